@@ -21,6 +21,5 @@ set(HALYX_PCH_HEADERS
 
 function(halyx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)
-  target_compile_definitions(${target} PRIVATE QT_USE_QSTRINGBUILDER)
 endfunction()
 

@@ -19,3 +19,56 @@ QString fixturePath(const QString& relative = {});
 
 // Copies a folder tree (for fixtures a test must change).
 void copyTree(const QString& from, const QString& to);
+
+#include <qcoro/qcorotask.h>
+
+#include <QEventLoop>
+
+#include <exception>
+#include <optional>
+
+namespace test_detail {
+template <class T>
+QCoro::Task<> runCapturing(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& error, bool& done,
+                           QEventLoop& loop) {
+    try {
+        result = co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+inline QCoro::Task<> runCapturingVoid(QCoro::Task<> task, std::exception_ptr& error, bool& done, QEventLoop& loop) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+}  // namespace test_detail
+
+// Runs a task to completion in a nested event loop and returns its result or rethrows its
+// exception (QCoro::waitFor never returns when the task throws).
+template <class T>
+T waitForTask(QCoro::Task<T> task) {
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    test_detail::runCapturing<T>(std::move(task), result, error, done, loop);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void waitForTask(QCoro::Task<> task) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    test_detail::runCapturingVoid(std::move(task), error, done, loop);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+}

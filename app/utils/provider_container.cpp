@@ -1,0 +1,108 @@
+#include "utils/provider_container.h"
+
+#include <algorithm>
+
+ProviderNode::~ProviderNode() = default;
+
+void ProviderNode::ensureFresh() {
+    if (computing_) {
+        throw ProviderCycleException(QStringLiteral("Provider ") + provider_.name() +
+                                     QStringLiteral(" depends on itself."));
+    }
+    if (status_ == Status::clean) return;
+
+    if (status_ == Status::check) {
+        // Copy: bringing a source up to date can relink this node's sources.
+        const auto sources = sources_;
+        for (ProviderNode* source : sources) {
+            source->ensureFresh();
+            if (status_ == Status::dirty) break;
+        }
+    }
+    if (status_ == Status::dirty) {
+        computing_ = true;
+        ++container_.computeDepth_;
+        const bool changed = recompute();
+        --container_.computeDepth_;
+        computing_ = false;
+        if (changed) {
+            for (ProviderNode* observer : std::vector(observers_)) observer->markStale(Status::dirty);
+            container_.reportUpdate(provider_);
+        }
+    }
+    status_ = Status::clean;
+    if (container_.computeDepth_ == 0) container_.settle();
+}
+
+void ProviderNode::markStale(Status status) {
+    if (status_ >= status) return;
+    if (status_ == Status::clean && hasListeners()) container_.enqueueForListeners(this);
+    status_ = status;
+    for (ProviderNode* observer : std::vector(observers_)) observer->markStale(Status::check);
+}
+
+void ProviderNode::invalidate() { markStale(Status::dirty); }
+
+void ProviderNode::valueChangedFromOutside() {
+    for (ProviderNode* observer : std::vector(observers_)) observer->markStale(Status::dirty);
+    if (hasListeners()) container_.enqueueForListeners(this);
+    container_.reportUpdate(provider_);
+    if (container_.computeDepth_ == 0) container_.settle();
+}
+
+void ProviderNode::startComputation() {
+    ++generation_;
+    for (ProviderNode* source : sources_) {
+        std::erase(source->observers_, this);
+    }
+    sources_.clear();
+}
+
+void ProviderNode::addSource(ProviderNode* source, quint64 generation) {
+    if (generation != generation_ || source == this) return;
+    if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) return;
+    sources_.push_back(source);
+    source->observers_.push_back(this);
+}
+
+ProviderContainer::ProviderContainer(QObject* parent) : QObject(parent) {}
+
+ProviderContainer::~ProviderContainer() {
+    // Unlink first: nodes are destroyed in no particular order.
+    for (auto& [provider, node] : nodes_) {
+        node->sources_.clear();
+        node->observers_.clear();
+    }
+    pending_.clear();
+    nodes_.clear();
+}
+
+ProviderContainer& ProviderContainer::instance() {
+    static auto* container = new ProviderContainer();
+    return *container;
+}
+
+ProviderNode& ProviderContainer::node(const ProviderBase& provider) {
+    auto& slot = nodes_[&provider];
+    if (!slot) slot = provider.createNode(*this);
+    return *slot;
+}
+
+void ProviderContainer::enqueueForListeners(ProviderNode* node) { pending_.push_back(node->weak_from_this()); }
+
+void ProviderContainer::reportUpdate(const ProviderBase& provider) {
+    if (updateObserver_) updateObserver_(provider.name());
+}
+
+void ProviderContainer::settle() {
+    if (settling_) return;  // the running loop picks up what was added
+    settling_ = true;
+    while (!pending_.empty()) {
+        auto node = pending_.front().lock();
+        pending_.pop_front();
+        if (!node) continue;
+        node->ensureFresh();
+        node->deliverToListeners();
+    }
+    settling_ = false;
+}

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Logging facade. Every part of Halyx logs through Fimber; the loggers behind it are
@@ -12,7 +14,7 @@
 
 enum class LogLevel { all, trace, debug, info, warning, error, fatal, off };
 
-// A captured call stack. Frame lines read "#<n> <function> (<module>+<offset>)".
+// A captured call stack. Frame lines read "#<n> <function> (<module>+0x<offset>)".
 class StackTrace {
 public:
     StackTrace() = default;
@@ -58,6 +60,44 @@ private:
     StackTrace stack_;
 };
 
+// One log entry as the loggers receive it.
+struct LogEntry {
+    LogLevel level = LogLevel::info;
+    QString message;
+    LoggedError error;
+    std::optional<StackTrace> stackTrace;
+    std::chrono::system_clock::time_point time = std::chrono::system_clock::now();
+};
+
+// A logger behind the facade (the console logger, the file logger).
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void log(const LogEntry& entry) = 0;
+};
+
+// Where errors and breadcrumbs go when crash reporting is allowed. The crash-report
+// client plugs in here; without one nothing is reported.
+class CrashReportHook {
+public:
+    virtual ~CrashReportHook() = default;
+    // `message` has already been through Fimber::scrubPath.
+    virtual void captureException(const LoggedError& error, const std::optional<StackTrace>& stackTrace,
+                                  const QString& message) = 0;
+    // The client's own log channel; it sends nothing while the client is not running.
+    virtual void addBreadcrumb(LogLevel level, const QString& message) = 0;
+};
+
+// Inside a background worker the facade does not log by itself: it hands each entry
+// to the worker's relay, which sends it to the main side. Level codes: debug 500,
+// info 800, warning 900, error 1000.
+class WorkerLogRelay {
+public:
+    virtual ~WorkerLogRelay() = default;
+    virtual void relay(int levelCode, const QString& message, const std::optional<QString>& error,
+                       const std::optional<QString>& stackTrace) = 0;
+};
+
 class Fimber {
 public:
     // Trace: the builder runs only when the entry reaches a logger.
@@ -71,4 +111,25 @@ public:
                   const std::optional<StackTrace>& stacktrace = std::nullopt);
     static void e(const QString& message, const LoggedError& ex = {},
                   const std::optional<StackTrace>& stacktrace = std::nullopt);
+
+    // Replaces user folder names in paths, for texts that leave the machine.
+    static QString scrubPath(const QString& text);
+
+    // Wiring, used by the logging set-up and by the crash-report client.
+    static void setConsoleLogger(std::shared_ptr<LogSink> logger);
+    static void setFileLogger(std::shared_ptr<LogSink> logger);
+    static bool hasFileLogger();
+    static void setLoggingConfigured(bool configured);
+    static bool isLoggingConfigured();
+    static void setCrashReportingAllowed(bool allowed);
+    static bool isCrashReportingAllowed();
+    // Not owned; null (the default) reports nothing.
+    static void setCrashReportHook(CrashReportHook* hook);
+    // Set by a background worker on its own thread; not owned. Null elsewhere.
+    static void setWorkerRelay(WorkerLogRelay* relay);
+
+private:
+    static void log(LogLevel level, const QString& message, const LoggedError& ex,
+                    const std::optional<StackTrace>& stacktrace);
+    static void dispatch(const LogEntry& entry);
 };

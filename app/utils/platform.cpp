@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,9 +37,30 @@ void LinuxPlatform::moveToTrash(const QString& path) {
     if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) {
         throw FileSystemException(QStringLiteral("Nothing to move to the trash"), path);
     }
-    QFile file(path);
+    // Qt 6.4 cannot set up the home trash when the user's data folder is missing; it then moves
+    // the entry into "files" below the working folder and reports success. Create the folder,
+    // and check where the entry went.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!dataHome.isEmpty()) QDir().mkpath(dataHome);
+    const QString original = QFileInfo(path).absoluteFilePath();
+    QFile file(original);
     if (!file.moveToTrash()) {
         throw FileSystemException(QStringLiteral("Moving to the trash failed: ") + file.errorString(), path);
+    }
+    if (QDir::isRelativePath(file.fileName())) {
+        const QFileInfo stray(file.fileName());
+        const QString strayPath = stray.absoluteFilePath();
+        const bool restored = QDir().rename(strayPath, original);
+        const QString strayFiles = stray.absolutePath();
+        const QString strayInfo = QDir::cleanPath(strayFiles + QStringLiteral("/../info"));
+        QFile::remove(QDir(strayInfo).absoluteFilePath(stray.fileName() + QStringLiteral(".trashinfo")));
+        QDir().rmdir(strayFiles);
+        QDir().rmdir(strayInfo);
+        throw FileSystemException(
+            restored ? QStringLiteral("Moving to the trash failed: no trash folder could be set up")
+                     : QStringLiteral("Moving to the trash failed: no trash folder could be set up; it was left at ") +
+                           strayPath,
+            path);
     }
 }
 

@@ -1,0 +1,29 @@
+#include "utils/color_utils.h"
+
+#include <cmath>
+
+QString toHex(const QColor& color, bool leadingHashSign) {
+    const QString hex = QStringLiteral("%1%2%3%4")
+                            .arg(color.alpha(), 2, 16, QLatin1Char('0'))
+                            .arg(color.red(), 2, 16, QLatin1Char('0'))
+                            .arg(color.green(), 2, 16, QLatin1Char('0'))
+                            .arg(color.blue(), 2, 16, QLatin1Char('0'));
+    return leadingHashSign ? QStringLiteral("#%1").arg(hex) : hex;
+}
+
+MaterialColor createMaterialColor(const QColor& color) {
+    static constexpr double strengths[] = {0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+    auto shade = [](int channel, double delta) {
+        const double shift = delta < 0 ? channel * delta : (255 - channel) * delta;
+        return static_cast<int>((channel + std::lround(shift)) & 0xFF);
+    };
+
+    MaterialColor swatch{color, {}};
+    for (const double strength : strengths) {
+        const double delta = 0.5 - strength;
+        swatch.shades.insert(static_cast<int>(std::lround(strength * 1000)),
+                             QColor(shade(color.red(), delta), shade(color.green(), delta),
+                                    shade(color.blue(), delta), 255));
+    }
+    return swatch;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// Number formatting and parsing shared by every subsystem. All are pure.
+
+// Below 1000 bytes "<n> B", below 1,000,000 the KB form, above that the MB form. The
+// thresholds are decimal while the divisors are powers of 1024, so 1000 bytes read "0.98 KB".
+QString bytesAsReadable(qint64 bytes);
+// Bytes / 1024 with two decimals and " KB".
+QString bytesAsReadableKB(qint64 bytes);
+// Bytes / 1,048,576 with two decimals and " MB".
+QString bytesAsReadableMB(qint64 bytes);
+// Bytes / 1,073,741,824 with two decimals and " GB".
+QString bytesAsReadableGB(qint64 bytes);
+// The real-valued form differs on purpose: bytes / 1,000,000 with three decimals and " MB".
+QString bytesAsReadableMB(double bytes);
+
+// "-" for no value; otherwise the value rounded half away from zero, grouped by the
+// active locale, with "¢" appended.
+QString asCredits(std::optional<double> value);
+
+// No decimals for a whole number, otherwise exactly two.
+QString toStringMinimizingDigits(double value);
+
+// A decimal number, or a Java literal with a float/double suffix ("1.5f", "-2D"), read from
+// the game's files; no value when the text is neither.
+std::optional<double> toDoubleOrNullAllowingJavaSuffix(const QString& text);
+
+// The value with only its highest set bit kept (0 for 0). Takes 0 to 4,294,967,295 and
+// throws std::invalid_argument for anything else.
+qint64 highestOneBit(qint64 value);

@@ -1,0 +1,443 @@
+#include "starsector_json/game_csv.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+bool isWhiteSpace(char16_t c) {
+    if (c < 0x80) return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return QChar(c).isSpace();
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int hexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// Decimal digits of a validated number, as from_chars wants them (ASCII, no leading "+").
+double convertValidatedReal(QStringView text, bool negative, int magnitude) {
+    std::string ascii;
+    ascii.reserve(text.size() + 1);
+    if (negative) ascii.push_back('-');
+    for (const QChar c : text) ascii.push_back(static_cast<char>(c.unicode()));
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the double range: overflow reads as infinity, underflow as zero.
+        const double limit = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        return negative ? -limit : limit;
+    }
+    return value;
+}
+
+// "-?\d+(\.\d+)?[fFdD]": a Java float or double literal as written in game files.
+std::optional<double> parseJavaSuffixedReal(QStringView text) {
+    if (text.size() < 2) return std::nullopt;
+    const char16_t suffix = text.back().unicode();
+    if (suffix != u'f' && suffix != u'F' && suffix != u'd' && suffix != u'D') return std::nullopt;
+    const QStringView body = text.chopped(1);
+    qsizetype i = 0;
+    if (body[0] == u'-') ++i;
+    const qsizetype integerStart = i;
+    while (i < body.size() && isDigit(body[i].unicode())) ++i;
+    if (i == integerStart) return std::nullopt;
+    if (i < body.size() && body[i] == u'.') {
+        const qsizetype fractionStart = ++i;
+        while (i < body.size() && isDigit(body[i].unicode())) ++i;
+        if (i == fractionStart) return std::nullopt;
+    }
+    if (i != body.size()) return std::nullopt;
+    return parseRealNumber(body);
+}
+
+std::optional<double> toDoubleOrNullAllowingJavaSuffix(QStringView text) {
+    const QStringView trimmed = text.trimmed();
+    if (auto plain = parseRealNumber(trimmed)) return plain;
+    return parseJavaSuffixedReal(trimmed);
+}
+
+Json typedCell(const QString& cell) {
+    const QStringView trimmed = QStringView(cell).trimmed();
+    if (trimmed.isEmpty()) return nullptr;
+    // Upper-casing never shortens a text, so only short cells can spell TRUE or FALSE.
+    if (cell.size() >= 4 && cell.size() <= 10) {
+        const QString upper = cell.toUpper();
+        if (upper == u"TRUE") return true;
+        if (upper == u"FALSE") return false;
+    }
+    if (const auto whole = parseWholeNumber(trimmed)) return *whole;
+    if (const auto real = parseRealNumber(trimmed)) return *real;
+    return cell.toStdString();
+}
+
+// Reads cleaned CSV text: "," separates cells, "\n" ends a row, a cell that starts with a
+// quote runs to the next lone quote with '""' standing for one quote. Quoting mistakes are
+// forgiven the way a tolerant reader does: text after a closing quote joins the cell, a
+// quote inside an unquoted cell is text, and an unclosed quote runs to the end.
+QList<QStringList> readCsvRows(QStringView text) {
+    QList<QStringList> rows;
+    const qsizetype n = text.size();
+    if (n == 0) return rows;
+    const QChar* in = text.data();
+    QStringList row;
+    QString cell;
+    qsizetype i = 0;
+    const auto scanUnquoted = [&](qsizetype from) {
+        qsizetype end = from;
+        while (end < n) {
+            const char16_t c = in[end].unicode();
+            if (c == u',' || c == u'\n') break;
+            ++end;
+        }
+        return end;
+    };
+    while (true) {
+        if (i < n && in[i] == u'"') {
+            cell.clear();
+            ++i;
+            while (true) {
+                const qsizetype quote = text.indexOf(u'"', i);
+                if (quote < 0) {
+                    cell.append(in + i, n - i);
+                    i = n;
+                    break;
+                }
+                cell.append(in + i, quote - i);
+                if (quote + 1 < n && in[quote + 1] == u'"') {
+                    cell.append(u'"');
+                    i = quote + 2;
+                    continue;
+                }
+                i = quote + 1;
+                break;
+            }
+            const qsizetype end = scanUnquoted(i);
+            if (end > i) cell.append(in + i, end - i);
+            i = end;
+            row.append(cell);
+        } else {
+            const qsizetype end = scanUnquoted(i);
+            row.append(QString(in + i, end - i));
+            i = end;
+        }
+        if (i >= n) {
+            rows.append(std::move(row));
+            break;
+        }
+        if (in[i] == u',') {
+            ++i;
+            continue;
+        }
+        // A line end.
+        ++i;
+        rows.append(std::move(row));
+        row = QStringList();
+        if (i >= n) break;
+    }
+    return rows;
+}
+
+}  // namespace
+
+StrippedCsv CsvJsonParsingUtils::stripCsvCommentsAndTrackLines(QStringView text) {
+    StrippedCsv result;
+    const qsizetype n = text.size();
+    const QChar* in = text.data();
+    qsizetype i = 0;
+    // Spreadsheet programs may start a file with a byte-order mark; it is not part of
+    // the first header.
+    if (n > 0 && in[0] == kByteOrderMark) i = 1;
+
+    // Kept rows are written straight into the result, each followed by "\n"; a dropped row
+    // is cut off again. Every input code unit yields at most one output unit, plus the
+    // final row's line end, which is removed at the end.
+    QString out(n + 1, Qt::Uninitialized);
+    QChar* const dst = out.data();
+    qsizetype length = 0;
+    qsizetype rowBegin = 0;
+    bool rowHasContent = false;
+    bool inQuotes = false;
+    bool inComment = false;
+    int line = 1;
+    int rowStartLine = 0;  // 0: not set yet
+
+    const auto markRowStart = [&] {
+        if (rowStartLine == 0) rowStartLine = line;
+    };
+    const auto put = [&](QChar c) {
+        dst[length++] = c;
+        if (!rowHasContent && !isWhiteSpace(c.unicode())) rowHasContent = true;
+    };
+    // The end of a run of code units that need no decision: up to the next quote or line
+    // end, and outside quotes also up to the next "#", space or tab.
+    const auto runEnd = [&](qsizetype from, bool quoted) {
+        qsizetype end = from + 1;
+        while (end < n) {
+            const char16_t d = in[end].unicode();
+            if (d == u'"' || d == u'\n' || d == u'\r') break;
+            if (!quoted && (d == u'#' || d == u' ' || d == u'\t')) break;
+            ++end;
+        }
+        return end;
+    };
+    const auto copyRun = [&](qsizetype from, qsizetype end) {
+        for (qsizetype k = from; k < end && !rowHasContent; ++k) {
+            if (!isWhiteSpace(in[k].unicode())) rowHasContent = true;
+        }
+        std::copy(in + from, in + end, dst + length);
+        length += end - from;
+    };
+    const auto endRow = [&] {
+        if (!inComment && rowHasContent) {
+            result.lineNumbers.append(rowStartLine != 0 ? rowStartLine : line);
+            dst[length++] = u'\n';
+            rowBegin = length;
+        } else {
+            length = rowBegin;
+        }
+        rowHasContent = false;
+        inComment = false;
+        rowStartLine = 0;
+    };
+
+    for (; i < n; ++i) {
+        const QChar c = in[i];
+        const char16_t u = c.unicode();
+        if (u == u'\r' && i + 1 < n && in[i + 1] == u'\n') continue;
+
+        if (inQuotes) {
+            if (u == u'"') {
+                if (i + 1 < n && in[i + 1] == u'"') {
+                    if (!inComment) {
+                        markRowStart();
+                        put(c);
+                        put(c);
+                    }
+                    ++i;
+                } else {
+                    if (!inComment) {
+                        markRowStart();
+                        put(c);
+                    }
+                    inQuotes = false;
+                }
+            } else if (u == u'\n') {
+                ++line;
+                if (!inComment) {
+                    markRowStart();
+                    put(c);
+                }
+            } else if (!inComment) {
+                // Quoted text makes up most of a big table: copy it in runs.
+                const qsizetype end = runEnd(i, /*quoted=*/true);
+                markRowStart();
+                copyRun(i, end);
+                i = end - 1;
+            }
+            continue;
+        }
+
+        if (u == u'\n') {
+            endRow();
+            ++line;
+        } else if (inComment) {
+            // A quoted part of a comment may hold line ends; they must not end the comment.
+            if (u == u'"') inQuotes = true;
+        } else if (u == u'"') {
+            if (rowStartLine == 0 && i + 1 < n && in[i + 1] == u'#') {
+                inComment = true;
+                inQuotes = true;
+                ++i;
+            } else {
+                markRowStart();
+                put(c);
+                inQuotes = true;
+            }
+        } else if (u == u'#') {
+            inComment = true;
+        } else if (u == u' ' || u == u'\t') {
+            put(c);
+        } else {
+            const qsizetype end = runEnd(i, /*quoted=*/false);
+            markRowStart();
+            copyRun(i, end);
+            i = end - 1;
+        }
+    }
+    endRow();
+
+    if (length > 0) --length;  // the last kept row's line end
+    out.truncate(length);
+    result.text = std::move(out);
+    return result;
+}
+
+QList<QStringList> CsvJsonParsingUtils::tryParseCsv(QStringView text, QStringList& problems,
+                                                    const QString& path, const QString& sourceName) {
+    try {
+        return readCsvRows(text);
+    } catch (const std::exception& error) {
+        problems.append(QStringLiteral("[") + sourceName + QStringLiteral("] Failed to parse CSV in ") + path +
+                        QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        return {};
+    }
+}
+
+Json CsvJsonParsingUtils::rowToTypedMap(const QStringList& row, const QStringList& headers) {
+    // Every row of a table comes with the same headers: convert them once per thread and
+    // table rather than once per row.
+    thread_local QStringList cachedHeaders;
+    thread_local std::vector<std::string> keys;
+    thread_local bool keysAreUnique = true;
+    if (headers != cachedHeaders) {
+        cachedHeaders = headers;
+        keys.clear();
+        keys.reserve(headers.size());
+        for (const QString& header : headers) keys.push_back(header.toStdString());
+        keysAreUnique = QSet<QString>(headers.cbegin(), headers.cend()).size() == headers.size();
+    }
+
+    Json map = Json::object();
+    auto& members = *map.get_ptr<Json::object_t*>();
+    members.reserve(keys.size());
+    for (qsizetype i = 0; i < qsizetype(keys.size()); ++i) {
+        Json value = i < row.size() ? typedCell(row[i]) : Json(nullptr);
+        if (keysAreUnique) {
+            members.emplace_back(keys[i], std::move(value));
+        } else {
+            members[keys[i]] = std::move(value);  // a repeated header: the later column wins
+        }
+    }
+    return map;
+}
+
+QString CsvJsonParsingUtils::removeCsvLineComments(QStringView line) {
+    bool inQuotes = false;
+    qsizetype end = line.size();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+        } else if (c == u'#' && !inQuotes) {
+            end = i;
+            break;
+        }
+    }
+    while (end > 0 && isWhiteSpace(line[end - 1].unicode())) --end;
+    return line.first(end).toString();
+}
+
+std::optional<bool> boolFromGameJson(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (!value.is_string()) return std::nullopt;
+    const QString text = QString::fromStdString(value.get_ref<const std::string&>()).trimmed().toLower();
+    if (text == u"true") return true;
+    if (text == u"false") return false;
+    return std::nullopt;
+}
+
+std::optional<double> doubleFromGameJson(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return std::nullopt;
+    return toDoubleOrNullAllowingJavaSuffix(QString::fromStdString(value.get_ref<const std::string&>()));
+}
+
+std::optional<qint64> parseWholeNumber(QStringView text) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= n) return std::nullopt;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    quint64 value = 0;
+    if (n - i > 2 && text[i] == u'0' && text[i + 1] == u'x') {
+        for (i += 2; i < n; ++i) {
+            const int digit = hexValue(text[i].unicode());
+            if (digit < 0 || value > (limit - digit) / 16) return std::nullopt;
+            value = value * 16 + digit;
+        }
+    } else {
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (!isDigit(c)) return std::nullopt;
+            const int digit = c - u'0';
+            if (value > (limit - digit) / 10) return std::nullopt;
+            value = value * 10 + digit;
+        }
+    }
+    if (negative) return value == limit ? std::numeric_limits<qint64>::min() : -qint64(value);
+    return qint64(value);
+}
+
+std::optional<double> parseRealNumber(QStringView text) {
+    const qsizetype n = text.size();
+    if (n == 0) return std::nullopt;
+    if (text == u"NaN") return std::numeric_limits<double>::quiet_NaN();
+    if (text == u"Infinity") return std::numeric_limits<double>::infinity();
+    if (text == u"-Infinity") return -std::numeric_limits<double>::infinity();
+
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == u'-' || text[0] == u'+') {
+        negative = text[0] == u'-';
+        ++i;
+    }
+    const qsizetype digitsStart = i;
+    // The power of ten of the first significant digit, to tell overflow from underflow.
+    int leadingPower = std::numeric_limits<int>::min();
+    qsizetype integerDigits = 0;
+    while (i < n && isDigit(text[i].unicode())) {
+        if (leadingPower == std::numeric_limits<int>::min() && text[i] != u'0') leadingPower = int(integerDigits);
+        ++integerDigits;
+        ++i;
+    }
+    if (leadingPower != std::numeric_limits<int>::min()) leadingPower = int(integerDigits) - leadingPower - 1;
+    qsizetype fractionDigits = 0;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (i < n && isDigit(text[i].unicode())) {
+            if (leadingPower == std::numeric_limits<int>::min() && text[i] != u'0') {
+                leadingPower = -int(fractionDigits) - 1;
+            }
+            ++fractionDigits;
+            ++i;
+        }
+    }
+    if (integerDigits + fractionDigits == 0) return std::nullopt;
+    long long exponent = 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+            negativeExponent = text[i] == u'-';
+            ++i;
+        }
+        const qsizetype exponentStart = i;
+        while (i < n && isDigit(text[i].unicode())) {
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i].unicode() - u'0');
+            ++i;
+        }
+        if (i == exponentStart) return std::nullopt;
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (i != n) return std::nullopt;
+    if (leadingPower == std::numeric_limits<int>::min()) return negative ? -0.0 : 0.0;
+    const long long magnitude = leadingPower + exponent;
+    return convertValidatedReal(text.sliced(digitsStart), negative, magnitude > 0 ? 1 : -1);
+}

@@ -1,0 +1,93 @@
+#include "starsector_json/string_pool.h"
+
+#include "starsector_json/game_csv.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+constexpr qsizetype kShortStringLength = 24;
+
+// Per thread: the pools are plain containers, and a worker thread keeps its own.
+QSet<QString>& stringPool() {
+    thread_local QSet<QString> pool;
+    return pool;
+}
+
+// Keyed by the list itself, so two lists only share an entry when their texts are equal.
+QHash<QStringList, SharedStringList>& listPool() {
+    thread_local QHash<QStringList, SharedStringList> pool;
+    return pool;
+}
+
+const SharedStringList& emptyStringList() {
+    static const SharedStringList empty = std::make_shared<const QStringList>();
+    return empty;
+}
+
+QString jsonTextForm(const Json& value) {
+    if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
+    if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString::fromStdString(value.dump());
+}
+
+}  // namespace
+
+QString internString(const QString& text) {
+    if (text.isEmpty()) return QString();
+    auto& pool = stringPool();
+    const auto found = pool.constFind(text);
+    if (found != pool.cend()) return *found;
+    pool.insert(text);
+    return text;
+}
+
+QString internShortString(const QString& text) {
+    return text.size() <= kShortStringLength ? internString(text) : text;
+}
+
+SharedStringList shareStringList(const QStringList& texts) {
+    if (texts.isEmpty()) return emptyStringList();
+    auto& pool = listPool();
+    const auto found = pool.constFind(texts);
+    if (found != pool.cend()) return *found;
+    auto shared = std::make_shared<const QStringList>(texts);
+    pool.insert(texts, shared);
+    return shared;
+}
+
+SharedStringList shareStringList(const std::optional<QStringList>& texts) {
+    return texts ? shareStringList(*texts) : nullptr;
+}
+
+PackedNumbers emptyPackedNumbers() {
+    static const PackedNumbers nothing = std::make_shared<const std::vector<double>>();
+    return nothing;
+}
+
+PackedNumbers packNumbersOrNull(const Json& numbers) {
+    return numbers.is_null() ? nullptr : packNumbers(numbers);
+}
+
+BlankedNumbers blankUnusableNumbers(const RecordMapping& mapping, std::shared_ptr<const Json> json) {
+    BlankedNumbers result;
+    std::shared_ptr<Json> copy;
+    if (json && json->is_object()) {
+        for (const MappedField& field : mapping.fields) {
+            if (field.type != MappedFieldType::integer && field.type != MappedFieldType::real) continue;
+            const std::string key = field.jsonKey.toStdString();
+            const auto found = json->find(key);
+            if (found == json->end() || found->is_null() || found->is_number()) continue;
+            const QString text = jsonTextForm(*found);
+            const QStringView trimmed = QStringView(text).trimmed();
+            if (parseWholeNumber(trimmed) || parseRealNumber(trimmed)) continue;
+            if (!copy) copy = std::make_shared<Json>(*json);
+            (*copy)[key] = nullptr;
+            result.problems.emplace_back(field.name, QStringLiteral("\"") + field.jsonKey + QStringLiteral("\" is \"") +
+                                                         text + QStringLiteral("\", which is not a number."));
+        }
+    }
+    result.json = copy ? std::shared_ptr<const Json>(std::move(copy)) : std::move(json);
+    return result;
+}

@@ -1,5 +1,7 @@
 #include "starsector_json/game_csv.h"
 
+#include "utils/number_utils.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -40,32 +42,6 @@ double convertValidatedReal(QStringView text, bool negative, int magnitude) {
         return negative ? -limit : limit;
     }
     return value;
-}
-
-// "-?\d+(\.\d+)?[fFdD]": a Java float or double literal as written in game files.
-std::optional<double> parseJavaSuffixedReal(QStringView text) {
-    if (text.size() < 2) return std::nullopt;
-    const char16_t suffix = text.back().unicode();
-    if (suffix != u'f' && suffix != u'F' && suffix != u'd' && suffix != u'D') return std::nullopt;
-    const QStringView body = text.chopped(1);
-    qsizetype i = 0;
-    if (body[0] == u'-') ++i;
-    const qsizetype integerStart = i;
-    while (i < body.size() && isDigit(body[i].unicode())) ++i;
-    if (i == integerStart) return std::nullopt;
-    if (i < body.size() && body[i] == u'.') {
-        const qsizetype fractionStart = ++i;
-        while (i < body.size() && isDigit(body[i].unicode())) ++i;
-        if (i == fractionStart) return std::nullopt;
-    }
-    if (i != body.size()) return std::nullopt;
-    return parseRealNumber(body);
-}
-
-std::optional<double> toDoubleOrNullAllowingJavaSuffix(QStringView text) {
-    const QStringView trimmed = text.trimmed();
-    if (auto plain = parseRealNumber(trimmed)) return plain;
-    return parseJavaSuffixedReal(trimmed);
 }
 
 Json typedCell(const QString& cell) {

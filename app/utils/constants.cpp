@@ -1,5 +1,8 @@
 #include "utils/constants.h"
 
+#include "models/version.h"
+#include "utils/collection_utils.h"
+
 #include "utils/logging.h"
 
 #include <QCoreApplication>
@@ -20,12 +23,6 @@ std::optional<QString>& configFolder() {
 }
 
 // Picks by the sub-millisecond part of the clock: varied enough for a tagline.
-const QString& pickByClock(const QStringList& items) {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    return items.at(static_cast<qsizetype>(micros % 1000) % items.size());
-}
 }  // namespace
 
 LocaleDateTimeFormat::LocaleDateTimeFormat(const QLocale& locale) : locale_(locale) {
@@ -61,6 +58,11 @@ QString Constants::viewerCacheDirPath() {
 }
 
 QString Constants::currentVersionText() { return QStringLiteral(HALYX_VERSION_TEXT); }
+
+const Version& Constants::currentVersion() {
+    static const Version version = Version::parse(currentVersionText());
+    return version;
+}
 
 QString Constants::userAgent() { return QStringLiteral("Halyx/") + currentVersionText(); }
 
@@ -106,7 +108,7 @@ const QStringList& Constants::appSubtitles() {
 }
 
 const QString& Constants::appSubtitle() {
-    static const QString picked = pickByClock(appSubtitles());
+    static const QString picked = random(appSubtitles());
     return picked;
 }
 

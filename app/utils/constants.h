@@ -36,6 +36,8 @@ public:
 };
 
 // Where Halyx keeps its own files, and the small fixed values every part shares.
+struct Version;
+
 class Constants {
 public:
     // The configuration folder; set once at start-up before anything reads it. Setting it
@@ -47,6 +49,8 @@ public:
 
     // Halyx's own version, as the build names it.
     static QString currentVersionText();
+    // The same, parsed (computed once).
+    static const Version& currentVersion();
     // "Halyx/" and the version.
     static QString userAgent();
     // In the locale active at the first call; it keeps that locale for the rest of the run.

@@ -1,5 +1,7 @@
 #include "utils/file_helpers.h"
 
+#include "starsector_json/starsector_json_reader.h"
+
 #include "utils/file_path.h"
 #include "utils/file_system_exception.h"
 #include "utils/logging.h"
@@ -287,3 +289,9 @@ QString convertRowsToCsv(const QList<QStringList>& rows) {
 }
 
 QString jsonEncodePrettily(const Json& value) { return QString::fromStdString(value.dump(2)); }
+
+QCoro::Task<Json> parseJsonToMapAsync(QString text) {
+    // Yield once so the parse runs after the work already queued on the event loop.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return parseStarsectorJson(text);
+}

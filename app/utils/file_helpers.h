@@ -62,3 +62,7 @@ QString escapeCsvValue(const QString& value);
 
 // JSON text indented by two spaces, one member per line, keys in their order.
 QString jsonEncodePrettily(const Json& value);
+
+// Parses text in the game's lenient JSON dialect in a task queued after the current one;
+// parse errors fail the task.
+QCoro::Task<Json> parseJsonToMapAsync(QString text);

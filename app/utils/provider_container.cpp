@@ -20,6 +20,7 @@ void ProviderNode::ensureFresh() {
         }
     }
     if (status_ == Status::dirty) {
+        const QString before = describeForObserver();
         computing_ = true;
         ++container_.computeDepth_;
         const bool changed = recompute();
@@ -27,7 +28,7 @@ void ProviderNode::ensureFresh() {
         computing_ = false;
         if (changed) {
             for (ProviderNode* observer : std::vector(observers_)) observer->markStale(Status::dirty);
-            container_.reportUpdate(provider_);
+            container_.reportUpdate(provider_, before, describeForObserver());
         }
     }
     status_ = Status::clean;
@@ -43,10 +44,14 @@ void ProviderNode::markStale(Status status) {
 
 void ProviderNode::invalidate() { markStale(Status::dirty); }
 
-void ProviderNode::valueChangedFromOutside() {
+QString ProviderNode::describeForObserver() const {
+    return container_.hasUpdateObserver() ? describeValue() : QString();
+}
+
+void ProviderNode::valueChangedFromOutside(const QString& previousText) {
     for (ProviderNode* observer : std::vector(observers_)) observer->markStale(Status::dirty);
     if (hasListeners()) container_.enqueueForListeners(this);
-    container_.reportUpdate(provider_);
+    container_.reportUpdate(provider_, previousText, describeForObserver());
     if (container_.computeDepth_ == 0) container_.settle();
 }
 
@@ -90,8 +95,8 @@ ProviderNode& ProviderContainer::node(const ProviderBase& provider) {
 
 void ProviderContainer::enqueueForListeners(ProviderNode* node) { pending_.push_back(node->weak_from_this()); }
 
-void ProviderContainer::reportUpdate(const ProviderBase& provider) {
-    if (updateObserver_) updateObserver_(provider.name());
+void ProviderContainer::reportUpdate(const ProviderBase& provider, const QString& previous, const QString& next) {
+    if (updateObserver_) updateObserver_(provider.name(), previous, next);
 }
 
 void ProviderContainer::settle() {

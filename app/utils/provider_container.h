@@ -20,6 +20,7 @@
 #include "utils/async_value.h"
 #include "utils/logging.h"
 
+#include <QDebug>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -88,10 +89,14 @@ protected:
     // Tells listeners of the current value (only those that have not seen it).
     virtual void deliverToListeners() = 0;
     virtual bool hasListeners() const = 0;
+    // The value as text, for the update observer (debugging).
+    virtual QString describeValue() const = 0;
+    // describeValue() when an update observer is installed, else nothing (it costs).
+    QString describeForObserver() const;
 
     // A value changed outside a recomputation (a notifier's setState, an async result):
     // dependents go stale and listeners are told once the container settles.
-    void valueChangedFromOutside();
+    void valueChangedFromOutside(const QString& previousText);
     // Called at the start of a recomputation: forgets the old sources.
     void startComputation();
 
@@ -160,6 +165,22 @@ private:
     std::function<void()> cancel_;
 };
 
+// Text of a value for debugging: what QDebug prints, where the type supports it.
+template <class V>
+QString describeProviderValue(const V& value) {
+    if constexpr (requires(QDebug debug) { debug << value; }) {
+        QString text;
+        QDebug(&text).nospace() << value;
+        return text;
+    } else if constexpr (requires { typename V::State; value.valueOrNull(); }) {
+        if (value.isLoading()) return QStringLiteral("AsyncValue(loading)");
+        if (value.hasError()) return QStringLiteral("AsyncValue(error)");
+        return QStringLiteral("AsyncValue(data: ") + describeProviderValue(*value.valueOrNull()) + QLatin1Char(')');
+    } else {
+        return QStringLiteral("(value)");
+    }
+}
+
 // Storage, listeners and reading shared by every node that holds a value of type V.
 template <class V>
 class ValueNode : public ProviderNode {
@@ -219,6 +240,11 @@ protected:
         }
     }
     bool hasListeners() const override { return !listeners_.empty(); }
+    QString describeValue() const override {
+        if (error_) return QStringLiteral("error: ") + LoggedError(error_).text();
+        if (!value_) return QStringLiteral("(none)");
+        return describeProviderValue(*value_);
+    }
 
 private:
     struct Listener {
@@ -346,8 +372,10 @@ public:
     ProviderNode& node(const ProviderBase& provider);
 
     // Observes every change of a provider value (for debugging): name, previous and new text.
-    using UpdateObserver = std::function<void(const QString& provider)>;
+    using UpdateObserver =
+        std::function<void(const QString& provider, const QString& previous, const QString& next)>;
     void setUpdateObserver(UpdateObserver observer) { updateObserver_ = std::move(observer); }
+    bool hasUpdateObserver() const { return static_cast<bool>(updateObserver_); }
 
     // Runs the listeners of every node that went stale; called after each change from outside.
     void settle();
@@ -355,7 +383,7 @@ public:
 private:
     friend class ProviderNode;
     void enqueueForListeners(ProviderNode* node);
-    void reportUpdate(const ProviderBase& provider);
+    void reportUpdate(const ProviderBase& provider, const QString& previous, const QString& next);
 
     std::unordered_map<const ProviderBase*, std::shared_ptr<ProviderNode>> nodes_;
     std::deque<std::weak_ptr<ProviderNode>> pending_;
@@ -446,7 +474,8 @@ protected:
 
     // Replaces the value from outside a computation (a notifier's setState).
     void replace(AsyncValue<T> value) {
-        if (this->assignValue(std::move(value))) this->valueChangedFromOutside();
+        const QString before = this->describeForObserver();
+        if (this->assignValue(std::move(value))) this->valueChangedFromOutside(before);
         wakeWaiters();
     }
 
@@ -590,7 +619,8 @@ public:
         : ValueNode<T>(container, provider), notifier_(std::move(notifier)) {
         notifier_->node_ = this;
         notifier_->setter_ = [this](T value) {
-            if (this->assignValue(std::move(value))) this->valueChangedFromOutside();
+            const QString before = this->describeForObserver();
+            if (this->assignValue(std::move(value))) this->valueChangedFromOutside(before);
         };
     }
     N& notifierObject() { return *notifier_; }

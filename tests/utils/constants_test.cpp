@@ -1,4 +1,5 @@
 #include "utils/constants.h"
+#include "models/version.h"
 #include "utils/logging.h"
 
 #include <QCoreApplication>
@@ -58,4 +59,12 @@ TEST(Constants, ConfigurationFolderIsSetOnce) {
     EXPECT_EQ(Constants::cacheDirPath(), "/tmp/halyx-config/cache");
     EXPECT_EQ(Constants::viewerCacheDirPath(), "/tmp/halyx-config/cache/viewer");
     Constants::resetConfigDataFolderPathForTests();
+}
+
+TEST(ConstantsVersion, TheOwnVersionParsesIntoItsParts) {
+    const Version& version = Constants::currentVersion();
+    EXPECT_EQ(version.toString(), Constants::currentVersionText());
+    EXPECT_EQ(version.major, QStringLiteral("1"));
+    EXPECT_EQ(version.minor, QStringLiteral("7"));
+    EXPECT_TRUE(Version::parse(QStringLiteral("1.7.0")).compareTo(version) < 0);
 }

@@ -227,3 +227,10 @@ TEST_F(FileHelpers, ShowAndOpenGoThroughThePlatform) {
     EXPECT_TRUE(openInExplorer(path("mods")));
     EXPECT_EQ(platform->opened, (QStringList{path("mods")}));
 }
+
+TEST(ParseJsonToMapAsync, ReadsTheGameDialectAndFailsOnBrokenText) {
+    const Json parsed = waitForTask(parseJsonToMapAsync(QStringLiteral("{ id: 'x', # comment\n list: [1,2,], }")));
+    EXPECT_EQ(parsed.at("id"), "x");
+    EXPECT_EQ(parsed.at("list").size(), 2u);
+    EXPECT_ANY_THROW(waitForTask(parseJsonToMapAsync(QStringLiteral("{ \"id\": "))));
+}

@@ -257,3 +257,17 @@ TEST(ProviderContainer, FamilyKeepsOneProviderPerArgument) {
     EXPECT_EQ(container.read(times(2)), 6);
     EXPECT_EQ(container.read(times(5)), 15);
 }
+
+TEST(ProviderContainer, UpdateObserverSeesPreviousAndNewValueTexts) {
+    ProviderContainer container;
+    CountingGraph graph;
+    QStringList lines;
+    container.setUpdateObserver([&](const QString& name, const QString& previous, const QString& next) {
+        lines << name + QLatin1Char(':') + previous + QStringLiteral("->") + next;
+    });
+    container.read(graph.doubled);
+    container.notifier(graph.number).set(4);
+    container.read(graph.doubled);
+    EXPECT_TRUE(lines.contains(QStringLiteral("number:1->4"))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("doubled:2->8"))) << lines.join(QLatin1Char('|')).toStdString();
+}

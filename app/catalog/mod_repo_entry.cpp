@@ -1,0 +1,13 @@
+#include "catalog/mod_repo_entry.h"
+
+QString modSourceName(ModSource source) {
+    switch (source) {
+    case ModSource::Index: return QStringLiteral("Index");
+    case ModSource::ModdingSubforum: return QStringLiteral("ModdingSubforum");
+    case ModSource::Discord: return QStringLiteral("Discord");
+    case ModSource::NexusMods: return QStringLiteral("NexusMods");
+    }
+    return {};
+}
+
+QString toString(ModSource source) { return QStringLiteral("ModSource.") + modSourceName(source); }

@@ -4,6 +4,7 @@
 
 #include "utils/file_path.h"
 #include "utils/file_system_exception.h"
+#include "utils/run_in_background.h"
 #include "utils/logging.h"
 #include "utils/platform.h"
 
@@ -230,9 +231,7 @@ bool isNotWritable(const QString& file) { return !isWritable(file); }
 QString readAsStringSyncAllowingMalformed(const QString& file) { return QString::fromUtf8(readAllBytes(file)); }
 
 QCoro::Task<QString> readAsStringAllowMalformed(QString file) {
-    QFuture<QString> reading = QtConcurrent::run([file] { return readAsStringSyncAllowingMalformed(file); });
-    QString text = co_await reading;
-    co_return text;
+    co_return co_await runInBackground([file] { return readAsStringSyncAllowingMalformed(file); });
 }
 
 QString readAsStringUtf8OrLatin1(const QString& file) {

@@ -234,3 +234,8 @@ TEST(ParseJsonToMapAsync, ReadsTheGameDialectAndFailsOnBrokenText) {
     EXPECT_EQ(parsed.at("list").size(), 2u);
     EXPECT_ANY_THROW(waitForTask(parseJsonToMapAsync(QStringLiteral("{ \"id\": "))));
 }
+
+TEST(ReadAsStringAllowMalformed, AMissingFileFailsWithTheFileSystemError) {
+    EXPECT_THROW(waitForTask(readAsStringAllowMalformed(QStringLiteral("/nonexistent/halyx/file.txt"))),
+                 FileSystemException);
+}

@@ -1,5 +1,6 @@
 #include "models/version.h"
 
+#include "models/record_mapping.h"
 #include "utils/logging.h"
 
 #include <QHash>
@@ -189,48 +190,14 @@ QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A double as records read it into a text field: plain from 1e-6 up to 1e21, else with
-// an exponent (1e+21, 1.5e-7).
-QString doubleText(double value) {
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (value == 0.0) return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-    char buffer[400];
-    const double magnitude = std::fabs(value);
-    if (magnitude >= 1e-6 && magnitude < 1e21) {
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-        QString text = QString::fromLatin1(buffer, end - buffer);
-        if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-        return text;
-    }
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t e = text.find('e');
-    std::string_view mantissa = text.substr(0, e);
-    const char sign = text[e + 1];
-    std::string_view exponent = text.substr(e + 2);
-    while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
-    return latin1(mantissa) + QLatin1Char('e') + QLatin1Char(sign) + latin1(exponent);
-}
-
 // A JSON scalar in the text form records read it in; lists and objects have none here.
 QString textForm(const Json& value, const char* field) {
-    switch (value.type()) {
-    case Json::value_t::string:
-        return QString::fromStdString(value.get_ref<const std::string&>());
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-        return QString::number(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-        return QString::number(value.get<std::uint64_t>());
-    case Json::value_t::number_float:
-        return doubleText(value.get<double>());
-    default:
+    if (value.is_array() || value.is_object()) {
         throw HalyxException(QStringLiteral("Field \"") + QString::fromLatin1(field) +
                              QStringLiteral("\" of a version cannot be read from ") +
                              QString::fromLatin1(value.type_name()));
     }
+    return jsonTextForm(value);
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "models/mod.h"
+
+#include "models/record_mapping.h"
+
+#include <mutex>
+
+struct Mod::Derived {
+    std::once_flag once;
+    QList<ModVariant> enabledVariants;
+    std::optional<ModVariant> firstEnabled;
+    std::optional<ModVariant> firstDisabled;
+    std::optional<ModVariant> highestVersion;
+    std::optional<ModVariant> highestEnabledVersion;
+};
+
+Mod::Mod(QString id, bool isEnabledInGame, QList<ModVariant> modVariants)
+    : id_(std::move(id)),
+      isEnabledInGame_(isEnabledInGame),
+      modVariants_(std::move(modVariants)),
+      derived_(std::make_shared<Derived>()) {}
+
+const Mod::Derived& Mod::derived() const {
+    if (!derived_) derived_ = std::make_shared<Derived>();
+    Derived& derived = *derived_;
+    std::call_once(derived.once, [&] {
+        QList<ModVariant> inPlace;
+        for (const ModVariant& variant : modVariants_) {
+            if (isEnabled(variant)) {
+                derived.enabledVariants.append(variant);
+                if (!derived.firstEnabled) derived.firstEnabled = variant;
+            } else if (!derived.firstDisabled) {
+                derived.firstDisabled = variant;
+            }
+            if (variant.hasNonBrickedModInfo) inPlace.append(variant);
+        }
+        derived.highestVersion = ::findHighestVersion(modVariants_);
+        derived.highestEnabledVersion = ::findHighestVersion(inPlace);
+    });
+    return derived;
+}
+
+bool Mod::isEnabled(const ModVariant& variant) const { return isEnabledInGame_ && variant.hasNonBrickedModInfo; }
+
+const QList<ModVariant>& Mod::enabledVariants() const { return derived().enabledVariants; }
+
+std::optional<ModVariant> Mod::findFirstEnabled() const { return derived().firstEnabled; }
+
+std::optional<ModVariant> Mod::findFirstDisabled() const { return derived().firstDisabled; }
+
+std::optional<ModVariant> Mod::findHighestVersion() const { return derived().highestVersion; }
+
+std::optional<ModVariant> Mod::findHighestEnabledVersion() const { return derived().highestEnabledVersion; }
+
+std::optional<ModVariant> Mod::findFirstEnabledOrHighestVersion() const {
+    const Derived& picked = derived();
+    return picked.firstEnabled ? picked.firstEnabled : picked.highestVersion;
+}
+
+QString Mod::name() const {
+    if (modVariants_.isEmpty()) return id_;
+    const ModInfo& info = modVariants_.first().modInfo;
+    return info.name.value_or(info.id);
+}
+
+int Mod::compareTo(const Mod& other) const {
+    const std::optional<ModVariant> standing = findFirstEnabledOrHighestVersion();
+    if (!standing) return 0;
+    const QString name = standing->modInfo.name.value_or(standing->modInfo.id);
+    const std::optional<ModVariant> otherStanding = other.findFirstEnabledOrHighestVersion();
+    const QString otherName =
+        otherStanding ? otherStanding->modInfo.name.value_or(otherStanding->modInfo.id) : QString();
+    const int result = QString::compare(name, otherName, Qt::CaseSensitive);
+    return (result > 0) - (result < 0);
+}
+
+QString Mod::toString() const {
+    QStringList variants;
+    for (const ModVariant& variant : modVariants_) variants.append(variant.toString());
+    return QStringLiteral("Mod(id: ") + id_ + QStringLiteral(", isEnabledInGame: ") +
+           (isEnabledInGame_ ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", modVariants: [") +
+           variants.join(QStringLiteral(", ")) + QStringLiteral("])");
+}
+
+Mod Mod::copyWith(const Changes& changes) const {
+    return Mod(changes.id.value_or(id_), changes.isEnabledInGame.value_or(isEnabledInGame_),
+               changes.modVariants.value_or(modVariants_));
+}
+
+Mod Mod::fromJson(const Json& json) {
+    const JsonRecordReader reader(json, "mod");
+    QString id = reader.requiredText("id");
+    if (reader.value("isEnabledInGame").is_null()) throw MissingParameterException(QStringLiteral("isEnabledInGame"));
+    const bool isEnabledInGame = reader.boolean("isEnabledInGame");
+    if (reader.value("modVariants").is_null()) throw MissingParameterException(QStringLiteral("modVariants"));
+    QList<ModVariant> variants =
+        reader.list<ModVariant>("modVariants", [](const Json& element) { return ModVariant::fromJson(element); });
+    return Mod(std::move(id), isEnabledInGame, std::move(variants));
+}
+
+bool Mod::operator==(const Mod& other) const {
+    return id_ == other.id_ && isEnabledInGame_ == other.isEnabledInGame_ && modVariants_ == other.modVariants_;
+}
+
+Json toJson(const Mod& mod) {
+    Json variants = Json::array();
+    for (const ModVariant& variant : mod.modVariants()) variants.push_back(toJson(variant));
+    return Json{{"id", toStd(mod.id())}, {"isEnabledInGame", mod.isEnabledInGame()}, {"modVariants", std::move(variants)}};
+}

@@ -1,0 +1,147 @@
+#include "models/record_mapping.h"
+
+#include "starsector_json/game_csv.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const Json& nullJson() {
+    static const Json value(nullptr);
+    return value;
+}
+
+}  // namespace
+
+QString doubleTextForm(double value) {
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (value == 0.0) return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+    char buffer[400];
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        // Without a precision, to_chars gives the shortest digits that read back the same.
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+        QString text = QString::fromLatin1(buffer, end - buffer);
+        if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+        return text;
+    }
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e = text.find('e');
+    const std::string_view mantissa = text.substr(0, e);
+    const char sign = text[e + 1];
+    std::string_view exponent = text.substr(e + 2);
+    while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
+    return latin1(mantissa) + QLatin1Char('e') + QLatin1Char(sign) + latin1(exponent);
+}
+
+QString jsonTextForm(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::string:
+        return fromStd(value.get_ref<const std::string&>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer:
+        return QString::number(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+        return doubleTextForm(value.get<double>());
+    case Json::value_t::null:
+        return QStringLiteral("null");
+    default:
+        return fromStd(value.dump());
+    }
+}
+
+JsonRecordReader::JsonRecordReader(const Json& object, const char* recordName)
+    : object_(object), recordName_(recordName) {
+    if (!object.is_object()) {
+        throw RecordMappingException(QStringLiteral("A ") + QString::fromLatin1(recordName) +
+                                     QStringLiteral(" must be a JSON object, not ") +
+                                     QString::fromLatin1(object.type_name()) + QLatin1Char('.'));
+    }
+}
+
+const Json& JsonRecordReader::value(const char* key) const {
+    const auto it = object_.find(key);
+    return it == object_.end() ? nullJson() : *it;
+}
+
+QString JsonRecordReader::requiredText(const char* key) const {
+    const Json& raw = value(key);
+    if (raw.is_null()) throw MissingParameterException(QString::fromLatin1(key));
+    return jsonTextForm(raw);
+}
+
+std::optional<QString> JsonRecordReader::optionalText(const char* key) const {
+    const Json& raw = value(key);
+    if (raw.is_null()) return std::nullopt;
+    return jsonTextForm(raw);
+}
+
+bool JsonRecordReader::boolean(const char* key, bool fallback) const {
+    const Json& raw = value(key);
+    switch (raw.type()) {
+    case Json::value_t::null:
+        return fallback;
+    case Json::value_t::boolean:
+        return raw.get<bool>();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return raw.get<double>() != 0.0;
+    case Json::value_t::string:
+        return raw.get_ref<const std::string&>() == "true";
+    default:
+        return false;
+    }
+}
+
+qint64 JsonRecordReader::requiredInteger(const char* key) const {
+    const Json& raw = value(key);
+    if (raw.is_null()) throw MissingParameterException(QString::fromLatin1(key));
+    if (raw.is_number_integer()) return raw.get<qint64>();
+    std::optional<double> number;
+    if (raw.is_number()) {
+        number = raw.get<double>();
+    } else if (raw.is_string()) {
+        const QString text = fromStd(raw.get_ref<const std::string&>()).trimmed();
+        if (const auto whole = parseWholeNumber(text)) return *whole;
+        number = parseRealNumber(text);
+    }
+    if (!number || !std::isfinite(*number) || std::fabs(*number) >= 9.2e18) {
+        fail(key, QStringLiteral("expected a whole number, found ") + jsonTextForm(raw));
+    }
+    return std::llround(*number);
+}
+
+const Json* JsonRecordReader::optionalList(const char* key) const {
+    const Json& raw = value(key);
+    if (raw.is_null()) return nullptr;
+    if (!raw.is_array()) fail(key, QStringLiteral("expected a list, found ") + QString::fromLatin1(raw.type_name()));
+    return &raw;
+}
+
+const Json* JsonRecordReader::optionalObject(const char* key) const {
+    const Json& raw = value(key);
+    if (raw.is_null()) return nullptr;
+    if (!raw.is_object()) {
+        fail(key, QStringLiteral("expected an object, found ") + QString::fromLatin1(raw.type_name()));
+    }
+    return &raw;
+}
+
+void JsonRecordReader::fail(const char* key, const QString& problem) const {
+    throw RecordMappingException(QStringLiteral("Cannot read field \"") + QString::fromLatin1(key) +
+                                 QStringLiteral("\" of ") + QString::fromLatin1(recordName_) +
+                                 QStringLiteral(": ") + problem);
+}

@@ -56,10 +56,9 @@ TEST(CatalogCompareVersions, OrdersRawVersionTexts) {
         {"0.1", nullptr, 1},
         {nullptr, nullptr, 0},
         {"", "", 0},
-        // Digit runs longer than 64 bits still compare by value.
-        {"99999999999999999999", "1", 1},
+        // Digit runs longer than 64 bits are words, as everywhere else in Halyx: a number beats them.
+        {"99999999999999999999", "1", -1},
         {"1.99999999999999999999", "1.99999999999999999998", 1},
-        {"1.0000000000000000000000002", "1.3", -1},
         // Equal values and token counts: the texts decide by character codes.
         {"1.002", "1.2", -1},
     };

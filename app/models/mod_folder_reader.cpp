@@ -1,5 +1,8 @@
 #include "models/mod_folder_reader.h"
 
+#include "starsector_json/utf8_text.h"
+#include "utils/file_helpers.h"
+
 #include "models/mod_file_lookup.h"
 #include "starsector_json/game_csv.h"
 #include "starsector_json/starsector_json_reader.h"
@@ -26,54 +29,6 @@ QString absoluteFolder(const QString& folder) {
     return absolute;
 }
 
-QByteArray readAllBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemException(QStringLiteral("Reading failed: ") + file.errorString(), path);
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemException(QStringLiteral("Reading failed: ") + file.errorString(), path);
-    }
-    return bytes;
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > size) return false;
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 // Windows-1252 as browsers read it: Latin-1 except for 0x80 to 0x9F.
 QString decodeWindows1252(const QByteArray& bytes) {

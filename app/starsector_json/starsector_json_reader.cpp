@@ -53,35 +53,6 @@ inline unsigned char byteAt(std::string_view text, std::size_t i) {
     return static_cast<unsigned char>(text[i]);
 }
 
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t size = text.size();
-    while (i < size) {
-        // Most game files are ASCII: skip eight plain bytes at a time.
-        while (i + 8 <= size) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, text.data() + i, 8);
-            if (chunk & 0x8080808080808080ULL) break;
-            i += 8;
-        }
-        if (i >= size) break;
-        if (byteAt(text, i) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 1;
-        const char32_t cp = utf8DecodeAt(text, i, length);
-        if (length == 1) return false;
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
-        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 void appendWithoutCarriageReturns(std::string& out, std::string_view text) {
     std::size_t from = 0;
     while (from < text.size()) {

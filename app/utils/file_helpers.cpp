@@ -52,17 +52,6 @@ QString tryOpenForAppending(const QString& path) {
     return {};
 }
 
-QByteArray readAllBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemException(QStringLiteral("Reading failed: ") + file.errorString(), path);
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemException(QStringLiteral("Reading failed: ") + file.errorString(), path);
-    }
-    return bytes;
-}
 
 // Copies into place through a temporary file in the target folder, so the target is never
 // half-written, then deletes the original.
@@ -117,6 +106,18 @@ Look lookAt(const QString& path) {
 qint64 nowNanoseconds() { return QDateTime::currentMSecsSinceEpoch() * 1000000; }
 
 }  // namespace
+
+QByteArray readAllBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemException(QStringLiteral("Reading failed: ") + file.errorString(), path);
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemException(QStringLiteral("Reading failed: ") + file.errorString(), path);
+    }
+    return bytes;
+}
 
 QCoro::Task<bool> waitForFilesToBeAccessible(QStringList files, std::chrono::milliseconds timeLimit,
                                              std::chrono::milliseconds pause) {

@@ -40,6 +40,8 @@ bool isNotWritable(const QString& file);
 // cannot be read (FileSystemException).
 // UTF-8, each malformed sequence read as U+FFFD.
 QString readAsStringSyncAllowingMalformed(const QString& file);
+// Every byte of the file; throws FileSystemException when it cannot be read.
+QByteArray readAllBytes(const QString& file);
 // The same, read on a worker thread.
 QCoro::Task<QString> readAsStringAllowMalformed(QString file);
 // UTF-8 when the bytes are valid UTF-8, else Latin-1 (one character per byte): the encoding

@@ -14,7 +14,7 @@
 // resumes it from the event loop, never inside the unlocking code.
 //
 //     auto guard = co_await mutex.lock();      // held until guard goes out of scope
-//     co_return co_await mutex.withLock([&]() -> QCoro::Task<int> { ... });
+//     auto task = mutex.withLock([&]() -> QCoro::Task<int> { ... });  // then co_await task
 class AsyncMutex {
 public:
     AsyncMutex() = default;
@@ -65,7 +65,13 @@ public:
     auto withLock(Factory makeTask) -> decltype(makeTask()) {
         auto awaiter = lock();
         Guard guard = co_await awaiter;
-        co_return co_await makeTask();
+        auto task = makeTask();
+        if constexpr (std::is_void_v<typename decltype(makeTask())::value_type>) {
+            co_await task;
+        } else {
+            auto value = co_await task;
+            co_return value;
+        }
     }
 
     bool isLocked() const { return locked_; }

@@ -121,5 +121,6 @@ QFuture<DecodedImage> loadDecodedImage(const QString& path) { return sharedDecod
 QCoro::Task<std::optional<QSizeF>> loadImageSize(std::optional<QString> path) {
     if (!path) co_return std::nullopt;
     QFuture<std::optional<QSizeF>> reading = QtConcurrent::run(readSizeFromHeader, *path);
-    co_return co_await reading;
+    std::optional<QSizeF> size = co_await reading;
+    co_return size;
 }

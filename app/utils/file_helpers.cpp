@@ -232,7 +232,9 @@ bool isNotWritable(const QString& file) { return !isWritable(file); }
 QString readAsStringSyncAllowingMalformed(const QString& file) { return QString::fromUtf8(readAllBytes(file)); }
 
 QCoro::Task<QString> readAsStringAllowMalformed(QString file) {
-    co_return co_await runInBackground([file] { return readAsStringSyncAllowingMalformed(file); });
+    auto task = runInBackground([file] { return readAsStringSyncAllowingMalformed(file); });
+    QString text = co_await task;
+    co_return text;
 }
 
 QString readAsStringUtf8OrLatin1(const QString& file) {

@@ -276,7 +276,9 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::get(QString url, HttpGetOptions 
     SlotAwaiter slot(*self);
     co_await slot;
     SlotGuard guard(self.get());
-    co_return co_await self->performGet(std::move(url), std::move(options));
+    auto task = self->performGet(std::move(url), std::move(options));
+    auto response = co_await task;
+    co_return response;
 }
 
 void HalyxHttpClient::releaseSlot() {
@@ -293,14 +295,18 @@ void HalyxHttpClient::releaseSlot() {
 QCoro::Task<HalyxHttpResponse> HalyxHttpClient::performGet(QString url, HttpGetOptions options) {
     const QUrl parsed = parseWebAddress(url);
     const bool permissive = options.allowSelfSignedCertificates.value_or(allowSelfSignedCertificates_);
-    co_return co_await retry(parsed, permissive, std::move(options));
+    auto task = retry(parsed, permissive, std::move(options));
+    auto response = co_await task;
+    co_return response;
 }
 
 QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QUrl url, bool permissive, HttpGetOptions options) {
     constexpr int attempts = 2;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         try {
-            co_return co_await createRequest(url, permissive, options);
+            auto task = createRequest(url, permissive, options);
+            auto response = co_await task;
+            co_return response;
         } catch (const HttpTimeoutException& timeout) {
             Fimber::w(QStringLiteral("Request timed out on attempt %1: %2").arg(attempt).arg(timeout.message()));
         } catch (const std::exception& error) {

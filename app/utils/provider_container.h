@@ -823,10 +823,14 @@ template <class P>
 QCoro::Task<typename P::DataType> Ref::watchFuture(const P& provider) {
     auto& source = container_->nodeFor(provider);
     node_->addSource(&source, generation_);
-    co_return co_await source.waitForData();
+    auto task = source.waitForData();
+    auto value = co_await task;
+    co_return value;
 }
 
 template <class P>
 QCoro::Task<typename P::DataType> ProviderContainer::future(const P& provider) {
-    co_return co_await nodeFor(provider).waitForData();
+    auto task = nodeFor(provider).waitForData();
+    auto value = co_await task;
+    co_return value;
 }

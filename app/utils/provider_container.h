@@ -197,7 +197,7 @@ public:
 
     ProviderSubscription addListener(ChangeCallback onChange, ErrorCallback onError, bool fireImmediately) {
         const int id = ++lastListenerId_;
-        listeners_.push_back(Listener{id, std::move(onChange), std::move(onError), std::nullopt, nullptr});
+        listeners_.push_back(Listener{id, std::move(onChange), std::move(onError), std::nullopt, nullptr, 0});
         ensureFresh();
         Listener& added = listeners_.back();
         if (fireImmediately) {
@@ -205,6 +205,7 @@ public:
         } else {
             added.seen = value_;
             added.seenError = error_;
+            added.seenRevision = revision_;
         }
         std::weak_ptr<ProviderNode> weak = weak_from_this();
         return ProviderSubscription([weak, id] {
@@ -214,9 +215,11 @@ public:
 
 protected:
     bool assignValue(V value) {
-        const bool changed = error_ || !value_ || !providerValuesEqual(*value_, value);
+        const bool changed = error_ || !value_ ||
+                             (shouldNotify_ ? shouldNotify_(*value_, value) : !providerValuesEqual(*value_, value));
         value_ = std::move(value);
         error_ = nullptr;
+        if (changed) ++revision_;
         return changed;
     }
     bool assignError(std::exception_ptr error) {
@@ -225,6 +228,10 @@ protected:
         return true;
     }
     const std::optional<V>& storedValue() const { return value_; }
+
+    // Set by nodes whose notifier decides itself which new values its listeners hear of
+    // (its updateShouldNotify); otherwise a value equal to the previous one is not news.
+    std::function<bool(const V& previous, const V& next)> shouldNotify_;
 
     void deliverToListeners() override {
         // Listeners may unsubscribe (or add others) while being told: walk by id.
@@ -253,6 +260,7 @@ private:
         ErrorCallback onError;
         std::optional<V> seen;
         std::exception_ptr seenError;
+        quint64 seenRevision;
     };
 
     void deliverTo(Listener& listener) {
@@ -265,8 +273,12 @@ private:
             return;
         }
         if (!value_) return;
-        if (!listener.seenError && listener.seen && providerValuesEqual(*listener.seen, *value_)) return;
+        if (!listener.seenError && listener.seen &&
+            (shouldNotify_ ? listener.seenRevision == revision_ : providerValuesEqual(*listener.seen, *value_))) {
+            return;
+        }
         std::optional<V> previous = std::exchange(listener.seen, value_);
+        listener.seenRevision = revision_;
         listener.seenError = nullptr;
         auto onChange = listener.onChange;
         const V current = *value_;
@@ -289,6 +301,7 @@ private:
 
     std::optional<V> value_;
     std::exception_ptr error_;
+    quint64 revision_ = 0;  // counts the values that were news
     std::deque<Listener> listeners_;
     int lastListenerId_ = 0;
 };
@@ -622,6 +635,13 @@ public:
             const QString before = this->describeForObserver();
             if (this->assignValue(std::move(value))) this->valueChangedFromOutside(before);
         };
+        if constexpr (requires(const N& n, const T& value) {
+                          { n.updateShouldNotify(value, value) } -> std::convertible_to<bool>;
+                      }) {
+            this->shouldNotify_ = [n = notifier_.get()](const T& previous, const T& next) {
+                return n->updateShouldNotify(previous, next);
+            };
+        }
     }
     N& notifierObject() { return *notifier_; }
 
@@ -709,6 +729,13 @@ public:
         notifier_->read_ = [this]() -> const AsyncValue<T>& { return this->get(); };
         notifier_->replace_ = [this](AsyncValue<T> value) { this->replace(std::move(value)); };
         notifier_->waitForData_ = [this]() { return this->waitForData(); };
+        if constexpr (requires(const N& n, const AsyncValue<T>& value) {
+                          { n.updateShouldNotify(value, value) } -> std::convertible_to<bool>;
+                      }) {
+            this->shouldNotify_ = [n = notifier_.get()](const AsyncValue<T>& previous, const AsyncValue<T>& next) {
+                return n->updateShouldNotify(previous, next);
+            };
+        }
     }
     N& notifierObject() { return *notifier_; }
 

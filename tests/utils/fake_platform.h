@@ -23,6 +23,7 @@ public:
     bool trashFails = false;
     bool startSucceeds = true;
     bool showSucceeds = true;
+    QString sevenZip;  // the 7-Zip program to report; none by default
     QStringList trashed;
     QStringList shown;
     QStringList opened;
@@ -45,7 +46,7 @@ public:
         if (registryThrows) throw HalyxException(QStringLiteral("The key does not exist"));
         return registryValue;
     }
-    QString sevenZipExecutable() const override { return {}; }
+    QString sevenZipExecutable() const override { return sevenZip; }
     bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override {
         starts.push_back({program, arguments, workingFolder});
         return startSucceeds;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// Packs a backup copy into a 7-Zip archive beside it: "<name>.bak" becomes "<name>.7z" and
+// the copy is deleted once the archive is complete. Never fails: when packing does not
+// succeed the failure is logged and the copy stays as it is.
+QCoro::Task<> compressBackupFile(QString backupFile);

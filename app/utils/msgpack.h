@@ -1,0 +1,22 @@
+#pragma once
+
+#include "utils/json.h"
+#include "utils/logging.h"
+
+#include <QByteArray>
+
+// MessagePack for the stores that keep large caches in it.
+
+// The MessagePack bytes of a JSON value.
+QByteArray encodeMsgpack(const Json& value);
+
+// Decodes one MessagePack value that fills all of `bytes`. Map keys of any type become their
+// text forms ("1", "2.5", "true", "null"), at every depth, since other programs write numeric
+// keys; byte strings become binary values. Throws MsgpackException on malformed input,
+// extension types or bytes left over.
+Json decodeMsgpack(const QByteArray& bytes);
+
+class MsgpackException : public HalyxException {
+public:
+    using HalyxException::HalyxException;
+};

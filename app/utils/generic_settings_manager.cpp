@@ -164,7 +164,9 @@ QCoro::Task<QByteArray> GenericAsyncSettingsManagerBase::readStoreBytes() {
     for (std::size_t retries = 0;; ++retries) {
         std::exception_ptr failure;
         try {
-            co_return co_await readFileBytes(path);
+            auto reading = readFileBytes(path);
+            QByteArray bytes = co_await reading;
+            co_return bytes;
         } catch (...) {
             failure = std::current_exception();
         }

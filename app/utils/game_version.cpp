@@ -1,88 +1,20 @@
 #include "utils/game_version.h"
 
+#include "compression/seven_zip.h"
 #include "utils/file_helpers.h"
 #include "utils/file_system_exception.h"
 #include "utils/game_folder_paths.h"
 #include "utils/logging.h"
-#include "utils/platform.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
-#include <qcoro/qcoroprocess.h>
+#include <memory>
 
 namespace {
 
 const QString launcherClassName = QStringLiteral("StarfarerLauncher.class");
-
-struct ProcessResult {
-    int exitCode = -1;
-    QByteArray output;
-    QByteArray errorOutput;
-};
-
-// Runs 7-Zip with an argument list (never through a shell) and waits without blocking the
-// event loop.
-QCoro::Task<ProcessResult> runSevenZip(QString program, QStringList arguments) {
-    if (program.isEmpty()) throw GameVersionException(QStringLiteral("7-Zip is not installed."));
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    const bool started = co_await qCoro(process).start();
-    if (!started) {
-        throw GameVersionException(QStringLiteral("Could not start 7-Zip (") + program + QStringLiteral("): ") +
-                                   process.errorString());
-    }
-    co_await qCoro(process).waitForFinished(-1);
-    ProcessResult result;
-    result.output = process.readAllStandardOutput();
-    result.errorOutput = process.readAllStandardError();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    co_return result;
-}
-
-// The archive's entry paths, in listing order.
-QCoro::Task<QStringList> listArchive(QString program, QString archive) {
-    // A named list: GCC 12 rejects a braced list inside a co_await expression.
-    const QStringList arguments{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-sccUTF-8"),
-                                QStringLiteral("--"), archive};
-    const ProcessResult listing = co_await runSevenZip(program, arguments);
-    if (listing.exitCode != 0) {
-        throw GameVersionException(QStringLiteral("7z list failed (exit code: %1).\nstderr: %2\nArchive size: %3 bytes")
-                                       .arg(listing.exitCode)
-                                       .arg(QString::fromUtf8(listing.errorOutput).trimmed())
-                                       .arg(QFileInfo(archive).size()));
-    }
-    // The archive's own description comes first; its entries follow the dashed line.
-    QStringList entries;
-    bool inEntries = false;
-    for (const QString& line : QString::fromUtf8(listing.output).split(QLatin1Char('\n'))) {
-        const QString trimmed = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
-        if (trimmed.startsWith(QLatin1String("----------"))) {
-            inEntries = true;
-        } else if (inEntries && trimmed.startsWith(QLatin1String("Path = "))) {
-            entries.append(trimmed.mid(7));
-        }
-    }
-    co_return entries;
-}
-
-QCoro::Task<QByteArray> extractEntry(QString program, QString archive, QString entry) {
-    // "-spd": the entry is a literal name, not a wildcard; "--": an entry named like a switch
-    // stays a name.
-    const QStringList arguments{QStringLiteral("x"),   QStringLiteral("-y"), QStringLiteral("-so"),
-                                QStringLiteral("-spd"), QStringLiteral("--"), archive,
-                                entry};
-    const ProcessResult extraction = co_await runSevenZip(program, arguments);
-    if (extraction.exitCode != 0) {
-        throw GameVersionException(QStringLiteral("7z extraction of ") + entry + QStringLiteral(" failed (exit code: ") +
-                                   QString::number(extraction.exitCode) + QStringLiteral(").\nstderr: ") +
-                                   QString::fromUtf8(extraction.errorOutput).trimmed());
-    }
-    co_return extraction.output;
-}
 
 }  // namespace
 
@@ -105,14 +37,22 @@ std::optional<QString> findStarsectorVersionInLauncherClass(const QString& class
 QCoro::Task<std::optional<QString>> getStarsectorVersionFromObf(QString gameCoreFolder, QString sevenZipProgram) {
     const QString archive = QDir::cleanPath(QDir(gameCoreFolder).absoluteFilePath(QStringLiteral("starfarer_obf.jar")));
     if (!QFileInfo(archive).isFile()) throw FileSystemException(archive + QStringLiteral(" not found."), QString());
-    const QString program = sevenZipProgram.isEmpty() ? Platform::instance().sevenZipExecutable() : sevenZipProgram;
+    QList<ArchiveReadFile> launcherClasses;
+    try {
+        SevenZip sevenZip = sevenZipProgram.isEmpty() ? SevenZip() : SevenZip(sevenZipProgram);
+        // Only the first launcher class is read.
+        auto taken = std::make_shared<bool>(false);
+        launcherClasses = co_await sevenZip.readEntriesInArchive(archive, [taken](const ArchiveEntry& entry) {
+            if (*taken || entry.isFolder || !entry.path.contains(launcherClassName)) return false;
+            *taken = true;
+            return true;
+        });
+    } catch (const ArchiveException& error) {
+        throw GameVersionException(error.message());
+    }
+    if (launcherClasses.isEmpty()) co_return std::nullopt;
 
-    const QStringList entries = co_await listArchive(program, archive);
-    const auto launcher =
-        std::find_if(entries.begin(), entries.end(), [](const QString& entry) { return entry.contains(launcherClassName); });
-    if (launcher == entries.end()) co_return std::nullopt;
-
-    const QByteArray bytes = co_await extractEntry(program, archive, *launcher);
+    const QByteArray& bytes = launcherClasses.first().bytes;
     // Malformed sequences become U+FFFD, which also ends a version text.
     const std::optional<QString> version = findStarsectorVersionInLauncherClass(QString::fromUtf8(bytes));
     if (version) Fimber::i(QStringLiteral("Found game version in obs: ") + *version);

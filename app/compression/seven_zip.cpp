@@ -1,0 +1,527 @@
+#include "compression/seven_zip.h"
+
+#include "utils/file_helpers.h"
+#include "utils/file_path.h"
+#include "utils/file_system_exception.h"
+#include "utils/logging.h"
+#include "utils/platform.h"
+#include "utils/platform_file_operations.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr int maxRenameAttempts = 10;
+constexpr std::chrono::milliseconds renameRetryPause(200);
+
+// Tells concurrent extractions' temporary folders apart in a listing of the temp folder.
+std::atomic<int> extractionCounter{0};
+
+struct ProcessOutput {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errorOutput;
+};
+
+// A command line ready to run; the list file, when one was needed, lives as long as this.
+struct PreparedCommand {
+    QStringList arguments;
+    std::unique_ptr<QTemporaryFile> listFile;
+};
+
+// 7-Zip's command line: the command, its switches, then the archive and the file names after
+// "--", so that no name is read as a switch or a list file. With "-spd" no name is a wildcard.
+// A line that would be too long passes the names through a list file instead, which 7-Zip
+// reads as plain names (and which must not follow "--"); the archive's path is absolute, so it
+// cannot be taken for a switch either.
+PreparedCommand prepareCommand(const QString& command, const QStringList& switches, const QString& archiveFile,
+                               const QStringList& tail) {
+    PreparedCommand prepared;
+    QStringList direct{command};
+    direct << switches << QStringLiteral("--") << archiveFile << tail;
+    if (sevenZipCommandLineLength(direct) <= sevenZipMaxCommandLineLength) {
+        prepared.arguments = direct;
+        return prepared;
+    }
+    auto listFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/7z_filelist_") +
+                                                     QString::number(QDateTime::currentMSecsSinceEpoch()) +
+                                                     QStringLiteral("_XXXXXX.txt"));
+    if (!listFile->open()) {
+        throw ArchiveException(QStringLiteral("Could not create a file list for 7-Zip: ") + listFile->errorString());
+    }
+    const QByteArray content = tail.join(QLatin1Char('\n')).toUtf8();
+    if (listFile->write(content) != content.size() || !listFile->flush()) {
+        throw ArchiveException(QStringLiteral("Could not write a file list for 7-Zip: ") + listFile->errorString());
+    }
+    listFile->close();
+    prepared.arguments = QStringList{command};
+    prepared.arguments << switches << QStringLiteral("-scsUTF-8") << archiveFile
+                       << QStringLiteral("@") + listFile->fileName();
+    prepared.listFile = std::move(listFile);
+    return prepared;
+}
+
+// Runs the program to its end. Both output channels are read as they arrive, so a chatty
+// run cannot stall on a full pipe. Standard input is empty: an archive that asks for a
+// password fails instead of waiting for one. `onOutput` sees each chunk of standard output;
+// a failure in it stops the run and is rethrown.
+QCoro::Task<ProcessOutput> runProcess(QString program, QStringList arguments,
+                                      std::function<void(const QByteArray&)> onOutput = {}) {
+    ProcessOutput result;
+    std::exception_ptr callbackError;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    const auto readOutput = [&]() {
+        const QByteArray chunk = process.readAllStandardOutput();
+        if (chunk.isEmpty()) return;
+        result.output += chunk;
+        if (!onOutput || callbackError) return;
+        try {
+            onOutput(chunk);
+        } catch (...) {
+            callbackError = std::current_exception();
+            process.kill();
+        }
+    };
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, readOutput);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&]() { result.errorOutput += process.readAllStandardError(); });
+    Fimber::v([&]() { return QStringLiteral("Running ") + program + u' ' + arguments.join(u' '); });
+    process.start();
+    // Until it runs, or could not be started (which emits no "finished").
+    while (process.state() == QProcess::Starting) {
+        auto stateChanged = qCoro(&process, &QProcess::stateChanged);
+        co_await stateChanged;
+    }
+    if (process.error() == QProcess::FailedToStart) {
+        throw ArchiveException(QStringLiteral("Could not start 7-Zip (") + program + QStringLiteral("): ") +
+                               process.errorString());
+    }
+    co_await qCoro(process).waitForFinished(-1);
+    readOutput();
+    result.errorOutput += process.readAllStandardError();
+    QObject::disconnect(&process, nullptr, &process, nullptr);
+    if (callbackError) std::rethrow_exception(callbackError);
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    co_return result;
+}
+
+QString decodeUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+// The system's code page: what 7-Zip uses for its messages.
+QString decodeSystem(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+
+// Explains a failed run for the user: besides 7-Zip's words, what the file looks like, so
+// that a download that turned out to be a web page or a text reads as such.
+QString describeArchiveError(const QString& archiveFile, const QString& message, const QString& errorOutput) {
+    QString text = message;
+    const QString trimmedError = errorOutput.trimmed();
+    if (!trimmedError.isEmpty()) text += QStringLiteral("\n7z stderr: ") + trimmedError + u'\n';
+    QFile file(archiveFile);
+    if (!file.open(QIODevice::ReadOnly)) return text;  // missing or unreadable: nothing more to say
+    const qint64 size = file.size();
+    text += QStringLiteral("\nFile size: ") + QString::number(static_cast<double>(size) / 1024.0, 'f', 1) +
+            QStringLiteral(" KB\n");
+    const QByteArray head = file.read(qMin<qint64>(size, 512));
+    // Stateful: a character cut at the end of the sample is not an error.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(head);
+    if (decoder.hasError()) {
+        text += QStringLiteral("\nError: The file does not appear to be a valid archive.\n");
+        return text;
+    }
+    const QString lower = decoded.trimmed().toLower();
+    if (lower.startsWith(QLatin1String("<!doctype")) || lower.startsWith(QLatin1String("<html")) ||
+        lower.contains(QLatin1String("<head")) || lower.contains(QLatin1String("<body"))) {
+        text += QStringLiteral("\nError: The file appears to be a web page (HTML), not an archive.\n");
+    } else {
+        text += QStringLiteral("\nError: The file appears to be a text file, not an archive.\n");
+    }
+    const QString preview = decoded.size() > 200 ? decoded.left(200) + QStringLiteral("...") : decoded;
+    text += QStringLiteral("\nDownloaded file:\n--------\n") + preview + u'\n';
+    return text;
+}
+
+// Absolute, so that the path can never be taken for a switch.
+QString absoluteArchivePath(const QString& archiveFile) { return QFileInfo(archiveFile).absoluteFilePath(); }
+
+void deleteTemporaryFolder(const QString& folder) {
+    try {
+        deleteRecursively(folder, QFileInfo(folder).absolutePath());
+    } catch (const std::exception& error) {
+        Fimber::e(QStringLiteral("Error deleting temporary folder: ") + folder, error);
+    }
+}
+
+std::optional<StackTrace> stackTraceOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HalyxException& halyxError) {
+        return halyxError.stackTrace();
+    } catch (...) {
+        return StackTrace::current();
+    }
+}
+
+// What 7-Zip prints in the "Attributes" field: Windows attribute letters ("D" folder, "L"
+// reparse point, i.e. link), optionally followed by a Unix mode ("drwxr-xr-x", "lrwxrwxrwx"),
+// and for odd archives a hexadecimal word between them.
+void applyAttributes(const QString& value, ArchiveEntry& entry) {
+    static const QRegularExpression unixMode(QStringLiteral("^.[-rwxsStT]{9}$"));
+    static const QRegularExpression windowsLetters(QStringLiteral("^[A-Za-z0-9]+$"));
+    const QStringList tokens = value.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString& token = tokens[i];
+        if (unixMode.match(token).hasMatch()) {
+            if (token[0] == u'd') entry.isFolder = true;
+            if (token[0] == u'l') entry.isLink = true;
+        } else if (i == 0 && !value.startsWith(u' ') && windowsLetters.match(token).hasMatch()) {
+            if (token.contains(u'D')) entry.isFolder = true;
+            if (token.contains(u'L')) entry.isLink = true;
+        }
+    }
+}
+
+}  // namespace
+
+// ---- Details ---------------------------------------------------------------------------------
+
+SevenZipListing parseSevenZipListing(const QString& output) {
+    SevenZipListing listing;
+    std::optional<ArchiveEntry> current;
+    QString currentLinkTarget;
+    const auto finishEntry = [&]() {
+        if (current && !current->path.isEmpty()) {
+            if (!currentLinkTarget.isEmpty()) {
+                current->isLink = true;
+                listing.linkTargets.insert(current->path, currentLinkTarget);
+            }
+            listing.entries.append(*current);
+        }
+        current.reset();
+        currentLinkTarget.clear();
+    };
+    // The archive's own description comes first and ends with a line of dashes.
+    bool inEntries = false;
+    for (QString line : output.split(u'\n')) {
+        // Only the line end goes: a name may end in spaces.
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (!inEntries) {
+            inEntries = line.startsWith(QLatin1String("----------"));
+            continue;
+        }
+        if (line.startsWith(QLatin1String("Path = "))) {
+            finishEntry();
+            current = ArchiveEntry{line.mid(7)};
+            continue;
+        }
+        if (!current) continue;
+        if (line == QLatin1String("Folder = +")) {
+            current->isFolder = true;
+        } else if (line.startsWith(QLatin1String("Attributes = "))) {
+            applyAttributes(line.mid(13), *current);
+        } else if (line.startsWith(QLatin1String("Mode = "))) {  // tar
+            applyAttributes(u' ' + line.mid(7), *current);
+        } else if (line.startsWith(QLatin1String("Symbolic Link = ")) && line.size() > 16) {
+            currentLinkTarget = line.mid(16);
+        } else if (line.startsWith(QLatin1String("Hard Link = ")) && line.size() > 12) {
+            currentLinkTarget = line.mid(12);
+        }
+    }
+    finishEntry();
+    return listing;
+}
+
+int sevenZipCommandLineLength(const QStringList& arguments) {
+    int length = 0;
+    for (const QString& argument : arguments) length += static_cast<int>(argument.size()) + 1;
+    return length;
+}
+
+bool staysInsideFolder(const QString& relativePath) {
+    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:"));
+    if (relativePath.startsWith(u'/') || relativePath.startsWith(u'\\')) return false;
+    if (driveLetter.match(relativePath).hasMatch()) return false;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    for (const QString& segment : relativePath.split(separators)) {
+        if (segment == QLatin1String("..")) return false;
+    }
+    return true;
+}
+
+// ---- SevenZip ----------------------------------------------------------------------------------
+
+SevenZip::SevenZip() : SevenZip(Platform::instance().sevenZipExecutable()) {
+    if (sevenZipExecutable_.isEmpty()) {
+        throw ArchiveException(QStringLiteral("7-Zip was not found (looked for \"7zz\" and \"7z\")."));
+    }
+}
+
+SevenZip::SevenZip(QString sevenZipExecutable) : sevenZipExecutable_(std::move(sevenZipExecutable)) {}
+
+QCoro::Task<SevenZipListing> SevenZip::listArchive(QString archiveFile) {
+    const QString archive = absoluteArchivePath(archiveFile);
+    const QStringList arguments{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-sccUTF-8"),
+                                QStringLiteral("--"), archive};
+    const ProcessOutput run = co_await runProcess(sevenZipExecutable_, arguments);
+    if (run.exitCode != 0) {
+        throw ArchiveException(describeArchiveError(
+            archive, QStringLiteral("7z list failed (exit code: %1).").arg(run.exitCode), decodeSystem(run.errorOutput)));
+    }
+    co_return parseSevenZipListing(decodeUtf8(run.output));
+}
+
+QCoro::Task<QList<ArchiveEntry>> SevenZip::listFiles(QString archiveFile) {
+    const SevenZipListing listing = co_await listArchive(archiveFile);
+    co_return listing.entries;
+}
+
+QCoro::Task<QByteArray> SevenZip::readSingleFileAsBytes(QString archiveFile, QString entryPath) {
+    const QStringList arguments{QStringLiteral("x"),   QStringLiteral("-y"), QStringLiteral("-so"),
+                                QStringLiteral("-spd"), QStringLiteral("--"), absoluteArchivePath(archiveFile),
+                                entryPath};
+    ProcessOutput run = co_await runProcess(sevenZipExecutable_, arguments);
+    if (run.exitCode != 0) {
+        throw ArchiveException(QStringLiteral("7z extraction of ") + entryPath +
+                               QStringLiteral(" failed (exit code: %1).\nstderr: ").arg(run.exitCode) +
+                               decodeSystem(run.errorOutput));
+    }
+    co_return std::move(run.output);
+}
+
+QCoro::Task<QList<ArchiveReadFile>> SevenZip::readEntriesInArchive(QString archiveFile,
+                                                                   std::function<bool(const ArchiveEntry&)> filter) {
+    const QList<ArchiveEntry> entries = co_await listFiles(archiveFile);
+    QList<ArchiveReadFile> files;
+    for (const ArchiveEntry& entry : entries) {
+        if (filter && !filter(entry)) continue;
+        // One small entry per run, one after the other.
+        QByteArray bytes = co_await readSingleFileAsBytes(archiveFile, entry.path);
+        files.append(ArchiveReadFile{std::move(bytes)});
+    }
+    co_return files;
+}
+
+QCoro::Task<SevenZip::RunResult> SevenZip::run7zCommandWithPossibleFileList(QString command, QStringList switches,
+                                                                            QString archiveFile, QStringList tail) {
+    const PreparedCommand prepared = prepareCommand(command, switches, archiveFile, tail);
+    const ProcessOutput run = co_await runProcess(sevenZipExecutable_, prepared.arguments);
+    co_return RunResult{run.exitCode, decodeSystem(run.output), decodeSystem(run.errorOutput)};
+}
+
+QCoro::Task<SevenZip::RunResult> SevenZip::run7zStreamingWithProgress(QString command, QStringList switches,
+                                                                      QString archiveFile, QStringList tail,
+                                                                      std::function<void(int count)> onProgress) {
+    const PreparedCommand prepared = prepareCommand(command, switches, archiveFile, tail);
+    // With "-bb1" 7-Zip prints one "- <name>" line per item it processes; a line counts once
+    // its line break has arrived.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text;
+    QString unfinishedLine;
+    int count = 0;
+    const auto countLines = [&](const QByteArray& chunk) {
+        const QString decoded = decoder(chunk);
+        text += decoded;
+        unfinishedLine += decoded;
+        qsizetype start = 0;
+        for (qsizetype end = unfinishedLine.indexOf(u'\n'); end >= 0; end = unfinishedLine.indexOf(u'\n', start)) {
+            QStringView line = QStringView(unfinishedLine).mid(start, end - start);
+            start = end + 1;
+            while (!line.isEmpty() && line.front().isSpace()) line = line.mid(1);
+            if (!line.startsWith(u"- ")) continue;
+            ++count;
+            if (onProgress) onProgress(count);
+        }
+        unfinishedLine.remove(0, start);
+    };
+    const ProcessOutput run = co_await runProcess(sevenZipExecutable_, prepared.arguments, countLines);
+    co_return RunResult{run.exitCode, text, decodeSystem(run.errorOutput)};
+}
+
+QCoro::Task<void> SevenZip::refuseEntriesOutsideTarget(QString archiveFile, const SevenZipListing& listing,
+                                                       QStringList relativeDestinations) {
+    const auto refuse = [&](const QString& reason) {
+        throw ArchiveException(QStringLiteral("Refusing to extract ") + archiveFile + QStringLiteral(": ") + reason +
+                               QStringLiteral(" Nothing was extracted."));
+    };
+    // Every entry counts, chosen or not: 7-Zip also extracts what lies inside a chosen folder.
+    for (const ArchiveEntry& entry : listing.entries) {
+        if (!staysInsideFolder(entry.path)) {
+            refuse(QStringLiteral("the entry \"") + entry.path +
+                   QStringLiteral("\" would be placed outside the target folder."));
+        }
+    }
+    for (const QString& destination : relativeDestinations) {
+        if (!staysInsideFolder(destination)) {
+            refuse(QStringLiteral("the path \"") + destination +
+                   QStringLiteral("\" would be placed outside the target folder."));
+        }
+    }
+    // A link that leads upwards or elsewhere would let later files be written through it.
+    // Only downward relative targets are safe whatever the other links are.
+    for (const ArchiveEntry& entry : listing.entries) {
+        if (!entry.isLink) continue;
+        QString target = listing.linkTargets.value(entry.path);
+        if (target.isEmpty()) {
+            const QByteArray bytes = co_await readSingleFileAsBytes(archiveFile, entry.path);
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            target = decoder(bytes);
+            if (decoder.hasError() || target.contains(QChar(0))) {
+                refuse(QStringLiteral("the link \"") + entry.path +
+                       QStringLiteral("\" has a target that cannot be checked."));
+            }
+        }
+        if (!staysInsideFolder(target)) {
+            refuse(QStringLiteral("the link \"") + entry.path + QStringLiteral("\" points outside the archive (\"") +
+                   target + QStringLiteral("\")."));
+        }
+    }
+}
+
+QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QString archiveFile,
+                                                                           QString destinationFolder,
+                                                                           ArchiveExtractOptions options) {
+    const QString archive = absoluteArchivePath(archiveFile);
+    const SevenZipListing listing = co_await listArchive(archive);
+    QList<ArchiveEntry> selected;
+    for (const ArchiveEntry& entry : listing.entries) {
+        if (!options.fileFilter || options.fileFilter(entry)) selected.append(entry);
+    }
+    if (selected.isEmpty()) co_return QList<ArchiveExtractedFile>{};
+
+    QStringList relativeDestinations;
+    for (const ArchiveEntry& entry : selected) {
+        std::optional<QString> transformed;
+        if (options.pathTransform) transformed = options.pathTransform(entry);
+        relativeDestinations.append(transformed.value_or(entry.path));
+    }
+    co_await refuseEntriesOutsideTarget(archive, listing, relativeDestinations);
+
+    QTemporaryDir temporaryDir(QDir::tempPath() + QStringLiteral("/Halyx-") +
+                               QString::number(++extractionCounter) + QStringLiteral("-XXXXXX"));
+    if (!temporaryDir.isValid()) {
+        throw ArchiveException(QStringLiteral("Could not create a temporary folder for extracting ") + archive +
+                               QStringLiteral(": ") + temporaryDir.errorString());
+    }
+    // Removed by hand below, so that a failed removal is logged.
+    temporaryDir.setAutoRemove(false);
+    const QString temporaryFolder = normalizePath(temporaryDir.path());
+
+    if (options.onPhaseChanged) options.onPhaseChanged(QStringLiteral("Extracting"));
+    QStringList entryPaths;
+    for (const ArchiveEntry& entry : selected) entryPaths.append(entry.path);
+    const QStringList switches{QStringLiteral("-y"), QStringLiteral("-bb1"), QStringLiteral("-sccUTF-8"),
+                               QStringLiteral("-spd"), QStringLiteral("-o") + temporaryFolder};
+    const int total = static_cast<int>(selected.size());
+    std::function<void(int)> onCount;
+    if (options.onProgress) onCount = [&options, total](int count) { options.onProgress(count, total); };
+
+    RunResult run;
+    try {
+        run = co_await run7zStreamingWithProgress(QStringLiteral("x"), switches, archive, entryPaths, onCount);
+    } catch (...) {
+        deleteTemporaryFolder(temporaryFolder);
+        throw;
+    }
+    if (run.exitCode != 0) {
+        deleteTemporaryFolder(temporaryFolder);
+        throw ArchiveException(describeArchiveError(
+            archive, QStringLiteral("7z extraction failed (exit code: %1).").arg(run.exitCode), run.errorOutput));
+    }
+
+    QList<ArchiveExtractedFile> extracted;
+    try {
+        if (options.onPhaseChanged) options.onPhaseChanged(QStringLiteral("Moving into place"));
+        QStringList extractedFiles;
+        for (const ArchiveEntry& entry : selected) {
+            // A folder cannot be opened for writing, nor a link to one: waiting would only time out.
+            if (!entry.isFolder && !entry.isLink) extractedFiles.append(temporaryFolder + u'/' + entry.path);
+        }
+        co_await waitForFilesToBeAccessible(extractedFiles);
+
+        for (qsizetype i = 0; i < selected.size(); ++i) {
+            const ArchiveEntry& entry = selected[i];
+            try {
+                const QString source = temporaryFolder + u'/' + entry.path;
+                const QString destination = destinationFolder + u'/' + relativeDestinations[i];
+                const QFileInfo sourceInfo(source);
+                // A link moves as itself, whether or not what it points to has moved already.
+                const bool sourceIsLink = sourceInfo.isSymLink();
+                const bool sourceIsFolder = !sourceIsLink && (entry.isFolder || sourceInfo.isDir());
+                const bool sourceExists = sourceIsLink || sourceInfo.exists();
+                if (source != destination && sourceExists && !sourceIsFolder) {
+                    for (int attempt = 1;; ++attempt) {
+                        try {
+                            renameSafely(source, destination);
+                            break;
+                        } catch (const FileSystemException& error) {
+                            if (attempt >= maxRenameAttempts) throw;
+                            Fimber::w(QStringLiteral("Rename attempt %1 failed. Retrying...").arg(attempt), error);
+                        }
+                        co_await QCoro::sleepFor(renameRetryPause);
+                    }
+                } else if (!sourceIsFolder) {
+                    Fimber::i(source +
+                              QStringLiteral(" did not exist or was already in place (same as transformed path). Skipped."));
+                }
+                if (!sourceIsFolder) {
+                    const QFileInfo destinationInfo(destination);
+                    if (!destinationInfo.exists() && !destinationInfo.isSymLink()) continue;
+                }
+                extracted.append(ArchiveExtractedFile{entry, destination});
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (options.onError) options.onError(error, stackTraceOf(error));
+                throw;
+            }
+        }
+    } catch (...) {
+        deleteTemporaryFolder(temporaryFolder);
+        throw;
+    }
+
+    deleteTemporaryFolder(temporaryFolder);
+    QStringList destinationFiles;
+    for (const ArchiveExtractedFile& file : extracted) {
+        if (!file.entry.isFolder && !file.entry.isLink) destinationFiles.append(file.destinationFile);
+    }
+    try {
+        co_await waitForFilesToBeAccessible(destinationFiles);
+    } catch (const std::exception& error) {
+        Fimber::w(QStringLiteral("Error waiting for files to be accessible after extraction."), error);
+    }
+    co_return extracted;
+}
+
+QCoro::Task<void> SevenZip::createArchive(QString archiveFile, QStringList files) {
+    if (files.isEmpty()) co_return;
+    const QStringList switches{QStringLiteral("-spd")};
+    const RunResult run =
+        co_await run7zCommandWithPossibleFileList(QStringLiteral("a"), switches, absoluteArchivePath(archiveFile), files);
+    if (run.exitCode != 0) {
+        throw ArchiveException(QStringLiteral("7z createArchive failed (exit code: %1).\nstdout: ").arg(run.exitCode) +
+                               run.output + QStringLiteral("\nstderr: ") + run.errorOutput);
+    }
+}
+
+const AsyncProvider<std::shared_ptr<ArchiveInterface>> archiveProvider(
+    QStringLiteral("archiveProvider"), [](Ref&) -> QCoro::Task<std::shared_ptr<ArchiveInterface>> {
+        co_return std::make_shared<SevenZip>();
+    });

@@ -1,23 +1,14 @@
 #include "utils/compress_backup_file.h"
 
-#include "utils/completer.h"
+#include "compression/seven_zip.h"
 #include "utils/file_system_exception.h"
 #include "utils/logging.h"
 #include "utils/platform.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTimer>
-
-
-#include <chrono>
 
 namespace {
-
-// 7-Zip packs a small store file in well under a second; a tool that hangs must not hold up
-// the store that waits for it forever.
-constexpr std::chrono::minutes packingTimeLimit{2};
 
 QString archivePathFor(const QString& backupFile) {
     const QFileInfo info(backupFile);
@@ -25,54 +16,6 @@ QString archivePathFor(const QString& backupFile) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     return info.absoluteDir().filePath(stem + QStringLiteral(".7z"));
-}
-
-// Runs the program to its end. Throws when it cannot start or does not end in time.
-QCoro::Task<> runToEnd(QProcess& process, std::chrono::milliseconds limit) {
-    Completer<> ended;
-    QObject::connect(&process, &QProcess::finished, [ended]() mutable { ended.complete(); });
-    QObject::connect(&process, &QProcess::errorOccurred, [ended](QProcess::ProcessError error) mutable {
-        // Any other error still ends with finished.
-        if (error == QProcess::FailedToStart) ended.complete();
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [ended]() mutable { ended.complete(); });
-    deadline.start(limit);
-    process.start();
-    co_await ended.future();
-    if (process.error() == QProcess::FailedToStart) {
-        throw HalyxException(QStringLiteral("Could not start ") + process.program() + QStringLiteral(": ") +
-                             process.errorString());
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-        throw HalyxException(process.program() + QStringLiteral(" did not finish in time."));
-    }
-}
-
-QCoro::Task<> packInto(QString archive, QString backup) {
-    const QString program = Platform::instance().sevenZipExecutable();
-    if (program.isEmpty()) throw HalyxException(QStringLiteral("7-Zip is not installed."));
-
-    QProcess process;
-    process.setProgram(program);
-    // Absolute paths, so neither can be taken for a switch.
-    process.setArguments({QStringLiteral("a"), archive, backup});
-    co_await runToEnd(process, packingTimeLimit);
-    // 7-Zip still writes an archive when it could not read the file (exit code 1, a
-    // warning); only a clean run means the archive holds the backup.
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString errorOutput = QString::fromUtf8(process.readAllStandardError()).trimmed();
-        QFile::remove(archive);
-        throw HalyxException(QStringLiteral("7z add failed (exit code: %1).\nstderr: %2")
-                                 .arg(process.exitCode())
-                                 .arg(errorOutput));
-    }
-    if (!QFileInfo::exists(archive)) {
-        throw FileSystemException(QStringLiteral("7-Zip reported success but wrote no archive."), archive);
-    }
 }
 
 }  // namespace
@@ -84,7 +27,15 @@ QCoro::Task<> compressBackupFile(QString backupFile) {
         if (QFileInfo::exists(archive) && !QFile::remove(archive)) {
             throw FileSystemException(QStringLiteral("Could not delete the old archive."), archive);
         }
-        co_await packInto(archive, backup);
+        try {
+            // One archive tool for all of Halyx; a failed run may leave a partial archive behind.
+            SevenZip sevenZip;
+            auto packing = sevenZip.createArchive(archive, QStringList{backup});
+            co_await packing;
+        } catch (...) {
+            QFile::remove(archive);
+            throw;
+        }
         if (!QFile::remove(backup)) {
             throw FileSystemException(QStringLiteral("Could not delete the packed backup."), backup);
         }

@@ -1,0 +1,155 @@
+#include "themes/theme_loading.h"
+
+#include "starsector_json/starsector_json_reader.h"
+
+#include <QFile>
+
+namespace {
+
+class BuiltInThemeException : public HalyxException {
+public:
+    using HalyxException::HalyxException;
+};
+
+const Json* member(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return nullptr;
+    return &*found;
+}
+
+std::optional<QString> text(const Json& entry, const char* key) {
+    const Json* value = member(entry, key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_string()) {
+        throw BuiltInThemeException(QStringLiteral("\"%1\" is not a text.").arg(QString::fromLatin1(key)));
+    }
+    return fromStd(value->get<std::string>());
+}
+
+bool flag(const Json& entry, const char* key, bool fallback) {
+    const Json* value = member(entry, key);
+    if (value == nullptr) return fallback;
+    if (!value->is_boolean()) {
+        throw BuiltInThemeException(QStringLiteral("\"%1\" is not true or false.").arg(QString::fromLatin1(key)));
+    }
+    return value->get<bool>();
+}
+
+std::optional<StackTrace> stackOf(const std::exception& error) {
+    if (const auto* halyx = dynamic_cast<const HalyxException*>(&error)) return halyx->stackTrace();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ThemeMap::insert(const HalyxTheme& theme) {
+    for (HalyxTheme& existing : themes_) {
+        if (existing.id == theme.id) {
+            existing = theme;
+            return;
+        }
+    }
+    themes_.append(theme);
+}
+
+const HalyxTheme* ThemeMap::find(const QString& id) const {
+    for (const HalyxTheme& theme : themes_) {
+        if (theme.id == id) return &theme;
+    }
+    return nullptr;
+}
+
+QStringList ThemeMap::ids() const {
+    QStringList ids;
+    for (const HalyxTheme& theme : themes_) ids.append(theme.id);
+    return ids;
+}
+
+HalyxTheme builtInThemeFromEntry(const QString& key, const Json& entry) {
+    if (!entry.is_object()) throw BuiltInThemeException(QStringLiteral("The entry is not an object."));
+    HalyxTheme::HexCodes codes;
+    codes.id = key;
+    codes.displayName = text(entry, "displayName").value_or(key);
+    codes.isDark = flag(entry, "isDark", true);
+    const std::optional<QString> primary = text(entry, "primary");
+    if (!primary) throw BuiltInThemeException(QStringLiteral("\"primary\" is missing."));
+    codes.primary = *primary;
+    codes.secondary = text(entry, "secondary");
+    codes.surface = text(entry, "surface");
+    codes.surfaceContainer = text(entry, "surfaceContainer");
+    codes.error = text(entry, "error");
+    codes.onPrimary = text(entry, "onPrimary");
+    codes.onSecondary = text(entry, "onSecondary");
+    codes.onSurface = text(entry, "onSurface");
+    codes.onError = text(entry, "onError");
+    codes.fontFamily = text(entry, "fontFamily");
+    codes.rainbowAccent = flag(entry, "rainbowAccent", false);
+    codes.iconAsset = text(entry, "iconAsset");
+    codes.iconGradient = text(entry, "iconGradient");
+    codes.appNameOverride = text(entry, "appNameOverride");
+    codes.successSeed = text(entry, "successSeed");
+    codes.warningSeed = text(entry, "warningSeed");
+    codes.infoSeed = text(entry, "infoSeed");
+    codes.neutralSeed = text(entry, "neutralSeed");
+    return HalyxTheme::fromHexCodes(codes);
+}
+
+ThemeMap loadBuiltInThemes(const QString& assetPath) {
+    ThemeMap themes;
+    themes.insert(starsectorHalyxTheme());
+    Json root;
+    try {
+        QFile asset(assetPath);
+        if (!asset.open(QIODevice::ReadOnly)) {
+            throw BuiltInThemeException(QStringLiteral("%1: %2").arg(assetPath, asset.errorString()));
+        }
+        root = parseStarsectorJson(QString::fromUtf8(asset.readAll()));
+        const Json* entries = member(root, "themes");
+        if (entries == nullptr || !entries->is_object()) {
+            throw BuiltInThemeException(QStringLiteral("The asset has no \"themes\" object."));
+        }
+    } catch (const std::exception& error) {
+        Fimber::e(QStringLiteral("Error loading themes from assets."), error, stackOf(error));
+        return themes;
+    }
+    for (const auto& [key, entry] : root["themes"].items()) {
+        try {
+            themes.insert(builtInThemeFromEntry(fromStd(key), entry));
+        } catch (const std::exception& error) {
+            Fimber::e(QStringLiteral("Error loading theme: ") + fromStd(key), error, stackOf(error));
+        }
+    }
+    Fimber::i(QStringLiteral("Loaded themes: [%1]").arg(themes.ids().join(QStringLiteral(", "))));
+    return themes;
+}
+
+QCoro::Task<LoadedThemes> loadThemes(QString assetPath, QString userThemesFile) {
+    LoadedThemes loaded;
+    loaded.allThemes = loadBuiltInThemes(assetPath);
+    // A named task: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<UserThemesReadResult> reading = UserThemes::read(userThemesFile);
+    const UserThemesReadResult userThemes = co_await std::move(reading);
+    loaded.userThemeProblems = userThemes.problems;
+    for (const HalyxTheme& theme : userThemes.themes) loaded.allThemes.insert(theme);
+    for (const QString& problem : loaded.userThemeProblems) Fimber::w(problem);
+    co_return loaded;
+}
+
+HalyxTheme fallbackTheme(const ThemeMap& themes) {
+    if (const HalyxTheme* theme = themes.find(QString::fromLatin1(starsectorHalyxThemeId))) return *theme;
+    if (!themes.isEmpty()) return themes.themes().first();
+    return starsectorHalyxTheme();
+}
+
+HalyxTheme themeOrFallback(const ThemeMap& themes, const QString& id) {
+    if (const HalyxTheme* theme = themes.find(id)) return *theme;
+    return fallbackTheme(themes);
+}
+
+QList<HalyxTheme> userThemesOf(const ThemeMap& themes) {
+    QList<HalyxTheme> userThemes;
+    for (const HalyxTheme& theme : themes.themes()) {
+        if (theme.isUserTheme) userThemes.append(theme);
+    }
+    return userThemes;
+}

@@ -44,3 +44,63 @@ std::optional<QString> findExistingInsideFolder(const QString& folder, const QSt
     }
     return current;
 }
+
+CaseFoldedFolderIndex::CaseFoldedFolderIndex(QString folder)
+    : folder_(QDir::cleanPath(QDir(folder).absolutePath())) {}
+
+const CaseFoldedFolderIndex::Listing& CaseFoldedFolderIndex::listing(const QString& relativeFolder) {
+    const auto found = listings_.constFind(relativeFolder);
+    if (found != listings_.cend()) return *found;
+    Listing listing;
+    const QString path = relativeFolder.isEmpty() ? folder_ : folder_ + QLatin1Char('/') + relativeFolder;
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        listing[entry.fileName().toLower()].append(Entry{entry.fileName(), entry.isDir()});
+    }
+    return *listings_.insert(relativeFolder, std::move(listing));
+}
+
+std::optional<QString> CaseFoldedFolderIndex::findFile(const QString& relative) {
+    QString path = relative;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(path)) return std::nullopt;
+    // A drive-relative Windows path ("C:x") names no place inside the folder either.
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':')) return std::nullopt;
+
+    QStringList segments;
+    for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String("..")) return std::nullopt;
+        if (segment != QLatin1String(".")) segments.append(segment);
+    }
+    if (segments.isEmpty()) return std::nullopt;
+    const std::optional<QString> found = findBelow(QString(), segments, 0);
+    if (!found) return std::nullopt;
+    return folder_ + QLatin1Char('/') + *found;
+}
+
+std::optional<QString> CaseFoldedFolderIndex::findBelow(const QString& relativeFolder, const QStringList& segments,
+                                                        qsizetype at) {
+    const QString& segment = segments[at];
+    const bool last = at == segments.size() - 1;
+    // Copied: listing further folders may move the stored listings.
+    const QList<Entry> candidates = listing(relativeFolder).value(segment.toLower());
+    // The exact spelling first, then the others in name order: folders that differ only in
+    // case (one folder on Windows) are all searched.
+    QList<const Entry*> ordered;
+    for (const Entry& entry : candidates) {
+        if (entry.isFolder == last) continue;  // folders on the way, a file at the end
+        if (entry.name == segment) {
+            ordered.prepend(&entry);
+        } else {
+            ordered.append(&entry);
+        }
+    }
+    for (const Entry* entry : ordered) {
+        const QString relative =
+            relativeFolder.isEmpty() ? entry->name : relativeFolder + QLatin1Char('/') + entry->name;
+        if (last) return relative;
+        if (std::optional<QString> found = findBelow(relative, segments, at + 1)) return found;
+    }
+    return std::nullopt;
+}

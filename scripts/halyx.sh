@@ -10,7 +10,7 @@ jobs="$(nproc)"
 "$root/scripts/setup.sh"
 
 configure() {
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${HALYX_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${HALYX_BUILD_TYPE:-Release}" >/dev/null
 }
 
 case "${1:-}" in

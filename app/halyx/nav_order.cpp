@@ -168,3 +168,23 @@ void NavOrderController::persist(const QList<NavOrderEntry>& entries) {
 }
 
 const NotifierProvider<NavOrderController> navOrderProvider(QStringLiteral("navOrderProvider"));
+
+QList<VisibleNavEntry> visibleNavEntries(const QList<NavOrderEntry>& entries, bool isDebugMode) {
+    QList<VisibleNavEntry> visible;
+    for (int i = 0; i < entries.size(); ++i) {
+        const auto* toolEntry = std::get_if<NavToolEntry>(&entries[i]);
+        if (!toolEntry || isNavToolVisible(toolEntry->tool, isDebugMode)) {
+            visible.append(VisibleNavEntry{entries[i], i});
+        }
+    }
+    return visible;
+}
+
+std::optional<std::pair<int, int>> fullIndexesForVisibleReorder(const QList<VisibleNavEntry>& visible,
+                                                                int totalEntries, int oldVisible,
+                                                                int newVisible) {
+    const int count = static_cast<int>(visible.size());
+    if (oldVisible < 0 || oldVisible >= count || newVisible < 0) return std::nullopt;
+    const int newIndex = newVisible < count ? visible[newVisible].fullIndex : totalEntries;
+    return std::pair{visible[oldVisible].fullIndex, newIndex};
+}

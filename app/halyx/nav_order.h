@@ -5,6 +5,7 @@
 // part of it (the bars show it at a fixed place).
 
 #include "halyx/halyx_tools.h"
+#include "halyx/navigation.h"
 #include "utils/json.h"
 #include "utils/provider_container.h"
 
@@ -96,3 +97,19 @@ private:
 };
 
 extern const NotifierProvider<NavOrderController> navOrderProvider;
+
+// The entries a bar shows (every divider, and the pages isNavToolVisible lets through), each
+// with its index in the full order.
+struct VisibleNavEntry {
+    NavOrderEntry entry;
+    int fullIndex = 0;
+    bool operator==(const VisibleNavEntry&) const = default;
+};
+QList<VisibleNavEntry> visibleNavEntries(const QList<NavOrderEntry>& entries, bool isDebugMode);
+
+// A drop reported in visible positions (list-view convention) as indexes of the full order:
+// the dragged entry lands right before the visible entry it was dropped before, or at the very
+// end of the whole order when dropped after the last visible one. None when out of range.
+std::optional<std::pair<int, int>> fullIndexesForVisibleReorder(const QList<VisibleNavEntry>& visible,
+                                                                int totalEntries, int oldVisible,
+                                                                int newVisible);

@@ -2,6 +2,7 @@
 
 #include "halyx/app_settings_notifier.h"
 #include "halyx/settings_test_support.h"
+#include "halyx/shell_pages.h"
 #include "models/record_mapping.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,60 @@ TEST_F(NavOrderTest, DragModeToggles) {
     controller.toggleDragMode();
     controller.exitDragMode();
     EXPECT_FALSE(container.read(navOrderProvider).isInDragMode);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavOrderTest, DropsInTheVisibleListMoveEntriesOfTheFullOrder) {
+    // Without debug mode the sector map and the codex are hidden.
+    const QList<VisibleNavEntry> visible = visibleNavEntries(defaultNavOrder(), false);
+    ASSERT_EQ(visible.size(), 13);
+    EXPECT_EQ(visible[6].entry, tool(HalyxTools::ships));
+    EXPECT_EQ(visible[6].fullIndex, 7);
+    EXPECT_EQ(visibleNavEntries(defaultNavOrder(), true).size(), 15);
+
+    struct Case {
+        const char* name;
+        int oldVisible;
+        int newVisible;
+        const char* expected;  // null: out of range
+    };
+    const Case cases[] = {
+        {"ships into the gap before the divider", 6, 5,
+         "dashboard,modManager,modProfiles,catalog,brannix,ships,|,codex,weapons,hullmods,factions,sectorMap,"
+         "portraits,vramEstimator,tips"},
+        {"after the last visible: very end", 0, 13,
+         "modManager,modProfiles,catalog,brannix,|,codex,ships,weapons,hullmods,factions,sectorMap,portraits,"
+         "vramEstimator,tips,dashboard"},
+        {"old position out of range", 13, 0, nullptr},
+        {"negative target", 0, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto indexes = fullIndexesForVisibleReorder(visible, 15, c.oldVisible, c.newVisible);
+        if (!c.expected) {
+            EXPECT_FALSE(indexes.has_value());
+            continue;
+        }
+        ASSERT_TRUE(indexes.has_value());
+        const auto moved = reorderedNavOrder(defaultNavOrder(), indexes->first, indexes->second);
+        ASSERT_TRUE(moved.has_value());
+        EXPECT_EQ(text(*moved), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(ShellPagesTest, PagesKeepTheirFixedStackIndexes) {
+    EXPECT_EQ(shellPageIndex(HalyxTools::dashboard), 0);
+    EXPECT_EQ(shellPageIndex(HalyxTools::ships), 6);
+    EXPECT_EQ(shellPageIndex(HalyxTools::weapons), 7);
+    EXPECT_EQ(shellPageIndex(HalyxTools::settings), 10);
+    EXPECT_EQ(shellPageIndex(HalyxTools::codex), 14);
+    for (const HalyxTools t : allHalyxTools) {
+        EXPECT_EQ(shellPageAt(shellPageIndex(t)), t) << toString(t).toStdString();
+    }
+    EXPECT_EQ(shellPageAt(99), HalyxTools::dashboard);
 }
 
 }  // namespace

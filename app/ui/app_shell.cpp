@@ -33,6 +33,19 @@ QCoro::Task<> storeDefaultTool(ProviderContainer& container, HalyxTools tool) {
     }
 }
 
+QCoro::Task<> flipSidebarCollapsed(ProviderContainer& container) {
+    try {
+        auto updating = container.notifier(appSettings).update([](const Settings& settings) {
+            Settings changed = settings;
+            changed.isSidebarCollapsed = !settings.isSidebarCollapsed;
+            return changed;
+        });
+        co_await updating;
+    } catch (...) {
+        Fimber::e(QStringLiteral("Couldn't store whether the sidebar is collapsed."), std::current_exception());
+    }
+}
+
 }  // namespace
 
 AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidget* parent)
@@ -42,7 +55,11 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    sidebar_ = new AppSidebar(container_, [this](HalyxTools tool) { changeTab(tool); });
+    sidebar_ = new AppSidebar(
+        container_, [this](HalyxTools tool) { changeTab(tool); },
+        [this] {
+            auto storing = flipSidebarCollapsed(container_);
+        });
     layout->addWidget(sidebar_);
 
     // One slot per page, filled the first time the page is shown and kept from then on.

@@ -2,8 +2,12 @@
 
 #include "halyx/app_settings_notifier.h"
 #include "halyx/navigation.h"
+#include "l10n/app_localizations.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -11,6 +15,7 @@
 namespace {
 
 constexpr int expandedWidth = 200;
+constexpr int collapsedWidth = 56;
 constexpr int itemHeight = 40;
 
 QFrame* makeDivider(const QString& name) {
@@ -24,14 +29,53 @@ QFrame* makeDivider(const QString& name) {
 
 }  // namespace
 
-AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent)
-    : QWidget(parent), container_(container), changeTab_(std::move(changeTab)) {
+AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
+                       std::function<void()> toggleCollapsed, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      changeTab_(std::move(changeTab)),
+      toggleCollapsed_(std::move(toggleCollapsed)) {
     setObjectName(QStringLiteral("appSidebar"));
     setFixedWidth(expandedWidth);
+    widthAnimation_ = new QVariantAnimation(this);
+    widthAnimation_->setDuration(200);
+    connect(widthAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setFixedWidth(value.toInt()); });
 
-    auto* layout = new QVBoxLayout(this);
+    // The rearrange-mode bar along the left edge, beside the content.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    rearrangeBar_ = new QWidget;
+    rearrangeBar_->setObjectName(QStringLiteral("rearrangeModeBar"));
+    rearrangeBar_->setFixedWidth(4);
+    rearrangeBar_->setToolTip(appText("shell.sidebar.rearrangeModeOn"_msg));
+    rearrangeBar_->setAutoFillBackground(true);
+    QPalette barPalette = rearrangeBar_->palette();
+    barPalette.setColor(QPalette::Window, QColor(0xFF00C853));
+    rearrangeBar_->setPalette(barPalette);
+    rearrangeBar_->hide();
+    row->addWidget(rearrangeBar_);
+    auto* content = new QWidget;
+    row->addWidget(content, 1);
+
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
+
+    auto* toggle = new QToolButton;
+    toggle->setObjectName(QStringLiteral("sidebarToggle"));
+    toggle->setAutoRaise(true);
+    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    toggle->setFixedHeight(itemHeight);
+    toggle->setText(QStringLiteral("\u2630"));
+    connect(toggle, &QToolButton::clicked, this, [this] {
+        if (toggleCollapsed_) toggleCollapsed_();
+    });
+    toggle->setToolTip(appText("shell.sidebar.collapse"_msg));
+    toggleButton_ = toggle;
+    layout->addWidget(toggle);
+    layout->addSpacing(8);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -43,6 +87,18 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     navLayout_->setSpacing(0);
     scroll->setWidget(navList_);
     layout->addWidget(scroll, 1);
+
+    auto* done = new QToolButton;
+    done->setObjectName(QStringLiteral("exitRearrangeMode"));
+    done->setFixedSize(32, 32);
+    done->setText(QStringLiteral("\u2713"));
+    done->setToolTip(appText("shell.sidebar.exitRearrangeMode"_msg));
+    connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
+    doneButton_ = done;
+    auto* doneRow = new QHBoxLayout;
+    doneRow->setContentsMargins(8, 8, 8, 8);
+    doneRow->addWidget(done, 0, Qt::AlignLeft);
+    layout->addLayout(doneRow);
 
     // Settings stays at the bottom whatever the order.
     layout->addSpacing(8);
@@ -56,16 +112,48 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
         [this](const NavOrderState& state) {
             navState_ = state;
             rebuildNavigation();
+            applyDragMode();
         },
         /*fireImmediately=*/true);
     container_.listen(
         appSettings, this,
         [this](const Settings& settings) {
+            if (settings.isSidebarCollapsed != isCollapsed_) applyCollapsed(settings.isSidebarCollapsed);
             if (settings.debugMode == isDebugMode_) return;
             isDebugMode_ = settings.debugMode;
             rebuildNavigation();
         },
         /*fireImmediately=*/true);
+    // The first state is taken as it is, without animation.
+    widthAnimation_->stop();
+    setFixedWidth(isCollapsed_ ? collapsedWidth : expandedWidth);
+}
+
+void AppSidebar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && navState_.isInDragMode) {
+        container_.notifier(navOrderProvider).exitDragMode();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AppSidebar::applyCollapsed(bool collapsed) {
+    isCollapsed_ = collapsed;
+    toggleButton_->setToolTip(appText(collapsed ? "shell.sidebar.expand"_msg : "shell.sidebar.collapse"_msg));
+    widthAnimation_->stop();
+    widthAnimation_->setStartValue(width());
+    widthAnimation_->setEndValue(collapsed ? collapsedWidth : expandedWidth);
+    widthAnimation_->start();
+    rebuildNavigation();
+    // The settings entry is not rebuilt with the list.
+    settingsItem_->setText(collapsed ? QString() : HalyxToolsUI::label(HalyxTools::settings));
+    settingsItem_->setToolTip(collapsed ? HalyxToolsUI::tooltip(HalyxTools::settings) : QString());
+}
+
+void AppSidebar::applyDragMode() {
+    rearrangeBar_->setVisible(navState_.isInDragMode);
+    doneButton_->setVisible(navState_.isInDragMode);
 }
 
 void AppSidebar::setCurrentPage(HalyxTools tool) {
@@ -76,14 +164,16 @@ void AppSidebar::setCurrentPage(HalyxTools tool) {
 QAbstractButton* AppSidebar::makeItem(HalyxTools tool) {
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
-    button->setText(HalyxToolsUI::label(tool));
+    // Collapsed, the label is hidden and the tooltip stands for it.
+    button->setText(isCollapsed_ ? QString() : HalyxToolsUI::label(tool));
+    button->setToolTip(isCollapsed_ ? HalyxToolsUI::tooltip(tool) : QString());
     button->setCheckable(true);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFixedHeight(itemHeight);
-    button->setCursor(Qt::PointingHandCursor);
-    // The label is shown, so the tooltip would only repeat it.
+    button->setCursor(navState_.isInDragMode && tool != HalyxTools::settings ? Qt::OpenHandCursor
+                                                                              : Qt::PointingHandCursor);
     connect(button, &QToolButton::clicked, this, [this, tool] {
         // Keeps the check mark in step with the page actually shown.
         updateSelection();

@@ -6,6 +6,8 @@
 #include "ui/app_sidebar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QStackedWidget>
 
@@ -146,6 +148,64 @@ TEST_F(AppShellTest, PagesComeFromTheFactory) {
     EXPECT_NE(qobject_cast<QFrame*>(shell.currentPageWidget()), nullptr);
     button(shell, HalyxTools::weapons)->click();
     EXPECT_EQ(shownPage(shell), QStringLiteral("page-weapons"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppShellTest, TheSidebarCollapsesAsStoredAndShowsTooltipsOnlyWhenCollapsed) {
+    AppShell shell(container);
+    AppSidebar* sidebar = shell.sidebar();
+    // The default is collapsed.
+    EXPECT_TRUE(sidebar->isCollapsed());
+    EXPECT_EQ(sidebar->width(), 56);
+    QAbstractButton* ships = button(shell, HalyxTools::ships);
+    EXPECT_TRUE(ships->text().isEmpty());
+    EXPECT_EQ(ships->toolTip(), QStringLiteral("Ship Viewer"));
+    EXPECT_EQ(button(shell, HalyxTools::settings)->toolTip(), QStringLiteral("Settings"));
+    auto* toggle = sidebar->findChild<QAbstractButton*>(QStringLiteral("sidebarToggle"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Expand sidebar"));
+
+    toggle->click();
+    EXPECT_FALSE(container.read(appSettings).isSidebarCollapsed);
+    EXPECT_FALSE(sidebar->isCollapsed());
+    ships = button(shell, HalyxTools::ships);
+    EXPECT_EQ(ships->text(), QStringLiteral("Ships"));
+    EXPECT_TRUE(ships->toolTip().isEmpty());
+    EXPECT_EQ(button(shell, HalyxTools::settings)->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Collapse sidebar"));
+    EXPECT_TRUE(waitUntil([&] { return sidebar->width() == 200; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return !storedSettings().isSidebarCollapsed; }));
+}
+
+TEST_F(AppShellTest, RearrangeModeShowsItsBarAndEndsByTheDoneButtonOrEscape) {
+    AppShell shell(container);
+    AppSidebar* sidebar = shell.sidebar();
+    auto* done = sidebar->findChild<QAbstractButton*>(QStringLiteral("exitRearrangeMode"));
+    auto* bar = sidebar->findChild<QWidget*>(QStringLiteral("rearrangeModeBar"));
+    EXPECT_FALSE(done->isVisibleTo(sidebar));
+    EXPECT_FALSE(bar->isVisibleTo(sidebar));
+
+    auto& controller = container.notifier(navOrderProvider);
+    controller.toggleDragMode();
+    EXPECT_TRUE(done->isVisibleTo(sidebar));
+    EXPECT_TRUE(bar->isVisibleTo(sidebar));
+    EXPECT_EQ(done->toolTip(), QStringLiteral("Exit rearrange mode"));
+    done->click();
+    EXPECT_FALSE(container.read(navOrderProvider).isInDragMode);
+    EXPECT_FALSE(done->isVisibleTo(sidebar));
+
+    // Escape with the focus on an item inside the sidebar ends the mode and is consumed.
+    controller.toggleDragMode();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(button(shell, HalyxTools::ships), &escape);
+    EXPECT_FALSE(container.read(navOrderProvider).isInDragMode);
+    EXPECT_TRUE(escape.isAccepted());
+    // Outside rearrange mode the key passes on.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(sidebar, &again);
+    EXPECT_FALSE(again.isAccepted());
 }
 
 }  // namespace

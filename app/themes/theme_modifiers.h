@@ -109,7 +109,9 @@ constexpr auto enumMembers() {
     return members;
 }
 
+// Constrained to these enumerations: the settings' enumerations have an enumName of their own.
 template <class E>
+    requires requires { EnumNames<E>::names; }
 QString enumName(E value) {
     const std::string_view name = EnumNames<E>::names.at(static_cast<std::size_t>(value));
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));

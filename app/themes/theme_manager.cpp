@@ -68,10 +68,10 @@ QCoro::Task<ReloadedThemes> ThemeManager::reloadThemes() {
 }
 
 QCoro::Task<ThemeModifiers> updateThemeModifiers(ProviderContainer& container,
-                                                 std::function<ThemeModifiers(const ThemeModifiers&)> change) {
+                                                 std::function<void(ThemeModifiers&)> change) {
     QCoro::Task<Settings> storing =
         container.notifier(appSettings).update([change = std::move(change)](const Settings& settings) {
-            const ThemeModifiers next = change(themeModifiersFromJson(settings.themeModifiers));
+            const ThemeModifiers next = themeModifiersFromJson(settings.themeModifiers).copyWith(change);
             return settings.copyWith([&next](Settings& s) { s.themeModifiers = toJson(next); });
         });
     const Settings stored = co_await std::move(storing);

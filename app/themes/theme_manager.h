@@ -49,4 +49,4 @@ private:
 // Changes the settings' `themeModifiers` through the settings notifier; completes with the
 // new modifiers once the settings are written.
 QCoro::Task<ThemeModifiers> updateThemeModifiers(ProviderContainer& container,
-                                                 std::function<ThemeModifiers(const ThemeModifiers&)> change);
+                                                 std::function<void(ThemeModifiers&)> change);

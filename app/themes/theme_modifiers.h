@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -154,6 +155,14 @@ struct ThemeModifiers {
     // Whether the animated background is on under the active theme: enableGlitter when set,
     // else only under the theme "Pride".
     bool motesEnabled(const QString& activeThemeId) const;
+
+    // A copy with `change` applied; any member may be replaced, and enableGlitter and
+    // glitterThemeKey may also be set back to absent.
+    ThemeModifiers copyWith(const std::function<void(ThemeModifiers&)>& change) const {
+        ThemeModifiers copy = *this;
+        change(copy);
+        return copy;
+    }
 };
 
 // The JSON object of the modifiers: every member, enumerations by name, absent values as null.

@@ -82,6 +82,8 @@ TEST_F(ThemeManagerTest, SwitchingPublishesAtOnceWritesThemeKeyAndTheNextStartOp
     EXPECT_EQ(countLogLines(QStringLiteral("Changed theme: Hegemony.")), 1);
     // The rebuild that the key's change runs keeps the same theme.
     EXPECT_EQ(themeState(container).currentTheme, target);
+    EXPECT_TRUE(toString(themeState(container))
+                    .startsWith(QStringLiteral("ThemeState(currentTheme: HalyxTheme{id: Hegemony")));
 
     SettingsFileManager::resetInstanceForTests();
     ProviderContainer nextStart;
@@ -143,11 +145,10 @@ TEST_F(ThemeManagerTest, ChangingModifiersStoresThemAndAFontChangeRebuildsTheThe
     auto& manager = container.notifier(AppState::themeData);
     EXPECT_EQ(manager.appFont(), AppFont::roboto);
 
-    const ThemeModifiers changed = waitForTask(updateThemeModifiers(container, [](ThemeModifiers m) {
+    const ThemeModifiers changed = waitForTask(updateThemeModifiers(container, [](ThemeModifiers& m) {
         m.font = AppFont::inter;
         m.backgroundStyle = BackgroundStyle::aurora;
         m.glitterThemeKey = QStringLiteral("Pride");
-        return m;
     }));
     EXPECT_EQ(changed.font, AppFont::inter);
     EXPECT_EQ(container.read(themeModifiersProvider), changed);
@@ -164,13 +165,14 @@ TEST_F(ThemeManagerTest, ChangingModifiersStoresThemAndAFontChangeRebuildsTheThe
     EXPECT_NE(after.themeData.textTheme, before.themeData.textTheme);
 
     // Setting the optional members back to absent.
-    const ThemeModifiers cleared = waitForTask(updateThemeModifiers(container, [](ThemeModifiers m) {
+    const ThemeModifiers cleared = waitForTask(updateThemeModifiers(container, [](ThemeModifiers& m) {
         m.glitterThemeKey.reset();
         m.font = AppFont::roboto;
-        return m;
     }));
     EXPECT_FALSE(cleared.glitterThemeKey.has_value());
     EXPECT_TRUE(storedJson()["themeModifiers"]["glitterThemeKey"].is_null());
+    // The members not named keep their values.
+    EXPECT_EQ(cleared.backgroundStyle, BackgroundStyle::aurora);
     setCurrentAppFont(AppFont::roboto);
 }
 

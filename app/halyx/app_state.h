@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class ThemeManager;  // themes/theme_manager.h
+
 struct AppState {
     AppState() = delete;
 
@@ -25,4 +27,7 @@ struct AppState {
     static const StateProvider<std::optional<ViewerFilterRequest>> viewerFilterRequest;
     static const StateProvider<std::optional<QString>> activeHighlightKey;
     static const StateProvider<bool> ignoringDrop;
+
+    // The colour themes and the active one (defined with ThemeManager).
+    static const AsyncNotifierProvider<ThemeManager> themeData;
 };

@@ -1,4 +1,5 @@
 #include "halyx/mod_state.h"
+#include "halyx/app_state.h"
 
 #include "halyx/app_settings_notifier.h"
 #include "halyx/game_folder_chain.h"
@@ -77,3 +78,8 @@ TEST_F(ModStateTest, EnablingAModThroughTheFileNotifierUpdatesTheMods) {
 }
 
 }  // namespace
+
+TEST(AppStateRegistry, NamesTheChainMembers) {
+    EXPECT_EQ(&AppState::mods, &ModState::mods);
+    EXPECT_EQ(&AppState::modsFolder, &GameFolderChain::modsFolder);
+}

@@ -2,7 +2,13 @@
 
 #include "halyx/command_line.h"
 #include "ui/app_shell.h"
+#include "utils/constants.h"
+#include "utils/logging_setup.h"
 #include "utils/provider_container.h"
+#include "utils/provider_debug_observer.h"
+#include "widgets/theme_applier.h"
+
+#include <QStandardPaths>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -15,7 +21,6 @@ int halyxMain(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halyx"));
-    QApplication::setOrganizationName(QStringLiteral("Halyx"));
     QApplication::setQuitOnLastWindowClosed(true);
 
     QMainWindow window;
@@ -35,5 +40,14 @@ int halyxMain(int argc, char* argv[]) {
 
 void halyxAppMain(const QStringList& arguments, QMainWindow& window) {
     Q_UNUSED(arguments);  // the install link among them is taken by the start-up, not yet built
-    window.setCentralWidget(new AppShell(ProviderContainer::instance()));
+    // The first steps of the start-up: the configuration folder, then logging (not waited
+    // for), then the theme that follows the settings.
+    Constants::setConfigDataFolderPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    configureLogging(LoggingSettings{});
+    ProviderContainer& container = ProviderContainer::instance();
+#ifdef HALYX_DEVELOPMENT_BUILD
+    installProviderDebugObserver(container);
+#endif
+    followAppTheme(container, &window);
+    window.setCentralWidget(new AppShell(container));
 }

@@ -36,18 +36,13 @@ protected:
         }));
     }
 
-    template <class Condition>
-    bool waitUntil(Condition condition) {
-        for (int i = 0; i < 200 && !condition(); ++i) waitForTask(QCoro::sleepFor(std::chrono::milliseconds(25)));
-        return condition();
-    }
 };
 
 TEST_F(ModStateTest, TheChainFromTheGameFolderGivesTheModsTheirStateAndCompatibility) {
     const QList<ModVariant> variants = waitForTask(container.future(ModState::modVariants));
     EXPECT_EQ(variants.size(), 3);
     // The file notifier starts empty and publishes the file's content once it has read it.
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(runUntil([&] {
         const auto& ids = container.read(ModState::enabledModIds);
         return ids.hasData() && !ids.valueOrNull()->isEmpty();
     }));
@@ -72,7 +67,7 @@ TEST_F(ModStateTest, EnablingAModThroughTheFileNotifierUpdatesTheMods) {
     waitForTask(container.future(ModState::modVariants));
     waitForTask(container.future(ModState::enabledModIds));
     waitForTask(container.notifier(ModState::enabledModsFile).enableMod(QStringLiteral("vic")));
-    ASSERT_TRUE(waitUntil([&] { return container.read(ModState::enabledModVariants).size() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return container.read(ModState::enabledModVariants).size() == 3; }));
     const QString written = readAsStringSyncAllowingMalformed(game + QStringLiteral("/mods/enabled_mods.json"));
     EXPECT_TRUE(written.contains(QStringLiteral("\"vic\""))) << written.toStdString();
 }

@@ -28,28 +28,6 @@
 #include <memory>
 #include <optional>
 
-// Runs the event loop until `condition` holds or `limit` passes; returns whether it held.
-template <class Condition>
-bool runUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// Lets the event loop run for a while (for things that must NOT happen).
-inline void runFor(std::chrono::milliseconds time) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < time.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
 
 inline QCoro::Task<std::optional<QString>> readyText(std::optional<QString> value) { co_return value; }
 inline QCoro::Task<QStringList> readyIds(QStringList value) { co_return value; }

@@ -59,25 +59,11 @@ protected:
     // Runs the event loop until `condition` holds or `limit` passes; returns whether it held.
     template <class Condition>
     static bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > limit.count()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
+        return runUntil(condition, limit);
     }
 
     // Runs the event loop for `duration`.
-    static void pump(std::chrono::milliseconds duration) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < duration.count()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-    }
+    static void pump(std::chrono::milliseconds duration) { runFor(duration); }
 
     QStringList logLines;
     // Called with each log line as it is logged.

@@ -319,13 +319,13 @@ TEST(MergeSpecsTest, ProblemsAreReportedAndTheMergeGoesOn) {
                         {"data/hulls/noid.ship", R"({"hullSize": "FRIGATE"})"}})},
         QStringLiteral("ship"));
     QStringList ids;
-    for (const MergedSpec& spec : mergedItems) ids.append(spec.id);
+    for (const MergedSpec& merged : mergedItems) ids.append(merged.id);
     EXPECT_EQ(ids, (QStringList{"dup", "rowonly", "twice"}));
     EXPECT_EQ(mergedItems[0].row["n"], 1);
     // The earlier source decides between two files that declare one id.
     EXPECT_EQ(mergedItems[2].filePath, "data/hulls/b_twice.ship");
     EXPECT_EQ((*mergedItems[2].fileJson)["from"], "A");
-    // A row without a side file still gives a spec, with empty file fields.
+    // A row without a side file still gives a merged item, with empty file fields.
     const MergedSpec& rowOnly = mergedItems[1];
     EXPECT_EQ(rowOnly.fileJson, std::nullopt);
     EXPECT_EQ(rowOnly.fileSource, std::nullopt);

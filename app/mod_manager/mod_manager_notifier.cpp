@@ -39,6 +39,24 @@ bool pathTaken(const QString& path) {
 
 bool sameFolder(const QString& a, const QString& b) { return normalizePath(a) == normalizePath(b); }
 
+// Whether the game's enabled_mods.json lists the mod now. The file decides, not the held copy,
+// which is empty for a moment after a start and lags behind edits by the game's launcher;
+// only when the file cannot be read does the held copy answer.
+bool isListedInGame(const std::optional<QString>& modsFolder, const QString& modId,
+                    const std::optional<EnabledMods>& held) {
+    if (modsFolder) {
+        const QString file = EnabledModsNotifier::enabledModsFile(*modsFolder);
+        if (!QFileInfo::exists(file)) return false;
+        try {
+            return EnabledModsNotifier::readEnabledModsFile(file).enabledMods.contains(modId);
+        } catch (...) {
+            Fimber::w(QStringLiteral("Could not read ") + file + QStringLiteral("; going by the last content read."),
+                      std::current_exception());
+        }
+    }
+    return held && held->enabledMods.contains(modId);
+}
+
 // Any marker form is left in the folder, so there is something to restore.
 bool hasAnyDisabledMarker(const QString& folder) {
     for (const char* name : ModVariantCore::disabledMarkers) {
@@ -56,7 +74,6 @@ struct ModManagerNotifier::FreshState {
     QList<ModVariant> variants;
 
     QStringList enabledIds() const { return enabledMods ? enabledMods->enabledMods : QStringList(); }
-    bool isListed(const QString& modId) const { return enabledMods && enabledMods->enabledMods.contains(modId); }
     QList<Mod> mods() const { return getModsFromVariants(variants, enabledIds()); }
 
     // The mod's variants as the caller's record lists them, then any the state knows besides,
@@ -161,7 +178,7 @@ QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
 
     // From here to the renames nothing waits, so no other change can come in between.
     const FreshState state = readState();
-    const bool listed = state.isListed(mod.id());
+    const bool listed = isListedInGame(modsFolder, mod.id(), state.enabledMods);
     const bool variantInPlace = ModVariantCore::hasActiveMarker(variant.modFolder);
     QList<ModVariant> othersInPlace;
     for (const ModVariant& other : state.variantsOf(mod, variant)) {
@@ -249,7 +266,7 @@ QCoro::Task<bool> ModManagerNotifier::disableWholeMod(Mod mod) {
     const std::optional<QString> modsFolder = co_await folderReading;
 
     const FreshState state = readState();
-    const bool listed = state.isListed(mod.id());
+    const bool listed = isListedInGame(modsFolder, mod.id(), state.enabledMods);
     QList<ModVariant> inPlace;
     QList<ModVariant> toRestore;
     for (const ModVariant& variant : state.variantsOf(mod)) {

@@ -192,6 +192,19 @@ TEST_F(ModManagerNotifierTest, DisablingASingleVariantModOnlyRemovesItsId) {
     EXPECT_EQ(audit()[0].reason, QStringLiteral("You disabled lw_lazylib (3.0.0 was enabled before)."));
 }
 
+TEST_F(ModManagerNotifierTest, DisablingGoesByTheFileEvenBeforeItsChangeWasSeen) {
+    addTwoVersionMod();
+    writeEnabledMods({});
+    start();
+    const Mod mod = modById(QStringLiteral("mmod"));
+    // The game's launcher enables the mod; the poll has not noticed it yet.
+    writeEnabledMods({QStringLiteral("mmod")});
+    waitForTask(manager().changeActiveModVariant(mod, std::nullopt));
+    EXPECT_TRUE(enabledIdsOnDisk().isEmpty());
+    EXPECT_TRUE(exists(m10 + QStringLiteral("/mod_info.json")));
+    EXPECT_TRUE(exists(m20 + QStringLiteral("/mod_info.json")));
+}
+
 struct FailureCase {
     const char* name;
     bool disable;

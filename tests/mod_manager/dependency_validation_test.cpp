@@ -71,6 +71,23 @@ TEST_F(DependencyValidationTest, AWrongMajorVersionStaysWhileItIsTheUsersOwnChoi
     EXPECT_EQ(sortedIdsOnDisk(), (QStringList{QStringLiteral("beta"), QStringLiteral("eps")}));
 }
 
+TEST_F(DependencyValidationTest, AChainEndingInAMissingModSettlesWithNothingReEnabled) {
+    // chain1 needs chain2, which needs gamma, which needs a mod nobody installed.
+    addVariant(QStringLiteral("chain1"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("chain1"), QStringLiteral("1.0"), QStringLiteral(R"([{"id": "chain2"}])")));
+    addVariant(QStringLiteral("chain2"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("chain2"), QStringLiteral("1.0"), QStringLiteral(R"([{"id": "gamma"}])")));
+    writeEnabledMods({QStringLiteral("eps")});
+    start(true);
+    enable(QStringLiteral("chain1"));
+    EXPECT_EQ(enabledIdsOnDisk(), QStringList{QStringLiteral("eps")});
+    // Each dependency was enabled once and, once disabled, never again.
+    EXPECT_EQ(countLogLines(QStringLiteral("Enabling dependency ")), 2);
+    EXPECT_EQ(countLogLines(QStringLiteral("Disabling gamma because")), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("Disabling chain2 because")), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("Disabling chain1 because")), 1);
+}
+
 TEST_F(DependencyValidationTest, OnlyTheHighestOfSeveralActiveVariantsStays) {
     addVariant(QStringLiteral("eps-2"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("eps"), QStringLiteral("2.0")));
     writeEnabledMods({QStringLiteral("eps")});

@@ -57,7 +57,10 @@ QWidget* buildRow(const AuditRow& row) {
             auto* image = new QLabel;
             image->setObjectName(QStringLiteral("auditModIcon"));
             image->setFixedSize(24, 24);
-            image->setPixmap(icon.scaled(24, 24, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+            // Covers the square: the shorter side fits, the longer one is cut in the middle.
+            const QPixmap scaled = icon.width() < icon.height() ? icon.scaledToWidth(24, Qt::SmoothTransformation)
+                                                                : icon.scaledToHeight(24, Qt::SmoothTransformation);
+            image->setPixmap(scaled.copy((scaled.width() - 24) / 2, (scaled.height() - 24) / 2, 24, 24));
             layout->addWidget(image, 0, Qt::AlignTop);
         }
     }

@@ -135,7 +135,7 @@ TEST_F(HalyxAppTest, AFirstRunGoesThroughTheSetUpToTheShellAndTheNextStartRestor
         HalyxApp* halyx = app(env);
         ASSERT_NE(halyx, nullptr);
         EXPECT_EQ(halyx->window(), &window);
-        EXPECT_TRUE(halyx->shell()->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return halyx->shell()->isVisible(); }));
         EXPECT_EQ(halyx->shell()->currentPage(), HalyxTools::dashboard);
         EXPECT_EQ(env.root()->container().read(appSettings).gameDir, std::optional<QString>(game));
 

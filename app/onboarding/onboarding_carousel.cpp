@@ -58,11 +58,11 @@ OnboardingCarousel::OnboardingCarousel(ProviderContainer& container, QPointer<Re
     setModal(true);
     setMinimumSize(640, 560);
 
-    std::optional<QString> gameFolder;
-    if (const auto* folder = container_.read(AppState::gameFolder).valueOrNull()) {
-        if (*folder) gameFolder = **folder;
-    }
-    answers_ = OnboardingAnswers::initial(container_.read(appSettings), gameFolder);
+    const Settings settings = container_.read(appSettings);
+    // While the folder chain still loads, the configured folder is the settings' own.
+    std::optional<QString> gameFolder = settings.gameDir;
+    if (const auto* folder = container_.read(AppState::gameFolder).valueOrNull()) gameFolder = *folder;
+    answers_ = OnboardingAnswers::initial(settings, gameFolder);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

@@ -268,3 +268,30 @@ TEST_F(VersionCheckerNotifierTest, AnUnreadableCacheFileStartsEmptyAfterABackup)
     EXPECT_EQ(checked.versionCheckResultsByZuliId.keys(), QList<QString>{alpha.zuliId()});
     EXPECT_EQ(log.count(LogLevel::error, QStringLiteral("Error reading from disk, creating backup and then wiping")), 1);
 }
+
+TEST_F(VersionCheckerNotifierTest, ResultsArrivingTogetherArePublishedAsOneState) {
+    container->notifier(installed).set({alpha});
+    stateWithResults(1);
+
+    // Checks that end without a request answer within the same turn of the event loop.
+    QList<ModVariant> unreachable;
+    for (const char* id : {"u1", "u2", "u3"}) {
+        ModVariant variant = makeVariant(QLatin1String(id), QStringLiteral("1.0"),
+                                         checkerInfo(QStringLiteral("https://example.invalid/x.version"), 1, 0));
+        variant.versionCheckerInfo->masterVersionFile.reset();
+        unreachable.append(variant);
+    }
+    QList<qsizetype> published;
+    ProviderSubscription subscription = container->listen(checks, [&](const AsyncValue<VersionCheckerState>& next) {
+        if (next.hasData()) published.append(next.valueOrNull()->versionCheckResultsByZuliId.size());
+    });
+    waitForTask(checker().refresh(true, false, unreachable));
+
+    EXPECT_EQ(published, QList<qsizetype>{4});
+    const VersionCheckerState after = *container->read(checks).valueOrNull();
+    for (const ModVariant& variant : unreachable) {
+        EXPECT_EQ(after.versionCheckResultsByZuliId[variant.zuliId()].errorText(),
+                  QStringLiteral("No remote version URL for ") + variant.modInfo.id);
+    }
+    EXPECT_EQ(server.receivedCount(), 1);
+}

@@ -44,7 +44,10 @@ protected:
     }
     void TearDown() override {
         waitForTask(checker().settingsManager().waitForPendingWrites());
-        if (metadataUsed) waitForTask(container->notifier(metadata).settingsManager().waitForPendingWrites());
+        // Every check reads the mod metadata, whose store fills itself in and writes its file.
+        waitForTask(container->future(metadata));
+        runFor(20ms);
+        waitForTask(container->notifier(metadata).settingsManager().waitForPendingWrites());
         // Backups started by the first builds are packed in the background.
         runUntil([&] {
             return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty() &&
@@ -89,7 +92,6 @@ protected:
         return Json::parse(bytes.begin(), bytes.end());
     }
     void muteUpdatesOf(const QString& modId) {
-        metadataUsed = true;
         waitForTask(container->future(metadata));
         waitForTask(container->notifier(metadata).updateModUserMetadata(modId, [](ModMetadata entry) {
             entry.areUpdatesMuted = true;
@@ -99,7 +101,6 @@ protected:
 
     LogRecorder log;
     LocalHttpServer server;
-    bool metadataUsed = false;
     ModVariant alpha;
     ModVariant beta;
     ModVariant gamma;

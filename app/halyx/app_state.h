@@ -7,6 +7,7 @@
 #include "halyx/mod_state.h"
 #include "halyx/navigation.h"
 #include "mod_manager/audit_log.h"
+#include "mod_manager/version_checker_notifier.h"
 #include "utils/provider_container.h"
 
 #include <QObject>
@@ -56,4 +57,5 @@ struct AppState {
     static constexpr const auto& processDetectionDiagnostics = ModState::processDetectionDiagnostics;
     static constexpr const auto& modsMetadata = ModState::modsMetadata;
     static constexpr const auto& modAudit = ::modAudit;
+    static constexpr const auto& versionCheckResults = versionCheckResultsProvider;
 };

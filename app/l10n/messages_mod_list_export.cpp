@@ -1,0 +1,11 @@
+// Notices of the mod list exports.
+
+#include "l10n/message_catalogue.h"
+
+namespace {
+
+const MessageTable modListExportMessages("modListExport", {
+    {"modListExport.copied", u"Copied mod list to clipboard.", u"已将模组列表复制到剪贴板。"},
+});
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <optional>
 
 class ThemeManager;  // themes/theme_manager.h
+class ModRecordsStore;  // mod_records/mod_records_store.h
 
 struct AppState {
     AppState() = delete;
@@ -34,6 +35,8 @@ struct AppState {
 
     // The colour themes and the active one (defined with ThemeManager).
     static const AsyncNotifierProvider<ThemeManager> themeData;
+    // What is known of each mod and where it came from (defined with ModRecordsStore).
+    static const AsyncNotifierProvider<ModRecordsStore> modRecordsStore;
 
     // The game folder chain and the mod state, under the registry's names.
     static constexpr const auto& gameFolder = GameFolderChain::gameFolder;

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <QStringList>
 #include <QtCore/qglobal.h>
 
-// The application's entry point: builds the Qt application and the main window
-// and runs the event loop until the window closes. Returns the process exit code.
+class QMainWindow;
+
+// The program's side: builds the Qt application and the main window "Halyx" (10, 10, 1280 by
+// 720, black, hidden until the application has built its first screen), hands the arguments
+// without the program path, as UTF-8, to halyxAppMain, and runs the event loop until the
+// window closes. Returns the process exit code.
 Q_DECL_EXPORT int halyxMain(int argc, char* argv[]);
+
+// The application's entry point: puts the application into `window`. `arguments` are the
+// command-line arguments without the program path.
+Q_DECL_EXPORT void halyxAppMain(const QStringList& arguments, QMainWindow& window);

@@ -94,6 +94,18 @@ DescriptorRead readDescriptor(const QString& file) {
     return read;
 }
 
+std::optional<ModInfo> finishDescriptorRead(const QString& folder, const QString& file, const DescriptorRead& read) {
+    if (read.wasWindows1252) warnWindows1252(file);
+    if (!read.modInfo) {
+        Fimber::v([&]() -> QString {
+            return withStack(QStringLiteral("Unable to find or read 'mod_info.json' in ") + folder +
+                                 QStringLiteral(". (") + read.error + QLatin1Char(')'),
+                             read.stack);
+        });
+    }
+    return read.modInfo;
+}
+
 QCoro::Task<DescriptorRead> readDescriptorOffThread(QString file) {
     QFuture<DescriptorRead> reading = QtConcurrent::run([file] { return readDescriptor(file); });
     DescriptorRead read = co_await reading;
@@ -149,15 +161,14 @@ QCoro::Task<std::optional<ModInfo>> getModInfo(QString modFolder) {
     } catch (const std::exception& error) {
         read.error = failureText(error, read.stack);
     }
-    if (read.wasWindows1252) warnWindows1252(*file);
-    if (!read.modInfo) {
-        Fimber::v([&]() -> QString {
-            return withStack(QStringLiteral("Unable to find or read 'mod_info.json' in ") + folder +
-                                 QStringLiteral(". (") + read.error + QLatin1Char(')'),
-                             read.stack);
-        });
-    }
-    co_return read.modInfo;
+    co_return finishDescriptorRead(folder, *file, read);
+}
+
+std::optional<ModInfo> readModInfoBlocking(const QString& modFolder) {
+    const QString folder = absoluteFolder(modFolder);
+    const std::optional<QString> file = getModInfoFile(folder);
+    if (!file) return std::nullopt;
+    return finishDescriptorRead(folder, *file, readDescriptor(*file));
 }
 
 std::optional<QString> getVersionFile(const QString& modFolder) {

@@ -32,6 +32,10 @@ std::optional<QString> getModInfoFile(const QString& modFolder);
 // valid UTF-8 is read as Windows-1252, with a warning.
 QCoro::Task<std::optional<ModInfo>> getModInfo(QString modFolder);
 
+// The same read on the calling thread, which waits for the disk: for work that already runs
+// off the event loop and holds a slot of the open-file limit for its reads.
+std::optional<ModInfo> readModInfoBlocking(const QString& modFolder);
+
 // The version-checker file that the folder's version_files.csv names (second row, first
 // field, relative to the folder); it need not exist. A name in another letter case than the
 // file on disk finds that file. None when there is no version_files.csv, and, logged as an

@@ -267,9 +267,9 @@ QList<MergedSpec> mergeRule3(const QList<SourceItems<Json>>& rows, const QList<S
                              const QString& idKey, const QString& fileKind, const QString& noun,
                              const QString& label) {
     LogCollapser collapser;
-    QList<MergedSpec> specs = mergeSpecs(collapser, rows, idKey, fileKind, files, noun);
+    QList<MergedSpec> mergedItems = mergeSpecs(collapser, rows, idKey, fileKind, files, noun);
     collapser.flush(label);
-    return specs;
+    return mergedItems;
 }
 
 }  // namespace
@@ -409,35 +409,35 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, const QList<SourceItems<Js
         declaredIds.append(id);
     }
 
-    QList<MergedSpec> specs;
-    specs.reserve(winners.size());
+    QList<MergedSpec> mergedItems;
+    mergedItems.reserve(winners.size());
     QSet<QString> used;
     for (WinningItem<Json>& winner : winners) {
         const auto idValue = winner.item.find("id");
         const QString id = idValue == winner.item.end() ? QString() : textForm(*idValue).trimmed();
-        MergedSpec spec;
-        spec.id = id;
-        spec.row = std::move(winner.item);
-        spec.rowSource = winner.source;
+        MergedSpec mergedItem;
+        mergedItem.id = id;
+        mergedItem.row = std::move(winner.item);
+        mergedItem.rowSource = winner.source;
         const auto rowSources = rowSourcesById.constFind(id);
-        spec.rowSources = rowSources != rowSourcesById.cend() ? *rowSources : QList<MergeSource>{winner.source};
+        mergedItem.rowSources = rowSources != rowSourcesById.cend() ? *rowSources : QList<MergeSource>{winner.source};
         const auto file = fileById.constFind(id);
         if (file != fileById.cend()) {
             used.insert(id);
             MergedFile& declaring = merged[*file];
-            spec.topLevelKeysBySource = declaring.file.topLevelKeysBySource();
-            spec.fileSources = declaring.file.sources;
-            spec.fileSource = declaring.file.sources.constLast();
-            spec.filePath = declaring.path;
-            // Winning ids are unique, so each merged file serves one spec at most.
-            spec.fileJson = std::move(declaring.file.merged);
+            mergedItem.topLevelKeysBySource = declaring.file.topLevelKeysBySource();
+            mergedItem.fileSources = declaring.file.sources;
+            mergedItem.fileSource = declaring.file.sources.constLast();
+            mergedItem.filePath = declaring.path;
+            // Winning ids are unique, so each merged file serves one mergedItem at most.
+            mergedItem.fileJson = std::move(declaring.file.merged);
         } else {
             collapser.add(QLatin1Char('[') + winner.source.name + QStringLiteral("] no ") + fileKind +
                           QStringLiteral(" file for ") + noun + QStringLiteral(" id ") + quoted(id) +
                           QStringLiteral(" in any mod. Showing the row without it (the ") + noun +
                           QStringLiteral(" will be missing in the game too)."));
         }
-        specs.append(std::move(spec));
+        mergedItems.append(std::move(mergedItem));
     }
 
     for (const QString& id : declaredIds) {
@@ -446,7 +446,7 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, const QList<SourceItems<Js
                       QStringLiteral(" declares ") + noun + QStringLiteral(" id ") + quoted(id) +
                       QStringLiteral(", which no spreadsheet row defines. Skipping it."));
     }
-    return specs;
+    return mergedItems;
 }
 
 // ---- Entry points ---------------------------------------------------------------------------

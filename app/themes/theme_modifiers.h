@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -109,7 +110,9 @@ constexpr auto enumMembers() {
     return members;
 }
 
+// Constrained to these enumerations: the settings' enumerations have an enumName of their own.
 template <class E>
+    requires requires { EnumNames<E>::names; }
 QString enumName(E value) {
     const std::string_view name = EnumNames<E>::names.at(static_cast<std::size_t>(value));
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
@@ -152,6 +155,14 @@ struct ThemeModifiers {
     // Whether the animated background is on under the active theme: enableGlitter when set,
     // else only under the theme "Pride".
     bool motesEnabled(const QString& activeThemeId) const;
+
+    // A copy with `change` applied; any member may be replaced, and enableGlitter and
+    // glitterThemeKey may also be set back to absent.
+    ThemeModifiers copyWith(const std::function<void(ThemeModifiers&)>& change) const {
+        ThemeModifiers copy = *this;
+        change(copy);
+        return copy;
+    }
 };
 
 // The JSON object of the modifiers: every member, enumerations by name, absent values as null.

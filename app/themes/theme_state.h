@@ -18,6 +18,14 @@ struct ThemeState {
     }
 };
 
+// "ThemeState(currentTheme: HalyxTheme{…}, availableThemes: [ids])", for logs; the converted
+// data follows from the current theme and is left out.
+inline QString toString(const ThemeState& state) {
+    return QStringLiteral("ThemeState(currentTheme: ") + toString(state.currentTheme) +
+           QStringLiteral(", availableThemes: [") + state.availableThemes.ids().join(QStringLiteral(", ")) +
+           QStringLiteral("])");
+}
+
 // What reloading the list gives the settings page: the problems of the user themes file and
 // the user themes now in the list.
 struct ReloadedThemes {

@@ -1,5 +1,6 @@
 #include "utils/http_client.h"
 
+#include "halyx/app_settings_notifier.h"
 #include "utils/constants.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -392,8 +395,14 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QUrl url, bool per
     co_return response;
 }
 
-StateProvider<HttpClientSettings> httpClientSettingsProvider{QStringLiteral("httpClientSettings"),
-                                                             HttpClientSettings{}};
+const Provider<HttpClientSettings> httpClientSettingsProvider{
+    QStringLiteral("httpClientSettings"), [](Ref& ref) {
+        const Settings& settings = ref.watch(appSettings);
+        // The client itself raises a limit below 1; only the narrowing is guarded here.
+        const auto limit = std::clamp<qint64>(settings.maxHttpRequestsAtOnce, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max());
+        return HttpClientSettings{static_cast<int>(limit), settings.allowInsecureConnections};
+    }};
 
 Provider<std::shared_ptr<HalyxHttpClient>> halyxHttpClient{
     QStringLiteral("halyxHttpClient"),

@@ -152,9 +152,9 @@ private:
     std::deque<std::coroutine_handle<>> waiting_;
 };
 
-// Where the client's settings come from. The settings record sets it from
-// `maxHttpRequestsAtOnce` and `allowInsecureConnections`.
-extern StateProvider<HttpClientSettings> httpClientSettingsProvider;
+// The client's two settings, `maxHttpRequestsAtOnce` and `allowInsecureConnections`, selected
+// from `appSettings`: a change of any other setting leaves them, and so the client, alone.
+extern const Provider<HttpClientSettings> httpClientSettingsProvider;
 // The shared client; a new one when either setting changes (the old one finishes its queue).
 extern Provider<std::shared_ptr<HalyxHttpClient>> halyxHttpClient;
 

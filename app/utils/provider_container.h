@@ -414,7 +414,9 @@ template <class T>
 class ComputedNode final : public ValueNode<T> {
 public:
     ComputedNode(ProviderContainer& container, const Provider<T>& provider)
-        : ValueNode<T>(container, provider), compute_(provider.compute()) {}
+        : ValueNode<T>(container, provider), compute_(provider.compute()) {
+        if (provider.shouldNotify()) this->shouldNotify_ = provider.shouldNotify();
+    }
 
 protected:
     bool recompute() override {
@@ -437,16 +439,21 @@ public:
     using ValueType = T;
     using NodeType = ComputedNode<T>;
 
-    Provider(QString name, std::function<T(Ref&)> compute)
-        : ProviderBase(std::move(name)), compute_(std::move(compute)) {}
+    // `shouldNotify` decides whether a new value is news for watchers and listeners, for types
+    // whose operator== is coarser than what they must notice; by default, inequality.
+    using ShouldNotify = std::function<bool(const T& previous, const T& next)>;
+    Provider(QString name, std::function<T(Ref&)> compute, ShouldNotify shouldNotify = {})
+        : ProviderBase(std::move(name)), compute_(std::move(compute)), shouldNotify_(std::move(shouldNotify)) {}
 
     const std::function<T(Ref&)>& compute() const { return compute_; }
+    const ShouldNotify& shouldNotify() const { return shouldNotify_; }
     std::shared_ptr<ProviderNode> createNode(ProviderContainer& container) const override {
         return std::make_shared<NodeType>(container, *this);
     }
 
 private:
     std::function<T(Ref&)> compute_;
+    ShouldNotify shouldNotify_;
 };
 
 // ---- Asynchronous values ----------------------------------------------------------------
@@ -832,6 +839,8 @@ private:
 template <class P>
 decltype(auto) Ref::watch(const P& provider) {
     auto& source = container_->nodeFor(provider);
+    // Up to date before depending on it: its first computation is not a change to this one.
+    source.ensureFresh();
     node_->addSource(&source, generation_);
     return source.get();
 }
@@ -849,10 +858,19 @@ typename P::NotifierType& Ref::notifier(const P& provider) const {
 template <class P>
 QCoro::Task<typename P::DataType> Ref::watchFuture(const P& provider) {
     auto& source = container_->nodeFor(provider);
+    // Depend on the settled value, not on its way from loading to data: otherwise the arrival
+    // of the awaited data would rebuild this computation at once.
+    std::exception_ptr failure;
+    std::optional<typename P::DataType> value;
+    try {
+        auto waiting = source.waitForData();
+        value = co_await waiting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     node_->addSource(&source, generation_);
-    auto task = source.waitForData();
-    auto value = co_await task;
-    co_return value;
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*value);
 }
 
 template <class P>

@@ -191,23 +191,23 @@ TEST(DeepMergeTest, RecordsWhoSetWhat) {
     LogCollapser collapser;
     const DeepMergeResult result = deepMerge(
         {
-            {json(R"({"range": 500, "hints": ["A", "B"], "spec": {"damage": 10, "type": "KINETIC"}, "id": "w"})"), core()},
-            {json(R"({"range": 600, "hints": ["B", "C", 3], "spec": {"damage": 20}})"), mod("First")},
-            {json(R"({"spec": {"damage": 30}, "sprite": "x.png"})"), mod("Second")},
+            {json(R"({"range": 500, "hints": ["A", "B"], "stats": {"damage": 10, "type": "KINETIC"}, "id": "w"})"), core()},
+            {json(R"({"range": 600, "hints": ["B", "C", 3], "stats": {"damage": 20}})"), mod("First")},
+            {json(R"({"stats": {"damage": 30}, "sprite": "x.png"})"), mod("Second")},
         },
         collapser);
     const QHash<QString, QHash<QString, QString>> expectedValues{
         {"", {{"range", "First"}, {"id", "Vanilla"}, {"sprite", "Second"}}},
         {"hints", {{"A", "Vanilla"}, {"B", "Vanilla"}, {"C", "First"}}},
-        {"spec", {{"damage", "Second"}, {"type", "Vanilla"}}},
+        {"stats", {{"damage", "Second"}, {"type", "Vanilla"}}},
     };
     EXPECT_EQ(result.valueSources, expectedValues);
     EXPECT_EQ(result.listContributions.value("hints"),
               (QList<ListContribution>{{2, "Vanilla"}, {2, "First"}}));
     const TopLevelKeysBySource expectedKeys{
-        {"Vanilla", {"id", "hints", "spec"}},
+        {"Vanilla", {"id", "hints", "stats"}},
         {"First", {"range", "hints"}},
-        {"Second", {"sprite", "spec"}},
+        {"Second", {"sprite", "stats"}},
     };
     EXPECT_EQ(result.topLevelKeysBySource(), expectedKeys);
 }
@@ -278,7 +278,7 @@ TEST(PathsInResolutionOrderTest, EarliestSourceDecidesThePlace) {
 
 TEST(MergeSpecsTest, FirstRowWinsAndJoinsTheMergedSideFile) {
     LogCollapser collapser;
-    const QList<MergedSpec> specs = mergeSpecs(
+    const QList<MergedSpec> mergedItems = mergeSpecs(
         collapser,
         {rows(mod("A"), R"([{"id": " x ", "range": 1}])"), rows(mod("B"), R"([{"id": "x", "range": 2}])"),
          rows(core(), R"([{"id": "x", "range": 3}, {"id": "y", "range": 4}])")},
@@ -287,8 +287,8 @@ TEST(MergeSpecsTest, FirstRowWinsAndJoinsTheMergedSideFile) {
          files(core(), {{"data/weapons/x.wpn", R"({"id": "x", "turretSprite": "core.png", "specClass": "projectile"})"},
                         {"data/weapons/y.wpn", R"({"id": "y"})"}})},
         QStringLiteral("weapon"));
-    ASSERT_EQ(specs.size(), 2);
-    const MergedSpec& x = specs[0];
+    ASSERT_EQ(mergedItems.size(), 2);
+    const MergedSpec& x = mergedItems[0];
     EXPECT_EQ(x.id, "x");
     EXPECT_EQ(x.row["range"], 1);
     EXPECT_EQ(x.rowSource.name, "A");
@@ -300,14 +300,14 @@ TEST(MergeSpecsTest, FirstRowWinsAndJoinsTheMergedSideFile) {
     EXPECT_EQ(names(x.fileSources), (QStringList{"Vanilla", "B"}));
     EXPECT_EQ(x.topLevelKeysBySource,
               (TopLevelKeysBySource{{"Vanilla", {"id", "specClass"}}, {"B", {"turretSprite"}}}));
-    EXPECT_EQ(specs[1].id, "y");
-    EXPECT_EQ(names(specs[1].rowSources), QStringList{"Vanilla"});
+    EXPECT_EQ(mergedItems[1].id, "y");
+    EXPECT_EQ(names(mergedItems[1].rowSources), QStringList{"Vanilla"});
     EXPECT_TRUE(messages(collapser).isEmpty());
 }
 
 TEST(MergeSpecsTest, ProblemsAreReportedAndTheMergeGoesOn) {
     LogCollapser collapser;
-    const QList<MergedSpec> specs = mergeSpecs(
+    const QList<MergedSpec> mergedItems = mergeSpecs(
         collapser,
         {rows(mod("A"), R"([{"id": "dup", "n": 1}, {"id": "dup", "n": 2}, {"id": "rowonly"}])"),
          rows(core(), R"([{"id": "twice"}])")},
@@ -319,14 +319,14 @@ TEST(MergeSpecsTest, ProblemsAreReportedAndTheMergeGoesOn) {
                         {"data/hulls/noid.ship", R"({"hullSize": "FRIGATE"})"}})},
         QStringLiteral("ship"));
     QStringList ids;
-    for (const MergedSpec& spec : specs) ids.append(spec.id);
+    for (const MergedSpec& merged : mergedItems) ids.append(merged.id);
     EXPECT_EQ(ids, (QStringList{"dup", "rowonly", "twice"}));
-    EXPECT_EQ(specs[0].row["n"], 1);
+    EXPECT_EQ(mergedItems[0].row["n"], 1);
     // The earlier source decides between two files that declare one id.
-    EXPECT_EQ(specs[2].filePath, "data/hulls/b_twice.ship");
-    EXPECT_EQ((*specs[2].fileJson)["from"], "A");
-    // A row without a side file still gives a spec, with empty file fields.
-    const MergedSpec& rowOnly = specs[1];
+    EXPECT_EQ(mergedItems[2].filePath, "data/hulls/b_twice.ship");
+    EXPECT_EQ((*mergedItems[2].fileJson)["from"], "A");
+    // A row without a side file still gives a merged item, with empty file fields.
+    const MergedSpec& rowOnly = mergedItems[1];
     EXPECT_EQ(rowOnly.fileJson, std::nullopt);
     EXPECT_EQ(rowOnly.fileSource, std::nullopt);
     EXPECT_EQ(rowOnly.filePath, std::nullopt);
@@ -343,11 +343,11 @@ TEST(MergeSpecsTest, ProblemsAreReportedAndTheMergeGoesOn) {
 
 TEST(MergeWeaponsTest, LogsOneCollapsedWarning) {
     LogRecorder log;
-    const QList<MergedSpec> specs =
+    const QList<MergedSpec> mergedItems =
         mergeWeapons({rows(mod("A"), R"([{"id": "mw-1"}, {"id": "mw-2"}])")},
                      {files(mod("A"), {{"data/weapons/mw-1.wpn", R"({"id": "mw-1"})"},
                                        {"data/weapons/mw-3.wpn", R"({"id": "mw-3"})"}})});
-    EXPECT_EQ(specs.size(), 2);
+    EXPECT_EQ(mergedItems.size(), 2);
     const auto warnings = log.at(LogLevel::warning);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].message.startsWith("Merging weapons: 2 issues.\n")) << warnings[0].message.toStdString();

@@ -22,7 +22,12 @@ void copyTree(const QString& from, const QString& to);
 
 #include <qcoro/qcorotask.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
+
+#include <chrono>
 
 #include <exception>
 #include <optional>
@@ -71,4 +76,27 @@ inline void waitForTask(QCoro::Task<> task) {
     test_detail::runCapturingVoid(std::move(task), error, done, loop);
     if (!done) loop.exec();
     if (error) std::rethrow_exception(error);
+}
+
+// Runs the event loop until `condition` holds or `limit` passes; returns whether it held.
+template <class Condition>
+bool runUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets the event loop run for a while (for things that must NOT happen).
+inline void runFor(std::chrono::milliseconds time) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < time.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
 }

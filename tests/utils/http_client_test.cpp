@@ -1,6 +1,9 @@
 #include "utils/constants.h"
 #include "utils/http_client.h"
 
+#include "halyx/app_settings_notifier.h"
+#include "halyx/settings_test_support.h"
+
 #include "recorded_log.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
@@ -379,21 +382,31 @@ TEST(HttpClientTlsTest, ACertificateThatFailsVerificationIsAcceptedOnlyWhenAllow
     EXPECT_GE(accepted, 1);
 }
 
-TEST(HttpClientProviderTest, ANewClientOnlyWhenOneOfItsTwoSettingsChanges) {
+class HttpClientProviderTest : public SettingsFolderTest {};
+
+TEST_F(HttpClientProviderTest, ANewClientOnlyWhenOneOfItsTwoSettingsChanges) {
     ProviderContainer container;
     const std::shared_ptr<HalyxHttpClient> first = container.read(halyxHttpClient);
     EXPECT_EQ(first->maxConcurrentRequests(), 20);
     EXPECT_FALSE(first->allowSelfSignedCertificates());
     EXPECT_EQ(first->timings().idleTimeout, 30s);
 
-    container.notifier(httpClientSettingsProvider).set(HttpClientSettings{20, false});
+    auto& settings = container.notifier(appSettings);
+    const auto change = [&](std::function<void(Settings&)> edit) {
+        settings.update([edit](const Settings& current) { return current.copyWith(edit); });
+    };
+    change([](Settings& s) { s.debugMode = true; });
     EXPECT_EQ(container.read(halyxHttpClient), first);
 
-    container.notifier(httpClientSettingsProvider).set(HttpClientSettings{5, false});
+    change([](Settings& s) { s.maxHttpRequestsAtOnce = 5; });
     const std::shared_ptr<HalyxHttpClient> second = container.read(halyxHttpClient);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->maxConcurrentRequests(), 5);
 
-    container.notifier(httpClientSettingsProvider).set(HttpClientSettings{5, true});
+    change([](Settings& s) { s.allowInsecureConnections = true; });
     EXPECT_TRUE(container.read(halyxHttpClient)->allowSelfSignedCertificates());
+
+    // A stored limit below one still lets requests start.
+    change([](Settings& s) { s.maxHttpRequestsAtOnce = 0; });
+    EXPECT_EQ(container.read(halyxHttpClient)->maxConcurrentRequests(), 1);
 }

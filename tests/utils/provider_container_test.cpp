@@ -271,3 +271,46 @@ TEST(ProviderContainer, UpdateObserverSeesPreviousAndNewValueTexts) {
     EXPECT_TRUE(lines.contains(QStringLiteral("number:1->4"))) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("doubled:2->8"))) << lines.join(QLatin1Char('|')).toStdString();
 }
+
+TEST(ProviderContainer, AnAsyncComputationIsNotRebuiltByTheArrivalOfWhatItWaitsFor) {
+    ProviderContainer container;
+    StateProvider<int> input(QStringLiteral("input"), 1);
+    AsyncProvider<int> slow(QStringLiteral("slow"), [&](Ref& ref) -> QCoro::Task<int> {
+        const int value = ref.watch(input);
+        co_await QCoro::sleepFor(2ms);
+        co_return value;
+    });
+    int secondRuns = 0;
+    Provider<int> late(QStringLiteral("late"), [&](Ref& ref) { return ref.watch(input) * 10; });
+    AsyncProvider<int> second(QStringLiteral("second"), [&](Ref& ref) -> QCoro::Task<int> {
+        ++secondRuns;
+        auto waiting = ref.watchFuture(slow);
+        const int value = co_await waiting;
+        co_return value + ref.watch(late);  // first computed only now, after a suspension
+    });
+    EXPECT_EQ(waitForTask(container.future(second)), 11);
+    waitForTask(QCoro::sleepFor(10ms));
+    EXPECT_EQ(waitForTask(container.future(second)), 11);
+    EXPECT_EQ(secondRuns, 1);
+
+    container.notifier(input).set(2);  // a real change still rebuilds it
+    EXPECT_EQ(waitForTask(container.future(second)), 22);
+}
+
+TEST(ProviderContainer, ACustomNewsRuleSeesChangesThatEqualityMisses) {
+    struct Item {
+        int id;
+        int detail;
+        bool operator==(const Item& other) const { return id == other.id; }  // coarse on purpose
+    };
+    ProviderContainer container;
+    StateProvider<int> detail(QStringLiteral("detail"), 1);
+    Provider<Item> item(
+        QStringLiteral("item"), [&](Ref& ref) { return Item{7, ref.watch(detail)}; },
+        [](const Item& previous, const Item& next) { return previous.detail != next.detail; });
+    std::vector<int> seen;
+    auto subscription = container.listen(item, [&](const Item& next) { seen.push_back(next.detail); });
+    container.notifier(detail).set(2);
+    container.notifier(detail).set(3);
+    EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+}

@@ -2,6 +2,7 @@
 
 // A small store and a log recorder shared by the tests of the stores and store notifiers.
 
+#include "support/test_support.h"
 #include "utils/file_system_exception.h"
 #include "utils/generic_settings_manager.h"
 #include "utils/logging.h"
@@ -142,15 +143,8 @@ private:
     QString name_;
 };
 
-// Runs the event loop until `condition` holds or `limit` passes; returns whether it held.
+// The event-loop wait of the shared test support, under the name these tests use.
 template <class Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return runUntil(condition, limit);
 }

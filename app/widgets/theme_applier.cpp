@@ -1,0 +1,42 @@
+#include "widgets/theme_applier.h"
+
+#include "themes/theme_manager.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The platform's font before any theme changed it: each theme's font is built over it, so
+// that switching themes never compounds one theme's font onto another's.
+const QFont& platformFont() {
+    static const QFont font = QApplication::font();
+    return font;
+}
+
+}  // namespace
+
+void applyThemeToApplication(const HalyxThemeData& themeData) {
+    const QFont font = themeData.textTheme.style(TextStyleRole::bodyMedium).toFont(platformFont());
+    QApplication::setPalette(themeData.palette());
+    QApplication::setFont(font);
+    // The style sheet last: it repolishes every widget with the palette and font above.
+    qApp->setStyleSheet(themeData.styleSheet());
+}
+
+void followAppTheme(ProviderContainer& container, QObject* context) {
+    // Loading keeps the previous state; only new theme data is worth a repolish of every widget.
+    auto applied = std::make_shared<std::optional<HalyxThemeData>>();
+    container.listen(
+        AppState::themeData, context,
+        [applied](const AsyncValue<ThemeState>& value) {
+            const ThemeState* state = value.valueOrNull();
+            if (state == nullptr || *applied == state->themeData) return;
+            *applied = state->themeData;
+            applyThemeToApplication(state->themeData);
+        },
+        /*fireImmediately=*/true);
+}

@@ -1,0 +1,211 @@
+#include "halyx/app_settings_notifier.h"
+#include "halyx/app_state.h"
+#include "halyx/nav_order.h"
+#include "halyx/settings_test_support.h"
+#include "ui/app_shell.h"
+#include "ui/app_sidebar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QFrame>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppShellTest : public SettingsFolderTest {
+protected:
+    void storeSettings(const std::function<void(Settings&)>& change) {
+        Settings settings;
+        change(settings);
+        SettingsFileManager(configFolder()).writeSync(settings);
+    }
+    Settings storedSettings() const {
+        QFile file(settingsFile());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return Settings::fromJson(Json::parse(file.readAll().toStdString()));
+    }
+
+    static QAbstractButton* button(const AppShell& shell, HalyxTools tool) {
+        return shell.sidebar()->findChild<QAbstractButton*>(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
+    }
+    // The sidebar's navigation, top to bottom: page names and "|" for dividers.
+    static QStringList navigation(const AppShell& shell) {
+        QStringList items;
+        for (QObject* child : shell.sidebar()->findChildren<QObject*>()) {
+            const QString name = child->objectName();
+            if (name.startsWith(QStringLiteral("tool-"))) items << name.mid(5);
+            if (name.startsWith(QStringLiteral("divider-"))) items << QStringLiteral("|");
+        }
+        return items;
+    }
+    static QString shownPage(const AppShell& shell) {
+        const auto* pages = shell.findChild<QStackedWidget*>(QStringLiteral("pages"));
+        const QWidget* page = shell.currentPageWidget();
+        if (!page || !page->isVisibleTo(pages) || pages->currentWidget() != page->parentWidget()) return {};
+        return page->objectName();
+    }
+
+    ProviderContainer container;
+};
+
+TEST_F(AppShellTest, EveryPageIsReachableFromTheSidebarAndStoredAsDefaultTool) {
+    storeSettings([](Settings& s) { s.debugMode = true; });
+    AppShell shell(container);
+    EXPECT_EQ(shell.currentPage(), HalyxTools::dashboard);  // a first start shows the dashboard
+
+    for (const HalyxTools tool : allHalyxTools) {
+        SCOPED_TRACE(toString(tool).toStdString());
+        QAbstractButton* item = button(shell, tool);
+        ASSERT_NE(item, nullptr);
+        item->click();
+        EXPECT_EQ(shell.currentPage(), tool);
+        EXPECT_EQ(shownPage(shell), QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_EQ(container.read(appSettings).defaultTool, tool);
+    }
+    // Only the page shown is marked.
+    int checked = 0;
+    for (QAbstractButton* b : shell.sidebar()->findChildren<QAbstractButton*>()) checked += b->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+
+    // Pages are built once and kept.
+    QWidget* dashboard = shell.pageWidget(HalyxTools::dashboard);
+    button(shell, HalyxTools::dashboard)->click();
+    EXPECT_EQ(shell.pageWidget(HalyxTools::dashboard), dashboard);
+
+    EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::dashboard; }));
+}
+
+TEST_F(AppShellTest, TheLastPageShownIsTheFirstPageAtTheNextStart) {
+    {
+        ProviderContainer first;
+        AppShell shell(first);
+        button(shell, HalyxTools::ships)->click();
+        EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::ships; }));
+    }
+    SettingsFileManager::resetInstanceForTests();
+    ProviderContainer next;
+    AppShell shell(next);
+    EXPECT_EQ(shell.currentPage(), HalyxTools::ships);
+    EXPECT_EQ(shownPage(shell), QStringLiteral("page-ships"));
+    EXPECT_TRUE(button(shell, HalyxTools::ships)->isChecked());
+    // Pages not yet shown are not built.
+    EXPECT_EQ(shell.pageWidget(HalyxTools::dashboard), nullptr);
+}
+
+TEST_F(AppShellTest, TheSidebarListsPagesInTheUsersOrderWithSettingsAtTheBottom) {
+    storeSettings([](Settings& s) {
+        s.navIconOrder = navOrderToJson({NavToolEntry{HalyxTools::ships}, NavDividerEntry{},
+                                         NavToolEntry{HalyxTools::dashboard}, NavToolEntry{HalyxTools::codex}});
+    });
+    AppShell shell(container);
+    // Without debug mode the sector map and the codex are not shown.
+    EXPECT_EQ(navigation(shell).join(QLatin1Char(',')),
+              QStringLiteral("ships,|,dashboard,modManager,modProfiles,catalog,brannix,weapons,hullmods,factions,"
+                             "portraits,vramEstimator,tips,settings"));
+    EXPECT_EQ(button(shell, HalyxTools::codex), nullptr);
+
+    // A move is shown at once.
+    container.notifier(navOrderProvider).reorder(0, 3);
+    EXPECT_EQ(navigation(shell).mid(0, 3).join(QLatin1Char(',')), QStringLiteral("|,dashboard,ships"));
+
+    // Turning debug mode on shows the hidden pages where the order has them.
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.debugMode = true; });
+    }));
+    EXPECT_EQ(navigation(shell).mid(0, 4).join(QLatin1Char(',')), QStringLiteral("|,dashboard,ships,codex"));
+    EXPECT_NE(button(shell, HalyxTools::sectorMap), nullptr);
+}
+
+TEST_F(AppShellTest, InRearrangeModeOnlyTheSettingsEntrySwitchesPages) {
+    AppShell shell(container);
+    container.notifier(navOrderProvider).toggleDragMode();
+    button(shell, HalyxTools::ships)->click();
+    EXPECT_EQ(shell.currentPage(), HalyxTools::dashboard);
+    EXPECT_FALSE(button(shell, HalyxTools::ships)->isChecked());
+    button(shell, HalyxTools::settings)->click();
+    EXPECT_EQ(shell.currentPage(), HalyxTools::settings);
+}
+
+TEST_F(AppShellTest, NavigationRequestsSwitchPages) {
+    AppShell shell(container);
+    container.notifier(AppState::navigationRequest).set(NavigationRequest{HalyxTools::catalog, std::nullopt});
+    EXPECT_EQ(shell.currentPage(), HalyxTools::catalog);
+    EXPECT_EQ(container.read(AppState::navigationRequest), std::nullopt);
+    EXPECT_EQ(container.read(appSettings).defaultTool, HalyxTools::catalog);
+}
+
+TEST_F(AppShellTest, PagesComeFromTheFactory) {
+    AppShell shell(container, [](HalyxTools tool) -> QWidget* {
+        return tool == HalyxTools::tips ? new QFrame : nullptr;
+    });
+    button(shell, HalyxTools::tips)->click();
+    EXPECT_NE(qobject_cast<QFrame*>(shell.currentPageWidget()), nullptr);
+    button(shell, HalyxTools::weapons)->click();
+    EXPECT_EQ(shownPage(shell), QStringLiteral("page-weapons"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppShellTest, TheSidebarCollapsesAsStoredAndShowsTooltipsOnlyWhenCollapsed) {
+    AppShell shell(container);
+    AppSidebar* sidebar = shell.sidebar();
+    // The default is collapsed.
+    EXPECT_TRUE(sidebar->isCollapsed());
+    EXPECT_EQ(sidebar->width(), 56);
+    QAbstractButton* ships = button(shell, HalyxTools::ships);
+    EXPECT_TRUE(ships->text().isEmpty());
+    EXPECT_EQ(ships->toolTip(), QStringLiteral("Ship Viewer"));
+    EXPECT_EQ(button(shell, HalyxTools::settings)->toolTip(), QStringLiteral("Settings"));
+    auto* toggle = sidebar->findChild<QAbstractButton*>(QStringLiteral("sidebarToggle"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Expand sidebar"));
+
+    toggle->click();
+    EXPECT_FALSE(container.read(appSettings).isSidebarCollapsed);
+    EXPECT_FALSE(sidebar->isCollapsed());
+    ships = button(shell, HalyxTools::ships);
+    EXPECT_EQ(ships->text(), QStringLiteral("Ships"));
+    EXPECT_TRUE(ships->toolTip().isEmpty());
+    EXPECT_EQ(button(shell, HalyxTools::settings)->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Collapse sidebar"));
+    EXPECT_TRUE(waitUntil([&] { return sidebar->width() == 200; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return !storedSettings().isSidebarCollapsed; }));
+}
+
+TEST_F(AppShellTest, RearrangeModeShowsItsBarAndEndsByTheDoneButtonOrEscape) {
+    AppShell shell(container);
+    AppSidebar* sidebar = shell.sidebar();
+    auto* done = sidebar->findChild<QAbstractButton*>(QStringLiteral("exitRearrangeMode"));
+    auto* bar = sidebar->findChild<QWidget*>(QStringLiteral("rearrangeModeBar"));
+    EXPECT_FALSE(done->isVisibleTo(sidebar));
+    EXPECT_FALSE(bar->isVisibleTo(sidebar));
+
+    auto& controller = container.notifier(navOrderProvider);
+    controller.toggleDragMode();
+    EXPECT_TRUE(done->isVisibleTo(sidebar));
+    EXPECT_TRUE(bar->isVisibleTo(sidebar));
+    EXPECT_EQ(done->toolTip(), QStringLiteral("Exit rearrange mode"));
+    done->click();
+    EXPECT_FALSE(container.read(navOrderProvider).isInDragMode);
+    EXPECT_FALSE(done->isVisibleTo(sidebar));
+
+    // Escape with the focus on an item inside the sidebar ends the mode and is consumed.
+    controller.toggleDragMode();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(button(shell, HalyxTools::ships), &escape);
+    EXPECT_FALSE(container.read(navOrderProvider).isInDragMode);
+    EXPECT_TRUE(escape.isAccepted());
+    // Outside rearrange mode the key passes on.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(sidebar, &again);
+    EXPECT_FALSE(again.isAccepted());
+}
+
+}  // namespace

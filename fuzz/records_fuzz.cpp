@@ -7,6 +7,9 @@
 // input such as {"mod": {...}, "progress": {...}} reaches several records at once.
 
 #include "fuzz_support.h"
+#include "halyx/mod_metadata.h"
+#include "halyx/nav_order.h"
+#include "halyx/settings.h"
 #include "models/enabled_mods.h"
 #include "models/halyx_download_progress.h"
 #include "models/mod.h"
@@ -19,6 +22,7 @@
 #include "utils/msgpack.h"
 #include "utils/releases.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -137,8 +141,58 @@ void checkThemeModifiers(const Json& value) {
     toString(modifiers);
 }
 
-// Every record reader. Settings records join this table when they exist: their fromJson,
-// with the reads-back check, as the entries above.
+void checkSettings(const Json& value) {
+    // Refuses only a value that is not an object: any field that cannot be read keeps its
+    // default.
+    const auto settings = readOrRefuse<RecordMappingException>([&] { return Settings::fromJson(value); });
+    FUZZ_CHECK(settings.has_value() == value.is_object(), QStringLiteral("Settings refused an object"));
+    if (!settings) return;
+    checkReadsBack("Settings", *settings, Settings::fromJson, [](const Settings& a, const Settings& b) { return a == b; });
+    FUZZ_CHECK(qHash(*settings) == qHash(Settings(*settings)), QStringLiteral("equal settings hash differently"));
+    settings->toString();
+    // The page order in force is always a whole one, whatever the file held.
+    std::optional<QList<NavOrderEntry>> stored;
+    if (settings->navIconOrder) {
+        stored = readOrRefuse<RecordMappingException>([&] { return navOrderFromJson(*settings->navIconOrder); });
+    }
+    const QList<NavOrderEntry> order = reconcileNavOrder(stored);
+    for (const HalyxTools tool : reorderableNavTools) {
+        FUZZ_CHECK(std::count(order.cbegin(), order.cend(), NavOrderEntry(NavToolEntry{tool})) == 1,
+                   QStringLiteral("a page is missing from or repeated in the reconciled order"));
+    }
+}
+
+void checkNavOrderEntry(const Json& value) {
+    const auto entry = readOrRefuse<RecordMappingException>([&] { return navOrderEntryFromJson(value); });
+    if (!entry) return;
+    const NavOrderEntry again = navOrderEntryFromJson(navOrderEntryToJson(*entry));
+    FUZZ_CHECK(again == *entry, QStringLiteral("a page order entry does not read back"));
+}
+
+// Readers of the mods metadata store, at each of its levels.
+void checkModsMetadata(const Json& value) {
+    const auto metadata = readOrRefuse<RecordMappingException>([&] { return modsMetadataFromJson(value); });
+    if (metadata) {
+        checkReadsBack("ModsMetadata", *metadata, modsMetadataFromJson,
+                       [](const ModsMetadata& a, const ModsMetadata& b) { return a == b; });
+        for (const QString& id : metadata->baseMetadata.keys()) metadata->getMergedModMetadata(id);
+        for (const QString& id : metadata->userMetadata.keys()) metadata->getMergedModMetadata(id);
+    }
+    const auto readMod = [](const Json& json) { return modMetadataFromJson(json); };
+    if (const auto mod = readOrRefuse<RecordMappingException>([&] { return readMod(value); })) {
+        checkReadsBack("ModMetadata", *mod, readMod, [](const ModMetadata& a, const ModMetadata& b) { return a == b; });
+        mod->toString();
+        FUZZ_CHECK(mod->backfillWith(*mod).variantsMetadata.keys() == mod->variantsMetadata.keys(),
+                   QStringLiteral("merging a mod's metadata with itself changed its variants"));
+    }
+    const auto readVariant = [](const Json& json) { return modVariantMetadataFromJson(json); };
+    if (const auto variant = readOrRefuse<RecordMappingException>([&] { return readVariant(value); })) {
+        checkReadsBack("ModVariantMetadata", *variant, readVariant,
+                       [](const ModVariantMetadata& a, const ModVariantMetadata& b) { return a == b; });
+    }
+}
+
+// Every record reader.
 const std::vector<std::function<void(const Json&)>>& readers() {
     static const std::vector<std::function<void(const Json&)>> all = {
         checkVersion,
@@ -155,6 +209,9 @@ const std::vector<std::function<void(const Json&)>>& readers() {
         checkDownloadProgress,
         checkRelease,
         checkThemeModifiers,
+        checkSettings,
+        checkNavOrderEntry,
+        checkModsMetadata,
     };
     return all;
 }

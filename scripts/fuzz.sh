@@ -63,7 +63,7 @@ for target in "${targets[@]}"; do
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/ubsan-suppressions.txt}" \
     "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout="$input_timeout" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$found/" "$work" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
-  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed 's/^/   /' || true
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed 's/^/   /' || true
   shopt -s nullglob
   artifacts=("$found"/*)
   shopt -u nullglob

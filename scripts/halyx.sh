@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# One entry for the two things a developer does on a fresh Debian 12 machine:
-#   scripts/halyx.sh run    install what is missing, build, start Halyx
-#   scripts/halyx.sh test   install what is missing, build, run every test
+# One entry for the things a developer does on a fresh Debian 12 machine:
+#   scripts/halyx.sh run        install what is missing, build, start Halyx
+#   scripts/halyx.sh test       install what is missing, build, run every test
+#   scripts/halyx.sh sanitize   the same tests, built with AddressSanitizer and
+#                               UndefinedBehaviorSanitizer in build-asan/
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HALYX_BUILD_DIR:-$root/build}"
-jobs="$(nproc)"
+jobs="${HALYX_JOBS:-$(nproc)}"
+build_type="${HALYX_BUILD_TYPE:-Release}"
+extra=()
 
 "$root/scripts/setup.sh"
 
+if [ "${1:-}" = sanitize ]; then
+  build="${HALYX_BUILD_DIR:-$root/build-asan}"
+  # Line numbers in the sanitizers' reports.
+  build_type="${HALYX_BUILD_TYPE:-RelWithDebInfo}"
+  extra=(-DHALYX_SANITIZE=ON -DHALYX_BUILD_BENCHMARKS=OFF)
+fi
+
 configure() {
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${HALYX_BUILD_TYPE:-Release}" >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${extra[@]}" >/dev/null
 }
 
 case "${1:-}" in
@@ -20,7 +31,7 @@ case "${1:-}" in
     shift
     exec "$build/bin/Halyx" "$@"
     ;;
-  test)
+  test|sanitize)
     configure
     cmake --build "$build" -j "$jobs"
     cd "$build"
@@ -32,7 +43,7 @@ case "${1:-}" in
       ctest --output-on-failure -j "$jobs" --timeout 300
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|sanitize" >&2
     exit 2
     ;;
 esac

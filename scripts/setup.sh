@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Halyx needs.
+# Installs every Debian package that building, testing and running Halyx needs, or those of
+# another list given as the argument (scripts/packages-fuzz.txt for scripts/fuzz.sh).
 # Idempotent and non-interactive: it only calls apt-get when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
+list="${1:-$here/packages.txt}"
+mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$list")
 
 missing=()
 for pkg in "${wanted[@]}"; do

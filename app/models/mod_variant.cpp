@@ -227,7 +227,12 @@ QString ModVariant::toString() const {
 QString ModVariant::generateUniqueVariantFolderName(const ModInfo& modInfo) {
     const QString name = modInfo.name && !isBlank(*modInfo.name) ? *modInfo.name : modInfo.id;
     const QString version = modInfo.version ? modInfo.version->toString() : QStringLiteral("unknown");
-    return fixFilenameForFileSystem(fixFilenameForFileSystem(name).left(100) + QLatin1Char('-') + version);
+    QString shortName = fixFilenameForFileSystem(name);
+    if (shortName.size() > 100) {
+        // Never keep half of a surrogate pair: the name would not encode to the file system.
+        shortName.truncate(shortName.at(99).isHighSurrogate() ? 99 : 100);
+    }
+    return fixFilenameForFileSystem(shortName + QLatin1Char('-') + version);
 }
 
 ModVariant ModVariant::fromJson(const Json& json) {

@@ -58,7 +58,9 @@ QString jsonTextForm(const Json& value) {
     case Json::value_t::null:
         return QStringLiteral("null");
     default:
-        return fromStd(value.dump());
+        // A list or object from a MessagePack store may hold bytes that are not UTF-8: they
+        // read as U+FFFD, as they do in a text field, instead of failing the record.
+        return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "models/record_mapping.h"
 #include "models/version.h"
 #include "starsector_json/starsector_json_reader.h"
+#include "starsector_json/utf8_text.h"
 #include "utils/logging.h"
 
 #include <QStringList>
@@ -146,4 +147,11 @@ bool isWebAddress(const QString& text) {
 
 Json parseVersionCheckerJson(const QString& text) { return parseStarsectorJson(stripJsonComments(text.toUtf8().toStdString())); }
 
-Json parseVersionCheckerJson(std::string_view utf8Text) { return parseStarsectorJson(stripJsonComments(utf8Text)); }
+Json parseVersionCheckerJson(std::string_view utf8Text) {
+    // Decoded first, as the game reads a file as text: removing a comment must not join stray
+    // bytes on either side into one character.
+    if (!isValidUtf8(utf8Text)) {
+        return parseVersionCheckerJson(QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size())));
+    }
+    return parseStarsectorJson(stripJsonComments(utf8Text));
+}

@@ -443,6 +443,13 @@ Json parseJsonObject(std::string_view utf8Text) {
 }
 
 Json parseStarsectorJson(std::string_view utf8Text) {
+    if (!isValidUtf8(utf8Text)) {
+        // Decoded first, as the game reads a file as text: removing a comment or a carriage
+        // return must not join stray bytes on either side into one character.
+        const QByteArray repaired =
+            QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size())).toUtf8();
+        return parseStarsectorJson(std::string_view(repaired.constData(), static_cast<std::size_t>(repaired.size())));
+    }
     if (utf8Text.find('#') == std::string_view::npos &&
         utf8Text.find('\r') == std::string_view::npos) {
         return parseJsonObject(utf8Text);

@@ -44,7 +44,7 @@ private:
 };
 
 // Removes hash comments, then reads one object. Throws StarsectorJsonException.
-// Bytes that are not valid UTF-8 are read as U+FFFD.
+// Bytes that are not valid UTF-8 are read as U+FFFD (before comments are removed).
 Json parseStarsectorJson(std::string_view utf8Text);
 Json parseStarsectorJson(const QString& text);
 

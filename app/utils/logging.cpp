@@ -19,6 +19,8 @@ namespace {
 // Deep enough to reach Halyx's own frames below the event loop and the thread pool.
 constexpr std::size_t maxCapturedFrames = 128;
 
+std::atomic<bool> stackCapturing{true};
+
 struct FacadeState {
     // The loggers are read and replaced on the main thread only; entries from other
     // threads are handed over to it first.
@@ -52,8 +54,11 @@ bool isOffMainThread() {
 
 }  // namespace
 
+void StackTrace::setCapturing(bool enabled) { stackCapturing.store(enabled, std::memory_order_relaxed); }
+
 // Kept out of line so that `skip` counts real frames.
 __attribute__((noinline)) StackTrace StackTrace::current(int skip) {
+    if (!stackCapturing.load(std::memory_order_relaxed)) return StackTrace();
     const boost::stacktrace::stacktrace trace(static_cast<std::size_t>(std::max(skip, 0)) + 1, maxCapturedFrames);
     QString text;
     int index = 0;

@@ -21,6 +21,9 @@ public:
     explicit StackTrace(QString text) : text_(std::move(text)) {}
     // The stack of the caller, without this function's own frame and `skip` more.
     static StackTrace current(int skip = 0);
+    // Whether current() captures anything (on unless turned off). The fuzz programs turn it
+    // off: they throw millions of exceptions whose stacks nobody reads.
+    static void setCapturing(bool enabled);
     const QString& toString() const { return text_; }
     bool isEmpty() const { return text_.isEmpty(); }
 

@@ -50,17 +50,45 @@ private:
         return Json::binary(std::vector<std::uint8_t>(bytes, bytes + length));
     }
 
+    // Counts one level of nesting for the lifetime of a container being read.
+    class Nesting {
+    public:
+        explicit Nesting(MsgpackReader& reader) : reader_(reader) {
+            if (++reader_.depth_ > msgpackMaxDepth) {
+                reader_.fail(QStringLiteral("containers nested deeper than %1").arg(msgpackMaxDepth));
+            }
+        }
+        ~Nesting() { --reader_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        MsgpackReader& reader_;
+    };
+
     Json readArray(std::size_t count) {
+        const Nesting nesting(*this);
         Json array = Json::array();
         for (std::size_t i = 0; i < count; ++i) array.push_back(readValue());
         return array;
     }
 
     Json readMap(std::size_t count) {
+        const Nesting nesting(*this);
         Json object = Json::object();
         for (std::size_t i = 0; i < count; ++i) {
+            ++keysBeingRead_;
             Json key = readValue();
-            std::string text = key.is_string() ? key.get<std::string>() : key.dump();
+            --keysBeingRead_;
+            // The text form of a key escapes the texts of the keys inside it, so keys nested in
+            // keys would double the text at each level: a few hundred bytes would ask for more
+            // than any memory.
+            if (key.is_structured() && keysBeingRead_ > 0) {
+                fail(QStringLiteral("a map or list as a key inside another key"));
+            }
+            // A key such as a list may hold texts that are not UTF-8: they become U+FFFD.
+            std::string text = key.is_string() ? key.get<std::string>()
+                                               : key.dump(-1, ' ', false, Json::error_handler_t::replace);
             object[text] = readValue();
         }
         return object;
@@ -106,6 +134,8 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;
+    int depth_ = 0;
+    int keysBeingRead_ = 0;
 };
 
 }  // namespace

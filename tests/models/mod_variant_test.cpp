@@ -148,6 +148,8 @@ TEST(ModVariantTest, UniqueVariantFolderNames) {
         {QStringLiteral("Mod"), "../../../etc", "Mod-.._.._.._etc"},
         {QStringLiteral("Mod"), "1.0\\..\\x", "Mod-1.0_.._x"},
         {QString(150, QLatin1Char('n')), "2", nullptr},
+        // The 100th and 101st units are one character: it is left out whole.
+        {QStringLiteral("a") + QStringLiteral("\U0001F600").repeated(60), "1", nullptr},
     };
     for (const auto& c : cases) {
         ModInfo info;
@@ -155,9 +157,14 @@ TEST(ModVariantTest, UniqueVariantFolderNames) {
         info.name = c.name;
         if (c.version) info.version = Version::parse(QString::fromUtf8(c.version), false);
         const QString folder = ModVariant::generateUniqueVariantFolderName(info);
-        const QString expected =
-            c.folder ? QString::fromUtf8(c.folder) : QString(100, QLatin1Char('n')) + QStringLiteral("-2");
-        EXPECT_EQ(folder, expected);
+        if (c.folder) {
+            EXPECT_EQ(folder, QString::fromUtf8(c.folder));
+        } else if (c.name->startsWith(QLatin1Char('n'))) {
+            EXPECT_EQ(folder, QString(100, QLatin1Char('n')) + QStringLiteral("-2"));
+        } else {
+            EXPECT_EQ(folder, c.name->left(99) + QStringLiteral("-1"));
+            EXPECT_TRUE(folder.isValidUtf16());
+        }
         EXPECT_FALSE(folder.contains(QLatin1Char('/')) || folder.contains(QLatin1Char('\\'))) << folder.toStdString();
     }
 }

@@ -30,6 +30,7 @@ TEST(RecordMappingTest, TextFormOfEveryKindOfValue) {
         {Json(std::numeric_limits<double>::infinity()), "Infinity"},
         {Json(-std::numeric_limits<double>::infinity()), "-Infinity"},
         {Json::array({1, "a"}), "[1,\"a\"]"},
+        {Json::array({std::string("a\xff")}), "[\"a\xef\xbf\xbd\"]"},
     };
     for (const auto& c : cases) EXPECT_EQ(jsonTextForm(c.value), QString::fromUtf8(c.text)) << c.value.dump();
 }

@@ -37,6 +37,11 @@ TEST(VersionCheckerInfoTest, ReadsTheLenientFileWithSlashComments) {
     EXPECT_EQ(VersionCheckerInfo::fromJson(toJson(info)), info);
 }
 
+TEST(VersionCheckerInfoTest, StrayBytesAroundACommentStayApart) {
+    // Replaced before the comment goes, as the game decodes the file before reading it.
+    EXPECT_EQ(checker("{\"modName\": x\xd2/*c*/\x8d}").modName, QStringLiteral("x\uFFFD\uFFFD"));
+}
+
 TEST(VersionCheckerInfoTest, ModVersionMustBeAnObject) {
     EXPECT_THROW(checker(R"({"modVersion": "1.2.3"})"), RecordMappingException);
     EXPECT_EQ(checker(R"({"modVersion": null})").modVersion, std::nullopt);

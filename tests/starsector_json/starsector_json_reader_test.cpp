@@ -70,6 +70,9 @@ TEST(StarsectorJsonReaderTest, InvalidUtf8IsReadAsReplacementCharacters) {
     const Json value = parseStarsectorJson(std::string_view("{\"a\": \"x\xff\"}"));
     EXPECT_EQ(value["a"], "x\uFFFD");
     EXPECT_NO_THROW(value.dump());
+    // Stray bytes are replaced before carriage returns go, so the lead byte and the
+    // continuation byte around one never join into a character.
+    EXPECT_EQ(parseStarsectorJson(std::string_view("{a: x\xd2\r\x8d}"))["a"], "x\uFFFD\uFFFD");
 }
 
 struct ErrorCase {

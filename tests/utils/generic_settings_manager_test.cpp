@@ -418,3 +418,34 @@ TEST(Msgpack, MalformedInputIsRejected) {
         EXPECT_THROW(decodeMsgpack(QByteArray::fromHex(hex)), MsgpackException);
     }
 }
+
+TEST(Msgpack, DeepNestingFailsInsteadOfExhaustingTheStack) {
+    // One byte per level: a damaged cache file of a few megabytes asks for millions of levels.
+    for (const char open : {'\x91', '\x81'}) {
+        QByteArray deep(4'000'000, open);
+        deep.append('\xc0');
+        EXPECT_THROW(decodeMsgpack(deep), MsgpackException);
+    }
+    QByteArray allowed(msgpackMaxDepth, '\x91');
+    allowed.append('\xc0');
+    Json value = decodeMsgpack(allowed);
+    int depth = 0;
+    for (const Json* level = &value; level->is_array(); level = &level->front()) ++depth;
+    EXPECT_EQ(depth, msgpackMaxDepth);
+}
+
+TEST(Msgpack, ListKeyWithBytesThatAreNotUtf8BecomesText) {
+    // {["\xff"]: 1}: the key's text form replaces the stray byte instead of failing the file.
+    const Json decoded = decodeMsgpack(QByteArray::fromHex("8191a1ff01"));
+    EXPECT_EQ(decoded, Json::parse("{\"[\\\"\xef\xbf\xbd\\\"]\": 1}"));
+}
+
+TEST(Msgpack, KeysNestedInKeysAreRefused) {
+    // {{{…{1: 1}: 1}…}: 1}: each level's key text escapes the one inside it, doubling in
+    // size, so 60 levels would need more than any memory.
+    QByteArray nested(60, '\x81');
+    nested.append(QByteArray(61, '\x01'));
+    EXPECT_THROW(decodeMsgpack(nested), MsgpackException);
+    // One level: a list or map key still becomes its text, and may hold maps with plain keys.
+    EXPECT_EQ(decodeMsgpack(QByteArray::fromHex("8192a161810102" "03")), Json::parse(R"({"[\"a\",{\"1\":2}]": 3})"));
+}

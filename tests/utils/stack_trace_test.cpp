@@ -27,3 +27,13 @@ TEST(StackTrace, AnExceptionCarriesTheStackWhereItWasThrown) {
         EXPECT_FALSE(logged.stackTrace()->toString().contains("StackTrace::current"));
     }
 }
+
+TEST(StackTrace, CapturingCanBeTurnedOffAndOnAgain) {
+    StackTrace::setCapturing(false);
+    const StackTrace off = StackTrace::current();
+    const HalyxException thrownWhileOff(QStringLiteral("x"));
+    StackTrace::setCapturing(true);
+    EXPECT_TRUE(off.isEmpty());
+    EXPECT_TRUE(thrownWhileOff.stackTrace().isEmpty());
+    EXPECT_FALSE(StackTrace::current().isEmpty());
+}

@@ -1,0 +1,29 @@
+#include "fuzz_support.h"
+
+#include <cmath>
+
+const std::vector<FuzzTarget>& fuzzTargets() {
+    static const std::vector<FuzzTarget> targets = {
+        {"lenient_json", fuzzLenientJson},
+        {"version", fuzzVersion},
+        {"game_csv", fuzzGameCsv},
+        {"mod_info", fuzzModInfo},
+        {"version_checker", fuzzVersionChecker},
+        {"msgpack", fuzzMsgpack},
+        {"records", fuzzRecords},
+        {"user_themes", fuzzUserThemes},
+    };
+    return targets;
+}
+
+void fuzzFail(const QString& message) { throw FuzzCheckFailure(message.toStdString()); }
+
+bool containsNaN(const Json& value) {
+    if (value.is_number_float()) return std::isnan(value.get<double>());
+    if (value.is_structured()) {
+        for (const Json& element : value) {
+            if (containsNaN(element)) return true;
+        }
+    }
+    return false;
+}

@@ -113,7 +113,6 @@ void ActivityIconButton::rebuild() {
     const bool complete = data.activeEntries.isEmpty() && data.runningDownloads.isEmpty() && unseen >= 1;
     progress_->setVisible(showProgress);
     if (showProgress) setProgress(progress_, aggregateActivityProgress(data.runningDownloads, complete));
-    progress_->setGeometry(0, button_->height() - 2, button_->width(), 2);
 
     button_->setIcon(glyphIcon(QStringLiteral("download"), colors.icon, 18));
     const bool open = container_.read(appSettings).isActivityPanelOpen;
@@ -129,10 +128,8 @@ void ActivityIconButton::rebuild() {
                                   .arg(colors.onPrimary.name(QColor::HexArgb), colors.primary.name(QColor::HexArgb)));
         badge_->adjustSize();
         badge_->resize(std::max(badge_->width(), 16), 16);
-        // 1 above the button's top edge, 2 past its right edge.
-        badge_->move(width() - badgeRoom + 2 - badge_->width(), badgeRoom - 1 - badge_->height() / 2);
-        badge_->raise();
     }
+    placeMarks();
 
     if (data.hasActivity()) {
         QStringList lines{QStringLiteral("<b>") + appText("activity.title"_msg).toHtmlEscaped() + QStringLiteral("</b>")};
@@ -143,6 +140,19 @@ void ActivityIconButton::rebuild() {
     } else {
         button_->setToolTip(appText("activity.title"_msg));
     }
+}
+
+void ActivityIconButton::placeMarks() {
+    progress_->setGeometry(0, button_->height() - 2, button_->width(), 2);
+    // Over the button's top-right corner: 1 above its top edge, 2 past its right edge.
+    const QRect area = button_->geometry();
+    badge_->move(area.right() + 2 - badge_->width() + badgeRoom / 2, area.top() - 1 - badge_->height() / 2);
+    badge_->raise();
+}
+
+void ActivityIconButton::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeMarks();
 }
 
 QMenu* ActivityIconButton::buildContextMenu() {

@@ -37,9 +37,11 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
+    void placeMarks();
     void syncPopupVisibility();
 
     ProviderContainer& container_;

@@ -44,7 +44,6 @@ GlitterBackground* hostOnBackground(ProviderContainer& container, QWidget* bar, 
     auto* outer = new QVBoxLayout(bar);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto* background = new GlitterBackground(content, 0.25, GlitterLocation::toolbar, container);
     followGlitterAppearance(container, background);
     outer->addWidget(background);
@@ -71,8 +70,10 @@ RightAlignedStrip::RightAlignedStrip(QWidget* parent) : QWidget(parent) {
     scroll_->horizontalScrollBar()->setFixedHeight(4);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    content->setObjectName(QStringLiteral("stripContent"));
+    content->setStyleSheet(QStringLiteral("#stripContent { background: transparent; }"));
     row_ = new QHBoxLayout(content);
     row_->setContentsMargins(0, 0, 8, 0);
     row_->setSpacing(2);

@@ -77,7 +77,6 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     rearrangeBar_->hide();
     row->addWidget(rearrangeBar_);
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     background_ = new GlitterBackground(content, 0.15, GlitterLocation::sidebar, container_);
     followGlitterAppearance(container_, background_);
     row->addWidget(background_, 1);
@@ -118,9 +117,10 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     scroll->verticalScrollBar()->setFixedWidth(4);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     navList_ = new QWidget;
     navList_->setObjectName(QStringLiteral("sidebarNavList"));
-    navList_->setAttribute(Qt::WA_TranslucentBackground);
+    navList_->setStyleSheet(QStringLiteral("#sidebarNavList { background: transparent; }"));
     navList_->setAcceptDrops(true);
     navList_->installEventFilter(this);
     navLayout_ = new QVBoxLayout(navList_);

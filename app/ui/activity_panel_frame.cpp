@@ -155,7 +155,9 @@ bool ShellBodyRow::eventFilter(QObject* watched, QEvent* event) {
     // reaches what was pressed.
     if (event->type() == QEvent::MouseButtonPress && overlay_ && open_) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && stack_->isAncestorOf(widget) && widget != panelBox_ && !panelBox_->isAncestorOf(widget)) {
+        // A press on the panel rises to the stack too: only presses that start below the stack
+        // and outside the panel count (isAncestorOf also holds for the widget itself).
+        if (widget && widget != stack_ && stack_->isAncestorOf(widget) && !panelBox_->isAncestorOf(widget)) {
             open_ = false;
             changeSettings(container_, [](Settings& s) { s.isActivityPanelOpen = false; });
         }

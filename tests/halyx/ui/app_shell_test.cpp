@@ -393,3 +393,69 @@ TEST_F(AppShellTest, TheAssistantButtonShowsOnlyWhenForcedOrOnItsDay) {
 }
 
 }  // namespace
+
+#include "ui/activity_panel_frame.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+TEST(ActivityPanelWidth, DraggingIsKeptBetween230And400) {
+    EXPECT_EQ(resizedActivityPanelWidth(320, -1000), 400);  // far to the left
+    EXPECT_EQ(resizedActivityPanelWidth(320, 1000), 230);   // far to the right
+    EXPECT_EQ(resizedActivityPanelWidth(320, -30), 350);
+}
+
+TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
+    storeSettings([](Settings& s) { s.isActivityPanelOpen = true; });
+    AppShell shell(container);
+    shell.resize(1280, 720);
+    shell.show();
+    pump(std::chrono::milliseconds(50));
+    auto* row = shell.findChild<ShellBodyRow*>();
+    ASSERT_NE(row, nullptr);
+    QWidget* box = row->panelBox();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(row->isOverlay());
+    // Pinned: the pages get narrower.
+    EXPECT_LE(shell.findChild<QStackedWidget*>(QStringLiteral("pages"))->width() + box->width(), row->width());
+
+    // Dragging the handle left widens the panel, step by step through the settings.
+    auto* handle = box->findChild<ActivityResizeHandle*>();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(500, 300), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), QPointF(470, 300), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).activityPanelWidth == 350.0; }));
+
+    // Overlay: a press on a page closes the panel and still reaches the page.
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.activityPanelMode = ActivityPanelMode::overlay; });
+    }));
+    EXPECT_TRUE(row->isOverlay());
+    EXPECT_TRUE(box->isVisible());
+    // A press on the panel keeps it open.
+    ASSERT_TRUE(container.read(appSettings).isActivityPanelOpen);
+    QMouseEvent onPanel(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box->findChild<ActivityPanel*>(), &onPanel);
+    pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(container.read(appSettings).isActivityPanelOpen);
+
+    QWidget* page = shell.currentPageWidget();
+    auto* control = new QPushButton(QStringLiteral("page control"), page);
+    control->show();
+    bool pressed = false;
+    QObject::connect(control, &QPushButton::pressed, [&] { pressed = true; });
+    QMouseEvent onPage(QEvent::MouseButtonPress, QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &onPage);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(waitUntil([&] { return !container.read(appSettings).isActivityPanelOpen; }));
+    EXPECT_FALSE(box->isVisible());
+}
+
+}  // namespace

@@ -190,6 +190,7 @@ TEST(DebugReadout, ShowsTheGameDetectionDiagnostics) {
 }
 
 TEST_F(ToolbarTest, FilePermissionShieldNamesTheFilesItCannotWrite) {
+    FakePlatformScope platform;  // not elevated
     QWidget host;
     auto* shield = new FilePermissionShield(container, &host);
     host.show();
@@ -203,7 +204,13 @@ TEST_F(ToolbarTest, FilePermissionShieldNamesTheFilesItCannotWrite) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
-    if (QFile(readOnly).open(QIODevice::WriteOnly)) GTEST_SKIP() << "running with rights that ignore permissions";
+    if (QFile(readOnly).open(QIODevice::WriteOnly)) {
+        // Rights that ignore permissions (root): a folder in the file's place cannot be
+        // opened for writing by anyone.
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(readOnly);
+        QDir().mkpath(readOnly);
+    }
 
     shield->check({writable, path(QStringLiteral("missing/vmparams"))});
     EXPECT_TRUE(shield->hasChecked());
@@ -216,7 +223,7 @@ TEST_F(ToolbarTest, FilePermissionShieldNamesTheFilesItCannotWrite) {
     EXPECT_EQ(shield->caption(), QStringLiteral("Check Permissions"));
     EXPECT_TRUE(shield->toolTip().contains(readOnly));
     EXPECT_FALSE(shield->toolTip().contains(QStringLiteral("Administrator")));
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(ToolbarTest, ChatbotButtonOpensTheAssistantAndSpeedsUpUnderThePointer) {

@@ -1,8 +1,13 @@
 #include "ui/app_shell.h"
 
 #include "halyx/app_settings_notifier.h"
+#include "halyx/app_state.h"
 #include "halyx/navigation.h"
 #include "halyx/shell_pages.h"
+#include "themes/theme_manager.h"
+#include "toolbar/toolbar_style.h"
+#include "toolbar/top_bars.h"
+#include "ui/activity_panel_frame.h"
 #include "ui/app_sidebar.h"
 #include "utils/logging.h"
 
@@ -51,18 +56,15 @@ QCoro::Task<> flipSidebarCollapsed(ProviderContainer& container) {
 AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidget* parent)
     : QWidget(parent), container_(container), pageFactory_(std::move(pageFactory)) {
     setObjectName(QStringLiteral("appShell"));
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    sidebar_ = new AppSidebar(
-        container_, [this](HalyxTools tool) { changeTab(tool); },
-        [this] {
-            auto storing = flipSidebarCollapsed(container_);
-        });
-    layout->addWidget(sidebar_);
-
     // One slot per page, filled the first time the page is shown and kept from then on.
+    body_ = new QWidget;
+    body_->setObjectName(QStringLiteral("shellBody"));
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget;
     pages_->setObjectName(QStringLiteral("pages"));
     for (std::size_t i = 0; i < shellPageOrder.size(); ++i) {
@@ -71,7 +73,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
         slotLayout->setContentsMargins(0, 0, 0, 0);
         pages_->addWidget(slot);
     }
-    layout->addWidget(pages_, 1);
+    bodyLayout->addWidget(new ShellBodyRow(container_, pages_), 1);
 
     HalyxTools first = HalyxTools::dashboard;
     try {
@@ -79,9 +81,64 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     } catch (const std::exception& ex) {
         Fimber::i(QStringLiteral("No default tool found in settings: ") + QString::fromUtf8(ex.what()));
     }
+    buildLayout(container_.read(appSettings).useTopToolbar);
     changeTab(first);
 
+    container_.listen(appSettings, this, [this](const Settings& settings) {
+        if (settings.useTopToolbar != usesTopToolbar_) buildLayout(settings.useTopToolbar);
+    });
+    // The sidebar's right border is left out for themes with the rainbow accent.
+    container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) {
+        if (sidebar_) sidebar_->setDrawBorder(!toolbarColors(container_).rainbowAccent);
+    });
     followNavigationRequests(container_, this, [this](HalyxTools tool) { changeTab(tool); });
+}
+
+void AppShell::buildLayout(bool useTopToolbar) {
+    usesTopToolbar_ = useTopToolbar;
+    // The body (with the pages built so far) moves into the new frame; the old bars go.
+    body_->setParent(nullptr);
+    if (frame_) {
+        frame_->hide();
+        frame_->setParent(nullptr);
+        frame_->deleteLater();
+    }
+    sidebar_ = nullptr;
+    compactTopBar_ = nullptr;
+    fullTopBar_ = nullptr;
+    auto* frame = new QWidget;
+    frame->setObjectName(useTopToolbar ? QStringLiteral("topToolbarLayout") : QStringLiteral("sidebarLayout"));
+    if (useTopToolbar) {
+        auto* column = new QVBoxLayout(frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        fullTopBar_ = new FullTopBar(container_, [this](HalyxTools tool) { changeTab(tool); });
+        column->addWidget(fullTopBar_);
+        column->addWidget(body_, 1);
+    } else {
+        auto* row = new QHBoxLayout(frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        sidebar_ = new AppSidebar(
+            container_, [this](HalyxTools tool) { changeTab(tool); },
+            [this] {
+                auto storing = flipSidebarCollapsed(container_);
+            });
+        sidebar_->setDrawBorder(!toolbarColors(container_).rainbowAccent);
+        row->addWidget(sidebar_);
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        compactTopBar_ = new CompactTopBar(container_);
+        column->addWidget(compactTopBar_);
+        column->addWidget(body_, 1);
+        row->addLayout(column, 1);
+    }
+    body_->show();
+    frame_ = frame;
+    layout()->addWidget(frame);
+    if (sidebar_) sidebar_->setCurrentPage(currentPage_);
+    if (fullTopBar_) fullTopBar_->setCurrentPage(currentPage_);
 }
 
 void AppShell::changeTab(HalyxTools tool) {
@@ -100,7 +157,8 @@ void AppShell::showPage(HalyxTools tool) {
         slot->layout()->addWidget(page);
     }
     pages_->setCurrentIndex(index);
-    sidebar_->setCurrentPage(tool);
+    if (sidebar_) sidebar_->setCurrentPage(tool);
+    if (fullTopBar_) fullTopBar_->setCurrentPage(tool);
 }
 
 QWidget* AppShell::pageWidget(HalyxTools tool) const {

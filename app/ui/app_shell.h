@@ -7,11 +7,15 @@
 #include <functional>
 
 class AppSidebar;
+class CompactTopBar;
+class FullTopBar;
 class ProviderContainer;
 class QStackedWidget;
 
-// The one screen of the application: the fifteen pages, one shown at a time, beside the
-// sidebar. The page shown is stored as the settings' defaultTool, the page of the next start.
+// The one screen of the application: the fifteen pages, one shown at a time, framed either by
+// the sidebar with the compact top bar (sidebar layout) or by the full top bar (top-toolbar
+// layout), as the settings' useTopToolbar says. The page shown is stored as the settings'
+// defaultTool, the page of the next start. Pages keep their state across layout switches.
 class AppShell final : public QWidget {
     Q_OBJECT
 
@@ -30,14 +34,24 @@ public:
     // The page's widget, once it has been shown; null before.
     QWidget* pageWidget(HalyxTools tool) const;
     QWidget* currentPageWidget() const;
+    bool usesTopToolbar() const { return usesTopToolbar_; }
+    // The bars of the layout in use; null for the other layout's.
     AppSidebar* sidebar() const { return sidebar_; }
+    CompactTopBar* compactTopBar() const { return compactTopBar_; }
+    FullTopBar* fullTopBar() const { return fullTopBar_; }
 
 private:
     void showPage(HalyxTools tool);
+    void buildLayout(bool useTopToolbar);
 
     ProviderContainer& container_;
     PageFactory pageFactory_;
     HalyxTools currentPage_ = HalyxTools::dashboard;
+    bool usesTopToolbar_ = false;
+    QWidget* body_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QWidget* frame_ = nullptr;
     AppSidebar* sidebar_ = nullptr;
+    CompactTopBar* compactTopBar_ = nullptr;
+    FullTopBar* fullTopBar_ = nullptr;
 };

@@ -3,13 +3,28 @@
 #include "halyx/app_settings_notifier.h"
 #include "halyx/navigation.h"
 #include "l10n/app_localizations.h"
+#include "toolbar/chatbot_button.h"
+#include "toolbar/nav_reorder_menu.h"
+#include "toolbar/toolbar_buttons.h"
+#include "toolbar/toolbar_style.h"
+#include "toolbar/top_bars.h"
+#include "widgets/background_effects/glitter_background.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QDrag>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QVariantAnimation>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,16 +33,23 @@ constexpr int expandedWidth = 200;
 constexpr int collapsedWidth = 56;
 constexpr int itemHeight = 40;
 
-QFrame* makeDivider(const QString& name) {
+QWidget* makeDivider(const QString& name, const QColor& color) {
+    auto* holder = new QWidget;
+    holder->setObjectName(name);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(16, 8, 16, 8);
     auto* line = new QFrame;
-    line->setObjectName(name);
-    line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    line->setContentsMargins(16, 0, 16, 0);
-    return line;
+    QColor lineColor = color;
+    lineColor.setAlpha(120);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(lineColor.name(QColor::HexArgb)));
+    layout->addWidget(line);
+    return holder;
 }
 
 }  // namespace
+
+QString AppSidebar::mimeType() { return QStringLiteral("application/x-halyx-sidebar-position"); }
 
 AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
                        std::function<void()> toggleCollapsed, QWidget* parent)
@@ -41,6 +63,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     widthAnimation_->setDuration(200);
     connect(widthAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setFixedWidth(value.toInt()); });
+    const ToolbarColors colors = toolbarColors(container_);
 
     // The rearrange-mode bar along the left edge, beside the content.
     auto* row = new QHBoxLayout(this);
@@ -50,14 +73,13 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     rearrangeBar_->setObjectName(QStringLiteral("rearrangeModeBar"));
     rearrangeBar_->setFixedWidth(4);
     rearrangeBar_->setToolTip(appText("shell.sidebar.rearrangeModeOn"_msg));
-    rearrangeBar_->setAutoFillBackground(true);
-    QPalette barPalette = rearrangeBar_->palette();
-    barPalette.setColor(QPalette::Window, QColor(0xFF00C853));
-    rearrangeBar_->setPalette(barPalette);
+    rearrangeBar_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
     rearrangeBar_->hide();
     row->addWidget(rearrangeBar_);
     auto* content = new QWidget;
-    row->addWidget(content, 1);
+    background_ = new GlitterBackground(content, 0.15, GlitterLocation::sidebar, container_);
+    followGlitterAppearance(container_, background_);
+    row->addWidget(background_, 1);
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 8, 0, 8);
@@ -68,7 +90,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     toggle->setAutoRaise(true);
     toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     toggle->setFixedHeight(itemHeight);
-    toggle->setText(QStringLiteral("\u2630"));
+    toggle->setIconSize(QSize(20, 20));
     connect(toggle, &QToolButton::clicked, this, [this] {
         if (toggleCollapsed_) toggleCollapsed_();
     });
@@ -77,11 +99,30 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     layout->addWidget(toggle);
     layout->addSpacing(8);
 
+    launchRow_ = new QWidget;
+    auto* launchLayout = new QHBoxLayout(launchRow_);
+    launchLayout->setContentsMargins(0, 0, 0, 0);
+    launchLayout->addWidget(new LaunchButton(/*large=*/false));
+    layout->addWidget(launchRow_);
+    layout->addSpacing(16);
+
+    chatbotSlot_ = new QVBoxLayout;
+    chatbotSlot_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(chatbotSlot_);
+
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->verticalScrollBar()->setFixedWidth(4);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     navList_ = new QWidget;
+    navList_->setObjectName(QStringLiteral("sidebarNavList"));
+    navList_->setStyleSheet(QStringLiteral("#sidebarNavList { background: transparent; }"));
+    navList_->setAcceptDrops(true);
+    navList_->installEventFilter(this);
     navLayout_ = new QVBoxLayout(navList_);
     navLayout_->setContentsMargins(0, 0, 0, 0);
     navLayout_->setSpacing(0);
@@ -91,19 +132,29 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     auto* done = new QToolButton;
     done->setObjectName(QStringLiteral("exitRearrangeMode"));
     done->setFixedSize(32, 32);
-    done->setText(QStringLiteral("\u2713"));
+    done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 16));
     done->setToolTip(appText("shell.sidebar.exitRearrangeMode"_msg));
+    done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }")
+                            .arg(colors.success.name(QColor::HexArgb)));
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
-    doneButton_ = done;
-    auto* doneRow = new QHBoxLayout;
-    doneRow->setContentsMargins(8, 8, 8, 8);
-    doneRow->addWidget(done, 0, Qt::AlignLeft);
-    layout->addLayout(doneRow);
+    doneRow_ = new QWidget;
+    auto* doneLayout = new QHBoxLayout(doneRow_);
+    doneLayout->setContentsMargins(8, 8, 8, 8);
+    doneLayout->addWidget(done, 0, Qt::AlignLeft);
+    layout->addWidget(doneRow_);
 
-    // Settings stays at the bottom whatever the order.
-    layout->addSpacing(8);
-    layout->addWidget(makeDivider(QStringLiteral("settingsDivider")));
-    layout->addSpacing(8);
+    // The rules.csv switch and settings stay at the bottom whatever the order.
+    auto* rules = new QPushButton;
+    rules->setObjectName(QStringLiteral("rulesHotReload"));
+    rules->setFixedHeight(itemHeight);
+    rules->setCursor(Qt::PointingHandCursor);
+    connect(rules, &QPushButton::clicked, this, [this] {
+        const bool on = container_.read(appSettings).isRulesHotReloadEnabled;
+        changeSettings(container_, [on](Settings& s) { s.isRulesHotReloadEnabled = !on; });
+    });
+    rulesItem_ = rules;
+    layout->addWidget(rules);
+    layout->addWidget(makeDivider(QStringLiteral("settingsDivider"), colors.onSurface));
     settingsItem_ = makeItem(HalyxTools::settings);
     layout->addWidget(settingsItem_);
 
@@ -119,14 +170,37 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
         appSettings, this,
         [this](const Settings& settings) {
             if (settings.isSidebarCollapsed != isCollapsed_) applyCollapsed(settings.isSidebarCollapsed);
+            styleItem(rulesItem_, false);
+            const bool chatbot = isChatbotShown(settings, QDate::currentDate());
+            if (chatbot != showChatbot_) {
+                showChatbot_ = chatbot;
+                while (QLayoutItem* item = chatbotSlot_->takeAt(0)) {
+                    if (QWidget* widget = item->widget()) widget->deleteLater();
+                    delete item;
+                }
+                if (showChatbot_) chatbotSlot_->addWidget(new ChatbotButton(16), 0, Qt::AlignHCenter);
+            }
             if (settings.debugMode == isDebugMode_) return;
             isDebugMode_ = settings.debugMode;
             rebuildNavigation();
         },
         /*fireImmediately=*/true);
+    applyCollapsed(isCollapsed_);
     // The first state is taken as it is, without animation.
     widthAnimation_->stop();
     setFixedWidth(isCollapsed_ ? collapsedWidth : expandedWidth);
+}
+
+void AppSidebar::setDrawBorder(bool drawBorder) {
+    drawBorder_ = drawBorder;
+    update();
+}
+
+void AppSidebar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const ToolbarColors colors = toolbarColors(container_);
+    painter.fillRect(rect(), colors.surfaceContainer);
+    if (drawBorder_) painter.fillRect(QRect(width() - 1, 0, 1, height()), withOpacity(colors.onSurface, 0.12));
 }
 
 void AppSidebar::keyPressEvent(QKeyEvent* event) {
@@ -138,22 +212,32 @@ void AppSidebar::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void AppSidebar::contextMenuEvent(QContextMenuEvent* event) {
+    buildNavReorderContextMenu(this, container_)->popup(event->globalPos());
+}
+
 void AppSidebar::applyCollapsed(bool collapsed) {
     isCollapsed_ = collapsed;
+    const ToolbarColors colors = toolbarColors(container_);
     toggleButton_->setToolTip(appText(collapsed ? "shell.sidebar.expand"_msg : "shell.sidebar.collapse"_msg));
+    toggleButton_->setIcon(glyphIcon(collapsed ? QStringLiteral("menu") : QStringLiteral("menu-open"),
+                                     withOpacity(colors.onSurface, 0.8), 20));
+    auto* launchLayout = static_cast<QHBoxLayout*>(launchRow_->layout());
+    launchLayout->setContentsMargins(collapsed ? 0 : 16, 0, 0, 0);
+    launchLayout->setAlignment(collapsed ? Qt::AlignHCenter : Qt::AlignLeft);
     widthAnimation_->stop();
     widthAnimation_->setStartValue(width());
     widthAnimation_->setEndValue(collapsed ? collapsedWidth : expandedWidth);
     widthAnimation_->start();
     rebuildNavigation();
-    // The settings entry is not rebuilt with the list.
-    settingsItem_->setText(collapsed ? QString() : HalyxToolsUI::label(HalyxTools::settings));
-    settingsItem_->setToolTip(collapsed ? HalyxToolsUI::tooltip(HalyxTools::settings) : QString());
+    // The bottom entries are not rebuilt with the list.
+    styleItem(settingsItem_, currentPage_ == HalyxTools::settings);
+    styleItem(rulesItem_, false);
 }
 
 void AppSidebar::applyDragMode() {
     rearrangeBar_->setVisible(navState_.isInDragMode);
-    doneButton_->setVisible(navState_.isInDragMode);
+    doneRow_->setVisible(navState_.isInDragMode);
 }
 
 void AppSidebar::setCurrentPage(HalyxTools tool) {
@@ -161,20 +245,59 @@ void AppSidebar::setCurrentPage(HalyxTools tool) {
     updateSelection();
 }
 
-QAbstractButton* AppSidebar::makeItem(HalyxTools tool) {
-    auto* button = new QToolButton;
-    button->setObjectName(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
+void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
+    const ToolbarColors colors = toolbarColors(container_);
+    const bool rainbow = colors.rainbowAccent;
+    const QColor foreground = selected ? (rainbow ? QColor(rainbowSelectedColor) : colors.primary)
+                                       : withOpacity(colors.onSurface, 0.8);
+    const bool isRules = item == rulesItem_;
+    const bool rulesOn = isRules && container_.read(appSettings).isRulesHotReloadEnabled;
+    QString label;
+    QString tooltip;
+    QIcon icon;
+    if (isRules) {
+        label = QStringLiteral("rules.csv");
+        tooltip = rulesHotReloadTooltip(rulesOn);
+        icon = glyphIcon(rulesOn ? QStringLiteral("eye") : QStringLiteral("eye-off"),
+                         rulesOn ? colors.primary : foreground, 20);
+    } else {
+        const HalyxTools tool = HalyxToolsMapper::decode(item->objectName().mid(5));
+        label = HalyxToolsUI::label(tool);
+        tooltip = HalyxToolsUI::tooltip(tool);
+        icon = toolIcon(tool, foreground, 20);
+    }
     // Collapsed, the label is hidden and the tooltip stands for it.
-    button->setText(isCollapsed_ ? QString() : HalyxToolsUI::label(tool));
-    button->setToolTip(isCollapsed_ ? HalyxToolsUI::tooltip(tool) : QString());
+    item->setText(isCollapsed_ ? QString() : label);
+    item->setToolTip(isCollapsed_ ? tooltip : QString());
+    item->setIcon(icon);
+    item->setIconSize(QSize(24, 24));
+    const QColor background = selected ? (rainbow ? withOpacity(QColor(rainbowSelectedBackground), 0.55)
+                                                  : withOpacity(colors.primary, 0.1))
+                                       : QColor(Qt::transparent);
+    const QColor mark = selected ? (rainbow ? QColor(rainbowSelectedMark) : colors.primary) : QColor(Qt::transparent);
+    item->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                                       " border-left: 3px solid %3; border-radius: 0px; text-align: %4;"
+                                       " padding-left: %5px; padding-right: %5px; font-size: 13px; }"
+                                       " QPushButton:hover { background: %6; }")
+                            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb),
+                                 mark.name(QColor::HexArgb), isCollapsed_ ? QStringLiteral("center")
+                                                                          : QStringLiteral("left"))
+                            .arg(isCollapsed_ ? 0 : 13)
+                            .arg(selected ? background.name(QColor::HexArgb)
+                                          : withOpacity(colors.onSurface, 0.06).name(QColor::HexArgb)));
+}
+
+QAbstractButton* AppSidebar::makeItem(HalyxTools tool) {
+    auto* button = new QPushButton;
+    button->setObjectName(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
     button->setCheckable(true);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFlat(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFixedHeight(itemHeight);
     button->setCursor(navState_.isInDragMode && tool != HalyxTools::settings ? Qt::OpenHandCursor
                                                                               : Qt::PointingHandCursor);
-    connect(button, &QToolButton::clicked, this, [this, tool] {
+    styleItem(button, tool == currentPage_);
+    connect(button, &QPushButton::clicked, this, [this, tool] {
         // Keeps the check mark in step with the page actually shown.
         updateSelection();
         if (navState_.isInDragMode && tool != HalyxTools::settings) return;
@@ -184,6 +307,8 @@ QAbstractButton* AppSidebar::makeItem(HalyxTools tool) {
 }
 
 void AppSidebar::rebuildNavigation() {
+    pressedItem_ = nullptr;
+    visibleWidgets_.clear();
     while (QLayoutItem* item = navLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             // Out of the tree at once, deleted later: a button may be inside its own click.
@@ -193,15 +318,18 @@ void AppSidebar::rebuildNavigation() {
         }
         delete item;
     }
-    const QList<VisibleNavEntry> visible = visibleNavEntries(navState_.entries, isDebugMode_);
-    for (int position = 0; position < visible.size(); ++position) {
-        if (const auto* toolEntry = std::get_if<NavToolEntry>(&visible[position].entry)) {
-            navLayout_->addWidget(makeItem(toolEntry->tool));
+    visible_ = visibleNavEntries(navState_.entries, isDebugMode_);
+    const QColor lineColor = toolbarColors(container_).onSurface;
+    for (int position = 0; position < visible_.size(); ++position) {
+        QWidget* widget = nullptr;
+        if (const auto* toolEntry = std::get_if<NavToolEntry>(&visible_[position].entry)) {
+            widget = makeItem(toolEntry->tool);
         } else {
-            navLayout_->addSpacing(8);
-            navLayout_->addWidget(makeDivider(QStringLiteral("divider-") + QString::number(position)));
-            navLayout_->addSpacing(8);
+            widget = makeDivider(QStringLiteral("divider-") + QString::number(position), lineColor);
         }
+        if (navState_.isInDragMode) widget->installEventFilter(this);
+        navLayout_->addWidget(widget);
+        visibleWidgets_.append(widget);
     }
     navLayout_->addStretch(1);
     updateSelection();
@@ -211,7 +339,78 @@ void AppSidebar::updateSelection() {
     const QString selectedName = QStringLiteral("tool-") + HalyxToolsMapper::encode(currentPage_);
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         if (button->objectName().startsWith(QStringLiteral("tool-"))) {
-            button->setChecked(button->objectName() == selectedName);
+            const bool selected = button->objectName() == selectedName;
+            button->setChecked(selected);
+            styleItem(button, selected);
         }
     }
+}
+
+void AppSidebar::onVisibleReorder(int oldVisible, int newVisible) {
+    const auto indexes =
+        fullIndexesForVisibleReorder(visible_, static_cast<int>(navState_.entries.size()), oldVisible, newVisible);
+    if (!indexes) return;
+    container_.notifier(navOrderProvider).reorder(indexes->first, indexes->second);
+}
+
+int AppSidebar::visibleGapAt(const QPoint& position) const {
+    for (int i = 0; i < visibleWidgets_.size(); ++i) {
+        if (position.y() < visibleWidgets_[i]->geometry().center().y()) return i;
+    }
+    return static_cast<int>(visibleWidgets_.size());
+}
+
+void AppSidebar::startDrag(QWidget* item, int visiblePosition) {
+    auto* drag = new QDrag(item);
+    auto* mime = new QMimeData;
+    mime->setData(mimeType(), QByteArray::number(visiblePosition));
+    drag->setMimeData(mime);
+    drag->setPixmap(item->grab());
+    drag->setHotSpot(item->mapFromGlobal(QCursor::pos()));
+    drag->exec(Qt::MoveAction);
+}
+
+bool AppSidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == navList_) {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (!navState_.isInDragMode || !drag->mimeData()->hasFormat(mimeType())) return false;
+                drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (!navState_.isInDragMode || !drop->mimeData()->hasFormat(mimeType())) return false;
+                bool ok = false;
+                const int oldVisible = drop->mimeData()->data(mimeType()).toInt(&ok);
+                if (!ok) return false;
+                drop->acceptProposedAction();
+                const int gap = visibleGapAt(drop->position().toPoint());
+                // Queued: the drop is delivered inside the drag, and reordering rebuilds the list.
+                QMetaObject::invokeMethod(this, [this, oldVisible, gap] { onVisibleReorder(oldVisible, gap); },
+                                          Qt::QueuedConnection);
+                return true;
+            }
+            default: return false;
+        }
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const int position = static_cast<int>(visibleWidgets_.indexOf(widget));
+    if (position < 0 || !navState_.isInDragMode) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressedItem_ = widget;
+        pressPosition_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    } else if (event->type() == QEvent::MouseMove && pressedItem_ == widget) {
+        const QPoint moved = static_cast<QMouseEvent*>(event)->position().toPoint() - pressPosition_;
+        if (moved.manhattanLength() >= QApplication::startDragDistance()) {
+            pressedItem_ = nullptr;
+            startDrag(widget, position);
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        pressedItem_ = nullptr;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -7,20 +7,24 @@
 
 #include <functional>
 
+class GlitterBackground;
 class ProviderContainer;
 class QAbstractButton;
 class QKeyEvent;
 class QVariantAnimation;
 class QVBoxLayout;
 
-// The page navigation along the left edge: one button per visible page in the user's order
-// (with the divider as a line), then the settings page's button at the bottom, which no order
-// moves. Buttons are named "tool-<page>", dividers "divider-<visible position>".
+// The page navigation along the left edge: the collapse button, the launch button, the
+// assistant slot, one item per visible page in the user's order (with the divider as a line),
+// then the rules.csv switch and the settings page's item at the bottom, which no order moves.
+// Items are named "tool-<page>", dividers "divider-<visible position>". In rearrange mode the
+// list's items are dragged into a new order.
 class AppSidebar final : public QWidget {
     Q_OBJECT
 
 public:
     // `toggleCollapsed` flips the stored collapsed state; the sidebar follows the setting.
+    // `drawBorder`: a line along the right edge (the shell leaves it out for rainbow themes).
     AppSidebar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
                std::function<void()> toggleCollapsed, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(AppSidebar)
@@ -28,16 +32,32 @@ public:
     void setCurrentPage(HalyxTools tool);
     HalyxTools currentPage() const { return currentPage_; }
     bool isCollapsed() const { return isCollapsed_; }
+    void setDrawBorder(bool drawBorder);
+
+    // A finished drag in the list, in visible positions (the gap counted before the item is
+    // taken out; the number of visible entries for the end): moves the entry in the full order.
+    void onVisibleReorder(int oldVisible, int newVisible);
+    // The gap of the list that a drop at `position` (list coordinates) falls into.
+    int visibleGapAt(const QPoint& position) const;
+    QWidget* navigationList() const { return navList_; }
+    GlitterBackground* background() const { return background_; }
+
+    static QString mimeType();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuildNavigation();
     QAbstractButton* makeItem(HalyxTools tool);
+    void styleItem(QAbstractButton* item, bool selected);
     void updateSelection();
     void applyCollapsed(bool collapsed);
     void applyDragMode();
+    void startDrag(QWidget* item, int visiblePosition);
 
     ProviderContainer& container_;
     std::function<void(HalyxTools)> changeTab_;
@@ -46,11 +66,22 @@ private:
     QVBoxLayout* navLayout_ = nullptr;
     QWidget* navList_ = nullptr;
     QAbstractButton* settingsItem_ = nullptr;
+    QAbstractButton* rulesItem_ = nullptr;
+    QWidget* launchRow_ = nullptr;
+    QVBoxLayout* chatbotSlot_ = nullptr;
     NavOrderState navState_;
+    QList<VisibleNavEntry> visible_;
+    // The list's item widgets, by visible position.
+    QList<QWidget*> visibleWidgets_;
     bool isDebugMode_ = false;
     bool isCollapsed_ = false;
+    bool showChatbot_ = false;
+    bool drawBorder_ = true;
     QAbstractButton* toggleButton_ = nullptr;
-    QAbstractButton* doneButton_ = nullptr;
+    QWidget* doneRow_ = nullptr;
     QWidget* rearrangeBar_ = nullptr;
     QVariantAnimation* widthAnimation_ = nullptr;
+    GlitterBackground* background_ = nullptr;
+    QPoint pressPosition_;
+    QWidget* pressedItem_ = nullptr;
 };

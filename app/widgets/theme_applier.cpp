@@ -1,6 +1,7 @@
 #include "widgets/theme_applier.h"
 
 #include "themes/theme_manager.h"
+#include "widgets/font_substitutions.h"
 
 #include <QApplication>
 #include <QFont>
@@ -20,6 +21,7 @@ const QFont& platformFont() {
 }  // namespace
 
 void applyThemeToApplication(const HalyxThemeData& themeData) {
+    installFontSubstitutions();
     const QFont font = themeData.textTheme.style(TextStyleRole::bodyMedium).toFont(platformFont());
     QApplication::setPalette(themeData.palette());
     QApplication::setFont(font);

@@ -1,6 +1,7 @@
 #include "halyx/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "halyx/nav_order.h"
+#include "themes/theme_manager.h"
 #include "halyx/settings_test_support.h"
 #include "ui/app_shell.h"
 #include "ui/app_sidebar.h"
@@ -19,6 +20,19 @@ namespace {
 
 class AppShellTest : public SettingsFolderTest {
 protected:
+    // The bars read the theme, which loads in the background: the loading must end before the
+    // container goes.
+    void TearDown() override {
+        // A settings change may have started new loads; the state's own async work (themes,
+        // enabled mods) must not outlive the container.
+        waitForThemes(container);
+        pump(std::chrono::milliseconds(200));
+        SettingsFolderTest::TearDown();
+    }
+    static void waitForThemes(ProviderContainer& c) {
+        (void)c.read(AppState::themeData);
+        ASSERT_TRUE(waitUntil([&] { return !c.read(AppState::themeData).isLoading(); }));
+    }
     void storeSettings(const std::function<void(Settings&)>& change) {
         Settings settings;
         change(settings);
@@ -84,12 +98,14 @@ TEST_F(AppShellTest, EveryPageIsReachableFromTheSidebarAndStoredAsDefaultTool) {
 TEST_F(AppShellTest, TheLastPageShownIsTheFirstPageAtTheNextStart) {
     {
         ProviderContainer first;
+        waitForThemes(first);
         AppShell shell(first);
         button(shell, HalyxTools::ships)->click();
         EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::ships; }));
     }
     SettingsFileManager::resetInstanceForTests();
     ProviderContainer next;
+    waitForThemes(next);
     AppShell shell(next);
     EXPECT_EQ(shell.currentPage(), HalyxTools::ships);
     EXPECT_EQ(shownPage(shell), QStringLiteral("page-ships"));
@@ -206,6 +222,240 @@ TEST_F(AppShellTest, RearrangeModeShowsItsBarAndEndsByTheDoneButtonOrEscape) {
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(sidebar, &again);
     EXPECT_FALSE(again.isAccepted());
+}
+
+}  // namespace
+
+#include "toolbar/toolbar_buttons.h"
+#include "toolbar/top_bars.h"
+
+#include <QMimeData>
+
+namespace {
+
+QStringList storedOrder(const Settings& settings) {
+    QStringList names;
+    if (!settings.navIconOrder) return names;
+    for (const NavOrderEntry& entry : navOrderFromJson(*settings.navIconOrder)) {
+        if (const auto* tool = std::get_if<NavToolEntry>(&entry)) {
+            names << HalyxToolsMapper::encode(tool->tool);
+        } else {
+            names << QStringLiteral("|");
+        }
+    }
+    return names;
+}
+
+TEST_F(AppShellTest, EveryPageIsReachableFromTheTopBar) {
+    storeSettings([](Settings& s) {
+        s.debugMode = true;
+        s.useTopToolbar = true;
+    });
+    AppShell shell(container);
+    ASSERT_NE(shell.fullTopBar(), nullptr);
+    EXPECT_EQ(shell.sidebar(), nullptr);
+    EXPECT_EQ(shell.compactTopBar(), nullptr);
+    for (const HalyxTools tool : allHalyxTools) {
+        SCOPED_TRACE(toString(tool).toStdString());
+        // The settings page has its own button; every other page is a tab or an icon.
+        auto* item = tool == HalyxTools::settings
+                         ? shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("settingsNavButton"))
+                         : shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("tool-") +
+                                                                          HalyxToolsMapper::encode(tool));
+        ASSERT_NE(item, nullptr);
+        item->click();
+        EXPECT_EQ(shell.currentPage(), tool);
+        EXPECT_EQ(shownPage(shell), QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
+        EXPECT_EQ(container.read(appSettings).defaultTool, tool);
+    }
+    // Tabs before the divider, icons after it.
+    EXPECT_EQ(shell.fullTopBar()->navigationItems().join(QLatin1Char(',')),
+              QStringLiteral("dashboard,modManager,modProfiles,catalog,brannix,|,codex,ships,weapons,hullmods,factions,"
+                             "sectorMap,portraits,vramEstimator,tips"));
+}
+
+TEST_F(AppShellTest, SwitchingLayoutsKeepsThePagesAndThePageShown) {
+    AppShell shell(container);
+    shell.resize(1280, 720);
+    shell.show();
+    ASSERT_NE(shell.sidebar(), nullptr);
+    ASSERT_NE(shell.compactTopBar(), nullptr);
+    button(shell, HalyxTools::ships)->click();
+    QWidget* ships = shell.currentPageWidget();
+
+    // The compact bar has no layout toggle: the setting switches it (as the settings page does).
+    EXPECT_EQ(shell.compactTopBar()->findChild<ToolbarLayoutToggle*>(), nullptr);
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.useTopToolbar = true; });
+    }));
+    EXPECT_TRUE(shell.usesTopToolbar());
+    ASSERT_NE(shell.fullTopBar(), nullptr);
+    EXPECT_EQ(shell.sidebar(), nullptr);
+    EXPECT_EQ(shell.currentPage(), HalyxTools::ships);
+    EXPECT_EQ(shell.currentPageWidget(), ships);
+    EXPECT_TRUE(ships->isVisible());
+    auto* tab = shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("tool-ships"));
+    EXPECT_TRUE(tab->isChecked());
+
+    // The full bar's toggle goes back to the sidebar.
+    auto* toggle = shell.fullTopBar()->findChild<ToolbarLayoutToggle*>();
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    EXPECT_TRUE(waitUntil([&] { return shell.sidebar() != nullptr; }));
+    EXPECT_FALSE(shell.usesTopToolbar());
+    EXPECT_TRUE(button(shell, HalyxTools::ships)->isChecked());
+    EXPECT_EQ(shell.currentPageWidget(), ships);
+    EXPECT_TRUE(waitUntil([&] { return !storedSettings().useTopToolbar; }));
+}
+
+class SidebarDragTest : public AppShellTest {
+protected:
+    // Drops the item at visible position `from` into the list at `at` (list coordinates).
+    static void drop(AppSidebar* sidebar, int from, QPoint at) {
+        QMimeData mime;
+        mime.setData(AppSidebar::mimeType(), QByteArray::number(from));
+        QWidget* list = sidebar->navigationList();
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropEvent(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &dropEvent);
+        EXPECT_TRUE(dropEvent.isAccepted());
+    }
+    static QWidget* item(AppSidebar* sidebar, const QString& name) { return sidebar->findChild<QWidget*>(name); }
+};
+
+TEST_F(SidebarDragTest, DraggingInRearrangeModeWritesTheNavOrder) {
+    storeSettings([](Settings& s) { s.isSidebarCollapsed = false; });
+    AppShell shell(container);
+    shell.resize(1280, 900);
+    shell.show();
+    AppSidebar* sidebar = shell.sidebar();
+    container.notifier(navOrderProvider).toggleDragMode();
+    pump(std::chrono::milliseconds(50));  // lays the rebuilt list out
+
+    // Ships (visible position 6: codex is hidden) into the gap before the divider (position 5).
+    QWidget* divider = item(sidebar, QStringLiteral("divider-5"));
+    ASSERT_NE(divider, nullptr);
+    drop(sidebar, 6, divider->geometry().topLeft() + QPoint(4, 1));
+    EXPECT_TRUE(waitUntil([&] {
+        return storedOrder(storedSettings()).join(QLatin1Char(',')) ==
+               QStringLiteral("dashboard,modManager,modProfiles,catalog,brannix,ships,|,codex,weapons,hullmods,"
+                              "factions,sectorMap,portraits,vramEstimator,tips");
+    }));
+    EXPECT_EQ(navigation(shell).mid(4, 3).join(QLatin1Char(',')), QStringLiteral("brannix,ships,|"));
+
+    // After the last visible item: the very end of the whole order.
+    pump(std::chrono::milliseconds(50));
+    QWidget* tips = item(sidebar, QStringLiteral("tool-tips"));
+    drop(sidebar, 0, tips->geometry().bottomLeft() + QPoint(4, 8));
+    EXPECT_TRUE(waitUntil([&] { return storedOrder(storedSettings()).last() == QStringLiteral("dashboard"); }));
+
+    // Outside rearrange mode a drop is refused and nothing moves.
+    container.notifier(navOrderProvider).exitDragMode();
+    QMimeData mime;
+    mime.setData(AppSidebar::mimeType(), QByteArray::number(0));
+    QDragEnterEvent enter(QPoint(4, 4), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sidebar->navigationList(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(SidebarDragTest, TheBottomEntriesStayAndTheRulesEntryFlipsHotReload) {
+    AppShell shell(container);
+    shell.show();
+    AppSidebar* sidebar = shell.sidebar();
+    auto* rules = sidebar->findChild<QAbstractButton*>(QStringLiteral("rulesHotReload"));
+    ASSERT_NE(rules, nullptr);
+    // Collapsed: no label, the tooltip stands for it.
+    EXPECT_TRUE(rules->text().isEmpty());
+    EXPECT_TRUE(rules->toolTip().contains(QStringLiteral("rules.csv hot reload is Disabled.")));
+    rules->click();
+    EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).isRulesHotReloadEnabled; }));
+    EXPECT_TRUE(rules->toolTip().contains(QStringLiteral("rules.csv hot reload is Enabled.")));
+    // Neither it nor settings are in the list that is dragged.
+    EXPECT_FALSE(sidebar->navigationList()->isAncestorOf(rules));
+    EXPECT_FALSE(sidebar->navigationList()->isAncestorOf(button(shell, HalyxTools::settings)));
+}
+
+TEST_F(AppShellTest, TheAssistantButtonShowsOnlyWhenForcedOrOnItsDay) {
+    EXPECT_FALSE(isChatbotShown(Settings{}, QDate(2026, 4, 1)));
+    Settings onItsDay;
+    onItsDay.showAprilFools2026 = true;
+    EXPECT_TRUE(isChatbotShown(onItsDay, QDate(2026, 4, 1)));
+    EXPECT_FALSE(isChatbotShown(onItsDay, QDate(2026, 4, 2)));
+    Settings forced;
+    forced.forceShowAprilFools2026 = true;
+    EXPECT_TRUE(isChatbotShown(forced, QDate(2026, 12, 17)));
+
+    storeSettings([](Settings& s) { s.forceShowAprilFools2026 = true; });
+    AppShell shell(container);
+    EXPECT_NE(shell.sidebar()->findChild<QWidget*>(QStringLiteral("chatbotButton")), nullptr);
+}
+
+}  // namespace
+
+#include "ui/activity_panel_frame.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+TEST(ActivityPanelWidth, DraggingIsKeptBetween230And400) {
+    EXPECT_EQ(resizedActivityPanelWidth(320, -1000), 400);  // far to the left
+    EXPECT_EQ(resizedActivityPanelWidth(320, 1000), 230);   // far to the right
+    EXPECT_EQ(resizedActivityPanelWidth(320, -30), 350);
+}
+
+TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
+    storeSettings([](Settings& s) { s.isActivityPanelOpen = true; });
+    AppShell shell(container);
+    shell.resize(1280, 720);
+    shell.show();
+    pump(std::chrono::milliseconds(50));
+    auto* row = shell.findChild<ShellBodyRow*>();
+    ASSERT_NE(row, nullptr);
+    QWidget* box = row->panelBox();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(row->isOverlay());
+    // Pinned: the pages get narrower.
+    EXPECT_LE(shell.findChild<QStackedWidget*>(QStringLiteral("pages"))->width() + box->width(), row->width());
+
+    // Dragging the handle left widens the panel, step by step through the settings.
+    auto* handle = box->findChild<ActivityResizeHandle*>();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(500, 300), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), QPointF(470, 300), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).activityPanelWidth == 350.0; }));
+
+    // Overlay: a press on a page closes the panel and still reaches the page.
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.activityPanelMode = ActivityPanelMode::overlay; });
+    }));
+    EXPECT_TRUE(row->isOverlay());
+    EXPECT_TRUE(box->isVisible());
+    // A press on the panel keeps it open.
+    ASSERT_TRUE(container.read(appSettings).isActivityPanelOpen);
+    QMouseEvent onPanel(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box->findChild<ActivityPanel*>(), &onPanel);
+    pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(container.read(appSettings).isActivityPanelOpen);
+
+    QWidget* page = shell.currentPageWidget();
+    auto* control = new QPushButton(QStringLiteral("page control"), page);
+    control->show();
+    bool pressed = false;
+    QObject::connect(control, &QPushButton::pressed, [&] { pressed = true; });
+    QMouseEvent onPage(QEvent::MouseButtonPress, QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &onPage);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(waitUntil([&] { return !container.read(appSettings).isActivityPanelOpen; }));
+    EXPECT_FALSE(box->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,349 @@
+#include "toolbar/activity_icon_button.h"
+
+#include "halyx/app_settings_notifier.h"
+#include "halyx/app_state.h"
+#include "themes/theme_manager.h"
+#include "l10n/app_localizations.h"
+#include "toolbar/shell_actions.h"
+#include "toolbar/toolbar_style.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int badgeRoom = 6;
+
+QString statusText(ActivityStatus status) {
+    switch (status) {
+        case ActivityStatus::queued: return QStringLiteral("queued");
+        case ActivityStatus::retrievingFileInfo: return QStringLiteral("retrieving file info");
+        case ActivityStatus::downloading: return QStringLiteral("downloading");
+        case ActivityStatus::paused: return QStringLiteral("paused");
+        case ActivityStatus::completed: return QStringLiteral("completed");
+        case ActivityStatus::failed: return QStringLiteral("failed");
+        case ActivityStatus::canceled: return QStringLiteral("canceled");
+        case ActivityStatus::scanning: return QStringLiteral("scanning");
+        case ActivityStatus::scanned: return QStringLiteral("scanned");
+        case ActivityStatus::extracting: return QStringLiteral("extracting");
+    }
+    return {};
+}
+
+ActivityData currentActivity(ProviderContainer& container) {
+    return computeActivityData(container.read(ActivityState::activeBatchEntries),
+                               container.read(ActivityState::downloads), container.read(ActivityState::history),
+                               container.read(ActivityState::unseenCount));
+}
+
+void setProgress(QProgressBar* bar, std::optional<double> value) {
+    if (value) {
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(std::lround(*value * 1000)));
+    } else {
+        bar->setRange(0, 0);  // runs without a value
+    }
+}
+
+}  // namespace
+
+QString activityTileText(const ActivityEntry& entry) {
+    QString text = entry.title + QStringLiteral(" \u2014 ") + statusText(entry.status);
+    if (isDownloadPhase(entry.status) && entry.downloaded.total > 0) {
+        text += QStringLiteral(" (%1%)").arg(entry.downloaded.received * 100 / entry.downloaded.total);
+    }
+    return text;
+}
+
+ActivityIconButton::ActivityIconButton(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("activityIconButton"));
+    auto* layout = new QVBoxLayout(this);
+    // Room above and to the right for the badge, which sits over the button's corner.
+    layout->setContentsMargins(0, badgeRoom, badgeRoom, 0);
+    layout->setSpacing(0);
+    button_ = new QToolButton;
+    button_->setObjectName(QStringLiteral("activityButton"));
+    button_->setAutoRaise(true);
+    button_->setCursor(Qt::PointingHandCursor);
+    button_->setIconSize(QSize(18, 18));
+    button_->setMinimumSize(28, 28);
+    layout->addWidget(button_);
+    progress_ = new QProgressBar(button_);
+    progress_->setObjectName(QStringLiteral("activityProgress"));
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(2);
+    badge_ = new QLabel(this);
+    badge_->setObjectName(QStringLiteral("activityBadge"));
+    badge_->setAlignment(Qt::AlignCenter);
+    QFont font = badge_->font();
+    font.setPixelSize(10);
+    font.setWeight(QFont::Bold);
+    badge_->setFont(font);
+    connect(button_, &QToolButton::clicked, this, [this] { toggleActivityPanel(container_); });
+
+    auto refresh = [this] { rebuild(); };
+    container_.listen(ActivityState::downloads, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
+    container_.listen(ActivityState::activeBatchEntries, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
+    container_.listen(ActivityState::history, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
+    container_.listen(ActivityState::unseenCount, this, [refresh](const int&) { refresh(); });
+    container_.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
+    container_.listen(ActivityState::recentInstalls, this,
+                      [this](const QList<ActivityEntry>&) { syncPopupVisibility(); });
+    container_.listen(ActivityState::startedCount, this, [this](const int&) { syncPopupVisibility(); });
+    rebuild();
+}
+
+ActivityIconButton::~ActivityIconButton() {
+    if (popup_) popup_->deleteLater();
+}
+
+void ActivityIconButton::rebuild() {
+    const ActivityData data = currentActivity(container_);
+    const int unseen = container_.read(ActivityState::unseenCount);
+    const ToolbarColors colors = toolbarColors(container_);
+
+    const bool showProgress = !data.activeEntries.isEmpty() || !data.runningDownloads.isEmpty() || unseen >= 1;
+    const bool complete = data.activeEntries.isEmpty() && data.runningDownloads.isEmpty() && unseen >= 1;
+    progress_->setVisible(showProgress);
+    if (showProgress) setProgress(progress_, aggregateActivityProgress(data.runningDownloads, complete));
+
+    button_->setIcon(glyphIcon(QStringLiteral("download"), colors.icon, 18));
+    const bool open = container_.read(appSettings).isActivityPanelOpen;
+    button_->setStyleSheet(open ? QStringLiteral("QToolButton { background: %1; border-radius: 6px; padding: 4px; }")
+                                      .arg(withOpacity(colors.onSurface, 0.08).name(QColor::HexArgb))
+                                : QStringLiteral("QToolButton { border-radius: 6px; padding: 4px; }"));
+
+    badge_->setVisible(unseen >= 1);
+    if (unseen >= 1) {
+        badge_->setText(activityBadgeText(unseen));
+        badge_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px;"
+                                             " padding: 0px 3px; }")
+                                  .arg(colors.onPrimary.name(QColor::HexArgb), colors.primary.name(QColor::HexArgb)));
+        badge_->adjustSize();
+        badge_->resize(std::max(badge_->width(), 16), 16);
+    }
+    placeMarks();
+
+    if (data.hasActivity()) {
+        QStringList lines{QStringLiteral("<b>") + appText("activity.title"_msg).toHtmlEscaped() + QStringLiteral("</b>")};
+        for (const auto* list : {&data.activeEntries, &data.runningDownloads, &data.recentEntries}) {
+            for (const ActivityEntry& entry : *list) lines << activityTileText(entry).toHtmlEscaped();
+        }
+        button_->setToolTip(lines.join(QStringLiteral("<br>")));
+    } else {
+        button_->setToolTip(appText("activity.title"_msg));
+    }
+}
+
+void ActivityIconButton::placeMarks() {
+    progress_->setGeometry(0, button_->height() - 2, button_->width(), 2);
+    // Over the button's top-right corner: 1 above its top edge, 2 past its right edge.
+    const QRect area = button_->geometry();
+    badge_->move(area.right() + 2 - badge_->width() + badgeRoom / 2, area.top() - 1 - badge_->height() / 2);
+    badge_->raise();
+}
+
+void ActivityIconButton::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeMarks();
+}
+
+QMenu* ActivityIconButton::buildContextMenu() {
+    if (container_.read(ActivityState::unseenCount) < 1) return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* dismiss = menu->addAction(appText("activity.dismiss"_msg), this,
+                                       [this] { container_.notifier(ActivityState::unseenCount).set(0); });
+    dismiss->setData(QStringLiteral("dismiss"));
+    return menu;
+}
+
+void ActivityIconButton::contextMenuEvent(QContextMenuEvent* event) {
+    if (QMenu* menu = buildContextMenu()) menu->popup(event->globalPos());
+}
+
+void ActivityIconButton::syncPopupVisibility() {
+    const bool wanted = !container_.read(ActivityState::recentInstalls).isEmpty() ||
+                        container_.read(ActivityState::startedCount) >= 1;
+    if (wanted && !popup_) {
+        popup_ = new ActivityPopup(container_, this, window());
+        popup_->raise();
+    } else if (!wanted && popup_) {
+        popup_->hide();
+        popup_->deleteLater();
+        popup_ = nullptr;
+    }
+}
+
+// ---- Popup -----------------------------------------------------------------------------------
+
+ActivityPopup::ActivityPopup(ProviderContainer& container, QWidget* anchor, QWidget* parent)
+    : QFrame(parent), container_(container), anchor_(anchor) {
+    setObjectName(QStringLiteral("activityPopup"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setMaximumWidth(360);
+    const ToolbarColors colors = toolbarColors(container_);
+    setStyleSheet(QStringLiteral("#activityPopup { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                      .arg(colors.card.name(QColor::HexArgb), withOpacity(colors.primary, 0.6).name(QColor::HexArgb)));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 4);
+    auto* heading = new QHBoxLayout;
+    title_ = new QLabel;
+    title_->setObjectName(QStringLiteral("activityPopupTitle"));
+    QFont font = title_->font();
+    font.setWeight(QFont::DemiBold);
+    title_->setFont(font);
+    heading->addWidget(title_, 1);
+    enableAll_ = new QToolButton;
+    enableAll_->setObjectName(QStringLiteral("enableAll"));
+    enableAll_->setText(appText("activity.enableAll"_msg));
+    enableAll_->setToolTip(appText("activity.enableAllTooltip"_msg));
+    enableAll_->setIcon(glyphIcon(QStringLiteral("power"), colors.icon, 14));
+    enableAll_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(enableAll_, &QToolButton::clicked, this, [this] { ShellActions::instance().enableMods(enableIds_); });
+    heading->addWidget(enableAll_);
+    close_ = new QToolButton;
+    close_->setObjectName(QStringLiteral("hidePopup"));
+    close_->setAutoRaise(true);
+    close_->setIcon(glyphIcon(QStringLiteral("close"), colors.icon, 14));
+    close_->setToolTip(appText("activity.hidePopup"_msg));
+    connect(close_, &QToolButton::clicked, this, [this] { clearActivityPopup(container_); });
+    heading->addWidget(close_);
+    layout->addLayout(heading);
+    tiles_ = new QVBoxLayout;
+    layout->addLayout(tiles_);
+    countdownBar_ = new QProgressBar;
+    countdownBar_->setObjectName(QStringLiteral("activityCountdown"));
+    countdownBar_->setTextVisible(false);
+    countdownBar_->setFixedHeight(3);
+    countdownBar_->setRange(0, 1000);
+    countdownBar_->setValue(1000);
+    layout->addWidget(countdownBar_);
+
+    countdown_ = new QVariantAnimation(this);
+    countdown_->setStartValue(0.0);
+    countdown_->setEndValue(1.0);
+    countdown_->setDuration(static_cast<int>(container_.read(appSettings).toastDurationSeconds * 1000));
+    connect(countdown_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        countdownBar_->setValue(static_cast<int>(std::lround((1.0 - value.toDouble()) * 1000)));
+    });
+    connect(countdown_, &QVariantAnimation::finished, this, [this] {
+        if (isVisible()) clearActivityPopup(container_);
+    });
+    countdown_->start();
+
+    auto refresh = [this] { rebuild(); };
+    container_.listen(ActivityState::recentInstalls, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
+    container_.listen(ActivityState::startedCount, this, [refresh](const int&) { refresh(); });
+    container_.listen(ActivityState::downloads, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
+    container_.listen(ActivityState::activeBatchEntries, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
+    lastRecentCount_ = static_cast<int>(container_.read(ActivityState::recentInstalls).size());
+    lastStartedCount_ = container_.read(ActivityState::startedCount);
+    rebuild();
+}
+
+void ActivityPopup::rebuild() {
+    const QList<ActivityEntry> recent = container_.read(ActivityState::recentInstalls);
+    const int started = container_.read(ActivityState::startedCount);
+    QList<ActivityEntry> running;
+    QList<ActivityEntry> active;
+    if (started >= 1) {
+        running = inProgressDownloads(container_.read(ActivityState::downloads));
+        active = container_.read(ActivityState::activeBatchEntries);
+    }
+    // A new activity restarts the countdown, unless the pointer rests on the popup.
+    const bool grew = recent.size() > lastRecentCount_ || started > lastStartedCount_;
+    lastRecentCount_ = static_cast<int>(recent.size());
+    lastStartedCount_ = started;
+    if (grew && !hovered_) {
+        countdown_->stop();
+        countdown_->start();
+    }
+
+    bool downloading = false;
+    for (const ActivityEntry& download : running) downloading = downloading || isDownloadPhase(download.status);
+    title_->setText(activityPopupTitle(static_cast<int>(recent.size()), downloading));
+    enableIds_ = modsToEnableFor(recent, container_.read(AppState::mods));
+    enableAll_->setVisible(enableIds_.size() >= 2);
+
+    while (QLayoutItem* item = tiles_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    auto addTile = [this](const ActivityEntry& entry, bool cancelable, bool clearable) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("activityTile"));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 2, 0, 2);
+        auto* label = new QLabel(activityTileText(entry));
+        label->setObjectName(QStringLiteral("activityTileText"));
+        label->setWordWrap(true);
+        rowLayout->addWidget(label, 1);
+        if (cancelable) {
+            auto* cancel = new QToolButton;
+            cancel->setText(appText("activity.cancel"_msg));
+            connect(cancel, &QToolButton::clicked, this, [entry] { ShellActions::instance().cancelDownload(entry); });
+            rowLayout->addWidget(cancel);
+        }
+        if (clearable) {
+            auto* clear = new QToolButton;
+            clear->setObjectName(QStringLiteral("clearTile"));
+            clear->setAutoRaise(true);
+            clear->setIcon(glyphIcon(QStringLiteral("close"), toolbarColors(container_).icon, 12));
+            const QString id = entry.id;
+            connect(clear, &QToolButton::clicked, this, [this, id] {
+                QList<ActivityEntry> kept = container_.read(ActivityState::recentInstalls);
+                kept.removeIf([&id](const ActivityEntry& e) { return e.id == id; });
+                container_.notifier(ActivityState::recentInstalls).set(kept);
+            });
+            rowLayout->addWidget(clear);
+        }
+        tiles_->addWidget(row);
+    };
+    for (const ActivityEntry& entry : active) addTile(entry, false, false);
+    for (const ActivityEntry& entry : running) addTile(entry, true, false);
+    for (const ActivityEntry& entry : recent) addTile(entry, false, true);
+    // Nothing to list: the popup draws nothing.
+    setVisible(!(recent.isEmpty() && running.isEmpty() && active.isEmpty()) && anchor_ && anchor_->isVisible());
+    adjustSize();
+    place();
+}
+
+QString ActivityPopup::title() const { return title_->text(); }
+
+QStringList ActivityPopup::tileTexts() const {
+    QStringList texts;
+    for (int i = 0; i < tiles_->count(); ++i) {
+        if (QWidget* row = tiles_->itemAt(i)->widget()) {
+            if (auto* label = row->findChild<QLabel*>(QStringLiteral("activityTileText"))) texts << label->text();
+        }
+    }
+    return texts;
+}
+
+void ActivityPopup::place() {
+    if (!anchor_ || !parentWidget()) return;
+    const QPoint corner = anchor_->mapTo(parentWidget(), QPoint(anchor_->width(), anchor_->height() + 4));
+    move(std::max(0, corner.x() - width()), corner.y());
+}
+
+void ActivityPopup::enterEvent(QEnterEvent* event) {
+    QFrame::enterEvent(event);
+    hovered_ = true;
+    if (countdown_->state() == QAbstractAnimation::Running) countdown_->pause();
+}
+
+void ActivityPopup::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    hovered_ = false;
+    if (countdown_->state() == QAbstractAnimation::Paused) countdown_->resume();
+}

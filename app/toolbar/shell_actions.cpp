@@ -1,0 +1,69 @@
+#include "toolbar/shell_actions.h"
+
+#include "halyx/app_state.h"
+#include "l10n/app_localizations.h"
+#include "utils/constants.h"
+#include "utils/logging.h"
+#include "utils/platform.h"
+
+#include <QMessageBox>
+#include <QUuid>
+#include <QWidget>
+
+namespace {
+
+void showPlaceholder(QWidget* from, const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Close,
+                                from ? from->window() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+class DefaultShellActions final : public ShellActions {
+public:
+    void launchGame(QWidget*) override {
+        Fimber::i(QStringLiteral("Game launch is not available in this build."));
+    }
+    void showAboutDialog(QWidget* from, const QString& appName) override {
+        showPlaceholder(from, appText("toolbar.about"_msg),
+                        appText("toolbar.aboutText"_msg).arg(appName, Constants::currentVersionText()));
+    }
+    void showChangelogDialog(QWidget* from, const Version& version) override {
+        showPlaceholder(from, appText("toolbar.changelog"_msg),
+                        appText("toolbar.changelogPlaceholder"_msg).arg(version.toString()));
+    }
+    void showChatbotDialog(QWidget* from) override {
+        showPlaceholder(from, QStringLiteral("Dezuz Aded"), appText("chatbot.placeholder"_msg));
+    }
+    QString prepareBugReport(QWidget*) override {
+        return QUuid::createUuid().toString(QUuid::Id128);
+    }
+    void showBugReportForm(QWidget* from, const QString& eventId) override {
+        Fimber::i(QStringLiteral("Bug report form for event ") + eventId);
+        showPlaceholder(from, appText("toolbar.reportBug"_msg), eventId);
+    }
+    void cancelDownload(const ActivityEntry& download) override {
+        Fimber::i(QStringLiteral("Cancel requested for download ") + download.id);
+    }
+    void enableMods(const QStringList& modIds) override {
+        for (const QString& id : modIds) {
+            auto enabling = ProviderContainer::instance().notifier(AppState::enabledModsFile).enableMod(id);
+        }
+    }
+    void openUrl(const QString& url) override { Platform::instance().openWithDefaultHandler(url); }
+};
+
+std::unique_ptr<ShellActions>& current() {
+    static std::unique_ptr<ShellActions> actions = std::make_unique<DefaultShellActions>();
+    return actions;
+}
+
+}  // namespace
+
+ShellActions& ShellActions::instance() { return *current(); }
+
+std::unique_ptr<ShellActions> ShellActions::setInstance(std::unique_ptr<ShellActions> actions) {
+    auto previous = std::move(current());
+    current() = actions ? std::move(actions) : std::make_unique<DefaultShellActions>();
+    return previous;
+}

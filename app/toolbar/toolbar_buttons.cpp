@@ -1,0 +1,567 @@
+#include "toolbar/toolbar_buttons.h"
+
+#include "halyx/app_settings_notifier.h"
+#include "halyx/app_state.h"
+#include "halyx/game_folder_chain.h"
+#include "themes/theme_manager.h"
+#include "l10n/app_localizations.h"
+#include "toolbar/shell_actions.h"
+#include "toolbar/toolbar_style.h"
+#include "utils/constants.h"
+#include "utils/file_helpers.h"
+#include "utils/file_path.h"
+#include "utils/logging.h"
+#include "utils/logging_setup.h"
+#include "utils/platform.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+void changeSettings(ProviderContainer& container, std::function<void(Settings&)> change) {
+    auto updating = [](ProviderContainer& c, std::function<void(Settings&)> apply) -> QCoro::Task<> {
+        try {
+            auto task = c.notifier(appSettings).update(
+                [apply](const Settings& settings) { return settings.copyWith(apply); });
+            co_await task;
+        } catch (...) {
+            Fimber::e(QStringLiteral("Error changing the settings"), std::current_exception());
+        }
+    }(container, std::move(change));
+}
+
+// ---- The common icon button -------------------------------------------------------------------
+
+ToolbarIconButton::ToolbarIconButton(ProviderContainer& container, QString glyph, int iconSize, QWidget* parent)
+    : QToolButton(parent), container_(container), iconSize_(iconSize) {
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(iconSize, iconSize));
+    setMinimumSize(iconSize + 8, iconSize + 8);
+    setGlyph(glyph);
+    container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { setGlyph(glyph_); });
+}
+
+void ToolbarIconButton::setGlyph(const QString& glyph, std::optional<QColor> color) {
+    glyph_ = glyph;
+    setIcon(glyphIcon(glyph_, color.value_or(toolbarColors(container_).icon), iconSize_));
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------
+
+GameFolderButton::GameFolderButton(ProviderContainer& container, QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-folder-game.svg"), 20, parent) {
+    setObjectName(QStringLiteral("gameFolderButton"));
+    setToolTip(appText("toolbar.openGameFolder"_msg));
+    container_.listen(
+        AppState::gameFolder, this,
+        [this](const AsyncValue<std::optional<QString>>& value) {
+            const auto* folder = value.valueOrNull();
+            folder_ = folder ? *folder : std::nullopt;
+            setVisible(folder_.has_value());
+        },
+        /*fireImmediately=*/true);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (folder_) Platform::instance().openWithDefaultHandler(*folder_);
+    });
+}
+
+LogFileButton::LogFileButton(ProviderContainer& container, QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-file-debug.svg"), 20, parent) {
+    setObjectName(QStringLiteral("logFileButton"));
+    setToolTip(appText("toolbar.openLogFolder"_msg));
+    setVisible(logFilePath().has_value());
+    connect(this, &QToolButton::clicked, this, &LogFileButton::openLogFolder);
+}
+
+void LogFileButton::openLogFolder() {
+    try {
+        const std::optional<QString> path = logFilePath();
+        if (!path) throw HalyxException(QStringLiteral("The log file's path is not known."));
+        const QString folder = QFileInfo(normalizePath(*path)).absolutePath();
+        if (!Platform::instance().openWithDefaultHandler(folder)) {
+            throw HalyxException(QStringLiteral("No program opened ") + folder);
+        }
+    } catch (...) {
+        Fimber::e(QStringLiteral("Error opening log file: ") + LoggedError(std::current_exception()).text(),
+                  std::current_exception());
+    }
+}
+
+BugReportButton::BugReportButton(ProviderContainer& container, QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("bug"), 20, parent) {
+    setObjectName(QStringLiteral("bugReportButton"));
+    auto* dim = new QGraphicsOpacityEffect(this);
+    dim->setOpacity(0.5);
+    setGraphicsEffect(dim);
+    container_.listen(
+        appSettings, this,
+        [this, dim](const Settings& settings) {
+            setVisible(settings.showReportBugButton);
+            const bool allowed = settings.allowCrashReporting.value_or(false);
+            setEnabled(allowed);
+            dim->setEnabled(!allowed);
+            setToolTip(appText(allowed ? "toolbar.reportBug"_msg : "toolbar.reportBugDisabled"_msg));
+        },
+        /*fireImmediately=*/true);
+    connect(this, &QToolButton::clicked, this, &BugReportButton::startBugReport);
+}
+
+void BugReportButton::startBugReport() {
+    QString eventId;
+    try {
+        eventId = ShellActions::instance().prepareBugReport(window());
+    } catch (...) {
+        Fimber::e(QStringLiteral("Error preparing the bug report"), std::current_exception());
+        return;
+    }
+    if (!isVisible()) return;
+    auto* box = new QMessageBox(QMessageBox::Question, appText("toolbar.bugReportConfirmTitle"_msg),
+                                appText("toolbar.bugReportConfirmText"_msg), QMessageBox::NoButton, window());
+    box->setObjectName(QStringLiteral("bugReportConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(appText("toolbar.cancel"_msg), QMessageBox::RejectRole);
+    QPushButton* confirm = box->addButton(appText("toolbar.bugReportConfirm"_msg), QMessageBox::AcceptRole);
+    QPointer<BugReportButton> self(this);
+    connect(confirm, &QPushButton::clicked, this, [self, eventId] {
+        QTimer::singleShot(500, self, [self, eventId] {
+            if (self && self->isVisible()) ShellActions::instance().showBugReportForm(self, eventId);
+        });
+    });
+    box->open();
+}
+
+ToolbarLayoutToggle::ToolbarLayoutToggle(ProviderContainer& container, QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("web-page"), 20, parent) {
+    setObjectName(QStringLiteral("layoutToggle"));
+    container_.listen(
+        appSettings, this,
+        [this](const Settings& settings) {
+            setVisible(settings.showLayoutToggle);
+            setGlyph(settings.useTopToolbar ? QStringLiteral("sidebar") : QStringLiteral("web-page"));
+            setToolTip(appText(settings.useTopToolbar ? "toolbar.switchToSidebar"_msg
+                                                      : "toolbar.switchToTopToolbar"_msg));
+        },
+        /*fireImmediately=*/true);
+    connect(this, &QToolButton::clicked, this, [this] {
+        const bool useTopToolbar = container_.read(appSettings).useTopToolbar;
+        changeSettings(container_, [useTopToolbar](Settings& s) { s.useTopToolbar = !useTopToolbar; });
+    });
+}
+
+QMenu* ToolbarLayoutToggle::buildContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(appText("toolbar.hideLayoutToggle"_msg), this,
+                    [this] { changeSettings(container_, [](Settings& s) { s.showLayoutToggle = false; }); });
+    return menu;
+}
+
+void ToolbarLayoutToggle::contextMenuEvent(QContextMenuEvent* event) {
+    buildContextMenu()->popup(event->globalPos());
+}
+
+SettingsNavButton::SettingsNavButton(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
+                                     QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("settings"), 20, parent) {
+    setObjectName(QStringLiteral("settingsNavButton"));
+    setToolTip(appText("toolbar.settings"_msg));
+    setCheckable(true);
+    connect(this, &QToolButton::clicked, this, [this, changeTab = std::move(changeTab)] {
+        // The check mark follows the page shown, not the click.
+        setChecked(!isChecked());
+        if (changeTab) changeTab(HalyxTools::settings);
+    });
+}
+
+void SettingsNavButton::setCurrentPage(HalyxTools tool) {
+    const bool selected = tool == HalyxTools::settings;
+    setChecked(selected);
+    setGlyph(glyph(), selected ? std::optional<QColor>(toolbarColors(container_).primary) : std::nullopt);
+}
+
+AboutButton::AboutButton(ProviderContainer& container, QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-info.svg"), 20, parent) {
+    setObjectName(QStringLiteral("aboutButton"));
+    setToolTip(appText("toolbar.about"_msg));
+    connect(this, &QToolButton::clicked, this,
+            [this] { ShellActions::instance().showAboutDialog(this, appNameWithModifiers(container_)); });
+}
+
+ChangelogButton::ChangelogButton(ProviderContainer& container, QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-bullhorn-variant.svg"), 20, parent) {
+    setObjectName(QStringLiteral("changelogButton"));
+    setToolTip(appText("toolbar.changelog"_msg));
+    connect(this, &QToolButton::clicked, this, [this] {
+        ShellActions::instance().showChangelogDialog(this, Version::parse(Constants::currentVersionText(), false));
+    });
+}
+
+DonateButton::DonateButton(ProviderContainer& container, QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-donate.svg"), 20, parent) {
+    setObjectName(QStringLiteral("donateButton"));
+    setToolTip(appText("toolbar.donate"_msg));
+    container_.listen(
+        appSettings, this, [this](const Settings& settings) { setVisible(settings.showDonationButton); },
+        /*fireImmediately=*/true);
+    connect(this, &QToolButton::clicked, this, [this] {
+        auto* dialog = new QDialog(window());
+        dialog->setObjectName(QStringLiteral("donationDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(appText("toolbar.donations"_msg));
+        auto* layout = new QVBoxLayout(dialog);
+        layout->addWidget(new DonateView(container_, [dialog] { dialog->accept(); }));
+        auto* buttons = new QDialogButtonBox;
+        buttons->addButton(appText("toolbar.close"_msg), QDialogButtonBox::RejectRole);
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        dialog->open();
+    });
+}
+
+QMenu* DonateButton::buildContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(appText("toolbar.hideDonateButton"_msg), this,
+                    [this] { changeSettings(container_, [](Settings& s) { s.showDonationButton = false; }); });
+    return menu;
+}
+
+void DonateButton::contextMenuEvent(QContextMenuEvent* event) { buildContextMenu()->popup(event->globalPos()); }
+
+DonateView::DonateView(ProviderContainer& container, std::function<void()> close, QWidget* parent)
+    : QWidget(parent) {
+    setMaximumWidth(650);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(appText("toolbar.donateText"_msg));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = text->font();
+    font.setPixelSize(16);
+    font.setWeight(QFont::Medium);
+    text->setFont(font);
+    layout->addWidget(text);
+    layout->addSpacing(16);
+    const ToolbarColors colors = toolbarColors(container);
+    struct Tile {
+        const char* name;
+        const char* glyph;
+        const char* url;
+    };
+    // The maker's own pages.
+    for (const Tile& tile : {Tile{"Ko-Fi", "coffee", "https://ko-fi.com/oxle"},
+                             Tile{"Patreon", "assets/images/icon-patreon.svg", "https://www.patreon.com/oxle"}}) {
+        auto* button = new QToolButton;
+        button->setObjectName(QStringLiteral("donate-") + QString::fromLatin1(tile.name));
+        button->setText(QString::fromLatin1(tile.name));
+        button->setIcon(glyphIcon(QString::fromLatin1(tile.glyph), colors.icon, 20));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setFixedWidth(300);
+        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; padding: 8px; text-align: left; }")
+                                  .arg(colors.surfaceContainer.name(QColor::HexArgb)));
+        const QString url = QString::fromLatin1(tile.url);
+        connect(button, &QToolButton::clicked, this, [url, close] {
+            ShellActions::instance().openUrl(url);
+            if (close) close();
+        });
+        layout->addWidget(button);
+        layout->addSpacing(4);
+    }
+}
+
+QString rulesHotReloadTooltip(bool enabled) {
+    return appText("toolbar.rulesHotReload"_msg)
+        .arg(appText(enabled ? "toolbar.enabled"_msg : "toolbar.disabled"_msg),
+             appText(enabled ? "toolbar.disable"_msg : "toolbar.enable"_msg));
+}
+
+RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, QWidget* parent)
+    : QToolButton(parent) {
+    setObjectName(QStringLiteral("rulesHotReloadButton"));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setText(QStringLiteral("rules.csv"));
+    setCheckable(true);
+    setStyleSheet(QStringLiteral("QToolButton { margin-left: 16px; border-radius: 6px; }"));
+    container.listen(
+        appSettings, this,
+        [this, &container](const Settings& settings) {
+            const bool on = settings.isRulesHotReloadEnabled;
+            setChecked(on);
+            const ToolbarColors colors = toolbarColors(container);
+            setIcon(glyphIcon(on ? QStringLiteral("eye") : QStringLiteral("eye-off"),
+                              on ? colors.primary : colors.icon, 20));
+            setToolTip(rulesHotReloadTooltip(on));
+        },
+        /*fireImmediately=*/true);
+    connect(this, &QToolButton::clicked, this, [this, &container] {
+        const bool on = container.read(appSettings).isRulesHotReloadEnabled;
+        setChecked(on);
+        changeSettings(container, [on](Settings& s) { s.isRulesHotReloadEnabled = !on; });
+    });
+}
+
+QString debugReadoutText(bool checkIfGameIsRunning, const std::optional<ProcessDetectionDiagnostics>& diagnostics) {
+    QStringList lines{appText("toolbar.debugInfo"_msg), QString(), appText("toolbar.gameDetection"_msg)};
+    if (!checkIfGameIsRunning) {
+        lines << appText("toolbar.detectionDisabled"_msg);
+        return lines.join(QLatin1Char('\n'));
+    }
+    if (!diagnostics) {
+        lines << appText("toolbar.notYetDetecting"_msg);
+        return lines.join(QLatin1Char('\n'));
+    }
+    auto row = [&lines](MessageId label, const QString& value) {
+        lines << appText(label) + QStringLiteral(": ") + value;
+    };
+    row("toolbar.starsector"_msg,
+        appText(diagnostics->isRunning.value_or(false) ? "toolbar.running"_msg : "toolbar.notRunning"_msg));
+    row("toolbar.matchedBy"_msg, diagnostics->matchedDetector.value_or(appText("toolbar.none"_msg)));
+    row("toolbar.detectors"_msg, diagnostics->detectorsTried.join(QStringLiteral(", ")));
+    row("toolbar.checkDuration"_msg, QString::number(diagnostics->checkDuration.count()) + QStringLiteral(" ms"));
+    if (diagnostics->interval && diagnostics->interval->count() > 0) {
+        const qint64 ms = diagnostics->interval->count();
+        row("toolbar.period"_msg, QString::number(ms) + QStringLiteral(" ms (") +
+                                      QString::number(60000.0 / static_cast<double>(ms), 'f', 1) +
+                                      QStringLiteral("/min)"));
+    }
+    if (!diagnostics->errors.isEmpty()) {
+        QStringList errors;
+        for (const std::exception_ptr& error : diagnostics->errors) errors << LoggedError(error).text();
+        row("toolbar.errors"_msg, errors.join(QStringLiteral("; ")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+DebugToolbarButton::DebugToolbarButton(ProviderContainer& container, QWidget* parent)
+    : ToolbarIconButton(container, QStringLiteral("bug-outlined"), 20, parent) {
+    setObjectName(QStringLiteral("debugToolbarButton"));
+    setGlyph(glyph(), toolbarColors(container).tertiary);
+    auto refresh = [this] {
+        setVisible(container_.read(appSettings).debugMode);
+        setToolTip(debugReadoutText(container_.read(appSettings).checkIfGameIsRunning,
+                                    container_.read(AppState::processDetectionDiagnostics)));
+    };
+    container_.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
+    container_.listen(AppState::processDetectionDiagnostics, this,
+                      [refresh](const std::optional<ProcessDetectionDiagnostics>&) { refresh(); });
+    refresh();
+}
+
+AdminPermissionShield::AdminPermissionShield(ProviderContainer&, QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("adminPermissionShield"));
+    const bool elevated = Platform::instance().isElevated();
+    setVisible(elevated);
+    if (elevated) {
+        setPixmap(glyphIcon(QStringLiteral("assets/images/icon-admin-shield-half.svg"), QColor(warningYellow), 20)
+                      .pixmap(20, 20));
+        setToolTip(appText("toolbar.runningAsAdmin"_msg));
+    }
+}
+
+FilePermissionShield::FilePermissionShield(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("filePermissionShield"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    icon_ = new QLabel;
+    icon_->setAlignment(Qt::AlignCenter);
+    icon_->setPixmap(
+        glyphIcon(QStringLiteral("assets/images/icon-admin-shield.svg"), QColor(warningYellow), 18).pixmap(18, 18));
+    caption_ = new QLabel;
+    caption_->setAlignment(Qt::AlignCenter);
+    QFont font = caption_->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    caption_->setFont(font);
+    caption_->setStyleSheet(QStringLiteral("color: #FDD418;"));
+    layout->addWidget(icon_);
+    layout->addWidget(caption_);
+    // Only new values are checked.
+    container_.listen(GameFolderChain::selectedVmparamsFiles, this, [this](const QStringList& files) { check(files); });
+    refresh();
+}
+
+void FilePermissionShield::check(const QStringList& files) {
+    notWritable_.clear();
+    allWritable_ = true;
+    for (const QString& file : files) {
+        if (QFileInfo::exists(file) && !isWritable(file)) {
+            allWritable_ = false;
+            notWritable_.append(file);
+        }
+    }
+    checked_ = true;
+    refresh();
+}
+
+QString FilePermissionShield::caption() const {
+    // Not elevated: the advice is the files' permissions; running Halyx with more rights is
+    // not the fix for a file the user cannot write.
+    return appText(Platform::instance().isElevated() ? "toolbar.shieldWarning"_msg
+                                                     : "toolbar.shieldCheckPermissions"_msg);
+}
+
+void FilePermissionShield::refresh() {
+    const bool shown = checked_ && !allWritable_;
+    setVisible(shown);
+    if (!shown) return;
+    caption_->setText(caption());
+    const bool elevated = Platform::instance().isElevated();
+    QString tooltip = QStringLiteral("<b>") +
+                      appText(elevated ? "toolbar.shieldElevatedHeading"_msg : "toolbar.shieldPermissionsHeading"_msg)
+                          .toHtmlEscaped() +
+                      QStringLiteral("</b>");
+    QString rest = appText(elevated ? "toolbar.shieldElevatedText"_msg : "toolbar.shieldPermissionsText"_msg);
+    QStringList fileLines;
+    for (const QString& path : notWritable_) {
+        fileLines << appText("toolbar.shieldFileLine"_msg).arg(appText("toolbar.vmparamsFile"_msg), path);
+    }
+    rest += QStringLiteral("\n") + fileLines.join(QLatin1Char('\n'));
+    tooltip += rest.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    setToolTip(tooltip);
+}
+
+// ---- Brand header ---------------------------------------------------------------------------
+
+QPixmap halyxAppIconPixmap(int size) {
+    const qreal ratio = 2.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QConicalGradient ring(size / 2.0, size / 2.0, 90);
+    const QList<QColor> rainbow{QColor(0xFFFF0000), QColor(0xFFFF8C00), QColor(0xFFFFD700),
+                                QColor(0xFF00C853), QColor(0xFF2979FF), QColor(0xFFAA00FF)};
+    for (int i = 0; i < rainbow.size(); ++i) ring.setColorAt(i / 6.0, rainbow[i]);
+    ring.setColorAt(1.0, rainbow.first());
+    const qreal pen = std::max(1.5, size / 10.0);
+    painter.setPen(QPen(QBrush(ring), pen));
+    painter.setBrush(QColor(0xFF0E162B));
+    painter.drawEllipse(QRectF(pen / 2, pen / 2, size - pen, size - pen));
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, size * 11 / 20));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0xFF49FCFF));
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("H"));
+    return pixmap;
+}
+
+namespace {
+
+// The icon over a blurred copy of itself; a click opens the about dialog.
+class BrandIcon final : public QLabel {
+public:
+    BrandIcon(int size, std::function<void()> onClick) : onClick_(std::move(onClick)) {
+        setFixedSize(size, size);
+        setCursor(Qt::PointingHandCursor);
+        const QPixmap sharp = halyxAppIconPixmap(size);
+        // The glow: the icon drawn small and scaled up, a cheap blur.
+        QPixmap glow(sharp.size());
+        glow.setDevicePixelRatio(sharp.devicePixelRatio());
+        glow.fill(Qt::transparent);
+        {
+            QPainter painter(&glow);
+            painter.setOpacity(0.8);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QImage small = sharp.toImage().scaled(std::max(1, size / 5), std::max(1, size / 5),
+                                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            painter.drawImage(QRectF(0, 0, size, size), small);
+            painter.setOpacity(1.0);
+            painter.drawPixmap(0, 0, sharp);
+        }
+        setPixmap(glow);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (onClick_) onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+}  // namespace
+
+AppBrandHeader::AppBrandHeader(ProviderContainer& container, bool compact, QWidget* parent) : QWidget(parent) {
+    setObjectName(compact ? QStringLiteral("brandHeaderCompact") : QStringLiteral("brandHeaderFull"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(compact ? 8 : 12, 0, 0, 0);
+    row->setSpacing(0);
+    auto* icon = new BrandIcon(compact ? 24 : 48, [this, &container] {
+        ShellActions::instance().showAboutDialog(this, appNameWithModifiers(container));
+    });
+    icon->setObjectName(QStringLiteral("brandIcon"));
+    icon->setToolTip(Constants::appSubtitle());
+    row->addWidget(icon);
+    row->addSpacing(compact ? 8 : 16);
+
+    name_ = new QLabel;
+    name_->setObjectName(QStringLiteral("brandName"));
+    auto* version = new QLabel(appVersionText());
+    version->setObjectName(QStringLiteral("brandVersion"));
+    QFont nameFont = name_->font();
+    QFont versionFont = version->font();
+    if (compact) {
+        nameFont.setPixelSize(16);
+        nameFont.setWeight(QFont::Medium);
+        versionFont.setPixelSize(12);
+        const QColor faded = withOpacity(toolbarColors(container).onSurface, 0.6);
+        version->setStyleSheet(QStringLiteral("color: %1;").arg(faded.name(QColor::HexArgb)));
+        auto* text = new QHBoxLayout;
+        text->setSpacing(6);
+        text->addWidget(name_, 0, Qt::AlignBaseline);
+        text->addWidget(version, 0, Qt::AlignBaseline);
+        row->addLayout(text);
+        row->addSpacing(16);
+    } else {
+        nameFont.setPixelSize(22);
+        versionFont.setPixelSize(12);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(0);
+        text->addStretch(1);
+        text->addWidget(name_);
+        text->addWidget(version);
+        text->addStretch(1);
+        row->addLayout(text);
+        row->addSpacing(24);
+    }
+    name_->setFont(nameFont);
+    version->setFont(versionFont);
+    container.listen(
+        appSettings, this, [this, &container](const Settings&) { name_->setText(appNameWithModifiers(container)); },
+        /*fireImmediately=*/true);
+    container.listen(AppState::themeData, this,
+                     [this, &container](const AsyncValue<ThemeState>&) { name_->setText(appNameWithModifiers(container)); });
+}
+
+QString AppBrandHeader::displayedName() const { return name_->text(); }
+
+LaunchButton::LaunchButton(bool large, QWidget* parent) : QToolButton(parent) {
+    setObjectName(QStringLiteral("launchButton"));
+    setText(appText("toolbar.launch"_msg));
+    setToolTip(appText("toolbar.launchTooltip"_msg));
+    setCursor(Qt::PointingHandCursor);
+    setToolButtonStyle(large ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    setIcon(glyphIcon(QStringLiteral("play"), QColor(0xFF0E162B), large ? 20 : 16));
+    setFixedSize(large ? QSize(112, 40) : QSize(40, 32));
+    setStyleSheet(QStringLiteral("QToolButton { background: #FDD418; color: #0E162B; border-radius: 6px;"
+                                 " font-weight: 600; }"));
+    connect(this, &QToolButton::clicked, this, [this] { ShellActions::instance().launchGame(this); });
+}

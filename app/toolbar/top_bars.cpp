@@ -1,0 +1,418 @@
+#include "toolbar/top_bars.h"
+
+#include "halyx/app_settings_notifier.h"
+#include "halyx/navigation.h"
+#include "themes/theme_manager.h"
+#include "l10n/app_localizations.h"
+#include "toolbar/activity_icon_button.h"
+#include "toolbar/chatbot_button.h"
+#include "toolbar/nav_reorder_menu.h"
+#include "toolbar/tab_button.h"
+#include "toolbar/toolbar_buttons.h"
+#include "toolbar/toolbar_style.h"
+#include "widgets/background_effects/glitter_background.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDrag>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+QWidget* verticalLine(const QColor& color, int height, int before, int after) {
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(before, 0, after, 0);
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("verticalLine"));
+    line->setFixedSize(1, height);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(color.name(QColor::HexArgb)));
+    layout->addWidget(line, 0, Qt::AlignVCenter);
+    return holder;
+}
+
+// The bar's own widget over the animated background.
+GlitterBackground* hostOnBackground(ProviderContainer& container, QWidget* bar, QWidget* content) {
+    auto* outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* background = new GlitterBackground(content, 0.25, GlitterLocation::toolbar, container);
+    followGlitterAppearance(container, background);
+    outer->addWidget(background);
+    return background;
+}
+
+}  // namespace
+
+bool isChatbotShown(const Settings& settings, const QDate& today) {
+    if (settings.forceShowAprilFools2026.value_or(false)) return true;
+    return settings.showAprilFools2026.value_or(false) && today == QDate(2026, 4, 1);
+}
+
+// ---- Strip -----------------------------------------------------------------------------------
+
+RightAlignedStrip::RightAlignedStrip(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->horizontalScrollBar()->setFixedHeight(4);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* content = new QWidget;
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    content->setObjectName(QStringLiteral("stripContent"));
+    content->setStyleSheet(QStringLiteral("#stripContent { background: transparent; }"));
+    row_ = new QHBoxLayout(content);
+    row_->setContentsMargins(0, 0, 8, 0);
+    row_->setSpacing(2);
+    row_->addStretch(1);
+    scroll_->setWidget(content);
+    layout->addWidget(scroll_);
+    // Scrolled from the right: the right end stays in view.
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int max) { scroll_->horizontalScrollBar()->setValue(max); });
+}
+
+void RightAlignedStrip::addWidget(QWidget* widget) { row_->addWidget(widget, 0, Qt::AlignVCenter); }
+
+void RightAlignedStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->maximum());
+}
+
+// ---- Dragging --------------------------------------------------------------------------------
+
+QString NavDragWrapper::mimeType() { return QStringLiteral("application/x-halyx-nav-index"); }
+
+NavDragWrapper::NavDragWrapper(int index, QWidget* item, std::function<void(int, int)> onDrop, QWidget* parent)
+    : QWidget(parent), index_(index), onDrop_(std::move(onDrop)) {
+    setObjectName(QStringLiteral("navDrag-") + QString::number(index));
+    setAcceptDrops(true);
+    setCursor(Qt::OpenHandCursor);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(item);
+    // The item itself takes no clicks: presses reach the wrapper, which drags.
+    item->setAttribute(Qt::WA_TransparentForMouseEvents);
+    holdTimer_ = new QTimer(this);
+    holdTimer_->setSingleShot(true);
+    holdTimer_->setInterval(150);
+    connect(holdTimer_, &QTimer::timeout, this, &NavDragWrapper::startDrag);
+}
+
+void NavDragWrapper::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) holdTimer_->start();
+    QWidget::mousePressEvent(event);
+}
+
+void NavDragWrapper::mouseReleaseEvent(QMouseEvent* event) {
+    holdTimer_->stop();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void NavDragWrapper::startDrag() {
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(mimeType(), QByteArray::number(index_));
+    drag->setMimeData(mime);
+    QPixmap copy = grab();
+    {
+        // The copy under the pointer at 70 %.
+        QPixmap faded(copy.size());
+        faded.setDevicePixelRatio(copy.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(0.7);
+        painter.drawPixmap(0, 0, copy);
+        painter.end();
+        drag->setPixmap(faded);
+    }
+    drag->setHotSpot(mapFromGlobal(QCursor::pos()));
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0.3);
+    setGraphicsEffect(effect);
+    drag->exec(Qt::MoveAction);
+    setGraphicsEffect(nullptr);
+}
+
+void NavDragWrapper::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(mimeType())) return;
+    event->acceptProposedAction();
+    highlighted_ = true;
+    update();
+}
+
+void NavDragWrapper::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    highlighted_ = false;
+    update();
+}
+
+void NavDragWrapper::dropEvent(QDropEvent* event) {
+    highlighted_ = false;
+    update();
+    if (!event->mimeData()->hasFormat(mimeType())) return;
+    bool ok = false;
+    const int source = event->mimeData()->data(mimeType()).toInt(&ok);
+    if (!ok) return;
+    event->acceptProposedAction();
+    if (onDrop_) onDrop_(source, index_);
+}
+
+void NavDragWrapper::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!highlighted_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(QApplication::palette().color(QPalette::Highlight), 0.2));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+void dropNavEntry(ProviderContainer& container, int source, int target) {
+    if (source == target) return;
+    container.notifier(navOrderProvider).reorder(source, source < target ? target + 1 : target);
+}
+
+// ---- Full top bar ----------------------------------------------------------------------------
+
+FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent)
+    : QWidget(parent), container_(container), changeTab_(std::move(changeTab)) {
+    setObjectName(QStringLiteral("fullTopBar"));
+    setFixedHeight(56);
+    setFocusPolicy(Qt::ClickFocus);
+    const ToolbarColors colors = toolbarColors(container_);
+
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new AppBrandHeader(container_, /*compact=*/false));
+    row->addWidget(new LaunchButton(/*large=*/true), 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+
+    navArea_ = new QWidget;
+    navArea_->setObjectName(QStringLiteral("navigationArea"));
+    navArea_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(navArea_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        buildNavReorderContextMenu(this, container_)->popup(navArea_->mapToGlobal(at));
+    });
+    navLayout_ = new QHBoxLayout(navArea_);
+    navLayout_->setContentsMargins(0, 0, 0, 0);
+    navLayout_->setSpacing(2);
+    row->addWidget(navArea_);
+
+    auto* done = new QToolButton;
+    done->setObjectName(QStringLiteral("exitRearrangeMode"));
+    done->setFixedSize(32, 32);
+    done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 18));
+    done->setIconSize(QSize(18, 18));
+    done->setToolTip(appText("toolbar.exitRearrangeMode"_msg));
+    done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }")
+                            .arg(colors.success.name(QColor::HexArgb)));
+    connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
+    doneButton_ = done;
+    row->addWidget(done, 0, Qt::AlignVCenter);
+
+    row->addWidget(verticalLine(withOpacity(colors.onSurface, 0.6), 24, 4, 8));
+    row->addWidget(new DebugToolbarButton(container_));
+    row->addWidget(new GameFolderButton(container_));
+    row->addWidget(new LogFileButton(container_));
+    row->addWidget(new BugReportButton(container_));
+    row->addWidget(new ToolbarLayoutToggle(container_));
+    row->addWidget(new ActivityIconButton(container_));
+    settingsButton_ = new SettingsNavButton(container_, [this](HalyxTools tool) {
+        if (changeTab_) changeTab_(tool);
+    });
+    row->addWidget(settingsButton_);
+    row->addWidget(verticalLine(withOpacity(colors.onSurface, 0.4), 36, 4, 8));
+
+    auto* strip = new RightAlignedStrip;
+    strip->setObjectName(QStringLiteral("fullTopBarStrip"));
+    strip->addWidget(new FilePermissionShield(container_));
+    strip->addWidget(new AdminPermissionShield(container_));
+    strip->addWidget(new ChangelogButton(container_));
+    strip->addWidget(new AboutButton(container_));
+    strip->addWidget(new DonateButton(container_));
+    strip->addWidget(new RulesHotReloadButton(container_, /*inFullTopBar=*/true));
+    row->addWidget(strip, 1);
+
+    background_ = hostOnBackground(container_, this, content);
+
+    rearrangeLine_ = new QWidget(this);
+    rearrangeLine_->setObjectName(QStringLiteral("rearrangeModeLine"));
+    rearrangeLine_->setToolTip(appText("toolbar.tabRearrangeModeOn"_msg));
+    rearrangeLine_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
+
+    container_.listen(
+        navOrderProvider, this,
+        [this](const NavOrderState& state) {
+            navState_ = state;
+            rebuildNavigation();
+        },
+        /*fireImmediately=*/true);
+    container_.listen(
+        appSettings, this,
+        [this](const Settings& settings) {
+            const bool chatbot = isChatbotShown(settings, QDate::currentDate());
+            if (settings.debugMode == isDebugMode_ && chatbot == showChatbot_) return;
+            isDebugMode_ = settings.debugMode;
+            showChatbot_ = chatbot;
+            rebuildNavigation();
+        },
+        /*fireImmediately=*/true);
+}
+
+void FullTopBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rearrangeLine_->setGeometry(0, 0, width(), 2);
+    rearrangeLine_->raise();
+}
+
+void FullTopBar::setCurrentPage(HalyxTools tool) {
+    currentPage_ = tool;
+    settingsButton_->setCurrentPage(tool);
+    rebuildNavigation();
+}
+
+void FullTopBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && navState_.isInDragMode) {
+        container_.notifier(navOrderProvider).exitDragMode();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FullTopBar::rebuildNavigation() {
+    while (QLayoutItem* item = navLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once, deleted later: a button may be inside its own click.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const bool dragging = navState_.isInDragMode;
+    doneButton_->setVisible(dragging);
+    rearrangeLine_->setVisible(dragging);
+
+    if (showChatbot_) navLayout_->addWidget(new ChatbotButton(18));
+
+    const ToolbarColors colors = toolbarColors(container_);
+    const QList<NavOrderEntry>& entries = navState_.entries;
+    int dividerIndex = static_cast<int>(entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        if (std::holds_alternative<NavDividerEntry>(entries[i])) {
+            dividerIndex = i;
+            break;
+        }
+    }
+    auto place = [this, dragging](int index, QWidget* item) {
+        if (dragging) {
+            navLayout_->addWidget(new NavDragWrapper(index, item, [this](int source, int target) {
+                dropNavEntry(container_, source, target);
+            }));
+        } else {
+            navLayout_->addWidget(item);
+        }
+    };
+    const std::optional<QColor> selectedColor =
+        colors.rainbowAccent ? std::optional<QColor>(QColor(rainbowSelectedColor)) : std::nullopt;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (i == dividerIndex) {
+            auto* divider = verticalLine(withOpacity(colors.onSurface, 0.3), 24, 4, 4);
+            divider->setObjectName(QStringLiteral("navDivider"));
+            place(i, divider);
+            continue;
+        }
+        const auto* toolEntry = std::get_if<NavToolEntry>(&entries[i]);
+        if (!toolEntry || !isNavToolVisible(toolEntry->tool, isDebugMode_)) continue;
+        const HalyxTools tool = toolEntry->tool;
+        const bool selected = tool == currentPage_;
+        QAbstractButton* button = nullptr;
+        if (i < dividerIndex) {
+            auto* tab = new TabButton(HalyxToolsUI::label(tool), HalyxToolsUI::icon(tool).source, colors.primary,
+                                      colors.onSurface, selectedColor, colors.rainbowAccent);
+            tab->setSelected(selected);
+            button = tab;
+        } else {
+            auto* icon = new QToolButton;
+            icon->setAutoRaise(true);
+            icon->setCheckable(true);
+            icon->setChecked(selected);
+            icon->setIconSize(QSize(24, 24));
+            icon->setIcon(toolIcon(tool, selected ? selectedColor.value_or(colors.primary) : colors.icon, 24));
+            button = icon;
+        }
+        button->setObjectName(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
+        button->setToolTip(HalyxToolsUI::tooltip(tool));
+        button->setEnabled(!dragging);
+        connect(button, &QAbstractButton::clicked, this, [this, tool, button] {
+            if (auto* tab = qobject_cast<TabButton*>(button)) tab->setSelected(tool == currentPage_);
+            if (button->isCheckable()) button->setChecked(tool == currentPage_);
+            if (navState_.isInDragMode) return;
+            if (changeTab_) changeTab_(tool);
+        });
+        place(i, button);
+    }
+}
+
+QStringList FullTopBar::navigationItems() const {
+    QStringList items;
+    for (int i = 0; i < navLayout_->count(); ++i) {
+        QWidget* widget = navLayout_->itemAt(i)->widget();
+        if (!widget) continue;
+        if (auto* wrapper = qobject_cast<NavDragWrapper*>(widget)) widget = wrapper->layout()->itemAt(0)->widget();
+        const QString name = widget->objectName();
+        if (name.startsWith(QStringLiteral("tool-"))) items << name.mid(5);
+        if (name == QStringLiteral("navDivider")) items << QStringLiteral("|");
+    }
+    return items;
+}
+
+// ---- Compact top bar ---------------------------------------------------------------------------
+
+CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("compactTopBar"));
+    setFixedHeight(32);
+    const ToolbarColors colors = toolbarColors(container);
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new AppBrandHeader(container, /*compact=*/true));
+    auto* strip = new RightAlignedStrip;
+    strip->setObjectName(QStringLiteral("compactTopBarStrip"));
+    strip->addWidget(new DebugToolbarButton(container));
+    strip->addWidget(new GameFolderButton(container));
+    strip->addWidget(new LogFileButton(container));
+    strip->addWidget(new BugReportButton(container));
+    strip->addWidget(new ActivityIconButton(container));
+    auto* divider = new QWidget;
+    divider->setFixedSize(1, 16);
+    QColor dividerColor = colors.divider;
+    dividerColor.setAlpha(100);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(dividerColor.name(QColor::HexArgb)));
+    strip->addWidget(divider);
+    strip->addWidget(new FilePermissionShield(container));
+    strip->addWidget(new AdminPermissionShield(container));
+    strip->addWidget(new DonateButton(container));
+    strip->addWidget(new ChangelogButton(container));
+    strip->addWidget(new AboutButton(container));
+    row->addWidget(strip, 1);
+    background_ = hostOnBackground(container, this, content);
+}

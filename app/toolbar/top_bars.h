@@ -1,0 +1,110 @@
+#pragma once
+
+// The two top bars. The full top bar (top-toolbar layout) holds the brand, the launch button,
+// the page navigation in the user's order and every action button; the compact top bar
+// (sidebar layout) holds the brand and the action buttons, the sidebar carrying the rest.
+
+#include "halyx/halyx_tools.h"
+#include "halyx/nav_order.h"
+#include "halyx/settings.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+
+class ActivityIconButton;
+class GlitterBackground;
+class ProviderContainer;
+class QHBoxLayout;
+class QScrollArea;
+class SettingsNavButton;
+
+// A strip of widgets that keeps its content at the right end: when the window is narrow, the
+// leftmost items are the ones scrolled out of view.
+class RightAlignedStrip final : public QWidget {
+    Q_OBJECT
+public:
+    explicit RightAlignedStrip(QWidget* parent = nullptr);
+    void addWidget(QWidget* widget);
+    QScrollArea* scrollArea() const { return scroll_; }
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+private:
+    QScrollArea* scroll_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+};
+
+// One navigation entry of the full top bar in rearrange mode: dragged by its own index and a
+// drop target for the others'.
+class NavDragWrapper final : public QWidget {
+    Q_OBJECT
+public:
+    NavDragWrapper(int index, QWidget* item, std::function<void(int, int)> onDrop, QWidget* parent = nullptr);
+    int index() const { return index_; }
+    // The mime type that carries a dragged entry's index.
+    static QString mimeType();
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+private:
+    void startDrag();
+    int index_;
+    std::function<void(int, int)> onDrop_;
+    class QTimer* holdTimer_ = nullptr;
+    bool highlighted_ = false;
+};
+
+// Dropping entry `source` on entry `target`: the dragged entry takes the target's place.
+void dropNavEntry(ProviderContainer& container, int source, int target);
+
+class FullTopBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent = nullptr);
+
+    void setCurrentPage(HalyxTools tool);
+    // The navigation items, left to right: page names and "|" for the divider.
+    QStringList navigationItems() const;
+    QWidget* navigationArea() const { return navArea_; }
+    GlitterBackground* background() const { return background_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildNavigation();
+
+    ProviderContainer& container_;
+    std::function<void(HalyxTools)> changeTab_;
+    HalyxTools currentPage_ = HalyxTools::dashboard;
+    NavOrderState navState_;
+    bool isDebugMode_ = false;
+    bool showChatbot_ = false;
+    QWidget* navArea_ = nullptr;
+    QHBoxLayout* navLayout_ = nullptr;
+    QWidget* doneButton_ = nullptr;
+    QWidget* rearrangeLine_ = nullptr;
+    SettingsNavButton* settingsButton_ = nullptr;
+    GlitterBackground* background_ = nullptr;
+};
+
+class CompactTopBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompactTopBar(ProviderContainer& container, QWidget* parent = nullptr);
+    GlitterBackground* background() const { return background_; }
+
+private:
+    GlitterBackground* background_ = nullptr;
+};
+
+// Whether the assistant's button is shown: forced on, or on for 1 April 2026 and it is that day.
+bool isChatbotShown(const Settings& settings, const QDate& today);

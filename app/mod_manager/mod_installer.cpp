@@ -251,8 +251,12 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
         const QString finalName = freeFolderName(modsFolder, folderName, replacedFolder);
         const QString finalFolder = modsFolder + u'/' + finalName;
         const bool takesReplacedPlace = replacedFolder && cleanPath(finalFolder) == *replacedFolder;
-        const QString setAside = staging + QStringLiteral("/.replaced");
-        if (takesReplacedPlace) renameFolder(*replacedFolder, setAside);
+        // Set aside under its own name, so that it reaches the trash as the user knew it.
+        const QString setAside = staging + QStringLiteral("/.replaced/") + finalName;
+        if (takesReplacedPlace) {
+            QDir().mkpath(staging + QStringLiteral("/.replaced"));
+            renameFolder(*replacedFolder, setAside);
+        }
         try {
             renameFolder(stagedFolder, finalFolder);
         } catch (...) {

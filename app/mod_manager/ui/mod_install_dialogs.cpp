@@ -251,7 +251,7 @@ ModInstallationErrorDialog::ModInstallationErrorDialog(QList<ModInstallFailure> 
         row->addWidget(openMods);
         row->addStretch();
         layout->addLayout(row);
-        buttons_.append({showFile, openMods});
+        buttons_.append(std::make_pair(showFile, openMods));
         auto* text = smallLabel(exceptionText(failure.err) + u'\n');
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,14 +1,7 @@
 #include "halyx_main.h"
 
 #include "halyx/command_line.h"
-#include "ui/app_shell.h"
-#include "utils/constants.h"
-#include "utils/logging_setup.h"
-#include "utils/provider_container.h"
-#include "utils/provider_debug_observer.h"
-#include "widgets/theme_applier.h"
-
-#include <QStandardPaths>
+#include "qt_startup_environment.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -31,23 +24,18 @@ int halyxMain(int argc, char* argv[]) {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
 
-    halyxAppMain(arguments, window);
+    if (const std::optional<int> exitCode = halyxAppMain(arguments, window)) return *exitCode;
 
     // Shown only once the event loop runs, so no half-built frame is ever on screen.
     QTimer::singleShot(0, &window, [&window] { window.show(); });
     return QApplication::exec();
 }
 
-void halyxAppMain(const QStringList& arguments, QMainWindow& window) {
-    Q_UNUSED(arguments);  // the install link among them is taken by the start-up, not yet built
-    // The first steps of the start-up: the configuration folder, then logging (not waited
-    // for), then the theme that follows the settings.
-    Constants::setConfigDataFolderPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    configureLogging(LoggingSettings{});
-    ProviderContainer& container = ProviderContainer::instance();
-#ifdef HALYX_DEVELOPMENT_BUILD
-    installProviderDebugObserver(container);
-#endif
-    followAppTheme(container, &window);
-    window.setCentralWidget(new AppShell(container));
+std::optional<int> halyxAppMain(const QStringList& arguments, QMainWindow& window) {
+    // Lives for the whole run: the window's continuation calls back into it.
+    static QtStartupEnvironment* environment = nullptr;
+    delete environment;
+    environment = new QtStartupEnvironment(window);
+    if (!runStartup(arguments, *environment)) return environment->exitCode.value_or(0);
+    return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QtCore/qglobal.h>
 
+#include <optional>
+
 class QMainWindow;
 
 // The program's side: builds the Qt application and the main window "Halyx" (10, 10, 1280 by
@@ -11,6 +13,7 @@ class QMainWindow;
 // window closes. Returns the process exit code.
 Q_DECL_EXPORT int halyxMain(int argc, char* argv[]);
 
-// The application's entry point: puts the application into `window`. `arguments` are the
-// command-line arguments without the program path.
-Q_DECL_EXPORT void halyxAppMain(const QStringList& arguments, QMainWindow& window);
+// The application's entry point: runs the start-up and puts the application into `window`.
+// `arguments` are the command-line arguments without the program path. Returns an exit code
+// when the process is to end at once (its install link went to the running instance).
+Q_DECL_EXPORT std::optional<int> halyxAppMain(const QStringList& arguments, QMainWindow& window);

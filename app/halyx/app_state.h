@@ -6,6 +6,7 @@
 #include "halyx/game_folder_chain.h"
 #include "halyx/mod_state.h"
 #include "halyx/navigation.h"
+#include "mod_manager/audit_log.h"
 #include "utils/provider_container.h"
 
 #include <QObject>
@@ -54,4 +55,5 @@ struct AppState {
     static constexpr const auto& gameRunningCheckError = ModState::gameRunningCheckError;
     static constexpr const auto& processDetectionDiagnostics = ModState::processDetectionDiagnostics;
     static constexpr const auto& modsMetadata = ModState::modsMetadata;
+    static constexpr const auto& modAudit = ::modAudit;
 };

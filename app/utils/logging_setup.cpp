@@ -363,4 +363,8 @@ void LoggingTestHooks::setConsoleSink(std::function<void(const QString& line)> s
     setup().consoleSink = std::move(sink);
 }
 
+void flushLogFile() {
+    if (LogFileOutput* output = setup().fileOutput.data()) output->flush();
+}
+
 LogFileOutput* LoggingTestHooks::fileOutput() { return setup().fileOutput.data(); }

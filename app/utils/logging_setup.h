@@ -61,6 +61,9 @@ std::optional<QString> logFilePath();
 
 inline constexpr auto logFileName = "Halyx-log.log";
 
+// Writes the log file's buffered entries out now (the orderly close); nothing without a file.
+void flushLogFile();
+
 // The debug line for one provider update: "Provider: <provider>, prev: <old>, new:
 // <new>, container: <container>", each value cut to its first 200 characters.
 QString providerDebugLine(const QString& providerDescription, const QString& previousValue,

@@ -1,0 +1,45 @@
+#pragma once
+
+// One running Halyx per configuration folder, and the install link a start was given. The
+// files live in the configuration folder: "running.lock" (the owner's process id),
+// "launch_deeplink.handled" (the link a start already claimed) and the folder
+// "pending_deeplinks" (links handed to the running instance, one file each). The install-link
+// handler that reads the pending links comes with the downloads.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+enum class LockAcquisition { freshStart, coexistingInstance, forwardedAndShouldExit, tookOverStaleLock };
+
+inline constexpr auto installLinkScheme = "starsector-mod://";
+
+class SingleInstanceManager {
+public:
+    SingleInstanceManager() = delete;
+
+    static constexpr const char* lockFileName = "running.lock";
+    static constexpr const char* handledLaunchLinkFileName = "launch_deeplink.handled";
+    static constexpr const char* pendingLinksFolderName = "pending_deeplinks";
+
+    // The first argument that begins with "starsector-mod://", or none.
+    static std::optional<QString> extractDeepLinkFromArgs(const QStringList& arguments);
+
+    // Records that this process takes `link`; false (nothing written) when the file already
+    // holds exactly what this process would write, i.e. the link was claimed before. A
+    // failure is logged and counts as claimed now.
+    static bool claimLaunchDeepLink(const QString& link);
+
+    // Takes running.lock for this process, or hands `link` to the live owner.
+    static LockAcquisition acquireLockOrForward(const std::optional<QString>& link);
+
+    // Whether running.lock holds this process's id.
+    static bool ownsLock();
+
+    // Whether a process of this id runs this same program.
+    static bool isLiveInstance(qint64 processId);
+
+private:
+    static QString configFile(const QString& name);
+};

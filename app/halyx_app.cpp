@@ -1,0 +1,236 @@
+#include "halyx_app.h"
+
+#include "halyx/app_settings_notifier.h"
+#include "halyx/settings_file_manager.h"
+#include "halyx/startup_values.h"
+#include "l10n/app_locale_provider.h"
+#include "l10n/app_localizations.h"
+#include "utils/generic_settings_manager.h"
+#include "utils/logging.h"
+#include "utils/provider_container.h"
+#include "widgets/theme_applier.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+constexpr auto closeInterceptedProperty = "halyxCloseIntercepted";
+// A move or resize counts as ended after this much quiet.
+constexpr std::chrono::milliseconds frameChangeSettleTime{300};
+
+}  // namespace
+
+// ---- RestartableApp ------------------------------------------------------------------------
+
+RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent)
+    : QWidget(parent), factory_(std::move(factory)) {
+    setObjectName(QStringLiteral("restartableApp"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    build();
+}
+
+RestartableApp::~RestartableApp() {
+    // The application's widgets listen to the container: they go first.
+    delete child_.data();
+    container_.reset();
+}
+
+void RestartableApp::build() {
+    container_ = std::make_unique<ProviderContainer>();
+    child_ = factory_(*container_);
+    layout_->addWidget(child_);
+}
+
+QCoro::Task<> RestartableApp::softRestart() {
+    if (restarting_) co_return;
+    restarting_ = true;
+    // Never tear the tree down under the caller (a button of the old tree may be calling).
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    try {
+        SettingsFileManager::instance().writeSync(container_->read(appSettings));
+    } catch (...) {
+        Fimber::w(QStringLiteral("Error writing the settings before restarting."), std::current_exception());
+    }
+    auto flushing = GenericAsyncSettingsManagerBase::flushAllPendingWrites();
+    co_await flushing;
+
+    delete child_.data();
+    container_.reset();
+    // The settings file is read again from the disk by the new state.
+    build();
+    ++generation_;
+    restarting_ = false;
+    Fimber::i(QStringLiteral("Soft restart done."));
+    emit restarted();
+}
+
+RestartableApp* RestartableApp::find(QObject* context) {
+    for (QObject* object = context; object != nullptr; object = object->parent()) {
+        if (auto* app = qobject_cast<RestartableApp*>(object)) return app;
+    }
+    auto* widget = qobject_cast<QWidget*>(context);
+    if (widget != nullptr && widget->window() != nullptr) return widget->window()->findChild<RestartableApp*>();
+    return nullptr;
+}
+
+void RestartableApp::softRestartApp(QObject* context) {
+    if (RestartableApp* app = find(context)) auto restarting = app->softRestart();
+}
+
+// ---- HalyxApp ------------------------------------------------------------------------------
+
+HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* parent)
+    : QWidget(parent), container_(container), options_(std::move(options)) {
+    setObjectName(QStringLiteral("halyxApp"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    followAppTheme(container_, this);
+    container_.listen(
+        appLocaleProvider, this, [](const std::optional<QLocale>& chosen) { applyAppLocale(chosen); },
+        /*fireImmediately=*/true);
+
+    frameSaver_ = new WindowFrameSaver(container_, *this, this);
+    movedTimer_.setSingleShot(true);
+    resizedTimer_.setSingleShot(true);
+    connect(&movedTimer_, &QTimer::timeout, this, [this] { frameSaver_->onWindowEvent(QStringLiteral("moved")); });
+    connect(&resizedTimer_, &QTimer::timeout, this,
+            [this] { frameSaver_->onWindowEvent(QStringLiteral("resized")); });
+
+    shell_ = new AppShell(container_, options_.pageFactory);
+    layout->addWidget(shell_);
+}
+
+HalyxApp::~HalyxApp() {
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+}
+
+void HalyxApp::interceptCloseOf(QWidget* window) {
+    window->setProperty(closeInterceptedProperty, true);
+}
+
+void HalyxApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (firstShown_) return;
+    firstShown_ = true;
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+    // After the shell's first frame: the queued start-up actions, once per process.
+    QTimer::singleShot(0, this, [shell = QPointer<QObject>(shell_)] { runOnAppLoadedActions(shell); });
+}
+
+bool HalyxApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != watchedWindow_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::Close:
+            if (watchedWindow_->property(closeInterceptedProperty).toBool()) {
+                event->ignore();
+                if (!closing_) closeWindow();
+                return true;
+            }
+            break;
+        case QEvent::Move:
+            frameSaver_->onWindowEvent(QStringLiteral("move"));
+            movedTimer_.start(frameChangeSettleTime);
+            break;
+        case QEvent::Resize:
+            frameSaver_->onWindowEvent(QStringLiteral("resize"));
+            resizedTimer_.start(frameChangeSettleTime);
+            break;
+        case QEvent::WindowStateChange: {
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            const Qt::WindowStates state = watchedWindow_->windowState();
+            QString name;
+            if (state & Qt::WindowMinimized) {
+                name = QStringLiteral("minimize");
+            } else if (state & Qt::WindowMaximized) {
+                name = QStringLiteral("maximize");
+            } else if (change->oldState() & Qt::WindowMaximized) {
+                name = QStringLiteral("unmaximize");
+            } else if (state & Qt::WindowFullScreen) {
+                name = QStringLiteral("enter-full-screen");
+            } else if (change->oldState() & Qt::WindowFullScreen) {
+                name = QStringLiteral("leave-full-screen");
+            } else {
+                name = QStringLiteral("restore");
+            }
+            frameSaver_->onWindowEvent(name);
+            break;
+        }
+        case QEvent::ActivationChange:
+            frameSaver_->onWindowEvent(watchedWindow_->isActiveWindow() ? QStringLiteral("focus")
+                                                                        : QStringLiteral("blur"));
+            break;
+        default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> HalyxApp::closeWindow() {
+    closing_ = true;
+    frameSaver_->onWindowEvent(QStringLiteral("close"));
+    QPointer<HalyxApp> self(this);
+    auto closing = runOrderlyClose(container_, *this);
+    const bool closed = co_await closing;
+    if (self && !closed) closing_ = false;
+}
+
+QRectF HalyxApp::bounds() {
+    return QRectF(window()->geometry());
+}
+
+bool HalyxApp::isMaximized() {
+    return window()->isMaximized();
+}
+
+bool HalyxApp::isMinimized() {
+    return window()->isMinimized();
+}
+
+QList<DisplayInfo> HalyxApp::displays() {
+    return currentDisplays();
+}
+
+QCoro::Task<bool> HalyxApp::confirmCloseWhileInstalling() {
+    const auto answer = QMessageBox::question(window(), appText("startup.closeWhileInstalling.title"_msg),
+                                              appText("startup.closeWhileInstalling.text"_msg),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    co_return answer == QMessageBox::Yes;
+}
+
+void HalyxApp::hideWindow() {
+    window()->hide();
+}
+
+void HalyxApp::exitProcess() {
+    if (options_.exitProcess) {
+        options_.exitProcess();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+QList<DisplayInfo> currentDisplays() {
+    QList<DisplayInfo> displays;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        DisplayInfo display;
+        display.size = QSizeF(screen->geometry().size());
+        display.visiblePosition = QPointF(screen->availableGeometry().topLeft());
+        display.visibleSize = QSizeF(screen->availableGeometry().size());
+        display.scaleFactor = screen->devicePixelRatio();
+        display.isPrimary = screen == primary;
+        displays << display;
+    }
+    return displays;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The root of the user interface. RestartableApp owns the application state (the provider
+// container) and everything built on it, and can throw both away and build them anew in the
+// same window: the soft restart. HalyxApp is the application inside it: theme, language, the
+// shell, the saved window frame and the orderly close.
+
+#include "halyx/orderly_close.h"
+#include "halyx/window_frame_saving.h"
+#include "ui/app_shell.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class ProviderContainer;
+class QVBoxLayout;
+
+class RestartableApp final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the application on a fresh container, at start and after every soft restart.
+    using ChildFactory = std::function<QWidget*(ProviderContainer& container)>;
+
+    explicit RestartableApp(ChildFactory factory, QWidget* parent = nullptr);
+    ~RestartableApp() override;
+    Q_DISABLE_COPY_MOVE(RestartableApp)
+
+    ProviderContainer& container() const { return *container_; }
+    QWidget* child() const { return child_; }
+    // Counts the soft restarts.
+    int generation() const { return generation_; }
+
+    // Writes what is pending (settings and stores), then discards the application and its
+    // state and builds both anew. The process and the window stay.
+    QCoro::Task<> softRestart();
+
+    // The RestartableApp above `context`, else the one in the window of `context`; null when
+    // there is none.
+    static RestartableApp* find(QObject* context);
+    // Restarts the nearest RestartableApp; does nothing when there is none.
+    static void softRestartApp(QObject* context);
+
+signals:
+    void restarted();
+
+private:
+    void build();
+
+    ChildFactory factory_;
+    std::unique_ptr<ProviderContainer> container_;
+    QPointer<QWidget> child_;
+    QVBoxLayout* layout_ = nullptr;
+    int generation_ = 0;
+    bool restarting_ = false;
+};
+
+class HalyxApp final : public QWidget, private WindowQueries, private OrderlyCloseHooks {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Ends the process after the orderly close; quits the event loop when empty.
+        std::function<void()> exitProcess;
+        AppShell::PageFactory pageFactory;
+    };
+
+    explicit HalyxApp(ProviderContainer& container, Options options = {}, QWidget* parent = nullptr);
+    ~HalyxApp() override;
+    Q_DISABLE_COPY_MOVE(HalyxApp)
+
+    AppShell* shell() const { return shell_; }
+    WindowFrameSaver& frameSaver() { return *frameSaver_; }
+
+    // From now on closing `window` runs the orderly close instead of closing at once.
+    static void interceptCloseOf(QWidget* window);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // WindowQueries
+    QRectF bounds() override;
+    bool isMaximized() override;
+    bool isMinimized() override;
+    QList<DisplayInfo> displays() override;
+    // OrderlyCloseHooks
+    QCoro::Task<bool> confirmCloseWhileInstalling() override;
+    void hideWindow() override;
+    void exitProcess() override;
+
+    QCoro::Task<> closeWindow();
+
+    ProviderContainer& container_;
+    Options options_;
+    AppShell* shell_ = nullptr;
+    WindowFrameSaver* frameSaver_ = nullptr;
+    QPointer<QWidget> watchedWindow_;
+    QTimer movedTimer_;
+    QTimer resizedTimer_;
+    bool firstShown_ = false;
+    bool closing_ = false;
+};
+
+// The displays as the system reports them, in logical pixels.
+QList<DisplayInfo> currentDisplays();

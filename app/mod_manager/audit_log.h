@@ -1,0 +1,73 @@
+#pragma once
+
+// The history of every enable and disable of a mod variant: "mod_audit_log.json" in the
+// configuration folder, the newest 100 entries, oldest first.
+
+#include "utils/generic_settings_manager.h"
+#include "utils/json.h"
+#include "utils/provider_container.h"
+#include "utils/store_notifier.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+enum class ModAction { enable, disable, delete_ };
+
+// The member's name: "enable", "disable", "delete".
+QString modActionName(ModAction action);
+// The member of that name; none for any other text.
+std::optional<ModAction> modActionFromName(const QString& name);
+
+struct AuditEntry {
+    QString zuliId;
+    // Local time of the change.
+    QDateTime timestamp;
+    ModAction action = ModAction::enable;
+    QString reason;
+
+    // Keys "zuliId", "timestamp" (ISO-8601 local date and time, no zone), "action" (by
+    // name), "reason". Reading throws StoreFormatException when a key is missing or the
+    // action or the time cannot be read.
+    static AuditEntry fromJson(const Json& json);
+
+    bool operator==(const AuditEntry&) const = default;
+};
+
+Json toJson(const AuditEntry& entry);
+
+class AuditLogPersistenceManager final : public GenericAsyncSettingsManager<QList<AuditEntry>> {
+public:
+    static constexpr const char* storeFileName = "mod_audit_log.json";
+
+    QString fileName() const override { return QLatin1String(storeFileName); }
+    // {"auditLog": [entries in list order]}.
+    Json toMap(const QList<AuditEntry>& value) const override;
+    QList<AuditEntry> fromMap(const Json& map) const override;
+};
+
+class AuditLog final : public GenericSettingsAsyncNotifier<QList<AuditEntry>> {
+public:
+    static constexpr qsizetype maxEntries = 100;
+
+    // Appends an entry stamped with the current local time and keeps the newest maxEntries.
+    // Entries are added in call order. Never fails: a failure is logged.
+    QCoro::Task<> addAuditEntry(QString zuliId, ModAction action, QString reason);
+
+    // The list with the entry appended, cut to the newest maxEntries.
+    static QList<AuditEntry> appended(const QList<AuditEntry>& entries, AuditEntry entry);
+
+protected:
+    std::unique_ptr<GenericAsyncSettingsManager<QList<AuditEntry>>> createSettingsManager() override {
+        return std::make_unique<AuditLogPersistenceManager>();
+    }
+    QList<AuditEntry> createDefaultState() override { return {}; }
+};
+
+// Registry name AppState.modAudit.
+extern const AsyncNotifierProvider<AuditLog> modAudit;

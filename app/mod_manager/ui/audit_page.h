@@ -1,0 +1,25 @@
+#pragma once
+
+// The audit page: every enable and disable of a mod variant, newest first, bursts of changes
+// made together separated by a black line. The mod profiles page shows it as a side panel.
+
+#include "utils/provider_container.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+class AuditPage final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuditPage)
+
+public:
+    explicit AuditPage(QWidget* parent = nullptr) : AuditPage(ProviderContainer::instance(), parent) {}
+    AuditPage(ProviderContainer& container, QWidget* parent);
+
+private:
+    void rebuild();
+
+    ProviderContainer& container_;
+    QVBoxLayout* rows_ = nullptr;
+};

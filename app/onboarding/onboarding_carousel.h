@@ -1,0 +1,75 @@
+#pragma once
+
+// The first-run set-up: where the game is, how old mod versions are handled on updates,
+// whether crash reports may be sent, and whether install links are handled. Finish stores
+// the answers and restarts the user interface on the new settings; the close button stores
+// only the refusal of crash reports.
+
+#include "halyx/onboarding_answers.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+class ProviderContainer;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class RestartableApp;
+
+class OnboardingCarousel final : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int pageCount = 3;
+
+    // `container` is the running application's state; `root` is restarted on Finish.
+    OnboardingCarousel(ProviderContainer& container, QPointer<RestartableApp> root, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(OnboardingCarousel)
+
+    const OnboardingAnswers& answers() const { return answers_; }
+    int currentPage() const { return currentPage_; }
+    void goToPage(int page);
+
+    // Finish: stores the answers, registers or removes the link scheme, restarts the user
+    // interface and closes.
+    QCoro::Task<> saveSettings();
+    // The close button: stores that crash reports are off, then closes.
+    QCoro::Task<> closeRefusingReports();
+
+protected:
+    // Escape and the system's back action do not leave the set-up.
+    void reject() override {}
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* buildGameDirectoryAndModPreferencesPage();
+    QWidget* buildCrashReportingPage();
+    QWidget* buildDeepLinkPage();
+    QWidget* buildBottomNavigation();
+    void setGamePath(const QString& text);
+    void refreshNavigation();
+    void refreshVersionChoice();
+
+    ProviderContainer& container_;
+    QPointer<RestartableApp> root_;
+    OnboardingAnswers answers_;
+    int currentPage_ = 0;
+
+    QStackedWidget* pages_ = nullptr;
+    QLineEdit* gameFolderField_ = nullptr;
+    QLabel* gameFolderStatus_ = nullptr;
+    QRadioButton* keepOne_ = nullptr;
+    QRadioButton* keepAll_ = nullptr;
+    QComboBox* versionCount_ = nullptr;
+    QWidget* versionCountRow_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QPushButton* finish_ = nullptr;
+    QList<QLabel*> dots_;
+};

@@ -1,0 +1,190 @@
+#include "startup_notices.h"
+
+#include "halyx/app_settings_notifier.h"
+#include "halyx/protocol_registration.h"
+#include "halyx_app.h"
+#include "l10n/app_localizations.h"
+#include "onboarding/onboarding_carousel.h"
+#include "utils/constants.h"
+#include "utils/logging.h"
+#include "utils/platform.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+constexpr int toastWidth = 450;
+
+QWidget* windowOf(const QPointer<QObject>& context) {
+    auto* widget = qobject_cast<QWidget*>(context.data());
+    return widget != nullptr ? widget->window() : nullptr;
+}
+
+// Stores a settings change in whichever application state runs when the button is pressed.
+void updateSettings(const QPointer<QWidget>& window, std::function<Settings(const Settings&)> change) {
+    RestartableApp* root = window ? RestartableApp::find(window) : nullptr;
+    if (root == nullptr) return;
+    auto storing = [](ProviderContainer& container, std::function<Settings(const Settings&)> change) -> QCoro::Task<> {
+        try {
+            auto updating = container.notifier(appSettings).update(std::move(change));
+            co_await updating;
+        } catch (...) {
+            Fimber::e(QStringLiteral("Error storing a start-up answer."), std::current_exception());
+        }
+    }(root->container(), std::move(change));
+}
+
+QCoro::Task<> showSettingsResetNotice(QPointer<QObject> context, QString errorText) {
+    auto* box = new QMessageBox(QMessageBox::Warning, appText("startup.settingsReset.title"_msg),
+                                appText("startup.settingsReset.text"_msg).arg(errorText), QMessageBox::NoButton,
+                                windowOf(context));
+    box->setObjectName(QStringLiteral("settingsResetNotice"));
+    box->addButton(appText("startup.close"_msg), QMessageBox::AcceptRole);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    auto closed = qCoro(box, &QDialog::finished);
+    co_await closed;
+}
+
+QCoro::Task<> showOnboarding(QPointer<QObject> context) {
+    QWidget* window = windowOf(context);
+    RestartableApp* root = RestartableApp::find(context);
+    if (root == nullptr) co_return;
+    auto* dialog = new OnboardingCarousel(root->container(), root, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    auto closed = qCoro(dialog, &QDialog::finished);
+    co_await closed;
+}
+
+QCoro::Task<> showLinkSupportPrompt(QPointer<QObject> context) {
+    QPointer<QWidget> window = windowOf(context);
+    if (!window) co_return;
+    new StartupToast(window, appText("startup.linkPrompt.title"_msg), appText("startup.linkPrompt.text"_msg),
+                     {{QStringLiteral("linkPromptNoThanks"), appText("startup.linkPrompt.noThanks"_msg),
+                       [window] {
+                           updateSettings(window, [](const Settings& s) {
+                               return s.copyWith([](Settings& c) { c.deepLinkProtocolRegistered = false; });
+                           });
+                       }},
+                      {QStringLiteral("linkPromptEnable"), appText("startup.linkPrompt.enable"_msg),
+                       [window] {
+                           updateSettings(window, [](const Settings& s) {
+                               return s.copyWith([](Settings& c) { c.deepLinkProtocolRegistered = true; });
+                           });
+                           ProtocolRegistration::registerScheme();
+                       }}},
+                     15);
+    co_return;
+}
+
+QCoro::Task<> showPostUpdateNotice(QPointer<QObject> context) {
+    QWidget* window = windowOf(context);
+    if (window == nullptr) co_return;
+    new StartupToast(window, QString(), appText("startup.postUpdate.text"_msg).arg(Constants::currentVersionText()),
+                     {{QStringLiteral("viewChangelog"), appText("startup.postUpdate.viewChangelog"_msg),
+                       [] { Platform::instance().openWithDefaultHandler(Constants::changelogUrlForBranch(QStringLiteral("main"))); }}},
+                     8);
+    co_return;
+}
+
+QCoro::Task<> showSeasonalToast(QPointer<QObject> context) {
+    QPointer<QWidget> window = windowOf(context);
+    if (!window) co_return;
+    new StartupToast(window, QString(), appText("startup.seasonal.text"_msg),
+                     {{QStringLiteral("seasonalShow"), appText("startup.seasonal.show"_msg),
+                       [window] {
+                           updateSettings(window, [](const Settings& s) {
+                               return s.copyWith([](Settings& c) { c.showAprilFools2026 = true; });
+                           });
+                       }},
+                      {QStringLiteral("seasonalHide"), appText("startup.seasonal.hide"_msg),
+                       [window] {
+                           updateSettings(window, [](const Settings& s) {
+                               return s.copyWith([](Settings& c) { c.showAprilFools2026 = false; });
+                           });
+                       }}},
+                     std::nullopt);
+    co_return;
+}
+
+}  // namespace
+
+StartupToast::StartupToast(QWidget* window, const QString& title, const QString& text, const QList<Button>& buttons,
+                           std::optional<int> autoCloseSeconds)
+    : QFrame(window) {
+    setObjectName(QStringLiteral("startupToast"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setFixedWidth(toastWidth);
+    auto* layout = new QVBoxLayout(this);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(QStringLiteral("🔗 ") + title);
+        QFont font = heading->font();
+        font.setBold(true);
+        heading->setFont(font);
+        layout->addWidget(heading);
+    }
+    auto* body = new QLabel(text);
+    body->setWordWrap(true);
+    layout->addWidget(body);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (const Button& button : buttons) {
+        auto* push = new QPushButton(button.label);
+        push->setObjectName(button.objectName);
+        connect(push, &QPushButton::clicked, this, [this, action = button.onPressed] {
+            if (action) action();
+            close();
+        });
+        row->addWidget(push);
+    }
+    layout->addLayout(row);
+    if (autoCloseSeconds) QTimer::singleShot(std::chrono::seconds(*autoCloseSeconds), this, &QWidget::close);
+    window->installEventFilter(this);
+    adjustSize();
+    place();
+    show();
+    raise();
+}
+
+bool StartupToast::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void StartupToast::place() {
+    const QWidget* window = parentWidget();
+    if (window == nullptr) return;
+    adjustSize();
+    move(window->width() - width() - 16, window->height() - height() - 16);
+}
+
+AppLoadedAction makeFirstFrameAction(FirstFrameAction kind, const QString& errorText) {
+    switch (kind) {
+        case FirstFrameAction::settingsResetNotice:
+            return {QStringLiteral("settingsResetNotice"),
+                    [errorText](QPointer<QObject> context) { return showSettingsResetNotice(context, errorText); }};
+        case FirstFrameAction::onboarding:
+            return {QStringLiteral("onboarding"), [](QPointer<QObject> context) { return showOnboarding(context); }};
+        case FirstFrameAction::linkSupportPrompt:
+            return {QStringLiteral("linkSupportPrompt"),
+                    [](QPointer<QObject> context) { return showLinkSupportPrompt(context); }};
+        case FirstFrameAction::postUpdateNotice:
+            return {QStringLiteral("postUpdateNotice"),
+                    [](QPointer<QObject> context) { return showPostUpdateNotice(context); }};
+        case FirstFrameAction::seasonalToast:
+            return {QStringLiteral("seasonalToast"), [](QPointer<QObject> context) { return showSeasonalToast(context); }};
+    }
+    throw HalyxException(QStringLiteral("Unknown start-up action."));
+}

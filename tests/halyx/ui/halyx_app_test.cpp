@@ -1,0 +1,219 @@
+#include "halyx/app_settings_notifier.h"
+#include "halyx/app_state.h"
+#include "halyx/settings_test_support.h"
+#include "halyx/startup_values.h"
+#include "halyx_app.h"
+#include "onboarding/onboarding_carousel.h"
+#include "qt_startup_environment.h"
+#include "ui/app_sidebar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The offscreen platform's one screen is 800 by 600, smaller than the window's minimum size;
+// these tests get a desktop-sized one. Set up before the test program makes its QApplication,
+// in a file of this process's own (tests run in parallel processes).
+struct DesktopSizedScreen {
+    QString config = QDir::temp().filePath(QStringLiteral("halyx-offscreen-%1.json").arg(::getpid()));
+    DesktopSizedScreen() {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (!platform.isEmpty() && platform != "offscreen") return;
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(R"({"windowFrameMargins": false, "screens": [{"name": "desktop", "x": 0, "y": 0,
+            "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    }
+    ~DesktopSizedScreen() { QFile::remove(config); }
+};
+const DesktopSizedScreen desktopSizedScreen;
+
+// The real start-up, with this test's configuration folder and without ending the process.
+class TestStartupEnvironment final : public QtStartupEnvironment {
+public:
+    TestStartupEnvironment(QMainWindow& window, QString folder) : QtStartupEnvironment(window), folder_(std::move(folder)) {
+        appOptions.exitProcess = [this] { ++exits; };
+    }
+    QString applicationSupportFolder() override { return folder_; }
+    // The test keeps its own console-only logging.
+    void configureLogging() override {}
+    int exits = 0;
+
+private:
+    QString folder_;
+};
+
+class HalyxAppTest : public SettingsFolderTest {
+protected:
+    void SetUp() override {
+        SettingsFolderTest::SetUp();
+        Constants::resetConfigDataFolderPathForTests();
+        StartupValues::resetForTests();
+    }
+    void TearDown() override {
+        StartupValues::resetForTests();
+        SettingsFolderTest::TearDown();
+    }
+
+    // A game folder in the Linux layout: the launcher script and a mods folder with one mod.
+    QString makeGameFolder() {
+        writeFile(QStringLiteral("Starsector/starsector.sh"), "#!/bin/sh\n");
+        copyTree(fixturePath(QStringLiteral("mods/LazyLib")), path(QStringLiteral("Starsector/mods/LazyLib")));
+        return path(QStringLiteral("Starsector"));
+    }
+    Settings storedSettings() const { return SettingsFileManager(configFolder()).loadSync().value_or(Settings()); }
+
+    static OnboardingCarousel* visibleOnboarding() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<OnboardingCarousel*>(widget); dialog && dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    }
+    static HalyxApp* app(const TestStartupEnvironment& env) {
+        return env.root() ? qobject_cast<HalyxApp*>(env.root()->child()) : nullptr;
+    }
+    static QAbstractButton* sidebarButton(HalyxApp* halyx, HalyxTools tool) {
+        return halyx->shell()->sidebar()->findChild<QAbstractButton*>(QStringLiteral("tool-") +
+                                                                      HalyxToolsMapper::encode(tool));
+    }
+};
+
+TEST_F(HalyxAppTest, AFirstRunGoesThroughTheSetUpToTheShellAndTheNextStartRestoresFrameAndPage) {
+    const QString game = makeGameFolder();
+    {
+        QMainWindow window;
+        TestStartupEnvironment env(window, configFolder());
+        ASSERT_TRUE(runStartup({}, env));
+        window.show();
+
+        OnboardingCarousel* onboarding = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (onboarding = visibleOnboarding()) != nullptr; }));
+        QPointer<OnboardingCarousel> alive(onboarding);
+        auto* field = onboarding->findChild<QLineEdit*>(QStringLiteral("gameFolderField"));
+        auto* next = onboarding->findChild<QPushButton*>(QStringLiteral("onboardingNext"));
+        auto* finish = onboarding->findChild<QPushButton*>(QStringLiteral("onboardingFinish"));
+        EXPECT_FALSE(next->isEnabled());
+        field->setText(path(QStringLiteral("Starsector/mods")));  // not a game folder
+        EXPECT_FALSE(next->isEnabled());
+        field->setText(game);
+        EXPECT_TRUE(next->isEnabled());
+        onboarding->findChild<QRadioButton*>(QStringLiteral("keepAllVersions"))->click();
+        auto* count = onboarding->findChild<QComboBox*>(QStringLiteral("versionCount"));
+        EXPECT_TRUE(count->isEnabled());
+        count->setCurrentIndex(1);
+        emit count->activated(1);  // " 3"
+        next->click();
+        next->click();
+        EXPECT_EQ(onboarding->currentPage(), 2);
+        ASSERT_TRUE(finish->isVisible());
+        finish->click();
+
+        // The whole application is built again on the new settings, in the same window.
+        ASSERT_TRUE(waitUntil([&] { return env.root()->generation() == 1 && !alive; }));
+        const Settings stored = storedSettings();
+        EXPECT_EQ(stored.gameDir, std::optional<QString>(game));
+        EXPECT_EQ(stored.modsDir, std::optional<QString>(game + QStringLiteral("/mods")));
+        EXPECT_EQ(stored.keepLastNVersions, 3);
+        EXPECT_EQ(stored.allowCrashReporting, false);
+        EXPECT_EQ(stored.deepLinkProtocolRegistered, true);
+        HalyxApp* halyx = app(env);
+        ASSERT_NE(halyx, nullptr);
+        EXPECT_EQ(halyx->window(), &window);
+        EXPECT_TRUE(waitUntil([&] { return halyx->shell()->isVisible(); }));
+        EXPECT_EQ(halyx->shell()->currentPage(), HalyxTools::dashboard);
+        EXPECT_EQ(env.root()->container().read(appSettings).gameDir, std::optional<QString>(game));
+
+        sidebarButton(halyx, HalyxTools::ships)->click();
+        EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::ships; }));
+        ASSERT_TRUE(waitUntil([&] { return halyx->frameSaver().isSavingEnabled(); }));
+        window.setGeometry(120, 90, 1100, 750);
+        EXPECT_TRUE(waitUntil([&] { return storedSettings().windowXPos == 120.0; }));
+
+        window.close();
+        EXPECT_TRUE(waitUntil([&] { return env.exits == 1; }));
+        EXPECT_FALSE(window.isVisible());
+        const Settings closed = storedSettings();
+        EXPECT_EQ(closed.windowYPos, 90.0);
+        EXPECT_EQ(closed.windowWidth, 1100.0);
+        EXPECT_EQ(closed.windowHeight, 750.0);
+    }
+
+    // The next start.
+    StartupValues::resetForTests();
+    Constants::resetConfigDataFolderPathForTests();
+    SettingsFileManager::resetInstanceForTests();
+    QMainWindow window;
+    TestStartupEnvironment env(window, configFolder());
+    ASSERT_TRUE(runStartup({}, env));
+    EXPECT_TRUE(onAppLoadedActions().isEmpty());  // everything was answered
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.geometry() == QRect(120, 90, 1100, 750); }))
+        << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width() << "x"
+        << window.geometry().height();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Halyx v1.7.1-preview05"));
+    EXPECT_EQ(app(env)->shell()->currentPage(), HalyxTools::ships);
+    pump(100ms);
+    EXPECT_EQ(visibleOnboarding(), nullptr);
+}
+
+TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {
+    Constants::setConfigDataFolderPath(configFolder());
+    int actionRuns = 0;
+    onAppLoadedActions().append({QStringLiteral("counted"), [&actionRuns](QPointer<QObject>) -> QCoro::Task<> {
+                                     ++actionRuns;
+                                     co_return;
+                                 }});
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return actionRuns == 1; }));
+
+    auto* before = qobject_cast<HalyxApp*>(root->child());
+    QPointer<HalyxApp> oldApp(before);
+    QPointer<AppShell> oldShell(before->shell());
+    sidebarButton(before, HalyxTools::weapons)->click();
+    root->container().notifier(AppState::activeHighlightKey).set(QStringLiteral("from the old state"));
+    // A settings change still inside its write delay must survive the restart.
+    auto collapsing = root->container().notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.isSidebarCollapsed = false; });
+    });
+
+    waitForTask(root->softRestart());
+
+    EXPECT_EQ(root->generation(), 1);
+    EXPECT_TRUE(oldApp.isNull());
+    EXPECT_TRUE(oldShell.isNull());
+    auto* after = qobject_cast<HalyxApp*>(root->child());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->window(), &window);
+    EXPECT_TRUE(waitUntil([&] { return after->isVisible(); }));
+    EXPECT_EQ(root->container().read(AppState::activeHighlightKey), std::nullopt);
+    EXPECT_EQ(after->shell()->currentPage(), HalyxTools::weapons);
+    EXPECT_FALSE(after->shell()->sidebar()->isCollapsed());
+    // The first-frame actions ran once per process, not once per tree.
+    pump(100ms);
+    EXPECT_EQ(actionRuns, 1);
+
+    // Restarting from anywhere inside the tree finds the root.
+    RestartableApp::softRestartApp(after->shell()->sidebar());
+    EXPECT_TRUE(waitUntil([&] { return root->generation() == 2; }));
+}
+
+}  // namespace

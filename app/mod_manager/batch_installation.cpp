@@ -7,6 +7,7 @@
 #include "halyx/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/batch_pre_scanner.h"
+#include "mod_manager/mod_manager_notifier.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -503,13 +504,17 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
                     }
                 }
                 if (!variant || !mod || !mod->isEnabledInGame()) continue;
-                if (!switchActiveVariant_) {
-                    Fimber::w(QStringLiteral("Batch finalize: no way to switch to ") + modInfo.zuliId());
-                    continue;
-                }
                 try {
-                    auto switching = switchActiveVariant_(*mod, *variant);
-                    co_await switching;
+                    if (switchActiveVariant_) {
+                        auto switching = switchActiveVariant_(*mod, *variant);
+                        co_await switching;
+                    } else {
+                        auto ready = container().future(modManager);
+                        co_await ready;
+                        auto switching =
+                            container().notifier(modManager).changeActiveModVariant(*mod, *variant);
+                        co_await switching;
+                    }
                     anySwitched = true;
                 } catch (const std::exception& error) {
                     Fimber::w(QStringLiteral("Batch finalize: failed to activate ") + modInfo.zuliId() +

@@ -71,6 +71,7 @@ public:
     QCoro::Task<void> addLateEntry(QString entity, std::shared_ptr<BatchDownload> download, bool skipConfirmation);
 
     void setDialogPresenter(std::shared_ptr<InstallDialogPresenter> presenter) { presenter_ = std::move(presenter); }
+    // Replaces the mod manager's switch (the default) with another one.
     void setSwitchActiveVariant(SwitchActiveVariant switchActiveVariant) {
         switchActiveVariant_ = std::move(switchActiveVariant);
     }

@@ -45,19 +45,6 @@ protected:
         InstallFixture::SetUp();
         container.notifier(AppState::appContext).set(QPointer<QObject>(&window));
         notifier().setDialogPresenter(presenter);
-        // The mod manager's switch, reduced to what the game sees: only the chosen variant's
-        // descriptor is in place.
-        notifier().setSwitchActiveVariant([this](Mod mod, ModVariant variant) -> QCoro::Task<void> {
-            for (const ModVariant& other : mod.modVariants()) {
-                if (other.zuliId() == variant.zuliId()) continue;
-                QFile::rename(other.modFolder + QStringLiteral("/mod_info.json"),
-                              other.modFolder + QStringLiteral("/mod_info.json.disabled"));
-            }
-            QFile::rename(variant.modFolder + QStringLiteral("/mod_info.json.disabled"),
-                          variant.modFolder + QStringLiteral("/mod_info.json"));
-            switched << variant.zuliId();
-            co_return;
-        });
         notifier().setActivityRecorder([this](const QList<InstallActivity>& recorded) { activities << recorded; });
         loadMods();
     }
@@ -83,7 +70,6 @@ protected:
 
     QObject window;
     std::shared_ptr<AnsweringPresenter> presenter = std::make_shared<AnsweringPresenter>();
-    QStringList switched;
     QList<InstallActivity> activities;
 };
 
@@ -229,7 +215,6 @@ TEST_F(BatchInstallationTest, TheNewVersionBecomesActiveWhenTheModWasEnabled) {
 
     changeSettings([](Settings& settings) { settings.modUpdateBehavior = ModUpdateBehavior::doNotChange; });
     install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("1.5"))});
-    EXPECT_TRUE(switched.isEmpty());
     EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.5/mod_info.json.disabled")));
     EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.0/mod_info.json")));
 
@@ -237,9 +222,24 @@ TEST_F(BatchInstallationTest, TheNewVersionBecomesActiveWhenTheModWasEnabled) {
         settings.modUpdateBehavior = ModUpdateBehavior::switchToNewVersionIfWasEnabled;
     });
     install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("2.0"))});
-    EXPECT_EQ(switched, QStringList{createZuliId(QStringLiteral("MyMod"), Version::parse(QStringLiteral("2.0")))});
+    // Through the mod manager: only the new version's descriptor is in place.
     EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json")));
     EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.0/mod_info.json.disabled")));
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.5/mod_info.json.disabled")));
+    const QList<Mod> mods = loadMods();
+    ASSERT_EQ(mods.size(), 1);
+    ASSERT_TRUE(mods.first().findFirstEnabled());
+    EXPECT_EQ(mods.first().findFirstEnabled()->modInfo.version->toString(), QStringLiteral("2.0"));
+
+    // A switch that fails is logged; the install itself stands.
+    notifier().setSwitchActiveVariant([](Mod, ModVariant) -> QCoro::Task<void> {
+        throw HalyxException(QStringLiteral("cannot switch"));
+        co_return;
+    });
+    install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("3.0"))});
+    EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.done")});
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-3.0/mod_info.json.disabled")));
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json")));
 }
 
 TEST_F(BatchInstallationTest, AFailedModIsListedWhileTheOtherModOfItsSourceStaysInstalled) {
@@ -288,7 +288,6 @@ TEST_F(BatchInstallationTest, AFailureMidInstallLeavesTheInstalledVersionIntactA
         install({corruptArchive(QStringLiteral("MyMod"), QStringLiteral("2.0"))});
         EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.failed")});
         EXPECT_EQ(presenter->failures.size(), 1);
-        EXPECT_TRUE(switched.isEmpty());
         // No half folder, no staging left behind; the old version complete and still the enabled one.
         QStringList entries = modsFolderEntries();
         EXPECT_EQ(entries.size(), 1) << testing::PrintToString(entries);

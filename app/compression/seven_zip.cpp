@@ -21,6 +21,12 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QMutex>
+#include <QSet>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -199,6 +205,54 @@ void applyAttributes(const QString& value, ArchiveEntry& entry) {
     }
 }
 
+// Moves folders of the extraction into place as a whole, with one rename each, where that
+// gives the same result as moving their files one by one: every entry below the folder was
+// chosen and lands at the same relative place below the folder's destination, and nothing is
+// at the destination yet. Answers the indices (into `selected`) of the folders moved.
+QList<qsizetype> moveWholeFolders(const SevenZipListing& listing, const QList<ArchiveEntry>& selected,
+                                  const QStringList& relativeDestinations, const QString& temporaryFolder,
+                                  const QString& destinationFolder) {
+    QHash<QString, qsizetype> selectedIndex;
+    for (qsizetype i = 0; i < selected.size(); ++i) selectedIndex.insert(selected[i].path, i);
+    QList<qsizetype> folders;
+    for (qsizetype i = 0; i < selected.size(); ++i) {
+        if (selected[i].isFolder && !selected[i].isLink && !selected[i].path.contains(u'\\')) folders.append(i);
+    }
+    // Outermost first.
+    std::sort(folders.begin(), folders.end(),
+              [&](qsizetype a, qsizetype b) { return selected[a].path.size() < selected[b].path.size(); });
+    QList<qsizetype> moved;
+    for (qsizetype folder : folders) {
+        const QString& folderPath = selected[folder].path;
+        const QString prefix = folderPath + u'/';
+        bool coveredAlready = false;
+        for (qsizetype outer : moved) coveredAlready = coveredAlready || folderPath.startsWith(selected[outer].path + u'/');
+        if (coveredAlready) continue;
+        const QString destinationPrefix = relativeDestinations[folder] + u'/';
+        bool consistent = true;
+        for (const ArchiveEntry& entry : listing.entries) {
+            if (!entry.path.startsWith(prefix)) continue;
+            const auto at = selectedIndex.constFind(entry.path);
+            if (at == selectedIndex.constEnd() ||
+                relativeDestinations[*at] != destinationPrefix + entry.path.mid(prefix.size())) {
+                consistent = false;
+                break;
+            }
+        }
+        if (!consistent) continue;
+        const QString source = temporaryFolder + u'/' + folderPath;
+        const QString destination = destinationFolder + u'/' + relativeDestinations[folder];
+        const QFileInfo sourceInfo(source);
+        const QFileInfo destinationInfo(destination);
+        if (!sourceInfo.isDir() || sourceInfo.isSymLink() || destinationInfo.exists() || destinationInfo.isSymLink()) {
+            continue;
+        }
+        QDir().mkpath(destinationInfo.absolutePath());
+        if (QDir().rename(source, destination)) moved.append(folder);
+    }
+    return moved;
+}
+
 }  // namespace
 
 // ---- Details ---------------------------------------------------------------------------------
@@ -276,8 +330,61 @@ SevenZip::SevenZip() : SevenZip(Platform::instance().sevenZipExecutable()) {
 
 SevenZip::SevenZip(QString sevenZipExecutable) : sevenZipExecutable_(std::move(sevenZipExecutable)) {}
 
+namespace {
+
+// Listings of archives that did not change since they were listed: installing lists the same
+// archive several times (scan, install, extraction), and a listing of thousands of entries
+// costs as much as a small extraction. An archive counts as unchanged while its size, its
+// modification time and its file id stay the same.
+struct ListingKey {
+    QString path;
+    qint64 size = -1;
+    qint64 modified = -1;
+    quint64 fileId = 0;
+    bool operator==(const ListingKey&) const = default;
+};
+
+std::optional<ListingKey> listingKeyOf(const QString& archive) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(archive).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const qint64 modified = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    return ListingKey{archive, static_cast<qint64>(info.st_size), modified, static_cast<quint64>(info.st_ino)};
+}
+
+class ListingCache {
+public:
+    std::optional<SevenZipListing> find(const ListingKey& key) {
+        const QMutexLocker lock(&mutex_);
+        for (const auto& [cachedKey, listing] : entries_) {
+            if (cachedKey == key) return listing;
+        }
+        return std::nullopt;
+    }
+    void insert(const ListingKey& key, const SevenZipListing& listing) {
+        const QMutexLocker lock(&mutex_);
+        entries_.removeIf([&](const auto& entry) { return entry.first.path == key.path; });
+        entries_.prepend({key, listing});
+        while (entries_.size() > 8) entries_.removeLast();
+    }
+
+private:
+    QMutex mutex_;
+    QList<std::pair<ListingKey, SevenZipListing>> entries_;
+};
+
+ListingCache& listingCache() {
+    static ListingCache cache;
+    return cache;
+}
+
+}  // namespace
+
 QCoro::Task<SevenZipListing> SevenZip::listArchive(QString archiveFile) {
     const QString archive = absoluteArchivePath(archiveFile);
+    const std::optional<ListingKey> key = listingKeyOf(archive);
+    if (key) {
+        if (std::optional<SevenZipListing> cached = listingCache().find(*key)) co_return *cached;
+    }
     const QStringList arguments{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-sccUTF-8"),
                                 QStringLiteral("--"), archive};
     const ProcessOutput run = co_await runProcess(sevenZipExecutable_, arguments);
@@ -285,7 +392,10 @@ QCoro::Task<SevenZipListing> SevenZip::listArchive(QString archiveFile) {
         throw ArchiveException(describeArchiveError(
             archive, QStringLiteral("7z list failed (exit code: %1).").arg(run.exitCode), decodeSystem(run.errorOutput)));
     }
-    co_return parseSevenZipListing(decodeUtf8(run.output));
+    SevenZipListing listing = parseSevenZipListing(decodeUtf8(run.output));
+    // Only when the archive did not change while it was listed.
+    if (key && listingKeyOf(archive) == key) listingCache().insert(*key, listing);
+    co_return listing;
 }
 
 QCoro::Task<QList<ArchiveEntry>> SevenZip::listFiles(QString archiveFile) {
@@ -426,7 +536,10 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
 
     if (options.onPhaseChanged) options.onPhaseChanged(QStringLiteral("Extracting"));
     QStringList entryPaths;
-    for (const ArchiveEntry& entry : selected) entryPaths.append(entry.path);
+    // Every entry chosen: no names to pass, so 7-Zip matches none.
+    if (selected.size() != listing.entries.size()) {
+        for (const ArchiveEntry& entry : selected) entryPaths.append(entry.path);
+    }
     const QStringList switches{QStringLiteral("-y"), QStringLiteral("-bb1"), QStringLiteral("-sccUTF-8"),
                                QStringLiteral("-spd"), QStringLiteral("-o") + temporaryFolder};
     const int total = static_cast<int>(selected.size());
@@ -447,6 +560,7 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
     }
 
     QList<ArchiveExtractedFile> extracted;
+    QSet<QString> movedAsFolder;
     try {
         if (options.onPhaseChanged) options.onPhaseChanged(QStringLiteral("Moving into place"));
         QStringList extractedFiles;
@@ -456,8 +570,27 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
         }
         co_await waitForFilesToBeAccessible(extractedFiles);
 
+        const QList<qsizetype> movedFolders =
+            moveWholeFolders(listing, selected, relativeDestinations, temporaryFolder, destinationFolder);
+        const auto movedWithFolder = [&](const ArchiveEntry& entry) {
+            for (qsizetype folder : movedFolders) {
+                const QString& folderPath = selected[folder].path;
+                if (entry.path == folderPath || entry.path.startsWith(folderPath + u'/')) return true;
+            }
+            return false;
+        };
+
         for (qsizetype i = 0; i < selected.size(); ++i) {
             const ArchiveEntry& entry = selected[i];
+            if (!movedFolders.isEmpty() && movedWithFolder(entry)) {
+                const QString destination = destinationFolder + u'/' + relativeDestinations[i];
+                const QFileInfo destinationInfo(destination);
+                if (entry.isFolder || destinationInfo.exists() || destinationInfo.isSymLink()) {
+                    extracted.append(ArchiveExtractedFile{entry, destination});
+                    movedAsFolder.insert(destination);
+                }
+                continue;
+            }
             try {
                 const QString source = temporaryFolder + u'/' + entry.path;
                 const QString destination = destinationFolder + u'/' + relativeDestinations[i];
@@ -501,6 +634,10 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
     QStringList destinationFiles;
     for (const ArchiveExtractedFile& file : extracted) {
         if (!file.entry.isFolder && !file.entry.isLink) destinationFiles.append(file.destinationFile);
+    }
+    // A file that moved inside a renamed folder is the file checked before the move.
+    if (!movedAsFolder.isEmpty()) {
+        destinationFiles.removeIf([&](const QString& file) { return movedAsFolder.contains(file); });
     }
     try {
         co_await waitForFilesToBeAccessible(destinationFiles);

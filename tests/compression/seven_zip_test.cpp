@@ -361,12 +361,29 @@ TEST_F(SevenZipTest, ReadsChosenEntriesIntoMemoryOneRunPerEntry) {
         if (entry.path == QLatin1String("ModB/mod_info.json")) expected.append({R"({"id": "modb"})"});
     }
     EXPECT_EQ(files, expected);
-    // One listing, then one run per entry read.
+    // One listing (the second is answered from the first: the archive did not change), then one
+    // run per entry read.
     const QList<QStringList> runs = calls();
-    ASSERT_EQ(runs.size(), 4);
+    ASSERT_EQ(runs.size(), 3);
     EXPECT_EQ(runs[0].first(), QStringLiteral("l"));
     EXPECT_TRUE(runs[1].contains(QStringLiteral("-so")));
     EXPECT_TRUE(runs[2].contains(QStringLiteral("-so")));
+}
+
+TEST_F(SevenZipTest, AnArchiveThatChangedIsListedAgain) {
+    const QString mods = multiModArchive(QStringLiteral("zip"));
+    const qsizetype before = waitForTask(sevenZip().listFiles(mods)).size();
+    forgetCalls();
+    EXPECT_EQ(waitForTask(sevenZip().listFiles(mods)).size(), before);
+    EXPECT_TRUE(calls().isEmpty());
+    // Same name, new content.
+    writeFile(QStringLiteral("src/ModC/mod_info.json"), R"({"id": "modc"})");
+    QFile::remove(mods);
+    archive(mods, path(QStringLiteral("src")), {QStringLiteral("ModA"), QStringLiteral("ModB"), QStringLiteral("ModC")});
+    const QList<ArchiveEntry> after = waitForTask(sevenZip().listFiles(mods));
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(),
+                            [](const ArchiveEntry& entry) { return entry.path == QLatin1String("ModC/mod_info.json"); }));
+    EXPECT_EQ(calls().size(), 1);
 }
 
 TEST_F(SevenZipTest, AnEntryNamedLikeASwitchIsReadAndExtractedAsAFile) {

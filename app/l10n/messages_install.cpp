@@ -1,0 +1,44 @@
+// Texts of installing mods: the scan's failures, progress, and the installation dialogs.
+
+#include "l10n/message_catalogue.h"
+
+namespace {
+
+const MessageTable installMessages("install", {
+    {"install.scan.sourceMissing", u"Source does not exist", u"来源不存在"},
+    {"install.scan.notArchive", u"Not a supported archive format", u"不支持的压缩包格式"},
+    {"install.scan.noModInfo", u"No mod_info.json found in source", u"来源中未找到 mod_info.json"},
+    {"install.scan.unparsable", u"Could not parse any mod_info.json in source", u"无法解析来源中的任何 mod_info.json"},
+    {"install.refuse.insideModsFolder",
+     u"%1 lies inside the mods folder. Install from a copy outside the mods folder.",
+     u"%1 位于模组文件夹内。请从模组文件夹外的副本安装。"},
+    {"install.progress.files", u" files", u" 个文件"},
+    {"install.progress.finalizing", u"Finalizing...", u"正在完成..."},
+    {"install.select.title", u"Install %1 of %2 mods", u"安装 %2 个模组中的 %1 个"},
+    {"install.select.titleOneFailed", u"Couldn't install this file", u"无法安装此文件"},
+    {"install.select.titleManyFailed", u"Couldn't install these files", u"无法安装这些文件"},
+    {"install.select.sameIdAndVersion", u"These mods all have the same id and version, so only one may be selected.",
+     u"这些模组的 id 和版本都相同，因此只能选择其中一个。"},
+    {"install.select.willReplace", u"(existing mod will be replaced)", u"（将替换现有模组）"},
+    {"install.select.alreadyInstalled", u"(already installed", u"（已安装"},
+    {"install.select.failedHeadingOne", u"Couldn't be installed:", u"无法安装："},
+    {"install.select.failedHeadingMany", u"Couldn't be installed (%1):", u"无法安装（%1）："},
+    {"install.select.replaceAll", u"Replace all already-present mods", u"替换所有已存在的模组"},
+    {"install.select.replaceAllTooltip",
+     u"Toggle whether already-installed mods are replaced by the versions being installed.",
+     u"切换是否用正在安装的版本替换已安装的模组。"},
+    {"install.select.cancel", u"Cancel", u"取消"},
+    {"install.select.installButton", u"Install %1 mods", u"安装 %1 个模组"},
+    {"install.select.noneSelected", u"No mods selected", u"未选择模组"},
+    {"install.error.title", u"Error", u"错误"},
+    {"install.error.introOne", u"There was an error while installing.\nPlease install the mod manually.",
+     u"安装时出错。\n请手动安装该模组。"},
+    {"install.error.introMany", u"There were errors while installing.\nPlease install the mods manually.\n",
+     u"安装时出现多个错误。\n请手动安装这些模组。\n"},
+    {"install.error.checkLogs", u"Check the Halyx logs for more information.\n\n", u"请查看 Halyx 日志以了解更多信息。\n\n"},
+    {"install.error.showModFile", u"Show mod file", u"显示模组文件"},
+    {"install.error.openModsFolder", u"Open Starsector mods folder", u"打开 Starsector 模组文件夹"},
+    {"install.error.close", u"Close", u"关闭"},
+});
+
+}  // namespace

@@ -1,0 +1,385 @@
+#include "mod_manager/mod_installer.h"
+
+#include "compression/seven_zip.h"
+#include "halyx/app_settings_notifier.h"
+#include "halyx/mod_state.h"
+#include "models/mod_folder_reader.h"
+#include "utils/file_system_exception.h"
+#include "utils/platform_file_operations.h"
+#include "utils/provider_container.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <vector>
+
+namespace {
+
+const QString stagingPrefix = QStringLiteral(".halyx-staging-");
+
+QString cleanPath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QList<ModVariant> variantsOf(const QList<Mod>& mods, const QString& modId) {
+    QList<ModVariant> variants;
+    for (const Mod& mod : mods) {
+        if (mod.id() == modId) variants << mod.modVariants();
+    }
+    return variants;
+}
+
+std::optional<Mod> findMod(const QList<Mod>& mods, const QString& modId) {
+    for (const Mod& mod : mods) {
+        if (mod.id() == modId) return mod;
+    }
+    return std::nullopt;
+}
+
+// A name that is one folder below the mods folder, nothing else.
+void requireSingleFolderName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
+        name.contains(u'\\')) {
+        throw FileSystemException(QStringLiteral("Not a usable mod folder name: \"") + name + u'"', name);
+    }
+}
+
+void renameFolder(const QString& from, const QString& to) {
+    if (!QDir().rename(from, to)) {
+        throw FileSystemException(QStringLiteral("Could not rename ") + from + QStringLiteral(" to ") + to, from);
+    }
+}
+
+QCoro::Task<void> reloadFolders(ProviderContainer& container, QStringList folders) {
+    try {
+        auto reload = container.notifier(ModState::modVariants).reloadModVariantsFromFolders(folders);
+        co_await reload;
+    } catch (const std::exception& error) {
+        Fimber::w(QStringLiteral("Could not reload mod folders ") + folders.join(QStringLiteral(", ")), error);
+    }
+}
+
+}  // namespace
+
+QString parentPathInSource(const QString& path) {
+    QString normal = path;
+    normal.replace(u'\\', u'/');
+    const qsizetype slash = normal.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : normal.left(slash);
+}
+
+QString freeFolderName(const QString& folder, const QString& name, const std::optional<QString>& allowedExisting) {
+    const auto isFree = [&](const QString& candidate) {
+        const QString path = folder + u'/' + candidate;
+        if (allowedExisting && cleanPath(path) == cleanPath(*allowedExisting)) return true;
+        return !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+    };
+    if (isFree(name)) return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = name + QStringLiteral(" (%1)").arg(n);
+        if (isFree(candidate)) return candidate;
+    }
+}
+
+ModInstaller::ModInstaller(ProviderContainer& container) : container_(container) {}
+
+QCoro::Task<QString> ModInstaller::setUpNewHighestModVersionFolder(ModInfo modInfo, QString sourceFolderName,
+                                                                   FolderNamingSetting folderNaming,
+                                                                   QList<Mod> installedMods, QString modsFolder) {
+    const QString versionedName = ModVariant::generateUniqueVariantFolderName(modInfo);
+    if (folderNaming == FolderNamingSetting::doNotChangeNamesEver) {
+        Fimber::i(QStringLiteral("Not changing folder names for highest version. Using original folder name: ") +
+                  sourceFolderName + u'.');
+        co_return sourceFolderName;
+    }
+    if (folderNaming == FolderNamingSetting::allFoldersVersioned) co_return versionedName;
+
+    const QList<ModVariant> others = variantsOf(installedMods, modInfo.id);
+    if (others.isEmpty()) {
+        Fimber::i(QStringLiteral("No other versions of ") + modInfo.id +
+                  QStringLiteral(" found. Using original folder name: ") + sourceFolderName + u'.');
+        co_return sourceFolderName;
+    }
+    QStringList versions;
+    for (const ModVariant& variant : others) {
+        versions << (variant.modInfo.version ? variant.modInfo.version->toString() : QStringLiteral("null"));
+    }
+    Fimber::i(QStringLiteral("Found other versions of ") + modInfo.id + QStringLiteral(": ") +
+              versions.join(QStringLiteral(", ")));
+    for (const ModVariant& variant : others) {
+        if (!variant.modInfo.version || !modInfo.version || variant.modInfo.version->compareTo(*modInfo.version) >= 0) {
+            co_return versionedName;
+        }
+    }
+
+    Fimber::i(QStringLiteral("New version is higher than all existing versions."));
+    const ModVariant* highest = &others.first();
+    for (const ModVariant& variant : others) {
+        const Version candidate = variant.modInfo.version.value_or(Version::zero());
+        if (candidate.compareTo(highest->modInfo.version.value_or(Version::zero())) > 0) highest = &variant;
+    }
+    const QString highestFolder = highest->modFolder;
+    const QString highestFolderName = QFileInfo(highestFolder).fileName();
+    const QString highestVersionedName = ModVariant::generateUniqueVariantFolderName(highest->modInfo);
+    if (highestFolderName == highestVersionedName) {
+        Fimber::w(QStringLiteral("Wanted to avoid renaming highest version folder per user settings, but existing "
+                                 "folder name contains mod version number, which is what we wanted to rename it "
+                                 "to.\nExisting: ") +
+                  highestFolderName + QStringLiteral(". Would rename to: ") + highestVersionedName +
+                  QStringLiteral("\nUsing fallback name instead for new version (") + sourceFolderName +
+                  QStringLiteral(") and leaving existing folder alone."));
+        co_return sourceFolderName;
+    }
+
+    // One rename of the whole folder: either the old version sits complete under its new name,
+    // or nothing moved.
+    const QString targetName = freeFolderName(modsFolder, highestVersionedName);
+    const QString target = modsFolder + u'/' + targetName;
+    Fimber::i(QStringLiteral("Moving files from highest version folder (") + highestFolder +
+              QStringLiteral(") to new versioned folder (") + targetName + QStringLiteral(")."));
+    try {
+        renameFolder(highestFolder, target);
+    } catch (const std::exception& error) {
+        Fimber::w(QStringLiteral("Error moving files from highest version folder (") + highestFolder +
+                  QStringLiteral(") to new versioned folder (") + targetName + QStringLiteral("). Skipping mod ") +
+                  modInfo.zuliId() + u'\n' + QString::fromUtf8(error.what()));
+        throw;
+    }
+    const QStringList moved{highestFolder, target};
+    auto reload = reloadFolders(container_, moved);
+    co_await reload;
+    co_return highestFolderName;
+}
+
+QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QList<Mod> installedMods,
+                                                       QStringList allFilePaths,
+                                                       std::shared_ptr<ModInstallSource> installSource,
+                                                       QString modsFolder, QString folderName,
+                                                       std::function<void(const QString&)> onPhaseChanged,
+                                                       std::function<void(int, int)> onProgress,
+                                                       std::optional<ModVariant> replacing) {
+    InstallModResult result;
+    result.destinationFolder = modsFolder;
+    result.modInfo = mod.modInfo;
+    result.sourceFileEntity = installSource->entity();
+    const ModInfo& modInfo = mod.modInfo;
+    QString staging;
+    try {
+        requireSingleFolderName(folderName);
+        const std::optional<Mod> existingMod = findMod(installedMods, modInfo.id);
+
+        const QString modInfoParent = parentPathInSource(mod.extractedFile.sourceFile);
+        const bool wholeSource = modInfoParent == QLatin1String(".");
+        const QString parentPrefix = modInfoParent + u'/';
+        const auto relativeToModFolder = [wholeSource, parentPrefix](const QString& path) -> std::optional<QString> {
+            QString normal = path;
+            normal.replace(u'\\', u'/');
+            if (wholeSource) return normal;
+            if (!normal.startsWith(parentPrefix) || normal.size() == parentPrefix.size()) return std::nullopt;
+            return normal.mid(parentPrefix.size());
+        };
+        Fimber::d([&] {
+            QStringList siblings;
+            for (const QString& path : allFilePaths) {
+                if (parentPathInSource(path) == modInfoParent) siblings << path;
+            }
+            return QStringLiteral("Mod info (") + modInfoParent + QStringLiteral(") siblings: ") +
+                   siblings.join(QStringLiteral(", "));
+        }());
+
+        staging = modsFolder + u'/' + stagingPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!QDir().mkpath(staging)) {
+            throw FileSystemException(QStringLiteral("Could not create a staging folder in the mods folder"), staging);
+        }
+        QList<std::pair<std::exception_ptr, std::optional<StackTrace>>> errors;
+        ModInstallCallbacks callbacks;
+        callbacks.fileFilter = [relativeToModFolder](const QString& path) {
+            return relativeToModFolder(path).has_value();
+        };
+        callbacks.pathTransform = [relativeToModFolder, folderName](const QString& path) {
+            return folderName + u'/' + relativeToModFolder(path).value_or(QString());
+        };
+        const QString sourcePath = installSource->entity();
+        callbacks.onError = [&errors, sourcePath](std::exception_ptr error, const std::optional<StackTrace>& st) {
+            errors.append({error, st});
+            Fimber::e(QStringLiteral("Error extracting file: ") + sourcePath, error, st);
+        };
+        callbacks.onPhaseChanged = onPhaseChanged;
+        callbacks.onProgress = onProgress;
+
+        auto archiveTask = container_.future(archiveProvider);
+        const std::shared_ptr<ArchiveInterface> archive = co_await archiveTask;
+        auto creating = installSource->createFilesAtDestination(staging, archive, callbacks);
+        const QList<SourcedFile> created = co_await creating;
+        const QString stagedFolder = staging + u'/' + folderName;
+        Fimber::i(QStringLiteral("Extracted %1 files in mod ").arg(created.size()) + modInfo.id + u' ' +
+                  (modInfo.version ? modInfo.version->toString() : QStringLiteral("null")) + QStringLiteral(" to '") +
+                  modsFolder + u'/' + folderName + u'\'');
+
+        for (const auto& [error, st] : errors) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const ModInstallValidationException&) {
+                throw;
+            } catch (...) {
+            }
+        }
+        if (!getModInfoFile(stagedFolder)) {
+            throw ModInstallValidationException({mod.extractedFile.sourceFile});
+        }
+
+        // Disabled before it appears in the mods folder, so the game never sees two enabled.
+        if (existingMod && existingMod->findFirstEnabled()) {
+            Fimber::i(QStringLiteral("There is already an enabled variant for ") + modInfo.id +
+                      QStringLiteral(". Disabling newly installed variant ") + modInfo.zuliId() +
+                      QStringLiteral(" so both aren't enabled."));
+            const QString active = stagedFolder + QStringLiteral("/mod_info.json");
+            if (QFileInfo::exists(active)) {
+                const QString disabled = stagedFolder + QStringLiteral("/mod_info.json.disabled");
+                QFile::remove(disabled);
+                if (!QFile::rename(active, disabled)) {
+                    throw FileSystemException(QStringLiteral("Could not disable ") + active, active);
+                }
+            }
+        }
+
+        // Into place with one rename; a same-version variant is set aside first and put back
+        // when the new copy cannot take its place.
+        const std::optional<QString> replacedFolder =
+            replacing ? std::optional<QString>(cleanPath(replacing->modFolder)) : std::nullopt;
+        const QString finalName = freeFolderName(modsFolder, folderName, replacedFolder);
+        const QString finalFolder = modsFolder + u'/' + finalName;
+        const bool takesReplacedPlace = replacedFolder && cleanPath(finalFolder) == *replacedFolder;
+        // Set aside under its own name, so that it reaches the trash as the user knew it.
+        const QString setAside = staging + QStringLiteral("/.replaced/") + finalName;
+        if (takesReplacedPlace) {
+            QDir().mkpath(staging + QStringLiteral("/.replaced"));
+            renameFolder(*replacedFolder, setAside);
+        }
+        try {
+            renameFolder(stagedFolder, finalFolder);
+        } catch (...) {
+            if (takesReplacedPlace) renameFolder(setAside, *replacedFolder);
+            throw;
+        }
+        result.installedFolder = cleanPath(finalFolder);
+
+        QStringList changed{finalFolder};
+        bool stagingEmpty = true;
+        if (replacedFolder) {
+            const QString oldCopy = takesReplacedPlace ? setAside : *replacedFolder;
+            try {
+                moveToTrash(oldCopy);
+                Fimber::i(QStringLiteral("Deleted existing variant folder before replacing: ") + *replacedFolder);
+            } catch (const std::exception& error) {
+                Fimber::e(QStringLiteral("Failed to delete existing variant for replacement"), error);
+                if (takesReplacedPlace) stagingEmpty = false;
+            }
+            if (!takesReplacedPlace) changed << *replacedFolder;
+        }
+        if (stagingEmpty) {
+            deleteRecursively(staging, modsFolder);
+        } else {
+            Fimber::w(QStringLiteral("The replaced copy of ") + modInfo.zuliId() + QStringLiteral(" stays in ") + staging);
+        }
+        staging.clear();
+
+        auto reload = reloadFolders(container_, changed);
+        co_await reload;
+        const QStringList keep{modInfo.zuliId()};
+        auto cleanUp = cleanUpModVariantsBasedOnRetainSetting(modInfo.id, keep, false);
+        co_await cleanUp;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        result.err = error;
+        result.st = stackTraceOfException(error);
+        Fimber::e(QStringLiteral("Error installing mod: ") + exceptionText(error), error, result.st);
+    }
+    if (!staging.isEmpty()) {
+        // Only this install's own partial copy is there.
+        try {
+            deleteRecursively(staging, modsFolder);
+        } catch (const std::exception& error) {
+            Fimber::e(QStringLiteral("Error deleting staging folder: ") + staging, error);
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<QList<ModVariant>> ModInstaller::cleanUpModVariantsBasedOnRetainSetting(QString modId,
+                                                                                    QStringList zuliIdsToKeep,
+                                                                                    bool dryRun) {
+    const std::optional<qint64> keepLast = container_.read(appSettings).keepLastNVersions;
+    if (!keepLast) {
+        Fimber::i(QStringLiteral("keepLastNVersions setting is null (infinite). Not removing old mod variants."));
+        co_return QList<ModVariant>{};
+    }
+    // Keeping none would remove every version of every mod.
+    if (*keepLast < 1) {
+        Fimber::w(QStringLiteral("keepLastNVersions is %1; keeping at least one version, not removing any.")
+                      .arg(*keepLast));
+        co_return QList<ModVariant>{};
+    }
+    const std::optional<Mod> mod = findMod(container_.read(ModState::mods), modId);
+    if (!mod) {
+        Fimber::e(QStringLiteral("Mod not found: ") + modId);
+        co_return QList<ModVariant>{};
+    }
+    QList<ModVariant> kept;
+    std::vector<ModVariant> others;
+    for (const ModVariant& variant : mod->modVariants()) {
+        if (zuliIdsToKeep.contains(variant.zuliId())) {
+            kept.append(variant);
+        } else {
+            others.push_back(variant);
+        }
+    }
+    stableSortByComparison(others, [](const ModVariant& a, const ModVariant& b) { return b.compareTo(a); });
+    for (const ModVariant& variant : others) {
+        if (kept.size() >= *keepLast) break;
+        kept.append(variant);
+    }
+    QList<ModVariant> toRemove;
+    for (const ModVariant& variant : mod->modVariants()) {
+        if (!kept.contains(variant)) toRemove.append(variant);
+    }
+    if (toRemove.isEmpty()) co_return toRemove;
+
+    Fimber::i(QStringLiteral("Removing %1 old mod variants for ").arg(toRemove.size()) + modId +
+              QStringLiteral(". Keeping %1 variants.").arg(kept.size()));
+    QStringList removedFolders;
+    for (const ModVariant& variant : toRemove) {
+        if (dryRun) {
+            Fimber::i(QStringLiteral("Dry run: Would delete mod folder ") + variant.modFolder);
+            continue;
+        }
+        try {
+            moveToTrash(variant.modFolder);
+            Fimber::i(QStringLiteral("Deleted mod folder: ") + variant.modFolder);
+            removedFolders << variant.modFolder;
+        } catch (const std::exception& error) {
+            Fimber::e(QStringLiteral("Error deleting mod folder: ") + variant.modFolder, error);
+        }
+    }
+    if (!dryRun && !removedFolders.isEmpty()) {
+        auto reload = reloadFolders(container_, removedFolders);
+        co_await reload;
+    }
+    co_return toRemove;
+}
+
+QCoro::Task<QList<ModVariant>> ModInstaller::cleanUpAllModVariantsBasedOnRetainSetting() {
+    if (!container_.read(appSettings).keepLastNVersions) {
+        Fimber::i(QStringLiteral("No version limit is set; keeping all mod versions."));
+        co_return QList<ModVariant>{};
+    }
+    QList<ModVariant> all;
+    for (const Mod& mod : container_.read(ModState::mods)) {
+        auto task = cleanUpModVariantsBasedOnRetainSetting(mod.id(), QStringList(), true);
+        const QList<ModVariant> removed = co_await task;
+        all << removed;
+    }
+    if (all.isEmpty()) Fimber::i(QStringLiteral("No old mod versions need to be removed."));
+    co_return all;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "halyx/settings_enums.h"
+#include "mod_manager/batch_entry.h"
+#include "mod_manager/mod_install_source.h"
+#include "models/mod.h"
+#include "models/mod_info.h"
+#include "models/mod_variant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ProviderContainer;
+
+// The outcome of installing one mod. Failures are answered here, not thrown.
+struct InstallModResult {
+    // The mods folder the mod was installed into.
+    QString destinationFolder;
+    std::exception_ptr err;
+    ModInfo modInfo;
+    // The archive file or folder it came from.
+    QString sourceFileEntity;
+    std::optional<StackTrace> st;
+    // Where the new variant lies (absolute), once it is in place.
+    std::optional<QString> installedFolder;
+};
+
+// Putting one mod from a source into the mods folder, and pruning old versions of a mod as the
+// settings say. The mod manager offers these operations; the batch installer calls them.
+//
+// A new version is first created in a staging folder inside the mods folder, checked, and then
+// moved into place with one rename, so a failed install leaves neither a half folder nor any
+// change to the versions already installed.
+class ModInstaller {
+public:
+    explicit ModInstaller(ProviderContainer& container);
+
+    // The folder name the new version gets in the mods folder. With
+    // doNotChangeNameForHighestVersion and a new highest version, the folder of the currently
+    // highest version is first renamed to its versioned name (one rename: all or nothing) and
+    // its old name is answered. Throws when that rename fails.
+    QCoro::Task<QString> setUpNewHighestModVersionFolder(ModInfo modInfo, QString sourceFolderName,
+                                                         FolderNamingSetting folderNaming, QList<Mod> installedMods,
+                                                         QString modsFolder);
+
+    // Installs the folder holding the chosen mod_info.json as `folderName` in the mods folder
+    // (another name when that folder belongs to another mod or version), disabled when another
+    // variant of the mod is enabled, then prunes old versions. `replacing`, the installed
+    // variant of the same id and version, is swapped out (to the trash) only once the new copy
+    // is in place.
+    QCoro::Task<InstallModResult> installMod(ExtractedModInfo mod, QList<Mod> installedMods, QStringList allFilePaths,
+                                             std::shared_ptr<ModInstallSource> installSource, QString modsFolder,
+                                             QString folderName, std::function<void(const QString&)> onPhaseChanged,
+                                             std::function<void(int, int)> onProgress,
+                                             std::optional<ModVariant> replacing = std::nullopt);
+
+    // Moves the variants of the mod beyond keepLastNVersions to the trash (or, in a dry run,
+    // only says which), keeping the given zuliIds. Answers the variants removed.
+    QCoro::Task<QList<ModVariant>> cleanUpModVariantsBasedOnRetainSetting(QString modId, QStringList zuliIdsToKeep,
+                                                                          bool dryRun);
+    // For every installed mod, the variants a clean-up would remove; removes nothing.
+    QCoro::Task<QList<ModVariant>> cleanUpAllModVariantsBasedOnRetainSetting();
+
+private:
+    ProviderContainer& container_;
+};
+
+// The folder a path lies in within its source: "." for a file at the top level. Both "/" and
+// "\" separate.
+QString parentPathInSource(const QString& path);
+// `name` when no folder of that name exists in `folder` (or it is `allowedExisting`), else the
+// first free "<name> (2)", "<name> (3)", ...
+QString freeFolderName(const QString& folder, const QString& name, const std::optional<QString>& allowedExisting = {});

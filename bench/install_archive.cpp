@@ -1,0 +1,158 @@
+// Installing one archive of 10,000 small files through the batch installer (scan, listing,
+// extraction into a staging folder, the move into the mods folder, reload) against a plain
+// "7zz x" of the same archive straight into a folder. The difference is what installing costs
+// beyond 7-Zip's own work.
+#include "halyx/app_settings_notifier.h"
+#include "halyx/mod_state.h"
+#include "mod_manager/batch_installation.h"
+#include "utils/constants.h"
+#include "utils/platform.h"
+#include "utils/provider_container.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int fileCount = 10000;
+
+struct Workspace {
+    QTemporaryDir root;
+    QString program;
+    QString archive;
+    QString modsFolder;
+};
+
+// Runs the task to its end on the event loop.
+template <class T>
+void runTask(QCoro::Task<T> task) {
+    QEventLoop loop;
+    bool done = false;
+    [](QCoro::Task<T> inner, bool& finished, QEventLoop& events) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+        }
+        finished = true;
+        events.quit();
+    }(std::move(task), done, loop);
+    if (!done) loop.exec();
+}
+
+// Made once: one mod of 10,000 files of a few bytes in 100 folders, zipped by 7-Zip itself.
+Workspace& workspace() {
+    static const std::unique_ptr<Workspace> made = [] {
+        auto space = std::make_unique<Workspace>();
+        space->program = Platform::instance().sevenZipExecutable();
+        const QString source = space->root.filePath(QStringLiteral("source"));
+        QDir().mkpath(source + QStringLiteral("/BigMod"));
+        QFile info(source + QStringLiteral("/BigMod/mod_info.json"));
+        if (info.open(QIODevice::WriteOnly)) info.write(R"({"id": "bigmod", "name": "BigMod", "version": "1.0"})");
+        info.close();
+        for (int i = 0; i < fileCount - 1; ++i) {
+            const QString folder = source + QStringLiteral("/BigMod/data/part%1").arg(i / 100, 3, 10, QLatin1Char('0'));
+            if (i % 100 == 0) QDir().mkpath(folder);
+            QFile file(folder + QStringLiteral("/file_%1.csv").arg(i, 5, 10, QLatin1Char('0')));
+            if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::number(i).repeated(1 + i % 20));
+        }
+        space->archive = space->root.filePath(QStringLiteral("BigMod.zip"));
+        QProcess zip;
+        zip.setWorkingDirectory(source);
+        zip.start(space->program, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx1"),
+                                   QStringLiteral("--"), space->archive, QStringLiteral("BigMod")});
+        zip.waitForFinished(-1);
+
+        const QString game = space->root.filePath(QStringLiteral("Starsector"));
+        space->modsFolder = game + QStringLiteral("/mods");
+        QDir().mkpath(space->modsFolder);
+        QFile enabled(space->modsFolder + QStringLiteral("/enabled_mods.json"));
+        if (enabled.open(QIODevice::WriteOnly)) enabled.write(R"({"enabledMods": []})");
+        Constants::setConfigDataFolderPath(space->root.filePath(QStringLiteral("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(space->root.filePath(QStringLiteral("share"))));
+        return space;
+    }();
+    return *made;
+}
+
+QString freshDestination(const QString& name) {
+    const QString destination = workspace().root.filePath(name);
+    QDir(destination).removeRecursively();
+    return destination;
+}
+
+// The application state over the workspace's game folder, made once for every run.
+ProviderContainer& stateOverWorkspace() {
+    static ProviderContainer* container = [] {
+        Workspace& space = workspace();
+        auto* made = new ProviderContainer();
+        runTask(made->notifier(appSettings).update([&space](const Settings& settings) {
+            Settings changed = settings;
+            changed.gameDir = QFileInfo(space.modsFolder).absolutePath();
+            return changed;
+        }));
+        runTask(made->future(ModState::modVariants));
+        return made;
+    }();
+    return *container;
+}
+
+void BM_InstallThroughBatchInstaller(benchmark::State& state) {
+    Workspace& space = workspace();
+    ProviderContainer& container = stateOverWorkspace();
+    bool installed = false;
+    static int touches = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(space.modsFolder + QStringLiteral("/BigMod-1.0")).removeRecursively();
+        // A new archive each time, as a fresh download is: no listing of an earlier run is reused.
+        QFile archive(space.archive);
+        if (archive.open(QIODevice::ReadWrite)) {
+            archive.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++touches), QFileDevice::FileModificationTime);
+        }
+        archive.close();
+        runTask(container.notifier(ModState::modVariants).reloadModVariantsFromFolders(std::nullopt));
+        state.ResumeTiming();
+        runTask(container.notifier(batchInstallationProvider).create({space.archive}, nullptr, true));
+        installed = container.read(batchInstallationProvider)->entries.first()->status == BatchEntryStatus::done;
+        if (!installed) state.SkipWithError("the install failed");
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+BENCHMARK(BM_InstallThroughBatchInstaller)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+
+void BM_PlainSevenZipExtract(benchmark::State& state) {
+    Workspace& space = workspace();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString destination = freshDestination(QStringLiteral("plain"));
+        state.ResumeTiming();
+        QProcess process;
+        process.start(space.program, {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + destination,
+                                      QStringLiteral("--"), space.archive});
+        process.waitForFinished(-1);
+        if (process.exitCode() != 0) state.SkipWithError("7-Zip failed");
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+BENCHMARK(BM_PlainSevenZipExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,340 @@
+#include "mod_manager/batch_installation.h"
+
+#include "halyx/app_state.h"
+#include "install_test_support.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// The dialogs as a user would answer them: by default every offered mod is chosen.
+class AnsweringPresenter final : public InstallDialogPresenter {
+public:
+    QCoro::Task<std::optional<QList<int>>> showSelectionDialog(QObject*, QList<ModInstallChoice<int>> choices,
+                                                               std::optional<QString>,
+                                                               QList<InvalidInstallItem> invalidItems) override {
+        ++selectionShown;
+        offered = choices;
+        invalid = invalidItems;
+        if (beforeAnswer) beforeAnswer();
+        if (cancel) co_return std::nullopt;
+        QList<int> all;
+        for (const auto& choice : choices) all.append(choice.value);
+        co_return all;
+    }
+    QCoro::Task<void> showErrorDialog(QObject*, QList<ModInstallFailure> shown) override {
+        failures << shown;
+        co_return;
+    }
+    void showActivityStartedPopup(QObject*) override { ++popups; }
+
+    int selectionShown = 0;
+    int popups = 0;
+    bool cancel = false;
+    std::function<void()> beforeAnswer;
+    QList<ModInstallChoice<int>> offered;
+    QList<InvalidInstallItem> invalid;
+    QList<ModInstallFailure> failures;
+};
+
+class BatchInstallationTest : public InstallFixture {
+protected:
+    void SetUp() override {
+        InstallFixture::SetUp();
+        container.notifier(AppState::appContext).set(QPointer<QObject>(&window));
+        notifier().setDialogPresenter(presenter);
+        notifier().setActivityRecorder([this](const QList<InstallActivity>& recorded) { activities << recorded; });
+        loadMods();
+    }
+
+    BatchInstallationNotifier& notifier() { return container.notifier(batchInstallationProvider); }
+    std::shared_ptr<BatchInstallation> batch() { return container.read(batchInstallationProvider); }
+    void install(const QStringList& sources, bool skipConfirmation = false) {
+        waitForTask(notifier().create(sources, nullptr, skipConfirmation));
+    }
+    QString zipOf(const QString& folderName, const QString& id, const QString& version,
+                  const QString& type = QStringLiteral("zip")) {
+        const QString root = QStringLiteral("src-") + id + u'-' + version;
+        stageMod(root + u'/' + folderName, id, version);
+        const QString archive = path(id + u'-' + version + u'.' + type);
+        packArchive(path(root), archive, {folderName}, type);
+        return archive;
+    }
+    QStringList entryStatuses() {
+        QStringList statuses;
+        for (const auto& entry : batch()->entries) statuses << toString(entry->status);
+        return statuses;
+    }
+
+    QObject window;
+    std::shared_ptr<AnsweringPresenter> presenter = std::make_shared<AnsweringPresenter>();
+    QList<InstallActivity> activities;
+};
+
+std::shared_ptr<BatchEntry> scannedEntry(BatchEntryStatus status, int modCount = 1, bool installed = false) {
+    auto entry = std::make_shared<BatchEntry>();
+    entry->status = status;
+    if (status == BatchEntryStatus::scanned) {
+        ScannedArchive scan;
+        for (int i = 0; i < modCount; ++i) scan.mods.append({{}, ModInfo{QStringLiteral("m%1").arg(i)}});
+        scan.modInfo = scan.mods.first().modInfo;
+        scan.hasMultipleMods = modCount >= 2;
+        if (installed) scan.existingVariant = ModVariant{scan.modInfo};
+        entry->scanResult = scan;
+    }
+    return entry;
+}
+
+TEST(BatchInstallationRules, WhenTheUserIsAsked) {
+    struct Case {
+        const char* label;
+        QList<std::shared_ptr<BatchEntry>> entries;
+        bool skipConfirmation;
+        bool asks;
+    };
+    const QList<Case> cases = {
+        {"one new mod", {scannedEntry(BatchEntryStatus::scanned)}, false, false},
+        {"two sources", {scannedEntry(BatchEntryStatus::scanned), scannedEntry(BatchEntryStatus::scanned)}, false, true},
+        {"one source with two mods", {scannedEntry(BatchEntryStatus::scanned, 2)}, false, true},
+        {"one mod installed in that version", {scannedEntry(BatchEntryStatus::scanned, 1, true)}, false, true},
+        {"one failed source", {scannedEntry(BatchEntryStatus::failed)}, false, true},
+        {"two sources, skipping confirmation",
+         {scannedEntry(BatchEntryStatus::scanned), scannedEntry(BatchEntryStatus::scanned, 2)}, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shouldConfirmBatch(c.entries, c.skipConfirmation), c.asks) << c.label;
+    }
+}
+
+TEST(BatchInstallationRules, ConcurrencyFolderHintsAndLoggedAddresses) {
+    for (const auto& [setting, limit] : QList<std::pair<qint64, int>>{{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {6, 6}, {10, 6}}) {
+        EXPECT_EQ(clampConcurrentExtractions(setting), limit) << setting;
+    }
+
+    const auto hint = [](const QString& path, const QString& name) {
+        return folderNameHint({SourcedFile{path, {}, path}, ModInfo{QStringLiteral("the_id"), name}});
+    };
+    EXPECT_EQ(hint(QStringLiteral("pack/Cool Mod/mod_info.json"), QStringLiteral("x")), QStringLiteral("Cool Mod"));
+    EXPECT_EQ(hint(QStringLiteral("mod_info.json"), QStringLiteral(" Mod: Why? <A|B> ")),
+              QStringLiteral("Mod_ Why_ _A_B_"));
+    EXPECT_EQ(hint(QStringLiteral("mod_info.json"), QString(300, u'n')).size(), 255);
+    EXPECT_EQ(folderNameHint({SourcedFile{QStringLiteral("mod_info.json"), {}, {}}, ModInfo{QStringLiteral("only_id")}}),
+              QStringLiteral("only_id"));
+
+    EXPECT_EQ(addressForLog(QStringLiteral("https://user:secret@host.example/files/mod.zip?token=abc#part")),
+              QStringLiteral("https://host.example/files/mod.zip"));
+    EXPECT_EQ(addressForLog(QStringLiteral("https://host.example/mod.7z")), QStringLiteral("https://host.example/mod.7z"));
+}
+
+TEST_F(BatchInstallationTest, OneNewModInstallsAtOnceWhileTwoSourcesAreOfferedFirst) {
+    install({zipOf(QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("1.0"))});
+    EXPECT_EQ(presenter->selectionShown, 0);
+    EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.done")});
+    EXPECT_EQ(batch()->status, BatchStatus::complete);
+    EXPECT_TRUE(hasFile(QStringLiteral("alpha-1.0/mod_info.json")));
+
+    // A 7z and a plain folder in one batch.
+    const QString beta = zipOf(QStringLiteral("Beta"), QStringLiteral("beta"), QStringLiteral("2.0"), QStringLiteral("7z"));
+    const QString gamma = stageMod(QStringLiteral("loose/Gamma"), QStringLiteral("gamma"), QStringLiteral("0.3"));
+    install({beta, gamma});
+    EXPECT_EQ(presenter->selectionShown, 1);
+    EXPECT_EQ(presenter->offered.size(), 2);
+    EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done")}));
+    EXPECT_EQ(modsFolderEntries(),
+              (QStringList{QStringLiteral("alpha-1.0"), QStringLiteral("beta-2.0"), QStringLiteral("gamma-0.3")}));
+    EXPECT_TRUE(hasFile(QStringLiteral("gamma-0.3/data/readme.txt")));
+    EXPECT_TRUE(QFileInfo::exists(gamma + QStringLiteral("/mod_info.json")));  // the folder source is only copied
+    ASSERT_EQ(activities.size(), 3);
+    EXPECT_FALSE(activities.last().failed);
+    EXPECT_EQ(activities.last().sourceType, QStringLiteral("archive"));
+}
+
+TEST_F(BatchInstallationTest, AMultiModArchiveAsksUnlessToldNotToAndThenReplacesTheSameVersion) {
+    // Two mods in one archive, and a hidden "._" copy of a descriptor that is no mod.
+    stageMod(QStringLiteral("multi/One"), QStringLiteral("one"), QStringLiteral("1.0"));
+    stageMod(QStringLiteral("multi/Two"), QStringLiteral("two"), QStringLiteral("1.0"));
+    writeFile(QStringLiteral("multi/__MACOSX/One/._mod_info.json"), "\x00\x05\x16\x07 not json");
+    const QString archive = path(QStringLiteral("multi.zip"));
+    packArchive(path(QStringLiteral("multi")), archive,
+                {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("__MACOSX")});
+
+    presenter->cancel = true;
+    install({archive});
+    EXPECT_EQ(presenter->selectionShown, 1);
+    EXPECT_EQ(presenter->offered.size(), 2);
+    EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.skipped")});
+    EXPECT_TRUE(modsFolderEntries().isEmpty());
+    EXPECT_TRUE(activities.isEmpty());
+
+    presenter->cancel = false;
+    install({archive}, true);
+    EXPECT_EQ(presenter->selectionShown, 1);
+    EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral("one-1.0"), QStringLiteral("two-1.0")}));
+
+    // The same again replaces both installed copies: the new ones in place, the old ones in the trash.
+    writeFile(QStringLiteral("Starsector/mods/one-1.0/left-behind.txt"), "only in the old copy");
+    loadMods();
+    install({archive}, true);
+    EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.done")});
+    EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral("one-1.0"), QStringLiteral("two-1.0")}));
+    EXPECT_FALSE(hasFile(QStringLiteral("one-1.0/left-behind.txt")));
+    EXPECT_EQ(trashedNames(), (QStringList{QStringLiteral("one-1.0"), QStringLiteral("two-1.0")}));
+    EXPECT_TRUE(QFileInfo::exists(trashFolder + QStringLiteral("/one-1.0/left-behind.txt")));
+}
+
+TEST_F(BatchInstallationTest, TheConcurrencySettingIsClampedToOneToSix) {
+    QStringList sources;
+    for (int i = 0; i < 8; ++i) {
+        sources << stageMod(QStringLiteral("many/Mod%1").arg(i), QStringLiteral("mod%1").arg(i), QStringLiteral("1.0"));
+    }
+    for (const auto& [setting, expected] : QList<std::pair<qint64, int>>{{0, 1}, {10, 6}}) {
+        changeSettings([setting = setting](Settings& settings) { settings.concurrentExtractions = setting; });
+        int most = 0;
+        auto subscription = container.listen(batchInstallationProvider,
+                                             [&](const auto&, const std::shared_ptr<BatchInstallation>& next) {
+                                                 if (!next) return;
+                                                 const auto count = std::count_if(
+                                                     next->entries.begin(), next->entries.end(), [](const auto& entry) {
+                                                         return entry->status == BatchEntryStatus::extracting;
+                                                     });
+                                                 most = std::max(most, static_cast<int>(count));
+                                             });
+        install(sources, true);
+        EXPECT_EQ(most, expected) << setting;
+        EXPECT_EQ(batch()->entries.size(), 8);
+        EXPECT_TRUE(batch()->isFinished());
+    }
+}
+
+TEST_F(BatchInstallationTest, TheNewVersionBecomesActiveWhenTheModWasEnabled) {
+    installMod(QStringLiteral("MyMod-1.0"), QStringLiteral("MyMod"), QStringLiteral("1.0"));
+    enableInGame({QStringLiteral("MyMod")});
+    loadMods();
+
+    changeSettings([](Settings& settings) { settings.modUpdateBehavior = ModUpdateBehavior::doNotChange; });
+    install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("1.5"))});
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.5/mod_info.json.disabled")));
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.0/mod_info.json")));
+
+    changeSettings([](Settings& settings) {
+        settings.modUpdateBehavior = ModUpdateBehavior::switchToNewVersionIfWasEnabled;
+    });
+    install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("2.0"))});
+    // Through the mod manager: only the new version's descriptor is in place.
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json")));
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.0/mod_info.json.disabled")));
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.5/mod_info.json.disabled")));
+    const QList<Mod> mods = loadMods();
+    ASSERT_EQ(mods.size(), 1);
+    ASSERT_TRUE(mods.first().findFirstEnabled());
+    EXPECT_EQ(mods.first().findFirstEnabled()->modInfo.version->toString(), QStringLiteral("2.0"));
+
+    // A switch that fails is logged; the install itself stands.
+    notifier().setSwitchActiveVariant([](Mod, ModVariant) -> QCoro::Task<void> {
+        throw HalyxException(QStringLiteral("cannot switch"));
+        co_return;
+    });
+    install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("3.0"))});
+    EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.done")});
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-3.0/mod_info.json.disabled")));
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json")));
+}
+
+TEST_F(BatchInstallationTest, AFailedModIsListedWhileTheOtherModOfItsSourceStaysInstalled) {
+    // Two mods in one stored zip; only the second one's data is damaged.
+    stageMod(QStringLiteral("pair/Good"), QStringLiteral("good"), QStringLiteral("1.0"));
+    stageMod(QStringLiteral("pair/Bad"), QStringLiteral("bad"), QStringLiteral("1.0"));
+    const QByteArray marker = QByteArray("DAMAGE-ME-").repeated(50);
+    writeFile(QStringLiteral("pair/Bad/data/big.bin"), marker);
+    const QString archive = path(QStringLiteral("pair.zip"));
+    QProcess zip;
+    zip.setWorkingDirectory(path(QStringLiteral("pair")));
+    zip.start(sevenZipProgram, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx0"), QStringLiteral("--"),
+                                archive, QStringLiteral("Good"), QStringLiteral("Bad")});
+    ASSERT_TRUE(zip.waitForFinished(60000));
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[bytes.indexOf(marker) + 100] = 'X';
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    install({archive}, true);
+    const auto entry = batch()->entries.first();
+    EXPECT_EQ(entry->status, BatchEntryStatus::failed);
+    ASSERT_TRUE(entry->errorMessage);
+    EXPECT_TRUE(entry->errorMessage->startsWith(QStringLiteral("bad: 7z extraction failed"))) << entry->errorMessage->toStdString();
+    EXPECT_FALSE(entry->errorMessage->contains(QStringLiteral("good:")));
+    EXPECT_EQ(modsFolderEntries(), QStringList{QStringLiteral("good-1.0")});
+    ASSERT_EQ(presenter->failures.size(), 1);
+    EXPECT_EQ(presenter->failures.first().modInfo->id, QStringLiteral("bad"));
+    EXPECT_EQ(presenter->failures.first().destinationFolder, modsFolder);
+    ASSERT_EQ(activities.size(), 2);
+    EXPECT_FALSE(activities[0].failed);
+    EXPECT_TRUE(activities[1].failed);
+}
+
+TEST_F(BatchInstallationTest, AFailureMidInstallLeavesTheInstalledVersionIntactAndActive) {
+    installMod(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("1.0"));
+    enableInGame({QStringLiteral("MyMod")});
+    loadMods();
+    for (FolderNamingSetting naming : {FolderNamingSetting::allFoldersVersioned,
+                                       FolderNamingSetting::doNotChangeNameForHighestVersion}) {
+        changeSettings([naming](Settings& settings) { settings.folderNamingSetting = naming; });
+        presenter->failures.clear();
+        install({corruptArchive(QStringLiteral("MyMod"), QStringLiteral("2.0"))});
+        EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.failed")});
+        EXPECT_EQ(presenter->failures.size(), 1);
+        // No half folder, no staging left behind; the old version complete and still the enabled one.
+        QStringList entries = modsFolderEntries();
+        EXPECT_EQ(entries.size(), 1) << testing::PrintToString(entries);
+        const QString folder = modsFolder + u'/' + entries.value(0);
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/mod_info.json")));
+        QFile readme(folder + QStringLiteral("/data/readme.txt"));
+        ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readme.readAll(), QByteArray("MyMod 1.0"));
+        const QList<Mod> mods = loadMods();
+        ASSERT_EQ(mods.size(), 1);
+        ASSERT_TRUE(mods.first().findFirstEnabled());
+        EXPECT_EQ(mods.first().findFirstEnabled()->modInfo.version->toString(), QStringLiteral("1.0"));
+    }
+}
+
+TEST_F(BatchInstallationTest, ASourceInsideTheModsFolderIsRefused) {
+    const QString folder = installMod(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("1.0"));
+    loadMods();
+    install({folder}, true);
+    const auto entry = batch()->entries.first();
+    EXPECT_EQ(entry->status, BatchEntryStatus::failed);
+    EXPECT_TRUE(entry->errorMessage->contains(QStringLiteral("inside the mods folder"))) << entry->errorMessage->toStdString();
+    EXPECT_EQ(modsFolderEntries(), QStringList{QStringLiteral("MyMod")});
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod/mod_info.json")));
+    EXPECT_TRUE(trashedNames().isEmpty());
+}
+
+TEST_F(BatchInstallationTest, ASourceArrivingWhileTheDialogIsOpenJoinsTheBatch) {
+    const QString first = zipOf(QStringLiteral("First"), QStringLiteral("first"), QStringLiteral("1.0"));
+    const QString second = zipOf(QStringLiteral("Second"), QStringLiteral("second"), QStringLiteral("1.0"));
+    const QString late = zipOf(QStringLiteral("Late"), QStringLiteral("late"), QStringLiteral("1.0"));
+    bool lateDone = false;
+    std::optional<QCoro::Task<void>> lateTask;
+    presenter->beforeAnswer = [&]() {
+        lateTask = [](BatchInstallationNotifier& notifier, QString source, bool& done) -> QCoro::Task<void> {
+            co_await notifier.addLateEntry(source, nullptr, false);
+            done = true;
+        }(notifier(), late, lateDone);
+        // The late entry is scanned before the dialog answers.
+        EXPECT_TRUE(runUntil([&] { return batch()->entries.size() == 3 && batch()->entries[2]->status == BatchEntryStatus::scanned; }));
+    };
+    install({first, second});
+    EXPECT_TRUE(runUntil([&] { return lateDone; }));
+    EXPECT_EQ(presenter->offered.size(), 2);
+    EXPECT_EQ(entryStatuses().count(QStringLiteral("BatchEntryStatus.done")), 3);
+    EXPECT_EQ(modsFolderEntries(),
+              (QStringList{QStringLiteral("first-1.0"), QStringLiteral("late-1.0"), QStringLiteral("second-1.0")}));
+}
+
+}  // namespace

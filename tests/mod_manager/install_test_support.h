@@ -1,0 +1,155 @@
+#pragma once
+
+// A game folder of the test's own with the application's state chain over it, and small
+// hand-made mods and real 7-Zip archives of them.
+
+#include "halyx/app_settings_notifier.h"
+#include "halyx/game_folder_chain.h"
+#include "halyx/mod_state.h"
+#include "halyx/settings_test_support.h"
+#include "mod_manager/batch_installation.h"
+#include "utils/provider_container.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+inline const QString sevenZipProgram = QStringLiteral(HALYX_SEVEN_ZIP_HINT);
+
+inline QByteArray modInfoJson(const QString& id, const QString& version, const QString& name = {},
+                              const QString& description = {}) {
+    return QStringLiteral("{\n  # hand-made\n  \"id\": \"%1\",\n  \"name\": \"%2\",\n  \"version\": \"%3\",\n"
+                          "  \"gameVersion\": \"0.98a-RC8\",\n  \"description\": \"%4\",\n}\n")
+        .arg(id, name.isEmpty() ? id : name, version, description)
+        .toUtf8();
+}
+
+// Runs 7-Zip in `folder`, packing `items` (relative) into `archive`; `type` like "zip" or "7z".
+inline void packArchive(const QString& folder, const QString& archive, const QStringList& items,
+                        const QString& type = QStringLiteral("zip")) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QStringList arguments{QStringLiteral("a"), QStringLiteral("-t") + type, QStringLiteral("-bd"),
+                          QStringLiteral("--"), archive};
+    arguments << items;
+    process.start(sevenZipProgram, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+class InstallFixture : public SettingsFolderTest {
+protected:
+    void SetUp() override {
+        SettingsFolderTest::SetUp();
+        gameFolder = path(QStringLiteral("Starsector"));
+        modsFolder = gameFolder + QStringLiteral("/mods");
+        QDir().mkpath(modsFolder);
+        writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": []})");
+        // A trash of the test's own, so that what a test moved there can be seen.
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("share"))));
+        trashFolder = path(QStringLiteral("share/Trash/files"));
+        waitForTask(container.notifier(appSettings).update([this](const Settings& settings) {
+            Settings changed = settings;
+            changed.gameDir = gameFolder;
+            return changed;
+        }));
+    }
+    void TearDown() override {
+        runFor(std::chrono::milliseconds(20));
+        qputenv("XDG_DATA_HOME", previousDataHome);
+        SettingsFolderTest::TearDown();
+    }
+
+    // A mod folder in the mods folder; `disabled` stores its descriptor under the disabled name.
+    QString installMod(const QString& folder, const QString& id, const QString& version, bool disabled = false) {
+        const QString name = disabled ? QStringLiteral("mod_info.json.disabled") : QStringLiteral("mod_info.json");
+        writeFile(QStringLiteral("Starsector/mods/") + folder + u'/' + name, modInfoJson(id, version));
+        writeFile(QStringLiteral("Starsector/mods/") + folder + QStringLiteral("/data/readme.txt"),
+                  (id + u' ' + version).toUtf8());
+        return modsFolder + u'/' + folder;
+    }
+    // A mod folder somewhere outside the mods folder, for packing or installing.
+    QString stageMod(const QString& relativeFolder, const QString& id, const QString& version,
+                     const QString& name = {}) {
+        writeFile(relativeFolder + QStringLiteral("/mod_info.json"), modInfoJson(id, version, name));
+        writeFile(relativeFolder + QStringLiteral("/data/readme.txt"), (id + u' ' + version).toUtf8());
+        return path(relativeFolder);
+    }
+    void enableInGame(const QStringList& ids) {
+        enabledIds = ids;
+        writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"),
+                  QStringLiteral(R"({"enabledMods": ["%1"]})").arg(ids.join(QStringLiteral("\", \""))).toUtf8());
+    }
+    void changeSettings(const std::function<void(Settings&)>& change) {
+        waitForTask(container.notifier(appSettings).update([&](const Settings& settings) {
+            Settings changed = settings;
+            change(changed);
+            return changed;
+        }));
+    }
+    // The state once the mods folder has been read (again) and enabled_mods.json is known.
+    QList<Mod> loadMods() {
+        waitForTask(container.notifier(ModState::modVariants).reloadModVariantsFromFolders(std::nullopt));
+        waitForTask(container.notifier(ModState::enabledModsFile).future());
+        container.notifier(ModState::enabledModsFile).refreshEnabledMods();
+        EXPECT_TRUE(runUntil([&] {
+            const auto& ids = container.read(ModState::enabledModIds);
+            return ids.hasData() && *ids.valueOrNull() == enabledIds;
+        }));
+        return container.read(ModState::mods);
+    }
+    QStringList modsFolderEntries() const {
+        QStringList entries = QDir(modsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        entries.removeAll(QStringLiteral("enabled_mods.json"));
+        entries.sort();
+        return entries;
+    }
+    QStringList trashedNames() const {
+        QStringList names = QDir(trashFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
+    // A zip of the mod whose listing and mod_info.json are sound but one file's data is damaged,
+    // so 7-Zip fails (CRC error) partway through installing it.
+    QString corruptArchive(const QString& id, const QString& version) {
+        const QString folder = QStringLiteral("corrupt-src/") + id;
+        stageMod(folder, id, version);
+        const QByteArray marker = QByteArray("DAMAGE-ME-").repeated(50);
+        writeFile(folder + QStringLiteral("/data/big.bin"), marker);
+        const QString archive = path(id + QStringLiteral("-corrupt.zip"));
+        QProcess process;
+        process.setWorkingDirectory(path(QStringLiteral("corrupt-src")));
+        process.start(sevenZipProgram, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx0"),
+                                        QStringLiteral("--"), archive, id});
+        process.waitForFinished(60000);
+        QFile file(archive);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf(marker);
+        EXPECT_GE(at, 0);
+        bytes[at + 100] = 'X';
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+        return archive;
+    }
+    bool hasFile(const QString& relative) const { return QFileInfo::exists(modsFolder + u'/' + relative); }
+
+    ProviderContainer container;
+    QString gameFolder;
+    QString modsFolder;
+    QString trashFolder;
+    QByteArray previousDataHome;
+    // What enabled_mods.json lists.
+    QStringList enabledIds;
+};

@@ -42,7 +42,7 @@ RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent)
 RestartableApp::~RestartableApp() {
     // The application's widgets listen to the container: they go first.
     delete child_.data();
-    container_.reset();
+    ProviderContainer::retire(std::move(container_));
 }
 
 void RestartableApp::build() {
@@ -65,7 +65,9 @@ QCoro::Task<> RestartableApp::softRestart() {
     co_await flushing;
 
     delete child_.data();
-    container_.reset();
+    // Computations of the old state may still be suspended (a file read, a lock): the old
+    // container goes once they ended, and no listener hears of them.
+    ProviderContainer::retire(std::move(container_));
     // The settings file is read again from the disk by the new state.
     build();
     ++generation_;

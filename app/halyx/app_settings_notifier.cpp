@@ -113,7 +113,20 @@ QCoro::Task<Settings> AppSettingNotifier::update(std::function<Settings(const Se
     co_return next;
 }
 
+void AppSettingNotifier::onContainerRetired() {
+    writeTimer_.stop();
+    writePending();
+    retired_ = true;
+}
+
 QCoro::Task<> AppSettingNotifier::scheduleWriteSettings(const Settings& settings) {
+    if (retired_) {
+        Fimber::w(QStringLiteral("A settings change was not written: the application restarted."));
+        Completer<> refused;
+        refused.completeError(std::make_exception_ptr(
+            HalyxException(QStringLiteral("Settings changed after the application restarted."))));
+        return refused.future();
+    }
     // Callers already waiting now wait for this write, of the newer record.
     writeTimer_.stop();
     pendingRecord_ = settings;

@@ -44,6 +44,10 @@ public:
 
     std::chrono::milliseconds writeDelay() const { return writeDelay_; }
 
+    // The container was given up (a soft restart): the waiting write, the newest state, is
+    // made now; later changes are not written, they would overwrite the new state's.
+    void onContainerRetired();
+
 private:
     SettingsFileManager& fileManager();
     void setCurrent(const Settings& settings);
@@ -59,6 +63,7 @@ private:
     QTimer writeTimer_;
     std::optional<Settings> pendingRecord_;
     std::optional<Completer<>> pendingWrite_;
+    bool retired_ = false;
 };
 
 // From a previous record to the next: when the next one sets a game folder other than the

@@ -59,6 +59,8 @@ void EnabledModsNotifier::refreshEnabledMods() {
 }
 
 QCoro::Task<> EnabledModsNotifier::refresh() {
+    // Suspends on this notifier's lock and file: the container must outlive it.
+    const ProviderComputationHold hold = container().holdWhileRunning();
     const std::weak_ptr<int> alive = alive_;
     auto locking = lock_.lock();
     const AsyncMutex::Guard guard = co_await locking;
@@ -143,6 +145,7 @@ QCoro::Task<> EnabledModsNotifier::disableMod(QString modId) {
 }
 
 QCoro::Task<> EnabledModsNotifier::changeMod(QString modId, bool enabled) {
+    const ProviderComputationHold hold = container().holdWhileRunning();
     auto locking = lock_.lock();
     const AsyncMutex::Guard guard = co_await locking;
     auto reading = container().future(modsFolder_);

@@ -137,6 +137,10 @@ public:
 
     QCoro::Task<> waitForPendingWrites() override;
 
+    // Nothing more is written: a waiting change is dropped (its callers get an error) and
+    // later changes are only held. For a store whose owner is gone after writing what it had.
+    void stopWriting();
+
     QByteArray serialize(const T& value) const;
     // Throws on anything that is not the store's format holding a map (StoreFormatException,
     // MsgpackException, the JSON parser's error) and on whatever fromMap throws.
@@ -163,6 +167,7 @@ private:
     std::optional<Completer<>> pendingWrite_;
     // The last write that the quiet time (or waitForPendingWrites) started.
     std::optional<Completer<>> runningWrite_;
+    bool writingStopped_ = false;
 };
 
 // ---- Implementation ------------------------------------------------------------------------
@@ -201,8 +206,26 @@ QCoro::Task<T> GenericAsyncSettingsManager<T>::read(T defaultState, bool forceLo
 }
 
 template <class T>
+void GenericAsyncSettingsManager<T>::stopWriting() {
+    writingStopped_ = true;
+    if (debounceTimer_) debounceTimer_->stop();
+    if (auto promise = std::exchange(pendingWrite_, std::nullopt)) {
+        Fimber::w(QStringLiteral("A change of ") + fileName() + QStringLiteral(" was not written: its store closed."));
+        promise->completeError(std::make_exception_ptr(
+            HalyxException(QStringLiteral("The store of ") + fileName() + QStringLiteral(" was closed."))));
+    }
+}
+
+template <class T>
 QCoro::Task<> GenericAsyncSettingsManager<T>::scheduleWrite(T value) {
     cachedValue_ = std::move(value);
+    if (writingStopped_) {
+        Fimber::w(QStringLiteral("A change of ") + fileName() + QStringLiteral(" was not written: its store closed."));
+        Completer<> refused;
+        refused.completeError(std::make_exception_ptr(
+            HalyxException(QStringLiteral("The store of ") + fileName() + QStringLiteral(" was closed."))));
+        return refused.future();
+    }
     if (!debounceTimer_) {
         debounceTimer_ = std::make_unique<QTimer>();
         debounceTimer_->setSingleShot(true);

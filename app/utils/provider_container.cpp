@@ -72,7 +72,32 @@ void ProviderNode::addSource(ProviderNode* source, quint64 generation) {
 
 ProviderContainer::ProviderContainer(QObject* parent) : QObject(parent) {}
 
+ProviderComputationHold::ProviderComputationHold(ProviderContainer& container) : container_(&container) {
+    ++container.inFlight_;
+}
+
+ProviderComputationHold::ProviderComputationHold(ProviderComputationHold&& other) noexcept
+    : container_(std::exchange(other.container_, nullptr)) {}
+
+ProviderComputationHold::~ProviderComputationHold() {
+    if (!container_) return;
+    // Later, from the event loop: the caller may still be inside the container's nodes.
+    if (--container_->inFlight_ > 0 || !container_->retired_) return;
+    ProviderContainer* container = container_.data();
+    QMetaObject::invokeMethod(
+        container,
+        [container] {
+            // Work started since keeps it.
+            if (container->inFlight_ == 0) delete container;
+        },
+        Qt::QueuedConnection);
+}
+
 ProviderContainer::~ProviderContainer() {
+    if (inFlight_ > 0 && !retired_) {
+        Fimber::w(QStringLiteral("A provider container was destroyed with ") + QString::number(inFlight_) +
+                  QStringLiteral(" computations running; retire it instead."));
+    }
     // Unlink first: nodes are destroyed in no particular order.
     for (auto& [provider, node] : nodes_) {
         node->sources_.clear();
@@ -99,7 +124,29 @@ void ProviderContainer::reportUpdate(const ProviderBase& provider, const QString
     if (updateObserver_) updateObserver_(provider.name(), previous, next);
 }
 
+void ProviderContainer::retire(std::unique_ptr<ProviderContainer> container) {
+    if (!container) return;
+    ProviderContainer* retiring = container.release();
+    retiring->retired_ = true;
+    retiring->pending_.clear();
+    retiring->updateObserver_ = {};
+    std::vector<std::shared_ptr<ProviderNode>> nodes;
+    for (const auto& [provider, node] : retiring->nodes_) nodes.push_back(node);
+    for (const auto& node : nodes) node->retire();
+    if (retiring->inFlight_ == 0) {
+        delete retiring;
+    } else {
+        Fimber::i(QStringLiteral("Retired a provider container; it goes when its ") +
+                  QString::number(retiring->inFlight_) + QStringLiteral(" running computations end."));
+    }
+}
+
 void ProviderContainer::settle() {
+    // A retired container tells nobody: its listeners are gone and so is its user interface.
+    if (retired_) {
+        pending_.clear();
+        return;
+    }
     if (settling_) return;  // the running loop picks up what was added
     settling_ = true;
     while (!pending_.empty()) {

@@ -40,6 +40,21 @@
 class ProviderContainer;
 class ProviderNode;
 
+// Held by work that runs on a container's nodes or notifiers across a suspension (the
+// computations of async providers, notifier operations): a retired container, with its
+// nodes and notifiers, lives until the last hold ends.
+class ProviderComputationHold {
+public:
+    explicit ProviderComputationHold(ProviderContainer& container);
+    ProviderComputationHold(ProviderComputationHold&& other) noexcept;
+    ProviderComputationHold& operator=(ProviderComputationHold&&) = delete;
+    ProviderComputationHold(const ProviderComputationHold&) = delete;
+    ~ProviderComputationHold();
+
+private:
+    QPointer<ProviderContainer> container_;
+};
+
 class ProviderBase {
 public:
     explicit ProviderBase(QString name) : name_(std::move(name)) {}
@@ -91,6 +106,8 @@ protected:
     virtual bool hasListeners() const = 0;
     // The value as text, for the update observer (debugging).
     virtual QString describeValue() const = 0;
+    // The container was retired: drop the listeners, stop what would act later.
+    virtual void retire() {}
     // describeValue() when an update observer is installed, else nothing (it costs).
     QString describeForObserver() const;
 
@@ -247,6 +264,7 @@ protected:
         }
     }
     bool hasListeners() const override { return !listeners_.empty(); }
+    void retire() override { listeners_.clear(); }
     QString describeValue() const override {
         if (error_) return QStringLiteral("error: ") + LoggedError(error_).text();
         if (!value_) return QStringLiteral("(none)");
@@ -393,8 +411,19 @@ public:
     // Runs the listeners of every node that went stale; called after each change from outside.
     void settle();
 
+    // Gives the container up while computations may still run on it: every listener is
+    // dropped at once (none is called again) and the container is deleted when the last
+    // computation or notifier operation holding it ends, at once when none runs.
+    static void retire(std::unique_ptr<ProviderContainer> container);
+    bool isRetired() const { return retired_; }
+    // For a notifier operation that suspends: keeps a retired container alive until it ends.
+    ProviderComputationHold holdWhileRunning() { return ProviderComputationHold(*this); }
+    // Computations and operations now holding the container.
+    int computationsInFlight() const { return inFlight_; }
+
 private:
     friend class ProviderNode;
+    friend class ProviderComputationHold;
     void enqueueForListeners(ProviderNode* node);
     void reportUpdate(const ProviderBase& provider, const QString& previous, const QString& next);
 
@@ -402,7 +431,9 @@ private:
     std::deque<std::weak_ptr<ProviderNode>> pending_;
     UpdateObserver updateObserver_;
     bool settling_ = false;
+    bool retired_ = false;
     int computeDepth_ = 0;
+    int inFlight_ = 0;
 };
 
 // ---- Synchronous provider -------------------------------------------------------------
@@ -487,7 +518,8 @@ protected:
         if (const auto& stored = this->storedValue()) previous = stored->optionalValue();
         completedDuringStart_ = false;
         startingGeneration_ = generation;
-        run(std::weak_ptr<ProviderNode>(this->shared_from_this()), generation, std::move(makeTask));
+        run(std::weak_ptr<ProviderNode>(this->shared_from_this()), generation, std::move(makeTask),
+            ProviderComputationHold(this->container()));
         if (completedDuringStart_) return startChanged_;
         return this->assignValue(AsyncValue<T>::loading(std::move(previous)));
     }
@@ -507,8 +539,10 @@ private:
         void await_resume() const noexcept {}
     };
 
+    // `hold` keeps a retired container, and with it the node and the notifier that the
+    // suspended task refers to, alive until the task ended.
     static QCoro::Task<> run(std::weak_ptr<ProviderNode> weak, quint64 generation,
-                             std::function<QCoro::Task<T>()> makeTask) {
+                             std::function<QCoro::Task<T>()> makeTask, ProviderComputationHold hold) {
         std::optional<AsyncValue<T>> result;
         try {
             result = AsyncValue<T>::data(co_await makeTask());
@@ -653,6 +687,10 @@ public:
     N& notifierObject() { return *notifier_; }
 
 protected:
+    void retire() override {
+        ValueNode<T>::retire();
+        if constexpr (requires(N& n) { n.onContainerRetired(); }) notifier_->onContainerRetired();
+    }
     bool recompute() override {
         this->startComputation();
         Ref ref(this->container(), this, this->generation());
@@ -747,6 +785,10 @@ public:
     N& notifierObject() { return *notifier_; }
 
 protected:
+    void retire() override {
+        AsyncNodeBase<T>::retire();
+        if constexpr (requires(N& n) { n.onContainerRetired(); }) notifier_->onContainerRetired();
+    }
     bool recompute() override {
         this->startComputation();
         auto ref = std::make_shared<Ref>(this->container(), this, this->generation());

@@ -59,6 +59,12 @@ public:
     template <class Mutator>
     QCoro::Task<T> updateState(Mutator mutator, bool skipChangeCheck = false);
 
+    // The container was given up (a soft restart): a change made from now on is not written,
+    // it would overwrite what the new state writes.
+    void onContainerRetired() {
+        if (settingsManager_) settingsManager_->stopWriting();
+    }
+
     // The store, made on first use by createSettingsManager.
     GenericAsyncSettingsManager<T>& settingsManager() {
         if (!settingsManager_) settingsManager_ = createSettingsManager();
@@ -143,6 +149,7 @@ template <class T>
     requires std::equality_comparable<T>
 template <class Mutator>
 QCoro::Task<T> GenericSettingsAsyncNotifier<T>::updateState(Mutator mutator, bool skipChangeCheck) {
+    const ProviderComputationHold hold = this->container().holdWhileRunning();
     auto locking = updateLock_.lock();
     const AsyncMutex::Guard guard = co_await locking;
     std::exception_ptr failure;

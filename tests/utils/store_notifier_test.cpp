@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -256,6 +257,30 @@ int heardAfterSettingTheSameValue() {
     container.notifier(provider).setData(2);
     return heard;
 }
+TEST_F(StoreNotifierTest, ARetiredContainerWritesNothingMoreWhileItsComputationsEnd) {
+    auto retiring = std::make_unique<ProviderContainer>();
+    ShelfNotifier& oldNotifier = retiring->notifier(*provider);
+    waitForTask(retiring->future(*provider));
+    ShelfStore* oldStore = oldNotifier.store;
+    const int writesBefore = oldStore->writes;
+    const QByteArray before = readBytes(storeFile());
+    QPointer<ProviderContainer> retired(retiring.get());
+    {
+        // A computation still suspended keeps the old container.
+        const ProviderComputationHold suspended = retiring->holdWhileRunning();
+        // A change still in its quiet time, and one made after the restart.
+        auto waiting = oldNotifier.addBook(QStringLiteral("Dune"));
+        ProviderContainer::retire(std::move(retiring));
+        ASSERT_FALSE(retired.isNull());
+        auto late = oldNotifier.addBook(QStringLiteral("Emma"));
+        runFor(100ms);
+        EXPECT_EQ(oldStore->writes, writesBefore);
+        EXPECT_EQ(readBytes(storeFile()), before);
+        EXPECT_TRUE(log->contains(LogLevel::warning, QStringLiteral("was not written")));
+    }
+    EXPECT_TRUE(waitUntil([&] { return retired.isNull(); }));
+}
+
 }  // namespace
 
 TEST(NotifyOnNewState, ListenersHearEveryNewStateEvenAnEqualOne) {

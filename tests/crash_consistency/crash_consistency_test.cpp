@@ -1,12 +1,14 @@
-// Kills a helper process (SIGKILL) part-way through switching a mod's version and through
-// enabling and disabling several mods, and checks after every kill that no mod file was lost,
+// Kills a helper process (SIGKILL) part-way through switching a mod's version, through
+// enabling and disabling several mods and through installing a newer version of a mod from an
+// archive (staging, move into place, pruning the oldest version to the trash), and checks after every kill that no mod file was lost,
 // that the game's enabled_mods.json and every store file still parse, that at most the mod in
 // progress is between its old and new state, and that a rescan plus the next run of the same
 // operation ends in the state an uninterrupted run reaches.
 //
 // Kill points: every boundary (before and after) of each file change the operation makes below
 // the test's folder, where the helper stops itself and waits to be killed, plus a fixed sweep of
-// delays after the operation starts.
+// delays after the operation starts. The helper runs in a process group of its own, and the
+// whole group is killed, so no 7-Zip it started outlives it and keeps writing.
 
 #include "support/test_support.h"
 #include "utils/file_helpers.h"
@@ -29,6 +31,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,11 +93,44 @@ void buildTemplate(const QString& root) {
     QDir().mkpath(root + QStringLiteral("/config"));
 }
 
+// The newer version of "delta" the install operation installs, as a real 7-Zip archive.
+void packNewerDelta(const QString& folder, const QString& archive) {
+    const QString mod = folder + QStringLiteral("/delta-3");
+    write(mod + QStringLiteral("/mod_info.json"), descriptor(QStringLiteral("delta"), QStringLiteral("3")));
+    write(mod + QStringLiteral("/data/config/settings.json"), "{\"v\": \"3\"}");
+    for (int i = 0; i < 6; ++i) {
+        write(mod + QStringLiteral("/graphics/part%1.bin").arg(i), QByteArray(20000 + i, char('k' + i)));
+    }
+    write(mod + QStringLiteral("/jars/delta.jar"), QByteArray(3000, 'z'));
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("/usr/bin/7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
+                                                   QStringLiteral("--"), archive, QStringLiteral("delta-3")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
 // Per variant folder: its files (marker under one name) and which marker name it has.
 struct VariantFiles {
     QMap<QString, QByteArray> files;
     QMap<QString, QByteArray> markers;
+    bool operator==(const VariantFiles&) const = default;
 };
+
+VariantFiles readFolder(const QString& base) {
+    VariantFiles variant;
+    QDirIterator it(base, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString relative = QDir(base).relativeFilePath(file);
+        if (markerNames.contains(relative)) {
+            variant.markers.insert(relative, readAllBytes(file));
+        } else {
+            variant.files.insert(relative, readAllBytes(file));
+        }
+    }
+    return variant;
+}
 
 struct ModsState {
     QMap<QString, VariantFiles> folders;
@@ -112,18 +150,7 @@ ModsState readState(const QString& root) {
     ModsState state;
     const QString mods = root + QStringLiteral("/Starsector/mods");
     for (const QString& folder : QDir(mods).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        VariantFiles& variant = state.folders[folder];
-        const QString base = mods + QLatin1Char('/') + folder;
-        QDirIterator it(base, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString relative = QDir(base).relativeFilePath(file);
-            if (markerNames.contains(relative)) {
-                variant.markers.insert(relative, readAllBytes(file));
-            } else {
-                variant.files.insert(relative, readAllBytes(file));
-            }
-        }
+        state.folders[folder] = readFolder(mods + QLatin1Char('/') + folder);
     }
     const QString enabled = mods + QStringLiteral("/enabled_mods.json");
     const std::optional<Json> json = parseStrict(enabled);
@@ -159,7 +186,13 @@ struct Operation {
     QMap<QString, QStringList> mods;
     // The mods the operation changes (the only ones that may be in between).
     QStringList changed;
+    // For an install: the folder the new version gets, and the folders it may prune to the trash.
+    QString newFolder = {};
+    QStringList prunable = {};
 };
+
+const QString stagingPrefix = QStringLiteral(".halyx-staging-");
+const QString archivePlaceholder = QStringLiteral("@archive");
 
 struct RunResult {
     bool finished = false;
@@ -174,15 +207,23 @@ RunResult runHelper(const QString& root, const QStringList& args, std::optional<
                     std::optional<int> delayMicros = std::nullopt) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A trash of the run's own: what a prune moves away stays below <root>.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/share"));
     if (stopAt) env.insert(QStringLiteral("HALYX_CRASH_STOP_AT"), QString::number(*stopAt));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QStringLiteral(HALYX_CRASH_HELPER), QStringList{root} + args);
     RunResult result;
     if (!process.waitForStarted(10000)) {
         result.output = QStringLiteral("did not start");
         return result;
     }
+    // The helper and every process it started (its id read now: 0 once it ended would mean our own group).
+    const pid_t group = pid_t(process.processId());
+    const auto killGroup = [group] {
+        if (group > 0) ::kill(-group, SIGKILL);
+    };
     QByteArray out;
     QElapsedTimer timer;
     timer.start();
@@ -197,15 +238,20 @@ RunResult runHelper(const QString& root, const QStringList& args, std::optional<
     if (delayMicros) {
         if (waitFor("READY")) {
             QThread::usleep(*delayMicros);
-            process.kill();
+            killGroup();
         }
     } else if (stopAt) {
         if (waitFor("PAUSED")) {
             result.paused = true;
-            process.kill();
+            killGroup();
         }
     }
-    process.waitForFinished(20000);
+    if (!process.waitForFinished(20000)) killGroup();
+    process.waitForFinished(5000);
+    // A 7-Zip that lost its parent would still be in the group; none may keep writing while the
+    // folder is checked.
+    killGroup();
+    for (int i = 0; i < 2000 && group > 0 && ::kill(-group, 0) == 0; ++i) QThread::usleep(1000);
     out += process.readAllStandardOutput();
     result.finished = out.contains("DONE") && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     const int at = out.indexOf("EVENTS ");
@@ -218,11 +264,14 @@ class CrashConsistencyTest : public ::testing::TestWithParam<Operation> {
 protected:
     QTemporaryDir temp;
     QString templateRoot;
+    QString archive;
 
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
         templateRoot = temp.path() + QStringLiteral("/template");
         buildTemplate(templateRoot);
+        archive = temp.path() + QStringLiteral("/delta-3.zip");
+        packNewerDelta(temp.path() + QStringLiteral("/archive-src"), archive);
         // A first run creates the settings and stores, so the runs under test start from a used
         // configuration like a player's.
         const QString warm = temp.path() + QStringLiteral("/warm");
@@ -240,12 +289,25 @@ protected:
     }
 };
 
-// What is wrong with `now` (empty when fine), given the state before and after an uninterrupted run.
-QString check(const Operation& op, const ModsState& before, const ModsState& after, const ModsState& now) {
+// What is wrong with `now` (empty when fine), given the state before and after an uninterrupted
+// run; `root` is the run's folder (its trash lies in it).
+QString check(const Operation& op, const ModsState& before, const ModsState& after, const ModsState& now,
+              const QString& root) {
     QString problems = now.problem;
+    // The new version, when there, is whole.
+    const bool newVersionComplete = !op.newFolder.isEmpty() && now.folders.contains(op.newFolder) &&
+                                    now.folders.value(op.newFolder) == after.folders.value(op.newFolder);
     for (auto it = before.folders.begin(); it != before.folders.end(); ++it) {
         if (!now.folders.contains(it.key())) {
-            problems += QStringLiteral("variant folder gone: ") + it.key() + QLatin1Char('\n');
+            // Pruned: allowed only whole, into the trash, once the new version is in place.
+            const QString trashed = root + QStringLiteral("/share/Trash/files/") + it.key();
+            if (!op.prunable.contains(it.key())) {
+                problems += QStringLiteral("variant folder gone: ") + it.key() + QLatin1Char('\n');
+            } else if (!newVersionComplete) {
+                problems += QStringLiteral("pruned before the new version was complete: ") + it.key() + QLatin1Char('\n');
+            } else if (!(readFolder(trashed) == it.value())) {
+                problems += QStringLiteral("pruned folder not whole in the trash: ") + it.key() + QLatin1Char('\n');
+            }
             continue;
         }
         const VariantFiles& was = it.value();
@@ -257,7 +319,12 @@ QString check(const Operation& op, const ModsState& before, const ModsState& aft
         }
     }
     for (const QString& folder : now.folders.keys()) {
-        if (!before.folders.contains(folder)) problems += QStringLiteral("stray folder: ") + folder + QLatin1Char('\n');
+        if (before.folders.contains(folder) || folder.startsWith(stagingPrefix)) continue;
+        if (folder == op.newFolder) {
+            if (!newVersionComplete) problems += QStringLiteral("new version not complete: ") + folder + QLatin1Char('\n');
+            continue;
+        }
+        problems += QStringLiteral("stray folder: ") + folder + QLatin1Char('\n');
     }
     QStringList between;
     for (auto it = op.mods.begin(); it != op.mods.end(); ++it) {
@@ -272,7 +339,8 @@ QString check(const Operation& op, const ModsState& before, const ModsState& aft
 }
 
 TEST_P(CrashConsistencyTest, killedAnywhereLosesNothingAndTheNextRunRepairs) {
-    const Operation& op = GetParam();
+    Operation op = GetParam();
+    op.args.replaceInStrings(archivePlaceholder, archive);
     const ModsState before = readState(templateRoot);
     ASSERT_TRUE(before.problem.isEmpty()) << before.problem.toStdString();
 
@@ -286,6 +354,8 @@ TEST_P(CrashConsistencyTest, killedAnywhereLosesNothingAndTheNextRunRepairs) {
     ASSERT_GT(clean.events, 0);
     const ModsState after = readState(cleanRoot);
     ASSERT_TRUE(after.problem.isEmpty()) << after.problem.toStdString();
+    ASSERT_EQ(after.folders.contains(op.newFolder), !op.newFolder.isEmpty());
+    for (const QString& folder : op.prunable) ASSERT_FALSE(after.folders.contains(folder)) << folder.toStdString();
     for (const QString& mod : op.changed) {
         ASSERT_NE(modState(before, mod, op.mods[mod]), modState(after, mod, op.mods[mod])) << mod.toStdString();
     }
@@ -302,6 +372,7 @@ TEST_P(CrashConsistencyTest, killedAnywhereLosesNothingAndTheNextRunRepairs) {
 
     std::atomic<int> nextPoint{0};
     std::atomic<int> pausedKills{0};
+    std::atomic<int> stagingLeftovers{0};
     std::mutex failuresLock;
     QStringList failures;
     auto worker = [&] {
@@ -313,11 +384,33 @@ TEST_P(CrashConsistencyTest, killedAnywhereLosesNothingAndTheNextRunRepairs) {
             if (killed.paused) ++pausedKills;
             QString problems;
             const ModsState interrupted = readState(root);
-            problems += check(op, before, after, interrupted);
+            problems += check(op, before, after, interrupted, root);
             const RunResult repair = runHelper(root, op.args);
             if (!repair.finished) problems += QStringLiteral("the next run failed: ") + repair.output + QLatin1Char('\n');
             const ModsState repaired = readState(root);
             problems += repaired.problem;
+            // The same folders as after an uninterrupted run; a staging folder a killed install left
+            // is not a mod (no mod_info.json at its top) and only tolerated, counted below.
+            QStringList repairedFolders;
+            for (const QString& folder : repaired.folders.keys()) {
+                if (!folder.startsWith(stagingPrefix)) {
+                    repairedFolders << folder;
+                } else {
+                    ++stagingLeftovers;
+                    if (!repaired.folders.value(folder).markers.isEmpty()) {
+                        problems += QStringLiteral("staging folder looks like a mod: ") + folder + QLatin1Char('\n');
+                    }
+                }
+            }
+            if (repairedFolders != after.folders.keys()) {
+                problems += QStringLiteral("folders after the next run: ") + repairedFolders.join(QLatin1Char(',')) +
+                            QStringLiteral(" instead of ") + after.folders.keys().join(QLatin1Char(',')) + QLatin1Char('\n');
+            }
+            for (const QString& folder : after.folders.keys()) {
+                if (!(repaired.folders.value(folder) == after.folders.value(folder))) {
+                    problems += QStringLiteral("files differ after the next run: ") + folder + QLatin1Char('\n');
+                }
+            }
             for (auto it = op.mods.begin(); it != op.mods.end(); ++it) {
                 const QString is = modState(repaired, it.key(), it.value());
                 const QString expected = modState(after, it.key(), it.value());
@@ -343,7 +436,8 @@ TEST_P(CrashConsistencyTest, killedAnywhereLosesNothingAndTheNextRunRepairs) {
     // Background writes may shift a few boundaries between runs; most must still be hit.
     EXPECT_GE(pausedKills.load(), clean.events);
     RecordProperty("killPoints", int(points.size()));
-    std::printf("%s: %lld kill points (%d file changes)\n", qPrintable(op.name), qlonglong(points.size()), clean.events);
+    std::printf("%s: %lld kill points (%d file changes, %d staging folders left behind)\n", qPrintable(op.name),
+                qlonglong(points.size()), clean.events, stagingLeftovers.load());
 }
 
 const QMap<QString, QStringList> allMods{
@@ -362,7 +456,18 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{QStringLiteral("toggle"),
                   {QStringLiteral("toggle"), QStringLiteral("beta,gamma"), QStringLiteral("delta,eps")},
                   allMods,
-                  {QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("delta"), QStringLiteral("eps")}}),
+                  {QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("delta"), QStringLiteral("eps")}},
+        // delta 3 beside delta 1 and 2, keeping two versions: delta-1 goes to the trash.
+        Operation{QStringLiteral("install"),
+                  {QStringLiteral("install"), archivePlaceholder, QStringLiteral("2")},
+                  [] {
+                      QMap<QString, QStringList> mods = allMods;
+                      mods[QStringLiteral("delta")] << QStringLiteral("delta-3");
+                      return mods;
+                  }(),
+                  {QStringLiteral("delta")},
+                  QStringLiteral("delta-3"),
+                  {QStringLiteral("delta-1")}}),
     [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name.toStdString(); });
 
 }  // namespace

@@ -2,6 +2,11 @@
 //
 //   halyx_crash_helper <root> switch <mod id> <version>
 //   halyx_crash_helper <root> toggle <ids to disable, comma-separated> <ids to enable, comma-separated>
+//   halyx_crash_helper <root> install <archive> <versions to keep>
+//
+// install scans the archive, picks the folder name as the settings say and installs its first
+// mod with keepLastNVersions set to <versions to keep>; a version of the same id and version
+// already installed is replaced, as the batch installer does.
 //
 // <root> holds "config" (the settings and stores) and "Starsector/mods". The helper loads the
 // state, prints "READY", performs the operation, waits for the stores' writes and prints
@@ -17,6 +22,10 @@
 #include "halyx/enabled_mods_notifier.h"
 #include "halyx/mod_list.h"
 #include "halyx/settings.h"
+#include "compression/seven_zip.h"
+#include "mod_manager/batch_installation.h"
+#include "mod_manager/batch_pre_scanner.h"
+#include "mod_manager/mod_installer.h"
 #include "mod_manager/audit_log.h"
 #include "mod_manager/mod_manager_notifier.h"
 #include "support/test_support.h"
@@ -167,7 +176,44 @@ std::optional<Mod> modById(ProviderContainer& container, const QString& id) {
     return std::nullopt;
 }
 
-QCoro::Task<> perform(ProviderContainer& container, QStringList args) {
+QCoro::Task<> install(ProviderContainer& container, QString archivePath, QString modsFolder) {
+    auto archiveTask = container.future(archiveProvider);
+    const std::shared_ptr<ArchiveInterface> archive = co_await archiveTask;
+    const auto& variantsValue = container.read(AppState::modVariants);
+    const QList<ModVariant> variants = variantsValue.hasValue() ? *variantsValue.valueOrNull() : QList<ModVariant>();
+    auto entry = std::make_shared<BatchEntry>();
+    entry->source = archivePath;
+    BatchPreScanner scanner(archive, variants);
+    auto scanning = scanner.scanArchive(entry);
+    co_await scanning;
+    if (entry->status != BatchEntryStatus::scanned || !entry->scanResult || entry->scanResult->mods.isEmpty()) {
+        throw std::runtime_error("the archive did not scan");
+    }
+    const ExtractedModInfo mod = entry->scanResult->mods.first();
+    std::optional<ModVariant> existing;
+    QList<Mod> mods;
+    for (const Mod& installed : currentMods(container)) {
+        QList<ModVariant> kept;
+        for (const ModVariant& variant : installed.modVariants()) {
+            if (variant.zuliId() == mod.modInfo.zuliId()) {
+                existing = variant;
+            } else {
+                kept.append(variant);
+            }
+        }
+        mods.append(kept.size() == installed.modVariants().size() ? installed : installed.copyWith({.modVariants = kept}));
+    }
+    ModInstaller installer(container);
+    auto settingUp = installer.setUpNewHighestModVersionFolder(
+        mod.modInfo, folderNameHint(mod), container.read(appSettings).folderNamingSetting, mods, modsFolder);
+    const QString folderName = co_await settingUp;
+    auto installing = installer.installMod(mod, mods, entry->scanResult->filePaths, entry->installSource, modsFolder,
+                                           folderName, {}, {}, existing);
+    const InstallModResult result = co_await installing;
+    if (result.err) std::rethrow_exception(result.err);
+}
+
+QCoro::Task<> perform(ProviderContainer& container, QStringList args, QString modsFolder) {
     ModManagerNotifier& manager = container.notifier(modManager);
     if (args.value(0) == QLatin1String("switch")) {
         const std::optional<Mod> mod = modById(container, args.value(1));
@@ -194,6 +240,11 @@ QCoro::Task<> perform(ProviderContainer& container, QStringList args) {
         co_await disabling;
         auto enabling = manager.enableMultiple(toEnable);
         co_await enabling;
+        co_return;
+    }
+    if (args.value(0) == QLatin1String("install")) {
+        auto installing = install(container, args.value(1), modsFolder);
+        co_await installing;
         co_return;
     }
     throw std::runtime_error("unknown operation");
@@ -223,6 +274,7 @@ int main(int argc, char** argv) {
         waitForTask(container.notifier(appSettings).update([&](const Settings& settings) {
             Settings changed = settings;
             changed.gameDir = game;
+            if (args.value(0) == QLatin1String("install")) changed.keepLastNVersions = args.value(2).toLongLong();
             return changed;
         }));
         waitForTask(container.future(AppState::modVariants));
@@ -243,7 +295,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         armed.store(true);
         say("READY\n");
-        waitForTask(perform(container, args));
+        waitForTask(perform(container, args, game + QStringLiteral("/mods")));
         runFor(std::chrono::milliseconds(20));
         waitForTask(container.notifier(AppState::modVariants).cache().flush());
         waitForTask(container.notifier(modAudit).settingsManager().waitForPendingWrites());

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <vector>
 
 namespace {
@@ -49,6 +51,20 @@ void renameFolder(const QString& from, const QString& to) {
     if (!QDir().rename(from, to)) {
         throw FileSystemException(QStringLiteral("Could not rename ") + from + QStringLiteral(" to ") + to, from);
     }
+}
+
+// Swaps two folders in one step, so that no moment exists in which neither copy is in place.
+// False when the file system cannot (the caller then falls back to two renames).
+bool exchangeFolders(const QString& first, const QString& second) {
+#ifdef RENAME_EXCHANGE
+    const QByteArray a = QFile::encodeName(first);
+    const QByteArray b = QFile::encodeName(second);
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+#else
+    Q_UNUSED(first);
+    Q_UNUSED(second);
+    return false;
+#endif
 }
 
 QCoro::Task<void> reloadFolders(ProviderContainer& container, QStringList folders) {
@@ -244,8 +260,9 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
             }
         }
 
-        // Into place with one rename; a same-version variant is set aside first and put back
-        // when the new copy cannot take its place.
+        // Into place with one rename. A same-version variant is swapped with the new copy in one
+        // step where the file system can; else it is set aside first and put back when the new
+        // copy cannot take its place.
         const std::optional<QString> replacedFolder =
             replacing ? std::optional<QString>(cleanPath(replacing->modFolder)) : std::nullopt;
         const QString finalName = freeFolderName(modsFolder, folderName, replacedFolder);
@@ -253,22 +270,28 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
         const bool takesReplacedPlace = replacedFolder && cleanPath(finalFolder) == *replacedFolder;
         // Set aside under its own name, so that it reaches the trash as the user knew it.
         const QString setAside = staging + QStringLiteral("/.replaced/") + finalName;
-        if (takesReplacedPlace) {
-            QDir().mkpath(staging + QStringLiteral("/.replaced"));
-            renameFolder(*replacedFolder, setAside);
-        }
-        try {
-            renameFolder(stagedFolder, finalFolder);
-        } catch (...) {
-            if (takesReplacedPlace) renameFolder(setAside, *replacedFolder);
-            throw;
+        QString oldCopy = takesReplacedPlace ? setAside : replacedFolder.value_or(QString());
+        if (takesReplacedPlace && exchangeFolders(stagedFolder, *replacedFolder)) {
+            // The old copy now sits where the new one was staged; a kill from here on leaves
+            // the new copy in place and the old one inside the staging folder.
+            oldCopy = stagedFolder;
+        } else {
+            if (takesReplacedPlace) {
+                QDir().mkpath(staging + QStringLiteral("/.replaced"));
+                renameFolder(*replacedFolder, setAside);
+            }
+            try {
+                renameFolder(stagedFolder, finalFolder);
+            } catch (...) {
+                if (takesReplacedPlace) renameFolder(setAside, *replacedFolder);
+                throw;
+            }
         }
         result.installedFolder = cleanPath(finalFolder);
 
         QStringList changed{finalFolder};
         bool stagingEmpty = true;
         if (replacedFolder) {
-            const QString oldCopy = takesReplacedPlace ? setAside : *replacedFolder;
             try {
                 moveToTrash(oldCopy);
                 Fimber::i(QStringLiteral("Deleted existing variant folder before replacing: ") + *replacedFolder);

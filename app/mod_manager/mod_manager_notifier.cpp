@@ -1,10 +1,15 @@
 #include "mod_manager/mod_manager_notifier.h"
 
+#include "mod_manager/mod_installer.h"
+#include "mod_manager/mod_list_export.h"
+
 #include "halyx/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "halyx/mod_list.h"
 #include "halyx/settings.h"
 #include "mod_manager/mod_info_game_version.h"
+#include "mod_manager/mod_installer.h"
+#include "mod_manager/mod_list_export.h"
 #include "models/dependency_checks.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/file_helpers.h"
@@ -530,3 +535,12 @@ QCoro::Task<> ModManagerNotifier::validateModDependencies(QStringList modsToFree
 }
 
 const AsyncNotifierProvider<ModManagerNotifier> modManager(QStringLiteral("modManager"));
+
+QString ModManagerNotifier::allModsAsCsv() { return ::allModsAsCsv(container().read(ModState::mods)); }
+
+QCoro::Task<QList<ModVariant>> ModManagerNotifier::cleanUpAllModVariantsBasedOnRetainSetting() {
+    ModInstaller installer(container());
+    auto task = installer.cleanUpAllModVariantsBasedOnRetainSetting();
+    auto removable = co_await task;
+    co_return removable;
+}

@@ -82,6 +82,12 @@ public:
     // marker file; throws when the file cannot be read, understood or written.
     QCoro::Task<> forceChangeModGameVersion(ModVariant variant, QString gameVersion);
 
+    // The CSV text of every installed mod, one row per mod.
+    QString allModsAsCsv();
+    // Dry run of the version limit over every installed mod: the variants a clean-up would
+    // remove. Removes nothing.
+    QCoro::Task<QList<ModVariant>> cleanUpAllModVariantsBasedOnRetainSetting();
+
     // Whether the variant declares another game version than the game's. False while the
     // game's version is unknown or the game runs.
     static bool isModGameVersionIncorrect(const std::optional<QString>& gameVersion, bool isGameRunning,

@@ -2,13 +2,12 @@
 // temporary folder with the names passed in a list file, moving every file into place) against
 // a plain "7zz x" of the same archive straight into a folder. The difference is what the
 // tool's safety and bookkeeping cost.
+#include "big_archive.h"
 #include "compression/seven_zip.h"
 #include "utils/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -32,29 +31,15 @@ Workspace& workspace() {
     static const std::unique_ptr<Workspace> made = [] {
         auto space = std::make_unique<Workspace>();
         space->program = Platform::instance().sevenZipExecutable();
-        const QString source = space->root.filePath(QStringLiteral("source"));
-        for (int i = 0; i < fileCount; ++i) {
-            const QString folder = source + QStringLiteral("/BigMod/data/part%1").arg(i / 100, 3, 10, QLatin1Char('0'));
-            if (i % 100 == 0) QDir().mkpath(folder);
-            QFile file(folder + QStringLiteral("/file_%1.csv").arg(i, 5, 10, QLatin1Char('0')));
-            if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::number(i).repeated(1 + i % 20));
-        }
         space->archive = space->root.filePath(QStringLiteral("BigMod.zip"));
-        QProcess zip;
-        zip.setWorkingDirectory(source);
-        zip.start(space->program, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx1"),
-                                   QStringLiteral("--"), space->archive, QStringLiteral("BigMod")});
-        zip.waitForFinished(-1);
+        makeBigModArchive(space->program, space->root.filePath(QStringLiteral("source")), space->archive, fileCount,
+                          false);
         return space;
     }();
     return *made;
 }
 
-QString freshDestination(const QString& name) {
-    const QString destination = workspace().root.filePath(name);
-    QDir(destination).removeRecursively();
-    return destination;
-}
+QString destinationFor(const QString& name) { return freshDestination(workspace().root.path(), name); }
 
 void BM_ExtractThroughSevenZip(benchmark::State& state) {
     Workspace& space = workspace();
@@ -62,7 +47,7 @@ void BM_ExtractThroughSevenZip(benchmark::State& state) {
     qsizetype extracted = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString destination = freshDestination(QStringLiteral("through-tool"));
+        const QString destination = destinationFor(QStringLiteral("through-tool"));
         state.ResumeTiming();
         extracted = QCoro::waitFor(sevenZip.extractEntriesInArchive(space.archive, destination)).size();
     }
@@ -73,17 +58,7 @@ BENCHMARK(BM_ExtractThroughSevenZip)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_PlainSevenZipExtract(benchmark::State& state) {
     Workspace& space = workspace();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString destination = freshDestination(QStringLiteral("plain"));
-        state.ResumeTiming();
-        QProcess process;
-        process.start(space.program, {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + destination,
-                                      QStringLiteral("--"), space.archive});
-        process.waitForFinished(-1);
-        if (process.exitCode() != 0) state.SkipWithError("7-Zip failed");
-    }
-    state.SetItemsProcessed(state.iterations() * fileCount);
+    runPlainSevenZipExtract(state, space.program, space.archive, space.root.path(), fileCount);
 }
 BENCHMARK(BM_PlainSevenZipExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

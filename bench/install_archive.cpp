@@ -2,6 +2,7 @@
 // extraction into a staging folder, the move into the mods folder, reload) against a plain
 // "7zz x" of the same archive straight into a folder. The difference is what installing costs
 // beyond 7-Zip's own work.
+#include "big_archive.h"
 #include "halyx/app_settings_notifier.h"
 #include "halyx/mod_state.h"
 #include "mod_manager/batch_installation.h"
@@ -55,23 +56,9 @@ Workspace& workspace() {
     static const std::unique_ptr<Workspace> made = [] {
         auto space = std::make_unique<Workspace>();
         space->program = Platform::instance().sevenZipExecutable();
-        const QString source = space->root.filePath(QStringLiteral("source"));
-        QDir().mkpath(source + QStringLiteral("/BigMod"));
-        QFile info(source + QStringLiteral("/BigMod/mod_info.json"));
-        if (info.open(QIODevice::WriteOnly)) info.write(R"({"id": "bigmod", "name": "BigMod", "version": "1.0"})");
-        info.close();
-        for (int i = 0; i < fileCount - 1; ++i) {
-            const QString folder = source + QStringLiteral("/BigMod/data/part%1").arg(i / 100, 3, 10, QLatin1Char('0'));
-            if (i % 100 == 0) QDir().mkpath(folder);
-            QFile file(folder + QStringLiteral("/file_%1.csv").arg(i, 5, 10, QLatin1Char('0')));
-            if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::number(i).repeated(1 + i % 20));
-        }
         space->archive = space->root.filePath(QStringLiteral("BigMod.zip"));
-        QProcess zip;
-        zip.setWorkingDirectory(source);
-        zip.start(space->program, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx1"),
-                                   QStringLiteral("--"), space->archive, QStringLiteral("BigMod")});
-        zip.waitForFinished(-1);
+        makeBigModArchive(space->program, space->root.filePath(QStringLiteral("source")), space->archive, fileCount,
+                          true);
 
         const QString game = space->root.filePath(QStringLiteral("Starsector"));
         space->modsFolder = game + QStringLiteral("/mods");
@@ -83,12 +70,6 @@ Workspace& workspace() {
         return space;
     }();
     return *made;
-}
-
-QString freshDestination(const QString& name) {
-    const QString destination = workspace().root.filePath(name);
-    QDir(destination).removeRecursively();
-    return destination;
 }
 
 // The application state over the workspace's game folder, made once for every run.
@@ -133,17 +114,7 @@ BENCHMARK(BM_InstallThroughBatchInstaller)->Unit(benchmark::kMillisecond)->UseRe
 
 void BM_PlainSevenZipExtract(benchmark::State& state) {
     Workspace& space = workspace();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString destination = freshDestination(QStringLiteral("plain"));
-        state.ResumeTiming();
-        QProcess process;
-        process.start(space.program, {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + destination,
-                                      QStringLiteral("--"), space.archive});
-        process.waitForFinished(-1);
-        if (process.exitCode() != 0) state.SkipWithError("7-Zip failed");
-    }
-    state.SetItemsProcessed(state.iterations() * fileCount);
+    runPlainSevenZipExtract(state, space.program, space.archive, space.root.path(), fileCount);
 }
 BENCHMARK(BM_PlainSevenZipExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 

@@ -5,6 +5,7 @@
 // index. The user may override fields of a source; the merged view takes the user's value
 // where there is one.
 
+#include "utils/insertion_ordered_map.h"
 #include "utils/json.h"
 
 #include <QDateTime>
@@ -16,37 +17,6 @@
 #include <optional>
 #include <utility>
 #include <variant>
-
-// A map from text to value that keeps its keys in the order they were first put in (a
-// replaced entry keeps its place). Equal when both hold the same keys with equal values.
-template <class V>
-class OrderedTextMap {
-public:
-    const V* find(const QString& key) const {
-        const auto found = values_.constFind(key);
-        return found == values_.cend() ? nullptr : &found.value();
-    }
-    bool contains(const QString& key) const { return values_.contains(key); }
-    void insert(const QString& key, V value) {
-        if (!values_.contains(key)) keys_.append(key);
-        values_.insert(key, std::move(value));
-    }
-    bool remove(const QString& key) {
-        if (!values_.remove(key)) return false;
-        keys_.removeOne(key);
-        return true;
-    }
-    const QList<QString>& keys() const { return keys_; }
-    const V& at(const QString& key) const { return values_.find(key).value(); }
-    qsizetype size() const { return keys_.size(); }
-    bool isEmpty() const { return keys_.isEmpty(); }
-
-    bool operator==(const OrderedTextMap& other) const { return values_ == other.values_; }
-
-private:
-    QList<QString> keys_;
-    QHash<QString, V> values_;
-};
 
 // ---- Sources --------------------------------------------------------------------------------
 // Every field may be null; in an override a null field is not overridden. `lastSeen`: when the
@@ -119,7 +89,7 @@ struct ForumDataSource {
 
 using ModRecordSource =
     std::variant<InstalledSource, VersionCheckerSource, CatalogSource, DownloadHistorySource, ForumDataSource>;
-using ModRecordSourceMap = OrderedTextMap<ModRecordSource>;
+using ModRecordSourceMap = InsertionOrderedMap<ModRecordSource>;
 
 // The kind's discriminator, which is also its key in a record's maps: "installed", ...
 QString sourceTypeOf(const ModRecordSource& source);
@@ -187,7 +157,7 @@ struct ModRecord {
 
 // The content of the records file.
 struct ModRecords {
-    OrderedTextMap<ModRecord> records;
+    InsertionOrderedMap<ModRecord> records;
     bool operator==(const ModRecords&) const = default;
 };
 

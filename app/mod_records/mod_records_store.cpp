@@ -93,7 +93,7 @@ CatalogSource ModRecordsStore::catalogSourceFrom(const ModRepoEntry& entry, cons
 
 std::optional<ModRecords> ModRecordsStore::autoPopulated(const ModRecords& current, const PopulationInputs& inputs) {
     const QDateTime& now = inputs.now;
-    OrderedTextMap<ModRecord> working = current.records;
+    InsertionOrderedMap<ModRecord> working = current.records;
 
     // Links of catalog entries to installed mods: the first link of a mod wins.
     const QList<CatalogLink> links = inputs.matchCatalogToInstalled

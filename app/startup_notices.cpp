@@ -8,6 +8,7 @@
 #include "utils/constants.h"
 #include "utils/logging.h"
 #include "utils/platform.h"
+#include "widgets/toast_displayer.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,8 +21,6 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
-
-constexpr int toastWidth = 450;
 
 QWidget* windowOf(const QPointer<QObject>& context) {
     auto* widget = qobject_cast<QWidget*>(context.data());
@@ -123,10 +122,8 @@ StartupToast::StartupToast(QWidget* window, const QString& title, const QString&
                            std::optional<int> autoCloseSeconds)
     : QFrame(window) {
     setObjectName(QStringLiteral("startupToast"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setFixedWidth(toastWidth);
     auto* layout = new QVBoxLayout(this);
     if (!title.isEmpty()) {
         auto* heading = new QLabel(QStringLiteral("🔗 ") + title);
@@ -150,24 +147,10 @@ StartupToast::StartupToast(QWidget* window, const QString& title, const QString&
         row->addWidget(push);
     }
     layout->addLayout(row);
-    if (autoCloseSeconds) QTimer::singleShot(std::chrono::seconds(*autoCloseSeconds), this, &QWidget::close);
-    window->installEventFilter(this);
-    adjustSize();
-    place();
-    show();
-    raise();
-}
-
-bool StartupToast::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) place();
-    return QFrame::eventFilter(watched, event);
-}
-
-void StartupToast::place() {
-    const QWidget* window = parentWidget();
-    if (window == nullptr) return;
-    adjustSize();
-    move(window->width() - width() - 16, window->height() - height() - 16);
+    std::optional<std::chrono::milliseconds> autoClose;
+    if (autoCloseSeconds) autoClose = std::chrono::seconds(*autoCloseSeconds);
+    // The toast area takes the toast over and deletes it once it has left.
+    ToastDisplayer::of(window)->showToast(this, autoClose);
 }
 
 AppLoadedAction makeFirstFrameAction(FirstFrameAction kind, const QString& errorText) {

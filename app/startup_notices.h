@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-// A card at the bottom right of the window, 450 wide, above the pages.
+// A card in the window's toast area (bottom right, 450 wide).
 class StartupToast final : public QFrame {
     Q_OBJECT
 
@@ -23,15 +23,10 @@ public:
         std::function<void()> onPressed;  // the toast closes after it
     };
 
-    // Closes by itself after `autoCloseSeconds` when given.
+    // Shows itself in the toast area of `window`; closes by itself after `autoCloseSeconds`
+    // when given.
     StartupToast(QWidget* window, const QString& title, const QString& text, const QList<Button>& buttons,
                  std::optional<int> autoCloseSeconds);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void place();
 };
 
 // The action of one kind; `errorText` is the settings read's failure (the reset notice).

@@ -4,12 +4,16 @@
 #include "halyx/app_state.h"
 #include "halyx/navigation.h"
 #include "halyx/shell_pages.h"
+#include "mod_manager/batch_installation.h"
+#include "mod_manager/ui/mod_install_dialogs.h"
 #include "themes/theme_manager.h"
 #include "toolbar/toolbar_style.h"
 #include "toolbar/top_bars.h"
 #include "ui/activity_panel_frame.h"
 #include "ui/app_sidebar.h"
+#include "ui/drag_drop_handler.h"
 #include "utils/logging.h"
+#include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,7 +77,18 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
         slotLayout->setContentsMargins(0, 0, 0, 0);
         pages_->addWidget(slot);
     }
-    bodyLayout->addWidget(new ShellBodyRow(container_, pages_), 1);
+    auto* bodyRow = new ShellBodyRow(container_, pages_);
+    // A dropped game log is shown by the log analysis; dropped mods install without a page switch.
+    dropHandler_ = new DragDropHandler(container_, [this](const QString&) { changeTab(HalyxTools::brannix); });
+    dropHandler_->setContent(bodyRow);
+    bodyLayout->addWidget(dropHandler_, 1);
+    // The toast area lies over the pages, below the activity panel when that overlays them.
+    toasts_ = new ToastDisplayer(pages_->parentWidget());
+    toasts_->stackUnder(bodyRow->panelBox());
+
+    // Notifiers show their dialogs and toasts over the shell.
+    if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));
+    container_.notifier(batchInstallationProvider).setDialogPresenter(std::make_shared<WidgetInstallDialogPresenter>());
 
     HalyxTools first = HalyxTools::dashboard;
     try {

@@ -7,10 +7,12 @@
 #include <functional>
 
 class AppSidebar;
+class DragDropHandler;
 class CompactTopBar;
 class FullTopBar;
 class ProviderContainer;
 class QStackedWidget;
+class ToastDisplayer;
 
 // The one screen of the application: the fifteen pages, one shown at a time, framed either by
 // the sidebar with the compact top bar (sidebar layout) or by the full top bar (top-toolbar
@@ -39,6 +41,9 @@ public:
     AppSidebar* sidebar() const { return sidebar_; }
     CompactTopBar* compactTopBar() const { return compactTopBar_; }
     FullTopBar* fullTopBar() const { return fullTopBar_; }
+    // What takes drops onto the pages, and the toast area over them.
+    DragDropHandler* dropHandler() const { return dropHandler_; }
+    ToastDisplayer* toastDisplayer() const { return toasts_; }
 
 private:
     void showPage(HalyxTools tool);
@@ -54,4 +59,6 @@ private:
     AppSidebar* sidebar_ = nullptr;
     CompactTopBar* compactTopBar_ = nullptr;
     FullTopBar* fullTopBar_ = nullptr;
+    DragDropHandler* dropHandler_ = nullptr;
+    ToastDisplayer* toasts_ = nullptr;
 };

@@ -1,0 +1,58 @@
+#pragma once
+
+// What files, folders and links dropped onto the window mean to Halyx: archives and mod
+// folders go to the batch installer, any other file is read as a game log, web links are
+// downloaded and installed. The widgets only carry the drop here.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+// The items of a drag or drop that Halyx can use, in drag order.
+struct DroppedItems {
+    // Local files and folders, as absolute paths.
+    QStringList entities;
+    // Web addresses (http and https).
+    QList<QUrl> links;
+
+    bool isEmpty() const { return entities.isEmpty() && links.isEmpty(); }
+    bool operator==(const DroppedItems&) const = default;
+};
+
+// File addresses become entities, web addresses links; anything else is left out.
+DroppedItems readDroppedItems(const QList<QUrl>& urls);
+
+// Whether the name ends in an archive extension the installer takes (".zip", ".7z", ".rar",
+// ".tar", ".gz", ".bz2"), in any letter case.
+bool hasInstallableArchiveExtension(const QString& path);
+
+enum class DropAction {
+    // Hand every dropped entity to the batch installer.
+    install,
+    // Read the first entity as a game log.
+    readGameLog,
+    // No entity at all (links alone, or nothing usable).
+    none,
+};
+
+// What a drop of these entities does: install when at least one is a folder or an archive
+// file, else read the first as a game log. Looks at the disk.
+DropAction dropActionFor(const QStringList& entities);
+
+// Where a drop hands what other parts of Halyx do. Until the part that takes a hook over sets
+// it, the default only logs what it was given.
+using DroppedGameLogHook = std::function<void(const QString& path)>;
+using DroppedLinkHook = std::function<void(const QUrl& link)>;
+
+// The log analyser's reading of a dropped game log. An empty hook restores the default;
+// returns the previous one.
+DroppedGameLogHook setDroppedGameLogHook(DroppedGameLogHook hook);
+// The downloads' "download and install" of a dropped web link. An empty hook restores the
+// default; returns the previous one.
+DroppedLinkHook setDroppedLinkHook(DroppedLinkHook hook);
+
+void handOverDroppedGameLog(const QString& path);
+void handOverDroppedLink(const QUrl& link);

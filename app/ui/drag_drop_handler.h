@@ -1,0 +1,82 @@
+#pragma once
+
+#include "halyx/dropped_items.h"
+#include "utils/provider_container.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class DragDropInstallModOverlay;
+class QLabel;
+
+// Wraps the shell's content and takes what is dropped onto it. While a drag hovers (and drops
+// are not being ignored) it tints the content blue and shows in the middle a spinner while it
+// is busy with a drop, else "Game is running. Close to install mods." while the game runs,
+// else the drag-and-drop install card with the dragged files, folders and links. A drop of
+// archives or folders goes to the batch installer; a drop of other files has its first file
+// read as a game log (the log analyser's hook, then `onGameLogDropped`); dropped web links go
+// to the downloads' hook. Nothing is taken while the game runs.
+class DragDropHandler final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The state it follows; tests swap in their own.
+    struct Inputs {
+        const AsyncProvider<bool>* isGameRunning = nullptr;  // AppState::isGameRunning when null
+        const StateProvider<bool>* ignoringDrop = nullptr;   // AppState::ignoringDrop when null
+    };
+
+    // The tint over the content while a drag hovers: blue at 40 % opacity.
+    static constexpr QRgb tintColor = 0x662196F3;
+
+    DragDropHandler(ProviderContainer& container, std::function<void(const QString& path)> onGameLogDropped,
+                    QWidget* parent = nullptr, Inputs inputs = {});
+    Q_DISABLE_COPY_MOVE(DragDropHandler)
+
+    // The wrapped content, filling the handler.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
+    // What shows while a drag hovers; all null or hidden otherwise.
+    bool isShowingDragLayer() const;
+    DragDropInstallModOverlay* installOverlay() const { return installOverlay_; }
+    QLabel* gameRunningLabel() const { return gameRunningLabel_; }
+    bool isBusy() const { return busy_; }
+
+signals:
+    // A drop has been handed over (to the installer, the log hook or the link hook).
+    void dropHandled();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Layer;
+    bool ignoringDrops();
+    bool gameIsRunning();
+    void showLayer(DroppedItems items);
+    void hideLayer();
+    // Rebuilds the middle of the layer for the current state.
+    void refreshLayer();
+    void placeCentre();
+    static QCoro::Task<> handleDrop(QPointer<DragDropHandler> self, DroppedItems items);
+
+    ProviderContainer& container_;
+    std::function<void(const QString&)> onGameLogDropped_;
+    const AsyncProvider<bool>& isGameRunning_;
+    const StateProvider<bool>& ignoringDrop_;
+    QWidget* content_ = nullptr;
+    Layer* layer_ = nullptr;
+    QWidget* centre_ = nullptr;
+    QPointer<DragDropInstallModOverlay> installOverlay_;
+    QPointer<QLabel> gameRunningLabel_;
+    DroppedItems dragged_;
+    bool dragging_ = false;
+    bool busy_ = false;
+};

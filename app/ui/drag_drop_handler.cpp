@@ -98,6 +98,10 @@ void DragDropHandler::setContent(QWidget* content) {
 
 bool DragDropHandler::isShowingDragLayer() const { return layer_->isVisible(); }
 
+DragDropInstallModOverlay* DragDropHandler::installOverlay() const { return installOverlay_; }
+
+QLabel* DragDropHandler::gameRunningLabel() const { return gameRunningLabel_; }
+
 bool DragDropHandler::ignoringDrops() { return container_.read(ignoringDrop_); }
 
 bool DragDropHandler::gameIsRunning() {

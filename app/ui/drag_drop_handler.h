@@ -11,6 +11,12 @@
 class DragDropInstallModOverlay;
 class QLabel;
 
+// The state a DragDropHandler follows; tests swap in their own.
+struct DragDropHandlerInputs {
+    const AsyncProvider<bool>* isGameRunning = nullptr;  // AppState::isGameRunning when null
+    const StateProvider<bool>* ignoringDrop = nullptr;   // AppState::ignoringDrop when null
+};
+
 // Wraps the shell's content and takes what is dropped onto it. While a drag hovers (and drops
 // are not being ignored) it tints the content blue and shows in the middle a spinner while it
 // is busy with a drop, else "Game is running. Close to install mods." while the game runs,
@@ -22,11 +28,7 @@ class DragDropHandler final : public QWidget {
     Q_OBJECT
 
 public:
-    // The state it follows; tests swap in their own.
-    struct Inputs {
-        const AsyncProvider<bool>* isGameRunning = nullptr;  // AppState::isGameRunning when null
-        const StateProvider<bool>* ignoringDrop = nullptr;   // AppState::ignoringDrop when null
-    };
+    using Inputs = DragDropHandlerInputs;
 
     // The tint over the content while a drag hovers: blue at 40 % opacity.
     static constexpr QRgb tintColor = 0x662196F3;
@@ -41,8 +43,8 @@ public:
 
     // What shows while a drag hovers; all null or hidden otherwise.
     bool isShowingDragLayer() const;
-    DragDropInstallModOverlay* installOverlay() const { return installOverlay_; }
-    QLabel* gameRunningLabel() const { return gameRunningLabel_; }
+    DragDropInstallModOverlay* installOverlay() const;
+    QLabel* gameRunningLabel() const;
     bool isBusy() const { return busy_; }
 
 signals:

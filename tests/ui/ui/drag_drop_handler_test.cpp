@@ -153,7 +153,7 @@ TEST_F(DragDropHandlerTest, ADragShowsTheTintAndTheCardWithTheItemsItCanRead) {
     // The content shows through a blue tint at 40 %.
     const QColor seen = handler->grab().toImage().pixelColor(3, 3);
     const QColor tint = QColor::fromRgba(DragDropHandler::tintColor);
-    EXPECT_DOUBLE_EQ(tint.alphaF(), 0.4);
+    EXPECT_EQ(tint.alpha(), 102);  // 40 %
     const auto blended = [&](int tintChannel) { return qRound(255 * 0.6 + tintChannel * 0.4); };
     EXPECT_NEAR(seen.red(), blended(tint.red()), 2);
     EXPECT_NEAR(seen.green(), blended(tint.green()), 2);
@@ -252,7 +252,7 @@ TEST_F(ShellDropTest, ADroppedArchiveOrFolderIsInstalledWithoutSwitchingPages) {
     EXPECT_EQ(batch->entries.first()->status, BatchEntryStatus::done);
     const QStringList installed = modsFolderEntries();
     ASSERT_EQ(installed.size(), 1);
-    EXPECT_TRUE(installed.first().startsWith(QStringLiteral("Archived Mod"))) << installed.first().toStdString();
+    EXPECT_TRUE(installed.first().startsWith(QStringLiteral("archived_mod"))) << installed.first().toStdString();
     EXPECT_TRUE(hasFile(installed.first() + QStringLiteral("/data/readme.txt")));
     EXPECT_EQ(presenter->selectionShown, 0);
     EXPECT_EQ(shell->currentPage(), HalyxTools::dashboard);

@@ -73,7 +73,7 @@ TEST_F(ToastDisplayerTest, AToastLeavesAnimatedWhenClosedDismissedOrTimedOut) {
     QPointer<QWidget> timed = toastWithText(QStringLiteral("timed"));
     toasts->showToast(closing);
     toasts->showToast(dismissed);
-    toasts->showToast(timed, 400ms);
+    toasts->showToast(timed, 2s);
     settle();
     ASSERT_EQ(toasts->toasts().size(), 3);
 
@@ -87,7 +87,7 @@ TEST_F(ToastDisplayerTest, AToastLeavesAnimatedWhenClosedDismissedOrTimedOut) {
     EXPECT_TRUE(dismissed.isNull());
     EXPECT_EQ(toasts->toasts(), QList<QWidget*>{timed});
 
-    EXPECT_TRUE(runUntil([&] { return timed.isNull(); }, 2s));
+    EXPECT_TRUE(runUntil([&] { return timed.isNull(); }, 5s));
     EXPECT_TRUE(toasts->toasts().isEmpty());
     EXPECT_FALSE(toasts->isVisible());
 

@@ -78,9 +78,6 @@ DragDropHandler::DragDropHandler(ProviderContainer& container, std::function<voi
     layer_ = new Layer(this);
     layer_->hide();
 
-    container_.listen(isGameRunning_, this, [this](const AsyncValue<bool>&) {
-        if (dragging_) refreshLayer();
-    });
     container_.listen(ignoringDrop_, this, [this](bool ignoring) {
         if (ignoring && dragging_) hideLayer();
     });
@@ -105,6 +102,14 @@ QLabel* DragDropHandler::gameRunningLabel() const { return gameRunningLabel_; }
 bool DragDropHandler::ignoringDrops() { return container_.read(ignoringDrop_); }
 
 bool DragDropHandler::gameIsRunning() {
+    // Followed from the first drag on: reading it starts the game-running check, which has no
+    // business running for a shell that never sees a drag.
+    if (!followingGameRunning_) {
+        followingGameRunning_ = true;
+        container_.listen(isGameRunning_, this, [this](const AsyncValue<bool>&) {
+            if (dragging_) refreshLayer();
+        });
+    }
     const AsyncValue<bool>& running = container_.read(isGameRunning_);
     return running.hasValue() && *running.valueOrNull();
 }

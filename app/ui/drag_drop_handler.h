@@ -81,4 +81,5 @@ private:
     DroppedItems dragged_;
     bool dragging_ = false;
     bool busy_ = false;
+    bool followingGameRunning_ = false;
 };

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -160,7 +161,11 @@ DragDropInstallModOverlay::DragDropInstallModOverlay(QStringList entities, QList
     }
 
     pendingSizes_ = static_cast<int>(entities_.size());
-    for (int i = 0; i < entities_.size(); ++i) computeSize(i);
+    // Started once the card is up, so it always opens with "Calculating..." however fast the
+    // disk answers.
+    QTimer::singleShot(0, this, [this] {
+        for (int i = 0; i < entities_.size(); ++i) computeSize(i);
+    });
 }
 
 DragDropInstallModOverlay::~DragDropInstallModOverlay() { stop_.request_stop(); }

@@ -9,6 +9,7 @@
 #include "toolbar/top_bars.h"
 #include "ui/activity_panel_frame.h"
 #include "ui/app_sidebar.h"
+#include "ui/ui_scale.h"
 #include "utils/logging.h"
 
 #include <QHBoxLayout>
@@ -75,6 +76,10 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     }
     bodyLayout->addWidget(new ShellBodyRow(container_, pages_), 1);
 
+    // The strips of the top bars keep their scroll position across bar switches.
+    scrollController_ = new StripScrollController(this);
+    followUiScaleFactor(container_, this);
+
     HalyxTools first = HalyxTools::dashboard;
     try {
         first = container_.read(appSettings).defaultTool;
@@ -112,7 +117,8 @@ void AppShell::buildLayout(bool useTopToolbar) {
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        fullTopBar_ = new FullTopBar(container_, [this](HalyxTools tool) { changeTab(tool); });
+        fullTopBar_ = new FullTopBar(
+            container_, [this](HalyxTools tool) { changeTab(tool); }, scrollController_);
         column->addWidget(fullTopBar_);
         column->addWidget(body_, 1);
     } else {
@@ -129,7 +135,7 @@ void AppShell::buildLayout(bool useTopToolbar) {
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        compactTopBar_ = new CompactTopBar(container_);
+        compactTopBar_ = new CompactTopBar(container_, scrollController_);
         column->addWidget(compactTopBar_);
         column->addWidget(body_, 1);
         row->addLayout(column, 1);

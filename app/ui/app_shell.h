@@ -11,6 +11,7 @@ class CompactTopBar;
 class FullTopBar;
 class ProviderContainer;
 class QStackedWidget;
+class StripScrollController;
 
 // The one screen of the application: the fifteen pages, one shown at a time, framed either by
 // the sidebar with the compact top bar (sidebar layout) or by the full top bar (top-toolbar
@@ -39,6 +40,8 @@ public:
     AppSidebar* sidebar() const { return sidebar_; }
     CompactTopBar* compactTopBar() const { return compactTopBar_; }
     FullTopBar* fullTopBar() const { return fullTopBar_; }
+    // The horizontal scroll position of the top bars' strips, handed to either bar.
+    StripScrollController* scrollController() const { return scrollController_; }
 
 private:
     void showPage(HalyxTools tool);
@@ -54,4 +57,5 @@ private:
     AppSidebar* sidebar_ = nullptr;
     CompactTopBar* compactTopBar_ = nullptr;
     FullTopBar* fullTopBar_ = nullptr;
+    StripScrollController* scrollController_ = nullptr;
 };

@@ -13,6 +13,20 @@
 
 #include <algorithm>
 
+namespace {
+
+QStringList& waiting() {
+    static QStringList links;
+    return links;
+}
+
+QHash<QString, QElapsedTimer>& lastHandedOver() {
+    static QHash<QString, QElapsedTimer> times;
+    return times;
+}
+
+}  // namespace
+
 bool isInstallLink(const QString& text) {
     const QLatin1String scheme(installLinkScheme);
     return text.startsWith(scheme) && text.size() > scheme.size();
@@ -42,6 +56,15 @@ DeepLinkHandler::DeepLinkHandler(Options options, QObject* parent) : QObject(par
 
 DeepLinkHandler::~DeepLinkHandler() = default;
 
+QStringList DeepLinkHandler::waitingLinks() {
+    return waiting();
+}
+
+void DeepLinkHandler::resetForTests() {
+    waiting().clear();
+    lastHandedOver().clear();
+}
+
 QString DeepLinkHandler::pendingFolder() const {
     return QDir(options_.configFolder).filePath(QLatin1String(SingleInstanceManager::pendingLinksFolderName));
 }
@@ -49,8 +72,8 @@ QString DeepLinkHandler::pendingFolder() const {
 void DeepLinkHandler::setInstallLinkHook(InstallLinkHook hook) {
     hook_ = std::move(hook);
     if (!hook_) return;
-    const QStringList waiting = std::exchange(waiting_, {});
-    for (const QString& link : waiting) handOver(link);
+    const QStringList links = std::exchange(waiting(), {});
+    for (const QString& link : links) handOver(link);
     if (watcher_) checkPendingLinks();
 }
 
@@ -58,22 +81,23 @@ void DeepLinkHandler::handleLink(const QString& link) {
     Fimber::i(QStringLiteral("Install link received: ") + link);
     if (!hook_) {
         // Nothing can install it yet; it waits rather than being dropped.
-        if (!waiting_.contains(link)) waiting_ << link;
+        if (!waiting().contains(link)) waiting() << link;
         return;
     }
     handOver(link);
 }
 
 bool DeepLinkHandler::handOver(const QString& link) {
-    const auto last = lastHandedOver_.constFind(link);
-    if (last != lastHandedOver_.constEnd() && last->isValid() && last->elapsed() < duplicateLinkWindow.count()) {
+    QHash<QString, QElapsedTimer>& recent = lastHandedOver();
+    const auto last = recent.constFind(link);
+    if (last != recent.constEnd() && last->isValid() && last->elapsed() < duplicateLinkWindow.count()) {
         Fimber::i(QStringLiteral("Ignoring the same install link within 5 seconds: ") + link);
         return false;
     }
-    for (auto it = lastHandedOver_.begin(); it != lastHandedOver_.end();) {
-        it = it->elapsed() >= duplicateLinkWindow.count() ? lastHandedOver_.erase(it) : std::next(it);
+    for (auto it = recent.begin(); it != recent.end();) {
+        it = it->elapsed() >= duplicateLinkWindow.count() ? recent.erase(it) : std::next(it);
     }
-    lastHandedOver_[link].start();
+    recent[link].start();
     Fimber::i(QStringLiteral("Handing the install link to the downloads: ") + link);
     try {
         hook_(link);

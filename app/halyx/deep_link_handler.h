@@ -70,8 +70,12 @@ public:
 
     bool watchesPendingFolder() const { return watcher_ != nullptr; }
     QString pendingFolder() const;
-    // Links received but not handed over yet (no hook).
-    QStringList waitingLinks() const { return waiting_; }
+    // Links received but not handed over yet (no hook). They belong to the process, not to
+    // this handler: a soft restart's new handler hands them over (and knows what was handed
+    // over in the last 5 seconds).
+    static QStringList waitingLinks();
+    // Tests only: forgets the waiting links and the recent hand-overs.
+    static void resetForTests();
 
 signals:
     // A link went to the hook.
@@ -88,8 +92,6 @@ private:
 
     Options options_;
     InstallLinkHook hook_;
-    QStringList waiting_;
-    QHash<QString, QElapsedTimer> lastHandedOver_;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer pollTimer_;
     QTimer settleTimer_;

@@ -47,6 +47,9 @@ bool systemPrefersDark(std::optional<SystemColorScheme> portal, const QColor& pa
 
 SystemColorSchemeWatcher::SystemColorSchemeWatcher(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), bus_(bus) {
+    // The slot below is found by its signature's type names: the variant's type must be known
+    // by name before the first one ever arrives.
+    qRegisterMetaType<QDBusVariant>();
     if (!bus_.isConnected()) {
         answered_ = true;
         return;

@@ -212,8 +212,8 @@ void dropNavEntry(ProviderContainer& container, int source, int target) {
 
 // ---- Full top bar ----------------------------------------------------------------------------
 
-FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
-                       StripScrollController* scrollController, QWidget* parent)
+FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent,
+                       StripScrollController* scrollController)
     : QWidget(parent), container_(container), changeTab_(std::move(changeTab)) {
     setObjectName(QStringLiteral("fullTopBar"));
     setFixedHeight(56);
@@ -412,7 +412,7 @@ QStringList FullTopBar::navigationItems() const {
 
 // ---- Compact top bar ---------------------------------------------------------------------------
 
-CompactTopBar::CompactTopBar(ProviderContainer& container, StripScrollController* scrollController, QWidget* parent)
+CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, StripScrollController* scrollController)
     : QWidget(parent) {
     setObjectName(QStringLiteral("compactTopBar"));
     setFixedHeight(32);

@@ -89,8 +89,8 @@ class FullTopBar final : public QWidget {
 
 public:
     // `scrollController`: the shell's, for the strip of action buttons (none: the strip's own).
-    FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
-               StripScrollController* scrollController = nullptr, QWidget* parent = nullptr);
+    FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent = nullptr,
+               StripScrollController* scrollController = nullptr);
 
     void setCurrentPage(HalyxTools tool);
     // The navigation items, left to right: page names and "|" for the divider.
@@ -125,8 +125,8 @@ class CompactTopBar final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CompactTopBar(ProviderContainer& container, StripScrollController* scrollController = nullptr,
-                           QWidget* parent = nullptr);
+    explicit CompactTopBar(ProviderContainer& container, QWidget* parent = nullptr,
+                           StripScrollController* scrollController = nullptr);
     GlitterBackground* background() const { return background_; }
     RightAlignedStrip* strip() const { return strip_; }
 

@@ -118,7 +118,7 @@ void AppShell::buildLayout(bool useTopToolbar) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         fullTopBar_ = new FullTopBar(
-            container_, [this](HalyxTools tool) { changeTab(tool); }, scrollController_);
+            container_, [this](HalyxTools tool) { changeTab(tool); }, nullptr, scrollController_);
         column->addWidget(fullTopBar_);
         column->addWidget(body_, 1);
     } else {
@@ -135,7 +135,7 @@ void AppShell::buildLayout(bool useTopToolbar) {
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        compactTopBar_ = new CompactTopBar(container_, scrollController_);
+        compactTopBar_ = new CompactTopBar(container_, nullptr, scrollController_);
         column->addWidget(compactTopBar_);
         column->addWidget(body_, 1);
         row->addLayout(column, 1);

@@ -19,8 +19,10 @@ protected:
     void SetUp() override {
         SettingsFolderTest::SetUp();
         StartupValues::resetForTests();
+        DeepLinkHandler::resetForTests();
     }
     void TearDown() override {
+        DeepLinkHandler::resetForTests();
         StartupValues::resetForTests();
         SettingsFolderTest::TearDown();
     }
@@ -116,13 +118,19 @@ TEST_F(DeepLinkHandlerTest, TheColdStartLinkAndActivationsWaitForTheHookAndAreHa
     DeepLinkHandler handler(o);
     links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"));
     pump(50ms);  // the cold-start link comes shortly after start
-    EXPECT_EQ(handler.waitingLinks().size(), 2);
+    EXPECT_EQ(DeepLinkHandler::waitingLinks().size(), 2);
     EXPECT_TRUE(handed.isEmpty());
 
-    handler.setInstallLinkHook(hook);
+    // A soft restart replaces the handler; the links still wait for the new one.
+    std::optional<DeepLinkHandler> replaced;
+    replaced.emplace(options(/*owner=*/false));
+    EXPECT_EQ(DeepLinkHandler::waitingLinks().size(), 2);
+    replaced->setInstallLinkHook(hook);
+    replaced.reset();
     EXPECT_EQ(handed, (QStringList{QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"),
                                    QStringLiteral("starsector-mod://install?url=https://example.invalid/cold.zip")}));
-    EXPECT_TRUE(handler.waitingLinks().isEmpty());
+    EXPECT_TRUE(DeepLinkHandler::waitingLinks().isEmpty());
+    handler.setInstallLinkHook(hook);
     // The same activation again at once is a repeat; another link is not.
     links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"));
     links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/other.zip"));
@@ -152,9 +160,9 @@ TEST_F(DeepLinkHandlerTest, TheProviderTakesTheColdStartLinkOnceAndWatchesWhenTh
     EXPECT_TRUE(handler->watchesPendingFolder());
     EXPECT_EQ(handler->pendingFolder(), QDir(configFolder()).filePath(QStringLiteral("pending_deeplinks")));
     EXPECT_EQ(StartupValues::takeColdStartDeepLink(), std::nullopt);  // taken, set back to none
-    ASSERT_TRUE(waitUntil([&] { return handler->waitingLinks().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return DeepLinkHandler::waitingLinks().size() == 1; }));
     links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"));
-    EXPECT_EQ(handler->waitingLinks().size(), 2);
+    EXPECT_EQ(DeepLinkHandler::waitingLinks().size(), 2);
 }
 
 }  // namespace

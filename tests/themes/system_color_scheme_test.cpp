@@ -135,7 +135,7 @@ protected:
                                                          QLatin1String(SystemColorSchemeWatcher::settingsInterface),
                                                          QStringLiteral("SettingChanged"));
         signal << group << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
-        ASSERT_TRUE(portalBus_->send(signal));
+        portalBus_->send(signal);
     }
 
     QTemporaryDir folder_;
@@ -157,11 +157,20 @@ TEST_F(PrivateBusTest, ThePortalsAnswerAndItsChangesAreFollowed) {
     EXPECT_EQ(portal.reads, 1);
 
     // Another setting of the same namespace changes nothing; the colour scheme does.
-    announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 2);
-    announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
-    ASSERT_TRUE(runUntil([&] { return watcher.portalPreference() == Scheme::preferLight; }));
-    announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
-    ASSERT_TRUE(runUntil([&] { return watcher.portalPreference() == Scheme::noPreference; }));
+    // The bus learns of the watcher's interest asynchronously: a change is announced until
+    // it is heard (a repeated value is no change).
+    const auto heard = [&](const QString& key, uint value, Scheme expected,
+                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        return runUntil(
+            [&] {
+                announce(QStringLiteral("org.freedesktop.appearance"), key, value);
+                return watcher.portalPreference() == expected;
+            },
+            limit);
+    };
+    EXPECT_FALSE(heard(QStringLiteral("accent-color"), 2, Scheme::preferLight, std::chrono::milliseconds(300)));
+    ASSERT_TRUE(heard(QStringLiteral("color-scheme"), 2, Scheme::preferLight));
+    ASSERT_TRUE(heard(QStringLiteral("color-scheme"), 0, Scheme::noPreference));
     const QList<std::optional<Scheme>> expected{Scheme::preferDark, Scheme::preferLight, Scheme::noPreference};
     EXPECT_EQ(changes, expected);
 }

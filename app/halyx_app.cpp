@@ -1,10 +1,15 @@
 #include "halyx_app.h"
 
 #include "halyx/app_settings_notifier.h"
+#include "halyx/app_state.h"
+#include "halyx/deep_link_handler.h"
+#include "halyx/startup_sequence.h"
 #include "halyx/settings_file_manager.h"
 #include "halyx/startup_values.h"
 #include "l10n/app_locale_provider.h"
 #include "l10n/app_localizations.h"
+#include "themes/theme_manager.h"
+#include "toolbar/toolbar_style.h"
 #include "utils/generic_settings_manager.h"
 #include "utils/logging.h"
 #include "utils/provider_container.h"
@@ -102,6 +107,16 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
         appLocaleProvider, this, [](const std::optional<QLocale>& chosen) { applyAppLocale(chosen); },
         /*fireImmediately=*/true);
 
+    // The install-link handler lives as long as this state; reading it once creates it.
+    try {
+        container_.read(deepLinkHandlerProvider);
+    } catch (...) {
+        Fimber::e(QStringLiteral("Error starting the install-link handler."), std::current_exception());
+    }
+    // The title follows the user's cosmetic name (and a theme's own name).
+    container_.listen(appSettings, this, [this](const Settings&) { updateWindowTitle(); });
+    container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { updateWindowTitle(); });
+
     frameSaver_ = new WindowFrameSaver(container_, *this, this);
     movedTimer_.setSingleShot(true);
     resizedTimer_.setSingleShot(true);
@@ -121,8 +136,21 @@ void HalyxApp::interceptCloseOf(QWidget* window) {
     window->setProperty(closeInterceptedProperty, true);
 }
 
+QString HalyxApp::windowTitleText() const {
+    return appTitleWithVersion(appNameWithModifiers(container_));
+}
+
+void HalyxApp::updateWindowTitle() {
+    // Until it is placed in the window, the window is this widget itself.
+    if (window() == this) return;
+    const QString title = windowTitleText();
+    if (window()->windowTitle() != title) window()->setWindowTitle(title);
+}
+
 void HalyxApp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Start-up sets its plain title after building this root: the shown root's title wins.
+    updateWindowTitle();
     if (firstShown_) return;
     firstShown_ = true;
     watchedWindow_ = window();

@@ -77,6 +77,9 @@ public:
 
     AppShell* shell() const { return shell_; }
     WindowFrameSaver& frameSaver() { return *frameSaver_; }
+    // The window's title: the displayed application name directly followed by "v" and the
+    // version.
+    QString windowTitleText() const;
 
     // From now on closing `window` runs the orderly close instead of closing at once.
     static void interceptCloseOf(QWidget* window);
@@ -97,6 +100,7 @@ private:
     void exitProcess() override;
 
     QCoro::Task<> closeWindow();
+    void updateWindowTitle();
 
     ProviderContainer& container_;
     Options options_;

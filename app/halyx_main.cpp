@@ -2,6 +2,7 @@
 
 #include "halyx/command_line.h"
 #include "qt_startup_environment.h"
+#include "window_theme_hint.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -23,6 +24,7 @@ int halyxMain(int argc, char* argv[]) {
     palette.setColor(QPalette::Window, Qt::black);
     window.setPalette(palette);
     window.setAutoFillBackground(true);
+    followSystemDarkMode(&window);
 
     if (const std::optional<int> exitCode = halyxAppMain(arguments, window)) return *exitCode;
 

@@ -3,8 +3,8 @@
 // One running Halyx per configuration folder, and the install link a start was given. The
 // files live in the configuration folder: "running.lock" (the owner's process id),
 // "launch_deeplink.handled" (the link a start already claimed) and the folder
-// "pending_deeplinks" (links handed to the running instance, one file each). The install-link
-// handler that reads the pending links comes with the downloads.
+// "pending_deeplinks" (links handed to the running instance, one file each), which the
+// install-link handler (deep_link_handler.h) reads.
 
 #include <QString>
 #include <QStringList>

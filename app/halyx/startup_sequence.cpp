@@ -68,6 +68,10 @@ QString halyxWindowTitle() {
     return QStringLiteral("Halyx v") + Constants::currentVersionText();
 }
 
+QString appTitleWithVersion(const QString& displayedName) {
+    return displayedName + QStringLiteral("v") + Constants::currentVersionText();
+}
+
 QList<FirstFrameAction> firstFrameActionsFor(const std::optional<Settings>& settings, bool settingsReadThrew,
                                              const QDate& today) {
     QList<FirstFrameAction> actions;
@@ -169,6 +173,13 @@ bool runStartup(const QStringList& arguments, StartupEnvironment& environment, c
         printToConsole(QStringLiteral("Error initializing logging. ") + error.text());
         StartupValues::setLoggingSetupError(error);
     }
+
+    // 5: the stream of links the system hands to the running program, set once.
+    guarded(QStringLiteral("Error setting up the install-link stream."), [&] {
+        if (!StartupValues::setAppLinks(environment.appLinks())) {
+            Fimber::w(QStringLiteral("The install-link stream was already set; keeping the first."));
+        }
+    });
 
     // 6: the install link of this start, claimed once.
     std::optional<QString> launchLink = SingleInstanceManager::extractDeepLinkFromArgs(arguments);

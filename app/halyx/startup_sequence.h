@@ -5,6 +5,7 @@
 // parts) goes through StartupEnvironment, so the order and the decisions are tested with a
 // fake one; the program's real one lives beside halyxMain.
 
+#include "halyx/app_links.h"
 #include "halyx/settings.h"
 #include "halyx/single_instance.h"
 #include "halyx/startup_values.h"
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 inline constexpr double defaultWindowWidth = 1050;
@@ -29,6 +31,10 @@ inline constexpr int imageCacheMaxImages = 400;
 
 // "Halyx v" and the version of this build.
 QString halyxWindowTitle();
+
+// The title the running application keeps: the displayed name (the user's cosmetic
+// modifiers applied) directly followed by "v" and the version, without a blank.
+QString appTitleWithVersion(const QString& displayedName);
 
 // The actions start-up may queue for the shell's first frame, in queue order.
 enum class FirstFrameAction { settingsResetNotice, onboarding, linkSupportPrompt, postUpdateNotice, seasonalToast };
@@ -70,6 +76,9 @@ public:
     // Starts configuring logging (not waited for).
     virtual void configureLogging() = 0;
     virtual QString platformDescription() = 0;
+
+    // The stream of install links the system hands to the running program.
+    virtual std::shared_ptr<AppLinks> appLinks() { return std::make_shared<AppLinks>(); }
 
     virtual bool claimLaunchDeepLink(const QString& link) { return SingleInstanceManager::claimLaunchDeepLink(link); }
     virtual LockAcquisition acquireLockOrForward(const std::optional<QString>& link) {

@@ -1,5 +1,7 @@
 #include "halyx/startup_values.h"
 
+#include "halyx/app_links.h"
+
 namespace {
 
 struct Values {
@@ -7,6 +9,7 @@ struct Values {
     std::optional<LoggedError> loggingSetupError;
     bool tookOverStaleLock = false;
     std::optional<QString> coldStartDeepLink;
+    std::shared_ptr<AppLinks> appLinks;
 };
 
 Values& values() {
@@ -60,6 +63,16 @@ void StartupValues::setColdStartDeepLink(const std::optional<QString>& link) {
 
 std::optional<QString> StartupValues::takeColdStartDeepLink() {
     return std::exchange(values().coldStartDeepLink, std::nullopt);
+}
+
+std::shared_ptr<AppLinks> StartupValues::appLinks() {
+    return values().appLinks;
+}
+
+bool StartupValues::setAppLinks(std::shared_ptr<AppLinks> links) {
+    if (values().appLinks) return false;
+    values().appLinks = std::move(links);
+    return true;
 }
 
 void StartupValues::resetForTests() {

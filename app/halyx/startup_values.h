@@ -15,7 +15,10 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AppLinks;
 
 // One first-frame action. `context` is the shell's root widget (dialogs and toasts open over
 // it); the action completes when what it shows has been dealt with.
@@ -47,6 +50,11 @@ public:
     // The install link this instance was started with. The install-link handler takes it once.
     static void setColdStartDeepLink(const std::optional<QString>& link);
     static std::optional<QString> takeColdStartDeepLink();
+
+    // The link-scheme activation stream (`appLinks`); null until start-up sets it. It can be
+    // set once: a later call keeps the first stream and returns false.
+    static std::shared_ptr<AppLinks> appLinks();
+    static bool setAppLinks(std::shared_ptr<AppLinks> links);
 
     // Tests only: forgets every value and queued action.
     static void resetForTests();

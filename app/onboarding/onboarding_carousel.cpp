@@ -14,14 +14,17 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +45,13 @@ QLabel* paragraph(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     return label;
+}
+
+// The ease-in-out of the page slide: the cubic (0.42, 0) (0.58, 1).
+QEasingCurve easeInOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
 }
 
 QString keepAllTooltip(const std::optional<qint64>& count) {
@@ -92,6 +102,26 @@ OnboardingCarousel::OnboardingCarousel(ProviderContainer& container, QPointer<Re
     });
     layout->addWidget(pages_, 1);
     layout->addWidget(buildBottomNavigation());
+
+    // Opens with a short decelerating fade.
+    openAnimation_ = new QPropertyAnimation(this, "windowOpacity", this);
+    openAnimation_->setDuration(openAnimationMs);
+    openAnimation_->setStartValue(0.0);
+    openAnimation_->setEndValue(1.0);
+    openAnimation_->setEasingCurve(QEasingCurve::OutQuad);
+
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(pageSlideMs);
+    slide_->setStartValue(0.0);
+    slide_->setEndValue(1.0);
+    slide_->setEasingCurve(easeInOut());
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { placeSlidingPages(value.toDouble()); });
+    connect(slide_, &QVariantAnimation::finished, this, [this] {
+        pages_->setCurrentIndex(slideTo_);
+        pages_->widget(slideFrom_)->move(0, 0);
+        pages_->widget(slideTo_)->move(0, 0);
+    });
 
     gameFolderField_->setText(answers_.gamePath.value_or(QString()));
     refreshVersionChoice();
@@ -281,9 +311,46 @@ QWidget* OnboardingCarousel::buildBottomNavigation() {
     return bar;
 }
 
+int OnboardingCarousel::restingPage() const {
+    return pages_->currentIndex();
+}
+
+void OnboardingCarousel::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) openAnimation_->start();
+}
+
 void OnboardingCarousel::goToPage(int page) {
-    if (page < 0 || page >= pageCount) return;
-    pages_->setCurrentIndex(page);
+    if (page < 0 || page >= pageCount || page == currentPage_) return;
+    finishSlide();
+    if (!isVisible() || page == pages_->currentIndex()) {
+        pages_->setCurrentIndex(page);
+        return;
+    }
+    slideFrom_ = pages_->currentIndex();
+    slideTo_ = page;
+    // The index follows the change at once: buttons and dots answer for the page ahead.
+    currentPage_ = page;
+    refreshNavigation();
+    QWidget* entering = pages_->widget(slideTo_);
+    entering->setGeometry(pages_->rect());
+    placeSlidingPages(0.0);
+    entering->show();
+    entering->raise();
+    slide_->start();
+}
+
+void OnboardingCarousel::placeSlidingPages(double progress) {
+    const int width = pages_->width();
+    const int direction = slideTo_ > slideFrom_ ? 1 : -1;
+    const int shift = qRound(progress * width);
+    pages_->widget(slideFrom_)->move(-direction * shift, 0);
+    pages_->widget(slideTo_)->move(direction * (width - shift), 0);
+}
+
+void OnboardingCarousel::finishSlide() {
+    // Jumping to the end stops the slide and lands on its page.
+    if (slide_->state() == QAbstractAnimation::Running) slide_->setCurrentTime(slide_->duration());
 }
 
 void OnboardingCarousel::keyPressEvent(QKeyEvent* event) {

@@ -17,9 +17,11 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPropertyAnimation;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QVariantAnimation;
 class RestartableApp;
 
 class OnboardingCarousel final : public QDialog {
@@ -27,14 +29,23 @@ class OnboardingCarousel final : public QDialog {
 
 public:
     static constexpr int pageCount = 3;
+    static constexpr int openAnimationMs = 100;
+    static constexpr int pageSlideMs = 300;
 
     // `container` is the running application's state; `root` is restarted on Finish.
     OnboardingCarousel(ProviderContainer& container, QPointer<RestartableApp> root, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(OnboardingCarousel)
 
     const OnboardingAnswers& answers() const { return answers_; }
+    // The page shown, or the one a running slide is heading to.
     int currentPage() const { return currentPage_; }
+    // The page the paged view shows at rest (during a slide: the page it left).
+    int restingPage() const;
+    // Slides to `page` (300 ms, ease-in-out); a slide still running jumps to its end first.
     void goToPage(int page);
+
+    QPropertyAnimation* openAnimation() const { return openAnimation_; }
+    QVariantAnimation* slideAnimation() const { return slide_; }
 
     // Finish: stores the answers, registers or removes the link scheme, restarts the user
     // interface and closes.
@@ -46,6 +57,7 @@ protected:
     // Escape and the system's back action do not leave the set-up.
     void reject() override {}
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildGameDirectoryAndModPreferencesPage();
@@ -55,6 +67,8 @@ private:
     void setGamePath(const QString& text);
     void refreshNavigation();
     void refreshVersionChoice();
+    void placeSlidingPages(double progress);
+    void finishSlide();
 
     ProviderContainer& container_;
     QPointer<RestartableApp> root_;
@@ -72,4 +86,8 @@ private:
     QPushButton* next_ = nullptr;
     QPushButton* finish_ = nullptr;
     QList<QLabel*> dots_;
+    QPropertyAnimation* openAnimation_ = nullptr;
+    QVariantAnimation* slide_ = nullptr;
+    int slideFrom_ = 0;
+    int slideTo_ = 0;
 };

@@ -12,6 +12,8 @@
 #include "toolbar/toolbar_style.h"
 #include "widgets/background_effects/glitter_background.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDate>
 #include <QDrag>
@@ -59,7 +61,15 @@ bool isChatbotShown(const Settings& settings, const QDate& today) {
 
 // ---- Strip -----------------------------------------------------------------------------------
 
-RightAlignedStrip::RightAlignedStrip(QWidget* parent) : QWidget(parent) {
+void StripScrollController::jumpTo(int offsetFromEnd) {
+    offsetFromEnd = std::max(offsetFromEnd, 0);
+    if (offsetFromEnd == offsetFromEnd_) return;
+    offsetFromEnd_ = offsetFromEnd;
+    emit offsetChanged(offsetFromEnd_);
+}
+
+RightAlignedStrip::RightAlignedStrip(StripScrollController* controller, QWidget* parent)
+    : QWidget(parent), controller_(controller != nullptr ? controller : new StripScrollController(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea;
@@ -80,16 +90,30 @@ RightAlignedStrip::RightAlignedStrip(QWidget* parent) : QWidget(parent) {
     row_->addStretch(1);
     scroll_->setWidget(content);
     layout->addWidget(scroll_);
-    // Scrolled from the right: the right end stays in view.
-    connect(scroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this](int, int max) { scroll_->horizontalScrollBar()->setValue(max); });
+    // Scrolled from the right: the position is kept as the distance from the right end, so
+    // the right end stays in view as the strip grows or shrinks.
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int) { applyOffset(); });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!applying_ && controller_) controller_->jumpTo(bar->maximum() - value);
+    });
+    connect(controller_, &StripScrollController::offsetChanged, this, [this](int) { applyOffset(); });
+    applyOffset();
 }
 
 void RightAlignedStrip::addWidget(QWidget* widget) { row_->addWidget(widget, 0, Qt::AlignVCenter); }
 
+void RightAlignedStrip::applyOffset() {
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    const int offset = controller_ ? controller_->offsetFromEnd() : 0;
+    applying_ = true;
+    bar->setValue(std::max(bar->minimum(), bar->maximum() - offset));
+    applying_ = false;
+}
+
 void RightAlignedStrip::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->maximum());
+    applyOffset();
 }
 
 // ---- Dragging --------------------------------------------------------------------------------
@@ -188,7 +212,8 @@ void dropNavEntry(ProviderContainer& container, int source, int target) {
 
 // ---- Full top bar ----------------------------------------------------------------------------
 
-FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent)
+FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent,
+                       StripScrollController* scrollController)
     : QWidget(parent), container_(container), changeTab_(std::move(changeTab)) {
     setObjectName(QStringLiteral("fullTopBar"));
     setFixedHeight(56);
@@ -239,7 +264,8 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     row->addWidget(settingsButton_);
     row->addWidget(verticalLine(withOpacity(colors.onSurface, 0.4), 36, 4, 8));
 
-    auto* strip = new RightAlignedStrip;
+    auto* strip = new RightAlignedStrip(scrollController);
+    strip_ = strip;
     strip->setObjectName(QStringLiteral("fullTopBarStrip"));
     strip->addWidget(new FilePermissionShield(container_));
     strip->addWidget(new AdminPermissionShield(container_));
@@ -386,7 +412,8 @@ QStringList FullTopBar::navigationItems() const {
 
 // ---- Compact top bar ---------------------------------------------------------------------------
 
-CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, StripScrollController* scrollController)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("compactTopBar"));
     setFixedHeight(32);
     const ToolbarColors colors = toolbarColors(container);
@@ -395,7 +422,8 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent) : QW
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new AppBrandHeader(container, /*compact=*/true));
-    auto* strip = new RightAlignedStrip;
+    auto* strip = new RightAlignedStrip(scrollController);
+    strip_ = strip;
     strip->setObjectName(QStringLiteral("compactTopBarStrip"));
     strip->addWidget(new DebugToolbarButton(container));
     strip->addWidget(new GameFolderButton(container));

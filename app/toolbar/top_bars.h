@@ -9,6 +9,7 @@
 #include "halyx/settings.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,19 +21,40 @@ class QHBoxLayout;
 class QScrollArea;
 class SettingsNavButton;
 
+// The horizontal scroll position of the top bars' strips. The shell owns it and hands the same
+// one to whichever bar it shows, so the position outlives the bars. The strips scroll from the
+// right: the position is the distance from the right end, 0 showing the right end.
+class StripScrollController final : public QObject {
+    Q_OBJECT
+public:
+    explicit StripScrollController(QObject* parent = nullptr) : QObject(parent) {}
+    Q_DISABLE_COPY_MOVE(StripScrollController)
+    int offsetFromEnd() const { return offsetFromEnd_; }
+    // Scrolls the attached strip (negative counts as 0; the strip stops at its left end).
+    void jumpTo(int offsetFromEnd);
+signals:
+    void offsetChanged(int offsetFromEnd);
+private:
+    int offsetFromEnd_ = 0;
+};
+
 // A strip of widgets that keeps its content at the right end: when the window is narrow, the
-// leftmost items are the ones scrolled out of view.
+// leftmost items are the ones scrolled out of view. Without a controller it keeps its own.
 class RightAlignedStrip final : public QWidget {
     Q_OBJECT
 public:
-    explicit RightAlignedStrip(QWidget* parent = nullptr);
+    explicit RightAlignedStrip(StripScrollController* controller = nullptr, QWidget* parent = nullptr);
     void addWidget(QWidget* widget);
     QScrollArea* scrollArea() const { return scroll_; }
+    StripScrollController* controller() const { return controller_; }
 protected:
     void resizeEvent(QResizeEvent* event) override;
 private:
+    void applyOffset();
     QScrollArea* scroll_ = nullptr;
     QHBoxLayout* row_ = nullptr;
+    QPointer<StripScrollController> controller_;
+    bool applying_ = false;
 };
 
 // One navigation entry of the full top bar in rearrange mode: dragged by its own index and a
@@ -66,13 +88,16 @@ class FullTopBar final : public QWidget {
     Q_OBJECT
 
 public:
-    FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent = nullptr);
+    // `scrollController`: the shell's, for the strip of action buttons (none: the strip's own).
+    FullTopBar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab, QWidget* parent = nullptr,
+               StripScrollController* scrollController = nullptr);
 
     void setCurrentPage(HalyxTools tool);
     // The navigation items, left to right: page names and "|" for the divider.
     QStringList navigationItems() const;
     QWidget* navigationArea() const { return navArea_; }
     GlitterBackground* background() const { return background_; }
+    RightAlignedStrip* strip() const { return strip_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -93,17 +118,21 @@ private:
     QWidget* rearrangeLine_ = nullptr;
     SettingsNavButton* settingsButton_ = nullptr;
     GlitterBackground* background_ = nullptr;
+    RightAlignedStrip* strip_ = nullptr;
 };
 
 class CompactTopBar final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CompactTopBar(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit CompactTopBar(ProviderContainer& container, QWidget* parent = nullptr,
+                           StripScrollController* scrollController = nullptr);
     GlitterBackground* background() const { return background_; }
+    RightAlignedStrip* strip() const { return strip_; }
 
 private:
     GlitterBackground* background_ = nullptr;
+    RightAlignedStrip* strip_ = nullptr;
 };
 
 // Whether the assistant's button is shown: forced on, or on for 1 April 2026 and it is that day.

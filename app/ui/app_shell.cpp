@@ -12,6 +12,7 @@
 #include "ui/activity_panel_frame.h"
 #include "ui/app_sidebar.h"
 #include "ui/drag_drop_handler.h"
+#include "ui/ui_scale.h"
 #include "utils/logging.h"
 #include "widgets/toast_displayer.h"
 
@@ -90,6 +91,10 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));
     container_.notifier(batchInstallationProvider).setDialogPresenter(std::make_shared<WidgetInstallDialogPresenter>());
 
+    // The strips of the top bars keep their scroll position across bar switches.
+    scrollController_ = new StripScrollController(this);
+    followUiScaleFactor(container_, this);
+
     HalyxTools first = HalyxTools::dashboard;
     try {
         first = container_.read(appSettings).defaultTool;
@@ -127,7 +132,8 @@ void AppShell::buildLayout(bool useTopToolbar) {
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        fullTopBar_ = new FullTopBar(container_, [this](HalyxTools tool) { changeTab(tool); });
+        fullTopBar_ = new FullTopBar(
+            container_, [this](HalyxTools tool) { changeTab(tool); }, nullptr, scrollController_);
         column->addWidget(fullTopBar_);
         column->addWidget(body_, 1);
     } else {
@@ -144,7 +150,7 @@ void AppShell::buildLayout(bool useTopToolbar) {
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        compactTopBar_ = new CompactTopBar(container_);
+        compactTopBar_ = new CompactTopBar(container_, nullptr, scrollController_);
         column->addWidget(compactTopBar_);
         column->addWidget(body_, 1);
         row->addLayout(column, 1);

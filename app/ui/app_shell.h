@@ -13,6 +13,7 @@ class FullTopBar;
 class ProviderContainer;
 class QStackedWidget;
 class ToastDisplayer;
+class StripScrollController;
 
 // The one screen of the application: the fifteen pages, one shown at a time, framed either by
 // the sidebar with the compact top bar (sidebar layout) or by the full top bar (top-toolbar
@@ -44,6 +45,8 @@ public:
     // What takes drops onto the pages, and the toast area over them.
     DragDropHandler* dropHandler() const { return dropHandler_; }
     ToastDisplayer* toastDisplayer() const { return toasts_; }
+    // The horizontal scroll position of the top bars' strips, handed to either bar.
+    StripScrollController* scrollController() const { return scrollController_; }
 
 private:
     void showPage(HalyxTools tool);
@@ -61,4 +64,5 @@ private:
     FullTopBar* fullTopBar_ = nullptr;
     DragDropHandler* dropHandler_ = nullptr;
     ToastDisplayer* toasts_ = nullptr;
+    StripScrollController* scrollController_ = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "halyx/app_links.h"
 #include "halyx/settings_test_support.h"
 #include "halyx/startup_sequence.h"
 #include "halyx/startup_values.h"
@@ -275,6 +276,20 @@ TEST_F(StartupSequenceTest, TheLaunchLinkBecomesTheColdStartLinkOnceClaimed) {
     EXPECT_EQ(StartupValues::takeColdStartDeepLink(), std::nullopt);
     EXPECT_EQ(countLogLines(QStringLiteral("Launch deep link already handled, ignoring: starsector-mod://install?mod=a")),
               1);
+}
+
+TEST_F(StartupSequenceTest, TheLinkActivationStreamIsSetOnceForTheProcess) {
+    ASSERT_EQ(StartupValues::appLinks(), nullptr);
+    runStartup({}, environment);
+    const std::shared_ptr<AppLinks> first = StartupValues::appLinks();
+    ASSERT_NE(first, nullptr);
+
+    FakeStartupEnvironment again;
+    again.configFolder = configFolder();
+    again.programFolder = environment.programFolder;
+    runStartup({}, again);
+    EXPECT_EQ(StartupValues::appLinks(), first);
+    EXPECT_EQ(countLogLines(QStringLiteral("The install-link stream was already set; keeping the first.")), 1);
 }
 
 TEST_F(StartupSequenceTest, AStaleLockIsRemembered) {

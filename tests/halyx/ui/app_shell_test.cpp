@@ -4,12 +4,15 @@
 #include "themes/theme_manager.h"
 #include "halyx/settings_test_support.h"
 #include "ui/app_shell.h"
+#include "toolbar/top_bars.h"
 #include "ui/app_sidebar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -306,6 +309,42 @@ TEST_F(AppShellTest, SwitchingLayoutsKeepsThePagesAndThePageShown) {
     EXPECT_TRUE(button(shell, HalyxTools::ships)->isChecked());
     EXPECT_EQ(shell.currentPageWidget(), ships);
     EXPECT_TRUE(waitUntil([&] { return !storedSettings().useTopToolbar; }));
+}
+
+TEST_F(AppShellTest, TheStripsScrollPositionBelongsToTheShellAndOutlivesTheBars) {
+    AppShell shell(container);
+    shell.resize(420, 600);  // too narrow for the strip of buttons
+    shell.show();
+    ASSERT_NE(shell.compactTopBar(), nullptr);
+    EXPECT_EQ(shell.compactTopBar()->strip()->controller(), shell.scrollController());
+    QScrollBar* compact = shell.compactTopBar()->strip()->scrollArea()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return compact->maximum() > 40; }));
+    EXPECT_EQ(compact->value(), compact->maximum());  // scrolled from the right: the right end shows
+    compact->setValue(compact->maximum() - 30);  // the user scrolls 30 to the left
+    EXPECT_EQ(shell.scrollController()->offsetFromEnd(), 30);
+
+    // A wider window keeps the same distance from the right end.
+    shell.resize(440, 600);
+    ASSERT_TRUE(waitUntil([&] { return compact->value() == compact->maximum() - 30; }));
+
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.useTopToolbar = true; });
+    }));
+    ASSERT_NE(shell.fullTopBar(), nullptr);
+    EXPECT_EQ(shell.fullTopBar()->strip()->controller(), shell.scrollController());
+    QScrollBar* full = shell.fullTopBar()->strip()->scrollArea()->horizontalScrollBar();
+    pump(50ms);
+    EXPECT_EQ(full->value(), std::max(full->minimum(), full->maximum() - 30));
+    EXPECT_EQ(shell.scrollController()->offsetFromEnd(), 30);
+
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.useTopToolbar = false; });
+    }));
+    ASSERT_NE(shell.compactTopBar(), nullptr);
+    shell.resize(440, 600);  // the full bar's minimum width widened the window
+    compact = shell.compactTopBar()->strip()->scrollArea()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return compact->maximum() > 40 && compact->value() == compact->maximum() - 30; }))
+        << compact->value() << " of " << compact->maximum();
 }
 
 class SidebarDragTest : public AppShellTest {

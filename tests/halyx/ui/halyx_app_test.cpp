@@ -5,6 +5,8 @@
 #include "halyx_app.h"
 #include "onboarding/onboarding_carousel.h"
 #include "qt_startup_environment.h"
+#include "themes/theme_modifiers.h"
+#include "toolbar/toolbar_style.h"
 #include "ui/app_sidebar.h"
 
 #include <QAbstractButton>
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -166,10 +169,35 @@ TEST_F(HalyxAppTest, AFirstRunGoesThroughTheSetUpToTheShellAndTheNextStartRestor
     ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.geometry() == QRect(120, 90, 1100, 750); }))
         << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width() << "x"
         << window.geometry().height();
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Halyx v1.7.1-preview05"));
+    // Start-up's plain title gives way to the root's: the displayed name directly followed by "v".
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Halyxv1.7.1-preview05"));
     EXPECT_EQ(app(env)->shell()->currentPage(), HalyxTools::ships);
     pump(100ms);
     EXPECT_EQ(visibleOnboarding(), nullptr);
+}
+
+TEST_F(HalyxAppTest, TheTitleIsTheDisplayedNameWithTheVersionAndFollowsTheModifiers) {
+    Constants::setConfigDataFolderPath(configFolder());
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.setWindowTitle(QStringLiteral("Halyx v1.7.1-preview05"));  // start-up's, set before the show
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.windowTitle() == QStringLiteral("Halyxv1.7.1-preview05"); }));
+
+    auto changing = root->container().notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) {
+            c.themeModifiers = toJson(ThemeModifiers{}.copyWith(
+                [](ThemeModifiers& m) { m.appNameOverride = AppNameOverride::hegemony; }));
+        });
+    });
+    ASSERT_TRUE(waitUntil([&] { return window.windowTitle() == QStringLiteral("Hegemony Halyxv1.7.1-preview05"); }))
+        << window.windowTitle().toStdString();
+    EXPECT_EQ(appNameWithModifiers(root->container()), QStringLiteral("Hegemony Halyx"));
+    // The brand header shows the same name.
+    auto* brand = window.findChild<QWidget*>(QStringLiteral("brandHeaderCompact"));
+    ASSERT_NE(brand, nullptr);
+    EXPECT_EQ(brand->findChild<QLabel*>(QStringLiteral("brandName"))->text(), QStringLiteral("Hegemony Halyx"));
 }
 
 TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {

@@ -3,7 +3,11 @@
 #include "halyx_app.h"
 #include "onboarding/onboarding_carousel.h"
 
+#include <QAnimationDriver>
 #include <QApplication>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QVariantAnimation>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -76,6 +80,94 @@ TEST_F(OnboardingCarouselTest, NextAndFinishWaitForAGameFolderAndEscapeDoesNotLe
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &escape);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Drives every animation by hand: time moves only when the test says so.
+class ManualAnimationClock final : public QAnimationDriver {
+public:
+    ManualAnimationClock() { install(); }
+    ~ManualAnimationClock() override { uninstall(); }
+    void advanceBy(qint64 ms) {
+        elapsed_ += ms;
+        advance();
+    }
+    qint64 elapsed() const override { return elapsed_; }
+    // Lets animations just started join the clock: they start from the event loop, and the
+    // first tick after a start only sets the clock's origin.
+    void settle() {
+        // Starting takes two queued steps (the animation's timer, then the clock's timers).
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+        advanceBy(0);
+    }
+
+private:
+    qint64 elapsed_ = 0;
+};
+
+TEST_F(OnboardingCarouselTest, OpensWithAShortFadeAndBackAndNextSlideToTheirPage) {
+    ManualAnimationClock clock;
+    writeFile(QStringLiteral("game/starsector.sh"), "#!/bin/sh\n");
+    OnboardingCarousel dialog(container, nullptr);
+    dialog.resize(640, 560);
+    dialog.show();
+    clock.settle();
+
+    QPropertyAnimation* open = dialog.openAnimation();
+    EXPECT_EQ(open->duration(), 100);
+    EXPECT_EQ(open->easingCurve().type(), QEasingCurve::OutQuad);  // decelerating
+    EXPECT_EQ(open->state(), QAbstractAnimation::Running);
+    clock.advanceBy(50);
+    EXPECT_GT(open->currentValue().toDouble(), 0.5);  // more than half there at half time
+    EXPECT_LT(open->currentValue().toDouble(), 1.0);
+    clock.advanceBy(60);
+    EXPECT_EQ(open->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(dialog.windowOpacity(), 1.0);
+
+    child<QLineEdit>(dialog, "gameFolderField")->setText(path(QStringLiteral("game")));
+    auto* pages = child<QStackedWidget>(dialog, "onboardingPages");
+    QWidget* first = pages->widget(0);
+    QWidget* second = pages->widget(1);
+    child<QPushButton>(dialog, "onboardingNext")->click();
+    clock.settle();
+    QVariantAnimation* slide = dialog.slideAnimation();
+    EXPECT_EQ(slide->duration(), 300);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(dialog.currentPage(), 1);  // the index follows at once
+    EXPECT_EQ(dialog.restingPage(), 0);
+    clock.advanceBy(150);
+    // Half way through an ease-in-out: both pages are in view, each half shifted to the left.
+    EXPECT_NEAR(first->x(), -pages->width() / 2, 2);
+    EXPECT_NEAR(second->x(), pages->width() / 2, 2);
+    EXPECT_TRUE(second->isVisible());
+    clock.advanceBy(30);
+    EXPECT_EQ(dialog.restingPage(), 0);
+    clock.advanceBy(130);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(dialog.restingPage(), 1);
+    EXPECT_EQ(second->x(), 0);
+    EXPECT_FALSE(first->isVisible());
+
+    // Back in the middle of a slide: the slide jumps to its end, then the way back begins.
+    child<QPushButton>(dialog, "onboardingNext")->click();
+    clock.settle();
+    clock.advanceBy(100);
+    EXPECT_EQ(dialog.currentPage(), 2);
+    EXPECT_TRUE(child<QPushButton>(dialog, "onboardingFinish")->isVisible());
+    child<QPushButton>(dialog, "onboardingBack")->click();
+    EXPECT_EQ(dialog.restingPage(), 2);
+    EXPECT_EQ(dialog.currentPage(), 1);
+    clock.settle();
+    clock.advanceBy(150);
+    // Going back slides the other way: the page on the left comes in.
+    EXPECT_NEAR(pages->widget(1)->x(), -pages->width() / 2, 2);
+    clock.advanceBy(200);
+    EXPECT_EQ(dialog.restingPage(), 1);
+    EXPECT_EQ(dialog.currentPage(), 1);
+    EXPECT_EQ(pages->widget(1)->x(), 0);
 }
 
 }  // namespace

@@ -259,6 +259,8 @@ TEST_F(MovingTooltipTest, ScrollingHidesTooltipsAndTheDeepestHoveredOneComesBack
     list->setFixedSize(180, 1000);
     scroll->setWidget(list);
     scroll->show();
+    QApplication::processEvents();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 300);
     HideTooltipsWhileScrolling::wrap(&window);
 
     MovingTooltip* tooltip = MovingTooltip::text(target, QStringLiteral("row"));

@@ -123,6 +123,7 @@ TooltipFrame::TooltipFrame(QWidget* content, Style style, ProviderContainer* con
     if (container != nullptr) {
         glitter_ = new GlitterBackground(inner, glitterSpeed, GlitterLocation::tooltip, *container);
         followTooltipGlitter(*container, glitter_);
+        glitter_->installEventFilter(this);
         layout->addWidget(glitter_);
     } else {
         layout->addWidget(inner);
@@ -145,14 +146,15 @@ void TooltipFrame::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), frameRadius, frameRadius);
 }
 
-void TooltipFrame::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // The background stays inside the rounded border.
-    if (glitter_ != nullptr) {
+bool TooltipFrame::eventFilter(QObject* watched, QEvent* event) {
+    // The background stays inside the rounded border, at its own size (known only once the
+    // layout placed it).
+    if (watched == glitter_ && event->type() == QEvent::Resize) {
         QPainterPath path;
         path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(glitter_->size())), frameRadius - 1, frameRadius - 1);
         glitter_->setMask(QRegion(path.toFillPolygon().toPolygon()));
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- MovingTooltip ---------------------------------------------------------------------------

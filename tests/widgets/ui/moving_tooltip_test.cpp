@@ -1,5 +1,8 @@
 #include "widgets/moving_tooltip.h"
 
+#include "halyx_app.h"
+#include "onboarding/onboarding_carousel.h"
+#include "toolbar/toolbar_buttons.h"
 #include "toolbar/ui/toolbar_test_support.h"
 #include "widgets/background_effects/glitter_background.h"
 
@@ -11,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -367,6 +371,15 @@ TEST_F(TooltipFrameTest, TheFrameHostsTheTooltipBackgroundWhenTheModifiersWantIt
     EXPECT_TRUE(glitter->appearance().shown);
     EXPECT_EQ(glitter->appearance().style, BackgroundStyle::starfield);
     EXPECT_TRUE(glitter->animation().isVisible()) << "ticks while the tooltip shows";
+    QImage painted(glitter->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    // The background alone, without the content over it.
+    glitter->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    int coloured = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) coloured += qAlpha(painted.pixel(x, y)) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(coloured, 0) << "the effect paints behind the text";
     leave(target);
     EXPECT_TRUE(window.findChildren<GlitterBackground*>().isEmpty()) << "nothing left ticking once hidden";
 
@@ -424,4 +437,31 @@ TEST_F(TooltipFrameTest, WarningAndGameStyleFramesTakeTheirColours) {
     EXPECT_EQ(frame->borderColor(), game.border);
     EXPECT_EQ(frame->content()->palette().color(QPalette::WindowText), *game.text);
     leave(target);
+}
+
+TEST_F(TooltipFrameTest, ShellControlsShowMovingTooltips) {
+    waitForThemes(container);
+    QWidget host;
+    host.resize(600, 400);
+    auto* button = new GameFolderButton(container, &host);
+    button->move(20, 20);
+    host.show();
+    MovingTooltip* tooltip = MovingTooltip::of(button);
+    ASSERT_NE(tooltip, nullptr);
+    enter(button, {5, 5});
+    ASSERT_TRUE(tooltip->isShown());
+    EXPECT_EQ(labelIn(tooltip->overlayEntry())->text(), QStringLiteral("Open Starsector folder"));
+    leave(button);
+
+    OnboardingCarousel dialog(container, nullptr);
+    dialog.show();
+    auto* close = dialog.findChild<QToolButton*>(QStringLiteral("onboardingClose"));
+    ASSERT_NE(close, nullptr);
+    tooltip = MovingTooltip::of(close);
+    ASSERT_NE(tooltip, nullptr);
+    enter(close, {3, 3});
+    ASSERT_TRUE(tooltip->isShown());
+    EXPECT_EQ(labelIn(tooltip->overlayEntry())->text(), QStringLiteral("\u0CA0_\u0CA0"));
+    EXPECT_EQ(tooltip->overlayEntry()->parentWidget(), &dialog) << "in the dialog's own window";
+    leave(close);
 }

@@ -13,6 +13,7 @@
 #include "utils/generic_settings_manager.h"
 #include "utils/logging.h"
 #include "utils/provider_container.h"
+#include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
 
 #include <QApplication>
@@ -103,6 +104,9 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
 
     followAppTheme(container_, this);
+    // Every screen, dialogs included: tooltips hide while a list scrolls and draw with this
+    // state's theme.
+    HideTooltipsWhileScrolling::wrap(this, &container_);
     container_.listen(
         appLocaleProvider, this, [](const std::optional<QLocale>& chosen) { applyAppLocale(chosen); },
         /*fireImmediately=*/true);

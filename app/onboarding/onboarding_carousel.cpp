@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/game_folder_paths.h"
 #include "utils/logging.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -81,6 +82,7 @@ OnboardingCarousel::OnboardingCarousel(ProviderContainer& container, QPointer<Re
     close->setObjectName(QStringLiteral("onboardingClose"));
     close->setText(QStringLiteral("✕"));
     close->setToolTip(appText("onboarding.closeTooltip"_msg));
+    MovingTooltip::followToolTip(close);
     connect(close, &QToolButton::clicked, this, [this] { closeRefusingReports(); });
     top->addWidget(close);
     layout->addLayout(top);
@@ -150,6 +152,7 @@ QWidget* OnboardingCarousel::buildGameDirectoryAndModPreferencesPage() {
     browse->setObjectName(QStringLiteral("gameFolderBrowse"));
     browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     browse->setToolTip(appText("onboarding.gameFolder.browse"_msg));
+    MovingTooltip::followToolTip(browse);
     connect(browse, &QToolButton::clicked, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(this, appText("onboarding.gameFolder.hint"_msg),
                                                                  gameFolderField_->text());
@@ -167,7 +170,9 @@ QWidget* OnboardingCarousel::buildGameDirectoryAndModPreferencesPage() {
     keepOne_ = new QRadioButton(appText("onboarding.updates.keepOne"_msg));
     keepOne_->setObjectName(QStringLiteral("keepOneVersion"));
     keepOne_->setToolTip(appText("onboarding.updates.keepOneTooltip"_msg));
+    MovingTooltip::followToolTip(keepOne_);
     keepAll_ = new QRadioButton(appText("onboarding.updates.keepAll"_msg));
+    MovingTooltip::followToolTip(keepAll_);
     keepAll_->setObjectName(QStringLiteral("keepAllVersions"));
     group->addButton(keepOne_);
     group->addButton(keepAll_);

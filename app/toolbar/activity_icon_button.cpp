@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "toolbar/shell_actions.h"
 #include "toolbar/toolbar_style.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -74,6 +75,7 @@ ActivityIconButton::ActivityIconButton(ProviderContainer& container, QWidget* pa
     button_->setCursor(Qt::PointingHandCursor);
     button_->setIconSize(QSize(18, 18));
     button_->setMinimumSize(28, 28);
+    MovingTooltip::followToolTip(button_);
     layout->addWidget(button_);
     progress_ = new QProgressBar(button_);
     progress_->setObjectName(QStringLiteral("activityProgress"));
@@ -207,6 +209,7 @@ ActivityPopup::ActivityPopup(ProviderContainer& container, QWidget* anchor, QWid
     enableAll_->setObjectName(QStringLiteral("enableAll"));
     enableAll_->setText(appText("activity.enableAll"_msg));
     enableAll_->setToolTip(appText("activity.enableAllTooltip"_msg));
+    MovingTooltip::followToolTip(enableAll_);
     enableAll_->setIcon(glyphIcon(QStringLiteral("power"), colors.icon, 14));
     enableAll_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(enableAll_, &QToolButton::clicked, this, [this] { ShellActions::instance().enableMods(enableIds_); });
@@ -216,6 +219,7 @@ ActivityPopup::ActivityPopup(ProviderContainer& container, QWidget* anchor, QWid
     close_->setAutoRaise(true);
     close_->setIcon(glyphIcon(QStringLiteral("close"), colors.icon, 14));
     close_->setToolTip(appText("activity.hidePopup"_msg));
+    MovingTooltip::followToolTip(close_);
     connect(close_, &QToolButton::clicked, this, [this] { clearActivityPopup(container_); });
     heading->addWidget(close_);
     layout->addLayout(heading);

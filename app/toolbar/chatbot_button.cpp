@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "toolbar/shell_actions.h"
 #include "toolbar/toolbar_style.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QConicalGradient>
 #include <QPainter>
@@ -23,6 +24,7 @@ ChatbotButton::ChatbotButton(int iconSize, QWidget* parent) : QWidget(parent) {
     button_->setIcon(glyphIcon(QStringLiteral("sparkle"), QColor(0xFFFFD93D), iconSize));
     button_->setIconSize(QSize(iconSize, iconSize));
     button_->setToolTip(appText("chatbot.tooltip"_msg));
+    MovingTooltip::followToolTip(button_);
     button_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     button_->resize(iconSize + 12, iconSize + 12);
     // Centred, shifted 2 to the left.

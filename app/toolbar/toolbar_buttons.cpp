@@ -13,6 +13,7 @@
 #include "utils/logging.h"
 #include "utils/logging_setup.h"
 #include "utils/platform.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -50,6 +51,7 @@ ToolbarIconButton::ToolbarIconButton(ProviderContainer& container, QString glyph
     setMinimumSize(iconSize + 8, iconSize + 8);
     setGlyph(glyph);
     container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { setGlyph(glyph_); });
+    MovingTooltip::followToolTip(this, &container_);
 }
 
 void ToolbarIconButton::setGlyph(const QString& glyph, std::optional<QColor> color) {
@@ -367,6 +369,7 @@ AdminPermissionShield::AdminPermissionShield(ProviderContainer&, QWidget* parent
         setPixmap(glyphIcon(QStringLiteral("assets/images/icon-admin-shield-half.svg"), QColor(warningYellow), 20)
                       .pixmap(20, 20));
         setToolTip(appText("toolbar.runningAsAdmin"_msg));
+        MovingTooltip::followToolTip(this);
     }
 }
 
@@ -432,6 +435,7 @@ void FilePermissionShield::refresh() {
     rest += QStringLiteral("\n") + fileLines.join(QLatin1Char('\n'));
     tooltip += rest.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     setToolTip(tooltip);
+    if (!MovingTooltip::of(this)) MovingTooltip::followToolTip(this, &container_);
 }
 
 // ---- Brand header ---------------------------------------------------------------------------
@@ -509,6 +513,7 @@ AppBrandHeader::AppBrandHeader(ProviderContainer& container, bool compact, QWidg
     });
     icon->setObjectName(QStringLiteral("brandIcon"));
     icon->setToolTip(Constants::appSubtitle());
+    MovingTooltip::followToolTip(icon, &container);
     row->addWidget(icon);
     row->addSpacing(compact ? 8 : 16);
 
@@ -557,6 +562,7 @@ LaunchButton::LaunchButton(bool large, QWidget* parent) : QToolButton(parent) {
     setObjectName(QStringLiteral("launchButton"));
     setText(appText("toolbar.launch"_msg));
     setToolTip(appText("toolbar.launchTooltip"_msg));
+    MovingTooltip::followToolTip(this);
     setCursor(Qt::PointingHandCursor);
     setToolButtonStyle(large ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     setIcon(glyphIcon(QStringLiteral("play"), QColor(0xFF0E162B), large ? 20 : 16));

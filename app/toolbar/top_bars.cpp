@@ -11,6 +11,7 @@
 #include "toolbar/toolbar_buttons.h"
 #include "toolbar/toolbar_style.h"
 #include "widgets/background_effects/glitter_background.h"
+#include "widgets/moving_tooltip.h"
 
 #include <algorithm>
 
@@ -245,6 +246,7 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 18));
     done->setIconSize(QSize(18, 18));
     done->setToolTip(appText("toolbar.exitRearrangeMode"_msg));
+    MovingTooltip::followToolTip(done);
     done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }")
                             .arg(colors.success.name(QColor::HexArgb)));
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
@@ -280,6 +282,7 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     rearrangeLine_ = new QWidget(this);
     rearrangeLine_->setObjectName(QStringLiteral("rearrangeModeLine"));
     rearrangeLine_->setToolTip(appText("toolbar.tabRearrangeModeOn"_msg));
+    MovingTooltip::followToolTip(rearrangeLine_);
     rearrangeLine_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
 
     container_.listen(
@@ -386,6 +389,7 @@ void FullTopBar::rebuildNavigation() {
         }
         button->setObjectName(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
         button->setToolTip(HalyxToolsUI::tooltip(tool));
+        MovingTooltip::followToolTip(button);
         button->setEnabled(!dragging);
         connect(button, &QAbstractButton::clicked, this, [this, tool, button] {
             if (auto* tab = qobject_cast<TabButton*>(button)) tab->setSelected(tool == currentPage_);

@@ -9,6 +9,7 @@
 #include "toolbar/toolbar_style.h"
 #include "toolbar/top_bars.h"
 #include "widgets/background_effects/glitter_background.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -73,6 +74,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     rearrangeBar_->setObjectName(QStringLiteral("rearrangeModeBar"));
     rearrangeBar_->setFixedWidth(4);
     rearrangeBar_->setToolTip(appText("shell.sidebar.rearrangeModeOn"_msg));
+    MovingTooltip::followToolTip(rearrangeBar_, &container_);
     rearrangeBar_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
     rearrangeBar_->hide();
     row->addWidget(rearrangeBar_);
@@ -95,6 +97,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
         if (toggleCollapsed_) toggleCollapsed_();
     });
     toggle->setToolTip(appText("shell.sidebar.collapse"_msg));
+    MovingTooltip::followToolTip(toggle, &container_);
     toggleButton_ = toggle;
     layout->addWidget(toggle);
     layout->addSpacing(8);
@@ -134,6 +137,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     done->setFixedSize(32, 32);
     done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 16));
     done->setToolTip(appText("shell.sidebar.exitRearrangeMode"_msg));
+    MovingTooltip::followToolTip(done, &container_);
     done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }")
                             .arg(colors.success.name(QColor::HexArgb)));
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
@@ -269,6 +273,7 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     // Collapsed, the label is hidden and the tooltip stands for it.
     item->setText(isCollapsed_ ? QString() : label);
     item->setToolTip(isCollapsed_ ? tooltip : QString());
+    if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
     item->setIcon(icon);
     item->setIconSize(QSize(24, 24));
     const QColor background = selected ? (rainbow ? withOpacity(QColor(rainbowSelectedBackground), 0.55)

@@ -49,7 +49,8 @@ int fuzzModInfoEdit(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(after.has_value(), QStringLiteral("the edited file does not read"));
         const Json intended = withForcedGameVersion(*before, gameVersion, declared);
         const auto version = after->find("gameVersion");
-        FUZZ_CHECK(version != after->end() && *version == intended["gameVersion"],
+        const auto intendedVersion = intended.find("gameVersion");
+        FUZZ_CHECK(version != after->end() && intendedVersion != intended.end() && *version == *intendedVersion,
                    QStringLiteral("the edited file has another game version: %1").arg(describe(*after)));
     }
     if (!before || containsNaN(*before)) return 0;

@@ -2,12 +2,13 @@
 // wrote. The input is the new game version (first line), the declared one (second line, empty
 // for none) and the file's text (the rest). The text edit either gives a file that reads as
 // exactly the intended change or declines; the fallback (parse, change, write as plain JSON)
-// always reads back as the change.
+// is written only when it reads back as the change.
 
 #include "fuzz_support.h"
 #include "mod_manager/mod_info_game_version.h"
 #include "starsector_json/starsector_json_reader.h"
-#include "utils/file_helpers.h"
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -20,6 +21,11 @@ QByteArray takeLine(const QByteArray& input, qsizetype& offset) {
     const QByteArray line = input.mid(offset, stop - offset);
     offset = end < 0 ? input.size() : end + 1;
     return line;
+}
+
+// Key order aside: the text edit keeps the author's order, plain JSON the reader's.
+nlohmann::json unordered(const Json& value) {
+    return nlohmann::json::parse(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 std::optional<Json> readLeniently(const QByteArray& text) {
@@ -55,12 +61,13 @@ int fuzzModInfoEdit(const std::uint8_t* data, std::size_t size) {
     }
     if (!before || containsNaN(*before)) return 0;
 
-    // The fallback the mods page takes when the text edit declines.
+    // What the mods page writes: the text edit, else plain JSON, and only what reads back.
     const Json intended = withForcedGameVersion(*before, gameVersion, declared);
-    const QByteArray plain = jsonEncodePrettily(intended).toUtf8();
-    const std::optional<Json> reread = readLeniently(plain);
+    const std::optional<QByteArray> written = modInfoTextWithForcedGameVersion(text, gameVersion, declared);
+    if (!written) return 0;
+    const std::optional<Json> reread = readLeniently(*written);
     FUZZ_CHECK(reread.has_value(), QStringLiteral("the rewritten file does not read: %1").arg(describe(intended)));
-    FUZZ_CHECK(*reread == intended,
+    FUZZ_CHECK(unordered(*reread) == unordered(intended),
                QStringLiteral("the rewritten file reads as %1, not %2").arg(describe(*reread), describe(intended)));
     return 0;
 }

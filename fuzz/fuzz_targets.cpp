@@ -12,6 +12,8 @@ const std::vector<FuzzTarget>& fuzzTargets() {
         {"msgpack", fuzzMsgpack},
         {"records", fuzzRecords},
         {"user_themes", fuzzUserThemes},
+        {"mod_info_edit", fuzzModInfoEdit},
+        {"archive_listing", fuzzArchiveListing},
     };
     return targets;
 }

@@ -23,6 +23,8 @@ int fuzzVersionChecker(const std::uint8_t* data, std::size_t size);
 int fuzzMsgpack(const std::uint8_t* data, std::size_t size);
 int fuzzRecords(const std::uint8_t* data, std::size_t size);
 int fuzzUserThemes(const std::uint8_t* data, std::size_t size);
+int fuzzModInfoEdit(const std::uint8_t* data, std::size_t size);
+int fuzzArchiveListing(const std::uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     // The folder of its corpus (tests/fuzz/corpus/<name>) and its program's name after "fuzz_".

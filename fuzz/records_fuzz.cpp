@@ -10,6 +10,9 @@
 #include "halyx/mod_metadata.h"
 #include "halyx/nav_order.h"
 #include "halyx/settings.h"
+#include "mod_manager/audit_log.h"
+#include "mod_manager/version_checker.h"
+#include "mod_records/mod_record.h"
 #include "models/enabled_mods.h"
 #include "models/halyx_download_progress.h"
 #include "models/mod.h"
@@ -19,6 +22,7 @@
 #include "models/version.h"
 #include "models/version_checker_info.h"
 #include "themes/theme_modifiers.h"
+#include "utils/generic_settings_manager.h"
 #include "utils/msgpack.h"
 #include "utils/releases.h"
 
@@ -192,6 +196,82 @@ void checkModsMetadata(const Json& value) {
     }
 }
 
+// Readers of the mod records store ("halyx_mod_records-v1.json"), at each of its levels.
+void checkModRecords(const Json& value) {
+    if (const auto records = readOrRefuse<RecordMappingException>([&] { return modRecordsFromJson(value); })) {
+        checkReadsBack("ModRecords", *records, modRecordsFromJson,
+                       [](const ModRecords& a, const ModRecords& b) { return a == b; });
+        // The text form the store's tools use reads back too.
+        FUZZ_CHECK(modRecordsFromJsonText(toJsonText(*records)) == *records,
+                   QStringLiteral("ModRecords do not read back from their text"));
+    }
+    if (const auto record = readOrRefuse<RecordMappingException>([&] { return modRecordFromJson(value); })) {
+        checkReadsBack("ModRecord", *record, modRecordFromJson,
+                       [](const ModRecord& a, const ModRecord& b) { return a == b; });
+        // What the pages show of a record.
+        record->toString();
+        record->allNames();
+        record->allAuthors();
+        record->downloadedFrom();
+        FUZZ_CHECK(record->merge(*record).sources == record->sources,
+                   QStringLiteral("merging a record with itself changed its sources"));
+    }
+    if (const auto source = readOrRefuse<RecordMappingException>([&] { return modRecordSourceFromJson(value); })) {
+        checkReadsBack("ModRecordSource", *source, modRecordSourceFromJson,
+                       [](const ModRecordSource& a, const ModRecordSource& b) { return a == b; });
+        toString(*source);
+    }
+}
+
+// Readers of the audit log ("mod_audit_log.json"): the store and one entry.
+void checkAuditLog(const Json& value) {
+    const AuditLogPersistenceManager store;
+    const auto readStore = [&store](const Json& json) { return store.fromMap(json); };
+    if (value.is_object()) {
+        if (const auto entries = readOrRefuse<StoreFormatException>([&] { return readStore(value); })) {
+            const Json written = store.toMap(*entries);
+            std::optional<QList<AuditEntry>> again;
+            try {
+                again = readStore(written);
+            } catch (const std::exception& error) {
+                fuzzFail(QStringLiteral("the audit log written does not read back: %1 (%2)")
+                             .arg(QString::fromUtf8(error.what()), describe(written)));
+            }
+            FUZZ_CHECK(*again == *entries,
+                       QStringLiteral("the audit log reads back differently from %1").arg(describe(written)));
+        }
+    }
+    const auto readEntry = [](const Json& json) { return AuditEntry::fromJson(json); };
+    if (const auto entry = readOrRefuse<StoreFormatException>([&] { return readEntry(value); })) {
+        checkReadsBack("AuditEntry", *entry, readEntry, [](const AuditEntry& a, const AuditEntry& b) { return a == b; });
+    }
+}
+
+// Readers of the version checker's cache ("halyx_version_checker_cache.json"): the state and
+// one result.
+void checkVersionCheckerCache(const Json& value) {
+    const auto state = readOrRefuse<RecordMappingException>([&] { return VersionCheckerState::fromMap(value); });
+    if (state) {
+        const Json written = state->toMap();
+        std::optional<VersionCheckerState> again;
+        try {
+            again = VersionCheckerState::fromMap(written);
+        } catch (const std::exception& error) {
+            fuzzFail(QStringLiteral("the version checker cache written does not read back: %1 (%2)")
+                         .arg(QString::fromUtf8(error.what()), describe(written)));
+        }
+        FUZZ_CHECK(*again == *state,
+                   QStringLiteral("the version checker cache reads back differently from %1").arg(describe(written)));
+    }
+    const auto readResult = [](const Json& json) { return remoteVersionCheckResultFromJson(json); };
+    if (const auto result = readOrRefuse<RecordMappingException>([&] { return readResult(value); })) {
+        checkReadsBack("RemoteVersionCheckResult", *result, readResult,
+                       [](const RemoteVersionCheckResult& a, const RemoteVersionCheckResult& b) { return a == b; });
+        result->toString();
+        FUZZ_CHECK(!result->errorText(), QStringLiteral("a result read from the cache carries an error"));
+    }
+}
+
 // Every record reader.
 const std::vector<std::function<void(const Json&)>>& readers() {
     static const std::vector<std::function<void(const Json&)>> all = {
@@ -212,6 +292,9 @@ const std::vector<std::function<void(const Json&)>>& readers() {
         checkSettings,
         checkNavOrderEntry,
         checkModsMetadata,
+        checkModRecords,
+        checkAuditLog,
+        checkVersionCheckerCache,
     };
     return all;
 }

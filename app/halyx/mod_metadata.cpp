@@ -37,7 +37,10 @@ std::optional<qint64> integerOf(const Json& value) {
     if (value.is_number_integer()) return value.get<qint64>();
     if (value.is_number_float()) {
         const double number = value.get<double>();
-        if (std::isfinite(number) && std::floor(number) == number) return static_cast<qint64>(number);
+        // Within qint64 before the conversion, which is undefined beyond it.
+        if (std::isfinite(number) && std::floor(number) == number && number >= -0x1p63 && number < 0x1p63) {
+            return static_cast<qint64>(number);
+        }
     }
     return std::nullopt;
 }

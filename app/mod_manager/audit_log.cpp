@@ -42,6 +42,10 @@ AuditEntry AuditEntry::fromJson(const Json& json) {
     }
     // A time written with a zone is shown in local time like the others.
     entry.timestamp = entry.timestamp.toLocalTime();
+    // Written back as four-digit local years only.
+    if (entry.timestamp.date().year() < 1 || entry.timestamp.date().year() > 9999) {
+        throw StoreFormatException(QStringLiteral("Audit time out of range: ") + time);
+    }
     const QString action = textOf(json, "action");
     const std::optional<ModAction> parsed = modActionFromName(action);
     if (!parsed) throw StoreFormatException(QStringLiteral("Unknown audit action: ") + action);

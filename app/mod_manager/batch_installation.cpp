@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/batch_pre_scanner.h"
 #include "mod_manager/mod_manager_notifier.h"
+#include "mod_manager/staging_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -308,6 +309,9 @@ QCoro::Task<void> BatchInstallationNotifier::extractAll(std::shared_ptr<BatchIns
     const std::optional<QString> modsFolder = co_await modsFolderTask;
     if (!modsFolder) throw HalyxException(QStringLiteral("No mods folder is configured."));
     const FolderNamingSetting folderNaming = container().read(appSettings).folderNamingSetting;
+    // Before this batch creates staging folders of its own; those of installs still running
+    // are claimed and stay.
+    moveLeftoverStagingFoldersToTrash(*modsFolder);
     Fimber::i(QStringLiteral("Starting batch extraction with concurrency=%1").arg(limit));
 
     int running = 0;

@@ -1,6 +1,8 @@
 #include "mod_manager/mod_info_game_version.h"
 
 #include "starsector_json/starsector_json_reader.h"
+#include "utils/file_helpers.h"
+#include "utils/logging.h"
 
 #include <nlohmann/json.hpp>
 
@@ -212,4 +214,22 @@ std::optional<QByteArray> withForcedGameVersion(const QByteArray& text, const QS
         return std::nullopt;
     }
     return edited;
+}
+
+std::optional<QByteArray> modInfoTextWithForcedGameVersion(const QByteArray& text, const QString& gameVersion,
+                                                           const std::optional<QString>& originalGameVersion) {
+    if (std::optional<QByteArray> edited = withForcedGameVersion(text, gameVersion, originalGameVersion)) return edited;
+    const Json intended = withForcedGameVersion(
+        parseStarsectorJson(std::string_view(text.constData(), static_cast<size_t>(text.size()))), gameVersion,
+        originalGameVersion);
+    const QByteArray plain = jsonEncodePrettily(intended).toUtf8();
+    try {
+        const Json reread = parseStarsectorJson(std::string_view(plain.constData(), static_cast<size_t>(plain.size())));
+        if (unordered(reread) == unordered(intended)) {
+            Fimber::i(QStringLiteral("Rewriting a mod info file as plain JSON: its layout could not be kept."));
+            return plain;
+        }
+    } catch (const StarsectorJsonException&) {
+    }
+    return std::nullopt;
 }

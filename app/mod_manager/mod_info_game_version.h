@@ -21,3 +21,11 @@ std::optional<QByteArray> withForcedGameVersion(const QByteArray& text, const QS
 
 // The same change on the parsed file, for a file the text edit cannot handle.
 Json withForcedGameVersion(Json map, const QString& gameVersion, const std::optional<QString>& originalGameVersion);
+
+// The file's new text for forcing the game version: the text edit where it works, else the
+// changed file written as plain JSON. None when neither reads back as exactly that change (the
+// reader takes a "#" after an odd number of double quotes on its line, escaped ones included,
+// for the start of a comment), so that the file is left as it is rather than broken. Throws
+// StarsectorJsonException when the file itself cannot be read.
+std::optional<QByteArray> modInfoTextWithForcedGameVersion(const QByteArray& text, const QString& gameVersion,
+                                                           const std::optional<QString>& originalGameVersion);

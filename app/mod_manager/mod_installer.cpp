@@ -3,6 +3,7 @@
 #include "compression/seven_zip.h"
 #include "halyx/app_settings_notifier.h"
 #include "halyx/mod_state.h"
+#include "mod_manager/staging_folders.h"
 #include "models/mod_folder_reader.h"
 #include "utils/file_system_exception.h"
 #include "utils/platform_file_operations.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString stagingPrefix = QStringLiteral(".halyx-staging-");
+const QString stagingPrefix = QLatin1String(stagingFolderPrefix);
 
 QString cleanPath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
@@ -181,6 +182,8 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
     result.sourceFileEntity = installSource->entity();
     const ModInfo& modInfo = mod.modInfo;
     QString staging;
+    // Keeps the leftover clean-up away from this install's staging folder until it is gone.
+    StagingFolderClaim stagingClaim;
     try {
         requireSingleFolderName(folderName);
         const std::optional<Mod> existingMod = findMod(installedMods, modInfo.id);
@@ -205,6 +208,7 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
         }());
 
         staging = modsFolder + u'/' + stagingPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        stagingClaim.claim(staging);
         if (!QDir().mkpath(staging)) {
             throw FileSystemException(QStringLiteral("Could not create a staging folder in the mods folder"), staging);
         }

@@ -408,12 +408,10 @@ QCoro::Task<> ModManagerNotifier::forceChangeModGameVersion(ModVariant variant, 
     // Replacing the file through a temporary one would get past a write protection.
     if (!isWritable(*file)) throw FileSystemException(QStringLiteral("The mod info file is not writable."), *file);
     const QByteArray original = readAllBytes(*file);
-    std::optional<QByteArray> edited = withForcedGameVersion(original, gameVersion, variant.modInfo.gameVersion);
-    if (!edited) {
-        Fimber::i(QStringLiteral("Rewriting ") + *file + QStringLiteral(" as plain JSON: its layout could not be kept."));
-        const Json map = parseStarsectorJson(std::string_view(original.constData(), static_cast<size_t>(original.size())));
-        edited = jsonEncodePrettily(withForcedGameVersion(map, gameVersion, variant.modInfo.gameVersion)).toUtf8();
-    }
+    const std::optional<QByteArray> edited =
+        modInfoTextWithForcedGameVersion(original, gameVersion, variant.modInfo.gameVersion);
+    // Left as it is rather than broken.
+    if (!edited) throw FileSystemException(QStringLiteral("The mod info file cannot be rewritten so that it reads back."), *file);
     QSaveFile out(*file);
     if (!out.open(QIODevice::WriteOnly) || out.write(*edited) != edited->size() || !out.commit()) {
         throw FileSystemException(QStringLiteral("Writing the mod info file failed: ") + out.errorString(), *file);

@@ -1,6 +1,7 @@
 #include "mod_manager/version_checker.h"
 
 #include "models/record_mapping.h"
+#include "models/stored_time.h"
 #include "models/version.h"
 #include "utils/http_client.h"
 
@@ -26,13 +27,7 @@ std::optional<VersionCheckerInfo> optionalInfoFromJson(const Json& value) {
 }
 
 QDateTime timestampFromJson(const Json& value) {
-    if (value.is_number()) {
-        return QDateTime::fromMSecsSinceEpoch(value.get<qint64>(), Qt::UTC);
-    }
-    if (value.is_string()) {
-        const QDateTime parsed = QDateTime::fromString(fromStd(value.get<std::string>()), Qt::ISODateWithMs);
-        if (parsed.isValid()) return parsed.toUTC();
-    }
+    if (const std::optional<QDateTime> time = storedTimeFromJson(value)) return *time;
     throw RecordMappingException(QStringLiteral("Version check result: \"timestamp\" is not a date-time: ") +
                                  jsonTextForm(value));
 }

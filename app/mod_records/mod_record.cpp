@@ -1,6 +1,7 @@
 #include "mod_records/mod_record.h"
 
 #include "models/record_mapping.h"
+#include "models/stored_time.h"
 
 #include <QUrl>
 
@@ -153,13 +154,7 @@ public:
     std::optional<QDateTime> dateTime(const char* key) const {
         const Json& value = reader_.value(key);
         if (value.is_null()) return std::nullopt;
-        if (value.is_number()) {
-            return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(value.get<double>()), Qt::UTC);
-        }
-        if (value.is_string()) {
-            const QDateTime parsed = QDateTime::fromString(fromStd(value.get<std::string>()), Qt::ISODateWithMs);
-            if (parsed.isValid()) return parsed.toUTC();
-        }
+        if (const std::optional<QDateTime> time = storedTimeFromJson(value)) return time;
         reader_.fail(key, QStringLiteral("not a date-time: ") + jsonTextForm(value));
     }
     std::optional<qint64> integer(const char* key) const {

@@ -385,22 +385,30 @@ TEST_P(CrashConsistencyTest, killedAnywhereLosesNothingAndTheNextRunRepairs) {
             QString problems;
             const ModsState interrupted = readState(root);
             problems += check(op, before, after, interrupted, root);
+            int leftBehind = 0;
+            for (const QString& folder : interrupted.folders.keys()) leftBehind += folder.startsWith(stagingPrefix) ? 1 : 0;
+            stagingLeftovers += leftBehind;
             const RunResult repair = runHelper(root, op.args);
             if (!repair.finished) problems += QStringLiteral("the next run failed: ") + repair.output + QLatin1Char('\n');
             const ModsState repaired = readState(root);
             problems += repaired.problem;
-            // The same folders as after an uninterrupted run; a staging folder a killed install left
-            // is not a mod (no mod_info.json at its top) and only tolerated, counted below.
+            // The same folders as after an uninterrupted run: the next run has moved the staging
+            // folders a killed install left to the trash, none deleted.
             QStringList repairedFolders;
             for (const QString& folder : repaired.folders.keys()) {
-                if (!folder.startsWith(stagingPrefix)) {
-                    repairedFolders << folder;
+                if (folder.startsWith(stagingPrefix)) {
+                    problems += QStringLiteral("staging folder left after the next run: ") + folder + QLatin1Char('\n');
                 } else {
-                    ++stagingLeftovers;
-                    if (!repaired.folders.value(folder).markers.isEmpty()) {
-                        problems += QStringLiteral("staging folder looks like a mod: ") + folder + QLatin1Char('\n');
-                    }
+                    repairedFolders << folder;
                 }
+            }
+            const QStringList trashedStaging =
+                QDir(root + QStringLiteral("/share/Trash/files"))
+                    .entryList({stagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (trashedStaging.size() != leftBehind) {
+                problems += QStringLiteral("%1 staging folders left behind, %2 in the trash\n")
+                                .arg(leftBehind)
+                                .arg(trashedStaging.size());
             }
             if (repairedFolders != after.folders.keys()) {
                 problems += QStringLiteral("folders after the next run: ") + repairedFolders.join(QLatin1Char(',')) +

@@ -337,4 +337,23 @@ TEST_F(BatchInstallationTest, ASourceArrivingWhileTheDialogIsOpenJoinsTheBatch) 
               (QStringList{QStringLiteral("first-1.0"), QStringLiteral("late-1.0"), QStringLiteral("second-1.0")}));
 }
 
+TEST_F(BatchInstallationTest, ABatchFirstMovesStagingFoldersOfInterruptedInstallsToTheTrash) {
+    // What a killed same-version reinstall leaves: its staging folder with the replaced copy.
+    const QString leftover = QStringLiteral(".halyx-staging-9d1c2e4f-0000-4000-8000-00000000000a");
+    writeFile(QStringLiteral("Starsector/mods/") + leftover + QStringLiteral("/.replaced/alpha-1.0/data/readme.txt"),
+              "the user's copy");
+    writeFile(QStringLiteral("Starsector/mods/.halyx-staging-notes.txt"), "a file, not a staging folder");
+    QDir().mkpath(modsFolder + QStringLiteral("/halyx-staging-kept"));
+
+    install({zipOf(QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("1.0"))});
+
+    EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.done")});
+    EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral(".halyx-staging-notes.txt"), QStringLiteral("alpha-1.0"),
+                                                QStringLiteral("halyx-staging-kept")}));
+    EXPECT_EQ(trashedNames(), QStringList{leftover});
+    QFile trashed(trashFolder + u'/' + leftover + QStringLiteral("/.replaced/alpha-1.0/data/readme.txt"));
+    ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trashed.readAll(), QByteArray("the user's copy"));
+}
+
 }  // namespace

@@ -53,4 +53,36 @@ TEST(ForcedGameVersionMap, KeepsAnExistingOriginalAndAddsNullWhenThereWasNone) {
     EXPECT_TRUE(forced["originalGameVersion"].is_null());
 }
 
+TEST(ModInfoTextWithForcedGameVersion, FallsBackToPlainJsonOnlyWhereItReadsBack) {
+    const QString forced = QStringLiteral("0.98a-RC8");
+    const std::optional<QString> declared = QStringLiteral("0.97a");
+    const auto read = [](const QByteArray& text) {
+        return parseStarsectorJson(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    };
+
+    // The text edit where it works.
+    const QByteArray plainFile = "{\n  \"id\": \"m\",\n  \"gameVersion\": \"0.97a\"\n}\n";
+    EXPECT_EQ(modInfoTextWithForcedGameVersion(plainFile, forced, declared),
+              withForcedGameVersion(plainFile, forced, declared));
+
+    // Single quotes defeat the text edit; plain JSON reads back.
+    const std::optional<QByteArray> rewritten =
+        modInfoTextWithForcedGameVersion("{'id': 'm', 'gameVersion': '0.97a'}", forced, declared);
+    ASSERT_TRUE(rewritten);
+    const Json map = read(*rewritten);
+    EXPECT_EQ(map["id"], "m");
+    EXPECT_EQ(map["gameVersion"], "0.98a-RC8");
+    EXPECT_EQ(map["originalGameVersion"], "0.97a");
+
+    // The reader counts escaped quotes too when it looks for a "#" comment: "b" reads in the
+    // author's line, but on a line of its own in plain JSON its "#" would start a comment. (The
+    // "#" in single quotes defeats the text edit.)
+    const QByteArray quirky = R"({"id": "m", "a": "\"", 'c': 'x#y', "b": "\"#"})";
+    ASSERT_EQ(read(quirky)["b"], "\"#");
+    EXPECT_FALSE(modInfoTextWithForcedGameVersion(quirky, forced, declared))
+        << modInfoTextWithForcedGameVersion(quirky, forced, declared).value_or("").toStdString();
+
+    EXPECT_THROW(modInfoTextWithForcedGameVersion("[1, 2]", forced, declared), StarsectorJsonException);
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include "mod_manager/batch_installation.h"
 #include "mod_manager/batch_pre_scanner.h"
 #include "mod_manager/mod_installer.h"
+#include "mod_manager/staging_folders.h"
 #include "mod_manager/audit_log.h"
 #include "mod_manager/mod_manager_notifier.h"
 #include "support/test_support.h"
@@ -203,6 +204,8 @@ QCoro::Task<> install(ProviderContainer& container, QString archivePath, QString
         }
         mods.append(kept.size() == installed.modVariants().size() ? installed : installed.copyWith({.modVariants = kept}));
     }
+    // As a batch does before it installs: what a killed run left goes to the trash.
+    moveLeftoverStagingFoldersToTrash(modsFolder);
     ModInstaller installer(container);
     auto settingUp = installer.setUpNewHighestModVersionFolder(
         mod.modInfo, folderNameHint(mod), container.read(appSettings).folderNamingSetting, mods, modsFolder);

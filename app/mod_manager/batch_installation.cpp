@@ -10,6 +10,7 @@
 #include "mod_manager/mod_manager_notifier.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
@@ -394,14 +395,19 @@ QCoro::Task<void> BatchInstallationNotifier::extractSingleEntry(std::shared_ptr<
                 if (entry->download) entry->download->setInstallProgress(entry->progressDisplay());
                 notify();
             };
+            // A big mod counts thousands of files: its watchers (the activity panel, the
+            // download's tile) hear of the count at most every 100 ms, and always of the last.
+            auto lastCountReport = std::make_shared<QElapsedTimer>();
             auto installing = installer.installMod(
                 mod, workingMods, allPaths, entry->installSource, modsFolder, folderName,
                 [entry, afterReport](const QString& phase) {
                     entry->phase = phase;
                     afterReport();
                 },
-                [entry, afterReport](int done, int all) {
+                [entry, afterReport, lastCountReport](int done, int all) {
                     entry->progress = std::make_pair(done, all);
+                    if (done < all && lastCountReport->isValid() && lastCountReport->elapsed() < 100) return;
+                    lastCountReport->start();
                     afterReport();
                 },
                 existing);

@@ -39,7 +39,8 @@ QCoro::Task<void> recordInstallsInModRecords(ProviderContainer& container,
         for (const ModInfo& modInfo : entry->installedModInfos) {
             const QDateTime now = QDateTime::currentDateTimeUtc();
             if (catalogEntry && entry->installedModInfos.size() == 1) {
-                auto linking = store.linkCatalogEntryToMod(modInfo.id, DownloadSourceHint{*catalogEntry});
+                const DownloadSourceHint hint{*catalogEntry, std::nullopt, std::nullopt};
+                auto linking = store.linkCatalogEntryToMod(modInfo.id, hint);
                 co_await linking;
             } else {
                 const QString syntheticKey = ModRecord::syntheticKey(modInfo.name.value_or(modInfo.id));

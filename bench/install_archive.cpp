@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -88,35 +89,79 @@ ProviderContainer& stateOverWorkspace() {
     return *container;
 }
 
+// Readies the next install (not timed): the previous copy gone, the mod list reloaded, and a
+// new archive, as a fresh download is, so that no listing of an earlier run is reused.
+void prepareInstall(Workspace& space, ProviderContainer& container) {
+    static int touches = 0;
+    QDir(space.modsFolder + QStringLiteral("/BigMod-1.0")).removeRecursively();
+    QFile archive(space.archive);
+    if (archive.open(QIODevice::ReadWrite)) {
+        archive.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++touches), QFileDevice::FileModificationTime);
+    }
+    archive.close();
+    runTask(container.notifier(ModState::modVariants).reloadModVariantsFromFolders(std::nullopt));
+}
+
+// Whether the install of the workspace's archive ended well.
+bool install(Workspace& space, ProviderContainer& container) {
+    runTask(container.notifier(batchInstallationProvider).create({space.archive}, nullptr, true));
+    return container.read(batchInstallationProvider)->entries.first()->status == BatchEntryStatus::done;
+}
+
 void BM_InstallThroughBatchInstaller(benchmark::State& state) {
     Workspace& space = workspace();
     ProviderContainer& container = stateOverWorkspace();
-    bool installed = false;
-    static int touches = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QDir(space.modsFolder + QStringLiteral("/BigMod-1.0")).removeRecursively();
-        // A new archive each time, as a fresh download is: no listing of an earlier run is reused.
-        QFile archive(space.archive);
-        if (archive.open(QIODevice::ReadWrite)) {
-            archive.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++touches), QFileDevice::FileModificationTime);
-        }
-        archive.close();
-        runTask(container.notifier(ModState::modVariants).reloadModVariantsFromFolders(std::nullopt));
+        prepareInstall(space, container);
         state.ResumeTiming();
-        runTask(container.notifier(batchInstallationProvider).create({space.archive}, nullptr, true));
-        installed = container.read(batchInstallationProvider)->entries.first()->status == BatchEntryStatus::done;
-        if (!installed) state.SkipWithError("the install failed");
+        if (!install(space, container)) state.SkipWithError("the install failed");
     }
     state.SetItemsProcessed(state.iterations() * fileCount);
 }
-BENCHMARK(BM_InstallThroughBatchInstaller)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_InstallThroughBatchInstaller)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5);
 
 void BM_PlainSevenZipExtract(benchmark::State& state) {
     Workspace& space = workspace();
     runPlainSevenZipExtract(state, space.program, space.archive, space.root.path(), fileCount);
 }
-BENCHMARK(BM_PlainSevenZipExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_PlainSevenZipExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5);
+
+// The install and the plain extraction one right after the other in each iteration, so that
+// both meet the same load of the machine; "installToPlain" is the install's time over the
+// plain extraction's (the iteration time is the install's).
+void BM_InstallAgainstPlainSevenZip(benchmark::State& state) {
+    Workspace& space = workspace();
+    ProviderContainer& container = stateOverWorkspace();
+    double installSeconds = 0;
+    double plainSeconds = 0;
+    for (auto _ : state) {
+        prepareInstall(space, container);
+        QElapsedTimer timer;
+        timer.start();
+        if (!install(space, container)) state.SkipWithError("the install failed");
+        const double installed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+
+        const QString destination = freshDestination(space.root.path(), QStringLiteral("plain"));
+        timer.restart();
+        QProcess process;
+        process.start(space.program, {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + destination,
+                                      QStringLiteral("--"), space.archive});
+        process.waitForFinished(-1);
+        const double plain = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        if (process.exitCode() != 0) state.SkipWithError("7-Zip failed");
+
+        installSeconds += installed;
+        plainSeconds += plain;
+        state.SetIterationTime(installed);
+    }
+    if (plainSeconds > 0) state.counters["installToPlain"] = installSeconds / plainSeconds;
+}
+BENCHMARK(BM_InstallAgainstPlainSevenZip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(5);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "utils/logging.h"
 #include "utils/platform.h"
 #include "utils/platform_file_operations.h"
+#include "utils/run_in_background.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,14 +22,19 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QByteArrayList>
 #include <QMutex>
 #include <QSet>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -83,6 +89,20 @@ PreparedCommand prepareCommand(const QString& command, const QStringList& switch
     return prepared;
 }
 
+// The environment of 7-Zip's runs. A listing prints every entry's times in local time, and
+// without TZ the C library looks at /etc/localtime again for each of them: two file-system
+// calls per entry, half of what listing a big mod costs. Naming the same zone file once gives
+// the same times.
+QProcessEnvironment sevenZipEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_LINUX
+    if (!environment.contains(QStringLiteral("TZ"))) {
+        environment.insert(QStringLiteral("TZ"), QStringLiteral(":/etc/localtime"));
+    }
+#endif
+    return environment;
+}
+
 // Runs the program to its end. Both output channels are read as they arrive, so a chatty
 // run cannot stall on a full pipe. Standard input is empty: an archive that asks for a
 // password fails instead of waiting for one. `onOutput` sees each chunk of standard output;
@@ -90,16 +110,23 @@ PreparedCommand prepareCommand(const QString& command, const QStringList& switch
 QCoro::Task<ProcessOutput> runProcess(QString program, QStringList arguments,
                                       std::function<void(const QByteArray&)> onOutput = {}) {
     ProcessOutput result;
+    // Joined once at the end: a listing of thousands of entries arrives in hundreds of chunks.
+    // A reader of the chunks keeps what it needs itself.
+    QByteArrayList chunks;
     std::exception_ptr callbackError;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessEnvironment(sevenZipEnvironment());
     const auto readOutput = [&]() {
         const QByteArray chunk = process.readAllStandardOutput();
         if (chunk.isEmpty()) return;
-        result.output += chunk;
-        if (!onOutput || callbackError) return;
+        if (!onOutput) {
+            chunks.append(chunk);
+            return;
+        }
+        if (callbackError) return;
         try {
             onOutput(chunk);
         } catch (...) {
@@ -126,6 +153,7 @@ QCoro::Task<ProcessOutput> runProcess(QString program, QStringList arguments,
     result.errorOutput += process.readAllStandardError();
     QObject::disconnect(&process, nullptr, &process, nullptr);
     if (callbackError) std::rethrow_exception(callbackError);
+    result.output = chunks.join();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     co_return result;
 }
@@ -186,23 +214,87 @@ std::optional<StackTrace> stackTraceOf(const std::exception_ptr& error) {
     }
 }
 
+// Tokens of the attribute fields, checked by hand: a listing has one such field per entry,
+// tens of thousands in a big mod.
+bool isUnixMode(QStringView token) {
+    if (token.size() != 10) return false;
+    for (qsizetype i = 1; i < token.size(); ++i) {
+        if (!QStringView(u"-rwxsStT").contains(token[i])) return false;
+    }
+    return true;
+}
+
+bool isWindowsLetters(QStringView token) {
+    if (token.isEmpty()) return false;
+    for (const QChar c : token) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))) return false;
+    }
+    return true;
+}
+
 // What 7-Zip prints in the "Attributes" field: Windows attribute letters ("D" folder, "L"
 // reparse point, i.e. link), optionally followed by a Unix mode ("drwxr-xr-x", "lrwxrwxrwx"),
-// and for odd archives a hexadecimal word between them.
-void applyAttributes(const QString& value, ArchiveEntry& entry) {
-    static const QRegularExpression unixMode(QStringLiteral("^.[-rwxsStT]{9}$"));
-    static const QRegularExpression windowsLetters(QStringLiteral("^[A-Za-z0-9]+$"));
-    const QStringList tokens = value.split(u' ', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QString& token = tokens[i];
-        if (unixMode.match(token).hasMatch()) {
+// and for odd archives a hexadecimal word between them. `windowsLetters`: whether a first
+// token of letters counts (a tar "Mode" has none).
+void applyAttributes(QStringView value, bool windowsLetters, ArchiveEntry& entry) {
+    qsizetype index = 0;
+    for (const QStringView token : value.tokenize(u' ', Qt::SkipEmptyParts)) {
+        if (isUnixMode(token)) {
             if (token[0] == u'd') entry.isFolder = true;
             if (token[0] == u'l') entry.isLink = true;
-        } else if (i == 0 && !value.startsWith(u' ') && windowsLetters.match(token).hasMatch()) {
+        } else if (index == 0 && windowsLetters && !value.startsWith(u' ') && isWindowsLetters(token)) {
             if (token.contains(u'D')) entry.isFolder = true;
             if (token.contains(u'L')) entry.isLink = true;
         }
+        ++index;
     }
+}
+
+// Whether another program can hold a file so that it cannot be renamed or replaced for a while
+// (a virus scanner, an indexer): only on Windows. Elsewhere an open file moves like any other,
+// and the test of opening each file for writing only fails for files that are read-only,
+// which no waiting changes (it would stall every such install for the whole time limit).
+#ifdef Q_OS_WIN
+constexpr bool otherProgramsMayHoldFiles = true;
+#else
+constexpr bool otherProgramsMayHoldFiles = false;
+#endif
+
+void listExtractedFolder(int folderFd, const QString& prefix, QSet<QString>& paths) {
+    DIR* folder = ::fdopendir(folderFd);
+    if (folder == nullptr) {
+        ::close(folderFd);
+        return;
+    }
+    const int fd = ::dirfd(folder);
+    while (const dirent* item = ::readdir(folder)) {
+        const char* name = item->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        bool isFolder = item->d_type == DT_DIR;
+        if (item->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) isFolder = S_ISDIR(status.st_mode);
+        }
+        const QString path = prefix + QFile::decodeName(name);
+        paths.insert(path);
+        if (!isFolder) continue;
+        // Never through a link: only what lies inside the folder itself counts.
+        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) listExtractedFolder(child, path + u'/', paths);
+    }
+    ::closedir(folder);
+}
+
+// What an extraction left in its temporary folder, by relative path ("a/b.txt"), read with one
+// listing per folder instead of one look per entry. A path it does not name may still exist
+// (written differently, below a link, or in a folder that could not be listed), so its
+// absence is only a reason to look again.
+QSet<QString> listExtractedTree(const QString& root) {
+    QSet<QString> paths;
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) listExtractedFolder(fd, QString(), paths);
+    return paths;
 }
 
 // Moves folders of the extraction into place as a whole, with one rename each, where that
@@ -274,7 +366,8 @@ SevenZipListing parseSevenZipListing(const QString& output) {
     };
     // The archive's own description comes first and ends with a line of dashes.
     bool inEntries = false;
-    for (QString line : output.split(u'\n')) {
+    // Views into the output: only the paths and link targets become strings of their own.
+    for (QStringView line : QStringView(output).tokenize(u'\n')) {
         // Only the line end goes: a name may end in spaces.
         if (line.endsWith(u'\r')) line.chop(1);
         if (!inEntries) {
@@ -283,20 +376,20 @@ SevenZipListing parseSevenZipListing(const QString& output) {
         }
         if (line.startsWith(QLatin1String("Path = "))) {
             finishEntry();
-            current = ArchiveEntry{line.mid(7)};
+            current = ArchiveEntry{line.mid(7).toString()};
             continue;
         }
         if (!current) continue;
         if (line == QLatin1String("Folder = +")) {
             current->isFolder = true;
         } else if (line.startsWith(QLatin1String("Attributes = "))) {
-            applyAttributes(line.mid(13), *current);
+            applyAttributes(line.mid(13), true, *current);
         } else if (line.startsWith(QLatin1String("Mode = "))) {  // tar
-            applyAttributes(u' ' + line.mid(7), *current);
+            applyAttributes(line.mid(7), false, *current);
         } else if (line.startsWith(QLatin1String("Symbolic Link = ")) && line.size() > 16) {
-            currentLinkTarget = line.mid(16);
+            currentLinkTarget = line.mid(16).toString();
         } else if (line.startsWith(QLatin1String("Hard Link = ")) && line.size() > 12) {
-            currentLinkTarget = line.mid(12);
+            currentLinkTarget = line.mid(12).toString();
         }
     }
     finishEntry();
@@ -310,12 +403,18 @@ int sevenZipCommandLineLength(const QStringList& arguments) {
 }
 
 bool staysInsideFolder(const QString& relativePath) {
-    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:"));
-    if (relativePath.startsWith(u'/') || relativePath.startsWith(u'\\')) return false;
-    if (driveLetter.match(relativePath).hasMatch()) return false;
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    for (const QString& segment : relativePath.split(separators)) {
-        if (segment == QLatin1String("..")) return false;
+    // Checked by hand, without expressions: every entry of every archive passes through here.
+    const QStringView path(relativePath);
+    if (path.startsWith(u'/') || path.startsWith(u'\\')) return false;
+    const auto isAsciiLetter = [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    };
+    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == u':') return false;
+    qsizetype segmentStart = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != u'/' && path[i] != u'\\') continue;
+        if (i - segmentStart == 2 && path[segmentStart] == u'.' && path[segmentStart + 1] == u'.') return false;
+        segmentStart = i + 1;
     }
     return true;
 }
@@ -560,22 +659,27 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
     }
 
     QList<ArchiveExtractedFile> extracted;
-    QSet<QString> movedAsFolder;
+    QStringList movedOnTheirOwn;
     try {
         if (options.onPhaseChanged) options.onPhaseChanged(QStringLiteral("Moving into place"));
-        QStringList extractedFiles;
-        for (const ArchiveEntry& entry : selected) {
-            // A folder cannot be opened for writing, nor a link to one: waiting would only time out.
-            if (!entry.isFolder && !entry.isLink) extractedFiles.append(temporaryFolder + u'/' + entry.path);
+        auto listingExtracted = runInBackground([temporaryFolder] { return listExtractedTree(temporaryFolder); });
+        const QSet<QString> extractedPaths = co_await listingExtracted;
+        if (otherProgramsMayHoldFiles) {
+            QStringList extractedFiles;
+            for (const ArchiveEntry& entry : selected) {
+                // A folder cannot be opened for writing, nor a link to one: waiting would only time out.
+                if (!entry.isFolder && !entry.isLink) extractedFiles.append(temporaryFolder + u'/' + entry.path);
+            }
+            co_await waitForFilesToBeAccessible(extractedFiles);
         }
-        co_await waitForFilesToBeAccessible(extractedFiles);
 
         const QList<qsizetype> movedFolders =
             moveWholeFolders(listing, selected, relativeDestinations, temporaryFolder, destinationFolder);
+        QStringList movedPrefixes;
+        for (qsizetype folder : movedFolders) movedPrefixes.append(selected[folder].path + u'/');
         const auto movedWithFolder = [&](const ArchiveEntry& entry) {
-            for (qsizetype folder : movedFolders) {
-                const QString& folderPath = selected[folder].path;
-                if (entry.path == folderPath || entry.path.startsWith(folderPath + u'/')) return true;
+            for (const QString& prefix : movedPrefixes) {
+                if (entry.path.startsWith(prefix) || QStringView(prefix).chopped(1) == entry.path) return true;
             }
             return false;
         };
@@ -584,11 +688,13 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
             const ArchiveEntry& entry = selected[i];
             if (!movedFolders.isEmpty() && movedWithFolder(entry)) {
                 const QString destination = destinationFolder + u'/' + relativeDestinations[i];
-                const QFileInfo destinationInfo(destination);
-                if (entry.isFolder || destinationInfo.exists() || destinationInfo.isSymLink()) {
-                    extracted.append(ArchiveExtractedFile{entry, destination});
-                    movedAsFolder.insert(destination);
-                }
+                // What the folder held when it was read moved with it.
+                const auto arrived = [&]() {
+                    if (entry.isFolder || extractedPaths.contains(entry.path)) return true;
+                    const QFileInfo destinationInfo(destination);
+                    return destinationInfo.exists() || destinationInfo.isSymLink();
+                };
+                if (arrived()) extracted.append(ArchiveExtractedFile{entry, destination});
                 continue;
             }
             try {
@@ -619,6 +725,9 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
                     if (!destinationInfo.exists() && !destinationInfo.isSymLink()) continue;
                 }
                 extracted.append(ArchiveExtractedFile{entry, destination});
+                // A file that moved inside a renamed folder is the file checked before the move;
+                // one moved on its own is checked again where it is now.
+                if (!entry.isFolder && !entry.isLink) movedOnTheirOwn.append(destination);
             } catch (...) {
                 const std::exception_ptr error = std::current_exception();
                 if (options.onError) options.onError(error, stackTraceOf(error));
@@ -631,16 +740,8 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
     }
 
     deleteTemporaryFolder(temporaryFolder);
-    QStringList destinationFiles;
-    for (const ArchiveExtractedFile& file : extracted) {
-        if (!file.entry.isFolder && !file.entry.isLink) destinationFiles.append(file.destinationFile);
-    }
-    // A file that moved inside a renamed folder is the file checked before the move.
-    if (!movedAsFolder.isEmpty()) {
-        destinationFiles.removeIf([&](const QString& file) { return movedAsFolder.contains(file); });
-    }
     try {
-        co_await waitForFilesToBeAccessible(destinationFiles);
+        if (otherProgramsMayHoldFiles) co_await waitForFilesToBeAccessible(movedOnTheirOwn);
     } catch (const std::exception& error) {
         Fimber::w(QStringLiteral("Error waiting for files to be accessible after extraction."), error);
     }

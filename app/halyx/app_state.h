@@ -18,6 +18,7 @@
 
 class ThemeManager;  // themes/theme_manager.h
 class ModRecordsStore;  // mod_records/mod_records_store.h
+class ActivityHistoryStore;  // halyx/activity_history.h
 
 struct AppState {
     AppState() = delete;
@@ -37,6 +38,8 @@ struct AppState {
     static const AsyncNotifierProvider<ThemeManager> themeData;
     // What is known of each mod and where it came from (defined with ModRecordsStore).
     static const AsyncNotifierProvider<ModRecordsStore> modRecordsStore;
+    // The finished activities, newest first (defined with ActivityHistoryStore).
+    static const AsyncNotifierProvider<ActivityHistoryStore> activityHistoryStore;
 
     // The game folder chain and the mod state, under the registry's names.
     static constexpr const auto& gameFolder = GameFolderChain::gameFolder;

@@ -2,15 +2,18 @@
 
 #include "compression/seven_zip.h"
 #include "halyx/app_settings_notifier.h"
+#include "halyx/activity_state.h"
 #include "halyx/app_state.h"
 #include "halyx/game_folder_chain.h"
 #include "halyx/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/batch_pre_scanner.h"
+#include "mod_manager/install_recorders.h"
 #include "mod_manager/mod_manager_notifier.h"
 #include "mod_manager/staging_folders.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
@@ -113,7 +116,20 @@ bool liesInsideFolder(const QString& path, const QString& folder) {
 
 // ---- Notifier ------------------------------------------------------------------------------------
 
-std::shared_ptr<BatchInstallation> BatchInstallationNotifier::build(Ref&) { return nullptr; }
+std::shared_ptr<BatchInstallation> BatchInstallationNotifier::build(Ref&) {
+    // The application's records; a caller that set its own keeps them.
+    if (!installRecorder_) {
+        installRecorder_ = [this](QList<std::shared_ptr<BatchEntry>> entries) {
+            return recordInstallsInModRecords(container(), std::move(entries));
+        };
+    }
+    if (!activityRecorder_) {
+        activityRecorder_ = [this](QList<InstallActivity> activities) {
+            return recordInstallActivities(container(), std::move(activities));
+        };
+    }
+    return nullptr;
+}
 
 void BatchInstallationNotifier::notify() { setState(state()); }
 
@@ -137,6 +153,8 @@ QCoro::Task<void> BatchInstallationNotifier::create(QStringList entities, std::s
                                                     bool skipConfirmation) {
     if (entities.isEmpty()) co_return;
     if (!download && !container().read(appSettings).isActivityPanelOpen) {
+        auto& started = container().notifier(ActivityState::startedCount);
+        started.set(container().read(ActivityState::startedCount) + 1);
         if (QObject* context = dialogContext()) presenter_->showActivityStartedPopup(context);
     }
     const std::shared_ptr<BatchInstallation> current = state();
@@ -398,14 +416,19 @@ QCoro::Task<void> BatchInstallationNotifier::extractSingleEntry(std::shared_ptr<
                 if (entry->download) entry->download->setInstallProgress(entry->progressDisplay());
                 notify();
             };
+            // A big mod counts thousands of files: its watchers (the activity panel, the
+            // download's tile) hear of the count at most every 100 ms, and always of the last.
+            auto lastCountReport = std::make_shared<QElapsedTimer>();
             auto installing = installer.installMod(
                 mod, workingMods, allPaths, entry->installSource, modsFolder, folderName,
                 [entry, afterReport](const QString& phase) {
                     entry->phase = phase;
                     afterReport();
                 },
-                [entry, afterReport](int done, int all) {
+                [entry, afterReport, lastCountReport](int done, int all) {
                     entry->progress = std::make_pair(done, all);
+                    if (done < all && lastCountReport->isValid() && lastCountReport->elapsed() < 100) return;
+                    lastCountReport->start();
                     afterReport();
                 },
                 existing);
@@ -537,7 +560,10 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
     }
 
     try {
-        if (installRecorder_) installRecorder_(entries);
+        if (installRecorder_) {
+            auto recording = installRecorder_(entries);
+            co_await recording;
+        }
         for (const auto& entry : entries) {
             if (!entry->download || entry->download->address().isEmpty()) continue;
             const QString address = entry->download->address();
@@ -578,7 +604,14 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
                                now, true, entry->errorMessage});
         }
     }
-    if (activityRecorder_ && !activities.isEmpty()) activityRecorder_(activities);
+    if (activityRecorder_ && !activities.isEmpty()) {
+        try {
+            auto recording = activityRecorder_(activities);
+            co_await recording;
+        } catch (const std::exception& error) {
+            Fimber::w(QStringLiteral("Failed to record the activity history of a batch install"), error);
+        }
+    }
 
     QList<ModInstallFailure> failures;
     const auto modsFolderValue = container().read(GameFolderChain::modsFolder);

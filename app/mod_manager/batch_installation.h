@@ -75,14 +75,14 @@ public:
     void setSwitchActiveVariant(SwitchActiveVariant switchActiveVariant) {
         switchActiveVariant_ = std::move(switchActiveVariant);
     }
-    // Told of the installs of the entries a finalize records (for the mod records).
-    void setInstallRecorder(std::function<void(const QList<std::shared_ptr<BatchEntry>>&)> recorder) {
-        installRecorder_ = std::move(recorder);
-    }
-    // Told of the activities a finalize records (for the activity panel).
-    void setActivityRecorder(std::function<void(const QList<InstallActivity>&)> recorder) {
-        activityRecorder_ = std::move(recorder);
-    }
+    using InstallRecorder = std::function<QCoro::Task<void>(QList<std::shared_ptr<BatchEntry>> entries)>;
+    using ActivityRecorder = std::function<QCoro::Task<void>(QList<InstallActivity> activities)>;
+    // Told of the installs of the entries a finalize records (for the mod records), and waited
+    // for. By default the mod records store of the notifier's container.
+    void setInstallRecorder(InstallRecorder recorder) { installRecorder_ = std::move(recorder); }
+    // Told of the activities a finalize records (for the activity panel), and waited for. By
+    // default the activity history of the notifier's container, with the unseen count.
+    void setActivityRecorder(ActivityRecorder recorder) { activityRecorder_ = std::move(recorder); }
 
 private:
     QCoro::Task<void> runPipeline(std::shared_ptr<BatchInstallation> batch, bool skipConfirmation);
@@ -100,8 +100,8 @@ private:
 
     std::shared_ptr<InstallDialogPresenter> presenter_;
     SwitchActiveVariant switchActiveVariant_;
-    std::function<void(const QList<std::shared_ptr<BatchEntry>>&)> installRecorder_;
-    std::function<void(const QList<InstallActivity>&)> activityRecorder_;
+    InstallRecorder installRecorder_;
+    ActivityRecorder activityRecorder_;
 };
 
 extern const NotifierProvider<BatchInstallationNotifier> batchInstallationProvider;

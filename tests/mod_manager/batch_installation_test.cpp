@@ -45,7 +45,10 @@ protected:
         InstallFixture::SetUp();
         container.notifier(AppState::appContext).set(QPointer<QObject>(&window));
         notifier().setDialogPresenter(presenter);
-        notifier().setActivityRecorder([this](const QList<InstallActivity>& recorded) { activities << recorded; });
+        notifier().setActivityRecorder([this](QList<InstallActivity> recorded) -> QCoro::Task<void> {
+            activities << recorded;
+            co_return;
+        });
         loadMods();
     }
 

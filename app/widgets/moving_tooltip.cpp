@@ -351,10 +351,10 @@ void MovingTooltip::pointerMoved(QPoint windowPosition) {
     scheduleShowTooltip(windowPosition);
 }
 
-void MovingTooltip::pointerExited() {
+void MovingTooltip::pointerExited(EntryRemoval removal) {
     TooltipScrollCoordinator::instance().hovered_.removeAll(this);
     pressedSinceEnter_ = false;
-    hideTooltip();
+    hideTooltip(removal);
 }
 
 void MovingTooltip::pressed() {
@@ -416,10 +416,15 @@ void MovingTooltip::placeEntry() {
     entry_->raise();
 }
 
-void MovingTooltip::hideTooltip() {
+void MovingTooltip::hideTooltip(EntryRemoval removal) {
     showTimer_.stop();
     if (entry_) {
-        delete entry_.data();
+        if (removal == EntryRemoval::deferred) {
+            entry_->hide();
+            entry_->deleteLater();
+        } else {
+            delete entry_.data();
+        }
         entry_ = nullptr;
     }
     TooltipScrollCoordinator::instance().showing_.remove(this);
@@ -443,8 +448,12 @@ bool MovingTooltip::eventFilter(QObject* watched, QEvent* event) {
             pointerMoved(toWindow(static_cast<QMouseEvent*>(event)->position()));
             break;
         case QEvent::Leave:
-        case QEvent::Hide:
             pointerExited();
+            break;
+        case QEvent::Hide:
+            // Sent while Qt walks the window's children to hide them: the entry is one of those
+            // children, so it may only go once that walk is over.
+            pointerExited(EntryRemoval::deferred);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

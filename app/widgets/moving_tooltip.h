@@ -160,13 +160,15 @@ public:
     // coordinates.
     void pointerEntered(QPoint windowPosition);
     void pointerMoved(QPoint windowPosition);
-    void pointerExited();
+    // Whether the shown entry is deleted now or after the current events.
+    enum class EntryRemoval { now, deferred };
+    void pointerExited(EntryRemoval removal = EntryRemoval::now);
     void pressed();
 
     // Stores the position and shows now, or after the delay (a running wait is not
     // restarted); nothing while blocked or while a list scrolls.
     void scheduleShowTooltip(QPoint windowPosition);
-    void hideTooltip();
+    void hideTooltip(EntryRemoval removal = EntryRemoval::now);
     // A nested tooltip of this one shows (true) or hid (false); takes effect after the
     // current events.
     void setTooltipBlock(bool blocked);

@@ -465,3 +465,23 @@ TEST_F(TooltipFrameTest, ShellControlsShowMovingTooltips) {
     EXPECT_EQ(tooltip->overlayEntry()->parentWidget(), &dialog) << "in the dialog's own window";
     leave(close);
 }
+
+TEST_F(MovingTooltipTest, AWindowClosedWhileATooltipShowsIsTornDownCleanly) {
+    // Closing hides every child, the target among them; the entry is another child of the
+    // same window, so removing it then must not pull it out from under that walk.
+    auto closing = std::make_unique<QWidget>();
+    closing->resize(400, 300);
+    auto* nested = new QWidget(closing.get());
+    nested->setGeometry(10, 10, 200, 100);
+    auto* hovered = new QWidget(nested);
+    hovered->setGeometry(20, 20, 100, 30);
+    closing->show();
+    MovingTooltip* tooltip = MovingTooltip::text(hovered, QStringLiteral("Open mod folder"));
+    enter(hovered, {10, 10});
+    ASSERT_TRUE(tooltip->isShown());
+
+    closing->hide();
+    EXPECT_FALSE(tooltip->isShown());
+    closing.reset();
+    settle();
+}

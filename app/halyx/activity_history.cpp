@@ -127,6 +127,14 @@ ActivityEntry shellActivityEntry(const ActivityHistoryEntry& entry) {
     return shown;
 }
 
+QCoro::Task<ActivityHistory> ActivityHistoryStore::build(Ref& ref) {
+    auto holding = container().holdWhileRunning();
+    auto loading = GenericSettingsAsyncNotifier<ActivityHistory>::build(ref);
+    const ActivityHistory loaded = co_await loading;
+    showInShell(loaded);
+    co_return loaded;
+}
+
 QCoro::Task<> ActivityHistoryStore::recordCompletion(ActivityHistoryEntry entry) {
     auto holding = container().holdWhileRunning();
     auto updating = updateState([entry](const ActivityHistory& current) {

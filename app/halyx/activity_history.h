@@ -82,6 +82,9 @@ public:
     QCoro::Task<> removeEntry(QString id);
     QCoro::Task<> clearHistory();
 
+    // Loads the stored history and shows it in the shell at once.
+    QCoro::Task<ActivityHistory> build(Ref& ref) override;
+
 protected:
     std::unique_ptr<GenericAsyncSettingsManager<ActivityHistory>> createSettingsManager() override {
         return std::make_unique<ActivityHistoryManager>();

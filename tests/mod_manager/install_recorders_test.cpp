@@ -5,6 +5,7 @@
 #include "install_test_support.h"
 #include "mod_records/mod_records_store.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -133,6 +134,22 @@ TEST_F(InstallRecordersTest, TheHistoryKeepsTheNewestHundred) {
     waitForTask(store.clearHistory());
     EXPECT_TRUE(history().isEmpty());
     EXPECT_TRUE(container.read(ActivityState::history).isEmpty());
+}
+
+TEST_F(InstallRecordersTest, AStoredHistoryShowsInTheShellAsSoonAsItIsRead) {
+    ActivityHistoryEntry stored;
+    stored.id = QStringLiteral("earlier");
+    stored.modName = QStringLiteral("Earlier Mod");
+    stored.timestamp = QDateTime::currentDateTimeUtc();
+    QDir().mkpath(configFolder());
+    QFile file(configFolder() + QStringLiteral("/halyx_activity_history-v1.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(toJson(ActivityHistory{{stored}}).dump(2)));
+    file.close();
+
+    waitForTask(container.future(AppState::activityHistoryStore));
+    ASSERT_EQ(container.read(ActivityState::history).size(), 1);
+    EXPECT_EQ(container.read(ActivityState::history).first().title, QStringLiteral("Earlier Mod"));
 }
 
 TEST(ActivityHistoryJson, ReadsWhatItWritesAndRefusesUnknownNames) {

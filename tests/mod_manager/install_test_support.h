@@ -65,6 +65,9 @@ protected:
         }));
     }
     void TearDown() override {
+        // The container goes with the fixture: work still running on it (a cache write a reload
+        // started) ends first.
+        EXPECT_TRUE(runUntil([this] { return container.computationsInFlight() == 0; }));
         runFor(std::chrono::milliseconds(20));
         qputenv("XDG_DATA_HOME", previousDataHome);
         SettingsFolderTest::TearDown();

@@ -204,6 +204,9 @@ QCoro::Task<> ModVariantsNotifier::reloadModVariants(std::optional<QList<ModVari
 }
 
 QCoro::Task<> ModVariantsNotifier::reloadModVariantsFromFolders(std::optional<QStringList> folders) {
+    // An operation others start and may leave running: a retired container keeps this notifier
+    // until the reload ended.
+    const ProviderComputationHold hold = container().holdWhileRunning();
     auto locking = reloadLock_.lock();
     const AsyncMutex::Guard guard = co_await locking;
     auto reloading = reloadLocked(std::move(folders));

@@ -179,6 +179,8 @@ void ModVariantsNotifier::filesChanged(const QStringList& files) {
     std::weak_ptr<int> alive = alive_;
     debouncer_.debounce([this, alive]() -> QCoro::Task<> {
         if (alive.expired()) co_return;
+        // A retired container keeps this notifier until the reload ended.
+        const ProviderComputationHold hold = container().holdWhileRunning();
         const QStringList changed = std::exchange(pendingChanges_, {});
         std::exception_ptr failure;
         try {
@@ -202,10 +204,21 @@ QCoro::Task<> ModVariantsNotifier::reloadModVariants(std::optional<QList<ModVari
 }
 
 QCoro::Task<> ModVariantsNotifier::reloadModVariantsFromFolders(std::optional<QStringList> folders) {
+    // An operation others start and may leave running: a retired container keeps this notifier
+    // until the reload ended.
+    const ProviderComputationHold hold = container().holdWhileRunning();
     auto locking = reloadLock_.lock();
     const AsyncMutex::Guard guard = co_await locking;
     auto reloading = reloadLocked(std::move(folders));
     co_await reloading;
+}
+
+QCoro::Task<> ModVariantsNotifier::writeCache(QList<ModVariant> variants, QString modsFolder) {
+    // Runs detached, past the build or reload that started it: a retired container keeps this
+    // notifier, and with it the cache, until the write ended.
+    const ProviderComputationHold hold = container().holdWhileRunning();
+    auto writing = cache_.write(std::move(variants), std::move(modsFolder));
+    co_await writing;
 }
 
 QCoro::Task<std::optional<ModVariantsNotifier::Folders>> ModVariantsNotifier::watchFolders() {
@@ -249,7 +262,7 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             hasLoaded_ = true;
             publish(variants);
             ModVariant::iconCache().clear();
-            cache_.write(variants, configured->modsFolder);
+            writeCache(variants, configured->modsFolder);
         } else if (configured) {
             // Each folder is read as the full scan reads it (the folder itself, not the mods
             // in its subfolders), so the list after a partial reload is the one a full scan
@@ -286,7 +299,7 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             variants.append(reread);
             publish(variants);
             for (const ModVariant& variant : reread) ModVariant::iconCache().remove(variant.modInfo.id);
-            if (hasLoaded_) cache_.write(variants, configured->modsFolder);
+            if (hasLoaded_) writeCache(variants, configured->modsFolder);
         }
     } catch (...) {
         failure = std::current_exception();

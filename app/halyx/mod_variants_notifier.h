@@ -77,6 +77,8 @@ private:
     // not configured.
     QCoro::Task<std::optional<Folders>> watchFolders();
     QCoro::Task<> reloadLocked(std::optional<QStringList> folders);
+    // Saves the list for the next launch, in the background.
+    QCoro::Task<> writeCache(QList<ModVariant> variants, QString modsFolder);
     void publish(QList<ModVariant> variants);
     void startWatch(const QString& modsFolder);
     void filesChanged(const QStringList& files);

@@ -65,7 +65,12 @@ protected:
         }));
     }
     void TearDown() override {
+        // The container goes with the fixture: work still running on it (a cache write a reload
+        // started) ends first.
+        // A folder change the test caused starts no reload after this.
+        container.notifier(ModState::modVariants).shouldAutomaticallyReloadOnFilesChanged = false;
         runFor(std::chrono::milliseconds(20));
+        EXPECT_TRUE(runUntil([this] { return container.computationsInFlight() == 0; }));
         qputenv("XDG_DATA_HOME", previousDataHome);
         SettingsFolderTest::TearDown();
     }

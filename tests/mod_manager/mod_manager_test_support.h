@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,11 @@ protected:
                 return QDir(configFolder()).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty();
             }, std::chrono::seconds(5));
         }
-        container.reset();
-        runFor(std::chrono::milliseconds(20));
+        // Given up as the application gives it up: work still running (a cache write a reload
+        // started) keeps it, and it must be gone once that work ended.
+        const QPointer<ProviderContainer> retired = container.get();
+        ProviderContainer::retire(std::move(container));
+        EXPECT_TRUE(runUntil([&] { return retired.isNull(); }));
         SettingsFolderTest::TearDown();
     }
 

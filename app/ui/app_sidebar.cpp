@@ -313,6 +313,7 @@ QAbstractButton* AppSidebar::makeItem(HalyxTools tool) {
 
 void AppSidebar::rebuildNavigation() {
     pressedItem_ = nullptr;
+    closeRoom();
     visibleWidgets_.clear();
     while (QLayoutItem* item = navLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -365,6 +366,39 @@ int AppSidebar::visibleGapAt(const QPoint& position) const {
     return static_cast<int>(visibleWidgets_.size());
 }
 
+void AppSidebar::makeRoomAt(int gap) {
+    if (gap == dragRoomGap_) return;
+    if (dragRoom_ == nullptr) {
+        dragRoom_ = new QWidget(navList_);
+        dragRoom_->setObjectName(QStringLiteral("navDragRoom"));
+        dragRoom_->setFixedHeight(0);
+    } else {
+        navLayout_->removeWidget(dragRoom_);
+    }
+    // The items below the gap slide down as the room opens.
+    navLayout_->insertWidget(gap, dragRoom_);
+    dragRoomGap_ = gap;
+    dragRoom_->show();
+    auto* opening = new QVariantAnimation(dragRoom_);
+    opening->setStartValue(0);
+    opening->setEndValue(itemHeight);
+    opening->setDuration(150);
+    opening->setEasingCurve(QEasingCurve::OutCubic);
+    QWidget* room = dragRoom_;
+    connect(opening, &QVariantAnimation::valueChanged, room,
+            [room](const QVariant& height) { room->setFixedHeight(height.toInt()); });
+    opening->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AppSidebar::closeRoom() {
+    if (dragRoom_ == nullptr) return;
+    navLayout_->removeWidget(dragRoom_);
+    dragRoom_->hide();
+    dragRoom_->deleteLater();
+    dragRoom_ = nullptr;
+    dragRoomGap_ = -1;
+}
+
 void AppSidebar::startDrag(QWidget* item, int visiblePosition) {
     auto* drag = new QDrag(item);
     auto* mime = new QMimeData;
@@ -373,6 +407,8 @@ void AppSidebar::startDrag(QWidget* item, int visiblePosition) {
     drag->setPixmap(item->grab());
     drag->setHotSpot(item->mapFromGlobal(QCursor::pos()));
     drag->exec(Qt::MoveAction);
+    // A drag given up outside the list ends with no drop event.
+    closeRoom();
 }
 
 bool AppSidebar::eventFilter(QObject* watched, QEvent* event) {
@@ -383,8 +419,12 @@ bool AppSidebar::eventFilter(QObject* watched, QEvent* event) {
                 auto* drag = static_cast<QDropEvent*>(event);
                 if (!navState_.isInDragMode || !drag->mimeData()->hasFormat(mimeType())) return false;
                 drag->acceptProposedAction();
+                if (event->type() == QEvent::DragMove) makeRoomAt(visibleGapAt(drag->position().toPoint()));
                 return true;
             }
+            case QEvent::DragLeave:
+                closeRoom();
+                return false;
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 if (!navState_.isInDragMode || !drop->mimeData()->hasFormat(mimeType())) return false;
@@ -393,6 +433,7 @@ bool AppSidebar::eventFilter(QObject* watched, QEvent* event) {
                 if (!ok) return false;
                 drop->acceptProposedAction();
                 const int gap = visibleGapAt(drop->position().toPoint());
+                closeRoom();
                 // Queued: the drop is delivered inside the drag, and reordering rebuilds the list.
                 QMetaObject::invokeMethod(this, [this, oldVisible, gap] { onVisibleReorder(oldVisible, gap); },
                                           Qt::QueuedConnection);

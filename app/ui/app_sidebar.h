@@ -40,6 +40,8 @@ public:
     // The gap of the list that a drop at `position` (list coordinates) falls into.
     int visibleGapAt(const QPoint& position) const;
     QWidget* navigationList() const { return navList_; }
+    // The empty room that opens where a dragged item would land, or null outside a drag.
+    QWidget* dragRoom() const { return dragRoom_; }
     GlitterBackground* background() const { return background_; }
 
     static QString mimeType();
@@ -58,6 +60,9 @@ private:
     void applyCollapsed(bool collapsed);
     void applyDragMode();
     void startDrag(QWidget* item, int visiblePosition);
+    // Opens the room at a gap of the list (moving it from where it was), or closes it.
+    void makeRoomAt(int gap);
+    void closeRoom();
 
     ProviderContainer& container_;
     std::function<void(HalyxTools)> changeTab_;
@@ -84,4 +89,6 @@ private:
     GlitterBackground* background_ = nullptr;
     QPoint pressPosition_;
     QWidget* pressedItem_ = nullptr;
+    QWidget* dragRoom_ = nullptr;
+    int dragRoomGap_ = -1;
 };

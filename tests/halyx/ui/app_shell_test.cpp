@@ -232,6 +232,7 @@ TEST_F(AppShellTest, RearrangeModeShowsItsBarAndEndsByTheDoneButtonOrEscape) {
 #include "toolbar/toolbar_buttons.h"
 #include "toolbar/top_bars.h"
 
+#include <QLayout>
 #include <QMimeData>
 
 namespace {
@@ -397,6 +398,56 @@ TEST_F(SidebarDragTest, DraggingInRearrangeModeWritesTheNavOrder) {
     QDragEnterEvent enter(QPoint(4, 4), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(sidebar->navigationList(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(SidebarDragTest, TheItemsMakeRoomWhereTheDraggedItemWouldLand) {
+    storeSettings([](Settings& s) { s.isSidebarCollapsed = false; });
+    AppShell shell(container);
+    shell.resize(1280, 900);
+    shell.show();
+    AppSidebar* sidebar = shell.sidebar();
+    container.notifier(navOrderProvider).toggleDragMode();
+    pump(std::chrono::milliseconds(50));
+    QWidget* list = sidebar->navigationList();
+    auto* layout = list->layout();
+    QMimeData mime;
+    mime.setData(AppSidebar::mimeType(), QByteArray::number(0));
+    auto moveTo = [&](QPoint at) {
+        QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &move);
+        EXPECT_TRUE(move.isAccepted());
+    };
+
+    QWidget* divider = item(sidebar, QStringLiteral("divider-5"));
+    const QPoint aboveDivider = divider->geometry().topLeft() + QPoint(4, 1);
+    QDragEnterEvent enter(aboveDivider, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    moveTo(aboveDivider);
+    QWidget* room = sidebar->dragRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(layout->indexOf(room), 5);
+    EXPECT_TRUE(waitUntil([&] { return room->height() == 40; })) << "the room opens to an item's height";
+    // The divider moved down by the room and the pointer still falls into the same gap.
+    pump(std::chrono::milliseconds(20));
+    moveTo(aboveDivider);
+    EXPECT_EQ(layout->indexOf(sidebar->dragRoom()), 5);
+
+    // Further up, the same room moves there.
+    QWidget* modManager = item(sidebar, QStringLiteral("tool-modManager"));
+    moveTo(modManager->geometry().topLeft() + QPoint(4, 1));
+    EXPECT_EQ(sidebar->dragRoom(), room);
+    EXPECT_EQ(layout->indexOf(room), 1);
+
+    // Leaving the list closes it; a drop closes it too.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(list, &leave);
+    EXPECT_EQ(sidebar->dragRoom(), nullptr);
+    QDragEnterEvent enterAgain(aboveDivider, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enterAgain);
+    moveTo(aboveDivider);
+    ASSERT_NE(sidebar->dragRoom(), nullptr);
+    drop(sidebar, 0, aboveDivider);
+    EXPECT_EQ(sidebar->dragRoom(), nullptr);
 }
 
 TEST_F(SidebarDragTest, TheBottomEntriesStayAndTheRulesEntryFlipsHotReload) {

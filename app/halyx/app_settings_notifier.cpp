@@ -81,7 +81,7 @@ Settings AppSettingNotifier::applyDefaultsIfNeeded(const Settings& settings) {
     }
     const Settings result = recalculatePathsIfNeeded(settings, withGameFolder);
     if (result != withGameFolder) changed = true;
-    if (changed) scheduleWriteSettings(result);
+    if (changed) scheduleWriteSettingsUnawaited(result);
     return result;
 }
 
@@ -127,12 +127,20 @@ QCoro::Task<> AppSettingNotifier::scheduleWriteSettings(const Settings& settings
             HalyxException(QStringLiteral("Settings changed after the application restarted."))));
         return refused.future();
     }
+    scheduleWriteSettingsUnawaited(settings);
+    return pendingWrite_->future();
+}
+
+void AppSettingNotifier::scheduleWriteSettingsUnawaited(const Settings& settings) {
+    if (retired_) {
+        Fimber::w(QStringLiteral("A settings change was not written: the application restarted."));
+        return;
+    }
     // Callers already waiting now wait for this write, of the newer record.
     writeTimer_.stop();
     pendingRecord_ = settings;
     if (!pendingWrite_ || pendingWrite_->isCompleted()) pendingWrite_.emplace();
     writeTimer_.start(writeDelay_);
-    return pendingWrite_->future();
 }
 
 void AppSettingNotifier::writePending() {

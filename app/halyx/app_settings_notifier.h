@@ -53,6 +53,8 @@ private:
     void setCurrent(const Settings& settings);
     Settings applyDefaultsIfNeeded(const Settings& settings);
     QCoro::Task<> scheduleWriteSettings(const Settings& settings);
+    // The same without a waiter: nobody would ever resume a future that is dropped at once.
+    void scheduleWriteSettingsUnawaited(const Settings& settings);
     void writePending();
 
     SettingsFileManager* fileManager_;

@@ -70,6 +70,9 @@ TEST_F(OrderlyCloseTest, NothingPendingIsLostAndTheProcessEndsLast) {
     EXPECT_EQ(hooks.calls, (QStringList{QStringLiteral("hide"), QStringLiteral("exit")}));
     EXPECT_EQ(countLogLines(QStringLiteral("Window position flushed to disk on close.")), 1);
     EXPECT_EQ(countLogLines(QStringLiteral("running.lock deleted on clean exit.")), 1);
+    // The callers of the two changes hear that their writes are done.
+    waitForTask(std::move(pendingNote));
+    waitForTask(std::move(pendingSettings));
 }
 
 TEST_F(OrderlyCloseTest, ALockOfAnotherProcessIsLeftAlone) {

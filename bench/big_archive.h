@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 // Writes `fileCount` files of a few bytes under `source`/BigMod (a mod_info.json among them
 // when asked) and zips the mod folder into `archive`.
 inline void makeBigModArchive(const QString& program, const QString& source, const QString& archive, int fileCount,
@@ -43,12 +45,17 @@ inline QString freshDestination(const QString& root, const QString& name) {
     return destination;
 }
 
+// Writes back what earlier steps left dirty, so that one timed step does not pay for the
+// file writes and removals of the one before it.
+inline void settleDisk() { ::sync(); }
+
 // The baseline: 7-Zip alone, straight into a folder.
 inline void runPlainSevenZipExtract(benchmark::State& state, const QString& program, const QString& archive,
                                     const QString& root, int fileCount) {
     for (auto _ : state) {
         state.PauseTiming();
         const QString destination = freshDestination(root, QStringLiteral("plain"));
+        settleDisk();
         state.ResumeTiming();
         QProcess process;
         process.start(program, {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + destination,

@@ -100,6 +100,7 @@ void prepareInstall(Workspace& space, ProviderContainer& container) {
     }
     archive.close();
     runTask(container.notifier(ModState::modVariants).reloadModVariantsFromFolders(std::nullopt));
+    settleDisk();
 }
 
 // Whether the install of the workspace's archive ended well.
@@ -143,6 +144,7 @@ void BM_InstallAgainstPlainSevenZip(benchmark::State& state) {
         const double installed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
         const QString destination = freshDestination(space.root.path(), QStringLiteral("plain"));
+        settleDisk();
         timer.restart();
         QProcess process;
         process.start(space.program, {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + destination,

@@ -204,16 +204,6 @@ void deleteTemporaryFolder(const QString& folder) {
     }
 }
 
-std::optional<StackTrace> stackTraceOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const HalyxException& halyxError) {
-        return halyxError.stackTrace();
-    } catch (...) {
-        return StackTrace::current();
-    }
-}
-
 // Tokens of the attribute fields, checked by hand: a listing has one such field per entry,
 // tens of thousands in a big mod.
 bool isUnixMode(QStringView token) {
@@ -730,7 +720,7 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
                 if (!entry.isFolder && !entry.isLink) movedOnTheirOwn.append(destination);
             } catch (...) {
                 const std::exception_ptr error = std::current_exception();
-                if (options.onError) options.onError(error, stackTraceOf(error));
+                if (options.onError) options.onError(error, stackTraceOfException(error));
                 throw;
             }
         }

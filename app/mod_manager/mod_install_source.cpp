@@ -52,16 +52,6 @@ void copyReplacing(const QString& from, const QString& to) {
 ModInstallValidationException::ModInstallValidationException(QStringList missingFiles)
     : HalyxException(missingFilesText(missingFiles)), missingFiles_(std::move(missingFiles)) {}
 
-std::optional<StackTrace> stackTraceOfException(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const HalyxException& halyxError) {
-        return halyxError.stackTrace();
-    } catch (...) {
-        return StackTrace::current();
-    }
-}
-
 QString exceptionText(const std::exception_ptr& error) {
     if (!error) return {};
     try {

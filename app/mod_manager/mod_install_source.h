@@ -97,7 +97,5 @@ public:
                                                              ModInstallCallbacks callbacks) override;
 };
 
-// The stack trace an exception carries, else the current one.
-std::optional<StackTrace> stackTraceOfException(const std::exception_ptr& error);
 // The text of an exception for users and logs.
 QString exceptionText(const std::exception_ptr& error);

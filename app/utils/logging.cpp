@@ -104,6 +104,16 @@ LoggedError::LoggedError(const std::exception_ptr& error) {
 __attribute__((noinline)) HalyxException::HalyxException(QString message)
     : message_(std::move(message)), utf8_(message_.toUtf8()), stack_(StackTrace::current(1)) {}
 
+std::optional<StackTrace> stackTraceOfException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HalyxException& halyxError) {
+        return halyxError.stackTrace();
+    } catch (...) {
+        return StackTrace::current();
+    }
+}
+
 void Fimber::v(const std::function<QString()>& messageBuilder, const LoggedError& ex,
                const std::optional<StackTrace>& stacktrace) {
     // Trace entries never leave a worker, and nothing is built before logging exists.

@@ -63,6 +63,9 @@ private:
     StackTrace stack_;
 };
 
+// The stack trace an exception carries, else the current one.
+std::optional<StackTrace> stackTraceOfException(const std::exception_ptr& error);
+
 // One log entry as the loggers receive it.
 struct LogEntry {
     LogLevel level = LogLevel::info;

@@ -8,6 +8,7 @@
 #include "utils/constants.h"
 #include "utils/logging.h"
 #include "utils/platform.h"
+#include "widgets/dialog_finished.h"
 #include "widgets/toast_displayer.h"
 
 #include <QEvent>
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -50,7 +50,7 @@ QCoro::Task<> showSettingsResetNotice(QPointer<QObject> context, QString errorTe
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-    auto closed = qCoro(box, &QDialog::finished);
+    auto closed = dialogFinished(box);
     co_await closed;
 }
 
@@ -61,7 +61,7 @@ QCoro::Task<> showOnboarding(QPointer<QObject> context) {
     auto* dialog = new OnboardingCarousel(root->container(), root, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    auto closed = qCoro(dialog, &QDialog::finished);
+    auto closed = dialogFinished(dialog);
     co_await closed;
 }
 

@@ -97,7 +97,9 @@ QCoro::Task<GameRunningChecker::ChainOutcome> GameRunningChecker::runTimed(std::
 QCoro::Task<> GameRunningChecker::poll(GameRunningChecker* checker, std::weak_ptr<quint64> generation, quint64 mine) {
     const std::chrono::milliseconds interval = checker->pollInterval_;
     while (true) {
-        co_await QCoro::sleepFor(interval);
+        // The checker wakes its sleeping loops when it goes, so a loop ends with it.
+        auto pausing = checker->sleeps_.sleep(interval);
+        co_await pausing;
         const std::shared_ptr<quint64> current = generation.lock();
         if (!current || *current != mine) co_return;
         if (!checker->container().read(checker->inputs_.isWindowFocused)) continue;

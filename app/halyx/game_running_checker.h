@@ -5,6 +5,7 @@
 #include "process_detection/process_detector.h"
 #include "process_detection/process_list.h"
 #include "utils/provider_container.h"
+#include "utils/sleep_group.h"
 
 #include <QList>
 #include <QString>
@@ -87,4 +88,6 @@ private:
     // the checker, which ends every loop.
     std::shared_ptr<quint64> generation_ = std::make_shared<quint64>(0);
     std::optional<qint64> lastDiagnosticsAt_;
+    // The pauses of the poll loops, woken when the checker goes.
+    SleepGroup sleeps_;
 };

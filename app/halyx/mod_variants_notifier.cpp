@@ -177,7 +177,7 @@ void ModVariantsNotifier::filesChanged(const QStringList& files) {
         if (!pendingChanges_.contains(file)) pendingChanges_.append(file);
     }
     std::weak_ptr<int> alive = alive_;
-    debouncer_.debounce([this, alive]() -> QCoro::Task<> {
+    debouncer_.schedule([this, alive]() -> QCoro::Task<> {
         if (alive.expired()) co_return;
         // A retired container keeps this notifier until the reload ended.
         const ProviderComputationHold hold = container().holdWhileRunning();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "utils/sleep_group.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <memory>
@@ -31,6 +34,7 @@ public:
         if (state_->closed) return;
         state_->closed = true;
         wakeWaiters();
+        state_->sleeps.wakeAll();
     }
 
     bool isClosed() const { return state_->closed; }
@@ -55,11 +59,21 @@ public:
         co_return value;
     }
 
+    // Waits for `time`, or less when the channel closes: a sender that pauses between
+    // sends ends as soon as nobody listens instead of sleeping on.
+    QCoro::Task<> sleepUnlessClosed(std::chrono::milliseconds time) {
+        const std::shared_ptr<State> state = state_;
+        if (state->closed) co_return;
+        auto sleeping = state->sleeps.sleep(time);
+        co_await sleeping;
+    }
+
 private:
     struct State {
         std::deque<T> items;
         bool closed = false;
         std::vector<std::coroutine_handle<>> waiters;
+        SleepGroup sleeps;
     };
 
     // Holds a plain pointer: the receiving frame keeps the state alive, and GCC 12 may destroy

@@ -36,15 +36,22 @@ public:
     // `action` gives its result at once or as a task.
     template <class F>
     QCoro::Task<R> debounce(F action) {
+        if (!pending_) pending_.emplace();
+        schedule(std::move(action));
+        return pending_->future();
+    }
+
+    // The same for a caller that does not wait for the result: no waiter is left behind when
+    // the debouncer goes before its action ran.
+    template <class F>
+    void schedule(F action) {
         timer_.stop();
         if constexpr (std::is_same_v<std::invoke_result_t<F&>, QCoro::Task<R>>) {
             action_ = std::move(action);
         } else {
             action_ = wrap(std::move(action));
         }
-        if (!pending_) pending_.emplace();
         timer_.start(hasRun_ ? duration_ : std::chrono::milliseconds(0));
-        return pending_->future();
     }
 
     // Drops the waiting action. Futures already given out complete with the outcome of the
@@ -67,7 +74,7 @@ private:
     QCoro::Task<> runAction() {
         hasRun_ = true;
         // Calls made while this action runs start a new burst with a future of their own.
-        Completer<R> completer = *std::exchange(pending_, std::nullopt);
+        std::optional<Completer<R>> completer = std::exchange(pending_, std::nullopt);
         const Action action = std::exchange(action_, {});
         std::exception_ptr failure;
         if constexpr (std::is_void_v<R>) {
@@ -76,7 +83,7 @@ private:
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!failure) completer.complete();
+            if (!failure && completer) completer->complete();
         } else {
             std::optional<R> result;
             try {
@@ -84,9 +91,9 @@ private:
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!failure) completer.complete(std::move(*result));
+            if (!failure && completer) completer->complete(std::move(*result));
         }
-        if (failure) completer.completeError(failure);
+        if (failure && completer) completer->completeError(failure);
     }
 
     std::chrono::milliseconds duration_;

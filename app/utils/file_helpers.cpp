@@ -170,7 +170,7 @@ QCoro::Task<void> pollFileForModification(QString file, Channel<std::optional<QS
     qint64 lastModified = existed ? first.modifiedNanoseconds : nowNanoseconds();
     bool failing = false;
     while (!events.isClosed()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(intervalMillis));
+        co_await events.sleepUnlessClosed(std::chrono::milliseconds(intervalMillis));
         if (events.isClosed()) break;
         const Look look = lookAt(file);
         if (look.result == LookResult::failed) {

@@ -22,7 +22,7 @@ QCoro::Task<bool> waitForFilesToBeAccessible(QStringList files,
 
 // Watches one file by looking at it every `intervalMillis`: sends the path when the file
 // appears or its modification time moves on, and none when it disappears. Runs until the
-// channel is closed. A failed look is logged and the watch goes on.
+// channel is closed (it ends at once then). A failed look is logged and the watch goes on.
 QCoro::Task<void> pollFileForModification(QString file, Channel<std::optional<QString>> events,
                                           int intervalMillis = 1000);
 

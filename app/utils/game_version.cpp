@@ -42,11 +42,14 @@ QCoro::Task<std::optional<QString>> getStarsectorVersionFromObf(QString gameCore
         SevenZip sevenZip = sevenZipProgram.isEmpty() ? SevenZip() : SevenZip(sevenZipProgram);
         // Only the first launcher class is read.
         auto taken = std::make_shared<bool>(false);
-        launcherClasses = co_await sevenZip.readEntriesInArchive(archive, [taken](const ArchiveEntry& entry) {
+        const auto firstLauncherClass = [taken](const ArchiveEntry& entry) {
             if (*taken || entry.isFolder || !entry.path.contains(launcherClassName)) return false;
             *taken = true;
             return true;
-        });
+        };
+        // A named task: GCC 12 destroys a temporary argument of an awaited call twice.
+        auto reading = sevenZip.readEntriesInArchive(archive, firstLauncherClass);
+        launcherClasses = co_await reading;
     } catch (const ArchiveException& error) {
         throw GameVersionException(error.message());
     }

@@ -30,7 +30,12 @@ public:
         opacity->setOpacity(0);
         setGraphicsEffect(opacity);
     }
-    ~Slot() override { dying = true; }
+    ~Slot() override {
+        dying = true;
+        // Gone while this is still a Slot: the toast's destroyed handler looks at `dying`,
+        // which it could not do from the base class destructor that deletes the children.
+        delete toast.data();
+    }
 
     // Runs the animation from the current look to `shown` (1) or gone (0).
     void animateTo(bool shown, std::function<void()> finished) {

@@ -51,8 +51,7 @@ protected:
         QDir().mkpath(game + QStringLiteral("/jre_linux/bin"));
     }
     void TearDown() override {
-        container.reset();
-        runFor(20ms);
+        retireDrained(std::move(container));
     }
     GameRunningCheck checked() { return waitForTask(container->future(gameRunning)); }
     const std::optional<ProcessDetectionDiagnostics>& diagnosticsNow() { return container->read(diagnostics); }

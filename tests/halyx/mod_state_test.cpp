@@ -18,8 +18,15 @@ namespace {
 // The whole chain as the application binds it: settings -> game folder -> mods.
 class ModStateTest : public SettingsFolderTest {
 protected:
-    ProviderContainer container;
+    // Given up as the application gives it up (TearDown), before the folders go.
+    std::unique_ptr<ProviderContainer> ownedContainer = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *ownedContainer;
     QString game;
+
+    void TearDown() override {
+        retireDrained(std::move(ownedContainer));
+        SettingsFolderTest::TearDown();
+    }
 
     void SetUp() override {
         SettingsFolderTest::SetUp();

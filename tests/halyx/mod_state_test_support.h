@@ -98,11 +98,7 @@ protected:
         // Detached work of the notifiers (cache writes, polls) ends before the folder goes.
         waitForTask(container->nodeFor(modVariants).notifierObject().cache().flush());
         runFor(std::chrono::milliseconds(20));
-        // Given up as the application gives it up: work still running (a cache write a reload
-        // started) keeps it, and it must be gone once that work ended.
-        const QPointer<ProviderContainer> retired = container.get();
-        ProviderContainer::retire(std::move(container));
-        EXPECT_TRUE(runUntil([&] { return retired.isNull(); }));
+        retireDrained(std::move(container));
         Constants::resetConfigDataFolderPathForTests();
     }
 

@@ -12,7 +12,8 @@ class AppLocaleProviderTest : public SettingsFolderTest {};
 }  // namespace
 
 TEST_F(AppLocaleProviderTest, FollowsTheSettingsLanguageField) {
-    ProviderContainer container;
+    ScopedContainer owned;
+    ProviderContainer& container = *owned;
     auto& settings = container.notifier(appSettings);
     const auto setLocale = [&](std::optional<QString> locale) {
         settings.update([locale](const Settings& s) { return s.copyWith([&](Settings& n) { n.locale = locale; }); });

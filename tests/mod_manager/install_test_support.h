@@ -70,7 +70,7 @@ protected:
         // A folder change the test caused starts no reload after this.
         container.notifier(ModState::modVariants).shouldAutomaticallyReloadOnFilesChanged = false;
         runFor(std::chrono::milliseconds(20));
-        EXPECT_TRUE(runUntil([this] { return container.computationsInFlight() == 0; }));
+        drainPendingWork(container);
         qputenv("XDG_DATA_HOME", previousDataHome);
         SettingsFolderTest::TearDown();
     }

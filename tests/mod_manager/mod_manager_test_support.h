@@ -49,11 +49,7 @@ protected:
                 return QDir(configFolder()).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty();
             }, std::chrono::seconds(5));
         }
-        // Given up as the application gives it up: work still running (a cache write a reload
-        // started) keeps it, and it must be gone once that work ended.
-        const QPointer<ProviderContainer> retired = container.get();
-        ProviderContainer::retire(std::move(container));
-        EXPECT_TRUE(runUntil([&] { return retired.isNull(); }));
+        retireDrained(std::move(container));
         SettingsFolderTest::TearDown();
     }
 

@@ -1,9 +1,13 @@
 #include "test_support.h"
 
+#include "utils/generic_settings_manager.h"
+#include "utils/provider_container.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 QString TempFolderTest::path(const QString& relative) const {
     return relative.isEmpty() ? tempDir.path() : tempDir.filePath(relative);
@@ -42,3 +46,29 @@ void copyTree(const QString& from, const QString& to) {
         }
     }
 }
+
+void drainPendingWork(ProviderContainer& container) {
+    // A write's waiters resume from the event loop and may start more work (a reload after
+    // a change), so the two are repeated until both are quiet.
+    for (int round = 0; round < 5; ++round) {
+        waitForTask(GenericAsyncSettingsManagerBase::flushAllPendingWrites());
+        EXPECT_TRUE(runUntil([&container] { return container.computationsInFlight() == 0; }));
+        runFor(std::chrono::milliseconds(5));
+        if (container.computationsInFlight() == 0) return;
+    }
+    ADD_FAILURE() << "work on the container kept starting";
+}
+
+void retireDrained(std::unique_ptr<ProviderContainer> container) {
+    if (!container) return;
+    drainPendingWork(*container);
+    const QPointer<ProviderContainer> retired = container.get();
+    ProviderContainer::retire(std::move(container));
+    EXPECT_TRUE(runUntil([&retired] { return retired.isNull(); }));
+    // A file watch of a notifier that went ends at the next turn of the event loop.
+    runFor(std::chrono::milliseconds(5));
+}
+
+ScopedContainer::ScopedContainer() : owned_(std::make_unique<ProviderContainer>()) {}
+
+ScopedContainer::~ScopedContainer() { retireDrained(std::move(owned_)); }

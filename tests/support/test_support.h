@@ -30,6 +30,7 @@ void copyTree(const QString& from, const QString& to);
 #include <chrono>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace test_detail {
@@ -100,3 +101,29 @@ inline void runFor(std::chrono::milliseconds time) {
         QThread::msleep(1);
     }
 }
+
+class ProviderContainer;
+
+// Ends what a test left running on its container, as an orderly close does: every store's
+// waiting change is written (its waiters resume) and running computations end. A container
+// destroyed before would leave those waiters suspended for good.
+void drainPendingWork(ProviderContainer& container);
+
+// Drains the container, then gives it up as the application does; it must be gone at once
+// or once its last held work ended.
+void retireDrained(std::unique_ptr<ProviderContainer> container);
+
+// A container for one block of a test: drained and retired when the block ends. Declare it
+// before the widgets that use it, so that they go first.
+class ScopedContainer {
+public:
+    ScopedContainer();
+    ~ScopedContainer();
+    ScopedContainer(const ScopedContainer&) = delete;
+    ScopedContainer& operator=(const ScopedContainer&) = delete;
+    ProviderContainer& operator*() const { return *owned_; }
+    ProviderContainer* operator->() const { return owned_.get(); }
+
+private:
+    std::unique_ptr<ProviderContainer> owned_;
+};

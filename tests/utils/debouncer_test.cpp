@@ -96,3 +96,32 @@ TEST(Debouncer, ACallDuringARunningActionGetsTheResultOfItsOwnAction) {
     EXPECT_EQ(waitForTask(std::move(running)), 1);
     EXPECT_EQ(waitForTask(std::move(later)), 2);
 }
+
+TEST(Debouncer, AScheduledActionJoinsTheBurstWithoutAWaiter) {
+    Debouncer<int> debouncer(40ms);
+    waitForTask(debouncer.debounce([] { return 0; }));
+    QStringList ran;
+    debouncer.schedule([&] {
+        ran << QStringLiteral("scheduled");
+        return 1;
+    });
+    auto waiting = debouncer.debounce([&] {
+        ran << QStringLiteral("awaited");
+        return 2;
+    });
+    debouncer.schedule([&] {
+        ran << QStringLiteral("last");
+        return 3;
+    });
+    // The caller that waits gets the outcome of the action that finally ran.
+    EXPECT_EQ(waitForTask(std::move(waiting)), 3);
+    EXPECT_EQ(ran, QStringList{QStringLiteral("last")});
+    // Alone, a scheduled action still runs once the burst is quiet.
+    debouncer.schedule([&] {
+        ran << QStringLiteral("alone");
+        return 4;
+    });
+    EXPECT_TRUE(waitUntil([&] { return ran.size() == 2; }, 2s));
+    pumpFor(80ms);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("last"), QStringLiteral("alone")}));
+}

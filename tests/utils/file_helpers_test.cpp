@@ -103,6 +103,23 @@ TEST_F(FileHelpers, PollingReportsAChangedModificationTime) {
     EXPECT_EQ(QCoro::waitFor(changeModificationTime(file)), (QStringList{file}));
 }
 
+TEST_F(FileHelpers, PollingEndsAsSoonAsItsChannelCloses) {
+    // An hour between looks: the watch must not sleep on once nobody listens (its owner gone).
+    Channel<std::optional<QString>> events;
+    QElapsedTimer timer;
+    timer.start();
+    bool ended = false;
+    auto polling = [](QString file, Channel<std::optional<QString>> channel, bool& done) -> QCoro::Task<> {
+        co_await pollFileForModification(file, channel, 3'600'000);
+        done = true;
+    }(writeFile("enabled_mods.json", "{}"), events, ended);
+    runFor(50ms);
+    EXPECT_FALSE(ended);
+    events.close();
+    EXPECT_TRUE(runUntil([&] { return ended; }, 2s));
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
 TEST_F(FileHelpers, RenamingOntoItselfHoweverWrittenDoesNothing) {
     const QString file = writeFile("a/b/file.txt", "content");
     const QString sameFile[] = {path("a//b/file.txt"), path("a/x/../b/./file.txt")};

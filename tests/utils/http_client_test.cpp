@@ -385,7 +385,8 @@ TEST(HttpClientTlsTest, ACertificateThatFailsVerificationIsAcceptedOnlyWhenAllow
 class HttpClientProviderTest : public SettingsFolderTest {};
 
 TEST_F(HttpClientProviderTest, ANewClientOnlyWhenOneOfItsTwoSettingsChanges) {
-    ProviderContainer container;
+    ScopedContainer owned;
+    ProviderContainer& container = *owned;
     const std::shared_ptr<HalyxHttpClient> first = container.read(halyxHttpClient);
     EXPECT_EQ(first->maxConcurrentRequests(), 20);
     EXPECT_FALSE(first->allowSelfSignedCertificates());

@@ -68,6 +68,7 @@ protected:
     void TearDown() override {
         // A backup started by a build is packed in the background: let it finish in the folder.
         waitUntil([&] { return QDir(path()).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty(); });
+        retireDrained(std::move(ownedContainer));
     }
     QString storeFile() const { return path(QStringLiteral("shelf.json")); }
     ShelfNotifier& notifier() { return container.notifier(*provider); }
@@ -79,7 +80,8 @@ protected:
 
     int readFailuresAtStart = 0;
     LogCapture log;
-    ProviderContainer container;
+    std::unique_ptr<ProviderContainer> ownedContainer = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *ownedContainer;
     std::unique_ptr<AsyncNotifierProvider<ShelfNotifier>> provider;
 };
 
@@ -211,8 +213,8 @@ TEST_F(StoreNotifierTest, TheBuildRenewsABackupOlderThanThirtyMinutes) {
                                         QFileDevice::FileModificationTime));
         }
         const qsizetype before = backups().size();
-        ProviderContainer own;
-        EXPECT_EQ(waitForTask(own.future(*provider)), dune);
+        ScopedContainer own;
+        EXPECT_EQ(waitForTask(own->future(*provider)), dune);
         // The copy is made before the build gives its state; packing follows.
         EXPECT_EQ(backups().size(), before + (testCase.expectBackup ? 1 : 0));
         if (testCase.expectBackup) {

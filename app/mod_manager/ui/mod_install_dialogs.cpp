@@ -4,6 +4,7 @@
 #include "models/dependency_checks.h"
 #include "utils/file_helpers.h"
 #include "utils/platform.h"
+#include "widgets/dialog_finished.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -273,7 +272,7 @@ QCoro::Task<std::optional<QList<int>>> WidgetInstallDialogPresenter::showSelecti
     QObject::connect(dialog.data(), &QDialog::accepted, dialog.data(),
                      [values, raw = dialog.data()]() { *values = raw->selectedValues(); });
     dialog->open();
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    auto finished = dialogFinished(dialog.data());
     co_await finished;
     co_return std::optional<QList<int>>(*values);
 }
@@ -282,6 +281,6 @@ QCoro::Task<void> WidgetInstallDialogPresenter::showErrorDialog(QObject* context
     QPointer<ModInstallationErrorDialog> dialog = new ModInstallationErrorDialog(std::move(failures), widgetOf(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    auto finished = dialogFinished(dialog.data());
     co_await finished;
 }

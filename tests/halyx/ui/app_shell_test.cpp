@@ -30,6 +30,7 @@ protected:
         // enabled mods) must not outlive the container.
         waitForThemes(container);
         pump(std::chrono::milliseconds(200));
+        retireDrained(std::move(ownedContainer));
         SettingsFolderTest::TearDown();
     }
     static void waitForThemes(ProviderContainer& c) {
@@ -67,7 +68,8 @@ protected:
         return page->objectName();
     }
 
-    ProviderContainer container;
+    std::unique_ptr<ProviderContainer> ownedContainer = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *ownedContainer;
 };
 
 TEST_F(AppShellTest, EveryPageIsReachableFromTheSidebarAndStoredAsDefaultTool) {
@@ -100,16 +102,16 @@ TEST_F(AppShellTest, EveryPageIsReachableFromTheSidebarAndStoredAsDefaultTool) {
 
 TEST_F(AppShellTest, TheLastPageShownIsTheFirstPageAtTheNextStart) {
     {
-        ProviderContainer first;
-        waitForThemes(first);
-        AppShell shell(first);
+        ScopedContainer first;
+        waitForThemes(*first);
+        AppShell shell(*first);
         button(shell, HalyxTools::ships)->click();
         EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::ships; }));
     }
     SettingsFileManager::resetInstanceForTests();
-    ProviderContainer next;
-    waitForThemes(next);
-    AppShell shell(next);
+    ScopedContainer next;
+    waitForThemes(*next);
+    AppShell shell(*next);
     EXPECT_EQ(shell.currentPage(), HalyxTools::ships);
     EXPECT_EQ(shownPage(shell), QStringLiteral("page-ships"));
     EXPECT_TRUE(button(shell, HalyxTools::ships)->isChecked());

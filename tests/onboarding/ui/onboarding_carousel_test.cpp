@@ -25,7 +25,12 @@ protected:
     W* child(const OnboardingCarousel& dialog, const char* name) {
         return dialog.findChild<W*>(QString::fromLatin1(name));
     }
-    ProviderContainer container;
+    void TearDown() override {
+        retireDrained(std::move(ownedContainer));
+        SettingsFolderTest::TearDown();
+    }
+    std::unique_ptr<ProviderContainer> ownedContainer = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *ownedContainer;
 };
 
 TEST_F(OnboardingCarouselTest, TheCloseButtonStoresOnlyThatCrashReportsAreOff) {

@@ -49,6 +49,7 @@ protected:
         // enabled mods) must not outlive the container.
         waitForThemes(container);
         pump(std::chrono::milliseconds(200));
+        retireDrained(std::move(ownedContainer));
         ShellActions::setInstance(std::move(previous_));
         SettingsFolderTest::TearDown();
     }
@@ -62,7 +63,9 @@ protected:
         waitForTask(container.notifier(appSettings).update([change](const Settings& s) { return s.copyWith(change); }));
     }
 
-    ProviderContainer container;
+    // Given up as the application gives it up (TearDown), before the folders go.
+    std::unique_ptr<ProviderContainer> ownedContainer = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *ownedContainer;
     RecordingShellActions* actions = nullptr;
 
 private:

@@ -41,6 +41,12 @@ protected:
     }
     QString items(FullTopBar* bar) const { return bar->navigationItems().join(QLatin1Char(',')); }
 
+    void TearDown() override {
+        // The bars go before the container they listen to.
+        qDeleteAll(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        ToolbarTest::TearDown();
+    }
+
     QWidget window;
     FullTopBar* bar_ = nullptr;
     QList<HalyxTools> switched;

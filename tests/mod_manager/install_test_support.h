@@ -65,12 +65,11 @@ protected:
         }));
     }
     void TearDown() override {
-        // The container goes with the fixture: work still running on it (a cache write a reload
-        // started) ends first.
-        // A folder change the test caused starts no reload after this.
+        // Work still running on the container (a cache write a reload started) ends before it
+        // goes; a folder change the test caused starts no reload after this.
         container.notifier(ModState::modVariants).shouldAutomaticallyReloadOnFilesChanged = false;
         runFor(std::chrono::milliseconds(20));
-        drainPendingWork(container);
+        retireDrained(std::move(ownedContainer));
         qputenv("XDG_DATA_HOME", previousDataHome);
         SettingsFolderTest::TearDown();
     }
@@ -150,7 +149,9 @@ protected:
     }
     bool hasFile(const QString& relative) const { return QFileInfo::exists(modsFolder + u'/' + relative); }
 
-    ProviderContainer container;
+    // Given up as the application gives it up (TearDown), before the folders go.
+    std::unique_ptr<ProviderContainer> ownedContainer = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *ownedContainer;
     QString gameFolder;
     QString modsFolder;
     QString trashFolder;

@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 namespace {
 
 QWidget* windowOf(const QPointer<QObject>& context) {

@@ -365,16 +365,21 @@ protected:
         EXPECT_TRUE(dropEvent.isAccepted());
     }
     static QWidget* item(AppSidebar* sidebar, const QString& name) { return sidebar->findChild<QWidget*>(name); }
+    // An expanded shell with its sidebar in rearrange mode, laid out.
+    std::unique_ptr<AppShell> openInRearrangeMode() {
+        storeSettings([](Settings& s) { s.isSidebarCollapsed = false; });
+        auto shell = std::make_unique<AppShell>(container);
+        shell->resize(1280, 900);
+        shell->show();
+        container.notifier(navOrderProvider).toggleDragMode();
+        pump(std::chrono::milliseconds(50));  // lays the rebuilt list out
+        return shell;
+    }
 };
 
 TEST_F(SidebarDragTest, DraggingInRearrangeModeWritesTheNavOrder) {
-    storeSettings([](Settings& s) { s.isSidebarCollapsed = false; });
-    AppShell shell(container);
-    shell.resize(1280, 900);
-    shell.show();
-    AppSidebar* sidebar = shell.sidebar();
-    container.notifier(navOrderProvider).toggleDragMode();
-    pump(std::chrono::milliseconds(50));  // lays the rebuilt list out
+    const std::unique_ptr<AppShell> shell = openInRearrangeMode();
+    AppSidebar* sidebar = shell->sidebar();
 
     // Ships (visible position 6: codex is hidden) into the gap before the divider (position 5).
     QWidget* divider = item(sidebar, QStringLiteral("divider-5"));
@@ -385,7 +390,7 @@ TEST_F(SidebarDragTest, DraggingInRearrangeModeWritesTheNavOrder) {
                QStringLiteral("dashboard,modManager,modProfiles,catalog,brannix,ships,|,codex,weapons,hullmods,"
                               "factions,sectorMap,portraits,vramEstimator,tips");
     }));
-    EXPECT_EQ(navigation(shell).mid(4, 3).join(QLatin1Char(',')), QStringLiteral("brannix,ships,|"));
+    EXPECT_EQ(navigation(*shell).mid(4, 3).join(QLatin1Char(',')), QStringLiteral("brannix,ships,|"));
 
     // After the last visible item: the very end of the whole order.
     pump(std::chrono::milliseconds(50));
@@ -403,13 +408,8 @@ TEST_F(SidebarDragTest, DraggingInRearrangeModeWritesTheNavOrder) {
 }
 
 TEST_F(SidebarDragTest, TheItemsMakeRoomWhereTheDraggedItemWouldLand) {
-    storeSettings([](Settings& s) { s.isSidebarCollapsed = false; });
-    AppShell shell(container);
-    shell.resize(1280, 900);
-    shell.show();
-    AppSidebar* sidebar = shell.sidebar();
-    container.notifier(navOrderProvider).toggleDragMode();
-    pump(std::chrono::milliseconds(50));
+    const std::unique_ptr<AppShell> shell = openInRearrangeMode();
+    AppSidebar* sidebar = shell->sidebar();
     QWidget* list = sidebar->navigationList();
     auto* layout = list->layout();
     QMimeData mime;

@@ -16,26 +16,25 @@ QPointer<QTranslator> installedChinese;
 
 }  // namespace
 
-bool applyQtTranslations(AppLanguage language) {
+void applyQtTranslations(AppLanguage language) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return false;
+    if (app == nullptr) return;
     if (language == AppLanguage::en) {
         if (installedChinese) {
             QCoreApplication::removeTranslator(installedChinese);
             delete installedChinese.data();
         }
-        return true;
+        return;
     }
-    if (installedChinese) return true;
+    if (installedChinese) return;
     auto* translator = new QTranslator(app);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator->load(QLatin1String(qtBaseChinese), folder)) {
         delete translator;
         Fimber::w(QStringLiteral("Qt's Chinese translation (") + QLatin1String(qtBaseChinese) +
                   QStringLiteral(".qm) is not in ") + folder + QStringLiteral(": standard buttons stay in English."));
-        return false;
+        return;
     }
     QCoreApplication::installTranslator(translator);
     installedChinese = translator;
-    return true;
 }

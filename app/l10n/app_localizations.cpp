@@ -1,5 +1,7 @@
 #include "l10n/app_localizations.h"
 
+#include "l10n/qt_translations.h"
+
 #include <QMutex>
 #include <QSet>
 
@@ -92,5 +94,7 @@ QLocale resolveAppLocale(const std::optional<QLocale>& chosen, const QLocale& sy
 
 const AppLocalizations& applyAppLocale(const std::optional<QLocale>& chosen, const QLocale& system) {
     QLocale::setDefault(chosen ? *chosen : system);
-    return SyncAppLocalizationsDelegate::load(resolveAppLocale(chosen, system));
+    const AppLocalizations& set = SyncAppLocalizationsDelegate::load(resolveAppLocale(chosen, system));
+    applyQtTranslations(set.language());
+    return set;
 }

@@ -80,8 +80,9 @@ std::optional<QLocale> appLocaleFromSetting(const std::optional<QString>& locale
 QLocale resolveAppLocale(const std::optional<QLocale>& chosen, const QLocale& system = QLocale::system());
 
 // What the application root does whenever the chosen locale changes: resolves it, makes a
-// chosen locale the default for date and number formatting (the system's when none is chosen)
-// and loads the resolved set. Returns the now active set.
+// chosen locale the default for date and number formatting (the system's when none is chosen),
+// loads the resolved set and lets Qt's own texts follow it (qt_translations.h). Returns the now
+// active set.
 const AppLocalizations& applyAppLocale(const std::optional<QLocale>& chosen,
                                        const QLocale& system = QLocale::system());
 

@@ -6,10 +6,10 @@ namespace {
 
 const MessageTable modManagerMessages("modManager", {
     {"modManager.dependency.found", u"(found %1)", u"（已找到 %1）"},
-    {"modManager.dependency.foundLower", u"(found: %1)", u"（已找到：%1）"},
-    {"modManager.dependency.wrongVersion", u"(wrong version: %1)", u"（版本错误：%1）"},
+    {"modManager.dependency.foundLower", u"(found: %1)", u"（版本偏低：%1）"},
+    {"modManager.dependency.wrongVersion", u"(wrong version: %1)", u"（版本不符：%1）"},
     {"modManager.dependency.disabled", u"(disabled: %1)", u"（已禁用：%1）"},
-    {"modManager.dependency.missing", u"(missing)", u"（缺失）"},
+    {"modManager.dependency.missing", u"(missing)", u"（未安装）"},
     {"modManager.audit.title", u"Mod Audit Log", u"模组变更记录"},
     {"modManager.audit.enabled", u"Enabled", u"已启用"},
     {"modManager.audit.disabled", u"Disabled", u"已禁用"},

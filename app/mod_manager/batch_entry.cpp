@@ -27,11 +27,22 @@ QString BatchEntry::displayName() const {
     return QFileInfo(path).fileName();
 }
 
+namespace {
+
+// The extraction reports its phases by name; the user reads them in the active language.
+QString phaseStatusText(const QString& phase) {
+    if (phase == QLatin1String("Extracting")) return appText("install.progress.extracting"_msg);
+    if (phase == QLatin1String("Moving into place")) return appText("install.progress.movingIntoPlace"_msg);
+    return phase + QStringLiteral("...");
+}
+
+}  // namespace
+
 std::optional<HalyxDownloadProgress> BatchEntry::progressDisplay() const {
     const bool extracting = !phase || *phase == QLatin1String("Extracting");
     if (!progress) {
         if (!phase) return std::nullopt;
-        return HalyxDownloadProgress{0, 0, true, *phase + QStringLiteral("...")};
+        return HalyxDownloadProgress{0, 0, true, phaseStatusText(*phase)};
     }
     HalyxDownloadProgress display;
     display.bytesReceived = progress->first;
@@ -39,7 +50,7 @@ std::optional<HalyxDownloadProgress> BatchEntry::progressDisplay() const {
     display.isIndeterminate = !extracting;
     display.customStatus = extracting ? QString::number(progress->first) + QStringLiteral(" / ") +
                                             QString::number(progress->second) + appText("install.progress.files"_msg)
-                                      : *phase + QStringLiteral("...");
+                                      : phaseStatusText(*phase);
     return display;
 }
 

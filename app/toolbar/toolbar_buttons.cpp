@@ -282,9 +282,9 @@ DonateView::DonateView(ProviderContainer& container, std::function<void()> close
 }
 
 QString rulesHotReloadTooltip(bool enabled) {
-    return appText("toolbar.rulesHotReload"_msg)
-        .arg(appText(enabled ? "toolbar.enabled"_msg : "toolbar.disabled"_msg),
-             appText(enabled ? "toolbar.disable"_msg : "toolbar.enable"_msg));
+    const QString state =
+        appText(enabled ? "toolbar.rulesHotReload.stateEnabled"_msg : "toolbar.rulesHotReload.stateDisabled"_msg);
+    return appText("toolbar.rulesHotReload"_msg).arg(state, appText(enabled ? "toolbar.disable"_msg : "toolbar.enable"_msg));
 }
 
 RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, QWidget* parent)
@@ -325,7 +325,7 @@ QString debugReadoutText(bool checkIfGameIsRunning, const std::optional<ProcessD
         return lines.join(QLatin1Char('\n'));
     }
     auto row = [&lines](MessageId label, const QString& value) {
-        lines << appText(label) + QStringLiteral(": ") + value;
+        lines << appText("toolbar.debugRow"_msg).arg(appText(label), value);
     };
     row("toolbar.starsector"_msg,
         appText(diagnostics->isRunning.value_or(false) ? "toolbar.running"_msg : "toolbar.notRunning"_msg));

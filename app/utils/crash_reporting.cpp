@@ -1,5 +1,6 @@
 #include "utils/crash_reporting.h"
 
+#include "l10n/app_localizations.h"
 #include "utils/collection_utils.h"
 #include "utils/constants.h"
 #include "utils/file_system_exception.h"
@@ -92,20 +93,17 @@ const QStringList& feedbackNamePlaceholders() {
 }
 
 FeedbackFormTexts feedbackFormTexts(QLocale::Language language) {
-    const bool chinese = language == QLocale::Chinese;
+    // The form speaks the language it is given, which need not be the active one.
+    const AppLocalizations& set =
+        lookupAppLocalizations(QLocale(language == QLocale::Chinese ? QLocale::Chinese : QLocale::English));
     FeedbackFormTexts texts;
-    texts.nameLabel = chinese ? QStringLiteral("用户名（选填）") : QStringLiteral("Username (not required)");
+    texts.nameLabel = set.text("crashReporting.feedback.nameLabel"_msg);
     texts.namePlaceholder = random(feedbackNamePlaceholders());
-    texts.emailLabel = chinese ? QStringLiteral("邮箱（真的不必填！）") : QStringLiteral("Email (definitely not required!)");
+    texts.emailLabel = set.text("crashReporting.feedback.emailLabel"_msg);
     texts.emailPlaceholder = QStringLiteral("captain@example.com");
-    texts.messageLabel = chinese ? QStringLiteral("问题描述") : QStringLiteral("Description");
-    texts.isRequiredLabel = chinese ? QStringLiteral("（必填）") : QStringLiteral("(required)");
-    texts.messagePlaceholder =
-        chinese ? QStringLiteral("请描述你在使用 Halyx 时遇到的问题。\n\n"
-                                 "Halyx 与 Fractal Softworks 无隶属关系，无法协助解决游戏本体、付款、许可证密钥或模组相关的问题。")
-                : QStringLiteral("Please describe the issue you are experiencing with Halyx.\n\n"
-                                 "Halyx is not affiliated with Fractal Softworks and cannot help with issues with the "
-                                 "game, payments, license keys, or mods.");
+    texts.messageLabel = set.text("crashReporting.feedback.messageLabel"_msg);
+    texts.isRequiredLabel = set.text("crashReporting.feedback.required"_msg);
+    texts.messagePlaceholder = set.text("crashReporting.feedback.messagePlaceholder"_msg);
     texts.isEmailRequired = false;
     texts.showCaptureScreenshot = false;
     return texts;

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "l10n/app_localizations.h"
 #include "utils/generic_settings_manager.h"
 #include "utils/provider_container.h"
 
@@ -68,6 +69,12 @@ void retireDrained(std::unique_ptr<ProviderContainer> container) {
     // A file watch of a notifier that went ends at the next turn of the event loop.
     runFor(std::chrono::milliseconds(5));
 }
+
+ScopedAppLanguage::ScopedAppLanguage(QLocale::Language language) {
+    SyncAppLocalizationsDelegate::load(QLocale(language));
+}
+
+ScopedAppLanguage::~ScopedAppLanguage() { AppLocalizationsSync::resetForTests(); }
 
 ScopedContainer::ScopedContainer() : owned_(std::make_unique<ProviderContainer>()) {}
 

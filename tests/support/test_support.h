@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,6 +13,16 @@ protected:
     QString path(const QString& relative = {}) const;
     // Writes a file below the temp folder (creating folders) and returns its absolute path.
     QString writeFile(const QString& relative, const QByteArray& content) const;
+};
+
+// Makes English or Chinese the active message set for a block of a test; when the block
+// ends, the set is forgotten again, as before any load.
+class ScopedAppLanguage {
+public:
+    explicit ScopedAppLanguage(QLocale::Language language);
+    ~ScopedAppLanguage();
+    ScopedAppLanguage(const ScopedAppLanguage&) = delete;
+    ScopedAppLanguage& operator=(const ScopedAppLanguage&) = delete;
 };
 
 // The read-only fixtures shared with every developer: ../shared/fixtures.

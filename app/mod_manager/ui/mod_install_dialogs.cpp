@@ -206,9 +206,10 @@ void ModInstallSelectionDialog::refresh() {
                 status->setText(appText("install.select.willReplace"_msg));
             } else {
                 const auto& existing = choices_[i].existingVariant;
-                QString text = appText("install.select.alreadyInstalled"_msg);
-                if (existing && existing->modInfo.version) text += QStringLiteral(": v") + existing->modInfo.version->toString();
-                status->setText(text + u')');
+                status->setText(existing && existing->modInfo.version
+                                    ? appText("install.select.alreadyInstalledVersion"_msg)
+                                          .arg(existing->modInfo.version->toString())
+                                    : appText("install.select.alreadyInstalled"_msg));
             }
         }
     }

@@ -1,8 +1,10 @@
 #include "halyx/app_settings_notifier.h"
 #include "halyx/app_state.h"
+#include "halyx/orderly_close.h"
 #include "halyx/settings_test_support.h"
 #include "halyx/startup_values.h"
 #include "halyx_app.h"
+#include "l10n/app_localizations.h"
 #include "onboarding/onboarding_carousel.h"
 #include "qt_startup_environment.h"
 #include "themes/theme_modifiers.h"
@@ -17,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +246,50 @@ TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {
     // Restarting from anywhere inside the tree finds the root.
     RestartableApp::softRestartApp(after->shell()->sidebar());
     EXPECT_TRUE(waitUntil([&] { return root->generation() == 2; }));
+}
+
+TEST_F(HalyxAppTest, TheCloseQuestionsButtonsFollowTheLanguageChosenAtRunTime) {
+    Constants::setConfigDataFolderPath(configFolder());
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    HalyxApp::interceptCloseOf(&window);
+    window.show();
+    ProviderContainer& container = root->container();
+    container.notifier(installationInProgress).set(true);
+
+    auto chooseLanguage = [&container](const QString& locale) {
+        auto choosing = container.notifier(appSettings).update(
+            [locale](const Settings& s) { return s.copyWith([locale](Settings& c) { c.locale = locale; }); });
+        return waitUntil([&] { return AppLocalizationsSync::instance().localeName() == locale; });
+    };
+    // Closes the window while the installation runs, answers the question "No" and gives the
+    // texts of its two buttons.
+    auto closeAndRefuse = [&window]() -> std::string {
+        QStringList buttons;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&buttons] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !buttons.isEmpty()) return;
+            buttons = {box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text()};
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start(10);
+        window.close();
+        waitUntil([&] { return !buttons.isEmpty(); });
+        return buttons.join(QStringLiteral(" / ")).toStdString();
+    };
+
+    ASSERT_TRUE(chooseLanguage(QStringLiteral("zh")));
+    EXPECT_EQ(closeAndRefuse(), "是(&Y) / 否(&N)");
+    EXPECT_TRUE(window.isVisible());
+
+    ASSERT_TRUE(chooseLanguage(QStringLiteral("en")));
+    EXPECT_EQ(closeAndRefuse(), "&Yes / &No");
+    EXPECT_TRUE(window.isVisible());
+
+    container.notifier(installationInProgress).set(false);
+    AppLocalizationsSync::resetForTests();
 }
 
 }  // namespace

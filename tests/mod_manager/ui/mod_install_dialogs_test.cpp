@@ -37,6 +37,28 @@ TEST(ModInstallSelectionDialog, AnInstalledModIsOfferedForReplacementThroughRepl
     EXPECT_EQ(dialog.selectedValues(), QList<int>{7});
 }
 
+TEST(ModInstallSelectionDialog, TheInstalledMarkIsOneWholeTextWithOrWithoutAVersion) {
+    struct Case {
+        QLocale::Language language;
+        bool installedHasVersion;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QLocale::English, true, "(already installed: v1.0)"},
+        {QLocale::English, false, "(already installed)"},
+        {QLocale::Chinese, true, "（已安装：v1.0）"},
+        {QLocale::Chinese, false, "（已安装）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const ScopedAppLanguage language(c.language);
+        ModInstallChoice<int> choice = choiceOf(QStringLiteral("mod"), QStringLiteral("1.0"), true, 1);
+        if (!c.installedHasVersion) choice.existingVariant->modInfo.version.reset();
+        ModInstallSelectionDialog dialog({choice}, std::nullopt, {});
+        EXPECT_EQ(dialog.choiceStatusLabel(0)->text().toStdString(), c.expected);
+    }
+}
+
 TEST(ModInstallSelectionDialog, CheckingTheOtherCopyOfTheSameModUnchecksTheFirst) {
     ModInstallSelectionDialog dialog({choiceOf(QStringLiteral("twin"), QStringLiteral("1.0"), false, 1),
                                       choiceOf(QStringLiteral("twin"), QStringLiteral("1.0"), false, 2)},

@@ -189,6 +189,17 @@ TEST(DebugReadout, ShowsTheGameDetectionDiagnostics) {
     EXPECT_TRUE(debugReadoutText(true, std::nullopt).endsWith(QStringLiteral("Not yet detecting")));
 }
 
+TEST(DebugReadout, ChineseRowsJoinLabelAndValueWithTheFullWidthColon) {
+    const ScopedAppLanguage chinese(QLocale::Chinese);
+    ProcessDetectionDiagnostics diagnostics;
+    diagnostics.isRunning = false;
+    diagnostics.interval = std::chrono::milliseconds(1500);
+    const QString text = debugReadoutText(true, diagnostics);
+    EXPECT_TRUE(text.contains(QStringLiteral("\n远行星号：未运行\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n检测间隔：1500 ms (40.0/min)"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(": "))) << text.toStdString();
+}
+
 TEST_F(ToolbarTest, FilePermissionShieldNamesTheFilesItCannotWrite) {
     FakePlatformScope platform;  // not elevated
     QWidget host;

@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <vector>
 
-
 namespace {
 
 std::vector<GenericAsyncSettingsManagerBase*>& liveManagers() {

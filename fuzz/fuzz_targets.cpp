@@ -14,6 +14,8 @@ const std::vector<FuzzTarget>& fuzzTargets() {
         {"user_themes", fuzzUserThemes},
         {"mod_info_edit", fuzzModInfoEdit},
         {"archive_listing", fuzzArchiveListing},
+        // Nesting deep enough to exhaust a stack takes a few hundred kilobytes.
+        {"settings_file", fuzzSettingsFile, 1 << 20},
     };
     return targets;
 }

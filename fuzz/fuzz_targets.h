@@ -25,11 +25,15 @@ int fuzzRecords(const std::uint8_t* data, std::size_t size);
 int fuzzUserThemes(const std::uint8_t* data, std::size_t size);
 int fuzzModInfoEdit(const std::uint8_t* data, std::size_t size);
 int fuzzArchiveListing(const std::uint8_t* data, std::size_t size);
+int fuzzSettingsFile(const std::uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     // The folder of its corpus (tests/fuzz/corpus/<name>) and its program's name after "fuzz_".
     const char* name;
     int (*run)(const std::uint8_t* data, std::size_t size);
+    // The longest input its libFuzzer program makes (-max_len), unless the command line says;
+    // 0 leaves it to libFuzzer. For inputs whose faults only show at a size.
+    std::size_t maxInputLength = 0;
 };
 
 // Every target, in a fixed order.

@@ -6,23 +6,43 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 int (*body)(const std::uint8_t*, std::size_t) = nullptr;
+// The arguments with the target's -max_len added; libFuzzer reads them after the call below.
+std::vector<std::string> arguments;
+std::vector<char*> argumentPointers;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::string_view program = (*argv)[0];
     program = program.substr(program.find_last_of('/') + 1);
+    const FuzzTarget* chosen = nullptr;
     for (const FuzzTarget& target : fuzzTargets()) {
-        if (program == std::string("fuzz_") + target.name) body = target.run;
+        if (program == std::string("fuzz_") + target.name) chosen = &target;
     }
-    if (body == nullptr) {
+    if (chosen == nullptr) {
         std::fprintf(stderr, "==halyx-fuzz== no fuzz target for the program name %s\n", (*argv)[0]);
         std::exit(2);
+    }
+    body = chosen->run;
+    if (chosen->maxInputLength > 0) {
+        arguments.assign(*argv, *argv + *argc);
+        bool given = false;
+        for (const std::string& argument : arguments) given = given || argument.rfind("-max_len=", 0) == 0;
+        if (!given) {
+            // After the program's name: flags come before the corpus folders.
+            arguments.insert(arguments.begin() + 1, "-max_len=" + std::to_string(chosen->maxInputLength));
+            for (std::string& argument : arguments) argumentPointers.push_back(argument.data());
+            argumentPointers.push_back(nullptr);
+            *argc = static_cast<int>(arguments.size());
+            *argv = argumentPointers.data();
+        }
     }
     // Most inputs end in a parse exception; capturing each one's stack would take most of
     // the time.

@@ -1,13 +1,12 @@
 #include "halyx/enabled_mods_notifier.h"
 
 #include "starsector_json/starsector_json_reader.h"
+#include "utils/atomic_write.h"
 #include "utils/file_helpers.h"
-#include "utils/file_system_exception.h"
 #include "utils/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <qcoro/qcorotimer.h>
 
@@ -32,14 +31,7 @@ EnabledMods EnabledModsNotifier::readEnabledModsFile(const QString& file) {
 }
 
 void EnabledModsNotifier::writeEnabledModsFile(const QString& file, const EnabledMods& content) {
-    const QByteArray bytes = jsonEncodePrettily(toJson(content)).toUtf8();
-    QSaveFile save(file);
-    if (!save.open(QIODevice::WriteOnly)) {
-        throw FileSystemException(QStringLiteral("Opening the file for writing failed: ") + save.errorString(), file);
-    }
-    if (save.write(bytes) != bytes.size() || !save.commit()) {
-        throw FileSystemException(QStringLiteral("Writing the file failed: ") + save.errorString(), file);
-    }
+    writeFileAtomically(file, jsonEncodePrettily(toJson(content)).toUtf8());
 }
 
 QCoro::Task<EnabledMods> EnabledModsNotifier::build(Ref& ref) {
@@ -84,11 +76,8 @@ QCoro::Task<> EnabledModsNotifier::refresh() {
     if (!QFileInfo::exists(file)) {
         try {
             QDir().mkpath(QFileInfo(file).absolutePath());
-            QSaveFile save(file);
-            const QByteArray compact = QByteArray::fromStdString(toJson(EnabledMods()).dump());
-            if (!save.open(QIODevice::WriteOnly) || save.write(compact) != compact.size() || !save.commit()) {
-                throw FileSystemException(QStringLiteral("Writing the file failed: ") + save.errorString(), file);
-            }
+            // Only where none exists: the game's launcher may have written one meanwhile.
+            writeNewFileAtomically(file, QByteArray::fromStdString(toJson(EnabledMods()).dump()));
         } catch (...) {
             Fimber::e(QStringLiteral("Failed to create enabled mods file at ") + file, std::current_exception());
         }

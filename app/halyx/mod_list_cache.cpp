@@ -1,5 +1,6 @@
 #include "halyx/mod_list_cache.h"
 
+#include "utils/atomic_write.h"
 #include "utils/constants.h"
 #include "utils/file_helpers.h"
 #include "utils/file_path.h"
@@ -46,22 +47,7 @@ void writeCacheFile(const QString& path, const QList<ModVariant>& variants, cons
     Json root = Json::object();
     root["modsFolder"] = toStd(QDir(modsFolder).absolutePath());
     root["variants"] = std::move(list);
-    const std::string text = root.dump();
-
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw FileSystemException(QStringLiteral("Opening the file for writing failed: ") + file.errorString(),
-                                  temporary);
-    }
-    const bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                         file.flush();
-    file.close();
-    if (!written) {
-        QFile::remove(temporary);
-        throw FileSystemException(QStringLiteral("Writing the file failed: ") + file.errorString(), temporary);
-    }
-    renameSafely(temporary, path);
+    writeFileAtomically(path, QByteArray::fromStdString(root.dump()));
 }
 
 }  // namespace

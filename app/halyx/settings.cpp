@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 
+#include <set>
 #include <string>
+#include <string_view>
 
 // ---- Defaults of the nested records ---------------------------------------------------------
 
@@ -134,6 +136,17 @@ const Json& requireObject(const JsonRecordReader& reader, const char* key) {
 }
 
 QString jsonText(const Json& value) { return fromStd(value.dump()); }
+
+// Whether `written` still holds every member that `stored` held, in objects at any level.
+bool keepsEveryMember(const Json& stored, const Json& written) {
+    if (!stored.is_object()) return true;
+    if (!written.is_object()) return false;
+    for (const auto& [key, value] : stored.items()) {
+        const auto found = written.find(key);
+        if (found == written.end() || !keepsEveryMember(value, *found)) return false;
+    }
+    return true;
+}
 
 // ---- Field codecs -----------------------------------------------------------------------------
 // Each codec converts one kind of field: `read` (called only for a present, non-null value;
@@ -455,10 +468,18 @@ Settings Settings::copyWith(const std::function<void(Settings&)>& change) const 
 }
 
 Settings Settings::fromJson(const Json& map) {
+    QStringList dropped;
+    return fromJsonNotingLosses(map, dropped);
+}
+
+Settings Settings::fromJsonNotingLosses(const Json& map, QStringList& dropped) {
     const JsonRecordReader reader(map, "Settings");
     Settings settings;
+    std::set<std::string_view> fields;
     forEachField([&](const char* key, auto member, auto codec) {
-        if (reader.value(key).is_null()) return;
+        fields.insert(key);
+        const Json& stored = reader.value(key);
+        if (stored.is_null()) return;
         try {
             settings.*member = decltype(codec)::read(reader, key);
         } catch (const std::exception& error) {
@@ -466,8 +487,14 @@ Settings Settings::fromJson(const Json& map) {
             Fimber::w(QStringLiteral("Settings field \"") + QString::fromLatin1(key) +
                           QStringLiteral("\" could not be read; using its default."),
                       error);
+            dropped << QString::fromLatin1(key);
+            return;
         }
+        if (!keepsEveryMember(stored, decltype(codec)::write(settings.*member))) dropped << QString::fromLatin1(key);
     });
+    for (const auto& [key, value] : map.items()) {
+        if (!value.is_null() && !fields.contains(key)) dropped << fromStd(key);
+    }
     return settings;
 }
 

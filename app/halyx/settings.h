@@ -159,6 +159,11 @@ struct Settings {
     // no member, keeps its default and is logged as a warning; the other fields are still
     // read. Throws RecordMappingException only when `map` is not an object.
     static Settings fromJson(const Json& map);
+    // As fromJson, and adds to `dropped` each key of `map` whose value the record does not
+    // keep, so that writing the record back loses it: a field that kept its default because
+    // its value could not be read, a field whose read value leaves out a member it held, and
+    // a key that is no field (unless its value is null).
+    static Settings fromJsonNotingLosses(const Json& map, QStringList& dropped);
 
     // "Settings(" followed by every field as "name: value", separated by ", ", and ")".
     QString toString() const;

@@ -1,15 +1,14 @@
 #include "halyx/settings_file_manager.h"
 
 #include "models/record_mapping.h"
+#include "utils/atomic_write.h"
 #include "utils/compress_backup_file.h"
 #include "utils/constants.h"
 #include "utils/file_helpers.h"
 #include "utils/file_system_exception.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -67,6 +66,26 @@ Settings upgradeReferencedAssetsSelectorConfig(const Settings& settings) {
     return settings.copyWith([&](Settings& s) { s.referencedAssetsSelectorConfig = upgraded; });
 }
 
+// The file's JSON; a value nested deeper than the bound is left out, and the top-level field
+// holding it is named in `tooDeep`. The parser itself keeps its nesting on the heap.
+Json parseBoundingDepth(const QByteArray& bytes, QStringList& tooDeep) {
+    std::string field;
+    bool fieldNoted = false;
+    const Json::parser_callback_t bound = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::key && depth == 1) {
+            field = parsed.get<std::string>();
+            fieldNoted = false;
+            return true;
+        }
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (!opens || depth < SettingsFileManager::maxNestingDepth) return true;
+        if (!fieldNoted && !tooDeep.contains(fromStd(field))) tooDeep.append(fromStd(field));
+        fieldNoted = true;
+        return false;
+    };
+    return Json::parse(bytes.begin(), bytes.end(), bound);
+}
+
 }  // namespace
 
 // ---- SyncLock ----------------------------------------------------------------------------------
@@ -99,32 +118,24 @@ SettingsFileManager::SettingsFileManager(const QString& configFolder) {
     Fimber::i(QStringLiteral("Settings file path resolved: ") + settingsFile_);
 }
 
-QString SettingsFileManager::backupFile(int number) const {
-    return settingsFile_ + QStringLiteral("_backup_") + QString::number(number) + QStringLiteral(".bak");
-}
+QString SettingsFileManager::backupFile(int number) const { return backups().backupFile(number); }
 
-QString SettingsFileManager::backupArchiveFile(int number) const {
-    return settingsFile_ + QStringLiteral("_backup_") + QString::number(number) + QStringLiteral(".7z");
-}
+QString SettingsFileManager::backupArchiveFile(int number) const { return backups().backupArchiveFile(number); }
 
 std::optional<Settings> SettingsFileManager::loadSync() {
     return lock_.protectSync([this]() -> std::optional<Settings> {
+        backupBeforeNextWrite_.reset();
         if (!QFileInfo::exists(settingsFile_)) return std::nullopt;
         try {
-            QFile file(settingsFile_);
-            if (!file.open(QIODevice::ReadOnly)) {
-                throw FileSystemException(QStringLiteral("Cannot read the settings file: ") + file.errorString(),
-                                          settingsFile_);
+            const QByteArray bytes = readAllBytes(settingsFile_);
+            SettingsFileContent content = readSettingsBytes(bytes);
+            if (!content.droppedFields.isEmpty()) {
+                Fimber::w(QStringLiteral("The settings file holds values that cannot be kept (") +
+                          content.droppedFields.join(QStringLiteral(", ")) +
+                          QStringLiteral("); the file as read is backed up before it is next written."));
+                backupBeforeNextWrite_ = bytes;
             }
-            const Json map = Json::parse(file.readAll().toStdString());
-            if (!map.is_object()) {
-                throw RecordMappingException(QStringLiteral("The settings file holds ") +
-                                             QString::fromLatin1(map.type_name()) +
-                                             QStringLiteral(", not a JSON object."));
-            }
-            Fimber::i(settingsFileName() + QStringLiteral(" successfully loaded from disk."));
-            const Settings settings = Settings::fromJson(map);
-            return upgradeReferencedAssetsSelectorConfig(dropStalePersistedFilterGroups(settings));
+            return std::move(content.settings);
         } catch (const std::exception& error) {
             Fimber::e(QStringLiteral("Error reading from disk, creating backup: ") + QString::fromUtf8(error.what()),
                       error);
@@ -134,15 +145,28 @@ std::optional<Settings> SettingsFileManager::loadSync() {
     });
 }
 
-void SettingsFileManager::createBackupSync() {
-    int number = 1;
-    while (QFileInfo::exists(backupFile(number)) || QFileInfo::exists(backupArchiveFile(number))) ++number;
-    const QString backup = backupFile(number);
-    QFile source(settingsFile_);
-    if (!source.copy(backup)) {
-        throw FileSystemException(QStringLiteral("Copying the settings file failed: ") + source.errorString(),
-                                  settingsFile_);
+SettingsFileContent SettingsFileManager::readSettingsBytes(const QByteArray& bytes) {
+    QStringList tooDeep;
+    Json map = parseBoundingDepth(bytes, tooDeep);
+    if (!map.is_object()) {
+        throw RecordMappingException(QStringLiteral("The settings file holds ") + QString::fromLatin1(map.type_name()) +
+                                     QStringLiteral(", not a JSON object."));
     }
+    Fimber::i(settingsFileName() + QStringLiteral(" successfully loaded from disk."));
+    for (const QString& key : tooDeep) {
+        Fimber::w(QStringLiteral("Settings field \"") + key +
+                  QStringLiteral("\" is nested too deeply to be read; using its default."));
+        map.erase(toStd(key));
+    }
+    SettingsFileContent content;
+    const Settings settings = Settings::fromJsonNotingLosses(map, content.droppedFields);
+    content.droppedFields += tooDeep;
+    content.settings = upgradeReferencedAssetsSelectorConfig(dropStalePersistedFilterGroups(settings));
+    return content;
+}
+
+void SettingsFileManager::createBackupSync(const std::optional<QByteArray>& bytes) {
+    const QString backup = backups().create(bytes);
     Fimber::i(QStringLiteral("Backup of ") + settingsFileName() + QStringLiteral(" created at ") + backup);
     // Packing runs on its own and reports its own outcome; the copy already keeps the data.
     compressBackupFile(backup);
@@ -152,17 +176,12 @@ void SettingsFileManager::writeSync(const Settings& settings) {
     lock_.protectSync([&] {
         try {
             const QByteArray text = jsonEncodePrettily(toJson(settings)).toUtf8();
-            // Through a temporary file, so a crash mid-write never leaves half a settings file.
-            QSaveFile file(settingsFile_);
-            if (!file.open(QIODevice::WriteOnly)) {
-                throw FileSystemException(QStringLiteral("Cannot open the settings file for writing: ") +
-                                              file.errorString(),
-                                          settingsFile_);
+            if (backupBeforeNextWrite_) {
+                // What this write drops from the file stays in the backup.
+                createBackupSync(*backupBeforeNextWrite_);
+                backupBeforeNextWrite_.reset();
             }
-            if (file.write(text) != text.size() || !file.commit()) {
-                throw FileSystemException(QStringLiteral("Cannot write the settings file: ") + file.errorString(),
-                                          settingsFile_);
-            }
+            writeFileAtomically(settingsFile_, text);
             Fimber::i(settingsFileName() + QStringLiteral(" successfully written to disk."));
         } catch (const std::exception& error) {
             Fimber::e(QStringLiteral("Error serializing and saving ") + settingsFileName() + QStringLiteral(": ") +

@@ -1,5 +1,6 @@
 #include "halyx/single_instance.h"
 
+#include "utils/atomic_write.h"
 #include "utils/constants.h"
 #include "utils/logging.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QUuid>
 
@@ -30,13 +30,6 @@ std::optional<qint64> readOwnerId(const QString& lockFile) {
         QThread::msleep(10);
     }
     return std::nullopt;
-}
-
-void writeAtomically(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        throw HalyxException(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
-    }
 }
 
 }  // namespace
@@ -62,7 +55,7 @@ bool SingleInstanceManager::claimLaunchDeepLink(const QString& link) {
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content) return false;
         existing.close();
-        writeAtomically(path, content);
+        writeFileAtomically(path, content);
         return true;
     } catch (...) {
         Fimber::w(QStringLiteral("Error recording handled launch deep link: "), std::current_exception());
@@ -84,16 +77,8 @@ bool SingleInstanceManager::isLiveInstance(qint64 processId) {
 LockAcquisition SingleInstanceManager::acquireLockOrForward(const std::optional<QString>& link) {
     const QString lockFile = configFile(QLatin1String(lockFileName));
     try {
-        QFile created(lockFile);
-        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            created.write(ownProcessId());
-            created.close();
-            return LockAcquisition::freshStart;
-        }
-        if (!QFileInfo::exists(lockFile)) {
-            throw HalyxException(QStringLiteral("Could not create ") + lockFile + QStringLiteral(": ") +
-                                 created.errorString());
-        }
+        // Appears with the owner's id in it or not at all, so a reader never finds it empty.
+        if (writeNewFileAtomically(lockFile, ownProcessId())) return LockAcquisition::freshStart;
         const std::optional<qint64> owner = readOwnerId(lockFile);
         if (owner && isLiveInstance(*owner)) {
             if (!link) return LockAcquisition::coexistingInstance;
@@ -101,11 +86,11 @@ LockAcquisition SingleInstanceManager::acquireLockOrForward(const std::optional<
             QDir().mkpath(folder);
             const QString name = QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('_') +
                                  QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".txt");
-            writeAtomically(QDir(folder).filePath(name), link->toUtf8());
+            writeFileAtomically(QDir(folder).filePath(name), link->toUtf8());
             return LockAcquisition::forwardedAndShouldExit;
         }
         try {
-            writeAtomically(lockFile, ownProcessId());
+            writeFileAtomically(lockFile, ownProcessId());
         } catch (...) {
             Fimber::w(QStringLiteral("Error taking over stale running.lock: "), std::current_exception());
         }

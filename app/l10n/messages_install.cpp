@@ -42,6 +42,8 @@ const MessageTable installMessages("install", {
     {"install.error.showModFile", u"Show mod file", u"打开文件所在位置"},
     {"install.error.openModsFolder", u"Open Starsector mods folder", u"打开 mods 文件夹"},
     {"install.error.close", u"Close", u"关闭"},
+    {"install.error.diskFull", u"The disk is full: no space is left on the disk that holds %1.",
+     u"磁盘已满：%1 所在的磁盘已没有剩余空间。"},
 });
 
 }  // namespace

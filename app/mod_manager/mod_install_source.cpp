@@ -1,6 +1,8 @@
 #include "mod_manager/mod_install_source.h"
 
 #include "compression/seven_zip.h"
+#include "l10n/app_localizations.h"
+#include "utils/atomic_write.h"
 #include "utils/file_system_exception.h"
 #include "utils/run_in_background.h"
 
@@ -37,14 +39,8 @@ void copyReplacing(const QString& from, const QString& to) {
     if (!QDir().mkpath(parent)) {
         throw FileSystemException(QStringLiteral("Could not create folder ") + parent, parent);
     }
-    if (QFileInfo::exists(to) && !QFile::remove(to)) {
-        throw FileSystemException(QStringLiteral("Could not replace ") + to, to);
-    }
-    QFile source(from);
-    if (!source.copy(to)) {
-        throw FileSystemException(QStringLiteral("Could not copy ") + from + QStringLiteral(" to ") + to +
-                                  QStringLiteral(": ") + source.errorString(), from);
-    }
+    // Every write checked: a full disk fails the install instead of leaving empty files.
+    copyFileAtomically(from, to);
 }
 
 }  // namespace
@@ -56,6 +52,8 @@ QString exceptionText(const std::exception_ptr& error) {
     if (!error) return {};
     try {
         std::rethrow_exception(error);
+    } catch (const DiskFullException& full) {
+        return appText("install.error.diskFull"_msg).arg(full.folder());
     } catch (const HalyxException& halyxError) {
         return halyxError.message();
     } catch (const std::exception& other) {

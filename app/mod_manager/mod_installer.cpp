@@ -5,6 +5,7 @@
 #include "halyx/mod_state.h"
 #include "mod_manager/staging_folders.h"
 #include "models/mod_folder_reader.h"
+#include "utils/atomic_write.h"
 #include "utils/file_system_exception.h"
 #include "utils/platform_file_operations.h"
 #include "utils/provider_container.h"
@@ -24,6 +25,21 @@ namespace {
 const QString stagingPrefix = QLatin1String(stagingFolderPrefix);
 
 QString cleanPath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// A disk that filled up while a mod was staged names the mods folder, the folder the user
+// knows, rather than a staging folder inside it.
+std::exception_ptr namingTheModsFolder(const std::exception_ptr& error, const QString& modsFolder) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DiskFullException& full) {
+        const QString folder = cleanPath(modsFolder);
+        if (cleanPath(full.folder()).startsWith(folder + u'/')) {
+            return std::make_exception_ptr(DiskFullException(folder, QString(), full.osError()));
+        }
+    } catch (...) {
+    }
+    return error;
+}
 
 QList<ModVariant> variantsOf(const QList<Mod>& mods, const QString& modId) {
     QList<ModVariant> variants;
@@ -319,7 +335,7 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
         co_await cleanUp;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        result.err = error;
+        result.err = namingTheModsFolder(error, modsFolder);
         result.st = stackTraceOfException(error);
         Fimber::e(QStringLiteral("Error installing mod: ") + exceptionText(error), error, result.st);
     }

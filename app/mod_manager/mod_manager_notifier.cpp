@@ -7,11 +7,13 @@
 #include "halyx/app_state.h"
 #include "halyx/mod_list.h"
 #include "halyx/settings.h"
+#include "l10n/app_localizations.h"
 #include "mod_manager/mod_info_game_version.h"
 #include "mod_manager/mod_installer.h"
 #include "mod_manager/mod_list_export.h"
 #include "models/dependency_checks.h"
 #include "starsector_json/starsector_json_reader.h"
+#include "utils/atomic_write.h"
 #include "utils/file_helpers.h"
 #include "utils/file_path.h"
 #include "utils/file_system_exception.h"
@@ -19,7 +21,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -199,8 +200,8 @@ QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
         throw ModManagerException(QStringLiteral("Mods folder does not exist: ") + modsFolder.value_or(QStringLiteral("null")));
     }
     if (!state.enabledMods) {
-        throw ModManagerException(QStringLiteral("Enabled mods is null, can't enable mod ") + variant.zuliId() +
-                                  QLatin1Char('.'));
+        throw ModManagerException(appText("modManager.enabledModsUnreadable.enable"_msg)
+                                      .arg(variant.zuliId(), EnabledModsNotifier::enabledModsFile(*modsFolder)));
     }
     QList<ModVariantCore::MarkerRename> renames;
     for (const ModVariant& other : othersInPlace) {
@@ -290,8 +291,8 @@ QCoro::Task<bool> ModManagerNotifier::disableWholeMod(Mod mod) {
         throw ModManagerException(QStringLiteral("Mods folder does not exist: ") + modsFolder.value_or(QStringLiteral("null")));
     }
     if (!state.enabledMods) {
-        throw ModManagerException(QStringLiteral("Enabled mods is null, can't disable mod ") + mod.id() +
-                                  QLatin1Char('.'));
+        throw ModManagerException(appText("modManager.enabledModsUnreadable.disable"_msg)
+                                      .arg(mod.id(), EnabledModsNotifier::enabledModsFile(*modsFolder)));
     }
 
     // Every marker back in place, so the game's own launcher lists the mod as disabled.
@@ -412,10 +413,7 @@ QCoro::Task<> ModManagerNotifier::forceChangeModGameVersion(ModVariant variant, 
         modInfoTextWithForcedGameVersion(original, gameVersion, variant.modInfo.gameVersion);
     // Left as it is rather than broken.
     if (!edited) throw FileSystemException(QStringLiteral("The mod info file cannot be rewritten so that it reads back."), *file);
-    QSaveFile out(*file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*edited) != edited->size() || !out.commit()) {
-        throw FileSystemException(QStringLiteral("Writing the mod info file failed: ") + out.errorString(), *file);
-    }
+    writeFileAtomically(*file, *edited);
     Fimber::i(QStringLiteral("Forced game version of ") + variant.zuliId() + QStringLiteral(" to ") + gameVersion +
               QLatin1Char('.'));
     auto reloading = container().notifier(AppState::modVariants).reloadModVariants(QList<ModVariant>{variant});

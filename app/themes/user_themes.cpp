@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "starsector_json/starsector_json_reader.h"
+#include "utils/atomic_write.h"
 #include "utils/constants.h"
 #include "utils/file_system_exception.h"
 #include "utils/json.h"
@@ -228,28 +229,8 @@ QCoro::Task<> UserThemes::writeStarterFile(QString file) {
         auto writeText = [file] {
             const QString folder = QFileInfo(file).absolutePath();
             if (!QDir().mkpath(folder)) throw FileSystemException(QStringLiteral("Couldn't create the folder."), folder);
-            // Written beside the file and renamed into place: the user never sees half a file,
-            // and a rename never replaces a file that appeared meanwhile.
-            const QString temporary = file + QStringLiteral(".tmp");
-            {
-                QFile output(temporary);
-                if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                    throw FileSystemException(output.errorString(), temporary);
-                }
-                const QByteArray bytes = starterText().toUtf8();
-                if (output.write(bytes) != bytes.size() || !output.flush()) {
-                    const QString error = output.errorString();
-                    output.close();
-                    QFile::remove(temporary);
-                    throw FileSystemException(error, temporary);
-                }
-            }
-            if (!QFile::rename(temporary, file)) {
-                QFile::remove(temporary);
-                if (QFileInfo::exists(file)) return false;
-                throw FileSystemException(QStringLiteral("Couldn't move the new file into place."), file);
-            }
-            return true;
+            // The user never sees half a file, and a file that appeared meanwhile is kept.
+            return writeNewFileAtomically(file, starterText().toUtf8());
         };
         QCoro::Task<bool> writing = runInBackground(std::move(writeText));
         const bool created = co_await std::move(writing);

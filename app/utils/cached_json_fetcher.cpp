@@ -1,5 +1,6 @@
 #include "utils/cached_json_fetcher.h"
 
+#include "utils/atomic_write.h"
 #include "utils/constants.h"
 #include "utils/file_system_exception.h"
 #include "utils/http_client.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -43,13 +43,6 @@ QString readCacheText(const QString& cachePath) {
         throw FileSystemException(QStringLiteral("Cannot read the cache file: ") + file.errorString(), cachePath);
     }
     return QString::fromUtf8(file.readAll());
-}
-
-void writeAtomically(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        throw FileSystemException(QStringLiteral("Cannot write the file: ") + file.errorString(), path);
-    }
 }
 
 QCoro::Task<QString> fetchDocument(CachedJsonFetcher fetcher, bool bypassCache) {
@@ -105,10 +98,10 @@ QCoro::Task<QString> fetchDocument(CachedJsonFetcher fetcher, bool bypassCache) 
         if (!QDir().mkpath(folder)) {
             throw FileSystemException(QStringLiteral("Cannot create the cache folder."), folder);
         }
-        writeAtomically(fetcher.cacheFilePath(), text.toUtf8());
+        writeFileAtomically(fetcher.cacheFilePath(), text.toUtf8());
         Json meta = Json::object();
         meta["cachedAt"] = toStd(cachedAtText(now()));
-        writeAtomically(fetcher.metaFilePath(), QByteArray::fromStdString(meta.dump()));
+        writeFileAtomically(fetcher.metaFilePath(), QByteArray::fromStdString(meta.dump()));
     } catch (const std::exception& error) {
         Fimber::w(QStringLiteral("Failed to write %1 cache").arg(fetcher.label), error);
     }

@@ -2,13 +2,13 @@
 
 #include "l10n/app_localizations.h"
 #include "utils/collection_utils.h"
+#include "utils/atomic_write.h"
 #include "utils/constants.h"
 #include "utils/file_system_exception.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -36,14 +36,7 @@ void writeUserIdFile(const QString& filePath, const QString& userId) {
     if (!QDir().mkpath(folder)) {
         throw FileSystemException(QStringLiteral("Cannot create the folder of the user ID"), folder);
     }
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSystemException(QStringLiteral("Cannot write the user ID: ") + file.errorString(), filePath);
-    }
-    const QByteArray bytes = userId.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw FileSystemException(QStringLiteral("Cannot write the user ID: ") + file.errorString(), filePath);
-    }
+    writeFileAtomically(filePath, userId.toUtf8());
 }
 
 // A random UUID in the version-8 layout: random bits with the version and variant marks.

@@ -2,6 +2,7 @@
 
 #include "starsector_json/starsector_json_reader.h"
 
+#include "utils/atomic_write.h"
 #include "utils/file_path.h"
 #include "utils/file_system_exception.h"
 #include "utils/run_in_background.h"
@@ -13,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,6 +22,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -52,35 +53,44 @@ QString tryOpenForAppending(const QString& path) {
     return {};
 }
 
+// The same link (its target text unchanged) at `target`, through a temporary name.
+void copyLinkAtomically(const QString& source, const QString& target) {
+    const QByteArray link = QFile::encodeName(source);
+    QByteArray pointsTo(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), pointsTo.data(), static_cast<std::size_t>(pointsTo.size()));
+    if (length < 0) {
+        const int code = errno;
+        throw FileSystemException(QStringLiteral("Reading the link failed: ") + errorText(code), source, code);
+    }
+    pointsTo.truncate(length);
+    const QByteArray temporary = QFile::encodeName(target + QStringLiteral(".link-tmp"));
+    ::unlink(temporary.constData());
+    if (::symlink(pointsTo.constData(), temporary.constData()) != 0) {
+        const int code = errno;
+        if (code == ENOSPC || code == EDQUOT) {
+            throw DiskFullException(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), code);
+        }
+        throw FileSystemException(QStringLiteral("Creating the link failed: ") + errorText(code), target, code);
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        throw FileSystemException(QStringLiteral("Moving the link into place failed: ") + errorText(code), target, code);
+    }
+}
 
-// Copies into place through a temporary file in the target folder, so the target is never
-// half-written, then deletes the original.
+// Copies into place (a link as a link), then deletes the original: a rename to another file
+// system. The target is never half-written; a failed copy leaves the original where it was.
 void copyThenDelete(const QString& source, const QString& target) {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly)) {
-        throw FileSystemException(QStringLiteral("Copying failed: ") + input.errorString(), source);
+    const QFileInfo info(source);
+    if (info.isSymLink()) {
+        copyLinkAtomically(source, target);
+    } else {
+        copyFileAtomically(source, target);
     }
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly)) {
-        throw FileSystemException(QStringLiteral("Copying failed: ") + output.errorString(), target);
-    }
-    while (!input.atEnd()) {
-        const QByteArray chunk = input.read(1 << 20);
-        if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
-            throw FileSystemException(QStringLiteral("Copying failed: ") + input.errorString(), source);
-        }
-        if (output.write(chunk) != chunk.size()) {
-            throw FileSystemException(QStringLiteral("Copying failed: ") + output.errorString(), target);
-        }
-    }
-    if (!output.commit()) {
-        throw FileSystemException(QStringLiteral("Copying failed: ") + output.errorString(), target);
-    }
-    QFile::setPermissions(target, input.permissions());
-    input.close();
-    QFile original(source);
-    if (!original.remove()) {
-        throw FileSystemException(QStringLiteral("Deleting the original failed: ") + original.errorString(), source);
+    if (::unlink(QFile::encodeName(source).constData()) != 0) {
+        const int code = errno;
+        throw FileSystemException(QStringLiteral("Deleting the original failed: ") + errorText(code), source, code);
     }
 }
 

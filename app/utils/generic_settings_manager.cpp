@@ -1,26 +1,21 @@
 #include "utils/generic_settings_manager.h"
 
+#include "utils/atomic_write.h"
 #include "utils/compress_backup_file.h"
 #include "utils/constants.h"
 #include "utils/file_system_exception.h"
+#include "utils/numbered_backups.h"
+#include "utils/run_in_background.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QRegularExpression>
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,73 +36,6 @@ bool isTransientLockError(int osError) {
 #else
     return osError == EAGAIN || osError == EBUSY || osError == ETXTBSY;
 #endif
-}
-
-// The outcome of file work done on a worker thread, rethrown on the caller's thread.
-struct FileOutcome {
-    bool ok = true;
-    QString message;
-    QString path;
-    int osError = 0;
-    QByteArray bytes;
-
-    static FileOutcome failure(const QString& message, const QString& path, int osError) {
-        FileOutcome outcome;
-        outcome.ok = false;
-        outcome.message = message;
-        outcome.path = path;
-        outcome.osError = osError;
-        return outcome;
-    }
-    void throwIfFailed() const {
-        if (!ok) throw FileSystemException(message, path, osError);
-    }
-};
-
-FileOutcome systemFailure(const QString& what, const QString& path) {
-    const int code = errno;
-    return FileOutcome::failure(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)), path, code);
-}
-
-FileOutcome writeAndReplace(const QString& temporaryPath, const QString& targetPath, const QByteArray& bytes) {
-    const QByteArray temporary = QFile::encodeName(temporaryPath);
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return systemFailure(QStringLiteral("Opening failed"), temporaryPath);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            FileOutcome failure = systemFailure(QStringLiteral("Writing failed"), temporaryPath);
-            ::close(fd);
-            return failure;
-        }
-        written += count;
-    }
-    // On disk before the rename makes it the store file.
-    if (::fsync(fd) != 0) {
-        FileOutcome failure = systemFailure(QStringLiteral("Flushing failed"), temporaryPath);
-        ::close(fd);
-        return failure;
-    }
-    if (::close(fd) != 0) return systemFailure(QStringLiteral("Closing failed"), temporaryPath);
-    if (::rename(temporary.constData(), QFile::encodeName(targetPath).constData()) != 0) {
-        return systemFailure(QStringLiteral("Renaming failed"), targetPath);
-    }
-    return {};
-}
-
-FileOutcome readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return FileOutcome::failure(QStringLiteral("Reading failed: ") + file.errorString(), path, 0);
-    }
-    FileOutcome outcome;
-    outcome.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return FileOutcome::failure(QStringLiteral("Reading failed: ") + file.errorString(), path, 0);
-    }
-    return outcome;
 }
 
 QString errorText(const std::exception_ptr& error) { return LoggedError(error).text(); }
@@ -131,18 +59,16 @@ QCoro::Task<QString> GenericAsyncSettingsManagerBase::getConfigDataFolderPath() 
 }
 
 QCoro::Task<QByteArray> GenericAsyncSettingsManagerBase::readFileBytes(QString path) {
-    QFuture<FileOutcome> reading = QtConcurrent::run([path] { return readAll(path); });
-    const FileOutcome outcome = co_await reading;
-    outcome.throwIfFailed();
-    co_return outcome.bytes;
+    auto reading = runInBackground([path] { return readAllBytes(path); });
+    QByteArray bytes = co_await reading;
+    co_return bytes;
 }
 
 QCoro::Task<> GenericAsyncSettingsManagerBase::writeFileReplacing(QString temporaryPath, QString targetPath,
                                                                   QByteArray bytes) {
-    QFuture<FileOutcome> writing = QtConcurrent::run(
-        [temporaryPath, targetPath, bytes] { return writeAndReplace(temporaryPath, targetPath, bytes); });
-    const FileOutcome outcome = co_await writing;
-    outcome.throwIfFailed();
+    auto writing = runInBackground(
+        [temporaryPath, targetPath, bytes] { writeFileAtomically(targetPath, bytes, temporaryPath); });
+    co_await writing;
 }
 
 QCoro::Task<> GenericAsyncSettingsManagerBase::sleepFor(std::chrono::milliseconds delay) {
@@ -215,36 +141,21 @@ QCoro::Task<> GenericAsyncSettingsManagerBase::writeBytesAtomically(QByteArray b
     }
 }
 
-QString GenericAsyncSettingsManagerBase::getBackupFile(int number) const {
-    return QFileInfo(settingsFile_).dir().filePath(fileName() + QStringLiteral("_backup_%1.bak").arg(number));
+NumberedBackups GenericAsyncSettingsManagerBase::backups() const {
+    return NumberedBackups(QFileInfo(settingsFile_).dir().filePath(fileName()));
 }
+
+QString GenericAsyncSettingsManagerBase::getBackupFile(int number) const { return backups().backupFile(number); }
 
 QString GenericAsyncSettingsManagerBase::getBackupArchiveFile(int number) const {
-    return QFileInfo(settingsFile_).dir().filePath(fileName() + QStringLiteral("_backup_%1.7z").arg(number));
-}
-
-int GenericAsyncSettingsManagerBase::nextBackupNumber() const {
-    int number = 1;
-    while (QFileInfo::exists(getBackupFile(number)) || QFileInfo::exists(getBackupArchiveFile(number))) ++number;
-    return number;
+    return backups().backupArchiveFile(number);
 }
 
 QCoro::Task<> GenericAsyncSettingsManagerBase::createBackup() {
     if (settingsFile_.isEmpty()) {
         throw HalyxException(fileName() + QStringLiteral(" was backed up before a read resolved its file."));
     }
-    // Picked and copied without a pause in between, so two backups never take one number.
-    const QString backup = getBackupFile(nextBackupNumber());
-    QFile source(settingsFile_);
-    if (!source.copy(backup)) {
-        throw FileSystemException(QStringLiteral("Copying failed: ") + source.errorString(), settingsFile_);
-    }
-    QFile copy(backup);
-    if (!copy.open(QIODevice::ReadWrite) ||
-        !copy.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime)) {
-        throw FileSystemException(QStringLiteral("Setting the backup's time failed: ") + copy.errorString(), backup);
-    }
-    copy.close();
+    const QString backup = backups().create();
     Fimber::i(QStringLiteral("Backup of ") + fileName() + QStringLiteral(" created at ") + backup);
     co_await compressBackupFile(backup);
 }
@@ -253,16 +164,7 @@ std::optional<QDateTime> GenericAsyncSettingsManagerBase::lastBackupTime() const
     if (settingsFile_.isEmpty()) {
         throw HalyxException(fileName() + QStringLiteral(" has no resolved file to look for backups beside."));
     }
-    const QDir folder = QFileInfo(settingsFile_).dir();
-    const QRegularExpression backupName(QStringLiteral("^") + QRegularExpression::escape(fileName()) +
-                                        QStringLiteral("_backup_\\d+\\.(bak|7z)$"));
-    std::optional<QDateTime> newest;
-    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (!backupName.match(entry.fileName()).hasMatch()) continue;
-        const QDateTime modified = entry.lastModified();
-        if (!newest || modified > *newest) newest = modified;
-    }
-    return newest;
+    return backups().newestTime();
 }
 
 QCoro::Task<> GenericAsyncSettingsManagerBase::flushAllPendingWrites() {

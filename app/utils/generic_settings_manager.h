@@ -6,6 +6,7 @@
 #include "utils/json.h"
 #include "utils/logging.h"
 #include "utils/msgpack.h"
+#include "utils/numbered_backups.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -62,7 +63,8 @@ public:
     virtual QCoro::Task<> waitForPendingWrites() = 0;
 
     // Copies the store file to the next numbered backup and has it packed. Earlier backups
-    // are never replaced, so a copy of a good state survives a later reset.
+    // are never replaced, so a copy of a good state survives a later reset; only the newest
+    // NumberedBackups::kept are kept.
     QCoro::Task<> createBackup();
     // The newest modification time among the store's backups, packed or not; none when
     // there is no backup.
@@ -101,7 +103,7 @@ protected:
     AsyncMutex& writeLock() { return writeLock_; }
 
 private:
-    int nextBackupNumber() const;
+    NumberedBackups backups() const;
 
     QString settingsFile_;
     AsyncMutex writeLock_;

@@ -1,10 +1,14 @@
 #include "halyx/settings_file_manager.h"
 
 #include "halyx/settings_test_support.h"
+#include "support/small_tmpfs.h"
+#include "utils/atomic_write.h"
 #include "utils/file_system_exception.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -171,8 +175,23 @@ QByteArray readBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The one entry of a 7-Zip archive, read with the real tool.
+QByteArray unpackSingleEntry(const QString& archive) {
+    QProcess process;
+    process.start(QStringLiteral(HALYX_SEVEN_ZIP_HINT), {QStringLiteral("x"), archive, QStringLiteral("-so")});
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput();
+}
+
+// `depth` lists, each inside the one before: "[[[...]]]".
+QByteArray nestedLists(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
+
 class SettingsFileTest : public SettingsFolderTest {
 protected:
+    QStringList backups() const {
+        return QDir(configFolder()).entryList({QStringLiteral("halyx_settings-v1.json_backup_*")}, QDir::Files,
+                                              QDir::Name);
+    }
     void writeSettingsText(const QByteArray& text) { writeFile(QStringLiteral("config/halyx_settings-v1.json"), text); }
     bool exists(const QString& name) const { return QFileInfo::exists(configFolder() + QLatin1Char('/') + name); }
     // Waits until the backup with this number has been packed.
@@ -388,4 +407,140 @@ TEST(SyncLock, NeverWaitsAndAlwaysReleases) {
     lock.lock();
     EXPECT_THROW(lock.protectSync([] {}), SyncLockStateException);
     EXPECT_TRUE(lock.isHeld());
+}
+
+TEST_F(SettingsFileTest, AFieldNestedTooDeeplyKeepsItsDefaultWhileTheOtherFieldsAreRead) {
+    const QByteArray deep = nestedLists(100000);
+    struct Case {
+        const char* field;
+        QByteArray value;
+    };
+    const std::vector<Case> cases = {
+        {"modsGridState", "{\"columnsState\": " + deep + "}"},
+        {"themeModifiers", "{\"font\": " + deep + "}"},
+        {"launchSettings", "{\"jvm\": " + deep + "}"},
+        {"referencedAssetsSelectorConfig", "{\"enabledParserIds\": " + deep + "}"},
+        {"shipBlueprintViewState", "{\"background\": " + deep + "}"},
+        {"persistedFilterGroups", "{\"mods:main:tags\": {\"schemaVersion\": 2, \"selections\": " + deep + "}}"},
+    };
+    const Json defaults = toJson(Settings());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        writeSettingsText("{\"gameDir\": \"/games/Starsector\", \"" + QByteArray(c.field) + "\": " + c.value +
+                          ", \"debugMode\": true}");
+        SettingsFileManager manager(configFolder());
+        logLines.clear();
+
+        const std::optional<Settings> loaded = manager.loadSync();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->gameDir, QStringLiteral("/games/Starsector"));
+        EXPECT_TRUE(loaded->debugMode);
+        EXPECT_EQ(toJson(*loaded).value(c.field, Json()), defaults.value(c.field, Json()));
+        EXPECT_EQ(countLogLines(QStringLiteral("Settings field \"") + QLatin1String(c.field) +
+                                QStringLiteral("\" is nested too deeply to be read; using its default.")),
+                  1);
+        // What was dropped stays in a backup once the file is written over.
+        manager.writeSync(*loaded);
+        EXPECT_TRUE(waitForPackedBackup(1));
+        QDir(configFolder()).removeRecursively();
+    }
+
+    // Nesting below the bound is read as it is.
+    const QByteArray nested = "{\"columnsState\": {\"name\": " + nestedLists(400) + "}}";
+    writeSettingsText("{\"modsGridState\": " + nested + "}");
+    SettingsFileManager manager(configFolder());
+    const std::optional<Settings> loaded = manager.loadSync();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->modsGridState["columnsState"]["name"], Json::parse(nestedLists(400).toStdString()));
+}
+
+TEST_F(SettingsFileTest, ValuesTheSettingsCannotKeepAreBackedUpBeforeTheFirstWrite) {
+    const QByteArray text = R"({"gameDir": "/games/Starsector", "modsGridState": 5,
+        "persistedFilterGroups": {"mods:main:tags": "not a group"}, "toastDurationSeconds": "soon",
+        "debugMode": true, "fromANewerVersion": {"x": 1}, "fromANewerVersionButNull": null})";
+    writeSettingsText(text);
+    SettingsFileManager manager(configFolder());
+    const std::optional<Settings> loaded = manager.loadSync();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->gameDir, QStringLiteral("/games/Starsector"));
+    EXPECT_EQ(loaded->toastDurationSeconds, Settings().toastDurationSeconds);
+    EXPECT_EQ(countLogLines(QStringLiteral("The settings file holds values that cannot be kept (modsGridState, "
+                                           "persistedFilterGroups, toastDurationSeconds, fromANewerVersion); the "
+                                           "file as read is backed up before it is next written.")),
+              1);
+    // Reading alone writes nothing.
+    EXPECT_TRUE(backups().isEmpty());
+
+    manager.writeSync(*loaded);
+    ASSERT_TRUE(waitForPackedBackup(1));
+    EXPECT_EQ(unpackSingleEntry(manager.backupArchiveFile(1)), text);
+
+    // The file now holds only what the settings keep: later writes and reads need no backup.
+    manager.writeSync(*loaded);
+    EXPECT_EQ(manager.loadSync(), loaded);
+    manager.writeSync(*loaded);
+    pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(backups(), QStringList{QStringLiteral("halyx_settings-v1.json_backup_1.7z")});
+}
+
+TEST_F(SettingsFileTest, OnlyTheNewestFiveBackupsAreKept) {
+    SettingsFileManager manager(configFolder());
+    for (int reset = 1; reset <= 7; ++reset) {
+        writeSettingsText("broken " + QByteArray::number(reset));
+        EXPECT_EQ(manager.loadSync(), std::nullopt);
+        // Packed before the next one, as a start is long past its packing when the next comes.
+        ASSERT_TRUE(waitUntil([&] {
+            return QDir(configFolder()).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty();
+        }));
+    }
+    const QStringList kept = backups();
+    ASSERT_EQ(kept.size(), NumberedBackups::kept);
+    QSet<QByteArray> contents;
+    for (const QString& name : kept) contents.insert(unpackSingleEntry(configFolder() + u'/' + name));
+    EXPECT_EQ(contents, (QSet<QByteArray>{"broken 3", "broken 4", "broken 5", "broken 6", "broken 7"}));
+}
+
+TEST_F(SettingsFileTest, OnAFullDiskAWriteFailsAndTheFileStaysWhole) {
+    SmallTmpfs disk(configFolder(), 256 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    SettingsFileManager manager(configFolder());
+    const Settings settings = everyFieldSet();
+    manager.writeSync(settings);
+    const QByteArray before = readBytes(settingsFile());
+    disk.fill();
+    logLines.clear();
+
+    EXPECT_THROW(manager.writeSync(settings.copyWith([](Settings& s) { s.debugMode = !s.debugMode; })),
+                 DiskFullException);
+    EXPECT_EQ(readBytes(settingsFile()), before);
+    EXPECT_EQ(QDir(configFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".filler"), QStringLiteral("halyx_settings-v1.json")}));
+    EXPECT_EQ(countLogLines(QStringLiteral("Error serializing and saving halyx_settings-v1.json: The disk is full: "
+                                           "no space left in ") +
+                            configFolder()),
+              1);
+    // The next start reads what was there.
+    EXPECT_EQ(manager.loadSync(), settings);
+}
+
+TEST_F(SettingsFileTest, OnAFullDiskTheBackupOfDroppedValuesFailsAndNothingIsWritten) {
+    SmallTmpfs disk(configFolder(), 256 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    const QByteArray text = R"({"gameDir": "/games/Starsector", "toastDurationSeconds": "soon"})";
+    writeSettingsText(text);
+    SettingsFileManager manager(configFolder());
+    const std::optional<Settings> loaded = manager.loadSync();
+    ASSERT_TRUE(loaded.has_value());
+    disk.fill();
+
+    EXPECT_THROW(manager.writeSync(*loaded), DiskFullException);
+    EXPECT_EQ(readBytes(settingsFile()), text);
+    EXPECT_TRUE(backups().isEmpty());
+
+    // With room again, the backup comes first, then the write.
+    disk.freeUp();
+    manager.writeSync(*loaded);
+    ASSERT_TRUE(waitForPackedBackup(1));
+    EXPECT_EQ(unpackSingleEntry(manager.backupArchiveFile(1)), text);
+    EXPECT_EQ(manager.loadSync(), loaded);
 }

@@ -2,6 +2,7 @@
 
 #include "halyx/app_state.h"
 #include "install_test_support.h"
+#include "support/small_tmpfs.h"
 
 #include <QFile>
 
@@ -303,6 +304,61 @@ TEST_F(BatchInstallationTest, AFailureMidInstallLeavesTheInstalledVersionIntactA
         ASSERT_EQ(mods.size(), 1);
         ASSERT_TRUE(mods.first().findFirstEnabled());
         EXPECT_EQ(mods.first().findFirstEnabled()->modInfo.version->toString(), QStringLiteral("1.0"));
+    }
+}
+
+// The game folder on a small file system of its own, which the test fills up.
+class FullModsFolderBatchTest : public BatchInstallationTest {
+protected:
+    void SetUp() override {
+        BatchInstallationTest::SetUp();
+        disk.emplace(path(QStringLiteral("small")));
+        SKIP_UNLESS_MOUNTED(*disk);
+        gameFolder = disk->path(QStringLiteral("Starsector"));
+        modsFolder = gameFolder + QStringLiteral("/mods");
+        QDir().mkpath(modsFolder);
+        QFile list(modsFolder + QStringLiteral("/enabled_mods.json"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(R"({"enabledMods": []})");
+        list.close();
+        changeSettings([this](Settings& settings) { settings.gameDir = gameFolder; });
+        loadMods();
+    }
+    // Unmounted after TearDown, once nothing reads the folder any more.
+    std::optional<SmallTmpfs> disk;
+};
+
+TEST_F(FullModsFolderBatchTest, ACopyIntoAFullModsFolderFailsTheInstallAndLeavesNoEmptyFiles) {
+    // Bigger than the room left: the first files fit, this one does not.
+    stageMod(QStringLiteral("src/Big/BigMod"), QStringLiteral("bigmod"), QStringLiteral("1.0"));
+    QByteArray big(200 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    writeFile(QStringLiteral("src/Big/BigMod/graphics/big.png"), big);
+    const QString archive = path(QStringLiteral("BigMod.zip"));
+    packArchive(path(QStringLiteral("src/Big")), archive, {QStringLiteral("BigMod")});
+    // Extracted elsewhere and copied in (another file system), or copied from a folder.
+    const QStringList sources{archive, path(QStringLiteral("src/Big/BigMod"))};
+    for (const QString& source : sources) {
+        SCOPED_TRACE(source.toStdString());
+        presenter->failures.clear();
+        disk->fill(64 * 1024);
+
+        install({source}, true);
+        const auto entry = batch()->entries.first();
+        EXPECT_EQ(entry->status, BatchEntryStatus::failed);
+        ASSERT_TRUE(entry->errorMessage);
+        EXPECT_TRUE(entry->errorMessage->contains(
+            QStringLiteral("The disk is full: no space is left on the disk that holds ") + modsFolder + u'.'))
+            << entry->errorMessage->toStdString();
+        EXPECT_EQ(presenter->failures.size(), 1);
+        // No mod folder, no staging folder, and nowhere a file left empty.
+        EXPECT_TRUE(modsFolderEntries().isEmpty()) << modsFolderEntries().join(u' ').toStdString();
+        QDirIterator files(modsFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+        }
+        disk->freeUp();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "mod_manager_test_support.h"
 #include "starsector_json/starsector_json_reader.h"
+#include "support/small_tmpfs.h"
+#include "utils/atomic_write.h"
 #include "utils/file_system_exception.h"
 
 #include <QRegularExpression>
@@ -271,6 +273,75 @@ TEST_F(ModManagerNotifierTest, SwitchingWithoutAModsFolderFailsBeforeAnyRename) 
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("Mods folder does not exist: "))) << error.what();
     }
     EXPECT_EQ(snapshot(), files);
+}
+
+TEST_F(ModManagerNotifierTest, AChangeIsRefusedWhileEnabledModsCannotBeReadAndTheFileIsLeftAlone) {
+    addTwoVersionMod();
+    const QByteArray unreadable = R"({"enabledMods": ["mmod", )";
+    writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), unreadable);
+    started = true;
+    waitForTask(container->notifier(appSettings).update([this](const Settings& settings) {
+        Settings changed = settings;
+        changed.gameDir = game;
+        return changed;
+    }));
+    waitForTask(container->future(AppState::modVariants));
+    ASSERT_TRUE(runUntil([this] { return container->read(AppState::enabledModsFile).hasError(); }));
+    const auto files = snapshot();
+    const QString file = mods + QStringLiteral("/enabled_mods.json");
+
+    const ModVariant two = variantOf(QStringLiteral("mmod"), QStringLiteral("2.0"));
+    try {
+        waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("mmod")), two));
+        ADD_FAILURE() << "enabled while the list could not be read";
+    } catch (const ModManagerException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Cannot enable ") + two.zuliId() + QStringLiteral(": ") + file +
+                                       QStringLiteral(" cannot be read. The file was left as it is."));
+    }
+    try {
+        waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("mmod")), std::nullopt));
+        ADD_FAILURE() << "disabled while the list could not be read";
+    } catch (const ModManagerException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Cannot disable mmod: ") + file +
+                                       QStringLiteral(" cannot be read. The file was left as it is."));
+    }
+    EXPECT_EQ(snapshot(), files);
+    EXPECT_EQ(readAllBytes(file), unreadable);
+}
+
+// The game folder on a small file system of its own, which the test fills up.
+class FullModsFolderTest : public ModManagerNotifierTest {
+protected:
+    void SetUp() override {
+        ModManagerNotifierTest::SetUp();
+        disk.emplace(game);
+        SKIP_UNLESS_MOUNTED(*disk);
+        QDir().mkpath(mods);
+    }
+    // Unmounted after TearDown, once nothing reads the folder any more.
+    std::optional<SmallTmpfs> disk;
+};
+
+TEST_F(FullModsFolderTest, AToggleThatCannotWriteEnabledModsFailsAndChangesNothing) {
+    addVariant(QStringLiteral("Off-1.0"), QStringLiteral("mod_info.json.disabled"),
+               modInfo(QStringLiteral("offmod"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("On-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("onmod"), QStringLiteral("1.0")));
+    writeEnabledMods({QStringLiteral("onmod")});
+    start();
+    disk->fill();
+    const auto files = snapshot();
+    const QByteArray before = readAllBytes(mods + QStringLiteral("/enabled_mods.json"));
+
+    EXPECT_THROW(waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("offmod")),
+                                                              variantOf(QStringLiteral("offmod"), QStringLiteral("1.0")))),
+                 DiskFullException);
+    EXPECT_THROW(waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("onmod")), std::nullopt)),
+                 DiskFullException);
+    // Renames undone, the game's list as it was, no temporary file beside it.
+    EXPECT_EQ(snapshot(), files);
+    EXPECT_EQ(readAllBytes(mods + QStringLiteral("/enabled_mods.json")), before);
+    EXPECT_EQ(enabledIdsOnDisk(), QStringList{QStringLiteral("onmod")});
+    EXPECT_TRUE(audit().isEmpty());
 }
 
 TEST_F(ModManagerNotifierTest, EnableMultipleRunsTheDependencyPassOnceAndDisableMultipleNone) {

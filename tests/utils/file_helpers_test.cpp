@@ -1,7 +1,9 @@
 #include "utils/file_helpers.h"
 
 #include "utils/fake_platform.h"
+#include "support/small_tmpfs.h"
 #include "support/test_support.h"
+#include "utils/atomic_write.h"
 #include "utils/file_system_exception.h"
 
 #include <QCoreApplication>
@@ -162,6 +164,38 @@ TEST_F(FileHelpers, RenamingAcrossFileSystemsCopiesAndDeletes) {
     EXPECT_EQ(renameSafely(file, target), target);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(readAsStringSyncAllowingMalformed(target), "moved across");
+}
+
+TEST_F(FileHelpers, RenamingALinkAcrossFileSystemsMovesTheLinkItself) {
+    SmallTmpfs disk(path("disk"));
+    SKIP_UNLESS_MOUNTED(disk);
+    writeFile("data/real.txt", "what the link points to");
+    const QString link = path("data/link.txt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.txt"), link));
+    const QString target = disk.path("moved/link.txt");
+    EXPECT_EQ(renameSafely(link, target), target);
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(target), disk.path("moved/real.txt"));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(path("data/real.txt")));
+}
+
+TEST_F(FileHelpers, RenamingAcrossFileSystemsOntoAFullDiskKeepsTheOriginalAndSaysTheDiskIsFull) {
+    SmallTmpfs disk(path("disk"), 256 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    const QString file = writeFile("mod/graphics/ship.png", QByteArray(100 * 1024, 's'));
+    QDir().mkpath(disk.path("mods/Mod/graphics"));
+    disk.fill(16 * 1024);
+    const QString target = disk.path("mods/Mod/graphics/ship.png");
+    try {
+        renameSafely(file, target);
+        ADD_FAILURE() << "the copy onto a full disk reported success";
+    } catch (const DiskFullException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The disk is full: no space left in ") +
+                                       disk.path("mods/Mod/graphics") + QStringLiteral(" (writing ship.png)."));
+    }
+    EXPECT_EQ(readAsStringSyncAllowingMalformed(file).size(), 100 * 1024);
+    EXPECT_TRUE(QDir(disk.path("mods/Mod/graphics")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(FileHelpers, WritabilityOfMissingFilesFoldersAndFiles) {

@@ -1,13 +1,16 @@
 #include "utils/generic_settings_manager.h"
 
 #include "store_test_support.h"
+#include "support/small_tmpfs.h"
 #include "support/test_support.h"
+#include "utils/atomic_write.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,38 @@ TEST_F(GenericSettingsManagerTest, ABackupTakesTheFirstFreeNumber) {
     EXPECT_EQ(readBytes(store->getBackupFile(1)), "one");
     EXPECT_EQ(readBytes(store->getBackupArchiveFile(2)), "two");
     EXPECT_EQ(readBytes(store->getBackupArchiveFile(4)), "four");
+}
+
+TEST_F(GenericSettingsManagerTest, AStoreResetSevenTimesKeepsItsNewestFiveBackups) {
+    auto store = makeStore();
+    for (int reset = 1; reset <= 7; ++reset) {
+        writeFile(QStringLiteral("shelf.json"), "{broken " + QByteArray::number(reset));
+        EXPECT_EQ(waitForTask(store->read(defaultShelf, true)), defaultShelf);
+    }
+    const QStringList kept = backups();
+    ASSERT_EQ(kept.size(), NumberedBackups::kept) << kept.join(QStringLiteral(", ")).toStdString();
+    QSet<QByteArray> contents;
+    for (const QString& name : kept) contents.insert(unpackSingleEntry(path(name)));
+    EXPECT_EQ(contents, (QSet<QByteArray>{"{broken 3", "{broken 4", "{broken 5", "{broken 6", "{broken 7"}));
+    EXPECT_TRUE(log->contains(LogLevel::info, QStringLiteral("Removed old backup ")));
+}
+
+TEST_F(GenericSettingsManagerTest, OnAFullDiskAWriteFailsAndTheStoreFileStaysWhole) {
+    SmallTmpfs disk(path(QStringLiteral("disk")), 256 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    ShelfStore store(disk.path(), 40ms);
+    EXPECT_EQ(waitForTask(store.read(dune)), dune);
+    const QByteArray before = readBytes(disk.path(QStringLiteral("shelf.json")));
+    ASSERT_EQ(before, prettyJson(dune));
+    disk.fill();
+
+    EXPECT_THROW(waitForTask(store.scheduleWrite(defaultShelf)), DiskFullException);
+    EXPECT_EQ(readBytes(disk.path(QStringLiteral("shelf.json"))), before);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".filler"), QStringLiteral("shelf.json")}));
+    EXPECT_TRUE(log->contains(LogLevel::error, QStringLiteral("Error serializing and saving settings data to shelf.json: "
+                                                              "The disk is full: no space left in ") +
+                                                   disk.path()));
 }
 
 TEST_F(GenericSettingsManagerTest, AReadErrorIsRetriedAndNeverResetsTheFile) {

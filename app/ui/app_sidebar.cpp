@@ -202,9 +202,9 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
                                 .arg(colors.success.name(QColor::HexArgb)));
         // The entries were just built with these colours.
         if (std::exchange(firstColors, false)) return;
+        // Restyled in place: a drag under way keeps its items.
         styleToggle();
-        rebuildNavigation();
-        styleItem(settingsItem_, currentPage_ == HalyxTools::settings);
+        updateSelection();
         styleItem(rulesItem_, false);
         update();
     });

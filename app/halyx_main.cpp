@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QPalette>
 #include <QTimer>
 
 int halyxMain(int argc, char* argv[]) {
@@ -18,19 +17,22 @@ int halyxMain(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
 
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Halyx"));
-    window.setGeometry(10, 10, 1280, 720);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    followSystemDarkMode(&window);
+    setUpMainWindow(window);
 
     if (const std::optional<int> exitCode = halyxAppMain(arguments, window)) return *exitCode;
 
     // Shown only once the event loop runs, so no half-built frame is ever on screen.
     QTimer::singleShot(0, &window, [&window] { window.show(); });
     return QApplication::exec();
+}
+
+void setUpMainWindow(QMainWindow& window) {
+    window.setWindowTitle(QStringLiteral("Halyx"));
+    window.setGeometry(10, 10, 1280, 720);
+    // Black behind everything until the application covers it; a style rule, not a palette,
+    // so that it does not pass on to the widgets inside, which take the theme's colours.
+    window.setStyleSheet(QStringLiteral("QMainWindow { background-color: black; }"));
+    followSystemDarkMode(&window);
 }
 
 std::optional<int> halyxAppMain(const QStringList& arguments, QMainWindow& window) {

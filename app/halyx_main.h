@@ -13,6 +13,10 @@ class QMainWindow;
 // window closes. Returns the process exit code.
 Q_DECL_EXPORT int halyxMain(int argc, char* argv[]);
 
+// The main window as halyxMain makes it: title "Halyx", at 10, 10, 1280 by 720, black behind
+// whatever the application has not covered yet, its frame following the system's dark mode.
+Q_DECL_EXPORT void setUpMainWindow(QMainWindow& window);
+
 // The application's entry point: runs the start-up and puts the application into `window`.
 // `arguments` are the command-line arguments without the program path. Returns an exit code
 // when the process is to end at once (its install link went to the running instance).

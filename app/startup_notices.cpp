@@ -9,6 +9,7 @@
 #include "utils/logging.h"
 #include "utils/platform.h"
 #include "widgets/dialog_finished.h"
+#include "widgets/link_icon.h"
 #include "widgets/toast_displayer.h"
 
 #include <QEvent>
@@ -125,11 +126,14 @@ StartupToast::StartupToast(QWidget* window, const QString& title, const QString&
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     if (!title.isEmpty()) {
-        auto* heading = new QLabel(QStringLiteral("🔗 ") + title);
+        auto* headingRow = new QHBoxLayout;
+        headingRow->addWidget(new LinkIcon(16));
+        auto* heading = new QLabel(title);
         QFont font = heading->font();
         font.setBold(true);
         heading->setFont(font);
-        layout->addWidget(heading);
+        headingRow->addWidget(heading, 1);
+        layout->addLayout(headingRow);
     }
     auto* body = new QLabel(text);
     body->setWordWrap(true);

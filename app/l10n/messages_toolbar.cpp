@@ -73,7 +73,7 @@ const MessageTable toolbarMessages("toolbar", {
     {"toolbar.shieldPermissionsText",
      u"\nGive your user write permission on the file(s) and the folder that holds them.\n",
      u"\n请为当前用户授予这些文件及其所在文件夹的写入权限。\n"},
-    {"toolbar.shieldFileLine", u"❌ Unable to edit %1.\n    (%2).", u"❌ 无法编辑 %1。\n    （%2）"},
+    {"toolbar.shieldFileLine", u"✘ Unable to edit %1.\n    (%2).", u"✘ 无法编辑 %1。\n    （%2）"},
     {"toolbar.vmparamsFile", u"vmparams file", u"vmparams 文件"},
     {"toolbar.launch", u"Launch", u"启动"},
     {"toolbar.launchTooltip", u"Launch Starsector", u"启动远行星号"},

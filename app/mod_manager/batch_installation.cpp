@@ -6,6 +6,7 @@
 #include "halyx/app_state.h"
 #include "halyx/game_folder_chain.h"
 #include "halyx/mod_state.h"
+#include "halyx/orderly_close.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/batch_pre_scanner.h"
 #include "mod_manager/install_recorders.h"
@@ -116,6 +117,24 @@ bool liesInsideFolder(const QString& path, const QString& folder) {
 
 // ---- Notifier ------------------------------------------------------------------------------------
 
+// A batch (and a late entry that outlives its batch) marks the installation as running from its
+// start to its end, however it ends: failed, cancelled or torn down with its coroutine.
+class BatchInstallationNotifier::InstallingMark {
+public:
+    explicit InstallingMark(BatchInstallationNotifier& owner)
+        : owner_(owner), hold_(owner.container().holdWhileRunning()) {
+        if (owner_.installingMarks_++ == 0) owner_.container().notifier(installationInProgress).set(true);
+    }
+    ~InstallingMark() {
+        if (--owner_.installingMarks_ == 0) owner_.container().notifier(installationInProgress).set(false);
+    }
+    Q_DISABLE_COPY_MOVE(InstallingMark)
+
+private:
+    BatchInstallationNotifier& owner_;
+    ProviderComputationHold hold_;
+};
+
 std::shared_ptr<BatchInstallation> BatchInstallationNotifier::build(Ref&) {
     // The application's records; a caller that set its own keeps them.
     if (!installRecorder_) {
@@ -152,6 +171,7 @@ QObject* BatchInstallationNotifier::dialogContext() {
 QCoro::Task<void> BatchInstallationNotifier::create(QStringList entities, std::shared_ptr<BatchDownload> download,
                                                     bool skipConfirmation) {
     if (entities.isEmpty()) co_return;
+    const InstallingMark installing(*this);
     if (!download && !container().read(appSettings).isActivityPanelOpen) {
         auto& started = container().notifier(ActivityState::startedCount);
         started.set(container().read(ActivityState::startedCount) + 1);
@@ -198,6 +218,7 @@ QCoro::Task<void> BatchInstallationNotifier::addLateEntry(QString entity, std::s
         co_await creating;
         co_return;
     }
+    const InstallingMark installing(*this);
     const std::shared_ptr<BatchEntry> entry = makeEntry(entity, download);
     batch->entries.append(entry);
     notify();

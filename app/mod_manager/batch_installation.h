@@ -85,6 +85,9 @@ public:
     void setActivityRecorder(ActivityRecorder recorder) { activityRecorder_ = std::move(recorder); }
 
 private:
+    // Holds `installationInProgress` true while it lives; the last of them to go sets it back.
+    class InstallingMark;
+
     QCoro::Task<void> runPipeline(std::shared_ptr<BatchInstallation> batch, bool skipConfirmation);
     QCoro::Task<void> extractAll(std::shared_ptr<BatchInstallation> batch, int limit);
     QCoro::Task<void> extractSingleEntry(std::shared_ptr<BatchEntry> entry, QString modsFolder,
@@ -102,6 +105,7 @@ private:
     SwitchActiveVariant switchActiveVariant_;
     InstallRecorder installRecorder_;
     ActivityRecorder activityRecorder_;
+    int installingMarks_ = 0;
 };
 
 extern const NotifierProvider<BatchInstallationNotifier> batchInstallationProvider;

@@ -67,6 +67,19 @@ ModRecord withoutSeenTimes(ModRecord record) {
     return record;
 }
 
+// Whether a gathered source of `after` was seen a day or more after `before` last saw it.
+bool seenADayLater(const ModRecord& before, const ModRecord& after) {
+    constexpr qint64 day = 24 * 60 * 60;
+    for (const QString& key : after.sources.keys()) {
+        const std::optional<QDateTime> seen = lastSeenOf(after.sources.at(key));
+        if (!seen) continue;
+        const ModRecordSource* old = before.sources.find(key);
+        const std::optional<QDateTime> seenBefore = old ? lastSeenOf(*old) : std::nullopt;
+        if (!seenBefore || seenBefore->secsTo(*seen) >= day) return true;
+    }
+    return false;
+}
+
 QString normalizedName(const QString& name) { return name.trimmed().toLower(); }
 
 }  // namespace
@@ -169,10 +182,13 @@ std::optional<ModRecords> ModRecordsStore::autoPopulated(const ModRecords& curre
     }
 
     // A record whose data is the same apart from the times it was seen stays as stored, so an
-    // unchanged mods folder or catalog does not rewrite the file.
+    // unchanged mods folder or catalog does not rewrite the file at every run; once one of those
+    // times moved by a day it is written, so that "last seen" stays true to within a day.
     for (const QString& key : working.keys()) {
         const ModRecord* before = current.records.find(key);
-        if (before && !(*before == working.at(key)) && withoutSeenTimes(*before) == withoutSeenTimes(working.at(key))) {
+        const ModRecord& after = working.at(key);
+        if (before && !(*before == after) && withoutSeenTimes(*before) == withoutSeenTimes(after) &&
+            !seenADayLater(*before, after)) {
             working.insert(key, *before);
         }
     }

@@ -8,8 +8,11 @@
 #include "l10n/app_localizations.h"
 #include "utils/game_folder_paths.h"
 #include "utils/logging.h"
+#include "widgets/link_icon.h"
 #include "widgets/moving_tooltip.h"
+#include "widgets/theme_applier.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileDialog>
@@ -245,7 +248,10 @@ QWidget* OnboardingCarousel::buildCrashReportingPage() {
 QWidget* OnboardingCarousel::buildDeepLinkPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(heading(QStringLiteral("🔗 ") + appText("onboarding.links.heading"_msg), 16));
+    auto* headingRow = new QHBoxLayout;
+    headingRow->addWidget(new LinkIcon(45));
+    headingRow->addWidget(heading(appText("onboarding.links.heading"_msg), 16), 1);
+    layout->addLayout(headingRow);
     layout->addWidget(paragraph(appText("onboarding.links.text1"_msg)));
     layout->addWidget(paragraph(appText("onboarding.links.text2"_msg)));
     auto* group = new QButtonGroup(page);
@@ -282,11 +288,13 @@ QWidget* OnboardingCarousel::buildBottomNavigation() {
         font.setPixelSize(qMax(1, int(font.pixelSize() * 0.85)));
     }
     hint->setFont(font);
-    QPalette hintPalette = hint->palette();
-    QColor hintColour = hintPalette.color(QPalette::WindowText);
-    hintColour.setAlphaF(0.7);
-    hintPalette.setColor(QPalette::WindowText, hintColour);
-    hint->setPalette(hintPalette);
+    followAppPalette(hint, [hint] {
+        QPalette hintPalette = hint->palette();
+        QColor hintColour = QApplication::palette().color(QPalette::WindowText);
+        hintColour.setAlphaF(0.7);
+        hintPalette.setColor(QPalette::WindowText, hintColour);
+        hint->setPalette(hintPalette);
+    });
     hint->setAlignment(Qt::AlignHCenter);
     middle->addWidget(hint);
     auto* dotsRow = new QHBoxLayout;

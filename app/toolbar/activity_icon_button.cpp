@@ -4,9 +4,11 @@
 #include "halyx/app_state.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
+#include "mod_manager/mod_manager_notifier.h"
 #include "toolbar/shell_actions.h"
 #include "toolbar/toolbar_style.h"
 #include "widgets/moving_tooltip.h"
+#include "widgets/theme_applier.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -49,6 +51,21 @@ void setProgress(QProgressBar* bar, std::optional<double> value) {
         bar->setValue(static_cast<int>(std::lround(*value * 1000)));
     } else {
         bar->setRange(0, 0);  // runs without a value
+    }
+}
+
+// The mod manager of the popup's own application state enables them, as every other change of
+// the enabled mods: markers, enabled_mods.json, audit, last-enabled times, dependencies.
+QCoro::Task<> enableNewlyInstalled(ProviderContainer& container, QStringList modIds) {
+    try {
+        QList<Mod> mods;
+        for (const Mod& mod : container.read(AppState::mods)) {
+            if (modIds.contains(mod.id())) mods.append(mod);
+        }
+        auto enabling = container.notifier(modManager).enableMultiple(mods);
+        co_await enabling;
+    } catch (...) {
+        Fimber::e(QStringLiteral("Error enabling the newly installed mods."), std::current_exception());
     }
 }
 
@@ -99,7 +116,7 @@ ActivityIconButton::ActivityIconButton(ProviderContainer& container, QWidget* pa
     container_.listen(ActivityState::recentInstalls, this,
                       [this](const QList<ActivityEntry>&) { syncPopupVisibility(); });
     container_.listen(ActivityState::startedCount, this, [this](const int&) { syncPopupVisibility(); });
-    rebuild();
+    followThemeColors(container_, this, refresh);
 }
 
 ActivityIconButton::~ActivityIconButton() {
@@ -192,9 +209,6 @@ ActivityPopup::ActivityPopup(ProviderContainer& container, QWidget* anchor, QWid
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setMaximumWidth(360);
-    const ToolbarColors colors = toolbarColors(container_);
-    setStyleSheet(QStringLiteral("#activityPopup { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                      .arg(colors.card.name(QColor::HexArgb), withOpacity(colors.primary, 0.6).name(QColor::HexArgb)));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 4);
@@ -210,14 +224,12 @@ ActivityPopup::ActivityPopup(ProviderContainer& container, QWidget* anchor, QWid
     enableAll_->setText(appText("activity.enableAll"_msg));
     enableAll_->setToolTip(appText("activity.enableAllTooltip"_msg));
     MovingTooltip::followToolTip(enableAll_);
-    enableAll_->setIcon(glyphIcon(QStringLiteral("power"), colors.icon, 14));
     enableAll_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(enableAll_, &QToolButton::clicked, this, [this] { ShellActions::instance().enableMods(enableIds_); });
+    connect(enableAll_, &QToolButton::clicked, this, [this] { auto enabling = enableNewlyInstalled(container_, enableIds_); });
     heading->addWidget(enableAll_);
     close_ = new QToolButton;
     close_->setObjectName(QStringLiteral("hidePopup"));
     close_->setAutoRaise(true);
-    close_->setIcon(glyphIcon(QStringLiteral("close"), colors.icon, 14));
     close_->setToolTip(appText("activity.hidePopup"_msg));
     MovingTooltip::followToolTip(close_);
     connect(close_, &QToolButton::clicked, this, [this] { clearActivityPopup(container_); });
@@ -252,7 +264,14 @@ ActivityPopup::ActivityPopup(ProviderContainer& container, QWidget* anchor, QWid
     container_.listen(ActivityState::activeBatchEntries, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
     lastRecentCount_ = static_cast<int>(container_.read(ActivityState::recentInstalls).size());
     lastStartedCount_ = container_.read(ActivityState::startedCount);
-    rebuild();
+    followThemeColors(container_, this, [this] {
+        const ToolbarColors colors = toolbarColors(container_);
+        setStyleSheet(QStringLiteral("#activityPopup { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                          .arg(colors.card.name(QColor::HexArgb), withOpacity(colors.primary, 0.6).name(QColor::HexArgb)));
+        enableAll_->setIcon(glyphIcon(QStringLiteral("power"), colors.icon, 14));
+        close_->setIcon(glyphIcon(QStringLiteral("close"), colors.icon, 14));
+        rebuild();
+    });
 }
 
 void ActivityPopup::rebuild() {

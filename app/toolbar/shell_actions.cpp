@@ -1,6 +1,5 @@
 #include "toolbar/shell_actions.h"
 
-#include "halyx/app_state.h"
 #include "l10n/app_localizations.h"
 #include "utils/constants.h"
 #include "utils/logging.h"
@@ -44,11 +43,6 @@ public:
     }
     void cancelDownload(const ActivityEntry& download) override {
         Fimber::i(QStringLiteral("Cancel requested for download ") + download.id);
-    }
-    void enableMods(const QStringList& modIds) override {
-        for (const QString& id : modIds) {
-            auto enabling = ProviderContainer::instance().notifier(AppState::enabledModsFile).enableMod(id);
-        }
     }
     void openUrl(const QString& url) override { Platform::instance().openWithDefaultHandler(url); }
 };

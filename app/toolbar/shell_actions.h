@@ -2,14 +2,15 @@
 
 // What the bars' buttons hand over to other parts of Halyx: launching the game, the about and
 // changelog dialogs, the assistant, the crash-report client's side of a bug report, and the
-// activity tiles' actions. Where that part is not built yet the default shows a placeholder
-// or does the least the button needs; tests install their own.
+// activity tiles' cancel action. Where that part is not built yet the default shows a
+// placeholder or does the least the button needs; tests install their own. Nothing here
+// touches application state: what changes state goes through the notifiers of the container
+// the button was built on.
 
 #include "halyx/activity_state.h"
 #include "models/version.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -28,7 +29,6 @@ public:
     virtual QString prepareBugReport(QWidget* window) = 0;
     virtual void showBugReportForm(QWidget* from, const QString& eventId) = 0;
     virtual void cancelDownload(const ActivityEntry& download) = 0;
-    virtual void enableMods(const QStringList& modIds) = 0;
     virtual void openUrl(const QString& url) = 0;
 
     static ShellActions& instance();

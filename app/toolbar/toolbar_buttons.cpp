@@ -14,6 +14,7 @@
 #include "utils/logging_setup.h"
 #include "utils/platform.h"
 #include "widgets/moving_tooltip.h"
+#include "widgets/theme_applier.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -49,14 +50,15 @@ ToolbarIconButton::ToolbarIconButton(ProviderContainer& container, QString glyph
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(iconSize, iconSize));
     setMinimumSize(iconSize + 8, iconSize + 8);
-    setGlyph(glyph);
-    container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { setGlyph(glyph_); });
+    glyph_ = std::move(glyph);
+    followThemeColors(container_, this, [this] { setGlyph(glyph_, role_); });
     MovingTooltip::followToolTip(this, &container_);
 }
 
-void ToolbarIconButton::setGlyph(const QString& glyph, std::optional<QColor> color) {
+void ToolbarIconButton::setGlyph(const QString& glyph, ColorRole role) {
     glyph_ = glyph;
-    setIcon(glyphIcon(glyph_, color.value_or(toolbarColors(container_).icon), iconSize_));
+    role_ = role;
+    setIcon(glyphIcon(glyph_, toolbarColors(container_).*role_, iconSize_));
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------
@@ -189,7 +191,7 @@ SettingsNavButton::SettingsNavButton(ProviderContainer& container, std::function
 void SettingsNavButton::setCurrentPage(HalyxTools tool) {
     const bool selected = tool == HalyxTools::settings;
     setChecked(selected);
-    setGlyph(glyph(), selected ? std::optional<QColor>(toolbarColors(container_).primary) : std::nullopt);
+    setGlyph(glyph(), selected ? &ToolbarColors::primary : &ToolbarColors::icon);
 }
 
 AboutButton::AboutButton(ProviderContainer& container, QWidget* parent)
@@ -254,7 +256,6 @@ DonateView::DonateView(ProviderContainer& container, std::function<void()> close
     text->setFont(font);
     layout->addWidget(text);
     layout->addSpacing(16);
-    const ToolbarColors colors = toolbarColors(container);
     struct Tile {
         const char* name;
         const char* glyph;
@@ -266,11 +267,14 @@ DonateView::DonateView(ProviderContainer& container, std::function<void()> close
         auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("donate-") + QString::fromLatin1(tile.name));
         button->setText(QString::fromLatin1(tile.name));
-        button->setIcon(glyphIcon(QString::fromLatin1(tile.glyph), colors.icon, 20));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setFixedWidth(300);
-        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; padding: 8px; text-align: left; }")
-                                  .arg(colors.surfaceContainer.name(QColor::HexArgb)));
+        followThemeColors(container, button, [&container, button, glyph = QString::fromLatin1(tile.glyph)] {
+            const ToolbarColors colors = toolbarColors(container);
+            button->setIcon(glyphIcon(glyph, colors.icon, 20));
+            button->setStyleSheet(QStringLiteral("QToolButton { background: %1; padding: 8px; text-align: left; }")
+                                      .arg(colors.surfaceContainer.name(QColor::HexArgb)));
+        });
         const QString url = QString::fromLatin1(tile.url);
         connect(button, &QToolButton::clicked, this, [url, close] {
             ShellActions::instance().openUrl(url);
@@ -296,17 +300,15 @@ RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, Q
     setText(QStringLiteral("rules.csv"));
     setCheckable(true);
     setStyleSheet(QStringLiteral("QToolButton { margin-left: 16px; border-radius: 6px; }"));
-    container.listen(
-        appSettings, this,
-        [this, &container](const Settings& settings) {
-            const bool on = settings.isRulesHotReloadEnabled;
-            setChecked(on);
-            const ToolbarColors colors = toolbarColors(container);
-            setIcon(glyphIcon(on ? QStringLiteral("eye") : QStringLiteral("eye-off"),
-                              on ? colors.primary : colors.icon, 20));
-            setToolTip(rulesHotReloadTooltip(on));
-        },
-        /*fireImmediately=*/true);
+    auto refresh = [this, &container] {
+        const bool on = container.read(appSettings).isRulesHotReloadEnabled;
+        setChecked(on);
+        const ToolbarColors colors = toolbarColors(container);
+        setIcon(glyphIcon(on ? QStringLiteral("eye") : QStringLiteral("eye-off"), on ? colors.primary : colors.icon, 20));
+        setToolTip(rulesHotReloadTooltip(on));
+    };
+    container.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
+    followThemeColors(container, this, refresh);
     connect(this, &QToolButton::clicked, this, [this, &container] {
         const bool on = container.read(appSettings).isRulesHotReloadEnabled;
         setChecked(on);
@@ -349,7 +351,7 @@ QString debugReadoutText(bool checkIfGameIsRunning, const std::optional<ProcessD
 DebugToolbarButton::DebugToolbarButton(ProviderContainer& container, QWidget* parent)
     : ToolbarIconButton(container, QStringLiteral("bug-outlined"), 20, parent) {
     setObjectName(QStringLiteral("debugToolbarButton"));
-    setGlyph(glyph(), toolbarColors(container).tertiary);
+    setGlyph(glyph(), &ToolbarColors::tertiary);
     auto refresh = [this] {
         setVisible(container_.read(appSettings).debugMode);
         setToolTip(debugReadoutText(container_.read(appSettings).checkIfGameIsRunning,
@@ -527,8 +529,10 @@ AppBrandHeader::AppBrandHeader(ProviderContainer& container, bool compact, QWidg
         nameFont.setPixelSize(16);
         nameFont.setWeight(QFont::Medium);
         versionFont.setPixelSize(12);
-        const QColor faded = withOpacity(toolbarColors(container).onSurface, 0.6);
-        version->setStyleSheet(QStringLiteral("color: %1;").arg(faded.name(QColor::HexArgb)));
+        followThemeColors(container, version, [version, &container] {
+            const QColor faded = withOpacity(toolbarColors(container).onSurface, 0.6);
+            version->setStyleSheet(QStringLiteral("color: %1;").arg(faded.name(QColor::HexArgb)));
+        });
         auto* text = new QHBoxLayout;
         text->setSpacing(6);
         text->addWidget(name_, 0, Qt::AlignBaseline);

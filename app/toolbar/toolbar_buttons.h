@@ -7,6 +7,7 @@
 #include "halyx/halyx_tools.h"
 #include "halyx/settings.h"
 #include "process_detection/process_detection_diagnostics.h"
+#include "toolbar/toolbar_style.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -21,13 +22,16 @@ class QMenu;
 // Stores a change of the settings; a failure is logged.
 void changeSettings(ProviderContainer& container, std::function<void(Settings&)> change);
 
-// A flat icon button of the bars, `iconSize` logical pixels, in the theme's icon colour.
+// A flat icon button of the bars, `iconSize` logical pixels, in a colour of the theme in force
+// (its icon colour unless told otherwise).
 class ToolbarIconButton : public QToolButton {
     Q_OBJECT
 
 public:
+    using ColorRole = QColor ToolbarColors::*;
+
     ToolbarIconButton(ProviderContainer& container, QString glyph, int iconSize = 20, QWidget* parent = nullptr);
-    void setGlyph(const QString& glyph, std::optional<QColor> color = std::nullopt);
+    void setGlyph(const QString& glyph, ColorRole role = &ToolbarColors::icon);
     const QString& glyph() const { return glyph_; }
 
 protected:
@@ -35,6 +39,7 @@ protected:
 
 private:
     QString glyph_;
+    ColorRole role_ = &ToolbarColors::icon;
     int iconSize_;
 };
 

@@ -22,8 +22,10 @@ const ThemeState* themeState(ProviderContainer& container) {
     return container.read(AppState::themeData).valueOrNull();
 }
 
+}  // namespace
+
 // The icon set's glyphs, by the names the pages and buttons use.
-const std::map<QString, QString>& glyphs() {
+const std::map<QString, QString>& toolbarGlyphs() {
     static const std::map<QString, QString> table{
         {QStringLiteral("dashboard"), QStringLiteral("\u2302")},
         {QStringLiteral("flag"), QStringLiteral("\u2691")},
@@ -68,8 +70,6 @@ const std::map<QString, QString>& glyphs() {
     return table;
 }
 
-}  // namespace
-
 QColor withOpacity(const QColor& color, double opacity) {
     QColor result = color;
     result.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
@@ -113,8 +113,8 @@ ToolbarColors toolbarColors(ProviderContainer& container) {
 }
 
 QIcon glyphIcon(const QString& glyph, const QColor& color, int size) {
-    const auto found = glyphs().find(glyph);
-    const QString text = found != glyphs().end() ? found->second : glyph;
+    const auto found = toolbarGlyphs().find(glyph);
+    const QString text = found != toolbarGlyphs().end() ? found->second : glyph;
     // Drawn at twice the size so it stays sharp on scaled screens.
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(size, size) * ratio);

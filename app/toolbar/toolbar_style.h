@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QString>
 
+#include <map>
+
 class GlitterBackground;
 class ProviderContainer;
 class QWidget;
@@ -43,6 +45,8 @@ inline constexpr QRgb rainbowSelectedBackground = 0xFF229AC9;
 inline constexpr QRgb rainbowSelectedMark = 0xFFE67585;
 inline constexpr QRgb warningYellow = 0xFFFDD418;
 
+// The icon set: each name the pages and buttons use, with the character drawn for it.
+const std::map<QString, QString>& toolbarGlyphs();
 // A glyph of the icon set drawn in `color` at `size` logical pixels.
 QIcon glyphIcon(const QString& glyph, const QColor& color, int size);
 // The page's icon in `color`.

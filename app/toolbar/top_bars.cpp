@@ -12,8 +12,10 @@
 #include "toolbar/toolbar_style.h"
 #include "widgets/background_effects/glitter_background.h"
 #include "widgets/moving_tooltip.h"
+#include "widgets/theme_applier.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QDate>
@@ -30,17 +32,23 @@
 
 namespace {
 
-QWidget* verticalLine(const QColor& color, int height, int before, int after) {
+// A 1-wide line in a colour of the theme in force.
+QWidget* verticalLine(ProviderContainer& container, std::function<QColor(const ToolbarColors&)> color, int height,
+                      int before, int after) {
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(before, 0, after, 0);
     auto* line = new QWidget;
     line->setObjectName(QStringLiteral("verticalLine"));
     line->setFixedSize(1, height);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(color.name(QColor::HexArgb)));
+    followThemeColors(container, line, [&container, line, color = std::move(color)] {
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(color(toolbarColors(container)).name(QColor::HexArgb)));
+    });
     layout->addWidget(line, 0, Qt::AlignVCenter);
     return holder;
 }
+
+QColor fadedOnSurface(const ToolbarColors& colors, double opacity) { return withOpacity(colors.onSurface, opacity); }
 
 // The bar's own widget over the animated background.
 GlitterBackground* hostOnBackground(ProviderContainer& container, QWidget* bar, QWidget* content) {
@@ -219,7 +227,6 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     setObjectName(QStringLiteral("fullTopBar"));
     setFixedHeight(56);
     setFocusPolicy(Qt::ClickFocus);
-    const ToolbarColors colors = toolbarColors(container_);
 
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -243,17 +250,14 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     auto* done = new QToolButton;
     done->setObjectName(QStringLiteral("exitRearrangeMode"));
     done->setFixedSize(32, 32);
-    done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 18));
     done->setIconSize(QSize(18, 18));
     done->setToolTip(appText("toolbar.exitRearrangeMode"_msg));
     MovingTooltip::followToolTip(done);
-    done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }")
-                            .arg(colors.success.name(QColor::HexArgb)));
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
     doneButton_ = done;
     row->addWidget(done, 0, Qt::AlignVCenter);
 
-    row->addWidget(verticalLine(withOpacity(colors.onSurface, 0.6), 24, 4, 8));
+    row->addWidget(verticalLine(container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.6); }, 24, 4, 8));
     row->addWidget(new DebugToolbarButton(container_));
     row->addWidget(new GameFolderButton(container_));
     row->addWidget(new LogFileButton(container_));
@@ -264,7 +268,7 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
         if (changeTab_) changeTab_(tool);
     });
     row->addWidget(settingsButton_);
-    row->addWidget(verticalLine(withOpacity(colors.onSurface, 0.4), 36, 4, 8));
+    row->addWidget(verticalLine(container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.4); }, 36, 4, 8));
 
     auto* strip = new RightAlignedStrip(scrollController);
     strip_ = strip;
@@ -283,7 +287,6 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     rearrangeLine_->setObjectName(QStringLiteral("rearrangeModeLine"));
     rearrangeLine_->setToolTip(appText("toolbar.tabRearrangeModeOn"_msg));
     MovingTooltip::followToolTip(rearrangeLine_);
-    rearrangeLine_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
 
     container_.listen(
         navOrderProvider, this,
@@ -302,6 +305,17 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
             rebuildNavigation();
         },
         /*fireImmediately=*/true);
+    bool firstColors = true;
+    followThemeColors(container_, this, [this, firstColors]() mutable {
+        const ToolbarColors colors = toolbarColors(container_);
+        auto* done = static_cast<QToolButton*>(doneButton_);
+        done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 18));
+        done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }")
+                                .arg(colors.success.name(QColor::HexArgb)));
+        rearrangeLine_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
+        // The entries were just built with these colours.
+        if (!std::exchange(firstColors, false)) rebuildNavigation();
+    });
 }
 
 void FullTopBar::resizeEvent(QResizeEvent* event) {
@@ -363,7 +377,7 @@ void FullTopBar::rebuildNavigation() {
         colors.rainbowAccent ? std::optional<QColor>(QColor(rainbowSelectedColor)) : std::nullopt;
     for (int i = 0; i < entries.size(); ++i) {
         if (i == dividerIndex) {
-            auto* divider = verticalLine(withOpacity(colors.onSurface, 0.3), 24, 4, 4);
+            auto* divider = verticalLine(container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.3); }, 24, 4, 4);
             divider->setObjectName(QStringLiteral("navDivider"));
             place(i, divider);
             continue;
@@ -420,7 +434,6 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     : QWidget(parent) {
     setObjectName(QStringLiteral("compactTopBar"));
     setFixedHeight(32);
-    const ToolbarColors colors = toolbarColors(container);
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -436,9 +449,11 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     strip->addWidget(new ActivityIconButton(container));
     auto* divider = new QWidget;
     divider->setFixedSize(1, 16);
-    QColor dividerColor = colors.divider;
-    dividerColor.setAlpha(100);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(dividerColor.name(QColor::HexArgb)));
+    followThemeColors(container, divider, [&container, divider] {
+        QColor dividerColor = toolbarColors(container).divider;
+        dividerColor.setAlpha(100);
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(dividerColor.name(QColor::HexArgb)));
+    });
     strip->addWidget(divider);
     strip->addWidget(new FilePermissionShield(container));
     strip->addWidget(new AdminPermissionShield(container));

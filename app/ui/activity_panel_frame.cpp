@@ -7,6 +7,7 @@
 #include "toolbar/activity_icon_button.h"
 #include "toolbar/toolbar_buttons.h"
 #include "toolbar/toolbar_style.h"
+#include "widgets/theme_applier.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -25,6 +26,8 @@ ActivityResizeHandle::ActivityResizeHandle(ProviderContainer& container, QWidget
     setObjectName(QStringLiteral("activityResizeHandle"));
     setFixedWidth(8);
     setCursor(Qt::SplitHCursor);
+    // Painted in the theme's colour: a new theme is a new picture.
+    followThemeColors(container_, this, [this] { update(); });
 }
 
 void ActivityResizeHandle::paintEvent(QPaintEvent*) {

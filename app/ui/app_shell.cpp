@@ -6,6 +6,7 @@
 #include "halyx/shell_pages.h"
 #include "mod_manager/batch_installation.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
+#include "mod_records/mod_records_store.h"
 #include "themes/theme_manager.h"
 #include "toolbar/toolbar_style.h"
 #include "toolbar/top_bars.h"
@@ -14,14 +15,33 @@
 #include "ui/drag_drop_handler.h"
 #include "ui/ui_scale.h"
 #include "utils/logging.h"
+#include "widgets/theme_applier.h"
 #include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// The pages' column, on the theme's surface colour.
+class ShellSurface final : public QWidget {
+public:
+    explicit ShellSurface(ProviderContainer& container) : container_(container) {
+        followThemeColors(container_, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), toolbarColors(container_).surface);
+    }
+
+private:
+    ProviderContainer& container_;
+};
 
 QWidget* placeholderPage(HalyxTools tool) {
     auto* label = new QLabel(HalyxToolsUI::tooltip(tool));
@@ -66,7 +86,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     layout->setSpacing(0);
 
     // One slot per page, filled the first time the page is shown and kept from then on.
-    body_ = new QWidget;
+    body_ = new ShellSurface(container_);
     body_->setObjectName(QStringLiteral("shellBody"));
     auto* bodyLayout = new QVBoxLayout(body_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +106,14 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     // The toast area lies over the pages, below the activity panel when that overlays them.
     toasts_ = new ToastDisplayer(pages_->parentWidget());
     toasts_->stackUnder(bodyRow->panelBox());
+
+    // The mod records fill themselves from the installed mods for as long as the shell lives:
+    // reading the store creates it, and the container keeps it.
+    try {
+        (void)container_.read(AppState::modRecordsStore);
+    } catch (...) {
+        Fimber::e(QStringLiteral("Error starting the mod records."), std::current_exception());
+    }
 
     // Notifiers show their dialogs and toasts over the shell.
     if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));
@@ -128,6 +156,9 @@ void AppShell::buildLayout(bool useTopToolbar) {
     fullTopBar_ = nullptr;
     auto* frame = new QWidget;
     frame->setObjectName(useTopToolbar ? QStringLiteral("topToolbarLayout") : QStringLiteral("sidebarLayout"));
+    // The page frame lies on the theme's window colour (the palette's), which the bars' animated
+    // backgrounds draw over; the pages' own column paints the surface colour.
+    frame->setAutoFillBackground(true);
     if (useTopToolbar) {
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "toolbar/top_bars.h"
 #include "widgets/background_effects/glitter_background.h"
 #include "widgets/moving_tooltip.h"
+#include "widgets/theme_applier.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -28,22 +29,26 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int expandedWidth = 200;
 constexpr int collapsedWidth = 56;
 constexpr int itemHeight = 40;
 
-QWidget* makeDivider(const QString& name, const QColor& color) {
+QWidget* makeDivider(ProviderContainer& container, const QString& name) {
     auto* holder = new QWidget;
     holder->setObjectName(name);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(16, 8, 16, 8);
     auto* line = new QFrame;
     line->setFixedHeight(1);
-    QColor lineColor = color;
-    lineColor.setAlpha(120);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(lineColor.name(QColor::HexArgb)));
+    followThemeColors(container, line, [&container, line] {
+        QColor lineColor = toolbarColors(container).onSurface;
+        lineColor.setAlpha(120);
+        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(lineColor.name(QColor::HexArgb)));
+    });
     layout->addWidget(line);
     return holder;
 }
@@ -64,7 +69,6 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     widthAnimation_->setDuration(200);
     connect(widthAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setFixedWidth(value.toInt()); });
-    const ToolbarColors colors = toolbarColors(container_);
 
     // The rearrange-mode bar along the left edge, beside the content.
     auto* row = new QHBoxLayout(this);
@@ -75,7 +79,6 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     rearrangeBar_->setFixedWidth(4);
     rearrangeBar_->setToolTip(appText("shell.sidebar.rearrangeModeOn"_msg));
     MovingTooltip::followToolTip(rearrangeBar_, &container_);
-    rearrangeBar_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
     rearrangeBar_->hide();
     row->addWidget(rearrangeBar_);
     auto* content = new QWidget;
@@ -135,11 +138,8 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     auto* done = new QToolButton;
     done->setObjectName(QStringLiteral("exitRearrangeMode"));
     done->setFixedSize(32, 32);
-    done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 16));
     done->setToolTip(appText("shell.sidebar.exitRearrangeMode"_msg));
     MovingTooltip::followToolTip(done, &container_);
-    done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }")
-                            .arg(colors.success.name(QColor::HexArgb)));
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
     doneRow_ = new QWidget;
     auto* doneLayout = new QHBoxLayout(doneRow_);
@@ -158,7 +158,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     });
     rulesItem_ = rules;
     layout->addWidget(rules);
-    layout->addWidget(makeDivider(QStringLiteral("settingsDivider"), colors.onSurface));
+    layout->addWidget(makeDivider(container_, QStringLiteral("settingsDivider")));
     settingsItem_ = makeItem(HalyxTools::settings);
     layout->addWidget(settingsItem_);
 
@@ -193,6 +193,26 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     // The first state is taken as it is, without animation.
     widthAnimation_->stop();
     setFixedWidth(isCollapsed_ ? collapsedWidth : expandedWidth);
+    bool firstColors = true;
+    followThemeColors(container_, this, [this, done, firstColors]() mutable {
+        const ToolbarColors colors = toolbarColors(container_);
+        rearrangeBar_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
+        done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 16));
+        done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }")
+                                .arg(colors.success.name(QColor::HexArgb)));
+        // The entries were just built with these colours.
+        if (std::exchange(firstColors, false)) return;
+        // Restyled in place: a drag under way keeps its items.
+        styleToggle();
+        updateSelection();
+        styleItem(rulesItem_, false);
+        update();
+    });
+}
+
+void AppSidebar::styleToggle() {
+    toggleButton_->setIcon(glyphIcon(isCollapsed_ ? QStringLiteral("menu") : QStringLiteral("menu-open"),
+                                     withOpacity(toolbarColors(container_).onSurface, 0.8), 20));
 }
 
 void AppSidebar::setDrawBorder(bool drawBorder) {
@@ -222,10 +242,8 @@ void AppSidebar::contextMenuEvent(QContextMenuEvent* event) {
 
 void AppSidebar::applyCollapsed(bool collapsed) {
     isCollapsed_ = collapsed;
-    const ToolbarColors colors = toolbarColors(container_);
     toggleButton_->setToolTip(appText(collapsed ? "shell.sidebar.expand"_msg : "shell.sidebar.collapse"_msg));
-    toggleButton_->setIcon(glyphIcon(collapsed ? QStringLiteral("menu") : QStringLiteral("menu-open"),
-                                     withOpacity(colors.onSurface, 0.8), 20));
+    styleToggle();
     auto* launchLayout = static_cast<QHBoxLayout*>(launchRow_->layout());
     launchLayout->setContentsMargins(collapsed ? 0 : 16, 0, 0, 0);
     launchLayout->setAlignment(collapsed ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -325,13 +343,12 @@ void AppSidebar::rebuildNavigation() {
         delete item;
     }
     visible_ = visibleNavEntries(navState_.entries, isDebugMode_);
-    const QColor lineColor = toolbarColors(container_).onSurface;
     for (int position = 0; position < visible_.size(); ++position) {
         QWidget* widget = nullptr;
         if (const auto* toolEntry = std::get_if<NavToolEntry>(&visible_[position].entry)) {
             widget = makeItem(toolEntry->tool);
         } else {
-            widget = makeDivider(QStringLiteral("divider-") + QString::number(position), lineColor);
+            widget = makeDivider(container_, QStringLiteral("divider-") + QString::number(position));
         }
         if (navState_.isInDragMode) widget->installEventFilter(this);
         navLayout_->addWidget(widget);

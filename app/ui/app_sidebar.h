@@ -58,6 +58,7 @@ private:
     void styleItem(QAbstractButton* item, bool selected);
     void updateSelection();
     void applyCollapsed(bool collapsed);
+    void styleToggle();
     void applyDragMode();
     void startDrag(QWidget* item, int visiblePosition);
     // Opens the room at a gap of the list (moving it from where it was), or closes it.

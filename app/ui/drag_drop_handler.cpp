@@ -6,7 +6,9 @@
 #include "utils/logging.h"
 #include "utils/run_in_background.h"
 #include "widgets/drag_drop_install_mod_overlay.h"
+#include "widgets/theme_applier.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -247,9 +249,13 @@ void DragDropHandler::refreshLayer() {
             QFont font = label->font();
             font.setPixelSize(16);
             label->setFont(font);
-            label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 16px; }")
-                                     .arg(palette().color(QPalette::AlternateBase).name(QColor::HexArgb),
-                                          palette().color(QPalette::WindowText).name(QColor::HexArgb)));
+            followAppPalette(label, [label] {
+                const QPalette palette = QApplication::palette();
+                label->setStyleSheet(
+                    QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 16px; }")
+                        .arg(palette.color(QPalette::AlternateBase).name(QColor::HexArgb),
+                             palette.color(QPalette::WindowText).name(QColor::HexArgb)));
+            });
             layout->addWidget(label);
             gameRunningLabel_ = label;
             break;

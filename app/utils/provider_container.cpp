@@ -107,11 +107,6 @@ ProviderContainer::~ProviderContainer() {
     nodes_.clear();
 }
 
-ProviderContainer& ProviderContainer::instance() {
-    static auto* container = new ProviderContainer();
-    return *container;
-}
-
 ProviderNode& ProviderContainer::node(const ProviderBase& provider) {
     auto& slot = nodes_[&provider];
     if (!slot) slot = provider.createNode(*this);

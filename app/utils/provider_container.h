@@ -338,9 +338,6 @@ public:
     explicit ProviderContainer(QObject* parent = nullptr);
     ~ProviderContainer() override;
 
-    // The container of the running application (created on first use).
-    static ProviderContainer& instance();
-
     template <class P>
     decltype(auto) read(const P& provider) {
         return nodeFor(provider).get();

@@ -7,7 +7,9 @@
 #include "utils/run_in_background.h"
 #include "widgets/dotted_border.h"
 #include "widgets/font_substitutions.h"
+#include "widgets/theme_applier.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -59,12 +61,12 @@ QPixmap folderPlusIcon(int size, const QColor& color, qreal ratio) {
     return pixmap;
 }
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color) {
+// In the palette's text colour.
+QLabel* textLabel(const QString& text, const QFont& font) {
     auto* label = new QLabel(text);
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
@@ -86,10 +88,6 @@ QColor withAlpha(QColor color, double opacity) {
 DragDropInstallModOverlay::DragDropInstallModOverlay(QStringList entities, QList<QUrl> uris, QWidget* parent)
     : QFrame(parent), entities_(std::move(entities)), uris_(std::move(uris)) {
     setObjectName(QStringLiteral("dragDropInstallModOverlay"));
-    const QColor onSurface = palette().color(QPalette::WindowText);
-    const QColor card = palette().color(QPalette::AlternateBase);
-    setStyleSheet(QStringLiteral("#dragDropInstallModOverlay { background: %1; border-radius: 6px; }")
-                      .arg(card.name(QColor::HexArgb)));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 2);
@@ -102,7 +100,8 @@ DragDropInstallModOverlay::DragDropInstallModOverlay(QStringList entities, QList
     auto* padded = new QWidget;
     auto* paddedLayout = new QVBoxLayout(padded);
     paddedLayout->setContentsMargins(32, 32, 32, 32);
-    cardLayout->addWidget(new DottedBorder(padded, withAlpha(onSurface, 0.5)));
+    auto* border = new DottedBorder(padded, QColor());
+    cardLayout->addWidget(border);
 
     auto* scroll = new ContentSizedScrollArea;
     scroll->setObjectName(QStringLiteral("dragDropEntries"));
@@ -121,13 +120,12 @@ DragDropInstallModOverlay::DragDropInstallModOverlay(QStringList entities, QList
     const QFont base = font();
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("dragDropIcon"));
-    icon->setPixmap(folderPlusIcon(64, withAlpha(onSurface, 0.9), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignHCenter);
     layout->addWidget(icon);
     layout->addSpacing(8);
     QFont titleFont = sized(base, 16);
     titleFont.setFamily(substituteFontFamily(QStringLiteral("Orbitron")));
-    auto* title = textLabel(appText("drop.addToStarsector"_msg), titleFont, onSurface);
+    auto* title = textLabel(appText("drop.addToStarsector"_msg), titleFont);
     title->setObjectName(QStringLiteral("dragDropTitle"));
     layout->addWidget(title);
     layout->addSpacing(16);
@@ -135,12 +133,12 @@ DragDropInstallModOverlay::DragDropInstallModOverlay(QStringList entities, QList
     for (int i = 0; i < entities_.size(); ++i) {
         layout->addSpacing(8);
         const QString name = QFileInfo(entities_.at(i)).fileName();
-        auto* nameLabel = textLabel(name.isEmpty() ? entities_.at(i) : name, sized(base, 16, true), onSurface);
+        auto* nameLabel = textLabel(name.isEmpty() ? entities_.at(i) : name, sized(base, 16, true));
         nameLabel->setObjectName(QStringLiteral("dragDropEntityName"));
         layout->addWidget(nameLabel);
         nameLabels_ << nameLabel;
         layout->addSpacing(4);
-        auto* sizeLabel = textLabel(appText("drop.calculating"_msg), sized(base, 16), onSurface);
+        auto* sizeLabel = textLabel(appText("drop.calculating"_msg), sized(base, 16));
         sizeLabel->setObjectName(QStringLiteral("dragDropEntitySize"));
         layout->addWidget(sizeLabel);
         sizeLabels_ << sizeLabel;
@@ -148,17 +146,27 @@ DragDropInstallModOverlay::DragDropInstallModOverlay(QStringList entities, QList
     }
     for (const QUrl& uri : uris_) {
         layout->addSpacing(8);
-        auto* linkLabel = textLabel(uri.toDisplayString(), sized(base, 16, true), onSurface);
+        auto* linkLabel = textLabel(uri.toDisplayString(), sized(base, 16, true));
         linkLabel->setObjectName(QStringLiteral("dragDropLink"));
         layout->addWidget(linkLabel);
         linkLabels_ << linkLabel;
         QFont hintFont = base;
         hintFont.setItalic(true);
-        auto* hint = textLabel(appText("drop.dropToDownload"_msg), hintFont, onSurface);
+        auto* hint = textLabel(appText("drop.dropToDownload"_msg), hintFont);
         hint->setObjectName(QStringLiteral("dragDropLinkHint"));
         layout->addWidget(hint);
         layout->addSpacing(8);
     }
+
+    // The card, its frame and its icon in the colours of the palette in force.
+    followAppPalette(this, [this, border, icon] {
+        const QPalette palette = QApplication::palette();
+        const QColor onSurface = palette.color(QPalette::WindowText);
+        setStyleSheet(QStringLiteral("#dragDropInstallModOverlay { background: %1; border-radius: 6px; }")
+                          .arg(palette.color(QPalette::AlternateBase).name(QColor::HexArgb)));
+        border->setColor(withAlpha(onSurface, 0.5));
+        icon->setPixmap(folderPlusIcon(64, withAlpha(onSurface, 0.9), devicePixelRatioF()));
+    });
 
     pendingSizes_ = static_cast<int>(entities_.size());
     // Started once the card is up, so it always opens with "Calculating..." however fast the

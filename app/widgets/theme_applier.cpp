@@ -4,6 +4,7 @@
 #include "widgets/font_substitutions.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 
 #include <memory>
@@ -17,6 +18,23 @@ const QFont& platformFont() {
     static const QFont font = QApplication::font();
     return font;
 }
+
+// Hears the application's palette changes for its parent.
+class AppPaletteFollower final : public QObject {
+public:
+    AppPaletteFollower(QObject* parent, std::function<void()> apply) : QObject(parent), apply_(std::move(apply)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) apply_();
+        return false;
+    }
+
+private:
+    std::function<void()> apply_;
+};
 
 }  // namespace
 
@@ -41,4 +59,22 @@ void followAppTheme(ProviderContainer& container, QObject* context) {
             applyThemeToApplication(state->themeData);
         },
         /*fireImmediately=*/true);
+}
+
+void followThemeColors(ProviderContainer& container, QObject* context, std::function<void()> apply) {
+    // A loading state keeps the theme in force: only another theme is worth a redraw.
+    auto applied = std::make_shared<std::optional<HalyxThemeData>>();
+    if (const ThemeState* state = container.read(AppState::themeData).valueOrNull()) *applied = state->themeData;
+    apply();
+    container.listen(AppState::themeData, context, [applied, apply](const AsyncValue<ThemeState>& value) {
+        const ThemeState* state = value.valueOrNull();
+        if (state == nullptr || *applied == state->themeData) return;
+        *applied = state->themeData;
+        apply();
+    });
+}
+
+void followAppPalette(QObject* context, std::function<void()> apply) {
+    apply();
+    new AppPaletteFollower(context, std::move(apply));
 }

@@ -1,6 +1,7 @@
 #include "mod_manager/batch_installation.h"
 
 #include "halyx/app_state.h"
+#include "halyx/orderly_close.h"
 #include "install_test_support.h"
 #include "support/small_tmpfs.h"
 
@@ -416,3 +417,43 @@ TEST_F(BatchInstallationTest, ABatchFirstMovesStagingFoldersOfInterruptedInstall
 }
 
 }  // namespace
+
+TEST_F(BatchInstallationTest, AnInstallationCountsAsRunningFromItsStartToItsEndHoweverItEnds) {
+    QList<bool> seen;
+    container.listen(installationInProgress, &window, [&seen](const bool& running) { seen << running; });
+    bool runningWhileAsked = false;
+    presenter->beforeAnswer = [&] { runningWhileAsked = container.read(installationInProgress); };
+
+    struct Case {
+        const char* label;
+        std::function<QStringList()> sources;
+        bool cancel = false;
+    };
+    const QList<Case> cases = {
+        {"installed", [&] { return QStringList{zipOf(QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("1.0"))}; }},
+        {"a failed source", [&] { return QStringList{corruptArchive(QStringLiteral("b"), QStringLiteral("1.0"))}; }},
+        {"cancelled in the dialog",
+         [&] {
+             return QStringList{zipOf(QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("1.0")),
+                                zipOf(QStringLiteral("D"), QStringLiteral("d"), QStringLiteral("1.0"))};
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        presenter->cancel = c.cancel;
+        install(c.sources());
+        EXPECT_EQ(seen, (QList<bool>{true, false})) << c.label;
+        EXPECT_FALSE(container.read(installationInProgress)) << c.label;
+    }
+    EXPECT_TRUE(runningWhileAsked);
+
+    // The pipeline itself fails (no mods folder any more): the mark still goes.
+    const QString late = zipOf(QStringLiteral("E"), QStringLiteral("e"), QStringLiteral("1.0"));
+    presenter->cancel = false;
+    changeSettings([](Settings& settings) { settings.gameDir = std::nullopt; });
+    seen.clear();
+    install({late}, true);
+    EXPECT_EQ(batch()->entries.first()->status, BatchEntryStatus::failed);
+    EXPECT_EQ(seen, (QList<bool>{true, false}));
+}

@@ -430,3 +430,32 @@ TEST(ModRecordsStorePopulationTest, SyntheticRecordsFoldIntoTheModRecord) {
     // Nothing under the synthetic key: unchanged.
     EXPECT_EQ(ModRecordsStore::mergedSyntheticIntoReal(merged, synthetic.recordKey, QStringLiteral("mod")), merged);
 }
+
+TEST(ModRecordsStorePopulationTest, LastSeenIsWrittenOnceItMovedByADay) {
+    ModVariant mod = variant("mod", "1.0", "/mods/mod");
+    mod.versionCheckerInfo = VersionCheckerInfo{};
+    mod.versionCheckerInfo->modThreadId = QStringLiteral("11");
+    ModRecordsStore::PopulationInputs inputs = populationOf({mod}, {catalogEntry("mod")});
+    const QDateTime start = inputs.now;
+    const ModRecords first = populated({}, inputs);
+    ASSERT_EQ(first.records.at(QStringLiteral("mod")).installed()->lastSeen, start);
+
+    struct Case {
+        const char* label;
+        std::chrono::hours later;
+        bool written;
+    };
+    for (const Case& c : {Case{"an hour later", std::chrono::hours(1), false},
+                          Case{"just under a day later", std::chrono::hours(23), false},
+                          Case{"a day later", std::chrono::hours(24), true},
+                          Case{"a month later", std::chrono::hours(24 * 30), true}}) {
+        inputs.now = start.addSecs(std::chrono::duration_cast<std::chrono::seconds>(c.later).count());
+        const std::optional<ModRecords> next = ModRecordsStore::autoPopulated(first, inputs);
+        EXPECT_EQ(next.has_value(), c.written) << c.label;
+        if (!next) continue;
+        const ModRecord& record = next->records.at(QStringLiteral("mod"));
+        EXPECT_EQ(record.installed()->lastSeen, inputs.now) << c.label;
+        EXPECT_EQ(record.versionChecker()->lastSeen, inputs.now) << c.label;
+        EXPECT_EQ(record.firstSeen, first.records.at(QStringLiteral("mod")).firstSeen) << c.label;
+    }
+}

@@ -36,7 +36,7 @@ QString actionGlyph(ModAction action) {
     switch (action) {
     case ModAction::enable: return QStringLiteral("\u2714");   // check mark
     case ModAction::disable: return QStringLiteral("\u2716");  // cross
-    case ModAction::delete_: return QStringLiteral("\U0001F5D1");  // bin
+    case ModAction::delete_: return QStringLiteral("\u267B");  // recycling: removed mods go to the trash
     }
     return {};
 }

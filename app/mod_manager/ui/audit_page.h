@@ -14,7 +14,6 @@ class AuditPage final : public QWidget {
     Q_DISABLE_COPY_MOVE(AuditPage)
 
 public:
-    explicit AuditPage(QWidget* parent = nullptr) : AuditPage(ProviderContainer::instance(), parent) {}
     AuditPage(ProviderContainer& container, QWidget* parent);
 
 private:

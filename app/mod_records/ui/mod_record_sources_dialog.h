@@ -67,5 +67,5 @@ private:
 // Opens the dialog over `context`, modal, and returns at once. The dialog deletes itself
 // when closed.
 void showModRecordSourcesDialog(QWidget* context, const QString& recordKey, const QString& title,
-                                ProviderContainer& container = ProviderContainer::instance(),
+                                ProviderContainer& container,
                                 const AsyncNotifierProvider<ModRecordsStore>& store = AppState::modRecordsStore);

@@ -7,9 +7,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-GlitterBackground::GlitterBackground(QWidget* content, double speed, GlitterLocation location, QWidget* parent)
-    : GlitterBackground(content, speed, location, ProviderContainer::instance(), parent) {}
-
 GlitterBackground::GlitterBackground(QWidget* content, double speed, GlitterLocation location,
                                      ProviderContainer& container, QWidget* parent)
     : QWidget(parent), content_(content), location_(location), animation_(speed) {

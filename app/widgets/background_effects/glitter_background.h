@@ -18,7 +18,6 @@ class GlitterBackground final : public QWidget {
 public:
     // `speed`: 0.25 in the top bars and tooltip frames, 0.15 in the sidebar. The animation runs
     // while `container`'s app lifecycle state is resumed.
-    GlitterBackground(QWidget* content, double speed, GlitterLocation location, QWidget* parent = nullptr);
     GlitterBackground(QWidget* content, double speed, GlitterLocation location, ProviderContainer& container,
                       QWidget* parent = nullptr);
     ~GlitterBackground() override;

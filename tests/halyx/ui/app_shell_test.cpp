@@ -550,4 +550,19 @@ TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
     EXPECT_FALSE(box->isVisible());
 }
 
+TEST_F(AppShellTest, TheModRecordsFillThemselvesFromTheShellsStart) {
+    writeFile(QStringLiteral("Starsector/starsector.sh"), "#!/bin/sh\n");
+    copyTree(fixturePath(QStringLiteral("mods/LazyLib")), path(QStringLiteral("Starsector/mods/LazyLib")));
+    storeSettings([this](Settings& s) { s.gameDir = path(QStringLiteral("Starsector")); });
+    AppShell shell(container);
+    // Only the file is looked at: reading the store here would create it.
+    QFile records(configFolder() + QStringLiteral("/halyx_mod_records-v1.json"));
+    EXPECT_TRUE(waitUntil([&] {
+        if (!records.open(QIODevice::ReadOnly)) return false;
+        const QByteArray content = records.readAll();
+        records.close();
+        return content.contains("\"lw_lazylib\"") && content.contains("\"installPath\"");
+    }));
+}
+
 }  // namespace

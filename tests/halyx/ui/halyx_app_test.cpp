@@ -4,9 +4,13 @@
 #include "halyx/settings_test_support.h"
 #include "halyx/startup_values.h"
 #include "halyx_app.h"
+#include "halyx_main.h"
 #include "l10n/app_localizations.h"
+#include "mod_manager/install_test_support.h"
+#include "mod_manager/ui/mod_install_dialogs.h"
 #include "onboarding/onboarding_carousel.h"
 #include "qt_startup_environment.h"
+#include "themes/theme_manager.h"
 #include "themes/theme_modifiers.h"
 #include "toolbar/toolbar_style.h"
 #include "ui/app_sidebar.h"
@@ -18,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -290,6 +295,132 @@ TEST_F(HalyxAppTest, TheCloseQuestionsButtonsFollowTheLanguageChosenAtRunTime) {
 
     container.notifier(installationInProgress).set(false);
     AppLocalizationsSync::resetForTests();
+}
+
+TEST_F(HalyxAppTest, ClosingWhileABatchInstallsAsksFirstAndOnceItEndedDoesNot) {
+    Constants::setConfigDataFolderPath(configFolder());
+    const QString game = makeGameFolder();
+    SettingsFileManager(configFolder()).writeSync(Settings().copyWith([&game](Settings& s) {
+        s.gameDir = game;
+        s.allowCrashReporting = false;
+    }));
+    for (const char* id : {"one", "two"}) {
+        const QString name = QString::fromLatin1(id);
+        writeFile(QStringLiteral("src/") + name + QStringLiteral("/mod_info.json"), modInfoJson(name, QStringLiteral("1.0")));
+        packArchive(path(QStringLiteral("src")), path(name + QStringLiteral(".zip")), {name});
+    }
+    int exits = 0;
+    QMainWindow window;
+    auto* root = new RestartableApp([&exits](ProviderContainer& container) -> QWidget* {
+        HalyxApp::Options options;
+        options.exitProcess = [&exits] { ++exits; };
+        return new HalyxApp(container, options);
+    });
+    window.setCentralWidget(root);
+    HalyxApp::interceptCloseOf(&window);
+    window.show();
+    ProviderContainer& container = root->container();
+
+    // Two sources: the batch waits in its choice dialog.
+    auto installing = container.notifier(batchInstallationProvider).create({path(QStringLiteral("one.zip")),
+                                                                            path(QStringLiteral("two.zip"))});
+    QPointer<ModInstallSelectionDialog> choice;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<ModInstallSelectionDialog*>(widget); dialog && dialog->isVisible()) choice = dialog;
+        }
+        return !choice.isNull();
+    }));
+
+    // The question answers "No": the window stays and nothing ends.
+    QStringList asked;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&asked] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible() || box->button(QMessageBox::No) == nullptr) continue;
+            asked << box->text();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answering.start();
+    window.close();
+    ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked.first(), appText("startup.closeWhileInstalling.text"_msg));
+    pump(100ms);
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(window.isVisible());
+
+    // The user cancels the choice: the batch is over, and a close no longer asks.
+    choice->reject();
+    waitForTask(std::move(installing));
+    EXPECT_FALSE(container.read(installationInProgress));
+    window.close();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// How far apart two colours are: the largest difference of a channel.
+int colourDistance(QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEveryTheme) {
+    Constants::setConfigDataFolderPath(configFolder());
+    SettingsFileManager(configFolder()).writeSync(Settings().copyWith([](Settings& s) {
+        s.themeKey = QStringLiteral("Hegemony");
+        s.allowCrashReporting = false;
+    }));
+    // The window as the program makes it.
+    QMainWindow window;
+    setUpMainWindow(window);
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    ProviderContainer& container = root->container();
+    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+
+    for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
+        SCOPED_TRACE(key.toStdString());
+        if (container.read(appSettings).themeKey != key) {
+            waitForTask(container.notifier(appSettings).update(
+                [key](const Settings& s) { return s.copyWith([key](Settings& c) { c.themeKey = key; }); }));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const ThemeState* state = container.read(AppState::themeData).valueOrNull();
+            return state && state->currentTheme.id == key;
+        }));
+        pump(100ms);
+        const QColor surface = container.read(AppState::themeData).valueOrNull()->themeData.colorScheme.surface;
+        const QImage shown = window.grab().toImage();
+
+        // The page area, near its corners (the page's own text sits in its middle).
+        const QWidget* page = halyx->shell()->currentPageWidget();
+        ASSERT_NE(page, nullptr);
+        const QRect area(page->mapTo(&window, QPoint(0, 0)), page->size());
+        for (const QPoint at : {area.topLeft() + QPoint(8, 8), area.bottomLeft() + QPoint(8, -8),
+                                area.topRight() + QPoint(-8, 8)}) {
+            EXPECT_LE(colourDistance(shown.pixelColor(at), surface), 2)
+                << "at " << at.x() << "," << at.y() << ": " << shown.pixelColor(at).name().toStdString() << " instead of "
+                << surface.name().toStdString();
+        }
+
+        // The version beside the name stands out from what lies behind it.
+        const auto* version = window.findChild<QLabel*>(QStringLiteral("brandVersion"));
+        ASSERT_NE(version, nullptr);
+        ASSERT_TRUE(version->isVisible());
+        const QRect label(version->mapTo(&window, QPoint(0, 0)), version->size());
+        const QColor behind = shown.pixelColor(label.topLeft());
+        int inked = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            for (int x = label.left(); x <= label.right(); ++x) {
+                if (colourDistance(shown.pixelColor(x, y), behind) > 60) ++inked;
+            }
+        }
+        EXPECT_GT(inked, 20) << "the version text is hardly visible on " << behind.name().toStdString();
+    }
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(AuditPageTest, ShowsTheLogNewestFirstWithALineAfterEachBurst) {
         glyphs << row->findChild<QLabel*>(QStringLiteral("auditAction"))->text();
     }
     EXPECT_EQ(titles, (QStringList{"m-2.0", "m-1.0", "old-1.0"}));
-    EXPECT_EQ(glyphs.last(), QStringLiteral("\U0001F5D1"));
+    EXPECT_EQ(glyphs.last(), QStringLiteral("\u267B"));  // removed mods go to the trash
     EXPECT_EQ(page.findChildren<QFrame*>(QStringLiteral("auditGroupSeparator")).size(), 2);
     const QString details =
         page.findChildren<QWidget*>(QStringLiteral("auditRow")).last()->findChild<QLabel*>(QStringLiteral("auditDetails"))->text();

@@ -2,6 +2,7 @@
 #include "halyx/settings_test_support.h"
 #include "halyx_app.h"
 #include "onboarding/onboarding_carousel.h"
+#include "widgets/link_icon.h"
 
 #include <QAnimationDriver>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QVariantAnimation>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -173,6 +175,28 @@ TEST_F(OnboardingCarouselTest, OpensWithAShortFadeAndBackAndNextSlideToTheirPage
     EXPECT_EQ(dialog.restingPage(), 1);
     EXPECT_EQ(dialog.currentPage(), 1);
     EXPECT_EQ(pages->widget(1)->x(), 0);
+}
+
+TEST_F(OnboardingCarouselTest, TheInstallLinkPageShowsADrawnLinkIcon) {
+    OnboardingCarousel dialog(container, nullptr);
+    dialog.show();
+    QWidget* page = dialog.findChild<QStackedWidget*>(QStringLiteral("onboardingPages"))->widget(2);
+    auto* icon = page->findChild<LinkIcon*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(45, 45));
+    // Drawn in the text colour, on nothing.
+    const QImage drawn = icon->grab().toImage();
+    const QColor ink = icon->palette().color(QPalette::WindowText);
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixelColor(x, y) == ink) ++inked;
+        }
+    }
+    EXPECT_GT(inked, 45);
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("\U0001F517"))) << label->text().toStdString();
+    }
 }
 
 }  // namespace

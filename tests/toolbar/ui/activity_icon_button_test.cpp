@@ -153,4 +153,24 @@ TEST_F(ActivityIconButtonTest, TheCountdownPausesUnderThePointerAndThenClearsThe
     EXPECT_EQ(container.read(ActivityState::startedCount), 0);
 }
 
+TEST_F(ActivityIconButtonTest, TheIconAndThePopupFollowTheTheme) {
+    set(ActivityState::startedCount, 1);
+    set(ActivityState::activeBatchEntries, QList<ActivityEntry>{entry("archive.7z", ActivityStatus::extracting)});
+    ASSERT_NE(button->popup(), nullptr);
+    QStringList icons;
+    QStringList popupStyles;
+    for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
+        changeSettingsNow([key](Settings& s) { s.themeKey = key; });
+        ASSERT_TRUE(waitUntil([&] {
+            const ThemeState* state = container.read(AppState::themeData).valueOrNull();
+            return state && state->currentTheme.id == key;
+        }));
+        const QImage icon = button->button()->icon().pixmap(18, 18).toImage();
+        icons << QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(icon.constBits()), icon.sizeInBytes()).toHex());
+        popupStyles << button->popup()->styleSheet();
+    }
+    EXPECT_NE(icons[0], icons[1]);
+    EXPECT_NE(popupStyles[0], popupStyles[1]);
+}
+
 }  // namespace

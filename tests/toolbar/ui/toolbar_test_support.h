@@ -25,7 +25,6 @@ public:
     }
     void showBugReportForm(QWidget*, const QString& eventId) override { calls << QStringLiteral("form:") + eventId; }
     void cancelDownload(const ActivityEntry& download) override { calls << QStringLiteral("cancel:") + download.id; }
-    void enableMods(const QStringList& modIds) override { calls << QStringLiteral("enable:") + modIds.join(','); }
     void openUrl(const QString& url) override { calls << QStringLiteral("open:") + url; }
 };
 

@@ -93,7 +93,7 @@ const QList<QStringList>& modAuthorAliasGroups() {
         {QStringLiteral("LazyWizard"), QStringLiteral("Lazy Wizard")},
         {QStringLiteral("Tartiflette"), QStringLiteral("Tart")},
         {QStringLiteral("Nicke535"), QStringLiteral("Nicke")},
-        {QStringLiteral("Wisp"), QStringLiteral("Wispborne")},
+        {QStringLiteral("Brassfinch"), QStringLiteral("Brass Finch")},
         {QStringLiteral("MesoTroniK"), QStringLiteral("Meso")},
         {QStringLiteral("AxleMC131"), QStringLiteral("Axle")},
         {QStringLiteral("Lukas04"), QStringLiteral("Lukas22041")},

@@ -103,7 +103,14 @@ TEST_F(AppSettingNotifierTest, AnUnchangedRecordIsNeitherToldNorWritten) {
 
 TEST_F(AppSettingNotifierTest, ChangesInQuickSuccessionAreWrittenOnceAfterTheLast) {
     storedWithGameFolder();
-    auto& notifier = container.notifier(appSettings);
+    EXPECT_EQ(container.notifier(appSettings).writeDelay(), 300ms);
+    // A quiet time far longer than the pauses between the changes, so that a busy machine
+    // cannot stretch a pause past it.
+    SettingsFileManager manager(configFolder());
+    const NotifierProvider<AppSettingNotifier> settingsProvider(
+        QStringLiteral("settings"), [&] { return std::make_unique<AppSettingNotifier>(&manager, 2s); });
+    ProviderContainer local;
+    auto& notifier = local.notifier(settingsProvider);
     QElapsedTimer clock;
     clock.start();
 
@@ -114,12 +121,12 @@ TEST_F(AppSettingNotifierTest, ChangesInQuickSuccessionAreWrittenOnceAfterTheLas
     auto third = notifier.update(changing([](Settings& s) { s.toastDurationSeconds = 3; }));
     const qint64 thirdCall = clock.elapsed();
     // In force at once, written later.
-    EXPECT_EQ(container.read(appSettings).toastDurationSeconds, 3);
+    EXPECT_EQ(local.read(settingsProvider).toastDurationSeconds, 3);
     EXPECT_EQ(writes(), 0);
     EXPECT_FALSE(first.isReady());
 
     const Settings firstResult = waitForTask(std::move(first));
-    EXPECT_GE(clock.elapsed() - thirdCall, 290);
+    EXPECT_GE(clock.elapsed() - thirdCall, 1990);
     EXPECT_EQ(writes(), 1);
     EXPECT_EQ(firstResult.toastDurationSeconds, 1);
     EXPECT_EQ(waitForTask(std::move(second)).toastDurationSeconds, 2);
@@ -133,17 +140,18 @@ TEST_F(AppSettingNotifierTest, ChangesInQuickSuccessionAreWrittenOnceAfterTheLas
 
 TEST_F(AppSettingNotifierTest, TheWriteDelayAndTheFileCanBeGiven) {
     SettingsFileManager manager(path(QStringLiteral("elsewhere")));
+    // Longer than the usual delay: the write comes no earlier than this one says.
     const NotifierProvider<AppSettingNotifier> settingsProvider(
-        QStringLiteral("settings"), [&] { return std::make_unique<AppSettingNotifier>(&manager, 20ms); });
+        QStringLiteral("settings"), [&] { return std::make_unique<AppSettingNotifier>(&manager, 1s); });
     ProviderContainer local;
     auto& notifier = local.notifier(settingsProvider);
-    EXPECT_EQ(notifier.writeDelay(), 20ms);
+    EXPECT_EQ(notifier.writeDelay(), 1s);
     ASSERT_TRUE(QFileInfo::exists(manager.settingsFile()));  // the defaults, written at once
 
     QElapsedTimer clock;
     clock.start();
     waitForTask(notifier.update(changing([](Settings& s) { s.debugMode = true; })));
-    EXPECT_LT(clock.elapsed(), 250);
+    EXPECT_GE(clock.elapsed(), 990);
     EXPECT_TRUE(manager.loadSync()->debugMode);
     EXPECT_FALSE(QFileInfo::exists(settingsFile()));
 }

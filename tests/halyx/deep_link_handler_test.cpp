@@ -75,7 +75,7 @@ TEST_F(DeepLinkHandlerTest, PendingLinksWaitForTheHookThenGoInOrderAndTheirFiles
 
     // A link forwarded while running arrives through the watcher (or the 2-second poll).
     writeSettled(QStringLiteral("4.txt"), "starsector-mod://install?url=https://example.invalid/c.zip");
-    ASSERT_TRUE(waitUntil([&] { return handed.size() == 3; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return handed.size() == 3; }));
     EXPECT_EQ(handed.last(), QStringLiteral("starsector-mod://install?url=https://example.invalid/c.zip"));
     EXPECT_TRUE(waitUntil([&] { return pendingFiles().isEmpty(); }));
 }
@@ -93,7 +93,7 @@ TEST_F(DeepLinkHandlerTest, AHalfWrittenFileIsTakenOnlyOnceItIsComplete) {
     }
     handler.checkPendingLinks();
     EXPECT_TRUE(handed.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !handed.isEmpty(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !handed.isEmpty(); }));
     pump(100ms);
     EXPECT_EQ(handed, QStringList{QStringLiteral("starsector-mod://install?url=https://example.invalid/mod.7z")});
     EXPECT_TRUE(pendingFiles().isEmpty());
@@ -117,7 +117,8 @@ TEST_F(DeepLinkHandlerTest, TheColdStartLinkAndActivationsWaitForTheHookAndAreHa
     o.coldStartLink = QStringLiteral("starsector-mod://install?url=https://example.invalid/cold.zip");
     DeepLinkHandler handler(o);
     links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"));
-    pump(50ms);  // the cold-start link comes shortly after start
+    // The cold-start link comes shortly after start.
+    waitUntil([] { return DeepLinkHandler::waitingLinks().size() == 2; });
     EXPECT_EQ(DeepLinkHandler::waitingLinks().size(), 2);
     EXPECT_TRUE(handed.isEmpty());
 

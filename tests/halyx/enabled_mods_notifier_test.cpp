@@ -54,13 +54,15 @@ TEST_F(EnabledModsNotifierTest, AnEditFromOutsideIsPickedUpByThePoll) {
     editFromOutside("{\"enabledMods\": [\"vic\", \"nexerelin\"]}");
     ASSERT_TRUE(runUntil([&] {
         return waitForTask(container->future(enabledModIds)) == QStringList{QStringLiteral("vic"), QStringLiteral("nexerelin")};
-    }, 3s));
+    }));
 
     // Removed and put back: seen again.
     QFile::remove(enabledModsPath());
-    runFor(300ms);
+    // The poll sees it gone; the file is made anew, empty.
+    runUntil([&] { return currentIds().isEmpty(); });
+    EXPECT_TRUE(currentIds().isEmpty());
     editFromOutside("{\"enabledMods\": [\"vic\"]}");
-    ASSERT_TRUE(runUntil([&] { return currentIds() == QStringList{QStringLiteral("vic")}; }, 3s));
+    ASSERT_TRUE(runUntil([&] { return currentIds() == QStringList{QStringLiteral("vic")}; }));
 }
 
 TEST_F(EnabledModsNotifierTest, EnablingAndDisablingRewriteTheFileAndKeepTheLaunchersEdits) {
@@ -98,7 +100,7 @@ TEST_F(EnabledModsNotifierTest, AFileThatCannotBeParsedIsAnErrorStateUntilItIsFi
     EXPECT_EQ(log.count(LogLevel::error, QStringLiteral("Failed to read ") + enabledModsPath()), 1);
 
     editFromOutside("{\"enabledMods\": [\"vic\"]}");
-    ASSERT_TRUE(runUntil([&] { return container->read(enabledModsFile).hasData(); }, 3s));
+    ASSERT_TRUE(runUntil([&] { return container->read(enabledModsFile).hasData(); }));
     EXPECT_EQ(currentIds(), QStringList{QStringLiteral("vic")});
 }
 

@@ -6,6 +6,9 @@
 #include "process_detection/jre_path_detector.h"
 #include "utils/file_system_exception.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <map>
 
 using namespace std::chrono_literals;
@@ -20,7 +23,8 @@ public:
     };
     std::map<qint64, Process> processes;
     bool failing = false;
-    int listings = 0;
+    // Counted on the worker threads the detectors run on.
+    std::atomic<int> listings = 0;
 
     QList<qint64> processIds() override {
         ++listings;
@@ -54,6 +58,21 @@ protected:
         retireDrained(std::move(container));
     }
     GameRunningCheck checked() { return waitForTask(container->future(gameRunning)); }
+    // Waits until no process listing came for a second: a check that was under way has ended
+    // (its detectors run on worker threads, which a busy machine may start late).
+    void waitForQuietListings() {
+        int seen = processes->listings;
+        QElapsedTimer quiet;
+        quiet.start();
+        const bool settled = runUntil([&] {
+            if (processes->listings != seen) {
+                seen = processes->listings;
+                quiet.restart();
+            }
+            return quiet.elapsed() >= 1000;
+        });
+        EXPECT_TRUE(settled) << "the process list was still being read";
+    }
     const std::optional<ProcessDetectionDiagnostics>& diagnosticsNow() { return container->read(diagnostics); }
     void startGame() {
         processes->processes[4242] = {game + QStringLiteral("/jre_linux/bin/java"),
@@ -104,7 +123,7 @@ TEST_F(GameRunningCheckerTest, TheFirstDetectorThatDecidesAnswers) {
     // The game started with another Java: the JRE path defers, the command lines decide.
     processes->processes[9] = {QStringLiteral("/usr/lib/jvm/bin/java"),
                                QStringList{QStringLiteral("java"), QString::fromLatin1(JavaCommandLineDetector::gameMainClass)}};
-    ASSERT_TRUE(runUntil([&] { return container->read(gameRunning).valueOrNull()->isRunning(); }, 3s));
+    ASSERT_TRUE(runUntil([&] { return container->read(gameRunning).valueOrNull()->isRunning(); }));
     EXPECT_EQ(diagnosticsNow()->detectorsTried,
               (QStringList{QLatin1String(JrePathDetector::detectorName),
                            QLatin1String(JavaCommandLineDetector::detectorName)}));
@@ -144,7 +163,7 @@ TEST_F(GameRunningCheckerTest, ChecksRunOnlyWhileTheWindowHasTheFocus) {
     EXPECT_EQ(checked().state, GameRunningState::notRunning);
 
     container->notifier(isWindowFocused).set(false);
-    runFor(150ms);
+    waitForQuietListings();
     const int listingsWhileAway = processes->listings;
     startGame();
     runFor(400ms);
@@ -152,7 +171,7 @@ TEST_F(GameRunningCheckerTest, ChecksRunOnlyWhileTheWindowHasTheFocus) {
     EXPECT_EQ(container->read(gameRunning).valueOrNull()->state, GameRunningState::notRunning);
 
     container->notifier(isWindowFocused).set(true);
-    ASSERT_TRUE(runUntil([&] { return container->read(gameRunning).valueOrNull()->isRunning(); }, 3s));
+    ASSERT_TRUE(runUntil([&] { return container->read(gameRunning).valueOrNull()->isRunning(); }));
     EXPECT_EQ(diagnosticsNow()->matchedDetector, QLatin1String(JrePathDetector::detectorName));
     EXPECT_GE(*diagnosticsNow()->interval, 400ms);
 }
@@ -165,7 +184,7 @@ TEST_F(GameRunningCheckerTest, TurningTheSettingOffStopsCheckingAndCountsAsNotRu
     container->notifier(checkSetting).set(false);
     ASSERT_TRUE(runUntil([&] { return container->read(gameRunning).hasData() &&
                                       container->read(gameRunning).valueOrNull()->state == GameRunningState::notRunning; }));
-    runFor(50ms);
+    waitForQuietListings();
     const int listings = processes->listings;
     runFor(350ms);
     EXPECT_EQ(processes->listings, listings);

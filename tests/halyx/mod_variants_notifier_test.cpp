@@ -109,7 +109,8 @@ TEST_F(ModVariantsNotifierTest, ModsMovedInOrRemovedWhileWatchingAppearAndDisapp
     // While another part changes many folders it switches the reaction off.
     notifier().shouldAutomaticallyReloadOnFilesChanged = false;
     moveInMod(QStringLiteral("Gamma"), "gamma");
-    runFor(700ms);
+    runUntil([&] { return log.count(LogLevel::info, QStringLiteral("shouldAutomaticallyReloadOnFilesChanged is false")) >= 1; });
+    runFor(300ms);
     EXPECT_FALSE(currentFolderNames().contains(QStringLiteral("Gamma")));
     EXPECT_GE(log.count(LogLevel::info, QStringLiteral("shouldAutomaticallyReloadOnFilesChanged is false")), 1);
 }

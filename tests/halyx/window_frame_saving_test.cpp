@@ -45,9 +45,11 @@ protected:
 };
 
 TEST_F(WindowFrameSavingTest, NothingIsSavedInTheFirstMoments) {
-    saver.onWindowEvent(QStringLiteral("moved"));
+    // First moments far longer than this test, however slow the machine.
+    WindowFrameSaver early{container, window, nullptr, 60s};
+    early.onWindowEvent(QStringLiteral("moved"));
     pump(20ms);
-    EXPECT_FALSE(saver.isSavingEnabled());
+    EXPECT_FALSE(early.isSavingEnabled());
     EXPECT_EQ(container.read(appSettings).windowXPos, std::nullopt);
 }
 

@@ -4,7 +4,9 @@
 #include "mod_manager/batch_pre_scanner.h"
 #include "install_test_support.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 
 namespace {
 
@@ -166,6 +168,37 @@ TEST_F(ModInstallerTest, AFailureMidInstallLeavesNoHalfFolderAndTheOldVersionUnt
         EXPECT_EQ(modsFolderEntries(), QStringList{QStringLiteral("MyMod")});
         EXPECT_EQ(readme(QStringLiteral("MyMod")), QStringLiteral("MyMod 1.0"));
         EXPECT_TRUE(hasFile(QStringLiteral("MyMod/mod_info.json")));
+    }
+}
+
+TEST_F(ModInstallerTest, AFolderNameThatIsNotOneFolderBelowTheModsFolderIsRefusedBeforeAnythingIsWritten) {
+    installMod(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("1.0"));
+    const auto entry = scan(zippedMod(QStringLiteral("MyMod"), QStringLiteral("2.0")));
+    const ExtractedModInfo mod = entry->scanResult->mods.first();
+    const QList<Mod> mods = loadMods();
+    // Every file of the game folder with its bytes: nothing may appear, change or go.
+    const auto gameFiles = [this] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(gameFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile content(file);
+            files.insert(QDir(gameFolder).relativeFilePath(file),
+                         content.open(QIODevice::ReadOnly) ? content.readAll() : QByteArray("(folder)"));
+        }
+        return files;
+    };
+    const auto before = gameFiles();
+    ModInstaller installer(container);
+    for (const QString name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../Outside"),
+                               QStringLiteral("Pack/MyMod"), QStringLiteral("Pack\\MyMod")}) {
+        SCOPED_TRACE(name.toStdString());
+        const InstallModResult result = waitForTask(installer.installMod(
+            mod, mods, entry->scanResult->filePaths, entry->installSource, modsFolder, name, {}, {}));
+        ASSERT_TRUE(result.err);
+        EXPECT_TRUE(exceptionText(result.err).contains(QStringLiteral("Not a usable mod folder name")))
+            << exceptionText(result.err).toStdString();
+        EXPECT_EQ(gameFiles(), before);
     }
 }
 

@@ -253,6 +253,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedChangeTest,
                                            FailureCase{"switchWouldReplaceAFile", false, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The markers are renamed first; when enabled_mods.json cannot be written after them, every
+// rename is undone, so the game's launcher and the file still agree.
+struct UnwritableListCase {
+    const char* name;
+    bool disable;
+};
+
+void PrintTo(const UnwritableListCase& c, std::ostream* out) { *out << c.name; }
+
+class UnwritableEnabledModsTest : public ModManagerNotifierTest,
+                                  public ::testing::WithParamInterface<UnwritableListCase> {};
+
+TEST_P(UnwritableEnabledModsTest, UndoesTheRenamesMadeBeforeTheWrite) {
+    if (rerunWithoutPermissionOverrides()) return;
+    const UnwritableListCase& c = GetParam();
+    addTwoVersionMod();
+    if (c.disable) {
+        // Listed, with two markers to put back before the id leaves the file.
+        QFile::rename(mods + QLatin1Char('/') + m10 + QStringLiteral("/mod_info.json"),
+                      mods + QLatin1Char('/') + m10 + QStringLiteral("/mod_info.json.disabled-by-Halyx"));
+        writeEnabledMods({QStringLiteral("mmod")});
+    } else {
+        // Not listed: switching to 2.0 renames both markers, then adds the id.
+        writeEnabledMods({});
+    }
+    start();
+    const Mod mod = modById(QStringLiteral("mmod"));
+    std::optional<ModVariant> target;
+    if (!c.disable) target = variantOf(QStringLiteral("mmod"), QStringLiteral("2.0"));
+    const auto files = snapshot();
+
+    // Neither the file nor the folder that holds it can be written; the mods' own folders can.
+    const QString list = mods + QStringLiteral("/enabled_mods.json");
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto readAndList = readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(list, readOnly));
+    ASSERT_TRUE(QFile::setPermissions(mods, readAndList));
+    EXPECT_ANY_THROW(waitForTask(manager().changeActiveModVariant(mod, target)));
+    QFile::setPermissions(mods, readAndList | QFile::WriteOwner);
+    QFile::setPermissions(list, readOnly | QFile::WriteOwner);
+
+    EXPECT_EQ(snapshot(), files);
+    EXPECT_TRUE(audit().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableEnabledModsTest,
+                         ::testing::Values(UnwritableListCase{"enable", false}, UnwritableListCase{"disable", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ModManagerNotifierTest, SwitchingWithoutAModsFolderFailsBeforeAnyRename) {
     addTwoVersionMod();
     writeEnabledMods({QStringLiteral("mmod")});

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace {
 
@@ -33,18 +32,26 @@ protected:
 struct RestoreCase {
     const char* name;
     QStringList files;
-    // Disabled forms that exist but cannot be written (made folders, which nobody can open
-    // for appending, also not root).
+    // Disabled forms that exist as files but cannot be written (read-only).
     QStringList unwritable;
+    // Folders under a marker's name: no marker at all.
+    QStringList folders;
     QString restored;  // empty: nothing is renamed
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* out) { *out << c.name; }
 
 class RestoreOrderTest : public ModVariantCoreTest, public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(RestoreOrderTest, TheFirstWritableDisabledFormIsRenamedBack) {
     const RestoreCase& c = GetParam();
+    if (!c.unwritable.isEmpty() && rerunWithoutPermissionOverrides()) return;
     for (const QString& file : c.files) writeFile(QStringLiteral("v/") + file, QByteArray("{\"id\": \"m\"}"));
-    for (const QString& folder : c.unwritable) QDir().mkpath(path(QStringLiteral("v/") + folder));
+    for (const QString& file : c.unwritable) {
+        const QString written = writeFile(QStringLiteral("v/") + file, QByteArray("{\"id\": \"m\"}"));
+        ASSERT_TRUE(QFile::setPermissions(written, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    for (const QString& folder : c.folders) QDir().mkpath(path(QStringLiteral("v/") + folder));
     QStringList expected = filesIn(QStringLiteral("v"));
     if (!c.restored.isEmpty()) {
         expected.removeOne(c.restored);
@@ -61,19 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"allThree",
                     {"mod_info.json.disabled-by-ZULI", "mod_info.json.disabled-by-Halyx", "mod_info.json.disabled"},
                     {},
+                    {},
                     "mod_info.json.disabled"},
-        RestoreCase{"halyxBeforeZuli", {"mod_info.json.disabled-by-ZULI", "mod_info.json.disabled-by-Halyx"}, {},
+        RestoreCase{"halyxBeforeZuli", {"mod_info.json.disabled-by-ZULI", "mod_info.json.disabled-by-Halyx"}, {}, {},
                     "mod_info.json.disabled-by-Halyx"},
-        RestoreCase{"zuliAlone", {"mod_info.json.disabled-by-ZULI"}, {}, "mod_info.json.disabled-by-ZULI"},
-        RestoreCase{"unwritableFirstIsSkipped", {"mod_info.json.disabled-by-Halyx"}, {"mod_info.json.disabled"},
+        RestoreCase{"zuliAlone", {"mod_info.json.disabled-by-ZULI"}, {}, {}, "mod_info.json.disabled-by-ZULI"},
+        RestoreCase{"unwritableFirstIsSkipped", {"mod_info.json.disabled-by-Halyx"}, {"mod_info.json.disabled"}, {},
                     "mod_info.json.disabled-by-Halyx"},
-        RestoreCase{"noneWritable", {}, {"mod_info.json.disabled"}, ""},
+        RestoreCase{"noneWritable", {}, {"mod_info.json.disabled", "mod_info.json.disabled-by-ZULI"}, {}, ""},
+        RestoreCase{"aFolderIsNoMarker", {"mod_info.json.disabled-by-ZULI"}, {}, {"mod_info.json.disabled"},
+                    "mod_info.json.disabled-by-ZULI"},
         // The marker is in place after all: the disabled copy beside it is not moved over it.
-        RestoreCase{"activeAlreadyThere", {"mod_info.json", "mod_info.json.disabled"}, {}, ""}),
+        RestoreCase{"activeAlreadyThere", {"mod_info.json", "mod_info.json.disabled"}, {}, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModVariantCoreTest, AReadOnlyDisabledFormIsPassedOver) {
-    if (geteuid() == 0) GTEST_SKIP() << "root can write read-only files";
+    if (rerunWithoutPermissionOverrides()) return;
     writeFile(QStringLiteral("v/mod_info.json.disabled"), "{}");
     writeFile(QStringLiteral("v/mod_info.json.disabled-by-Halyx"), "{}");
     QFile::setPermissions(path(QStringLiteral("v/mod_info.json.disabled")), QFile::ReadOwner);

@@ -6,6 +6,7 @@
 #include "utils/constants.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -198,6 +199,9 @@ TEST_F(ModRecordsStoreTest, InstalledModsCatalogAndForumFillTheRecordsWrittenOnc
     // The mods are known before the store starts, as the catalog entries they link.
     waitForTask(container->future(installed));
 
+    // Started before the store: the records' write can only come later than this measures.
+    QElapsedTimer sinceStoreStarted;
+    sinceStoreStarted.start();
     EXPECT_EQ(current(), ModRecords());
     ASSERT_TRUE(fileRecords());  // the missing file is created empty at once
     const ModRecords filled = recordsWhen([](const ModRecords& r) { return r.records.size() == 3; });
@@ -231,9 +235,8 @@ TEST_F(ModRecordsStoreTest, InstalledModsCatalogAndForumFillTheRecordsWrittenOnc
     EXPECT_EQ(pack.catalog()->authors, QStringList{QStringLiteral("Author of Ship & Weapon Pack")});
 
     // Nothing is written before the quiet time; then exactly the held records.
-    runFor(250ms);
-    EXPECT_EQ(fileRecords(), ModRecords());
-    EXPECT_TRUE(runUntil([&] { return fileRecords() == filled; }, 2s));
+    EXPECT_TRUE(runUntil([&] { return fileRecords() == filled; }, 10s));
+    EXPECT_GE(sinceStoreStarted.elapsed(), 500);
 
     // Nothing new: neither the records nor the file change.
     QFile::remove(storeFile());

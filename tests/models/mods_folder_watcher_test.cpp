@@ -17,7 +17,7 @@ class ModsFolderWatcherTest : public TempFolderTest {
 protected:
     // Lets the event loop deliver the folder's reports until `count` calls arrived (or a while passed).
     void waitForCalls(qsizetype count) {
-        QDeadlineTimer deadline(3000);
+        QDeadlineTimer deadline(10000);
         while (calls.size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }

@@ -4,11 +4,19 @@
 #include "utils/generic_settings_manager.h"
 #include "utils/provider_container.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+#include <unistd.h>
 
 QString TempFolderTest::path(const QString& relative) const {
     return relative.isEmpty() ? tempDir.path() : tempDir.filePath(relative);
@@ -27,7 +35,14 @@ QString TempFolderTest::writeFile(const QString& relative, const QByteArray& con
 }
 
 QString fixturePath(const QString& relative) {
-    const QString root = QStringLiteral(HALYX_FIXTURES_DIR);
+    const QString root = QDir::cleanPath(QStringLiteral(HALYX_FIXTURES_DIR));
+    if (!QFileInfo(root).isDir()) {
+        throw std::runtime_error(
+            ("The shared test data is missing: no folder " + root +
+             " (this test reads ../shared/fixtures beside the clone; configure with -DHALYX_SHARED_DIR=<folder> "
+             "when it lies elsewhere)")
+                .toStdString());
+    }
     return relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
 }
 
@@ -46,6 +61,63 @@ void copyTree(const QString& from, const QString& to) {
             QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
         }
     }
+}
+
+bool overridesFilePermissions() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("CapEff:")) continue;
+            bool ok = false;
+            const qulonglong effective = line.mid(7).trimmed().toULongLong(&ok, 16);
+            constexpr qulonglong dacOverride = 1ULL << 1;
+            constexpr qulonglong dacReadSearch = 1ULL << 2;
+            if (ok) return (effective & (dacOverride | dacReadSearch)) != 0;
+        }
+    }
+    return ::geteuid() == 0;
+}
+
+bool rerunWithoutPermissionOverrides() {
+    static const char* const childMark = "HALYX_TEST_WITHOUT_PERMISSION_OVERRIDES";
+    if (!overridesFilePermissions()) return false;
+    if (qEnvironmentVariableIsSet(childMark)) {
+        ADD_FAILURE() << "setpriv started this test again, yet the process still ignores file permissions";
+        return true;
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        ADD_FAILURE() << "this test needs setpriv (util-linux) to run as root without root's permission overrides";
+        return true;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(childMark), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
+                          QStringLiteral("--inh-caps=-all"), QStringLiteral("--"),
+                          QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name});
+    if (!child.waitForStarted(60000)) {
+        ADD_FAILURE() << "could not start " << setpriv.toStdString() << ": " << child.errorString().toStdString();
+        return true;
+    }
+    if (!child.waitForFinished(240000)) {
+        child.kill();
+        child.waitForFinished();
+        ADD_FAILURE() << name.toStdString() << " did not end within 4 minutes without root's permission overrides:\n"
+                      << child.readAll().toStdString();
+        return true;
+    }
+    const QByteArray output = child.readAll();
+    const bool ranAndPassed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                              output.contains("[  PASSED  ] 1 test.");
+    EXPECT_TRUE(ranAndPassed) << name.toStdString() << " failed without root's permission overrides:\n"
+                              << output.toStdString();
+    return true;
 }
 
 void drainPendingWork(ProviderContainer& container) {

@@ -25,11 +25,27 @@ public:
     ScopedAppLanguage& operator=(const ScopedAppLanguage&) = delete;
 };
 
-// The read-only fixtures shared with every developer: ../shared/fixtures.
+// The read-only fixtures shared with every developer: ../shared/fixtures beside the clone.
+// Without that folder the calling test stops at once with one failure that names it (an
+// exception, which GoogleTest reports and survives), instead of failing later for reasons
+// that have nothing to do with what it tests.
 QString fixturePath(const QString& relative = {});
 
 // Copies a folder tree (for fixtures a test must change).
 void copyTree(const QString& from, const QString& to);
+
+// Whether this process ignores file permissions, as root does through its capabilities
+// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH.
+bool overridesFilePermissions();
+
+// A test of an unreadable or unwritable file proves nothing where permissions are ignored,
+// and CI runs as root. Such a test begins with
+//     if (rerunWithoutPermissionOverrides()) return;
+// Where permissions hold, this returns false and the test runs on. Where they are ignored,
+// the test runs once more in a child of this program that keeps root's user but loses those
+// two capabilities (util-linux's setpriv); the child's result becomes this test's, and this
+// returns true.
+bool rerunWithoutPermissionOverrides();
 
 #include <qcoro/qcorotask.h>
 
@@ -37,57 +53,89 @@ void copyTree(const QString& from, const QString& to);
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace test_detail {
+// What a task left behind. Shared with the coroutine that runs it, so that a task still
+// running when its wait gave up writes into memory that still exists.
 template <class T>
-QCoro::Task<> runCapturing(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& error, bool& done,
-                           QEventLoop& loop) {
-    try {
-        result = co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-inline QCoro::Task<> runCapturingVoid(QCoro::Task<> task, std::exception_ptr& error, bool& done, QEventLoop& loop) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-}  // namespace test_detail
-
-// Runs a task to completion in a nested event loop and returns its result or rethrows its
-// exception (QCoro::waitFor never returns when the task throws).
-template <class T>
-T waitForTask(QCoro::Task<T> task) {
-    QEventLoop loop;
+struct TaskOutcome {
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
-    test_detail::runCapturing<T>(std::move(task), result, error, done, loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
+    QEventLoop loop;
+};
+template <class T>
+QCoro::Task<> runCapturing(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome) {
+    try {
+        outcome->result = co_await std::move(task);
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+    outcome->loop.quit();
+}
+inline QCoro::Task<> runCapturingVoid(QCoro::Task<> task, std::shared_ptr<TaskOutcome<bool>> outcome) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+    outcome->loop.quit();
+}
+// Runs the outcome's event loop until the task ended or `limit` passed; whether it ended.
+template <class T>
+bool awaitOutcome(TaskOutcome<T>& outcome, std::chrono::milliseconds limit) {
+    if (outcome.done) return true;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &outcome.loop, &QEventLoop::quit);
+    timer.start(limit);
+    outcome.loop.exec();
+    return outcome.done;
+}
+inline std::string unfinishedMessage(std::chrono::milliseconds limit) {
+    const bool wholeSeconds = limit.count() % 1000 == 0;
+    return "waitForTask: the task did not end within " +
+           (wholeSeconds ? std::to_string(limit.count() / 1000) + " s" : std::to_string(limit.count()) + " ms");
+}
+}  // namespace test_detail
+
+// How long waitForTask waits: far beyond any task of a test on a busy machine, and still
+// within the time CTest gives a whole test.
+inline constexpr std::chrono::milliseconds waitForTaskLimit = std::chrono::seconds(120);
+
+// Runs a task to completion in a nested event loop and returns its result or rethrows its
+// exception (QCoro::waitFor never returns when the task throws). A task that has not ended
+// within `limit` fails the test: as an exception, which stops it there.
+template <class T>
+T waitForTask(QCoro::Task<T> task, std::chrono::milliseconds limit = waitForTaskLimit) {
+    auto outcome = std::make_shared<test_detail::TaskOutcome<T>>();
+    test_detail::runCapturing<T>(std::move(task), outcome);
+    if (!test_detail::awaitOutcome(*outcome, limit)) throw std::runtime_error(test_detail::unfinishedMessage(limit));
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    return std::move(*outcome->result);
 }
 
-inline void waitForTask(QCoro::Task<> task) {
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    test_detail::runCapturingVoid(std::move(task), error, done, loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
+// The same for a task without a result. It also ends the work of tests in destructors, where
+// nothing may be thrown: a task that has not ended is a failure reported, not thrown.
+inline void waitForTask(QCoro::Task<> task, std::chrono::milliseconds limit = waitForTaskLimit) {
+    auto outcome = std::make_shared<test_detail::TaskOutcome<bool>>();
+    test_detail::runCapturingVoid(std::move(task), outcome);
+    if (!test_detail::awaitOutcome(*outcome, limit)) {
+        ADD_FAILURE() << test_detail::unfinishedMessage(limit);
+        return;
+    }
+    if (outcome->error) std::rethrow_exception(outcome->error);
 }
 
 // Runs the event loop until `condition` holds or `limit` passes; returns whether it held.

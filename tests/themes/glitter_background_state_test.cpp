@@ -1,6 +1,7 @@
 #include "themes/backgrounds/glitter_background_state.h"
 #include "themes/backgrounds/motes_effect.h"
 #include "themes/backgrounds/starfield_effect.h"
+#include "support/test_support.h"
 
 #include <QEventLoop>
 #include <QImage>
@@ -238,14 +239,13 @@ TEST(GlitterBackgroundStateTimerTest, RealTimerTicksAndSignalsFrames) {
     QObject::connect(&state, &GlitterBackgroundState::frameAdvanced, [&frames] { ++frames; });
     state.setVisible(true);
     state.setMoving(true);
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
+    runUntil([&] { return frames >= 2 && state.time() > 0; });
     EXPECT_GE(frames, 2);
     EXPECT_GT(state.time(), 0);
 
     state.setVisible(false);
     const auto counted = frames;
+    QEventLoop loop;
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_EQ(frames, counted);

@@ -45,7 +45,7 @@ struct Journal {
 };
 
 // Lets the main event loop run until `done` holds or `limit` passes.
-void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 2000ms) {
+void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < limit.count()) {

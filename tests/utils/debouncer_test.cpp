@@ -29,7 +29,8 @@ TEST(Debouncer, TheFirstActionRunsWithoutWaiting) {
 }
 
 TEST(Debouncer, OnlyTheLastActionOfABurstRunsAndEveryCallerGetsItsResult) {
-    Debouncer<QString> debouncer(120ms);
+    // A quiet time far longer than the pauses of the burst, however busy the machine.
+    Debouncer<QString> debouncer(1s);
     waitForTask(debouncer.debounce([] { return QStringLiteral("first"); }));
 
     QStringList ran;
@@ -46,7 +47,7 @@ TEST(Debouncer, OnlyTheLastActionOfABurstRunsAndEveryCallerGetsItsResult) {
     }
     EXPECT_TRUE(ran.isEmpty());
     for (auto& future : futures) EXPECT_EQ(waitForTask(std::move(future)), QStringLiteral("result 3"));
-    EXPECT_GE(sinceLast.elapsed(), 120 - 5);
+    EXPECT_GE(sinceLast.elapsed(), 1000 - 5);
     EXPECT_EQ(ran, QStringList{QStringLiteral("3")});
 }
 
@@ -121,7 +122,7 @@ TEST(Debouncer, AScheduledActionJoinsTheBurstWithoutAWaiter) {
         ran << QStringLiteral("alone");
         return 4;
     });
-    EXPECT_TRUE(waitUntil([&] { return ran.size() == 2; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return ran.size() == 2; }));
     pumpFor(80ms);
     EXPECT_EQ(ran, (QStringList{QStringLiteral("last"), QStringLiteral("alone")}));
 }

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <unistd.h>
-
 namespace {
 
 class EntitySize : public TempFolderTest {
@@ -65,7 +63,7 @@ TEST_F(EntitySize, WhatCannotBeReadFailsWithThePath) {
 }
 
 TEST_F(EntitySize, AnUnreadableFileOrFolderFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+    if (rerunWithoutPermissionOverrides()) return;
     writeFile("Mod/mod_info.json", "{}");
     const QString secret = writeFile("Mod/data/secret.bin", "x");
     QFile::setPermissions(secret, QFileDevice::WriteOwner);

@@ -75,11 +75,11 @@ TEST(FileHandleLimit, AReadWaitsForAFreeSlot) {
 TEST(FileHandleLimit, AReadFailsAfterTheLastAttempt) {
     FileHandleLimiter limiter(smallLimit());
     // Three waits: 10, 20 and 25 ms (capped), then the fourth look gives up, long before the
-    // first read ends.
-    const SecondRead read = QCoro::waitFor(secondReadWhileFirstHoldsTimed(limiter, 500ms));
+    // first read ends (however slowly a busy machine runs the waits).
+    const SecondRead read = QCoro::waitFor(secondReadWhileFirstHoldsTimed(limiter, 2s));
     EXPECT_EQ(read.outcome, "Exceeded maximum attempts waiting for file handles to free up");
     EXPECT_GE(read.settledAfterMs, 50);
-    EXPECT_LT(read.settledAfterMs, 400);
+    EXPECT_LT(read.settledAfterMs, 1500);
     EXPECT_EQ(limiter.openCount(), 0);
 }
 

@@ -21,13 +21,14 @@ using namespace std::chrono_literals;
 class FileHelpers : public TempFolderTest {};
 
 TEST_F(FileHelpers, WaitingForFilesThatDoNotExistSucceedsAtOnce) {
+    // Pauses so long between looks that one of them would show, however busy the machine.
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(QCoro::waitFor(waitForFilesToBeAccessible({path("a"), path("b")})));
-    EXPECT_TRUE(QCoro::waitFor(waitForFilesToBeAccessible({})));
+    EXPECT_TRUE(QCoro::waitFor(waitForFilesToBeAccessible({path("a"), path("b")}, 60s, 10s)));
+    EXPECT_TRUE(QCoro::waitFor(waitForFilesToBeAccessible({}, 60s, 10s)));
     const QString existing = writeFile("c", "c");
-    EXPECT_TRUE(QCoro::waitFor(waitForFilesToBeAccessible({existing, path("a")})));
-    EXPECT_LT(timer.elapsed(), 200);
+    EXPECT_TRUE(QCoro::waitFor(waitForFilesToBeAccessible({existing, path("a")}, 60s, 10s)));
+    EXPECT_LT(timer.elapsed(), 5000);
     // Testing a file never creates it.
     EXPECT_FALSE(QFileInfo::exists(path("a")));
 }
@@ -118,8 +119,8 @@ TEST_F(FileHelpers, PollingEndsAsSoonAsItsChannelCloses) {
     runFor(50ms);
     EXPECT_FALSE(ended);
     events.close();
-    EXPECT_TRUE(runUntil([&] { return ended; }, 2s));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(runUntil([&] { return ended; }, 20s));
+    EXPECT_LT(timer.elapsed(), 20000);
 }
 
 TEST_F(FileHelpers, RenamingOntoItselfHoweverWrittenDoesNothing) {

@@ -260,21 +260,22 @@ TEST_F(HttpClientTest, TwoFailedAttemptsTwoSecondUnitsApartEndInOneError) {
 }
 
 TEST_F(HttpClientTest, ASlowBodyThatKeepsSendingIsReadToItsEndWithProgress) {
-    // Four pieces 600 ms apart: longer in total than the 1 s idle time-out, never idle that long.
+    // Six pieces 400 ms apart: longer in total than a 1.5 s idle time-out, never idle that long
+    // (with room for a busy machine to send a piece late).
     QList<LocalHttpResponse::Piece> pieces;
-    for (int i = 0; i < 4; ++i) pieces.append({i == 0 ? 0ms : 600ms, QByteArray(10, char('a' + i))});
+    for (int i = 0; i < 6; ++i) pieces.append({i == 0 ? 0ms : 400ms, QByteArray(10, char('a' + i))});
     server.route(QStringLiteral("/slow"), [pieces](const LocalHttpRequest&) {
         return LocalHttpResponse::bytes({}).inPieces(pieces);
     });
-    auto client = makeClient();
+    auto client = makeClient(20, {1500ms, 50ms});
     std::vector<std::pair<qint64, qint64>> progress;
     const auto response = waitForTask(client->get(
         server.url(QStringLiteral("/slow")),
         {.onProgress = [&](qint64 received, qint64 total) { progress.emplace_back(received, total); }}));
-    EXPECT_EQ(response.bytes(), QByteArray("aaaaaaaaaabbbbbbbbbbccccccccccdddddddddd"));
+    EXPECT_EQ(response.bytes(), QByteArray("aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffff"));
     EXPECT_EQ(server.requestCount(QStringLiteral("/slow")), 1);
-    ASSERT_GE(progress.size(), 4u);
-    EXPECT_EQ(progress.back(), (std::pair<qint64, qint64>{40, 40}));
+    ASSERT_GE(progress.size(), 6u);
+    EXPECT_EQ(progress.back(), (std::pair<qint64, qint64>{60, 60}));
     for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GT(progress[i].first, progress[i - 1].first);
 }
 
@@ -282,7 +283,7 @@ TEST_F(HttpClientTest, ABodyThatPausesLongerThanTheIdleTimeOutFailsTheAttemptAnd
     int calls = 0;
     server.route(QStringLiteral("/stall"), [&](const LocalHttpRequest&) {
         if (++calls == 1) {
-            return LocalHttpResponse::bytes({}).inPieces({{0ms, "start"}, {2500ms, "never in time"}});
+            return LocalHttpResponse::bytes({}).inPieces({{0ms, "start"}, {8000ms, "never in time"}});
         }
         return LocalHttpResponse::text("second");
     });
@@ -295,7 +296,8 @@ TEST_F(HttpClientTest, ABodyThatPausesLongerThanTheIdleTimeOutFailsTheAttemptAnd
     const qint64 gap = server.requests().at(1).receivedAtMs - server.requests().at(0).receivedAtMs;
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(gap, (1000 + 300) * 95 / 100);
-    EXPECT_LT(gap, 2500);
+    // Well before the stalled piece would have come.
+    EXPECT_LT(gap, 6000);
     EXPECT_EQ(log.messages(LogLevel::warning),
               QStringList{QStringLiteral("Request timed out on attempt 1: No data received for 0:00:01.000000")});
 }
@@ -358,7 +360,7 @@ TEST(HttpLogHelpersTest, RedactsCredentialHeadersInAnyCaseAndCapsBodies) {
 TEST(HttpClientTlsTest, ACertificateThatFailsVerificationIsAcceptedOnlyWhenAllowed) {
     QTemporaryDir folder;
     const auto certificate = makeSelfSignedCertificate(folder.path());
-    if (!certificate) GTEST_SKIP() << "no openssl program or TLS backend";
+    ASSERT_TRUE(certificate) << "no certificate: the openssl program (scripts/packages.txt) or Qt's TLS backend is missing";
     RecordedLog log;
     LocalHttpServer server;
     ASSERT_TRUE(server.listenTls(certificate->first, certificate->second));

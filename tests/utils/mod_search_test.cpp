@@ -229,7 +229,7 @@ TEST(ModSearchVariants, FindsAndOrdersByScore) {
         {"lazy wizard", {"LazyLib"}},   // the author
         // MagicLib's author text lists LazyWizard among many: contained, so milder.
         {"lazy", {"LazyLib", "MagicLib"}},
-        {"wispborne", {}},
+        {"brass finch", {}},
         // Exact game version first, then the nearer versions: not the list's order.
         {"0.98a-RC8", {"Nexerelin", "LazyLib", "VIC", "MagicLib"}},
         // Term order does not decide: the exact hit ranks above the partial one.

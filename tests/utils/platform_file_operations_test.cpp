@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
 
 QString messageOf(const std::function<void()>& action) {
@@ -156,7 +154,7 @@ TEST_F(DeleteRecursively, NothingThereIsNoError) {
 }
 
 TEST_F(DeleteRecursively, AFolderThatCannotBeEmptiedFailsWithItsPath) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    if (rerunWithoutPermissionOverrides()) return;
     writeFile("mods/Old/sealed/a.txt", "a");
     QFile::setPermissions(path("mods/Old/sealed"), QFile::ReadOwner | QFile::ExeOwner);
     const QString message = messageOf([&] { deleteRecursively(path("mods/Old"), path("mods")); });

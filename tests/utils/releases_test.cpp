@@ -348,7 +348,7 @@ TEST_F(DownloadFileTest, AnAddressWithoutAFileNameFails) {
 
 TEST_F(DownloadFileTest, CertificatesAreAlwaysChecked) {
     const auto certificate = makeSelfSignedCertificate(path());
-    if (!certificate) GTEST_SKIP() << "no openssl program or TLS backend";
+    ASSERT_TRUE(certificate) << "no certificate: the openssl program (scripts/packages.txt) or Qt's TLS backend is missing";
     LocalHttpServer secure;
     ASSERT_TRUE(secure.listenTls(certificate->first, certificate->second));
     secure.route(QStringLiteral("/files/update.zip"), [](const LocalHttpRequest&) { return LocalHttpResponse::bytes("x"); });

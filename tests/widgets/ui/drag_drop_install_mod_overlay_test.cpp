@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QLabel>
 
-#include <unistd.h>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -82,7 +80,7 @@ TEST_F(DragDropInstallModOverlayTest, AnEntityThatCannotBeMeasuredShowsItsErrorI
 }
 
 TEST_F(DragDropInstallModOverlayTest, AFolderWithAnUnreadableFileShowsAnError) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+    if (rerunWithoutPermissionOverrides()) return;
     writeFile("Locked Mod/mod_info.json", "{}");
     const QString secret = writeFile("Locked Mod/data/secret.bin", "x");
     QFile::setPermissions(secret, QFileDevice::WriteOwner);

@@ -1,6 +1,7 @@
 #include "widgets/background_effects/glitter_background.h"
 
 #include "halyx/navigation.h"
+#include "support/test_support.h"
 #include "utils/provider_container.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ TEST_F(GlitterBackgroundTest, AnimatesAndRepaintsOnlyWhileVisible) {
 
     view->show();
     EXPECT_TRUE(view->animation().isTicking());
-    processEventsFor(250);
+    runUntil([&] { return view->animation().time() > 0 && counter.paints >= 2; });
     EXPECT_GT(view->animation().time(), 0);
     EXPECT_GE(counter.paints, 2);
 

@@ -30,8 +30,12 @@ protected:
         window.resize(1000, 700);
         window.show();
     }
-    // Long enough for any show or hide animation to end.
-    static void settle() { runFor(ToastDisplayer::animationDuration + 150ms); }
+    // Runs the event loop until an animation's end shows (`condition`), however long a busy
+    // machine takes; the checks after it say what was expected.
+    template <class Condition>
+    static void settleUntil(Condition condition) {
+        runUntil(condition, 10s);
+    }
 
     QWidget window;
     ToastDisplayer* toasts = new ToastDisplayer(&window);
@@ -43,11 +47,11 @@ TEST_F(ToastDisplayerTest, ToastsStackAtTheBottomRightAndAnimateIn) {
     toasts->showToast(first);
     // The show animation starts from nothing.
     EXPECT_LT(opacityOf(first), 0.5);
-    settle();
+    settleUntil([&] { return opacityOf(first) == 1.0; });
     EXPECT_DOUBLE_EQ(opacityOf(first), 1.0);
     QPointer<QWidget> second = toastWithText(QStringLiteral("second"));
     toasts->showToast(second);
-    settle();
+    settleUntil([&] { return opacityOf(second) == 1.0; });
 
     EXPECT_TRUE(toasts->isVisible());
     EXPECT_EQ(toasts->toasts(), (QList<QWidget*>{first, second}));
@@ -63,7 +67,7 @@ TEST_F(ToastDisplayerTest, ToastsStackAtTheBottomRightAndAnimateIn) {
 
     // The area follows the window's corner.
     window.resize(800, 500);
-    runFor(20ms);
+    settleUntil([&] { return toasts->geometry().bottomRight() == window.rect().bottomRight(); });
     EXPECT_EQ(toasts->geometry().bottomRight(), window.rect().bottomRight());
 }
 
@@ -74,7 +78,7 @@ TEST_F(ToastDisplayerTest, AToastLeavesAnimatedWhenClosedDismissedOrTimedOut) {
     toasts->showToast(closing);
     toasts->showToast(dismissed);
     toasts->showToast(timed, 2s);
-    settle();
+    settleUntil([&] { return opacityOf(closing) == 1.0 && opacityOf(dismissed) == 1.0 && opacityOf(timed) == 1.0; });
     ASSERT_EQ(toasts->toasts().size(), 3);
 
     // Closing itself (as a toast's buttons do) starts the fade; the toast is visible through it.
@@ -82,21 +86,21 @@ TEST_F(ToastDisplayerTest, AToastLeavesAnimatedWhenClosedDismissedOrTimedOut) {
     EXPECT_TRUE(closing->isVisible());
     EXPECT_EQ(toasts->toasts(), (QList<QWidget*>{dismissed, timed}));
     toasts->dismiss(dismissed);
-    settle();
+    settleUntil([&] { return closing.isNull() && dismissed.isNull(); });
     EXPECT_TRUE(closing.isNull());
     EXPECT_TRUE(dismissed.isNull());
     EXPECT_EQ(toasts->toasts(), QList<QWidget*>{timed});
 
-    EXPECT_TRUE(runUntil([&] { return timed.isNull(); }, 5s));
+    EXPECT_TRUE(runUntil([&] { return timed.isNull(); }));
     EXPECT_TRUE(toasts->toasts().isEmpty());
     EXPECT_FALSE(toasts->isVisible());
 
     // A toast deleted by its owner simply leaves.
     auto* deleted = toastWithText(QStringLiteral("deleted"));
     toasts->showToast(deleted);
-    settle();
+    settleUntil([&] { return opacityOf(deleted) == 1.0; });
     delete deleted;
-    settle();
+    settleUntil([&] { return toasts->toasts().isEmpty(); });
     EXPECT_TRUE(toasts->toasts().isEmpty());
 }
 
@@ -109,11 +113,11 @@ TEST_F(ToastDisplayerTest, StartupNoticesAreToastsOfTheWindowsToastArea) {
     QPointer<StartupToast> toast = new StartupToast(
         page, QStringLiteral("Title"), QStringLiteral("Text"),
         {{QStringLiteral("answer"), QStringLiteral("OK"), [&] { pressed = true; }}}, std::nullopt);
-    settle();
+    settleUntil([&] { return !toast.isNull() && toasts->toasts() == QList<QWidget*>{toast.data()} && opacityOf(toast) == 1.0; });
     ASSERT_EQ(toasts->toasts(), QList<QWidget*>{toast.data()});
     toast->findChild<QPushButton*>(QStringLiteral("answer"))->click();
     EXPECT_TRUE(pressed);
-    settle();
+    settleUntil([&] { return toast.isNull(); });
     EXPECT_TRUE(toast.isNull());
 
     // A window without a toast area gets one.

@@ -1,5 +1,9 @@
-// Parsing and sorting 5,000 distinct version texts, more than the comparison caches hold.
+// Parsing and sorting 5,000 distinct version texts, more than the comparison caches hold:
+// sortVersionsTokenisedOnce, which tokenises each text once, against sortVersions, which calls
+// compareTo for every comparison (and so tokenises both texts each time the caches have
+// dropped them).
 #include "models/version.h"
+#include "models/version_order.h"
 
 #include <QSet>
 #include <QStringList>
@@ -41,12 +45,25 @@ void BM_ParseAndSortVersions(benchmark::State& state) {
         std::vector<Version> versions;
         versions.reserve(static_cast<std::size_t>(texts.size()));
         for (const QString& text : texts) versions.push_back(Version::parse(text));
-        sortVersions(versions);
+        sortVersionsTokenisedOnce(versions);
         benchmark::DoNotOptimize(versions.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ParseAndSortVersions)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndSortVersionsComparingPairwise(benchmark::State& state) {
+    const QStringList texts = distinctVersionTexts(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<Version> versions;
+        versions.reserve(static_cast<std::size_t>(texts.size()));
+        for (const QString& text : texts) versions.push_back(Version::parse(text));
+        sortVersions(versions);
+        benchmark::DoNotOptimize(versions.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParseAndSortVersionsComparingPairwise)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -185,10 +185,13 @@ void BM_PublishFromCache(benchmark::State& state) {
 }
 BENCHMARK(BM_PublishFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first load of a run, as the application starts: a new notifier with the saved list of
-// the last run on disk, timed until the scan's full list is published. The saved list is read
-// beside the scan; its read and the cache write after the scan are waited for outside the timing.
-void BM_FirstLoadWithSavedList(benchmark::State& state) {
+// The first load of a run, as the application starts: a new notifier, with the saved list of
+// the last run on disk (argument 1) or without one (0), timed until the scan's full list is
+// published. The saved list is read beside the scan; its read and the cache write after the
+// scan are waited for outside the timing.
+void BM_FirstLoad(benchmark::State& state) {
+    const bool withSavedList = state.range(0) != 0;
+    state.SetLabel(withSavedList ? "with the saved list" : "without a saved list");
     {
         Chain warmUp;
         warmUp.loadOnce();
@@ -196,8 +199,10 @@ void BM_FirstLoadWithSavedList(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto chain = std::make_unique<Chain>();
-        state.ResumeTiming();
+        // Reading the notifier creates it; its build starts with the event loop.
         auto& variants = chain->notifier();
+        if (!withSavedList) variants.cache().deleteFile();
+        state.ResumeTiming();
         while (!variants.hasLoaded()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         state.PauseTiming();
         while (variants.isReloading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -206,7 +211,7 @@ void BM_FirstLoadWithSavedList(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstLoadWithSavedList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The order the first load had before: the saved list read to the end, then the scan.
 void BM_SavedListReadThenScan(benchmark::State& state) {

@@ -39,30 +39,23 @@ QStringList distinctVersionTexts(int count) {
     return texts;
 }
 
-void BM_ParseAndSortVersions(benchmark::State& state) {
+template <typename Sort>
+void parseAndSort(benchmark::State& state, Sort sort) {
     const QStringList texts = distinctVersionTexts(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::vector<Version> versions;
         versions.reserve(static_cast<std::size_t>(texts.size()));
         for (const QString& text : texts) versions.push_back(Version::parse(text));
-        sortVersionsTokenisedOnce(versions);
+        sort(versions);
         benchmark::DoNotOptimize(versions.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_ParseAndSortVersions(benchmark::State& state) { parseAndSort(state, sortVersionsTokenisedOnce); }
 BENCHMARK(BM_ParseAndSortVersions)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void BM_ParseAndSortVersionsComparingPairwise(benchmark::State& state) {
-    const QStringList texts = distinctVersionTexts(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::vector<Version> versions;
-        versions.reserve(static_cast<std::size_t>(texts.size()));
-        for (const QString& text : texts) versions.push_back(Version::parse(text));
-        sortVersions(versions);
-        benchmark::DoNotOptimize(versions.data());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_ParseAndSortVersionsComparingPairwise(benchmark::State& state) { parseAndSort(state, sortVersions); }
 BENCHMARK(BM_ParseAndSortVersionsComparingPairwise)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

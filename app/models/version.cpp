@@ -55,6 +55,14 @@ public:
         order_.push_back(key);
     }
     qsizetype size() const { return entries_.size(); }
+    // The cached value, or the one `make` gives for the key, stored.
+    template <typename Make>
+    Value findOrMake(const QString& key, Make make) {
+        if (const Value* cached = find(key)) return *cached;
+        Value value = make(key);
+        insert(key, value);
+        return value;
+    }
 
 private:
     QHash<QString, Value> entries_;
@@ -97,12 +105,7 @@ QString separatorNormalizedUncached(const QString& text) {
     return result;
 }
 
-QString separatorNormalized(const QString& text) {
-    if (const QString* cached = normalizedCache.find(text)) return *cached;
-    QString result = separatorNormalizedUncached(text);
-    normalizedCache.insert(text, result);
-    return result;
-}
+QString separatorNormalized(const QString& text) { return normalizedCache.findOrMake(text, separatorNormalizedUncached); }
 
 // 1 for a digit, 2 for an ASCII letter, 3 for "-" and ".", 0 for what no token holds.
 int tokenKind(char16_t c) {
@@ -179,12 +182,7 @@ SharedTokens tokenizedUncached(const QString& text) {
     return tokens;
 }
 
-SharedTokens tokenized(const QString& text) {
-    if (const SharedTokens* cached = tokensCache.find(text)) return *cached;
-    SharedTokens shared = tokenizedUncached(text);
-    tokensCache.insert(text, shared);
-    return shared;
-}
+SharedTokens tokenized(const QString& text) { return tokensCache.findOrMake(text, tokenizedUncached); }
 
 const VersionToken& emptyToken() {
     static const VersionToken token;

@@ -1,9 +1,8 @@
 // Parsing and sorting 5,000 distinct version texts, more than the comparison caches hold:
-// sortVersionsTokenisedOnce, which tokenises each text once, against sortVersions, which calls
-// compareTo for every comparison (and so tokenises both texts each time the caches have
-// dropped them).
+// sortVersions, which tokenises each text once, against a sort that calls compareTo for every
+// comparison (and so tokenises both texts each time the caches have dropped them), as
+// sortVersions did before.
 #include "models/version.h"
-#include "models/version_order.h"
 
 #include <QSet>
 #include <QStringList>
@@ -52,10 +51,14 @@ void parseAndSort(benchmark::State& state, Sort sort) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ParseAndSortVersions(benchmark::State& state) { parseAndSort(state, sortVersionsTokenisedOnce); }
+void BM_ParseAndSortVersions(benchmark::State& state) { parseAndSort(state, sortVersions); }
 BENCHMARK(BM_ParseAndSortVersions)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void BM_ParseAndSortVersionsComparingPairwise(benchmark::State& state) { parseAndSort(state, sortVersions); }
+void BM_ParseAndSortVersionsComparingPairwise(benchmark::State& state) {
+    parseAndSort(state, [](std::vector<Version>& versions) {
+        stableSortByComparison(versions, [](const Version& a, const Version& b) { return a.compareTo(b); });
+    });
+}
 BENCHMARK(BM_ParseAndSortVersionsComparingPairwise)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

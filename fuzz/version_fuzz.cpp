@@ -118,14 +118,11 @@ void checkSort(const QList<QString>& texts, const Orders& orders) {
     for (const QString& text : texts) versions.push_back(Version::parse(text));
     sortVersions(versions);
     FUZZ_CHECK(versions.size() == std::size_t(texts.size()), QStringLiteral("sortVersions lost an item"));
-    // Tokenised once, a sort asks the same questions as the pairwise sort and gets the same
-    // answers, so it gives the same order even where the texts have none.
-    std::vector<Version> once;
-    for (const QString& text : texts) once.push_back(Version::parse(text));
-    sortVersionsTokenisedOnce(once);
+    // Tokenising each text once, it asks the same questions as the pairwise sort and gets the
+    // same answers, so it gives the same order even where the texts have none.
     for (std::size_t i = 0; i < items.size(); ++i) {
-        FUZZ_CHECK(once[i].toString() == items[i].first.toString(),
-                   QStringLiteral("the tokenised-once sort and stableSortByComparison disagree"));
+        FUZZ_CHECK(versions[i].toString() == items[i].first.toString(),
+                   QStringLiteral("sortVersions and stableSortByComparison disagree"));
     }
 
     if (!isTransitive(texts, orders)) return;

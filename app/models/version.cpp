@@ -374,6 +374,10 @@ int Version::compareVersions(const QString& a, const QString& b) {
                                  {b, normalizedB, tokensB->tokens, rawB->tokens.size()});
 }
 
+void sortVersions(std::vector<Version>& versions) {
+    sortByVersionText(versions, [](const Version& version) { return version.toString(); });
+}
+
 VersionOrderKey::VersionOrderKey(QString text)
     : text_(std::move(text)),
       normalized_(separatorNormalizedUncached(text_)),

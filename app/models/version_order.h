@@ -45,9 +45,3 @@ void sortByVersionText(std::vector<T>& items, TextOf textOf) {
     for (const std::size_t index : order) sorted.push_back(std::move(items[index]));
     items.swap(sorted);
 }
-
-// Versions in ascending order of compareTo, as sortVersions orders them, tokenising each
-// version's text once: the way to sort a long list.
-inline void sortVersionsTokenisedOnce(std::vector<Version>& versions) {
-    sortByVersionText(versions, [](const Version& version) { return version.toString(); });
-}

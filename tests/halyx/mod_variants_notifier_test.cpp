@@ -3,6 +3,8 @@
 #include "mod_state_test_support.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -267,6 +269,11 @@ TEST_F(ModVariantsNotifierTest, TheSavedListIsShownBeforeTheScanAndReplacedByIt)
 TEST_F(ModVariantsNotifierTest, ASavedListReadAfterTheScanIsNeverShown) {
     // The scan does not wait for the saved list: on a warm disk its list comes first, and a
     // saved list that arrives later must not replace it.
+    // The waiting read holds a worker thread; the scan needs another.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(threads, 2));
+    const auto restoreThreads = qScopeGuard([&] { pool.setMaxThreadCount(threads); });
     waitForTask(ModListCache().write({cachedVariant()}, modsFolderPath));
     const QByteArray savedText = cacheText();
     ASSERT_TRUE(QFile::remove(cacheFile()));

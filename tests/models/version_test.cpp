@@ -389,7 +389,7 @@ TEST(VersionTest, SortingByKeysGivesTheOrderOfPairwiseComparisons) {
             std::vector<Version> pairwise = versions;
             stableSortByComparison(pairwise, [](const Version& a, const Version& b) { return a.compareTo(b); });
             std::vector<Version> byKeys = versions;
-            sortVersionsTokenisedOnce(byKeys);
+            sortVersions(byKeys);
             ASSERT_EQ(byKeys.size(), pairwise.size());
             for (std::size_t i = 0; i < byKeys.size(); ++i) {
                 // Equal versions are told apart by their parts, which sanitizing changes.

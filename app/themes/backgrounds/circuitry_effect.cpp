@@ -9,6 +9,10 @@
 
 namespace {
 
+// Device pixels per tile of a trace: two segments meeting in a tile stay below the batch size
+// that goes to the thread pool.
+constexpr int traceTile = 20;
+
 QPointF gridNode(int column, int row) {
     return QPointF(column * CircuitryEffect::gridPitch, row * CircuitryEffect::gridPitch);
 }
@@ -106,7 +110,11 @@ void CircuitryEffect::draw(QPainter& painter, const QSizeF& size, const Backgrou
         tracePen_.setColor(traceColor(wire));
         target.setPen(tracePen_);
         target.setBrush(Qt::NoBrush);
-        target.drawPolyline(wire.points.data(), static_cast<int>(wire.points.size()));
+        const int count = static_cast<int>(wire.points.size());
+        // A trace is two spans per pixel along it (see RasterBands).
+        RasterBands traceBands(target);
+        traceBands.alongPolyline(wire.points.data(), count, traceTile,
+                                 [&] { target.drawPolyline(wire.points.data(), count); });
     };
     const auto drawDots = [&](const Wire& wire) {
         const QColor color = colorAt(context.colors, wire.colorIndex);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 // Qt's raster engine blends every batch of 96 or more spans on the global thread pool and waits
 // for it. Long thin strokes and large fills (one or more spans per row and per pixel of a line)
@@ -71,8 +73,32 @@ public:
         painter_.setClipping(false);
     }
 
+    // Draws `draw` once for each square tile of `devicePixels` that the polyline passes
+    // through: every pixel lies in one tile, so each is drawn once, as the whole would draw it.
+    template <typename Draw>
+    void alongPolyline(const QPointF* points, int count, int devicePixels, Draw draw) {
+        if (!applies()) {
+            draw();
+            return;
+        }
+        const int step = stepFor(devicePixels);
+        forEachTile(tilesAlong(points, count, step), step, draw);
+        painter_.setClipping(false);
+    }
+
 private:
     static constexpr int farAway = 1 << 20;
+
+    // The tiles (column, row) within two pixels of the polyline, in order.
+    static std::vector<std::pair<int, int>> tilesAlong(const QPointF* points, int count, int step);
+
+    template <typename Draw>
+    void forEachTile(const std::vector<std::pair<int, int>>& tiles, int step, Draw& draw) {
+        for (const auto& [column, row] : tiles) {
+            painter_.setClipRect(QRect(column * step, row * step, step, step));
+            draw();
+        }
+    }
 
     int stepFor(int devicePixels) const { return std::max(1, devicePixels / scale_); }
 

@@ -221,14 +221,14 @@ QCoro::Task<> ModVariantsNotifier::writeCache(QList<ModVariant> variants, QStrin
     co_await writing;
 }
 
-QCoro::Task<> ModVariantsNotifier::showSavedList(QString modsFolder) {
+QCoro::Task<> ModVariantsNotifier::showSavedList(QString modsFolder, int scan) {
     // Runs detached beside the scan: a retired container keeps this notifier until the read
     // ended. The read itself always ends (a file read on a worker thread).
     const ProviderComputationHold hold = container().holdWhileRunning();
     auto reading = cache_.read(std::move(modsFolder));
     const std::optional<QList<ModVariant>> saved = co_await reading;
     if (!saved || saved->isEmpty()) co_return;
-    if (!savedListMayShow_) {
+    if (savedListScan_ != scan) {
         Fimber::i(QStringLiteral("The saved mod list was read after the mods folder scan ended; not showing it."));
         co_return;
     }
@@ -269,8 +269,8 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             // The saved list is read beside the scan, not before it: on a warm disk the scan
             // wins and the saved list is never shown; on a cold one it shows until the scan ends.
             if (!hasLoaded_) {
-                savedListMayShow_ = true;
-                showSavedList(configured->modsFolder);
+                savedListScan_ = ++fullScans_;
+                showSavedList(configured->modsFolder, savedListScan_);
             }
             QList<ModVariant> variants;
             std::exception_ptr scanFailure;
@@ -280,7 +280,7 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             } catch (...) {
                 scanFailure = std::current_exception();
             }
-            savedListMayShow_ = false;
+            savedListScan_ = 0;
             if (scanFailure) std::rethrow_exception(scanFailure);
             Fimber::i(QStringLiteral("Mod folder scan finished: ") + QString::number(variants.size()) +
                       QStringLiteral(" variant(s) in ") + configured->modsFolder);

@@ -78,9 +78,9 @@ private:
     // not configured.
     QCoro::Task<std::optional<Folders>> watchFolders();
     QCoro::Task<> reloadLocked(std::optional<QStringList> folders);
-    // Reads the list the last run saved and shows it unless the scan beside it has ended
-    // first; runs detached.
-    QCoro::Task<> showSavedList(QString modsFolder);
+    // Reads the list the last run saved and shows it unless the full scan beside it (the
+    // count of full scans when it began) has ended first; runs detached.
+    QCoro::Task<> showSavedList(QString modsFolder, int scan);
     // Saves the list for the next launch, in the background.
     QCoro::Task<> writeCache(QList<ModVariant> variants, QString modsFolder);
     void publish(QList<ModVariant> variants);
@@ -92,8 +92,9 @@ private:
     std::optional<QList<ModVariant>> held_;
     bool hasLoaded_ = false;
     bool isReloadingInternal_ = false;
-    // A full scan runs and has not published yet: a saved list read meanwhile may show.
-    bool savedListMayShow_ = false;
+    // The full scan that runs and has not published yet, whose saved list may show (0: none).
+    int savedListScan_ = 0;
+    int fullScans_ = 0;
     AsyncMutex reloadLock_;
     std::unique_ptr<ModsFolderWatch> watch_;
     Debouncer<void> debouncer_;

@@ -2,6 +2,8 @@
 // 60% with version-checker files, descriptors with comments):
 //  - a full scan, against simply reading the same files one after another;
 //  - publishing the saved list of the last run;
+//  - the first load of a run with a saved list present (until the scan's list is shown), against
+//    reading the saved list first and scanning after it;
 //  - reloading one folder;
 //  - recomputing the mods and their compatibility after one mod was enabled.
 #include "halyx/mod_list.h"
@@ -182,6 +184,49 @@ void BM_PublishFromCache(benchmark::State& state) {
     state.counters["variants"] = static_cast<double>(count);
 }
 BENCHMARK(BM_PublishFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first load of a run, as the application starts: a new notifier, with the saved list of
+// the last run on disk (argument 1) or without one (0), timed until the scan's full list is
+// published. The saved list is read beside the scan; its read and the cache write after the
+// scan are waited for outside the timing.
+void BM_FirstLoad(benchmark::State& state) {
+    const bool withSavedList = state.range(0) != 0;
+    state.SetLabel(withSavedList ? "with the saved list" : "without a saved list");
+    {
+        Chain warmUp;
+        warmUp.loadOnce();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto chain = std::make_unique<Chain>();
+        // Reading the notifier creates it; its build starts with the event loop.
+        auto& variants = chain->notifier();
+        if (!withSavedList) variants.cache().deleteFile();
+        state.ResumeTiming();
+        while (!variants.hasLoaded()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.PauseTiming();
+        while (variants.isReloading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoro::waitFor(variants.cache().flush());
+        chain.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The order the first load had before: the saved list read to the end, then the scan.
+void BM_SavedListReadThenScan(benchmark::State& state) {
+    Chain chain;
+    chain.loadOnce();
+    ModListCache cache;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        std::optional<QList<ModVariant>> saved = QCoro::waitFor(cache.read(game().modsFolder));
+        benchmark::DoNotOptimize(saved);
+        found = QCoro::waitFor(chain.notifier().getModsVariantsInFolder(game().modsFolder, false)).size();
+    }
+    state.counters["variants"] = static_cast<double>(found);
+}
+BENCHMARK(BM_SavedListReadThenScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PartialReloadOfOneFolder(benchmark::State& state) {
     Chain chain;

@@ -1,4 +1,7 @@
-// Parsing and sorting 5,000 distinct version texts, more than the comparison caches hold.
+// Parsing and sorting 5,000 distinct version texts, more than the comparison caches hold:
+// sortVersions, which tokenises each text once, against a sort that calls compareTo for every
+// comparison (and so tokenises both texts each time the caches have dropped them), as
+// sortVersions did before.
 #include "models/version.h"
 
 #include <QSet>
@@ -35,18 +38,28 @@ QStringList distinctVersionTexts(int count) {
     return texts;
 }
 
-void BM_ParseAndSortVersions(benchmark::State& state) {
+template <typename Sort>
+void parseAndSort(benchmark::State& state, Sort sort) {
     const QStringList texts = distinctVersionTexts(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::vector<Version> versions;
         versions.reserve(static_cast<std::size_t>(texts.size()));
         for (const QString& text : texts) versions.push_back(Version::parse(text));
-        sortVersions(versions);
+        sort(versions);
         benchmark::DoNotOptimize(versions.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_ParseAndSortVersions(benchmark::State& state) { parseAndSort(state, sortVersions); }
 BENCHMARK(BM_ParseAndSortVersions)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndSortVersionsComparingPairwise(benchmark::State& state) {
+    parseAndSort(state, [](std::vector<Version>& versions) {
+        stableSortByComparison(versions, [](const Version& a, const Version& b) { return a.compareTo(b); });
+    });
+}
+BENCHMARK(BM_ParseAndSortVersionsComparingPairwise)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

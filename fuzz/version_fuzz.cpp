@@ -15,6 +15,7 @@
 
 #include "fuzz_support.h"
 #include "models/version.h"
+#include "models/version_order.h"
 
 #include <QStringList>
 
@@ -58,6 +59,8 @@ void checkPair(const QString& a, const QString& b) {
     const Version va = Version::parse(a);
     const Version vb = Version::parse(b, false);
     FUZZ_CHECK(va.compareTo(vb) == result, QStringLiteral("compareTo disagrees with compareVersions"));
+    FUZZ_CHECK(VersionOrderKey::compare(VersionOrderKey(a), VersionOrderKey(b)) == result,
+               QStringLiteral("the tokenised-once comparison disagrees with compareVersions"));
     FUZZ_CHECK((va < vb) == (result < 0) && (va > vb) == (result > 0) && (va == vb) == (result == 0) &&
                   (va <= vb) == (result <= 0) && (va >= vb) == (result >= 0),
               QStringLiteral("operators disagree with compareTo"));
@@ -115,6 +118,12 @@ void checkSort(const QList<QString>& texts, const Orders& orders) {
     for (const QString& text : texts) versions.push_back(Version::parse(text));
     sortVersions(versions);
     FUZZ_CHECK(versions.size() == std::size_t(texts.size()), QStringLiteral("sortVersions lost an item"));
+    // Tokenising each text once, it asks the same questions as the pairwise sort and gets the
+    // same answers, so it gives the same order even where the texts have none.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        FUZZ_CHECK(versions[i].toString() == items[i].first.toString(),
+                   QStringLiteral("sortVersions and stableSortByComparison disagree"));
+    }
 
     if (!isTransitive(texts, orders)) return;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -124,8 +133,6 @@ void checkSort(const QList<QString>& texts, const Orders& orders) {
                       QStringLiteral("transitive texts sorted out of order: '%1' before '%2'")
                           .arg(items[i].first.toString(), items[j].first.toString()));
         }
-        FUZZ_CHECK(versions[i].toString() == items[i].first.toString(),
-                  QStringLiteral("sortVersions and stableSortByComparison disagree"));
     }
 }
 

@@ -90,12 +90,12 @@ void AppSettingNotifier::setCurrent(const Settings& settings) {
     setState(settings);
 }
 
-QCoro::Task<Settings> AppSettingNotifier::update(std::function<Settings(const Settings&)> change) {
+std::optional<Settings> AppSettingNotifier::applyChange(const std::function<Settings(const Settings&)>& change) {
     const Settings current = state();
     Settings next = change(current);
     if (next == current) {
         Fimber::v([next] { return QStringLiteral("No settings change: ") + next.toString(); });
-        co_return next;
+        return std::nullopt;
     }
 
     if (current.allowCrashReporting != next.allowCrashReporting) {
@@ -107,10 +107,19 @@ QCoro::Task<Settings> AppSettingNotifier::update(std::function<Settings(const Se
     next = recalculatePathsIfNeeded(current, next);
     setCurrent(next);
     Fimber::i(QStringLiteral("Settings updated: ") + compareWith(toJson(current), toJson(next)).toString());
+    return next;
+}
 
-    auto written = scheduleWriteSettings(next);
+QCoro::Task<Settings> AppSettingNotifier::update(std::function<Settings(const Settings&)> change) {
+    const std::optional<Settings> next = applyChange(change);
+    if (!next) co_return state();
+    auto written = scheduleWriteSettings(*next);
     co_await written;
-    co_return next;
+    co_return *next;
+}
+
+void AppSettingNotifier::updateUnawaited(const std::function<Settings(const Settings&)>& change) {
+    if (const std::optional<Settings> next = applyChange(change)) scheduleWriteSettingsUnawaited(*next);
 }
 
 void AppSettingNotifier::onContainerRetired() {

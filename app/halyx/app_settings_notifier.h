@@ -41,6 +41,9 @@ public:
     // task completes with it once the file has been written: one write for every burst of
     // changes less than the write delay apart, failing every waiting caller when it fails.
     QCoro::Task<Settings> update(std::function<Settings(const Settings&)> change);
+    // The same for a caller that does not wait for the file: the state changes at once and the
+    // write follows with the burst, with nobody left waiting for it.
+    void updateUnawaited(const std::function<Settings(const Settings&)>& change);
 
     std::chrono::milliseconds writeDelay() const { return writeDelay_; }
 
@@ -51,6 +54,8 @@ public:
 private:
     SettingsFileManager& fileManager();
     void setCurrent(const Settings& settings);
+    // Sets the changed settings as the state; none when `change` changed nothing.
+    std::optional<Settings> applyChange(const std::function<Settings(const Settings&)>& change);
     Settings applyDefaultsIfNeeded(const Settings& settings);
     QCoro::Task<> scheduleWriteSettings(const Settings& settings);
     // The same without a waiter: nobody would ever resume a future that is dropped at once.

@@ -111,22 +111,22 @@ const AsyncProvider<OptionalPath> GameFolderChain::starsectorVersion(
         const AsyncValue<std::shared_ptr<ArchiveInterface>>& tool = ref.watch(archiveProvider);
         if (!tool.hasData()) co_return std::nullopt;
 
+        // The version is what compatibility waits for: it is published at once, and the
+        // settings file that remembers it for a start without a readable log is written later.
         ProviderContainer& container = ref.container();
-        const auto remember = [&container](const QString& version) -> QCoro::Task<> {
-            auto updating = container.notifier(appSettings).update([version](const Settings& settings) {
+        const auto remember = [&container](const QString& version) {
+            container.notifier(appSettings).updateUnawaited([version](const Settings& settings) {
                 Settings changed = settings;
                 changed.lastStarsectorVersion = version;
                 return changed;
             });
-            co_await updating;
         };
 
         try {
             auto reading = getStarsectorVersionFromObf(*coreFolder);
             const OptionalPath version = co_await reading;
             if (version && !version->isEmpty()) {
-                auto storing = remember(*version);
-                co_await storing;
+                remember(*version);
                 co_return version;
             }
         } catch (...) {
@@ -139,8 +139,7 @@ const AsyncProvider<OptionalPath> GameFolderChain::starsectorVersion(
             auto reading = readStarsectorVersionFromLog(*gameDir);
             const OptionalPath version = co_await reading;
             if (!version) co_return stored;
-            auto storing = remember(*version);
-            co_await storing;
+            remember(*version);
             co_return version;
         } catch (...) {
             Fimber::w(QStringLiteral("Failed to read starsector version from log"), std::current_exception());

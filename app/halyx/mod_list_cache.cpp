@@ -67,6 +67,10 @@ std::optional<QString> ModListCache::file() const {
 }
 
 QCoro::Task<std::optional<QList<ModVariant>>> ModListCache::read(QString modsFolder) {
+    // A read runs beside the scan whose list is then written: taking turns with the writes
+    // keeps a late read from deleting the file a write has just put in place.
+    auto locking = fileTurns_.lock();
+    const AsyncMutex::Guard guard = co_await locking;
     const std::optional<QString> path = file();
     if (!path || !QFileInfo::exists(*path)) co_return std::nullopt;
     std::exception_ptr failure;
@@ -87,13 +91,11 @@ QCoro::Task<std::optional<QList<ModVariant>>> ModListCache::read(QString modsFol
         deleteFile();
         co_return std::nullopt;
     }
-    Fimber::i(QStringLiteral("Showing ") + QString::number(read.variants->size()) +
-              QStringLiteral(" mod(s) from the last launch while the mods folder is read."));
     co_return std::move(read.variants);
 }
 
 QCoro::Task<> ModListCache::write(QList<ModVariant> variants, QString modsFolder) {
-    auto locking = writeChain_.lock();
+    auto locking = fileTurns_.lock();
     const AsyncMutex::Guard guard = co_await locking;
     const std::optional<QString> path = file();
     if (!path) co_return;
@@ -110,7 +112,7 @@ QCoro::Task<> ModListCache::write(QList<ModVariant> variants, QString modsFolder
 }
 
 QCoro::Task<> ModListCache::flush() {
-    auto locking = writeChain_.lock();
+    auto locking = fileTurns_.lock();
     const AsyncMutex::Guard guard = co_await locking;
 }
 

@@ -26,21 +26,22 @@ public:
     std::optional<QString> file() const;
 
     // The saved list when it belongs to this mods folder. A list of another folder, or one
-    // that cannot be read, is deleted and none is given.
+    // that cannot be read, is deleted and none is given. Reads and writes take turns, in the
+    // order they were asked for.
     QCoro::Task<std::optional<QList<ModVariant>>> read(QString modsFolder);
 
     // Saves the list for the mods folder, after the writes asked for before it; completes when
     // this write is done. A failed write is logged, never raised, and later writes still run.
     QCoro::Task<> write(QList<ModVariant> variants, QString modsFolder);
 
-    // Completes once every write asked for so far has finished.
+    // Completes once every read and write asked for so far has finished.
     QCoro::Task<> flush();
 
     // Deletes the file when it exists; a failure is logged.
     void deleteFile();
 
 private:
-    AsyncMutex writeChain_;
+    AsyncMutex fileTurns_;
 };
 
 // The form in which two mods folder paths are compared: absolute, cleaned, and in lower case

@@ -221,6 +221,22 @@ QCoro::Task<> ModVariantsNotifier::writeCache(QList<ModVariant> variants, QStrin
     co_await writing;
 }
 
+QCoro::Task<> ModVariantsNotifier::showSavedList(QString modsFolder, int scan) {
+    // Runs detached beside the scan: a retired container keeps this notifier until the read
+    // ended. The read itself always ends (a file read on a worker thread).
+    const ProviderComputationHold hold = container().holdWhileRunning();
+    auto reading = cache_.read(std::move(modsFolder));
+    const std::optional<QList<ModVariant>> saved = co_await reading;
+    if (!saved || saved->isEmpty()) co_return;
+    if (savedListScan_ != scan) {
+        Fimber::i(QStringLiteral("The saved mod list was read after the mods folder scan ended; not showing it."));
+        co_return;
+    }
+    Fimber::i(QStringLiteral("Showing ") + QString::number(saved->size()) +
+              QStringLiteral(" mod(s) from the last launch while the mods folder is read."));
+    publish(*saved);
+}
+
 QCoro::Task<std::optional<ModVariantsNotifier::Folders>> ModVariantsNotifier::watchFolders() {
     if (!ref_) co_return std::nullopt;
     Ref ref = *ref_;
@@ -250,13 +266,22 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
         auto watching = watchFolders();
         const std::optional<Folders> configured = co_await watching;
         if (configured && !folders) {
+            // The saved list is read beside the scan, not before it: on a warm disk the scan
+            // wins and the saved list is never shown; on a cold one it shows until the scan ends.
             if (!hasLoaded_) {
-                auto readingCache = cache_.read(configured->modsFolder);
-                const std::optional<QList<ModVariant>> cached = co_await readingCache;
-                if (cached && !cached->isEmpty()) publish(*cached);
+                savedListScan_ = ++fullScans_;
+                showSavedList(configured->modsFolder, savedListScan_);
             }
-            auto scanning = getModsVariantsInFolder(configured->modsFolder, false);
-            QList<ModVariant> variants = co_await scanning;
+            QList<ModVariant> variants;
+            std::exception_ptr scanFailure;
+            try {
+                auto scanning = getModsVariantsInFolder(configured->modsFolder, false);
+                variants = co_await scanning;
+            } catch (...) {
+                scanFailure = std::current_exception();
+            }
+            savedListScan_ = 0;
+            if (scanFailure) std::rethrow_exception(scanFailure);
             Fimber::i(QStringLiteral("Mod folder scan finished: ") + QString::number(variants.size()) +
                       QStringLiteral(" variant(s) in ") + configured->modsFolder);
             hasLoaded_ = true;

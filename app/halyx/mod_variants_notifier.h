@@ -19,9 +19,10 @@
 #include <optional>
 
 // Every installed mod variant: one for each folder of the mods folder that holds a readable
-// mod_info.json, active or disabled. The first scan of a run starts by showing the list the
-// previous run saved; the mods folder is watched and only the folders that changed are read
-// again. Other parts reload all or some folders after they changed them.
+// mod_info.json, active or disabled. While the first scan of a run reads the folders, the list
+// the previous run saved is read beside it and shown if it comes first; the scan's list always
+// replaces it. The mods folder is watched and only the folders that changed are read again.
+// Other parts reload all or some folders after they changed them.
 //
 // Reloads run one at a time, in the order they were asked for.
 class ModVariantsNotifier final : public AsyncNotifier<QList<ModVariant>> {
@@ -77,6 +78,9 @@ private:
     // not configured.
     QCoro::Task<std::optional<Folders>> watchFolders();
     QCoro::Task<> reloadLocked(std::optional<QStringList> folders);
+    // Reads the list the last run saved and shows it unless the full scan beside it (the
+    // count of full scans when it began) has ended first; runs detached.
+    QCoro::Task<> showSavedList(QString modsFolder, int scan);
     // Saves the list for the next launch, in the background.
     QCoro::Task<> writeCache(QList<ModVariant> variants, QString modsFolder);
     void publish(QList<ModVariant> variants);
@@ -88,6 +92,9 @@ private:
     std::optional<QList<ModVariant>> held_;
     bool hasLoaded_ = false;
     bool isReloadingInternal_ = false;
+    // The full scan that runs and has not published yet, whose saved list may show (0: none).
+    int savedListScan_ = 0;
+    int fullScans_ = 0;
     AsyncMutex reloadLock_;
     std::unique_ptr<ModsFolderWatch> watch_;
     Debouncer<void> debouncer_;

@@ -1,9 +1,12 @@
 #include "models/version.h"
+#include "models/version_order.h"
 
 #include "models/record_mapping.h"
 #include "utils/logging.h"
 
 #include <QHash>
+
+#include <boost/container/small_vector.hpp>
 
 #include <array>
 #include <charconv>
@@ -14,10 +17,24 @@
 #include <string>
 #include <string_view>
 
+// A token of a version text with what the comparison asks of it worked out once.
+struct VersionToken {
+    std::string text;
+    // The value of a run of digits that fits a signed 64-bit integer.
+    std::optional<std::int64_t> number;
+    bool hasLetter = false;
+    // The position of a pre-release word.
+    std::optional<int> rank;
+    bool isDot = false;
+};
+
+struct VersionTokens {
+    std::vector<VersionToken> tokens;
+};
+
 namespace {
 
-using Tokens = std::vector<std::string>;
-using SharedTokens = std::shared_ptr<const Tokens>;
+using SharedTokens = std::shared_ptr<const VersionTokens>;
 
 // A bounded memo: when full, the entry stored first goes; a lookup does not refresh it.
 template <typename Value>
@@ -38,6 +55,14 @@ public:
         order_.push_back(key);
     }
     qsizetype size() const { return entries_.size(); }
+    // The cached value, or the one `make` gives for the key, stored.
+    template <typename Make>
+    Value findOrMake(const QString& key, Make make) {
+        if (const Value* cached = find(key)) return *cached;
+        Value value = make(key);
+        insert(key, value);
+        return value;
+    }
 
 private:
     QHash<QString, Value> entries_;
@@ -64,8 +89,7 @@ bool isSeparator(char16_t c) {
 }
 
 // Every run of separators becomes one ".".
-QString separatorNormalized(const QString& text) {
-    if (const QString* cached = normalizedCache.find(text)) return *cached;
+QString separatorNormalizedUncached(const QString& text) {
     QString result;
     result.reserve(text.size());
     bool inRun = false;
@@ -78,57 +102,50 @@ QString separatorNormalized(const QString& text) {
             inRun = false;
         }
     }
-    normalizedCache.insert(text, result);
     return result;
 }
 
-// Runs of ASCII digits, runs of ASCII letters and runs of "-" and "."; everything else is
-// dropped.
-SharedTokens tokenized(const QString& text) {
-    if (const SharedTokens* cached = tokensCache.find(text)) return *cached;
-    auto tokens = std::make_shared<Tokens>();
+QString separatorNormalized(const QString& text) { return normalizedCache.findOrMake(text, separatorNormalizedUncached); }
+
+// 1 for a digit, 2 for an ASCII letter, 3 for "-" and ".", 0 for what no token holds.
+int tokenKind(char16_t c) {
+    if (isAsciiDigit(c)) return 1;
+    if (isAsciiLetter(c)) return 2;
+    if (c == '-' || c == '.') return 3;
+    return 0;
+}
+
+// Calls `found(first, end, kind)` for each run of one kind: runs of ASCII digits, runs of ASCII
+// letters and runs of "-" and "."; everything else is dropped.
+template <typename Found>
+void forEachToken(const QString& text, Found found) {
     const qsizetype size = text.size();
     const QChar* data = text.constData();
-    auto kindOf = [](char16_t c) {
-        if (isAsciiDigit(c)) return 1;
-        if (isAsciiLetter(c)) return 2;
-        if (c == '-' || c == '.') return 3;
-        return 0;
-    };
     qsizetype i = 0;
     while (i < size) {
-        const int kind = kindOf(data[i].unicode());
+        const int kind = tokenKind(data[i].unicode());
         if (kind == 0) {
             ++i;
             continue;
         }
-        std::string token;
-        while (i < size && kindOf(data[i].unicode()) == kind) {
-            token += static_cast<char>(data[i].unicode());
-            ++i;
-        }
-        tokens->push_back(std::move(token));
+        const qsizetype first = i;
+        while (i < size && tokenKind(data[i].unicode()) == kind) ++i;
+        found(first, i, kind);
     }
-    SharedTokens shared = std::move(tokens);
-    tokensCache.insert(text, shared);
-    return shared;
+}
+
+std::size_t tokenCount(const QString& text) {
+    std::size_t count = 0;
+    forEachToken(text, [&](qsizetype, qsizetype, int) { ++count; });
+    return count;
 }
 
 // A run of digits whose value fits a signed 64-bit integer.
-std::optional<std::int64_t> numberValue(std::string_view token) {
-    if (token.empty()) return std::nullopt;
+std::optional<std::int64_t> numberValue(std::string_view digits) {
     std::int64_t value = 0;
-    for (char c : token) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return std::nullopt;
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) return std::nullopt;
     return value;
-}
-
-bool hasLetter(std::string_view token) {
-    return std::any_of(token.begin(), token.end(),
-                       [](char c) { return isAsciiLetter(static_cast<unsigned char>(c)); });
 }
 
 // Pre-release words, lowest first.
@@ -147,38 +164,71 @@ std::optional<int> suffixRank(std::string_view token) {
     return std::nullopt;
 }
 
-constexpr std::string_view zeroToken = "0";
-constexpr std::string_view dotToken = ".";
+SharedTokens tokenizedUncached(const QString& text) {
+    auto tokens = std::make_shared<VersionTokens>();
+    const QChar* data = text.constData();
+    forEachToken(text, [&](qsizetype first, qsizetype end, int kind) {
+        VersionToken token;
+        token.text.reserve(static_cast<std::size_t>(end - first));
+        for (qsizetype i = first; i < end; ++i) token.text += static_cast<char>(data[i].unicode());
+        if (kind == 1) token.number = numberValue(token.text);
+        if (kind == 2) {
+            token.hasLetter = true;
+            token.rank = suffixRank(token.text);
+        }
+        token.isDot = token.text == ".";
+        tokens->tokens.push_back(std::move(token));
+    });
+    return tokens;
+}
+
+SharedTokens tokenized(const QString& text) { return tokensCache.findOrMake(text, tokenizedUncached); }
+
+const VersionToken& emptyToken() {
+    static const VersionToken token;
+    return token;
+}
+
+const VersionToken& zeroToken() {
+    static const VersionToken token{"0", 0, false, std::nullopt, false};
+    return token;
+}
+
+const VersionToken& dotToken() {
+    static const VersionToken token{".", std::nullopt, false, std::nullopt, true};
+    return token;
+}
+
+// Version texts rarely have more tokens than this; longer ones spill to the heap.
+using AlignedTokens = boost::container::small_vector<const VersionToken*, 24>;
 
 // Lines the two token lists up, padding the shorter and inserting "0" before a word that
 // stands against a number, so that 1.0-beta meets 1.0.1 as 1.0.0.beta.
-void alignTokens(const Tokens& a, const Tokens& b, std::vector<std::string_view>& left,
-                 std::vector<std::string_view>& right) {
+void alignTokens(const std::vector<VersionToken>& a, const std::vector<VersionToken>& b, AlignedTokens& left,
+                 AlignedTokens& right) {
     const std::size_t longest = std::max(a.size(), b.size());
-    left.reserve(longest + 4);
-    right.reserve(longest + 4);
     for (std::size_t i = 0; i < longest; ++i) {
-        std::string_view r = i < a.size() ? std::string_view(a[i]) : std::string_view();
-        std::string_view s = i < b.size() ? std::string_view(b[i]) : std::string_view();
-        const bool rIsNumber = numberValue(r).has_value();
-        const bool sIsNumber = numberValue(s).has_value();
-        if (hasLetter(r) && sIsNumber) {
-            left.push_back(zeroToken);
-        } else if (hasLetter(s) && rIsNumber) {
-            right.push_back(zeroToken);
-        } else if (r.empty() && sIsNumber) {
-            r = zeroToken;
-        } else if (s.empty() && rIsNumber) {
-            s = zeroToken;
-        } else if (r.empty() && s == dotToken) {
-            r = dotToken;
-        } else if (s.empty() && r == dotToken) {
-            s = dotToken;
-        } else if ((r.empty() && hasLetter(s)) || (s.empty() && hasLetter(r))) {
+        const VersionToken* r = i < a.size() ? &a[i] : &emptyToken();
+        const VersionToken* s = i < b.size() ? &b[i] : &emptyToken();
+        const bool rIsEmpty = r->text.empty();
+        const bool sIsEmpty = s->text.empty();
+        if (r->hasLetter && s->number) {
+            left.push_back(&zeroToken());
+        } else if (s->hasLetter && r->number) {
+            right.push_back(&zeroToken());
+        } else if (rIsEmpty && s->number) {
+            r = &zeroToken();
+        } else if (sIsEmpty && r->number) {
+            s = &zeroToken();
+        } else if (rIsEmpty && s->isDot) {
+            r = &dotToken();
+        } else if (sIsEmpty && r->isDot) {
+            s = &dotToken();
+        } else if ((rIsEmpty && s->hasLetter) || (sIsEmpty && r->hasLetter)) {
             // a word against the end stays a word against the end
-        } else if (r.empty()) {
+        } else if (rIsEmpty) {
             r = s;
-        } else if (s.empty()) {
+        } else if (sIsEmpty) {
             s = r;
         }
         left.push_back(r);
@@ -245,67 +295,99 @@ bool Version::equalsSymbolic(const Version& other) const {
            build == other.build;
 }
 
-int Version::compareVersions(const QString& a, const QString& b) {
-    if (a == b) {
-        Fimber::v([&]() -> QString { return a + QStringLiteral(" is the same as ") + b; });
-        return 0;
+namespace {
+
+// One side of a comparison: the text, its separator-normalized form, that form's tokens and
+// the number of tokens of the text itself (the tie-break after the last position).
+struct ComparedText {
+    const QString& text;
+    const QString& normalized;
+    const std::vector<VersionToken>& tokens;
+    std::size_t rawTokenCount;
+};
+
+// The comparison of two different texts, token by token.
+int compareDifferentTexts(const ComparedText& a, const ComparedText& b) {
+    AlignedTokens left;
+    AlignedTokens right;
+    alignTokens(a.tokens, b.tokens, left, right);
+
+    const std::size_t longest = std::max(left.size(), right.size());
+    for (std::size_t i = 0; i < longest; ++i) {
+        const VersionToken& pa = i < left.size() ? *left[i] : emptyToken();
+        const VersionToken& pb = i < right.size() ? *right[i] : emptyToken();
+        if (pa.number && pb.number) {
+            if (*pa.number != *pb.number) {
+                Fimber::v([&]() -> QString {
+                    return a.text + QStringLiteral(" (") + a.normalized + QStringLiteral(") vs ") + b.text +
+                           QStringLiteral(" (") + b.normalized + QStringLiteral("): ") +
+                           QString::number(*pa.number) + QStringLiteral(" vs ") + QString::number(*pb.number);
+                });
+                return *pa.number > *pb.number ? 1 : -1;
+            }
+            continue;
+        }
+        if (pa.number) {
+            Fimber::v([&]() -> QString {
+                return a.text + QStringLiteral(" (") + a.normalized + QStringLiteral(") num before letter");
+            });
+            return 1;
+        }
+        if (pb.number) {
+            Fimber::v([&]() -> QString {
+                return b.text + QStringLiteral(" (") + b.normalized + QStringLiteral(") num before letter");
+            });
+            return -1;
+        }
+        if (pa.rank && pb.rank && *pa.rank != *pb.rank) return *pa.rank > *pb.rank ? 1 : -1;
+        if (pa.rank && !pb.rank) return -1;
+        if (pb.rank && !pa.rank) return 1;
+        if (pa.text != pb.text) {
+            const int lexical = pa.text < pb.text ? -1 : 1;
+            Fimber::v([&]() -> QString {
+                return latin1(pa.text) + QStringLiteral(" vs ") + latin1(pb.text) + QStringLiteral(" lexical ") +
+                       QString::number(lexical);
+            });
+            return lexical;
+        }
     }
+    if (a.rawTokenCount != b.rawTokenCount) return a.rawTokenCount > b.rawTokenCount ? 1 : -1;
+    return QString::compare(a.text, b.text, Qt::CaseSensitive) < 0 ? -1 : 1;
+}
+
+int sameText(const QString& a, const QString& b) {
+    Fimber::v([&]() -> QString { return a + QStringLiteral(" is the same as ") + b; });
+    return 0;
+}
+
+}  // namespace
+
+int Version::compareVersions(const QString& a, const QString& b) {
+    if (a == b) return sameText(a, b);
     const SharedTokens rawA = tokenized(a);
     const SharedTokens rawB = tokenized(b);
     const QString normalizedA = separatorNormalized(a);
     const QString normalizedB = separatorNormalized(b);
     const SharedTokens tokensA = tokenized(normalizedA);
     const SharedTokens tokensB = tokenized(normalizedB);
-    std::vector<std::string_view> left;
-    std::vector<std::string_view> right;
-    alignTokens(*tokensA, *tokensB, left, right);
+    return compareDifferentTexts({a, normalizedA, tokensA->tokens, rawA->tokens.size()},
+                                 {b, normalizedB, tokensB->tokens, rawB->tokens.size()});
+}
 
-    const std::size_t longest = std::max(left.size(), right.size());
-    for (std::size_t i = 0; i < longest; ++i) {
-        const std::string_view pa = i < left.size() ? left[i] : std::string_view();
-        const std::string_view pb = i < right.size() ? right[i] : std::string_view();
-        const auto numberA = numberValue(pa);
-        const auto numberB = numberValue(pb);
-        if (numberA && numberB) {
-            if (*numberA != *numberB) {
-                Fimber::v([&]() -> QString {
-                    return a + QStringLiteral(" (") + normalizedA + QStringLiteral(") vs ") + b +
-                           QStringLiteral(" (") + normalizedB + QStringLiteral("): ") +
-                           QString::number(*numberA) + QStringLiteral(" vs ") +
-                           QString::number(*numberB);
-                });
-                return *numberA > *numberB ? 1 : -1;
-            }
-            continue;
-        }
-        if (numberA) {
-            Fimber::v([&]() -> QString {
-                return a + QStringLiteral(" (") + normalizedA + QStringLiteral(") num before letter");
-            });
-            return 1;
-        }
-        if (numberB) {
-            Fimber::v([&]() -> QString {
-                return b + QStringLiteral(" (") + normalizedB + QStringLiteral(") num before letter");
-            });
-            return -1;
-        }
-        const auto rankA = suffixRank(pa);
-        const auto rankB = suffixRank(pb);
-        if (rankA && rankB && *rankA != *rankB) return *rankA > *rankB ? 1 : -1;
-        if (rankA && !rankB) return -1;
-        if (rankB && !rankA) return 1;
-        if (pa != pb) {
-            const int lexical = pa < pb ? -1 : 1;
-            Fimber::v([&]() -> QString {
-                return latin1(pa) + QStringLiteral(" vs ") + latin1(pb) +
-                       QStringLiteral(" lexical ") + QString::number(lexical);
-            });
-            return lexical;
-        }
-    }
-    if (rawA->size() != rawB->size()) return rawA->size() > rawB->size() ? 1 : -1;
-    return QString::compare(a, b, Qt::CaseSensitive) < 0 ? -1 : 1;
+void sortVersions(std::vector<Version>& versions) {
+    sortByVersionText(versions, [](const Version& version) { return version.toString(); });
+}
+
+VersionOrderKey::VersionOrderKey(QString text)
+    : text_(std::move(text)),
+      normalized_(separatorNormalizedUncached(text_)),
+      tokens_(tokenizedUncached(normalized_)),
+      rawTokenCount_(tokenCount(text_)) {}
+
+int VersionOrderKey::compare(const VersionOrderKey& a, const VersionOrderKey& b) {
+    if (a.text_ == b.text_) return sameText(a.text_, b.text_);
+    return compareDifferentTexts({a.text_, a.normalized_, a.tokens_->tokens, a.rawTokenCount_},
+                                 {b.text_, b.normalized_, b.tokens_->tokens, b.rawTokenCount_});
 }
 
 Version Version::copyWith(const Changes& changes) const {

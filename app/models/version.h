@@ -141,8 +141,6 @@ void stableSortByComparison(std::vector<T>& items, Compare compare) {
     }
 }
 
-// Versions in ascending order of compareTo (see stableSortByComparison).
-inline void sortVersions(std::vector<Version>& versions) {
-    stableSortByComparison(versions,
-                           [](const Version& a, const Version& b) { return a.compareTo(b); });
-}
+// Versions in ascending order of compareTo, as stableSortByComparison orders them, with each
+// version's text tokenised once for the whole sort (see VersionOrderKey).
+void sortVersions(std::vector<Version>& versions);

@@ -114,6 +114,15 @@ TEST_F(GameFolderChainTest, VersionComesFromTheLogAndIsRememberedElseTheStoredOn
     container.invalidate(GameFolderChain::starsectorVersion);
     EXPECT_EQ(value(GameFolderChain::starsectorVersion), QStringLiteral("0.98a-RC8"));
     EXPECT_EQ(container.read(appSettings).lastStarsectorVersion, QStringLiteral("0.98a-RC8"));
+    // Compatibility waits for the version, not for the settings file: the file remembers it
+    // after its write delay.
+    const auto fileText = [&] {
+        QFile file(settingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(fileText().contains("0.97a-RC10"));
+    EXPECT_FALSE(fileText().contains("0.98a-RC8"));
+    EXPECT_TRUE(waitUntil([&] { return fileText().contains("0.98a-RC8"); }));
 }
 
 TEST_F(GameFolderChainTest, VmparamsFilesDecideWhetherTheGameFolderIsWritable) {

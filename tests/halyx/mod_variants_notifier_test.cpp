@@ -3,10 +3,61 @@
 #include "mod_state_test_support.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// A file on a slow disk: a named pipe whose reader waits until the test hands it the content.
+class SlowFile {
+public:
+    explicit SlowFile(QString path) : path_(std::move(path)) {
+        QDir().mkpath(QFileInfo(path_).absolutePath());
+        made_ = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
+        EXPECT_TRUE(made_) << "cannot make a named pipe at " << path_.toStdString();
+    }
+    // A reader still waiting (the test failed before it delivered) reads an empty file.
+    ~SlowFile() {
+        if (!made_ || delivered_) return;
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    SlowFile(const SlowFile&) = delete;
+    SlowFile& operator=(const SlowFile&) = delete;
+
+    // Waits for a reader and hands it the content; false when no reader came.
+    bool deliver(const QByteArray& content) {
+        int fd = -1;
+        // Opening a pipe to write without blocking succeeds only once a reader has it open.
+        if (!runUntil([&] {
+                fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+                return fd >= 0;
+            })) {
+            return false;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        qsizetype written = 0;
+        while (written < content.size()) {
+            const ssize_t n = ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
+            if (n <= 0) break;
+            written += n;
+        }
+        ::close(fd);
+        delivered_ = true;
+        return written == content.size();
+    }
+
+private:
+    QString path_;
+    bool made_ = false;
+    bool delivered_ = false;
+};
 
 class ModVariantsNotifierTest : public ModStateFixture {
 protected:
@@ -192,21 +243,63 @@ TEST_F(ModVariantsNotifierTest, ReloadsAskedForTogetherRunOneAfterTheOther) {
 
 TEST_F(ModVariantsNotifierTest, TheSavedListIsShownBeforeTheScanAndReplacedByIt) {
     waitForTask(ModListCache().write({cachedVariant()}, modsFolderPath));
+    // A cold disk: one descriptor takes until the saved list is shown.
+    SlowFile slowDescriptor(modPath(QStringLiteral("Slow/mod_info.json")));
     recordPublishedLists();
     configureGame();
+    ASSERT_TRUE(runUntil([&] { return !published.isEmpty(); }));
+    EXPECT_FALSE(notifier().hasLoaded());
+    ASSERT_TRUE(slowDescriptor.deliver(descriptor("slow", "1.0", "0.98a")));
     scannedVariants();
 
+    QStringList withSlow = allScanned;
+    withSlow.insert(3, QStringLiteral("Slow"));
     ASSERT_GE(published.size(), 2);
     EXPECT_EQ(published.first(), QStringList{QStringLiteral("Cached")});
-    EXPECT_EQ(published.last(), allScanned);
+    EXPECT_EQ(published.last(), withSlow);
     EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("Showing 1 mod(s) from the last launch")), 1);
 
     // The scan is saved for the next run, for this mods folder.
     ASSERT_TRUE(runUntil([&] { return cacheText().contains("Zeta-2.0"); }));
     const std::optional<QList<ModVariant>> saved = waitForTask(ModListCache().read(modsFolderPath));
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->size(), allScanned.size());
-    EXPECT_EQ((*saved)[6].hasNonBrickedModInfo, false);
+    EXPECT_EQ(saved->size(), withSlow.size());
+    EXPECT_EQ((*saved)[7].hasNonBrickedModInfo, false);
+}
+
+TEST_F(ModVariantsNotifierTest, ASavedListReadAfterTheScanIsNeverShown) {
+    // The scan does not wait for the saved list: on a warm disk its list comes first, and a
+    // saved list that arrives later must not replace it.
+    // The waiting read holds a worker thread; the scan needs another.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(threads, 2));
+    const auto restoreThreads = qScopeGuard([&] { pool.setMaxThreadCount(threads); });
+    waitForTask(ModListCache().write({cachedVariant()}, modsFolderPath));
+    const QByteArray savedText = cacheText();
+    ASSERT_TRUE(QFile::remove(cacheFile()));
+    SlowFile slowCache(cacheFile());
+    recordPublishedLists();
+    configureGame();
+    scannedVariants();
+    EXPECT_EQ(published, QList<QStringList>{allScanned});
+
+    ASSERT_TRUE(slowCache.deliver(savedText));
+    ASSERT_TRUE(runUntil([&] {
+        return log.count(LogLevel::info, QStringLiteral("read after the mods folder scan ended; not showing it")) == 1;
+    }));
+    // The scan's list is then saved for the next run.
+    ASSERT_TRUE(runUntil([&] { return cacheText().contains("Zeta-2.0"); }));
+    EXPECT_EQ(published, QList<QStringList>{allScanned});
+    EXPECT_EQ(currentFolderNames(), allScanned);
+    EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("from the last launch")), 0);
+
+    // A partial reload builds on the scan's list, not on the saved one.
+    writeMod(QStringLiteral("Late/mod_info.json"), descriptor("late", "1.0", "0.98a"));
+    waitForTask(notifier().reloadModVariantsFromFolders(QStringList{modPath(QStringLiteral("Late"))}));
+    QStringList withLate = allScanned;
+    withLate.append(QStringLiteral("Late"));
+    EXPECT_EQ(currentFolderNames(), withLate);
 }
 
 TEST_F(ModVariantsNotifierTest, ASavedListOfAnotherFolderOrOneThatCannotBeReadIsNeverShown) {

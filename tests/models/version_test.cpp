@@ -1,4 +1,5 @@
 #include "models/version.h"
+#include "models/version_order.h"
 #include "utils/logging.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ TEST(VersionTest, CompareVersionsOrdersTheWorkedExamples) {
         EXPECT_EQ(Version::compareVersions(left, right), result) << a << " vs " << b;
         EXPECT_EQ(Version::compareVersions(right, left), -result) << b << " vs " << a;
         EXPECT_EQ(Version::parse(left).compareTo(Version::parse(right)), result) << a << " vs " << b;
+        EXPECT_EQ(VersionOrderKey::compare(VersionOrderKey(left), VersionOrderKey(right)), result) << a << " vs " << b;
     }
 }
 
@@ -336,6 +338,75 @@ TEST(VersionTest, SortVersionsOrdersAscending) {
     for (const Version& version : versions) texts << version.toString();
     EXPECT_EQ(texts.join(QLatin1Char(' ')),
               QStringLiteral("0.9.5 0.9.5a 1.0-beta 1.0-rc1 1.0 1.0.0 1.2 1.10"));
+}
+
+// A table of every kind of text: odd ones, release versions, and each text more than once.
+std::vector<QString> variedVersionTable(std::mt19937& random, int size) {
+    std::vector<QString> texts;
+    std::uniform_int_distribution<int> kind(0, 3);
+    while (static_cast<int>(texts.size()) < size) {
+        switch (kind(random)) {
+        case 0: texts.push_back(randomVersionText(random)); break;
+        case 1:
+            if (!texts.empty()) {
+                texts.push_back(texts[std::uniform_int_distribution<std::size_t>(0, texts.size() - 1)(random)]);
+                break;
+            }
+            [[fallthrough]];
+        default: texts.push_back(randomReleaseText(random)); break;
+        }
+    }
+    return texts;
+}
+
+TEST(VersionTest, KeysTokenisedOnceCompareAsTheTextsDo) {
+    std::mt19937 random(4242);
+    const std::vector<QString> texts = variedVersionTable(random, 300);
+    std::vector<VersionOrderKey> keys;
+    for (const QString& text : texts) keys.emplace_back(text);
+    for (std::size_t a = 0; a < texts.size(); ++a) {
+        ASSERT_EQ(keys[a].text(), texts[a]);
+        for (std::size_t b = 0; b < texts.size(); ++b) {
+            ASSERT_EQ(VersionOrderKey::compare(keys[a], keys[b]), Version::compareVersions(texts[a], texts[b]))
+                << texts[a].toStdString() << " | " << texts[b].toStdString();
+        }
+    }
+}
+
+TEST(VersionTest, SortingByKeysGivesTheOrderOfPairwiseComparisons) {
+    // Also on tables longer than the comparison caches and on odd texts whose order has
+    // cycles: the sort asks the same questions and gets the same answers, so the order is the
+    // same item for item.
+    std::mt19937 random(1701);
+    for (const int size : {0, 1, 2, 7, 9, 40, 333, 1500}) {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<Version> versions;
+            for (const QString& text : variedVersionTable(random, size)) versions.push_back(Version::parse(text, round == 1));
+            if (round == 2) {
+                // Versions read from records without raw compare by their parts.
+                for (Version& version : versions) version.raw.reset();
+            }
+            std::vector<Version> pairwise = versions;
+            stableSortByComparison(pairwise, [](const Version& a, const Version& b) { return a.compareTo(b); });
+            std::vector<Version> byKeys = versions;
+            sortVersions(byKeys);
+            ASSERT_EQ(byKeys.size(), pairwise.size());
+            for (std::size_t i = 0; i < byKeys.size(); ++i) {
+                // Equal versions are told apart by their parts, which sanitizing changes.
+                ASSERT_EQ(byKeys[i].toString(), pairwise[i].toString()) << "size " << size << " at " << i;
+                ASSERT_TRUE(byKeys[i].equalsSymbolic(pairwise[i])) << "size " << size << " at " << i;
+            }
+        }
+    }
+
+    // Items other than versions, keyed by a text, keep their own identity and stable order.
+    std::vector<std::pair<QString, int>> items;
+    for (const QString& text : variedVersionTable(random, 200)) items.emplace_back(text, static_cast<int>(items.size()));
+    auto pairwise = items;
+    stableSortByComparison(pairwise, [](const auto& a, const auto& b) { return Version::compareVersions(a.first, b.first); });
+    auto byKeys = items;
+    sortByVersionText(byKeys, [](const auto& item) { return item.first; });
+    EXPECT_EQ(byKeys, pairwise);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <gtest/gtest.h>
 
@@ -597,6 +598,94 @@ TEST(BackgroundEffectsTest, ShrinkingAndGrowingAgainRestoresThePositions) {
     for (std::size_t i = 0; i < original.size(); ++i) {
         expectNear(static_cast<const StarfieldEffect&>(*stars).stars()[i].position,
                    QPointF(original[i].position.x() / 2, original[i].position.y() * 2));
+    }
+}
+
+// The picture an effect paints into an image, and the one its plain shapes give: recorded on a
+// QPicture, whose engine is not the raster engine (so clip bands, cached layers and reduced
+// clouds do not apply), then replayed into an image.
+struct Renders {
+    QImage direct;
+    QImage plain;
+};
+
+Renders renderBothWays(BackgroundEffect& effect, const QSizeF& size, const BackgroundPaintContext& context) {
+    Renders renders{QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied),
+                    QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied)};
+    QPicture picture;
+    QPainter recorder(&picture);
+    effect.paint(recorder, size, context);
+    recorder.end();
+    renders.plain.fill(Qt::transparent);
+    QPainter replay(&renders.plain);
+    replay.drawPicture(0, 0, picture);
+    replay.end();
+
+    renders.direct.fill(Qt::transparent);
+    QPainter painter(&renders.direct);
+    effect.paint(painter, size, context);
+    painter.end();
+    return renders;
+}
+
+struct PixelDifference {
+    int largest = 0;
+    // Pixels with a channel more than two levels apart.
+    long visible = 0;
+};
+
+PixelDifference differenceOf(const QImage& a, const QImage& b) {
+    PixelDifference difference;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int channel = std::max({std::abs(qAlpha(left[x]) - qAlpha(right[x])),
+                                          std::abs(qRed(left[x]) - qRed(right[x])),
+                                          std::abs(qGreen(left[x]) - qGreen(right[x])),
+                                          std::abs(qBlue(left[x]) - qBlue(right[x]))});
+            difference.largest = std::max(difference.largest, channel);
+            difference.visible += channel > 2 ? 1 : 0;
+        }
+    }
+    return difference;
+}
+
+// How far a pixel of the direct picture may be from the plain one: clip bands give the same
+// pixels; a cached layer (radar rings) and clouds drawn reduced and stretched are within a few
+// levels; the circuit traces come from a layer beneath every pulse, so where a later trace
+// crosses an earlier wire's pulse, the faint trace and the bright dot are blended the other way
+// round (a few hundred pixels of 800,000).
+int largestDifference(BackgroundStyle style) {
+    switch (style) {
+    case BackgroundStyle::nebula:
+    case BackgroundStyle::radar: return 8;
+    case BackgroundStyle::circuitry: return 64;
+    default: return 0;
+    }
+}
+
+TEST(BackgroundEffectsTest, TheRasterShortcutsPaintThePictureOfThePlainShapes) {
+    for (const BackgroundStyle style : enumMembers<BackgroundStyle>()) {
+        for (const QSizeF& size : {large, toolbar}) {
+            for (const auto& context : {themeColors(), rainbowColors()}) {
+                const std::string label = enumName(style).toStdString() + " " + std::to_string(int(size.width())) +
+                                          (context.isRainbow ? " rainbow" : "");
+                const auto effect = seeded(style, size);
+                BackgroundPaintContext frame = context;
+                for (int round = 0; round < 3; ++round) {
+                    for (int step = 0; step < 20; ++step) {
+                        frame.time += 1.0 / 60;
+                        effect->update(size, std::nullopt, 1.0 / 60, frame.time);
+                    }
+                    const Renders renders = renderBothWays(*effect, size, frame);
+                    const PixelDifference difference = differenceOf(renders.direct, renders.plain);
+                    EXPECT_LE(difference.largest, largestDifference(style)) << label;
+                    // At most one pixel in 2,000 visibly different.
+                    EXPECT_LE(difference.visible, renders.direct.width() * renders.direct.height() / 2000) << label;
+                }
+            }
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "themes/backgrounds/aurora_effect.h"
 
+#include "themes/backgrounds/raster_bands.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -9,6 +11,8 @@
 
 namespace {
 constexpr double twoPi = 2 * std::numbers::pi;
+// Rows per clip band (see RasterBands).
+constexpr int ribbonBand = 20;
 }
 
 void AuroraEffect::seed(const QSizeF&, EffectRandom& random) {
@@ -47,6 +51,7 @@ void AuroraEffect::draw(QPainter& painter, const QSizeF& size, const BackgroundP
     // antialiased fill of such long, thin shapes costs milliseconds per frame.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
+    RasterBands bands(painter);
     for (const Ribbon& ribbon : ribbons_) {
         for (int k = 0; k < bandPoints; ++k) {
             const double u = static_cast<double>(k) / last;
@@ -66,6 +71,7 @@ void AuroraEffect::draw(QPainter& painter, const QSizeF& size, const BackgroundP
         }
         const double glow = std::sin(ribbon.glowRate * time * speed_ + ribbon.glowPhase) * 0.4 + 0.6;
         painter.setBrush(withAlpha(colorAt(context.colors, ribbon.colorIndex), glow * 0.11 * context.intensity));
-        painter.drawPolygon(band_, Qt::WindingFill);
+        // Without antialiasing a ribbon has one or two spans per row.
+        bands.rows(band_.boundingRect(), ribbonBand, [&] { painter.drawPolygon(band_, Qt::WindingFill); });
     }
 }

@@ -1,11 +1,17 @@
 #include "themes/backgrounds/circuitry_effect.h"
 
+#include "themes/backgrounds/raster_bands.h"
+
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Device pixels per tile of a trace: two segments meeting in a tile stay below the batch size
+// that goes to the thread pool.
+constexpr int traceTile = 20;
 
 QPointF gridNode(int column, int row) {
     return QPointF(column * CircuitryEffect::gridPitch, row * CircuitryEffect::gridPitch);
@@ -86,6 +92,7 @@ void CircuitryEffect::seed(const QSizeF& size, EffectRandom& random) {
     wires_.clear();
     wires_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) wires_.push_back(Wire::random(columns, rows, random));
+    ++shapesVersion_;
 }
 
 void CircuitryEffect::advance(const QSizeF&, std::optional<QPointF>, double dt, double) {
@@ -95,20 +102,47 @@ void CircuitryEffect::advance(const QSizeF&, std::optional<QPointF>, double dt, 
     }
 }
 
-void CircuitryEffect::draw(QPainter& painter, const QSizeF&, const BackgroundPaintContext& context) {
-    for (const Wire& wire : wires_) {
-        if (!(wire.totalLength > 0)) continue;
+void CircuitryEffect::draw(QPainter& painter, const QSizeF& size, const BackgroundPaintContext& context) {
+    const auto traceColor = [&](const Wire& wire) {
+        return withAlpha(colorAt(context.colors, wire.colorIndex), 0.1 * context.intensity);
+    };
+    const auto drawTrace = [&](QPainter& target, const Wire& wire) {
+        tracePen_.setColor(traceColor(wire));
+        target.setPen(tracePen_);
+        target.setBrush(Qt::NoBrush);
+        const int count = static_cast<int>(wire.points.size());
+        // A trace is two spans per pixel along it (see RasterBands).
+        RasterBands traceBands(target);
+        traceBands.alongPolyline(wire.points.data(), count, traceTile,
+                                 [&] { target.drawPolyline(wire.points.data(), count); });
+    };
+    const auto drawDots = [&](const Wire& wire) {
         const QColor color = colorAt(context.colors, wire.colorIndex);
-        tracePen_.setColor(withAlpha(color, 0.1 * context.intensity));
-        painter.setPen(tracePen_);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(wire.points.data(), static_cast<int>(wire.points.size()));
-
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(color, 0.7 * context.intensity));
         painter.drawEllipse(wire.pointAt(wire.pulseDistance), 2.2, 2.2);
         painter.setBrush(withAlpha(color, 0.25 * context.intensity));
         painter.drawEllipse(wire.points.back(), 1.6, 1.6);
+    };
+
+    const RasterBands bands(painter);
+    if (bands.applies()) {
+        // The traces never move: they come from a layer drawn when the wires or colours change.
+        traces_.draw(painter, {size, bands.scale(), context.colors, context.intensity, shapesVersion_},
+                     [&](QPainter& layer) {
+                         for (const Wire& wire : wires_) {
+                             if (wire.totalLength > 0) drawTrace(layer, wire);
+                         }
+                     });
+        for (const Wire& wire : wires_) {
+            if (wire.totalLength > 0) drawDots(wire);
+        }
+        return;
+    }
+    for (const Wire& wire : wires_) {
+        if (!(wire.totalLength > 0)) continue;
+        drawTrace(painter, wire);
+        drawDots(wire);
     }
 }
 
@@ -116,4 +150,5 @@ void CircuitryEffect::rescale(const QSizeF& oldSize, const QSizeF& newSize) {
     const double sx = newSize.width() / oldSize.width();
     const double sy = newSize.height() / oldSize.height();
     for (Wire& wire : wires_) wire.rescale(sx, sy);
+    ++shapesVersion_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "themes/backgrounds/background_effect.h"
+#include "themes/backgrounds/static_layer.h"
 
 #include <QPen>
 
@@ -59,4 +60,6 @@ protected:
 private:
     std::vector<Wire> wires_;
     QPen tracePen_;
+    StaticLayer traces_;
+    int shapesVersion_ = 0;
 };

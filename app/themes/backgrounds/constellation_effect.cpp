@@ -1,5 +1,7 @@
 #include "themes/backgrounds/constellation_effect.h"
 
+#include "themes/backgrounds/raster_bands.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -60,16 +62,22 @@ void ConstellationEffect::advance(const QSizeF& size, std::optional<QPointF>, do
 void ConstellationEffect::draw(QPainter& painter, const QSizeF& size, const BackgroundPaintContext& context) {
     const int count = std::min(activeCount(size), poolSize());
     painter.setBrush(Qt::NoBrush);
+    RasterBands bands(painter);
+    // Only pairs that may be linked get the exact distance.
+    constexpr double nearEnough = (linkDistance + 1) * (linkDistance + 1);
     for (int i = 0; i < count; ++i) {
         const QPointF& a = nodes_[static_cast<std::size_t>(i)].position;
         for (int j = i + 1; j < count; ++j) {
             const QPointF& b = nodes_[static_cast<std::size_t>(j)].position;
-            const double distance = std::hypot(a.x() - b.x(), a.y() - b.y());
+            const double dx = a.x() - b.x();
+            const double dy = a.y() - b.y();
+            if (dx * dx + dy * dy > nearEnough) continue;
+            const double distance = std::hypot(dx, dy);
             if (distance >= linkDistance) continue;
             linkPen_.setColor(
                 withAlpha(colorAt(context.colors, i + j), (1 - distance / linkDistance) * 0.22 * context.intensity));
             painter.setPen(linkPen_);
-            painter.drawLine(a, b);
+            bands.alongSegment(a, b, RasterBands::lineBand, [&] { painter.drawLine(a, b); });
         }
     }
     painter.setPen(Qt::NoPen);

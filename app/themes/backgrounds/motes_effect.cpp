@@ -10,6 +10,9 @@
 namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
+// A little past the squared distance of the widest neighbour rule, so that rounding never
+// skips a neighbour the rule counts.
+constexpr double farthestRule = 76.0 * 76.0;
 
 double length(const QPointF& v) { return std::hypot(v.x(), v.y()); }
 
@@ -70,6 +73,8 @@ void MotesEffect::advance(const QSizeF& size, std::optional<QPointF> pointer, do
             if (j == i) continue;
             const Mote& other = motes_[static_cast<std::size_t>(j)];
             const QPointF away = mote.position - other.position;
+            // Neighbours farther than the widest rule below (75) add nothing; most are.
+            if (away.x() * away.x() + away.y() * away.y() > farthestRule) continue;
             const double d = length(away);
             if (!(d > 0)) continue;
             if (d < separation) push += away / d * ((1 - d / separation) * 90);

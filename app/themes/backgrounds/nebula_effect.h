@@ -2,6 +2,8 @@
 
 #include "themes/backgrounds/background_effect.h"
 
+#include <QImage>
+
 #include <vector>
 
 // Four large soft clouds drifting and pulsing slowly; drawn purely from the animated time.
@@ -37,4 +39,6 @@ protected:
 
 private:
     std::vector<Blob> blobs_;
+    // The clouds at a reduced size, for large areas.
+    QImage clouds_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "themes/backgrounds/background_effect.h"
+#include "themes/backgrounds/static_layer.h"
 
 #include <vector>
 
@@ -34,4 +35,5 @@ protected:
 
 private:
     std::vector<Blip> blips_;
+    StaticLayer rings_;
 };

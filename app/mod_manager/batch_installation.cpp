@@ -1,6 +1,6 @@
 #include "mod_manager/batch_installation.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_by_signature.h"
 #include "halyx/app_settings_notifier.h"
 #include "halyx/activity_state.h"
 #include "halyx/app_state.h"

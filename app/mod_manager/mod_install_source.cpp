@@ -1,6 +1,6 @@
 #include "mod_manager/mod_install_source.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_safety.h"
 #include "utils/file_system_exception.h"
 #include "utils/run_in_background.h"
 

@@ -1,6 +1,6 @@
 #include "mod_manager/mod_installer.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_by_signature.h"
 #include "halyx/app_settings_notifier.h"
 #include "halyx/mod_state.h"
 #include "mod_manager/staging_folders.h"

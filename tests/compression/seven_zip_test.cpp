@@ -1,3 +1,4 @@
+#include "compression/archive_by_signature.h"
 #include "compression/seven_zip.h"
 
 #include "utils/file_system_exception.h"
@@ -342,7 +343,9 @@ TEST(SevenZipProgram, AMissingProgramFailsWithAClearMessage) {
 TEST(SevenZipProgram, TheProviderGivesTheInstalled7Zip) {
     ProviderContainer container;
     const std::shared_ptr<ArchiveInterface> tool = waitForTask(container.future(archiveProvider));
-    const auto* sevenZip = dynamic_cast<const SevenZip*>(tool.get());
+    const auto* bySignature = dynamic_cast<const ArchiveBySignature*>(tool.get());
+    ASSERT_NE(bySignature, nullptr);
+    const auto* sevenZip = dynamic_cast<const SevenZip*>(bySignature->sevenZip().get());
     ASSERT_NE(sevenZip, nullptr);
     EXPECT_TRUE(QFileInfo(sevenZip->sevenZipExecutable()).isExecutable()) << sevenZip->sevenZipExecutable().toStdString();
 }

@@ -66,6 +66,16 @@ QString versionText(const ModInfo& modInfo) {
     return modInfo.version ? modInfo.version->toString() : QString();
 }
 
+// Each failure of the entry on a line of its own: the mod's name, else the entry's, and why.
+std::optional<QString> errorMessageOf(const BatchEntry& entry) {
+    QStringList messages;
+    for (const BatchEntryError& failure : entry.errors) {
+        messages << (failure.modInfo ? modDisplayName(*failure.modInfo) : entry.displayName()) + QStringLiteral(": ") +
+                        exceptionText(failure.err);
+    }
+    return messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.join(u'\n'));
+}
+
 }  // namespace
 
 // ---- Rules ---------------------------------------------------------------------------------------
@@ -451,12 +461,7 @@ QCoro::Task<void> BatchInstallationNotifier::extractSingleEntry(std::shared_ptr<
     }
 
     entry->currentModName.reset();
-    QStringList messages;
-    for (const BatchEntryError& failure : entry->errors) {
-        messages << (failure.modInfo ? modDisplayName(*failure.modInfo) : entry->displayName()) + QStringLiteral(": ") +
-                        exceptionText(failure.err);
-    }
-    entry->errorMessage = messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.join(u'\n'));
+    entry->errorMessage = errorMessageOf(*entry);
     entry->status = entry->errors.isEmpty() ? BatchEntryStatus::done : BatchEntryStatus::failed;
     if (entry->download && !entry->installedModInfos.isEmpty()) {
         entry->download->setInstallProgress(
@@ -543,9 +548,19 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
                         co_await switching;
                     }
                     anySwitched = true;
-                } catch (const std::exception& error) {
+                } catch (...) {
+                    // The install stands, but the user must hear that the old version is still the
+                    // one the game loads: the entry reports it like a failed mod.
+                    const std::exception_ptr error = std::current_exception();
                     Fimber::w(QStringLiteral("Batch finalize: failed to activate ") + modInfo.zuliId() +
-                              QStringLiteral(" after installing: ") + QString::fromUtf8(error.what()));
+                              QStringLiteral(" after installing: ") + exceptionText(error));
+                    const std::exception_ptr reported = std::make_exception_ptr(HalyxException(
+                        appText("install.switch.failed"_msg).arg(versionText(modInfo), exceptionText(error))));
+                    if (!entry->error) entry->error = reported;
+                    entry->errors.append({reported, modInfo, stackTraceOfException(error)});
+                    entry->status = BatchEntryStatus::failed;
+                    entry->errorMessage = errorMessageOf(*entry);
+                    if (entry->download && !entry->download->taskHasError()) entry->download->setTaskError(reported);
                 }
             }
         }

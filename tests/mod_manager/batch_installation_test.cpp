@@ -233,16 +233,34 @@ TEST_F(BatchInstallationTest, TheNewVersionBecomesActiveWhenTheModWasEnabled) {
     ASSERT_EQ(mods.size(), 1);
     ASSERT_TRUE(mods.first().findFirstEnabled());
     EXPECT_EQ(mods.first().findFirstEnabled()->modInfo.version->toString(), QStringLiteral("2.0"));
+}
 
-    // A switch that fails is logged; the install itself stands.
-    notifier().setSwitchActiveVariant([](Mod, ModVariant) -> QCoro::Task<void> {
-        throw HalyxException(QStringLiteral("cannot switch"));
-        co_return;
-    });
-    install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("3.0"))});
-    EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.done")});
-    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-3.0/mod_info.json.disabled")));
-    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json")));
+TEST_F(BatchInstallationTest, AFailedSwitchToTheNewVersionIsReportedWithTheInstall) {
+    installMod(QStringLiteral("MyMod-1.0"), QStringLiteral("MyMod"), QStringLiteral("1.0"));
+    // A stray disabled descriptor beside the active one: the old version cannot be disabled.
+    writeFile(QStringLiteral("Starsector/mods/MyMod-1.0/mod_info.json.disabled"), "stray");
+    enableInGame({QStringLiteral("MyMod")});
+    loadMods();
+
+    install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("2.0"))});
+
+    // Installed, but the game still loads the old version, and the user is told so.
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json.disabled")));
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.0/mod_info.json")));
+    const auto entry = batch()->entries.first();
+    EXPECT_EQ(entry->status, BatchEntryStatus::failed);
+    EXPECT_EQ(entry->installedModInfos.size(), 1);
+    ASSERT_TRUE(entry->errorMessage);
+    EXPECT_TRUE(entry->errorMessage->startsWith(
+        QStringLiteral("MyMod: Installed, but could not switch to the new version 2.0; the version enabled before is "
+                       "still the enabled one: Cannot disable MyMod-1.0")))
+        << entry->errorMessage->toStdString();
+    ASSERT_EQ(presenter->failures.size(), 1);
+    EXPECT_EQ(presenter->failures.first().modInfo->version->toString(), QStringLiteral("2.0"));
+    ASSERT_EQ(activities.size(), 2);
+    EXPECT_FALSE(activities[0].failed);
+    EXPECT_TRUE(activities[1].failed);
+    EXPECT_EQ(activities[1].errorMessage, entry->errorMessage);
 }
 
 TEST_F(BatchInstallationTest, AFailedModIsListedWhileTheOtherModOfItsSourceStaysInstalled) {

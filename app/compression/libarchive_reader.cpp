@@ -30,7 +30,7 @@ using ArchiveHandle = std::unique_ptr<struct archive, decltype(&archive_read_fre
 
 QString libarchiveError(struct archive* reader) {
     const char* text = archive_error_string(reader);
-    return text != nullptr ? QString::fromUtf8(text) : QStringLiteral("unknown error");
+    return text != nullptr && *text != '\0' ? QString::fromUtf8(text) : QStringLiteral("unknown error");
 }
 
 // What libarchive's words say of a failed read.
@@ -47,7 +47,10 @@ ArchiveFailure failureOf(struct archive* reader) {
     if (says({"encrypt", "password"})) return {ArchiveFailureCause::needsPassword, {}};
     if (says({"unrecognized archive format"})) return {ArchiveFailureCause::notAnArchive, {}};
     if (says({"crc", "checksum", "damaged", "corrupt", "bad rar", "invalid"})) return {ArchiveFailureCause::damaged, {}};
-    if (says({"unsupported", "not supported"})) return {ArchiveFailureCause::unsupportedMethod, {}};
+    // Not every "unsupported" is a method: a damaged block reads as an unsupported header too.
+    if (says({"compression method", "unsupported method", "unsupported compression"})) {
+        return {ArchiveFailureCause::unsupportedMethod, {}};
+    }
     return {};
 }
 

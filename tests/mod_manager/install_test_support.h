@@ -8,6 +8,7 @@
 #include "halyx/mod_state.h"
 #include "halyx/settings_test_support.h"
 #include "mod_manager/batch_installation.h"
+#include "support/archive_test_support.h"
 #include "utils/provider_container.h"
 
 #include <QDir>
@@ -44,33 +45,6 @@ inline void packArchive(const QString& folder, const QString& archive, const QSt
     process.start(sevenZipProgram, arguments);
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-// Points the system's temporary folder (TMPDIR) at `folder` for its lifetime, so that what a
-// test leaves there can be seen.
-class TemporaryFolderOverride {
-public:
-    explicit TemporaryFolderOverride(const QString& folder) : previous_(qgetenv("TMPDIR")) {
-        QDir().mkpath(folder);
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolderOverride() {
-        if (previous_.isNull()) {
-            qunsetenv("TMPDIR");
-        } else {
-            qputenv("TMPDIR", previous_);
-        }
-    }
-    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
-    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
-
-private:
-    QByteArray previous_;
-};
-
-// Everything in a folder, hidden entries too.
-inline QStringList folderEntries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // Writes a zip whose entry names are kept byte for byte as given (7-Zip would change some), as

@@ -11,6 +11,7 @@
 #include "mod_manager/install_recorders.h"
 #include "mod_manager/mod_manager_notifier.h"
 #include "mod_manager/staging_folders.h"
+#include "utils/string_utils.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -94,14 +95,9 @@ int clampConcurrentExtractions(qint64 setting) { return static_cast<int>(std::cl
 
 QString folderNameHint(const ExtractedModInfo& mod) {
     const QString parent = parentPathInSource(mod.extractedFile.sourceFile);
-    if (parent != QLatin1String(".")) return parent.section(u'/', -1);
-    QString name = modDisplayName(mod.modInfo);
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("#<>:\"/\\|?*").contains(c)) c = u'_';
-    }
-    name = name.trimmed();
-    if (name.size() > 255) name = name.left(255);
-    return name;
+    // A folder of the archive may be named anything an archive can hold (line breaks, controls).
+    if (parent != QLatin1String(".")) return fixFilenameForFileSystem(parent.section(u'/', -1));
+    return fixFilenameForFileSystem(modDisplayName(mod.modInfo));
 }
 
 QString addressForLog(const QString& address) {

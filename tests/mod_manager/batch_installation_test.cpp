@@ -358,6 +358,69 @@ TEST_F(BatchInstallationTest, ASourceArrivingWhileTheDialogIsOpenJoinsTheBatch) 
               (QStringList{QStringLiteral("first-1.0"), QStringLiteral("late-1.0"), QStringLiteral("second-1.0")}));
 }
 
+TEST_F(BatchInstallationTest, ModsInstallFromRarArchivesWhateverTheirName) {
+    const auto rarOf = [&](const QString& file, const QString& id) {
+        return writeFile(file, storedRar5Archive({
+                                   {QStringLiteral("Pack"), {}, RarItem::Kind::folder},
+                                   {QStringLiteral("Pack/mod_info.json"), modInfoJson(id, QStringLiteral("1.0"))},
+                                   {QStringLiteral("Pack/data/readme.txt"), id.toUtf8()},
+                                   {QStringLiteral("Pack/data/same.txt"), {}, RarItem::Kind::symbolicLink,
+                                    QStringLiteral("readme.txt")},
+                               }));
+    };
+    // Chosen by what the file is, not by its name.
+    const QString rar = rarOf(QStringLiteral("rarmod.rar"), QStringLiteral("rarmod"));
+    const QString misnamed = rarOf(QStringLiteral("misnamed.zip"), QStringLiteral("misnamed"));
+    // A real RAR archive without a mod: read, and found to hold none.
+    const QString noMod = fixturePath(QStringLiteral("archives/rar5-file-links-dir.rar"));
+
+    install({rar, misnamed, noMod}, true);
+
+    EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done"),
+                                            QStringLiteral("BatchEntryStatus.failed")}));
+    EXPECT_EQ(batch()->entries[2]->errorMessage, QStringLiteral("No mod_info.json found in source"));
+    EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral("misnamed-1.0"), QStringLiteral("rarmod-1.0")}));
+    for (const QString& id : {QStringLiteral("rarmod"), QStringLiteral("misnamed")}) {
+        const QString folder = modsFolder + u'/' + id + QStringLiteral("-1.0");
+        QFile readme(folder + QStringLiteral("/data/readme.txt"));
+        ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readme.readAll(), id.toUtf8());
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/data/same.txt")).symLinkTarget(), folder + QStringLiteral("/data/readme.txt"));
+    }
+    const QList<Mod> mods = loadMods();
+    EXPECT_EQ(mods.size(), 2);
+}
+
+TEST_F(BatchInstallationTest, NamesFromAModBecomeSafeFolderNamesInsideTheModsFolder) {
+    changeSettings([](Settings& settings) { settings.folderNamingSetting = FolderNamingSetting::doNotChangeNamesEver; });
+    // A descriptor at the top of the archive names the folder by the mod's id; the others by
+    // the archive's folder, whatever bytes its name holds.
+    writeRawZip(path(QStringLiteral("escape.zip")),
+                {{"mod_info.json", R"({"id": "../../halyx_escape_id", "version": "1.0"})"}});
+    writeRawZip(path(QStringLiteral("control.zip")),
+                {{"Tab\x01Mod/mod_info.json", modInfoJson(QStringLiteral("control"), QStringLiteral("1.0"))},
+                 {"Tab\x01Mod/data/readme.txt", "control"}});
+    // A folder named like a staging folder would be trashed as a leftover by the next install.
+    writeRawZip(path(QStringLiteral("staging.zip")),
+                {{".halyx-staging-evil/mod_info.json", modInfoJson(QStringLiteral("evil"), QStringLiteral("1.0"))}});
+
+    install({path(QStringLiteral("escape.zip")), path(QStringLiteral("control.zip")), path(QStringLiteral("staging.zip"))},
+            true);
+    EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done"),
+                                            QStringLiteral("BatchEntryStatus.done")}));
+    const QStringList installed{QStringLiteral(".._.._halyx_escape_id"), QStringLiteral("Tab_Mod"), QStringLiteral("evil")};
+    EXPECT_EQ(modsFolderEntries(), installed);
+    EXPECT_TRUE(hasFile(QStringLiteral("Tab_Mod/data/readme.txt")));
+    EXPECT_FALSE(QFileInfo::exists(gameFolder + QStringLiteral("/halyx_escape_id")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("halyx_escape_id"))));
+
+    // The next install leaves every one of them in place.
+    install({zipOf(QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("1.0"))});
+    EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral(".._.._halyx_escape_id"), QStringLiteral("Alpha"),
+                                                QStringLiteral("Tab_Mod"), QStringLiteral("evil")}));
+    EXPECT_TRUE(trashedNames().isEmpty());
+}
+
 TEST_F(BatchInstallationTest, ABatchFirstMovesStagingFoldersOfInterruptedInstallsToTheTrash) {
     // What a killed same-version reinstall leaves: its staging folder with the replaced copy.
     const QString leftover = QStringLiteral(".halyx-staging-9d1c2e4f-0000-4000-8000-00000000000a");

@@ -48,39 +48,69 @@ StagingFolderClaim::~StagingFolderClaim() {
     claimedNames().remove(name_);
 }
 
-QString StagingFolderClaim::create(const QString& modsFolder) {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString staging = modsFolder + u'/' + QLatin1String(stagingFolderPrefix) + id;
-    // Made and locked under a name no clean-up looks at, then given its name in one rename.
-    const QString preparing = modsFolder + QStringLiteral("/.halyx-preparing-") + id;
-    claim(staging);
+namespace {
+
+// Makes the folder under a name of its own, locks a file inside it, and gives it the staging
+// folder's name in one rename. Answers the lock's descriptor, or -1 with errno set.
+int createLockedFolder(const QString& preparing, const QString& staging) {
     if (!QDir().mkdir(preparing)) {
-        throw FileSystemException(QStringLiteral("Could not create a staging folder in the mods folder"), preparing);
+        errno = EEXIST;
+        return -1;
     }
     const QByteArray lockFile = QFile::encodeName(preparing + u'/' + QLatin1String(stagingLockFileName));
     const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int openError = errno;
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = fd < 0 ? openError : errno;
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         // A file system without locks (some network shares) still gets the install; only this
         // process then knows the folder is in use.
-        if (fd >= 0 && (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS)) {
-            Fimber::w(QStringLiteral("The staging folder cannot be locked on this file system: ") + preparing);
-        } else {
-            if (fd >= 0) ::close(fd);
-            QDir(preparing).removeRecursively();
-            throw FileSystemException(QStringLiteral("Could not lock a staging folder in the mods folder: ") +
-                                          QString::fromLocal8Bit(std::strerror(error)),
-                                      preparing, error);
+        if (error != ENOLCK && error != EOPNOTSUPP && error != ENOSYS) {
+            ::close(fd);
+            errno = error;
+            return -1;
         }
+        Fimber::w(QStringLiteral("The staging folder cannot be locked on this file system: ") + preparing);
     }
-    if (!QDir().rename(preparing, staging)) {
+    // Fails when a clean-up took the folder before it was locked: it then holds nothing.
+    const QByteArray from = QFile::encodeName(preparing);
+    const QByteArray to = QFile::encodeName(staging);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
         ::close(fd);
-        QDir(preparing).removeRecursively();
-        throw FileSystemException(QStringLiteral("Could not create a staging folder in the mods folder"), staging);
+        errno = error;
+        return -1;
     }
-    lockFd_ = fd;
-    return staging;
+    return fd;
+}
+
+}  // namespace
+
+QString StagingFolderClaim::create(const QString& modsFolder) {
+    // A clean-up of another process may take the folder in the moment before it is locked, as
+    // it would a killed install's; then it is made again under a new name.
+    constexpr int attempts = 3;
+    int error = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString staging = modsFolder + u'/' + QLatin1String(stagingFolderPrefix) + id;
+        // A name a clean-up takes for a leftover, which a killed install may leave too.
+        const QString preparing = modsFolder + u'/' + QLatin1String(stagingFolderPrefix) + QStringLiteral("preparing-") + id;
+        claim(staging);
+        const int fd = createLockedFolder(preparing, staging);
+        if (fd >= 0) {
+            lockFd_ = fd;
+            return staging;
+        }
+        error = errno;
+        // Only what this attempt made goes: at most the lock file in its folder.
+        QFile::remove(preparing + u'/' + QLatin1String(stagingLockFileName));
+        QDir().rmdir(preparing);
+        Fimber::w(QStringLiteral("Could not create a staging folder in ") + modsFolder + QStringLiteral(": ") +
+                  QString::fromLocal8Bit(std::strerror(error)));
+    }
+    throw FileSystemException(QStringLiteral("Could not create a staging folder in the mods folder: ") +
+                                  QString::fromLocal8Bit(std::strerror(error)),
+                              modsFolder, error);
 }
 
 bool isStagingFolderLocked(const QString& stagingFolder) {

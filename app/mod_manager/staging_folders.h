@@ -28,9 +28,9 @@ public:
     StagingFolderClaim& operator=(const StagingFolderClaim&) = delete;
 
     // Creates a new staging folder in the mods folder, claimed within this process and locked
-    // for every other one, and answers its path. It appears under its name with the lock already
-    // held, so no clean-up ever sees it unlocked while the install runs. Throws
-    // FileSystemException.
+    // for every other one, and answers its path. It is made and locked under a name of its own
+    // (with the prefix, so a killed install's half-made folder is cleaned up too) and appears
+    // under its name with the lock already held. Throws FileSystemException.
     QString create(const QString& modsFolder);
     // Claims a folder within this process only (by its name; a previous claim of this object ends).
     void claim(const QString& stagingFolder);

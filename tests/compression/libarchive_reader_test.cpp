@@ -6,7 +6,6 @@
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,19 +23,8 @@ protected:
     QString temporaryFolder() const { return path(QStringLiteral("tmp")); }
     QString rarFixture(const QString& name) const { return fixturePath(QStringLiteral("archives/") + name); }
 
-    // Every file, folder and link below a folder, relative, sorted; links are not followed.
-    QStringList tree(const QString& folder) const {
-        QStringList found;
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) found.append(QDir(folder).relativeFilePath(it.next()));
-        found.sort();
-        return found;
-    }
-    QByteArray read(const QString& file) const {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static QStringList tree(const QString& folder) { return folderTree(folder); }
+    static QByteArray read(const QString& file) { return fileBytes(file); }
     QString writeRar(const QString& name, const QList<RarItem>& items) const {
         return writeFile(name, storedRar5Archive(items));
     }

@@ -88,15 +88,7 @@ protected:
         return QDir(path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    // Every file and folder below a folder, relative, sorted; links are not followed.
-    QStringList tree(const QString& folder) const {
-        QStringList found;
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) found.append(QDir(folder).relativeFilePath(it.next()));
-        found.sort();
-        return found;
-    }
+    static QStringList tree(const QString& folder) { return folderTree(folder); }
 
     static void run(const QString& program, const QStringList& arguments, const QString& workingFolder) {
         QProcess process;
@@ -183,10 +175,7 @@ protected:
         return result;
     }
 
-    QByteArray read(const QString& file) const {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray read(const QString& file) { return fileBytes(file); }
 
 private:
     QByteArray previousTmp_;

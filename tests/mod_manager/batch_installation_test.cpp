@@ -163,6 +163,10 @@ TEST_F(BatchInstallationTest, AMultiModArchiveAsksUnlessToldNotToAndThenReplaces
     packArchive(path(QStringLiteral("multi")), archive,
                 {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("__MACOSX")});
 
+    // The scan's copies of the descriptors are gone by the time the user is asked.
+    const TemporaryFolderOverride temporary(path(QStringLiteral("tmp")));
+    QStringList temporaryWhileAsked{QStringLiteral("(not asked)")};
+    presenter->beforeAnswer = [&] { temporaryWhileAsked = folderEntries(path(QStringLiteral("tmp"))); };
     presenter->cancel = true;
     install({archive});
     EXPECT_EQ(presenter->selectionShown, 1);
@@ -170,6 +174,9 @@ TEST_F(BatchInstallationTest, AMultiModArchiveAsksUnlessToldNotToAndThenReplaces
     EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.skipped")});
     EXPECT_TRUE(modsFolderEntries().isEmpty());
     EXPECT_TRUE(activities.isEmpty());
+    EXPECT_EQ(temporaryWhileAsked, QStringList());
+    EXPECT_EQ(folderEntries(path(QStringLiteral("tmp"))), QStringList());
+    presenter->beforeAnswer = nullptr;
 
     presenter->cancel = false;
     install({archive}, true);

@@ -23,6 +23,10 @@ private:
 
 // Everything directly in a folder, hidden entries too, sorted.
 QStringList folderEntries(const QString& folder);
+// Every file, folder and link below a folder, relative, sorted; links are not followed.
+QStringList folderTree(const QString& folder);
+// A file's bytes, or "<missing>".
+QByteArray fileBytes(const QString& file);
 
 // One item of a hand-written RAR archive. A link's target is as the archive stores it: for a
 // symbolic link from the link's folder, for a hard link from the archive's top.

@@ -10,14 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include <QByteArrayList>
 #include <QMutex>

@@ -257,7 +257,8 @@ void writeFile(struct archive* reader, const QString& archiveFile, struct archiv
         writeAll(file.get(), static_cast<const char*>(block), size, static_cast<off_t>(offset), shown);
     }
     // A sparse entry may end in a hole.
-    if (archive_entry_size_is_set(header) && ::ftruncate(file.get(), archive_entry_size(header)) != 0) {
+    if (archive_entry_sparse_count(header) > 0 && archive_entry_size_is_set(header) &&
+        ::ftruncate(file.get(), archive_entry_size(header)) != 0) {
         throw WriteFailure{errno, shown};
     }
     if (archive_entry_mtime_is_set(header)) {

@@ -180,7 +180,7 @@ QCoro::Task<QString> ModInstaller::setUpNewHighestModVersionFolder(ModInfo modIn
     const QStringList moved{highestFolder, target};
     auto reload = reloadFolders(container_, moved);
     co_await reload;
-    co_return highestFolderName;
+    co_return modFolderName(highestFolderName, modInfo.id);
 }
 
 QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QList<Mod> installedMods,

@@ -1,49 +1,29 @@
 #include "compression/seven_zip.h"
 
-#include "utils/file_helpers.h"
-#include "utils/file_path.h"
-#include "utils/file_system_exception.h"
+#include "compression/archive_extraction.h"
+#include "compression/archive_failure.h"
 #include "utils/logging.h"
 #include "utils/platform.h"
-#include "utils/platform_file_operations.h"
-#include "utils/run_in_background.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include <QByteArrayList>
 #include <QMutex>
-#include <QSet>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstring>
 #include <memory>
 
 namespace {
-
-constexpr int maxRenameAttempts = 10;
-constexpr std::chrono::milliseconds renameRetryPause(200);
-
-// Tells concurrent extractions' temporary folders apart in a listing of the temp folder.
-std::atomic<int> extractionCounter{0};
 
 struct ProcessOutput {
     int exitCode = -1;
@@ -162,47 +142,8 @@ QString decodeUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 // The system's code page: what 7-Zip uses for its messages.
 QString decodeSystem(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
 
-// Explains a failed run for the user: besides 7-Zip's words, what the file looks like, so
-// that a download that turned out to be a web page or a text reads as such.
-QString describeArchiveError(const QString& archiveFile, const QString& message, const QString& errorOutput) {
-    QString text = message;
-    const QString trimmedError = errorOutput.trimmed();
-    if (!trimmedError.isEmpty()) text += QStringLiteral("\n7z stderr: ") + trimmedError + u'\n';
-    QFile file(archiveFile);
-    if (!file.open(QIODevice::ReadOnly)) return text;  // missing or unreadable: nothing more to say
-    const qint64 size = file.size();
-    text += QStringLiteral("\nFile size: ") + QString::number(static_cast<double>(size) / 1024.0, 'f', 1) +
-            QStringLiteral(" KB\n");
-    const QByteArray head = file.read(qMin<qint64>(size, 512));
-    // Stateful: a character cut at the end of the sample is not an error.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder(head);
-    if (decoder.hasError()) {
-        text += QStringLiteral("\nError: The file does not appear to be a valid archive.\n");
-        return text;
-    }
-    const QString lower = decoded.trimmed().toLower();
-    if (lower.startsWith(QLatin1String("<!doctype")) || lower.startsWith(QLatin1String("<html")) ||
-        lower.contains(QLatin1String("<head")) || lower.contains(QLatin1String("<body"))) {
-        text += QStringLiteral("\nError: The file appears to be a web page (HTML), not an archive.\n");
-    } else {
-        text += QStringLiteral("\nError: The file appears to be a text file, not an archive.\n");
-    }
-    const QString preview = decoded.size() > 200 ? decoded.left(200) + QStringLiteral("...") : decoded;
-    text += QStringLiteral("\nDownloaded file:\n--------\n") + preview + u'\n';
-    return text;
-}
-
 // Absolute, so that the path can never be taken for a switch.
 QString absoluteArchivePath(const QString& archiveFile) { return QFileInfo(archiveFile).absoluteFilePath(); }
-
-void deleteTemporaryFolder(const QString& folder) {
-    try {
-        deleteRecursively(folder, QFileInfo(folder).absolutePath());
-    } catch (const std::exception& error) {
-        Fimber::e(QStringLiteral("Error deleting temporary folder: ") + folder, error);
-    }
-}
 
 // Tokens of the attribute fields, checked by hand: a listing has one such field per entry,
 // tens of thousands in a big mod.
@@ -241,99 +182,6 @@ void applyAttributes(QStringView value, bool windowsLetters, ArchiveEntry& entry
     }
 }
 
-// Whether another program can hold a file so that it cannot be renamed or replaced for a while
-// (a virus scanner, an indexer): only on Windows. Elsewhere an open file moves like any other,
-// and the test of opening each file for writing only fails for files that are read-only,
-// which no waiting changes (it would stall every such install for the whole time limit).
-#ifdef Q_OS_WIN
-constexpr bool otherProgramsMayHoldFiles = true;
-#else
-constexpr bool otherProgramsMayHoldFiles = false;
-#endif
-
-void listExtractedFolder(int folderFd, const QString& prefix, QSet<QString>& paths) {
-    DIR* folder = ::fdopendir(folderFd);
-    if (folder == nullptr) {
-        ::close(folderFd);
-        return;
-    }
-    const int fd = ::dirfd(folder);
-    while (const dirent* item = ::readdir(folder)) {
-        const char* name = item->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        bool isFolder = item->d_type == DT_DIR;
-        if (item->d_type == DT_UNKNOWN) {
-            struct stat status {};
-            if (::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) isFolder = S_ISDIR(status.st_mode);
-        }
-        const QString path = prefix + QFile::decodeName(name);
-        paths.insert(path);
-        if (!isFolder) continue;
-        // Never through a link: only what lies inside the folder itself counts.
-        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0) listExtractedFolder(child, path + u'/', paths);
-    }
-    ::closedir(folder);
-}
-
-// What an extraction left in its temporary folder, by relative path ("a/b.txt"), read with one
-// listing per folder instead of one look per entry. A path it does not name may still exist
-// (written differently, below a link, or in a folder that could not be listed), so its
-// absence is only a reason to look again.
-QSet<QString> listExtractedTree(const QString& root) {
-    QSet<QString> paths;
-    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) listExtractedFolder(fd, QString(), paths);
-    return paths;
-}
-
-// Moves folders of the extraction into place as a whole, with one rename each, where that
-// gives the same result as moving their files one by one: every entry below the folder was
-// chosen and lands at the same relative place below the folder's destination, and nothing is
-// at the destination yet. Answers the indices (into `selected`) of the folders moved.
-QList<qsizetype> moveWholeFolders(const SevenZipListing& listing, const QList<ArchiveEntry>& selected,
-                                  const QStringList& relativeDestinations, const QString& temporaryFolder,
-                                  const QString& destinationFolder) {
-    QHash<QString, qsizetype> selectedIndex;
-    for (qsizetype i = 0; i < selected.size(); ++i) selectedIndex.insert(selected[i].path, i);
-    QList<qsizetype> folders;
-    for (qsizetype i = 0; i < selected.size(); ++i) {
-        if (selected[i].isFolder && !selected[i].isLink && !selected[i].path.contains(u'\\')) folders.append(i);
-    }
-    // Outermost first.
-    std::sort(folders.begin(), folders.end(),
-              [&](qsizetype a, qsizetype b) { return selected[a].path.size() < selected[b].path.size(); });
-    QList<qsizetype> moved;
-    for (qsizetype folder : folders) {
-        const QString& folderPath = selected[folder].path;
-        const QString prefix = folderPath + u'/';
-        bool coveredAlready = false;
-        for (qsizetype outer : moved) coveredAlready = coveredAlready || folderPath.startsWith(selected[outer].path + u'/');
-        if (coveredAlready) continue;
-        const QString destinationPrefix = relativeDestinations[folder] + u'/';
-        bool consistent = true;
-        for (const ArchiveEntry& entry : listing.entries) {
-            if (!entry.path.startsWith(prefix)) continue;
-            const auto at = selectedIndex.constFind(entry.path);
-            if (at == selectedIndex.constEnd() ||
-                relativeDestinations[*at] != destinationPrefix + entry.path.mid(prefix.size())) {
-                consistent = false;
-                break;
-            }
-        }
-        if (!consistent) continue;
-        const QString source = temporaryFolder + u'/' + folderPath;
-        const QString destination = destinationFolder + u'/' + relativeDestinations[folder];
-        const QFileInfo sourceInfo(source);
-        const QFileInfo destinationInfo(destination);
-        if (!sourceInfo.isDir() || sourceInfo.isSymLink() || destinationInfo.exists() || destinationInfo.isSymLink()) {
-            continue;
-        }
-        QDir().mkpath(destinationInfo.absolutePath());
-        if (QDir().rename(source, destination)) moved.append(folder);
-    }
-    return moved;
-}
 
 }  // namespace
 
@@ -343,16 +191,19 @@ SevenZipListing parseSevenZipListing(const QString& output) {
     SevenZipListing listing;
     std::optional<ArchiveEntry> current;
     QString currentLinkTarget;
+    std::optional<qint64> currentSize;
     const auto finishEntry = [&]() {
         if (current && !current->path.isEmpty()) {
             if (!currentLinkTarget.isEmpty()) {
                 current->isLink = true;
                 listing.linkTargets.insert(current->path, currentLinkTarget);
             }
+            if (current->isLink && currentSize) listing.linkSizes.insert(current->path, *currentSize);
             listing.entries.append(*current);
         }
         current.reset();
         currentLinkTarget.clear();
+        currentSize.reset();
     };
     // The archive's own description comes first and ends with a line of dashes.
     bool inEntries = false;
@@ -372,6 +223,10 @@ SevenZipListing parseSevenZipListing(const QString& output) {
         if (!current) continue;
         if (line == QLatin1String("Folder = +")) {
             current->isFolder = true;
+        } else if (line.startsWith(QLatin1String("Size = "))) {
+            bool ok = false;
+            const qint64 size = line.mid(7).toLongLong(&ok);
+            if (ok && size >= 0) currentSize = size;
         } else if (line.startsWith(QLatin1String("Attributes = "))) {
             applyAttributes(line.mid(13), true, *current);
         } else if (line.startsWith(QLatin1String("Mode = "))) {  // tar
@@ -390,23 +245,6 @@ int sevenZipCommandLineLength(const QStringList& arguments) {
     int length = 0;
     for (const QString& argument : arguments) length += static_cast<int>(argument.size()) + 1;
     return length;
-}
-
-bool staysInsideFolder(const QString& relativePath) {
-    // Checked by hand, without expressions: every entry of every archive passes through here.
-    const QStringView path(relativePath);
-    if (path.startsWith(u'/') || path.startsWith(u'\\')) return false;
-    const auto isAsciiLetter = [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-    };
-    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == u':') return false;
-    qsizetype segmentStart = 0;
-    for (qsizetype i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != u'/' && path[i] != u'\\') continue;
-        if (i - segmentStart == 2 && path[segmentStart] == u'.' && path[segmentStart + 1] == u'.') return false;
-        segmentStart = i + 1;
-    }
-    return true;
 }
 
 // ---- SevenZip ----------------------------------------------------------------------------------
@@ -478,8 +316,10 @@ QCoro::Task<SevenZipListing> SevenZip::listArchive(QString archiveFile) {
                                 QStringLiteral("--"), archive};
     const ProcessOutput run = co_await runProcess(sevenZipExecutable_, arguments);
     if (run.exitCode != 0) {
+        const QString errorOutput = decodeSystem(run.errorOutput);
         throw ArchiveException(describeArchiveError(
-            archive, QStringLiteral("7z list failed (exit code: %1).").arg(run.exitCode), decodeSystem(run.errorOutput)));
+            archive, QStringLiteral("7z list failed (exit code: %1).").arg(run.exitCode), errorOutput,
+            diagnoseSevenZipFailure(run.exitCode, decodeUtf8(run.output), errorOutput)));
     }
     SevenZipListing listing = parseSevenZipListing(decodeUtf8(run.output));
     // Only when the archive did not change while it was listed.
@@ -554,44 +394,25 @@ QCoro::Task<SevenZip::RunResult> SevenZip::run7zStreamingWithProgress(QString co
     co_return RunResult{run.exitCode, text, decodeSystem(run.errorOutput)};
 }
 
-QCoro::Task<void> SevenZip::refuseEntriesOutsideTarget(QString archiveFile, const SevenZipListing& listing,
+QCoro::Task<void> SevenZip::refuseEntriesOutsideTarget(QString archiveFile, SevenZipListing listing,
                                                        QStringList relativeDestinations) {
-    const auto refuse = [&](const QString& reason) {
-        throw ArchiveException(QStringLiteral("Refusing to extract ") + archiveFile + QStringLiteral(": ") + reason +
-                               QStringLiteral(" Nothing was extracted."));
-    };
-    // Every entry counts, chosen or not: 7-Zip also extracts what lies inside a chosen folder.
+    // The layout first: an archive refused for it is not read at all. It also makes sure that
+    // no entry shares a link's place or lies below it, which 7-Zip would print along with the
+    // link when given its name.
+    if (const std::optional<QString> reason = unsafeLayoutReason(listing, relativeDestinations)) {
+        throw archiveRefusal(archiveFile, *reason);
+    }
+    // The targets the listing does not name are what the archive stores for the link: taken
+    // only when the read gives exactly the link's stored size.
     for (const ArchiveEntry& entry : listing.entries) {
-        if (!staysInsideFolder(entry.path)) {
-            refuse(QStringLiteral("the entry \"") + entry.path +
-                   QStringLiteral("\" would be placed outside the target folder."));
-        }
+        if (!entry.isLink || listing.linkTargets.contains(entry.path)) continue;
+        const QByteArray bytes = co_await readSingleFileAsBytes(archiveFile, entry.path);
+        const auto size = listing.linkSizes.constFind(entry.path);
+        const std::optional<QString> target = linkTargetFromStoredBytes(
+            bytes, size == listing.linkSizes.cend() ? std::nullopt : std::optional<qint64>(*size));
+        if (target) listing.linkTargets.insert(entry.path, *target);
     }
-    for (const QString& destination : relativeDestinations) {
-        if (!staysInsideFolder(destination)) {
-            refuse(QStringLiteral("the path \"") + destination +
-                   QStringLiteral("\" would be placed outside the target folder."));
-        }
-    }
-    // A link that leads upwards or elsewhere would let later files be written through it.
-    // Only downward relative targets are safe whatever the other links are.
-    for (const ArchiveEntry& entry : listing.entries) {
-        if (!entry.isLink) continue;
-        QString target = listing.linkTargets.value(entry.path);
-        if (target.isEmpty()) {
-            const QByteArray bytes = co_await readSingleFileAsBytes(archiveFile, entry.path);
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            target = decoder(bytes);
-            if (decoder.hasError() || target.contains(QChar(0))) {
-                refuse(QStringLiteral("the link \"") + entry.path +
-                       QStringLiteral("\" has a target that cannot be checked."));
-            }
-        }
-        if (!staysInsideFolder(target)) {
-            refuse(QStringLiteral("the link \"") + entry.path + QStringLiteral("\" points outside the archive (\"") +
-                   target + QStringLiteral("\")."));
-        }
-    }
+    if (const std::optional<QString> reason = unsafeLinkTargetReason(listing)) throw archiveRefusal(archiveFile, *reason);
 }
 
 QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QString archiveFile,
@@ -599,39 +420,21 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
                                                                            ArchiveExtractOptions options) {
     const QString archive = absoluteArchivePath(archiveFile);
     const SevenZipListing listing = co_await listArchive(archive);
-    QList<ArchiveEntry> selected;
-    for (const ArchiveEntry& entry : listing.entries) {
-        if (!options.fileFilter || options.fileFilter(entry)) selected.append(entry);
-    }
-    if (selected.isEmpty()) co_return QList<ArchiveExtractedFile>{};
+    ExtractionPlan plan = planExtraction(listing, destinationFolder, options);
+    if (plan.selected.isEmpty()) co_return QList<ArchiveExtractedFile>{};
+    co_await refuseEntriesOutsideTarget(archive, listing, plan.relativeDestinations);
 
-    QStringList relativeDestinations;
-    for (const ArchiveEntry& entry : selected) {
-        std::optional<QString> transformed;
-        if (options.pathTransform) transformed = options.pathTransform(entry);
-        relativeDestinations.append(transformed.value_or(entry.path));
-    }
-    co_await refuseEntriesOutsideTarget(archive, listing, relativeDestinations);
-
-    QTemporaryDir temporaryDir(QDir::tempPath() + QStringLiteral("/Halyx-") +
-                               QString::number(++extractionCounter) + QStringLiteral("-XXXXXX"));
-    if (!temporaryDir.isValid()) {
-        throw ArchiveException(QStringLiteral("Could not create a temporary folder for extracting ") + archive +
-                               QStringLiteral(": ") + temporaryDir.errorString());
-    }
-    // Removed by hand below, so that a failed removal is logged.
-    temporaryDir.setAutoRemove(false);
-    const QString temporaryFolder = normalizePath(temporaryDir.path());
-
+    plan.temporaryFolder = createExtractionFolder(archive);
+    const QString temporaryFolder = plan.temporaryFolder;
     if (options.onPhaseChanged) options.onPhaseChanged(QStringLiteral("Extracting"));
     QStringList entryPaths;
     // Every entry chosen: no names to pass, so 7-Zip matches none.
-    if (selected.size() != listing.entries.size()) {
-        for (const ArchiveEntry& entry : selected) entryPaths.append(entry.path);
+    if (plan.selected.size() != listing.entries.size()) {
+        for (const ArchiveEntry& entry : plan.selected) entryPaths.append(entry.path);
     }
     const QStringList switches{QStringLiteral("-y"), QStringLiteral("-bb1"), QStringLiteral("-sccUTF-8"),
                                QStringLiteral("-spd"), QStringLiteral("-o") + temporaryFolder};
-    const int total = static_cast<int>(selected.size());
+    const int total = static_cast<int>(plan.selected.size());
     std::function<void(int)> onCount;
     if (options.onProgress) onCount = [&options, total](int count) { options.onProgress(count, total); };
 
@@ -639,102 +442,17 @@ QCoro::Task<QList<ArchiveExtractedFile>> SevenZip::extractEntriesInArchive(QStri
     try {
         run = co_await run7zStreamingWithProgress(QStringLiteral("x"), switches, archive, entryPaths, onCount);
     } catch (...) {
-        deleteTemporaryFolder(temporaryFolder);
+        deleteExtractionFolder(temporaryFolder);
         throw;
     }
     if (run.exitCode != 0) {
-        deleteTemporaryFolder(temporaryFolder);
+        deleteExtractionFolder(temporaryFolder);
         throw ArchiveException(describeArchiveError(
-            archive, QStringLiteral("7z extraction failed (exit code: %1).").arg(run.exitCode), run.errorOutput));
+            archive, QStringLiteral("7z extraction failed (exit code: %1).").arg(run.exitCode), run.errorOutput,
+            diagnoseSevenZipFailure(run.exitCode, run.output, run.errorOutput), QDir::tempPath()));
     }
-
-    QList<ArchiveExtractedFile> extracted;
-    QStringList movedOnTheirOwn;
-    try {
-        if (options.onPhaseChanged) options.onPhaseChanged(QStringLiteral("Moving into place"));
-        auto listingExtracted = runInBackground([temporaryFolder] { return listExtractedTree(temporaryFolder); });
-        const QSet<QString> extractedPaths = co_await listingExtracted;
-        if (otherProgramsMayHoldFiles) {
-            QStringList extractedFiles;
-            for (const ArchiveEntry& entry : selected) {
-                // A folder cannot be opened for writing, nor a link to one: waiting would only time out.
-                if (!entry.isFolder && !entry.isLink) extractedFiles.append(temporaryFolder + u'/' + entry.path);
-            }
-            co_await waitForFilesToBeAccessible(extractedFiles);
-        }
-
-        const QList<qsizetype> movedFolders =
-            moveWholeFolders(listing, selected, relativeDestinations, temporaryFolder, destinationFolder);
-        QStringList movedPrefixes;
-        for (qsizetype folder : movedFolders) movedPrefixes.append(selected[folder].path + u'/');
-        const auto movedWithFolder = [&](const ArchiveEntry& entry) {
-            for (const QString& prefix : movedPrefixes) {
-                if (entry.path.startsWith(prefix) || QStringView(prefix).chopped(1) == entry.path) return true;
-            }
-            return false;
-        };
-
-        for (qsizetype i = 0; i < selected.size(); ++i) {
-            const ArchiveEntry& entry = selected[i];
-            if (!movedFolders.isEmpty() && movedWithFolder(entry)) {
-                const QString destination = destinationFolder + u'/' + relativeDestinations[i];
-                // What the folder held when it was read moved with it.
-                const auto arrived = [&]() {
-                    if (entry.isFolder || extractedPaths.contains(entry.path)) return true;
-                    const QFileInfo destinationInfo(destination);
-                    return destinationInfo.exists() || destinationInfo.isSymLink();
-                };
-                if (arrived()) extracted.append(ArchiveExtractedFile{entry, destination});
-                continue;
-            }
-            try {
-                const QString source = temporaryFolder + u'/' + entry.path;
-                const QString destination = destinationFolder + u'/' + relativeDestinations[i];
-                const QFileInfo sourceInfo(source);
-                // A link moves as itself, whether or not what it points to has moved already.
-                const bool sourceIsLink = sourceInfo.isSymLink();
-                const bool sourceIsFolder = !sourceIsLink && (entry.isFolder || sourceInfo.isDir());
-                const bool sourceExists = sourceIsLink || sourceInfo.exists();
-                if (source != destination && sourceExists && !sourceIsFolder) {
-                    for (int attempt = 1;; ++attempt) {
-                        try {
-                            renameSafely(source, destination);
-                            break;
-                        } catch (const FileSystemException& error) {
-                            if (attempt >= maxRenameAttempts) throw;
-                            Fimber::w(QStringLiteral("Rename attempt %1 failed. Retrying...").arg(attempt), error);
-                        }
-                        co_await QCoro::sleepFor(renameRetryPause);
-                    }
-                } else if (!sourceIsFolder) {
-                    Fimber::i(source +
-                              QStringLiteral(" did not exist or was already in place (same as transformed path). Skipped."));
-                }
-                if (!sourceIsFolder) {
-                    const QFileInfo destinationInfo(destination);
-                    if (!destinationInfo.exists() && !destinationInfo.isSymLink()) continue;
-                }
-                extracted.append(ArchiveExtractedFile{entry, destination});
-                // A file that moved inside a renamed folder is the file checked before the move;
-                // one moved on its own is checked again where it is now.
-                if (!entry.isFolder && !entry.isLink) movedOnTheirOwn.append(destination);
-            } catch (...) {
-                const std::exception_ptr error = std::current_exception();
-                if (options.onError) options.onError(error, stackTraceOfException(error));
-                throw;
-            }
-        }
-    } catch (...) {
-        deleteTemporaryFolder(temporaryFolder);
-        throw;
-    }
-
-    deleteTemporaryFolder(temporaryFolder);
-    try {
-        if (otherProgramsMayHoldFiles) co_await waitForFilesToBeAccessible(movedOnTheirOwn);
-    } catch (const std::exception& error) {
-        Fimber::w(QStringLiteral("Error waiting for files to be accessible after extraction."), error);
-    }
+    auto moving = moveExtractedEntries(std::move(plan), std::move(options));
+    QList<ArchiveExtractedFile> extracted = co_await moving;
     co_return extracted;
 }
 
@@ -748,8 +466,3 @@ QCoro::Task<void> SevenZip::createArchive(QString archiveFile, QStringList files
                                run.output + QStringLiteral("\nstderr: ") + run.errorOutput);
     }
 }
-
-const AsyncProvider<std::shared_ptr<ArchiveInterface>> archiveProvider(
-    QStringLiteral("archiveProvider"), [](Ref&) -> QCoro::Task<std::shared_ptr<ArchiveInterface>> {
-        co_return std::make_shared<SevenZip>();
-    });

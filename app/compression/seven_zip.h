@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compression/archive_interface.h"
-#include "utils/provider_container.h"
+#include "compression/archive_safety.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,12 +11,9 @@
 #include <functional>
 #include <memory>
 
-// What 7-Zip's machine-readable listing ("l -slt") says of the archive's entries.
-struct SevenZipListing {
-    QList<ArchiveEntry> entries;
-    // Where links point, for the formats whose listing names it (tar); by entry path.
-    QHash<QString, QString> linkTargets;
-};
+// What 7-Zip's machine-readable listing ("l -slt") says of the archive's entries. Link
+// targets are named for the formats whose listing names them (tar); the others are read.
+using SevenZipListing = ArchiveListing;
 
 // The archive tool over the external 7-Zip program: every operation is one run of it as a
 // child process, with an argument list (never a shell); no archive is opened in-process.
@@ -52,8 +49,9 @@ private:
     QCoro::Task<RunResult> run7zStreamingWithProgress(QString command, QStringList switches, QString archiveFile,
                                                       QStringList tail, std::function<void(int count)> onProgress);
     // Throws ArchiveException when an entry, or where a link points, would leave the folder
-    // the archive is extracted to.
-    QCoro::Task<void> refuseEntriesOutsideTarget(QString archiveFile, const SevenZipListing& listing,
+    // the archive is extracted to. The targets the listing does not name are read, each
+    // link's stored bytes alone.
+    QCoro::Task<void> refuseEntriesOutsideTarget(QString archiveFile, SevenZipListing listing,
                                                  QStringList relativeDestinations);
 
     QString sevenZipExecutable_;
@@ -62,9 +60,6 @@ private:
 using SevenZipEntry = ArchiveEntry;
 using SevenZipReadFile = ArchiveReadFile;
 using SevenZipExtractedFile = ArchiveExtractedFile;
-
-// The archive tool of the application.
-extern const AsyncProvider<std::shared_ptr<ArchiveInterface>> archiveProvider;
 
 // ---- Details, visible for tests ----------------------------------------------------------------
 
@@ -76,8 +71,3 @@ SevenZipListing parseSevenZipListing(const QString& output);
 inline constexpr int sevenZipMaxCommandLineLength = 8000;
 // The counted length of a command line: each argument's length plus one.
 int sevenZipCommandLineLength(const QStringList& arguments);
-
-// Whether a relative path (an entry path, or where a link points from its folder) stays
-// below the folder it starts from: not absolute, no drive letter, no ".." segment. Both "/"
-// and "\" count as separators, as archives made on Windows use either.
-bool staysInsideFolder(const QString& relativePath);

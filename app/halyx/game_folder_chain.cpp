@@ -1,6 +1,6 @@
 #include "halyx/game_folder_chain.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_by_signature.h"
 #include "halyx/app_settings_notifier.h"
 #include "halyx/settings.h"
 #include "utils/file_helpers.h"

@@ -9,6 +9,13 @@ const MessageTable installMessages("install", {
     {"install.scan.notArchive", u"Not a supported archive format", u"不支持的压缩包格式"},
     {"install.scan.noModInfo", u"No mod_info.json found in source", u"源文件中未找到 mod_info.json"},
     {"install.scan.unparsable", u"Could not parse any mod_info.json in source", u"源文件中的 mod_info.json 均无法解析"},
+    {"install.scan.notExtracted",
+     u"Could not extract \"%1\" from the archive: its name holds characters that cannot be passed on (a line break, "
+     u"or letters in an old encoding). Extract the archive by hand and install the extracted folder instead.",
+     u"无法从压缩包中解压“%1”：其名称包含无法传递的字符（换行符或旧编码的文字）。请手动解压该压缩包，然后安装解压出的文件夹。"},
+    {"install.switch.failed",
+     u"Installed, but could not switch to the new version %1; the version enabled before is still the enabled one: %2",
+     u"已安装，但无法切换到新版本 %1，之前启用的版本仍处于启用状态：%2"},
     {"install.refuse.insideModsFolder",
      u"%1 lies inside the mods folder. Install from a copy outside the mods folder.",
      u"%1 位于 mods 文件夹内。请先将其复制到 mods 文件夹以外，再从副本安装。"},

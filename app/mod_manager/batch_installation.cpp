@@ -1,6 +1,6 @@
 #include "mod_manager/batch_installation.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_by_signature.h"
 #include "halyx/app_settings_notifier.h"
 #include "halyx/activity_state.h"
 #include "halyx/app_state.h"
@@ -12,6 +12,7 @@
 #include "mod_manager/install_recorders.h"
 #include "mod_manager/mod_manager_notifier.h"
 #include "mod_manager/staging_folders.h"
+#include "utils/string_utils.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,6 +68,16 @@ QString versionText(const ModInfo& modInfo) {
     return modInfo.version ? modInfo.version->toString() : QString();
 }
 
+// Each failure of the entry on a line of its own: the mod's name, else the entry's, and why.
+std::optional<QString> errorMessageOf(const BatchEntry& entry) {
+    QStringList messages;
+    for (const BatchEntryError& failure : entry.errors) {
+        messages << (failure.modInfo ? modDisplayName(*failure.modInfo) : entry.displayName()) + QStringLiteral(": ") +
+                        exceptionText(failure.err);
+    }
+    return messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.join(u'\n'));
+}
+
 }  // namespace
 
 // ---- Rules ---------------------------------------------------------------------------------------
@@ -85,14 +96,9 @@ int clampConcurrentExtractions(qint64 setting) { return static_cast<int>(std::cl
 
 QString folderNameHint(const ExtractedModInfo& mod) {
     const QString parent = parentPathInSource(mod.extractedFile.sourceFile);
-    if (parent != QLatin1String(".")) return parent.section(u'/', -1);
-    QString name = modDisplayName(mod.modInfo);
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("#<>:\"/\\|?*").contains(c)) c = u'_';
-    }
-    name = name.trimmed();
-    if (name.size() > 255) name = name.left(255);
-    return name;
+    // A folder of the archive may be named anything an archive can hold (line breaks, controls).
+    if (parent != QLatin1String(".")) return fixFilenameForFileSystem(parent.section(u'/', -1));
+    return fixFilenameForFileSystem(modDisplayName(mod.modInfo));
 }
 
 QString addressForLog(const QString& address) {
@@ -472,12 +478,7 @@ QCoro::Task<void> BatchInstallationNotifier::extractSingleEntry(std::shared_ptr<
     }
 
     entry->currentModName.reset();
-    QStringList messages;
-    for (const BatchEntryError& failure : entry->errors) {
-        messages << (failure.modInfo ? modDisplayName(*failure.modInfo) : entry->displayName()) + QStringLiteral(": ") +
-                        exceptionText(failure.err);
-    }
-    entry->errorMessage = messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.join(u'\n'));
+    entry->errorMessage = errorMessageOf(*entry);
     entry->status = entry->errors.isEmpty() ? BatchEntryStatus::done : BatchEntryStatus::failed;
     if (entry->download && !entry->installedModInfos.isEmpty()) {
         entry->download->setInstallProgress(
@@ -564,9 +565,19 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
                         co_await switching;
                     }
                     anySwitched = true;
-                } catch (const std::exception& error) {
+                } catch (...) {
+                    // The install stands, but the user must hear that the old version is still the
+                    // one the game loads: the entry reports it like a failed mod.
+                    const std::exception_ptr error = std::current_exception();
                     Fimber::w(QStringLiteral("Batch finalize: failed to activate ") + modInfo.zuliId() +
-                              QStringLiteral(" after installing: ") + QString::fromUtf8(error.what()));
+                              QStringLiteral(" after installing: ") + exceptionText(error));
+                    const std::exception_ptr reported = std::make_exception_ptr(HalyxException(
+                        appText("install.switch.failed"_msg).arg(versionText(modInfo), exceptionText(error))));
+                    if (!entry->error) entry->error = reported;
+                    entry->errors.append({reported, modInfo, stackTraceOfException(error)});
+                    entry->status = BatchEntryStatus::failed;
+                    entry->errorMessage = errorMessageOf(*entry);
+                    if (entry->download && !entry->download->taskHasError()) entry->download->setTaskError(reported);
                 }
             }
         }

@@ -117,8 +117,8 @@ extern const NotifierProvider<BatchInstallationNotifier> batchInstallationProvid
 bool shouldConfirmBatch(const QList<std::shared_ptr<BatchEntry>>& entries, bool skipConfirmation);
 // How many extractions run at once: the setting clamped to 1..6.
 int clampConcurrentExtractions(qint64 setting);
-// The folder-name hint of a found mod: the folder holding its mod_info.json in the source, or,
-// for one at the top of an archive, the mod's name (else id) made safe for a folder name.
+// The folder-name hint of a found mod, made safe for a folder name: the folder holding its
+// mod_info.json in the source, or, for one at the top of an archive, the mod's name (else id).
 QString folderNameHint(const ExtractedModInfo& mod);
 // A download address as it may be logged: without user info, query and fragment.
 QString addressForLog(const QString& address);

@@ -3,9 +3,11 @@
 #include "l10n/app_localizations.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/file_helpers.h"
+#include "utils/file_system_exception.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <qcoro/qcorotimer.h>
 
@@ -106,7 +108,14 @@ QCoro::Task<void> BatchPreScanner::scanArchive(std::shared_ptr<BatchEntry> entry
             co_return;
         }
 
-        auto gettingFiles = installSource->getActualFiles(candidates, archive_);
+        // The copies of an archive's descriptors live only as long as this scan, whichever way
+        // it ends: the folder goes with the scan.
+        const QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            throw FileSystemException(QStringLiteral("Could not create a temporary folder: ") + scratch.errorString(),
+                                      scratch.path());
+        }
+        auto gettingFiles = installSource->getActualFiles(candidates, archive_, scratch.path());
         const QList<SourcedFile> files = co_await gettingFiles;
         QList<ExtractedModInfo> mods;
         for (const SourcedFile& file : files) {
@@ -119,8 +128,19 @@ QCoro::Task<void> BatchPreScanner::scanArchive(std::shared_ptr<BatchEntry> entry
                           QStringLiteral(": ") + QString::fromUtf8(error.what()));
             }
         }
+        // A descriptor that never arrived was not unreadable: its name could not be passed back
+        // to the archive tool (a line break, bytes of an old code page).
+        QStringList notExtracted;
+        if (info.isFile()) {
+            notExtracted = candidates;
+            for (const SourcedFile& file : files) notExtracted.removeOne(file.sourceFile);
+        }
+        for (const QString& path : notExtracted) {
+            Fimber::w(QStringLiteral("Could not extract ") + path + QStringLiteral(" from ") + source);
+        }
         if (mods.isEmpty()) {
-            failEntry(*entry, appText("install.scan.unparsable"_msg));
+            failEntry(*entry, notExtracted.isEmpty() ? appText("install.scan.unparsable"_msg)
+                                                     : appText("install.scan.notExtracted"_msg).arg(notExtracted.first()));
             co_return;
         }
 

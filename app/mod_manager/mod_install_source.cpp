@@ -1,6 +1,6 @@
 #include "mod_manager/mod_install_source.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_safety.h"
 #include "l10n/app_localizations.h"
 #include "utils/atomic_write.h"
 #include "utils/file_system_exception.h"
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -66,17 +65,12 @@ QString exceptionText(const std::exception_ptr& error) {
 // ---- Archive -------------------------------------------------------------------------------------
 
 QCoro::Task<QList<SourcedFile>> ArchiveModInstallSource::getActualFiles(QStringList paths,
-                                                                        std::shared_ptr<ArchiveInterface> archive) {
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        throw FileSystemException(QStringLiteral("Could not create a temporary folder: ") + folder.errorString(),
-                                  folder.path());
-    }
-    folder.setAutoRemove(false);
+                                                                        std::shared_ptr<ArchiveInterface> archive,
+                                                                        QString scratchFolder) {
     const QSet<QString> wanted(paths.begin(), paths.end());
     ArchiveExtractOptions options;
     options.fileFilter = [wanted](const ArchiveEntry& entry) { return !entry.isFolder && wanted.contains(entry.path); };
-    auto extraction = archive->extractEntriesInArchive(entity(), folder.path(), std::move(options));
+    auto extraction = archive->extractEntriesInArchive(entity(), scratchFolder, std::move(options));
     const QList<ArchiveExtractedFile> extracted = co_await extraction;
     QList<SourcedFile> files;
     for (const ArchiveExtractedFile& file : extracted) {
@@ -130,7 +124,7 @@ QCoro::Task<QStringList> DirectoryModInstallSource::listFilePaths() {
 }
 
 QCoro::Task<QList<SourcedFile>> DirectoryModInstallSource::getActualFiles(QStringList paths,
-                                                                          std::shared_ptr<ArchiveInterface>) {
+                                                                          std::shared_ptr<ArchiveInterface>, QString) {
     QList<SourcedFile> files;
     for (const QString& path : paths) {
         const QFileInfo info(path);

@@ -58,9 +58,10 @@ public:
     const QString& entity() const { return entity_; }
 
     // The given paths (as the source lists them) as files on disk, for those that exist, in the
-    // source's order.
-    virtual QCoro::Task<QList<SourcedFile>> getActualFiles(QStringList paths,
-                                                           std::shared_ptr<ArchiveInterface> archive) = 0;
+    // source's order. What has to be copied out of the source goes below `scratchFolder`, which
+    // the caller owns and removes.
+    virtual QCoro::Task<QList<SourcedFile>> getActualFiles(QStringList paths, std::shared_ptr<ArchiveInterface> archive,
+                                                           QString scratchFolder) = 0;
     // Creates the files the filter accepts below `destination`, each at its transformed path.
     // Failures go to onError, then propagate.
     virtual QCoro::Task<QList<SourcedFile>> createFilesAtDestination(QString destination,
@@ -74,8 +75,9 @@ private:
 class ArchiveModInstallSource final : public ModInstallSource {
 public:
     using ModInstallSource::ModInstallSource;
-    // Extracts the wanted entries into a new temporary folder, which stays.
-    QCoro::Task<QList<SourcedFile>> getActualFiles(QStringList paths, std::shared_ptr<ArchiveInterface> archive) override;
+    // Extracts the wanted entries below the scratch folder.
+    QCoro::Task<QList<SourcedFile>> getActualFiles(QStringList paths, std::shared_ptr<ArchiveInterface> archive,
+                                                   QString scratchFolder) override;
     // Entries that the filter accepts but that did not arrive are reported to onError as one
     // ModInstallValidationException; the operation itself does not fail for them.
     QCoro::Task<QList<SourcedFile>> createFilesAtDestination(QString destination,
@@ -89,7 +91,8 @@ public:
     // The paths of all plain files below the folder (the folder's path, "/", the path within).
     QCoro::Task<QStringList> listFilePaths();
     // The files where they lie; nothing is copied.
-    QCoro::Task<QList<SourcedFile>> getActualFiles(QStringList paths, std::shared_ptr<ArchiveInterface> archive) override;
+    QCoro::Task<QList<SourcedFile>> getActualFiles(QStringList paths, std::shared_ptr<ArchiveInterface> archive,
+                                                   QString scratchFolder) override;
     // Copies the chosen files, replacing files already there. A transformed path that would
     // leave the destination is refused.
     QCoro::Task<QList<SourcedFile>> createFilesAtDestination(QString destination,

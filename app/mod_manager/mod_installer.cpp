@@ -1,6 +1,6 @@
 #include "mod_manager/mod_installer.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_by_signature.h"
 #include "halyx/app_settings_notifier.h"
 #include "halyx/mod_state.h"
 #include "mod_manager/staging_folders.h"
@@ -9,12 +9,12 @@
 #include "utils/file_system_exception.h"
 #include "utils/platform_file_operations.h"
 #include "utils/provider_container.h"
+#include "utils/string_utils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -56,10 +56,12 @@ std::optional<Mod> findMod(const QList<Mod>& mods, const QString& modId) {
     return std::nullopt;
 }
 
-// A name that is one folder below the mods folder, nothing else.
+bool hasStagingPrefix(const QString& name) { return name.startsWith(stagingPrefix, Qt::CaseInsensitive); }
+
+// A name that is one folder below the mods folder, nothing else, and that the clean-up of
+// interrupted installs never takes for one of theirs.
 void requireSingleFolderName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
-        name.contains(u'\\')) {
+    if (!isSafeFileName(name) || hasStagingPrefix(name)) {
         throw FileSystemException(QStringLiteral("Not a usable mod folder name: \"") + name + u'"', name);
     }
 }
@@ -102,6 +104,15 @@ QString parentPathInSource(const QString& path) {
     return slash < 0 ? QStringLiteral(".") : normal.left(slash);
 }
 
+QString modFolderName(const QString& wanted, const QString& modId) {
+    for (const QString& candidate : {wanted, modId}) {
+        QString name = fixFilenameForFileSystem(candidate);
+        while (hasStagingPrefix(name)) name = fixFilenameForFileSystem(name.mid(stagingPrefix.size()));
+        if (!name.isEmpty()) return name;
+    }
+    return QStringLiteral("mod");
+}
+
 QString freeFolderName(const QString& folder, const QString& name, const std::optional<QString>& allowedExisting) {
     const auto isFree = [&](const QString& candidate) {
         const QString path = folder + u'/' + candidate;
@@ -120,7 +131,9 @@ ModInstaller::ModInstaller(ProviderContainer& container) : container_(container)
 QCoro::Task<QString> ModInstaller::setUpNewHighestModVersionFolder(ModInfo modInfo, QString sourceFolderName,
                                                                    FolderNamingSetting folderNaming,
                                                                    QList<Mod> installedMods, QString modsFolder) {
-    const QString versionedName = ModVariant::generateUniqueVariantFolderName(modInfo);
+    // Every name below comes from the mod or its archive: each is made a safe folder name.
+    const QString versionedName = modFolderName(ModVariant::generateUniqueVariantFolderName(modInfo), modInfo.id);
+    sourceFolderName = modFolderName(sourceFolderName, modInfo.id);
     if (folderNaming == FolderNamingSetting::doNotChangeNamesEver) {
         Fimber::i(QStringLiteral("Not changing folder names for highest version. Using original folder name: ") +
                   sourceFolderName + u'.');
@@ -154,7 +167,8 @@ QCoro::Task<QString> ModInstaller::setUpNewHighestModVersionFolder(ModInfo modIn
     }
     const QString highestFolder = highest->modFolder;
     const QString highestFolderName = QFileInfo(highestFolder).fileName();
-    const QString highestVersionedName = ModVariant::generateUniqueVariantFolderName(highest->modInfo);
+    const QString highestVersionedName =
+        modFolderName(ModVariant::generateUniqueVariantFolderName(highest->modInfo), highest->modInfo.id);
     if (highestFolderName == highestVersionedName) {
         Fimber::w(QStringLiteral("Wanted to avoid renaming highest version folder per user settings, but existing "
                                  "folder name contains mod version number, which is what we wanted to rename it "
@@ -182,7 +196,7 @@ QCoro::Task<QString> ModInstaller::setUpNewHighestModVersionFolder(ModInfo modIn
     const QStringList moved{highestFolder, target};
     auto reload = reloadFolders(container_, moved);
     co_await reload;
-    co_return highestFolderName;
+    co_return modFolderName(highestFolderName, modInfo.id);
 }
 
 QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QList<Mod> installedMods,
@@ -223,11 +237,7 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
                    siblings.join(QStringLiteral(", "));
         }());
 
-        staging = modsFolder + u'/' + stagingPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        stagingClaim.claim(staging);
-        if (!QDir().mkpath(staging)) {
-            throw FileSystemException(QStringLiteral("Could not create a staging folder in the mods folder"), staging);
-        }
+        staging = stagingClaim.create(modsFolder);
         QList<std::pair<std::exception_ptr, std::optional<StackTrace>>> errors;
         ModInstallCallbacks callbacks;
         callbacks.fileFilter = [relativeToModFolder](const QString& path) {

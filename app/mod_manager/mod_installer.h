@@ -76,6 +76,11 @@ private:
 // The folder a path lies in within its source: "." for a file at the top level. Both "/" and
 // "\" separate.
 QString parentPathInSource(const QString& path);
+// The name a mod's folder gets in the mods folder: `wanted` (a folder name from the archive, or
+// one made of the mod's name and version) made one safe folder name (fixFilenameForFileSystem)
+// that never begins with the staging folders' prefix, which would make the folder look like
+// an interrupted install's leftover; else the same of the mod's id; else "mod".
+QString modFolderName(const QString& wanted, const QString& modId);
 // `name` when no folder of that name exists in `folder` (or it is `allowedExisting`), else the
 // first free "<name> (2)", "<name> (3)", ...
 QString freeFolderName(const QString& folder, const QString& name, const std::optional<QString>& allowedExisting = {});

@@ -1,12 +1,22 @@
 #include "mod_manager/staging_folders.h"
 
+#include "utils/file_system_exception.h"
 #include "utils/logging.h"
 #include "utils/platform_file_operations.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -31,9 +41,90 @@ bool isClaimed(const QString& name) {
 bool isStagingFolderName(const QString& name) { return name.startsWith(QLatin1String(stagingFolderPrefix)); }
 
 StagingFolderClaim::~StagingFolderClaim() {
+    // Released only now: the folder is gone, or stays as a leftover for the next clean-up.
+    if (lockFd_ >= 0) ::close(lockFd_);
     if (name_.isEmpty()) return;
     const QMutexLocker locker(&claimsLock());
     claimedNames().remove(name_);
+}
+
+namespace {
+
+// Makes the folder under a name of its own, locks a file inside it, and gives it the staging
+// folder's name in one rename. Answers the lock's descriptor, or -1 with errno set.
+int createLockedFolder(const QString& preparing, const QString& staging) {
+    if (!QDir().mkdir(preparing)) {
+        errno = EEXIST;
+        return -1;
+    }
+    const QByteArray lockFile = QFile::encodeName(preparing + u'/' + QLatin1String(stagingLockFileName));
+    const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        // A file system without locks (some network shares) still gets the install; only this
+        // process then knows the folder is in use.
+        if (error != ENOLCK && error != EOPNOTSUPP && error != ENOSYS) {
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        Fimber::w(QStringLiteral("The staging folder cannot be locked on this file system: ") + preparing);
+    }
+    // Fails when a clean-up took the folder before it was locked: it then holds nothing.
+    const QByteArray from = QFile::encodeName(preparing);
+    const QByteArray to = QFile::encodeName(staging);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+QString StagingFolderClaim::create(const QString& modsFolder) {
+    // A clean-up of another process may take the folder in the moment before it is locked, as
+    // it would a killed install's; then it is made again under a new name.
+    constexpr int attempts = 3;
+    int error = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString staging = modsFolder + u'/' + QLatin1String(stagingFolderPrefix) + id;
+        // A name a clean-up takes for a leftover, which a killed install may leave too.
+        const QString preparing = modsFolder + u'/' + QLatin1String(stagingFolderPrefix) + QStringLiteral("preparing-") + id;
+        claim(staging);
+        const int fd = createLockedFolder(preparing, staging);
+        if (fd >= 0) {
+            lockFd_ = fd;
+            return staging;
+        }
+        error = errno;
+        // Only what this attempt made goes: at most the lock file in its folder.
+        QFile::remove(preparing + u'/' + QLatin1String(stagingLockFileName));
+        QDir().rmdir(preparing);
+        Fimber::w(QStringLiteral("Could not create a staging folder in ") + modsFolder + QStringLiteral(": ") +
+                  QString::fromLocal8Bit(std::strerror(error)));
+    }
+    throw FileSystemException(QStringLiteral("Could not create a staging folder in the mods folder: ") +
+                                  QString::fromLocal8Bit(std::strerror(error)),
+                              modsFolder, error);
+}
+
+bool isStagingFolderLocked(const QString& stagingFolder) {
+    const QByteArray lockFile = QFile::encodeName(stagingFolder + u'/' + QLatin1String(stagingLockFileName));
+    const int fd = ::open(lockFile.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool locked = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        locked = errno == EWOULDBLOCK;
+    } else {
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return locked;
 }
 
 void StagingFolderClaim::claim(const QString& stagingFolder) {
@@ -55,6 +146,10 @@ QStringList moveLeftoverStagingFoldersToTrash(const QString& modsFolder) {
         if (!isStagingFolderName(entry.fileName()) || entry.isSymLink() || !entry.isDir()) continue;
         if (isClaimed(entry.fileName())) continue;
         const QString path = entry.absoluteFilePath();
+        if (isStagingFolderLocked(path)) {
+            Fimber::i(QStringLiteral("A staging folder belongs to an install still running; it stays: ") + path);
+            continue;
+        }
         try {
             moveToTrash(path);
             Fimber::i(QStringLiteral("Moved a staging folder left by an interrupted install to the trash: ") + path);

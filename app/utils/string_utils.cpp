@@ -1,6 +1,5 @@
 #include "utils/string_utils.h"
 
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -140,17 +139,52 @@ QString capitalize(const QString& text) {
     return text.left(1).toUpper() + text.mid(1);
 }
 
+namespace {
+
+// Characters no file or folder name of ours may hold: those Windows forbids, the number sign,
+// and every character a file manager cannot show as itself (control characters, line and
+// paragraph separators, and the invisible marks that turn the text's direction around).
+bool isUnusableInFileName(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) return true;
+    switch (u) {
+    case u'#': case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
+    case 0x200e: case 0x200f: case 0x2028: case 0x2029: case 0xfeff:
+        return true;
+    default:
+        return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+    }
+}
+
+}  // namespace
+
 QString fixFilenameForFileSystem(const QString& name) {
-    static const QRegularExpression reserved(QStringLiteral("[#<>:\"/\\\\|?*\\x{0000}-\\x{001F}]"));
     constexpr qsizetype maxLength = 255;
-    QString fixed = QString(name).replace(reserved, QStringLiteral("_")).trimmed();
+    QString fixed;
+    fixed.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            fixed += c;
+            fixed += name.at(++i);
+            continue;
+        }
+        // Half of a surrogate pair would not encode to the file system.
+        fixed += c.isSurrogate() || isUnusableInFileName(c) ? QChar(u'_') : c;
+    }
+    fixed = fixed.trimmed();
     if (fixed.size() > maxLength) {
         // Never keep half of a surrogate pair: the name would not encode to the file system.
         const qsizetype cut = fixed.at(maxLength - 1).isHighSurrogate() ? maxLength - 1 : maxLength;
         fixed.truncate(cut);
+        fixed = fixed.trimmed();
     }
+    // The names of a folder itself and of its parent are no names of their own.
+    if (fixed == QLatin1String(".") || fixed == QLatin1String("..")) fixed.fill(u'_');
     return fixed;
 }
+
+bool isSafeFileName(const QString& name) { return !name.isEmpty() && fixFilenameForFileSystem(name) == name; }
 
 QString truncateText(const QString& text, int maxLength) {
     if (text.size() <= maxLength) return text;

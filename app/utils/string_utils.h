@@ -51,9 +51,16 @@ QString toTitleCase(const QString& text);
 // The first character in upper case, the rest unchanged.
 QString capitalize(const QString& text);
 
-// A name that every file system accepts: reserved and control characters become "_",
-// surrounding white space goes, and the name is cut to 255 characters.
+// One file or folder name that every file system accepts and a file manager shows as it is,
+// made from text from outside (a mod's name, id or version, a folder name inside an archive):
+// reserved characters, control characters and invisible direction marks become "_", surrounding
+// white space goes, the name is cut to 255 characters, and "." or ".." become underscores, so it
+// never names a folder itself or leaves one. Empty when nothing is left. Every name of ours made
+// from such text passes through here.
 QString fixFilenameForFileSystem(const QString& name);
+// Whether the name can be used as one file or folder name as it is: not empty, and left
+// unchanged by fixFilenameForFileSystem.
+bool isSafeFileName(const QString& name);
 
 // The text cut to `maxLength` characters with "…" appended, when it is longer. (Not called
 // truncate: that name is the POSIX call that cuts a file.)

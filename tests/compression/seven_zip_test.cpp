@@ -1,4 +1,7 @@
+#include "compression/archive_by_signature.h"
 #include "compression/seven_zip.h"
+#include "compression/archive_failure.h"
+#include "support/archive_test_support.h"
 
 #include "utils/file_system_exception.h"
 #include "utils/logging_setup.h"
@@ -85,15 +88,7 @@ protected:
         return QDir(path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    // Every file and folder below a folder, relative, sorted; links are not followed.
-    QStringList tree(const QString& folder) const {
-        QStringList found;
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) found.append(QDir(folder).relativeFilePath(it.next()));
-        found.sort();
-        return found;
-    }
+    static QStringList tree(const QString& folder) { return folderTree(folder); }
 
     static void run(const QString& program, const QStringList& arguments, const QString& workingFolder) {
         QProcess process;
@@ -141,6 +136,29 @@ protected:
         run(QStringLiteral("python3"), arguments, path());
     }
 
+    // A zip of files and symbolic links (made on Unix, as Python writes them), in the given
+    // order; a link's content is its target.
+    struct ZipItem {
+        QString name;
+        QByteArray content;
+        bool isLink = false;
+    };
+    void zipWithLinks(const QString& archivePath, const QList<ZipItem>& items) const {
+        const QString script = QStringLiteral(
+            "import sys, zipfile, stat\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    for kind, name, data in zip(sys.argv[2::3], sys.argv[3::3], sys.argv[4::3]):\n"
+            "        info = zipfile.ZipInfo(name); info.create_system = 3\n"
+            "        info.external_attr = ((stat.S_IFLNK | 0o777) if kind == 'link' else (stat.S_IFREG | 0o644)) << 16\n"
+            "        z.writestr(info, bytes.fromhex(data))\n");
+        QStringList arguments{QStringLiteral("-c"), script, archivePath};
+        for (const ZipItem& item : items) {
+            arguments << (item.isLink ? QStringLiteral("link") : QStringLiteral("file")) << item.name
+                      << QString::fromLatin1(item.content.toHex());
+        }
+        run(QStringLiteral("python3"), arguments, path());
+    }
+
     // The archive of two mods, nested folders, names with spaces and non-Latin letters, and a
     // macOS "._" copy.
     QString multiModArchive(const QString& type) {
@@ -157,10 +175,7 @@ protected:
         return result;
     }
 
-    QByteArray read(const QString& file) const {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray read(const QString& file) { return fileBytes(file); }
 
 private:
     QByteArray previousTmp_;
@@ -342,7 +357,9 @@ TEST(SevenZipProgram, AMissingProgramFailsWithAClearMessage) {
 TEST(SevenZipProgram, TheProviderGivesTheInstalled7Zip) {
     ProviderContainer container;
     const std::shared_ptr<ArchiveInterface> tool = waitForTask(container.future(archiveProvider));
-    const auto* sevenZip = dynamic_cast<const SevenZip*>(tool.get());
+    const auto* bySignature = dynamic_cast<const ArchiveBySignature*>(tool.get());
+    ASSERT_NE(bySignature, nullptr);
+    const auto* sevenZip = dynamic_cast<const SevenZip*>(bySignature->sevenZip().get());
     ASSERT_NE(sevenZip, nullptr);
     EXPECT_TRUE(QFileInfo(sevenZip->sevenZipExecutable()).isExecutable()) << sevenZip->sevenZipExecutable().toStdString();
 }
@@ -620,6 +637,82 @@ TEST_F(SevenZipTest, APathTransformThatLeavesTheDestinationIsRefused) {
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("escape"))));
 }
 
+TEST_F(SevenZipTest, ALinkIsCheckedByItsOwnTargetAlone) {
+    // 7-Zip prints a link's stored target and everything below the link's name: "up -> .." with
+    // a file "up/x" holding "x" would read as "..x".
+    const ZipItem upLink{QStringLiteral("evil/up"), "..", true};
+    const ZipItem below{QStringLiteral("evil/up/x"), "x"};
+    struct Case {
+        QString name;
+        QList<ZipItem> items;
+        QString refusal;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("below.zip"), {{QStringLiteral("evil/a.txt"), "a"}, upLink, below},
+         QStringLiteral("the entry \"evil/up/x\" lies below the link \"evil/up\".")},
+        {QStringLiteral("below-first.zip"), {below, upLink}, QStringLiteral("lies below the link \"evil/up\"")},
+        // Another spelling of the same place.
+        {QStringLiteral("below-case.zip"), {{QStringLiteral("evil/Up"), "..", true}, below},
+         QStringLiteral("the entry \"evil/up/x\" lies below the link \"evil/Up\".")},
+        {QStringLiteral("below-dot.zip"), {{QStringLiteral("evil/./up"), "..", true}, below},
+         QStringLiteral("lies below the link \"evil/./up\"")},
+        {QStringLiteral("shared.zip"), {{QStringLiteral("mod/l"), "a.txt", true}, {QStringLiteral("mod/l"), "file"}},
+         QStringLiteral("the link \"mod/l\" shares its place with another entry.")},
+        // The file system would cut the target at the NUL and be given "..".
+        {QStringLiteral("nul.zip"), {{QStringLiteral("mod/a"), QByteArray("..\0/inside", 9), true}},
+         QStringLiteral("the link \"mod/a\" has a target that cannot be checked.")},
+        {QStringLiteral("up.zip"), {{QStringLiteral("mod/a.txt"), "a"}, upLink},
+         QStringLiteral("the link \"evil/up\" points outside the archive (\"..\").")},
+    };
+    const QString destination = path(QStringLiteral("area/dest"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString archivePath = path(c.name);
+        zipWithLinks(archivePath, c.items);
+        forgetCalls();
+        try {
+            waitForTask(sevenZip().extractEntriesInArchive(archivePath, destination));
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const ArchiveException& error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Refusing to extract ") + archivePath))
+                << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(c.refusal)) << error.message().toStdString();
+        }
+        EXPECT_TRUE(tree(path(QStringLiteral("area"))).isEmpty());
+        EXPECT_TRUE(leftoversInTemp().isEmpty()) << leftoversInTemp().join(u',').toStdString();
+        for (const QStringList& call : calls()) {
+            EXPECT_FALSE(std::any_of(call.begin(), call.end(), [](const QString& a) { return a.startsWith(QLatin1String("-o")); }))
+                << call.join(u' ').toStdString();
+        }
+    }
+
+    // A sound link is still read and kept.
+    const QString sound = path(QStringLiteral("sound.zip"));
+    zipWithLinks(sound, {{QStringLiteral("mod/a.txt"), "a"}, {QStringLiteral("mod/link"), "a.txt", true}});
+    waitForTask(sevenZip().extractEntriesInArchive(sound, destination));
+    EXPECT_EQ(QFileInfo(destination + QStringLiteral("/mod/link")).symLinkTarget(), destination + QStringLiteral("/mod/a.txt"));
+}
+
+TEST(ArchiveLinks, AStoredTargetCountsOnlyWhenItIsExactlyOneEntrysBytes) {
+    struct Case {
+        QByteArray bytes;
+        std::optional<qint64> listedSize;
+        std::optional<QString> target;
+    };
+    const Case cases[] = {
+        {"a.txt", 5, QStringLiteral("a.txt")},
+        {"sub/dir", std::nullopt, QStringLiteral("sub/dir")},
+        {"\xe6\x96\x87", 3, QStringLiteral("文")},
+        {"..x", 2, std::nullopt},                          // more than the link stores
+        {"a", 2, std::nullopt},                            // less
+        {QByteArray("..\0x", 4), 4, std::nullopt},         // cut at the NUL by the file system
+        {"\xff\xfe", 2, std::nullopt},                      // not UTF-8
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(linkTargetFromStoredBytes(c.bytes, c.listedSize), c.target) << c.bytes.toHex().toStdString();
+    }
+}
+
 TEST(ArchivePaths, OnlyPathsThatStayBelowTheirFolderPass) {
     struct Case {
         const char* path;
@@ -659,9 +752,110 @@ TEST_F(SevenZipTest, AFailedExtractionRemovesItsFolderAndExplains) {
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("7z extraction failed (exit code: 2).\n7z stderr: ")))
             << error.message().toStdString();
         EXPECT_TRUE(error.message().contains(QStringLiteral("\nFile size: "))) << error.message().toStdString();
+        // What happened, not what the file looks like.
+        EXPECT_TRUE(error.message().endsWith(
+            QStringLiteral("\nError: The archive is damaged: \"mod/data.txt\" fails its checksum.\n")))
+            << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(QStringLiteral("valid archive"))) << error.message().toStdString();
     }
     EXPECT_TRUE(tree(path(QStringLiteral("dest"))).isEmpty());
     EXPECT_TRUE(leftoversInTemp().isEmpty()) << leftoversInTemp().join(u',').toStdString();
+}
+
+TEST_F(SevenZipTest, WhatWentWrongIsReadFrom7ZipsOwnWords) {
+    // Real runs of 7-Zip on archives that fail in different ways, without Halyx's own checks
+    // before them, and what the diagnosis makes of its output.
+    writeFile(QStringLiteral("src/mod/data.txt"), QByteArray(4000, 'P'));
+    archive(path(QStringLiteral("crc.zip")), path(QStringLiteral("src")), {QStringLiteral("mod")}, {QStringLiteral("-mx0")});
+    QFile crc(path(QStringLiteral("crc.zip")));
+    ASSERT_TRUE(crc.open(QIODevice::ReadWrite));
+    QByteArray bytes = crc.readAll();
+    writeFile(QStringLiteral("cut.zip"), bytes.left(2000));
+    bytes[bytes.indexOf("PPPP") + 10] = 'Q';
+    crc.seek(0);
+    crc.write(bytes);
+    crc.close();
+    zipWithLinks(path(QStringLiteral("link.zip")),
+                 {{QStringLiteral("mod/a.txt"), "a"}, {QStringLiteral("mod/up"), "../../x", true}});
+    writeFile(QStringLiteral("page.zip"), "<html><body>Sign in</body></html>");
+    writeFile(QStringLiteral("secret/mod_info.json"), "{}");
+    archive(path(QStringLiteral("secret.zip")), path(QStringLiteral("secret")), {QStringLiteral("mod_info.json")},
+            {QStringLiteral("-pSECRET")});
+    struct Case {
+        QString archive;
+        ArchiveFailure failure;
+        QString says;
+    };
+    const QList<Case> cases = {
+        {path(QStringLiteral("crc.zip")), {ArchiveFailureCause::damaged, QStringLiteral("mod/data.txt")},
+         QStringLiteral("Error: The archive is damaged: \"mod/data.txt\" fails its checksum.")},
+        {path(QStringLiteral("cut.zip")), {ArchiveFailureCause::truncated, {}},
+         QStringLiteral("Error: The archive ends early: it is incomplete, perhaps a download that was cut off.")},
+        {path(QStringLiteral("link.zip")), {ArchiveFailureCause::refusedLink, QStringLiteral("mod/up : ../../x")},
+         QStringLiteral("Error: 7-Zip refused a link that points outside the archive (mod/up : ../../x). Nothing of "
+                        "the archive was installed.")},
+        {path(QStringLiteral("page.zip")), {ArchiveFailureCause::notAnArchive, {}},
+         QStringLiteral("Error: The file appears to be a web page (HTML), not an archive.")},
+        {path(QStringLiteral("secret.zip")), {ArchiveFailureCause::needsPassword, {}},
+         QStringLiteral("Error: The archive is encrypted and needs a password.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        QProcess sevenZip;
+        sevenZip.setStandardInputFile(QProcess::nullDevice());
+        sevenZip.start(realSevenZip, {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bb1"),
+                                      QStringLiteral("-o") + path(QStringLiteral("out")), QStringLiteral("--"), c.archive});
+        ASSERT_TRUE(sevenZip.waitForFinished(60000));
+        const QString output = QString::fromUtf8(sevenZip.readAllStandardOutput());
+        const QString errorOutput = QString::fromUtf8(sevenZip.readAllStandardError());
+        EXPECT_NE(sevenZip.exitCode(), 0);
+        const ArchiveFailure failure = diagnoseSevenZipFailure(sevenZip.exitCode(), output, errorOutput);
+        EXPECT_EQ(failure.cause, c.failure.cause) << output.toStdString() << errorOutput.toStdString();
+        EXPECT_EQ(failure.detail, c.failure.detail);
+        const QString text = describeArchiveError(c.archive, QStringLiteral("failed."), errorOutput, failure);
+        EXPECT_TRUE(text.contains(u'\n' + c.says + u'\n')) << text.toStdString();
+        if (c.failure.cause != ArchiveFailureCause::notAnArchive) {
+            EXPECT_FALSE(text.contains(QStringLiteral("valid archive"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("Downloaded file"))) << text.toStdString();
+        }
+    }
+    // An entry named like an error is only a name.
+    EXPECT_EQ(diagnoseSevenZipFailure(2, QStringLiteral("- CRC Failed : x\n- No space left on device\n"), {}).cause,
+              ArchiveFailureCause::unknown);
+}
+
+TEST_F(SevenZipTest, AnArchiveThatCannotBeReadIsNeverCalledATextFile) {
+    // A tar's header is mostly text and NUL bytes, which decode as UTF-8.
+    writeFile(QStringLiteral("src/mod/mod_info.json"), "{}");
+    archive(path(QStringLiteral("mod.tar")), path(QStringLiteral("src")), {QStringLiteral("mod")}, {QStringLiteral("-ttar")});
+    const QString text = describeArchiveError(path(QStringLiteral("mod.tar")), QStringLiteral("7z extraction failed."), {});
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nError: The file is a tar archive, but it could not be read.\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("text file"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Downloaded file"))) << text.toStdString();
+}
+
+TEST_F(SevenZipTest, AFullTemporaryFolderSaysTheDiskIsFull) {
+    writeFile(QStringLiteral("src/mod/big.bin"), QByteArray(300 * 1024, 'B'));
+    archive(path(QStringLiteral("big.zip")), path(QStringLiteral("src")), {QStringLiteral("mod")});
+    archive(path(QStringLiteral("big.tar")), path(QStringLiteral("src")), {QStringLiteral("mod")}, {QStringLiteral("-ttar")});
+    const SmallFileSystem small(path(QStringLiteral("tmp")), 64);
+    if (!small.isMounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    for (const QString& name : {QStringLiteral("big.zip"), QStringLiteral("big.tar")}) {
+        SCOPED_TRACE(name.toStdString());
+        try {
+            waitForTask(sevenZip().extractEntriesInArchive(path(name), path(QStringLiteral("dest"))));
+            ADD_FAILURE() << "expected a failure";
+        } catch (const ArchiveException& error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("7z extraction failed (exit code: 2)."))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().endsWith(
+                QStringLiteral("\nError: The disk is full: there was no space left in %1 to extract the files.\n")
+                    .arg(path(QStringLiteral("tmp")))))
+                << error.message().toStdString();
+            EXPECT_FALSE(error.message().contains(QStringLiteral("valid archive"))) << error.message().toStdString();
+            EXPECT_FALSE(error.message().contains(QStringLiteral("text file"))) << error.message().toStdString();
+        }
+        EXPECT_TRUE(leftoversInTemp().isEmpty()) << leftoversInTemp().join(u',').toStdString();
+    }
 }
 
 TEST_F(SevenZipTest, AFileThatCannotBeMovedIsTriedTenTimesThenFails) {

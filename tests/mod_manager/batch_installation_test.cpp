@@ -165,6 +165,10 @@ TEST_F(BatchInstallationTest, AMultiModArchiveAsksUnlessToldNotToAndThenReplaces
     packArchive(path(QStringLiteral("multi")), archive,
                 {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("__MACOSX")});
 
+    // The scan's copies of the descriptors are gone by the time the user is asked.
+    const TemporaryFolderOverride temporary(path(QStringLiteral("tmp")));
+    QStringList temporaryWhileAsked{QStringLiteral("(not asked)")};
+    presenter->beforeAnswer = [&] { temporaryWhileAsked = folderEntries(path(QStringLiteral("tmp"))); };
     presenter->cancel = true;
     install({archive});
     EXPECT_EQ(presenter->selectionShown, 1);
@@ -172,6 +176,9 @@ TEST_F(BatchInstallationTest, AMultiModArchiveAsksUnlessToldNotToAndThenReplaces
     EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.skipped")});
     EXPECT_TRUE(modsFolderEntries().isEmpty());
     EXPECT_TRUE(activities.isEmpty());
+    EXPECT_EQ(temporaryWhileAsked, QStringList());
+    EXPECT_EQ(folderEntries(path(QStringLiteral("tmp"))), QStringList());
+    presenter->beforeAnswer = nullptr;
 
     presenter->cancel = false;
     install({archive}, true);
@@ -235,16 +242,34 @@ TEST_F(BatchInstallationTest, TheNewVersionBecomesActiveWhenTheModWasEnabled) {
     ASSERT_EQ(mods.size(), 1);
     ASSERT_TRUE(mods.first().findFirstEnabled());
     EXPECT_EQ(mods.first().findFirstEnabled()->modInfo.version->toString(), QStringLiteral("2.0"));
+}
 
-    // A switch that fails is logged; the install itself stands.
-    notifier().setSwitchActiveVariant([](Mod, ModVariant) -> QCoro::Task<void> {
-        throw HalyxException(QStringLiteral("cannot switch"));
-        co_return;
-    });
-    install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("3.0"))});
-    EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.done")});
-    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-3.0/mod_info.json.disabled")));
-    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json")));
+TEST_F(BatchInstallationTest, AFailedSwitchToTheNewVersionIsReportedWithTheInstall) {
+    installMod(QStringLiteral("MyMod-1.0"), QStringLiteral("MyMod"), QStringLiteral("1.0"));
+    // A stray disabled descriptor beside the active one: the old version cannot be disabled.
+    writeFile(QStringLiteral("Starsector/mods/MyMod-1.0/mod_info.json.disabled"), "stray");
+    enableInGame({QStringLiteral("MyMod")});
+    loadMods();
+
+    install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("2.0"))});
+
+    // Installed, but the game still loads the old version, and the user is told so.
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json.disabled")));
+    EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.0/mod_info.json")));
+    const auto entry = batch()->entries.first();
+    EXPECT_EQ(entry->status, BatchEntryStatus::failed);
+    EXPECT_EQ(entry->installedModInfos.size(), 1);
+    ASSERT_TRUE(entry->errorMessage);
+    EXPECT_TRUE(entry->errorMessage->startsWith(
+        QStringLiteral("MyMod: Installed, but could not switch to the new version 2.0; the version enabled before is "
+                       "still the enabled one: Cannot disable MyMod-1.0")))
+        << entry->errorMessage->toStdString();
+    ASSERT_EQ(presenter->failures.size(), 1);
+    EXPECT_EQ(presenter->failures.first().modInfo->version->toString(), QStringLiteral("2.0"));
+    ASSERT_EQ(activities.size(), 2);
+    EXPECT_FALSE(activities[0].failed);
+    EXPECT_TRUE(activities[1].failed);
+    EXPECT_EQ(activities[1].errorMessage, entry->errorMessage);
 }
 
 TEST_F(BatchInstallationTest, AFailedModIsListedWhileTheOtherModOfItsSourceStaysInstalled) {
@@ -395,6 +420,69 @@ TEST_F(BatchInstallationTest, ASourceArrivingWhileTheDialogIsOpenJoinsTheBatch) 
     EXPECT_EQ(entryStatuses().count(QStringLiteral("BatchEntryStatus.done")), 3);
     EXPECT_EQ(modsFolderEntries(),
               (QStringList{QStringLiteral("first-1.0"), QStringLiteral("late-1.0"), QStringLiteral("second-1.0")}));
+}
+
+TEST_F(BatchInstallationTest, ModsInstallFromRarArchivesWhateverTheirName) {
+    const auto rarOf = [&](const QString& file, const QString& id) {
+        return writeFile(file, storedRar5Archive({
+                                   {QStringLiteral("Pack"), {}, RarItem::Kind::folder},
+                                   {QStringLiteral("Pack/mod_info.json"), modInfoJson(id, QStringLiteral("1.0"))},
+                                   {QStringLiteral("Pack/data/readme.txt"), id.toUtf8()},
+                                   {QStringLiteral("Pack/data/same.txt"), {}, RarItem::Kind::symbolicLink,
+                                    QStringLiteral("readme.txt")},
+                               }));
+    };
+    // Chosen by what the file is, not by its name.
+    const QString rar = rarOf(QStringLiteral("rarmod.rar"), QStringLiteral("rarmod"));
+    const QString misnamed = rarOf(QStringLiteral("misnamed.zip"), QStringLiteral("misnamed"));
+    // A real RAR archive without a mod: read, and found to hold none.
+    const QString noMod = fixturePath(QStringLiteral("archives/rar5-file-links-dir.rar"));
+
+    install({rar, misnamed, noMod}, true);
+
+    EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done"),
+                                            QStringLiteral("BatchEntryStatus.failed")}));
+    EXPECT_EQ(batch()->entries[2]->errorMessage, QStringLiteral("No mod_info.json found in source"));
+    EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral("misnamed-1.0"), QStringLiteral("rarmod-1.0")}));
+    for (const QString& id : {QStringLiteral("rarmod"), QStringLiteral("misnamed")}) {
+        const QString folder = modsFolder + u'/' + id + QStringLiteral("-1.0");
+        QFile readme(folder + QStringLiteral("/data/readme.txt"));
+        ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readme.readAll(), id.toUtf8());
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/data/same.txt")).symLinkTarget(), folder + QStringLiteral("/data/readme.txt"));
+    }
+    const QList<Mod> mods = loadMods();
+    EXPECT_EQ(mods.size(), 2);
+}
+
+TEST_F(BatchInstallationTest, NamesFromAModBecomeSafeFolderNamesInsideTheModsFolder) {
+    changeSettings([](Settings& settings) { settings.folderNamingSetting = FolderNamingSetting::doNotChangeNamesEver; });
+    // A descriptor at the top of the archive names the folder by the mod's id; the others by
+    // the archive's folder, whatever bytes its name holds.
+    writeRawZip(path(QStringLiteral("escape.zip")),
+                {{"mod_info.json", R"({"id": "../../halyx_escape_id", "version": "1.0"})"}});
+    writeRawZip(path(QStringLiteral("control.zip")),
+                {{"Tab\x01Mod/mod_info.json", modInfoJson(QStringLiteral("control"), QStringLiteral("1.0"))},
+                 {"Tab\x01Mod/data/readme.txt", "control"}});
+    // A folder named like a staging folder would be trashed as a leftover by the next install.
+    writeRawZip(path(QStringLiteral("staging.zip")),
+                {{".halyx-staging-evil/mod_info.json", modInfoJson(QStringLiteral("evil"), QStringLiteral("1.0"))}});
+
+    install({path(QStringLiteral("escape.zip")), path(QStringLiteral("control.zip")), path(QStringLiteral("staging.zip"))},
+            true);
+    EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done"),
+                                            QStringLiteral("BatchEntryStatus.done")}));
+    const QStringList installed{QStringLiteral(".._.._halyx_escape_id"), QStringLiteral("Tab_Mod"), QStringLiteral("evil")};
+    EXPECT_EQ(modsFolderEntries(), installed);
+    EXPECT_TRUE(hasFile(QStringLiteral("Tab_Mod/data/readme.txt")));
+    EXPECT_FALSE(QFileInfo::exists(gameFolder + QStringLiteral("/halyx_escape_id")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("halyx_escape_id"))));
+
+    // The next install leaves every one of them in place.
+    install({zipOf(QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("1.0"))});
+    EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral(".._.._halyx_escape_id"), QStringLiteral("Alpha"),
+                                                QStringLiteral("Tab_Mod"), QStringLiteral("evil")}));
+    EXPECT_TRUE(trashedNames().isEmpty());
 }
 
 TEST_F(BatchInstallationTest, ABatchFirstMovesStagingFoldersOfInterruptedInstallsToTheTrash) {

@@ -95,6 +95,47 @@ TEST_F(BatchPreScannerTest, OnlyTheFirstModIsLookedUpAmongTheInstalledVariants) 
     EXPECT_EQ(first->scanResult->existingVariant->zuliId(), installedOne.zuliId());
 }
 
+TEST_F(BatchPreScannerTest, AScanLeavesNoCopiesInTheTemporaryFolderWhateverItsOutcome) {
+    stageMod(QStringLiteral("good/Good"), QStringLiteral("good"), QStringLiteral("1.0"));
+    packArchive(path(QStringLiteral("good")), path(QStringLiteral("good.zip")), {QStringLiteral("Good")});
+    writeFile(QStringLiteral("broken/Broken/mod_info.json"), "{ \"id\": ");
+    packArchive(path(QStringLiteral("broken")), path(QStringLiteral("broken.7z")), {QStringLiteral("Broken")},
+                QStringLiteral("7z"));
+    writeFile(QStringLiteral("page.zip"), "<html><body>Please sign in</body></html>");
+    const TemporaryFolderOverride temporary(path(QStringLiteral("tmp")));
+    struct Case {
+        QString source;
+        BatchEntryStatus status;
+    };
+    const QList<Case> cases = {
+        {path(QStringLiteral("good.zip")), BatchEntryStatus::scanned},
+        {path(QStringLiteral("broken.7z")), BatchEntryStatus::failed},
+        {path(QStringLiteral("page.zip")), BatchEntryStatus::failed},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scan(c.source)->status, c.status) << c.source.toStdString();
+        EXPECT_EQ(folderEntries(path(QStringLiteral("tmp"))), QStringList()) << c.source.toStdString();
+    }
+}
+
+TEST_F(BatchPreScannerTest, ADescriptorWhoseNameCannotBeExtractedSaysSo) {
+    const QByteArray modInfo = modInfoJson(QStringLiteral("named"), QStringLiteral("1.0"));
+    const QList<std::pair<QString, QByteArray>> names = {
+        {QStringLiteral("newline.zip"), QByteArray("My\nMod/mod_info.json")},
+        {QStringLiteral("latin1.zip"), QByteArray("Caf\xe9/mod_info.json")},
+    };
+    for (const auto& [file, name] : names) {
+        writeRawZip(path(file), {{name, modInfo}});
+        const auto entry = scan(path(file));
+        EXPECT_EQ(entry->status, BatchEntryStatus::failed) << file.toStdString();
+        ASSERT_TRUE(entry->errorMessage) << file.toStdString();
+        EXPECT_TRUE(entry->errorMessage->startsWith(QStringLiteral("Could not extract \"")))
+            << entry->errorMessage->toStdString();
+        EXPECT_TRUE(entry->errorMessage->contains(QStringLiteral("mod_info.json\" from the archive: its name holds")))
+            << entry->errorMessage->toStdString();
+    }
+}
+
 TEST(BatchPreScannerRules, CandidateNamesAndArchiveEndings) {
     for (const auto& [candidate, expected] : QList<std::pair<QString, bool>>{
              {QStringLiteral("Mod/mod_info.json"), true},

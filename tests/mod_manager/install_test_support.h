@@ -8,6 +8,7 @@
 #include "halyx/mod_state.h"
 #include "halyx/settings_test_support.h"
 #include "mod_manager/batch_installation.h"
+#include "support/archive_test_support.h"
 #include "utils/provider_container.h"
 
 #include <QDir>
@@ -44,6 +45,31 @@ inline void packArchive(const QString& folder, const QString& archive, const QSt
     process.start(sevenZipProgram, arguments);
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// Writes a zip whose entry names are kept byte for byte as given (7-Zip would change some), as
+// a zip tool on Linux writes them: stored, made on Unix, without the UTF-8 flag. Each entry is
+// (name bytes, content).
+inline void writeRawZip(const QString& archive, const QList<std::pair<QByteArray, QByteArray>>& entries) {
+    const QString script = QStringLiteral(
+        "import sys, struct, zlib\n"
+        "args = [bytes.fromhex(a) for a in sys.argv[2:]]\n"
+        "out = open(sys.argv[1], 'wb'); central = b''\n"
+        "for name, data in zip(args[0::2], args[1::2]):\n"
+        "    crc = zlib.crc32(data) & 0xffffffff; offset = out.tell()\n"
+        "    out.write(struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0, crc, len(data), len(data), len(name), 0) + name + data)\n"
+        "    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x0314, 20, 0, 0, 0, 0, crc, len(data), len(data),\n"
+        "                           len(name), 0, 0, 0, 0, 0o100644 << 16, offset) + name\n"
+        "start = out.tell(); out.write(central); count = len(args) // 2\n"
+        "out.write(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, len(central), start, 0))\n");
+    QStringList arguments{QStringLiteral("-c"), script, archive};
+    for (const auto& [name, content] : entries) {
+        arguments << QString::fromLatin1(name.toHex()) << QString::fromLatin1(content.toHex());
+    }
+    QProcess python;
+    python.start(QStringLiteral("python3"), arguments);
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
 
 class InstallFixture : public SettingsFolderTest {

@@ -20,10 +20,12 @@ TEST_F(ModInstallSourceTest, AnArchiveCreatesOnlyTheChosenFilesAtTheirNewPaths) 
     ArchiveModInstallSource source(file);
 
     const QList<SourcedFile> got = waitForTask(source.getActualFiles(
-        {QStringLiteral("pack/MyMod/mod_info.json"), QStringLiteral("pack/nothing-here.json")}, archive));
+        {QStringLiteral("pack/MyMod/mod_info.json"), QStringLiteral("pack/nothing-here.json")}, archive,
+        path(QStringLiteral("scratch"))));
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got.first().relativePath, QStringLiteral("pack/MyMod/mod_info.json"));
     EXPECT_TRUE(QFileInfo::exists(got.first().diskFile));
+    EXPECT_TRUE(got.first().diskFile.startsWith(path(QStringLiteral("scratch/")))) << got.first().diskFile.toStdString();
 
     QList<std::exception_ptr> errors;
     QList<std::pair<int, int>> progress;
@@ -53,7 +55,7 @@ TEST_F(ModInstallSourceTest, AFolderCopiesWithProgressAndReplacesWhatIsThere) {
     ASSERT_EQ(listed.size(), 3);
 
     QFile::remove(path(QStringLiteral("mod/data/b.csv")));
-    const QList<SourcedFile> got = waitForTask(source.getActualFiles(listed, archive));
+    const QList<SourcedFile> got = waitForTask(source.getActualFiles(listed, archive, path(QStringLiteral("scratch"))));
     EXPECT_EQ(got.size(), 2);  // the file removed after listing is skipped
 
     QList<std::pair<int, int>> progress;

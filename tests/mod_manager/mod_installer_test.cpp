@@ -1,6 +1,6 @@
 #include "mod_manager/mod_installer.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_by_signature.h"
 #include "mod_manager/batch_pre_scanner.h"
 #include "install_test_support.h"
 
@@ -214,6 +214,30 @@ TEST(ModInstallerRules, ParentPathsAndFreeFolderNames) {
     EXPECT_EQ(freeFolderName(folder.path(), QStringLiteral("Mod")), QStringLiteral("Mod (3)"));
     EXPECT_EQ(freeFolderName(folder.path(), QStringLiteral("Mod"), folder.path() + QStringLiteral("/Mod")),
               QStringLiteral("Mod"));
+}
+
+TEST(ModInstallerRules, AModsFolderNameIsOneSafeNameThatNoCleanUpTakesForItsOwn) {
+    struct Case {
+        QString wanted;
+        QString modId;
+        QString name;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Cool Mod"), QStringLiteral("cool"), QStringLiteral("Cool Mod")},
+        {QStringLiteral(".halyx-staging-evil"), QStringLiteral("evil_id"), QStringLiteral("evil")},
+        {QStringLiteral(".HALYX-Staging-evil-1.0"), QStringLiteral("evil_id"), QStringLiteral("evil-1.0")},
+        {QStringLiteral(".halyx-staging-.halyx-staging-twice"), QStringLiteral("x"), QStringLiteral("twice")},
+        {QStringLiteral(".halyx-staging-"), QStringLiteral("the_id"), QStringLiteral("the_id")},
+        {QStringLiteral(".halyx-staging- "), QStringLiteral(".halyx-staging-"), QStringLiteral("mod")},
+        {QStringLiteral(".."), QStringLiteral("x"), QStringLiteral("__")},
+        {QStringLiteral("Tab\x01Mod"), QStringLiteral("x"), QStringLiteral("Tab_Mod")},
+        {QStringLiteral("../../halyx_escape_id"), QStringLiteral("x"), QStringLiteral(".._.._halyx_escape_id")},
+        {QString(), QStringLiteral("../id"), QStringLiteral(".._id")},
+        {QString(), QString(), QStringLiteral("mod")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(modFolderName(c.wanted, c.modId), c.name) << c.wanted.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "mod_manager/staging_folders.h"
 
-#include "compression/seven_zip.h"
+#include "compression/archive_by_signature.h"
 #include "mod_manager/batch_pre_scanner.h"
 #include "mod_manager/mod_installer.h"
 #include "install_test_support.h"
 
 #include <QFile>
+#include <QProcess>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +87,32 @@ TEST_F(StagingFoldersTest, OnlyUnclaimedStagingFoldersDirectlyInTheModsFolderGoT
     EXPECT_TRUE(moveLeftoverStagingFoldersToTrash(path(QStringLiteral("no-such-folder"))).isEmpty());
 }
 
+TEST_F(StagingFoldersTest, AStagingFolderLockedByAnotherProcessStays) {
+    const QString name = QStringLiteral(".halyx-staging-0b6e6a70-0000-4000-8000-000000000004");
+    const QString folder = leftover(name);
+    // Another process takes the folder's lock as a running install holds it, and keeps it.
+    QProcess holder;
+    // Without forking: the process that holds the lock is the one the test ends.
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"),
+                                           folder + u'/' + QLatin1String(stagingLockFileName), QStringLiteral("sh"),
+                                           QStringLiteral("-c"), QStringLiteral("echo locked; exec sleep 120")});
+    ASSERT_TRUE(holder.waitForStarted(30000));
+    ASSERT_TRUE(runUntil([&] { return holder.readAllStandardOutput().contains("locked") || holder.state() == QProcess::NotRunning; },
+                         std::chrono::seconds(30)));
+    ASSERT_EQ(holder.state(), QProcess::Running);
+
+    EXPECT_TRUE(isStagingFolderLocked(folder));
+    EXPECT_TRUE(moveLeftoverStagingFoldersToTrash(modsFolder).isEmpty());
+    EXPECT_TRUE(trashedNames().isEmpty());
+
+    // Its process gone, however it went, the lock is gone and the folder is a leftover.
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    EXPECT_FALSE(isStagingFolderLocked(folder));
+    EXPECT_EQ(moveLeftoverStagingFoldersToTrash(modsFolder), QStringList{folder});
+    EXPECT_EQ(trashedReadme(name), QStringLiteral("the user's copy"));
+}
+
 TEST_F(StagingFoldersTest, AnInstallRunningMeanwhileKeepsItsStagingFolder) {
     const QString archive = zippedMod(QStringLiteral("MyMod"), QStringLiteral("2.0"));
     auto entry = std::make_shared<BatchEntry>();
@@ -94,12 +123,22 @@ TEST_F(StagingFoldersTest, AnInstallRunningMeanwhileKeepsItsStagingFolder) {
     ASSERT_EQ(entry->status, BatchEntryStatus::scanned);
     const ExtractedModInfo mod = entry->scanResult->mods.first();
 
-    // The clean-up runs at every step of the install, while its staging folder exists.
+    // The clean-up runs at every step of the install, while its staging folder exists; and
+    // another process, trying the folder's lock, finds it held.
     QStringList movedMeanwhile;
     QStringList stagingSeen;
+    QList<int> lockTries;
     const auto cleanUpNow = [&] {
         for (const QString& name : modsFolderEntries()) {
-            if (isStagingFolderName(name) && !stagingSeen.contains(name)) stagingSeen << name;
+            if (!isStagingFolderName(name)) continue;
+            if (!stagingSeen.contains(name)) stagingSeen << name;
+            QProcess other;
+            other.start(QStringLiteral("flock"), {QStringLiteral("--nonblock"), QStringLiteral("--conflict-exit-code"),
+                                                  QStringLiteral("42"),
+                                                  modsFolder + u'/' + name + u'/' + QLatin1String(stagingLockFileName),
+                                                  QStringLiteral("true")});
+            other.waitForFinished(30000);
+            lockTries << other.exitCode();
         }
         movedMeanwhile << moveLeftoverStagingFoldersToTrash(modsFolder);
     };
@@ -110,6 +149,9 @@ TEST_F(StagingFoldersTest, AnInstallRunningMeanwhileKeepsItsStagingFolder) {
 
     ASSERT_FALSE(result.err) << exceptionText(result.err).toStdString();
     EXPECT_FALSE(stagingSeen.isEmpty());
+    EXPECT_FALSE(lockTries.isEmpty());
+    EXPECT_TRUE(std::all_of(lockTries.begin(), lockTries.end(), [](int code) { return code == 42; }))
+        << testing::PrintToString(lockTries);
     EXPECT_TRUE(movedMeanwhile.isEmpty()) << movedMeanwhile.join(u',').toStdString();
     EXPECT_TRUE(trashedNames().isEmpty());
     EXPECT_EQ(modsFolderEntries(), QStringList{QStringLiteral("MyMod")});

@@ -124,6 +124,44 @@ TEST(TextHelpers, FileNames) {
     });
 }
 
+TEST(TextHelpers, NamesFromOutsideBecomeOneShowableName) {
+    struct Case {
+        const char* what;
+        QString text;
+        QString name;
+    };
+    const QList<Case> cases = {
+        {"an id that climbs", QStringLiteral("../../halyx_escape_id"), QStringLiteral(".._.._halyx_escape_id")},
+        {"a Windows path", QStringLiteral("..\\..\\x"), QStringLiteral(".._.._x")},
+        {"the folder itself", QStringLiteral("."), QStringLiteral("_")},
+        {"its parent", QStringLiteral(".."), QStringLiteral("__")},
+        {"its parent in spaces", QStringLiteral("  ..  "), QStringLiteral("__")},
+        {"three dots are a name", QStringLiteral("..."), QStringLiteral("...")},
+        {"a line break", QStringLiteral("My\nMod"), QStringLiteral("My_Mod")},
+        {"DEL", QStringLiteral("a\x7f" "b"), QStringLiteral("a_b")},
+        {"a C1 control", QStringLiteral("a\u0085b"), QStringLiteral("a_b")},
+        {"a line separator", QStringLiteral("a\u2028b"), QStringLiteral("a_b")},
+        {"a direction override", QStringLiteral("mod\u202Egpj.exe"), QStringLiteral("mod_gpj.exe")},
+        {"an isolate", QStringLiteral("a\u2066b\u2069"), QStringLiteral("a_b_")},
+        {"a byte order mark", QStringLiteral("\ufeffMod"), QStringLiteral("_Mod")},
+        {"half a surrogate pair", QString(QChar(0xd83d)) + QStringLiteral("x"), QStringLiteral("_x")},
+        {"a whole pair stays", QStringLiteral("\U0001F680 Mod"), QStringLiteral("\U0001F680 Mod")},
+        {"letters of any script stay", QStringLiteral("远行星号 Mod ü"), QStringLiteral("远行星号 Mod ü")},
+        {"only spaces", QStringLiteral("   "), QString()},
+        {"a control among spaces", QStringLiteral(" \t "), QStringLiteral("_")},
+        {"a space before the cut", QString(254, u'x') + QStringLiteral(" y"), QString(254, u'x')},
+    };
+    for (const Case& c : cases) {
+        const QString name = fixFilenameForFileSystem(c.text);
+        EXPECT_EQ(name, c.name) << c.what;
+        EXPECT_EQ(isSafeFileName(name), !name.isEmpty()) << c.what;
+    }
+    for (const QString& unsafe : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
+                                  QStringLiteral(" padded"), QStringLiteral("tab\there"), QString(256, u'x')}) {
+        EXPECT_FALSE(isSafeFileName(unsafe)) << unsafe.toStdString();
+    }
+}
+
 TEST(TextHelpers, CuttingAndTrimming) {
     expectAll({
         {"truncate longer", [] { return truncateText("abcde", 3); }, QStringLiteral("abc…")},

@@ -22,7 +22,7 @@
 #include "halyx/enabled_mods_notifier.h"
 #include "halyx/mod_list.h"
 #include "halyx/settings.h"
-#include "compression/seven_zip.h"
+#include "compression/archive_by_signature.h"
 #include "mod_manager/batch_installation.h"
 #include "mod_manager/batch_pre_scanner.h"
 #include "mod_manager/mod_installer.h"

@@ -82,7 +82,10 @@ protected:
         return variant;
     }
     QString cacheFile() const { return path(QStringLiteral("config/cache/halyx_mod_list_cache.json")); }
+    // Empty while the file is still a test's named pipe: opening that would wait for a writer.
     QByteArray cacheText() const {
+        struct stat status {};
+        if (::stat(QFile::encodeName(cacheFile()).constData(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
         QFile file(cacheFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

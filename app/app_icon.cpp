@@ -1,6 +1,6 @@
 #include "app_icon.h"
 
-#include "halyx/app_settings_notifier.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "themes/theme_manager.h"
 #include "utils/constants.h"

@@ -2,9 +2,9 @@
 
 // The app's icon wherever the app shows itself: a crest, the theme's image or the emblem,
 // plain, in three bands or under the turning rainbow, as the user's icon choice and the theme
-// say (halyx/app_icon_picture.h).
+// say (halyx/shell/app_icon_picture.h).
 
-#include "halyx/app_icon_picture.h"
+#include "halyx/shell/app_icon_picture.h"
 
 #include <QColor>
 #include <QWidget>

@@ -5,8 +5,8 @@
 // same window: the soft restart. HalyxApp is the application inside it: theme, language, the
 // shell, the saved window frame and the orderly close.
 
-#include "halyx/orderly_close.h"
-#include "halyx/window_frame_saving.h"
+#include "halyx/startup/orderly_close.h"
+#include "halyx/shell/window_frame_saving.h"
 #include "ui/app_shell.h"
 
 #include <QPointer>

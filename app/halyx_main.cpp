@@ -1,6 +1,6 @@
 #include "halyx_main.h"
 
-#include "halyx/command_line.h"
+#include "halyx/startup/command_line.h"
 #include "qt_startup_environment.h"
 #include "window_theme_hint.h"
 

@@ -1,10 +1,10 @@
 #include "qt_startup_environment.h"
 
-#include "halyx/settings_file_manager.h"
+#include "halyx/settings/settings_file_manager.h"
 #include "startup_notices.h"
-#include "utils/crash_reporting.h"
-#include "utils/logging_setup.h"
-#include "utils/provider_debug_observer.h"
+#include "utils/logging/crash_reporting.h"
+#include "utils/logging/logging_setup.h"
+#include "utils/logging/provider_debug_observer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

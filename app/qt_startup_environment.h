@@ -3,7 +3,7 @@
 // Start-up on this machine: Qt Widgets is the toolkit and the window manager, the window is
 // the runner's main window.
 
-#include "halyx/startup_sequence.h"
+#include "halyx/startup/startup_sequence.h"
 #include "halyx_app.h"
 
 #include <memory>

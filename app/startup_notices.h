@@ -3,7 +3,7 @@
 // What start-up queues for the shell's first frame: the settings-reset notice, the first-run
 // set-up, the install-link prompt, the post-update notice and the seasonal toast.
 
-#include "halyx/startup_sequence.h"
+#include "halyx/startup/startup_sequence.h"
 
 #include <QFrame>
 #include <QList>

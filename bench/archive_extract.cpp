@@ -4,7 +4,7 @@
 // tool's safety and bookkeeping cost.
 #include "big_archive.h"
 #include "compression/seven_zip.h"
-#include "utils/platform.h"
+#include "utils/platform/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,10 +5,10 @@
 // finding data files on disk in any letter case.
 #include "models/merge_source.h"
 #include "starsector_json/game_csv.h"
-#include "starsector_json/game_data_merge.h"
-#include "starsector_json/game_file_resolver.h"
+#include "starsector_json/merge/game_data_merge.h"
+#include "starsector_json/merge/game_file_resolver.h"
 #include "starsector_json/starsector_json_reader.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,12 +3,12 @@
 // "7zz x" of the same archive straight into a folder. The difference is what installing costs
 // beyond 7-Zip's own work.
 #include "big_archive.h"
-#include "halyx/app_settings_notifier.h"
-#include "halyx/mod_state.h"
-#include "mod_manager/batch_installation.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_state.h"
+#include "mod_manager/install/batch_installation.h"
 #include "utils/constants.h"
-#include "utils/platform.h"
-#include "utils/provider_container.h"
+#include "utils/platform/platform.h"
+#include "utils/state/provider_container.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -6,14 +6,14 @@
 //    reading the saved list first and scanning after it;
 //  - reloading one folder;
 //  - recomputing the mods and their compatibility after one mod was enabled.
-#include "halyx/mod_list.h"
-#include "halyx/mod_list_cache.h"
-#include "halyx/mod_variants_notifier.h"
-#include "halyx/state_inputs.h"
+#include "halyx/state/mod_list.h"
+#include "halyx/state/mod_list_cache.h"
+#include "halyx/state/mod_variants_notifier.h"
+#include "halyx/state/state_inputs.h"
 #include "models/mod_folder_reader.h"
 #include "utils/constants.h"
-#include "utils/game_folder_paths.h"
-#include "utils/provider_container.h"
+#include "utils/game/game_folder_paths.h"
+#include "utils/state/provider_container.h"
 
 #include <QCoreApplication>
 #include <QDir>

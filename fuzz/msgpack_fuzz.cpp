@@ -1,7 +1,7 @@
 // The MessagePack decoder of the stores that keep large caches in it.
 
 #include "fuzz_support.h"
-#include "utils/msgpack.h"
+#include "utils/store/msgpack.h"
 
 int fuzzMsgpack(const std::uint8_t* data, std::size_t size) {
     Json value;

@@ -7,9 +7,9 @@
 // input such as {"mod": {...}, "progress": {...}} reaches several records at once.
 
 #include "fuzz_support.h"
-#include "halyx/mod_metadata.h"
-#include "halyx/nav_order.h"
-#include "halyx/settings.h"
+#include "halyx/state/mod_metadata.h"
+#include "halyx/shell/nav_order.h"
+#include "halyx/settings/settings.h"
 #include "mod_manager/audit_log.h"
 #include "mod_manager/version_checker.h"
 #include "mod_records/mod_record.h"
@@ -22,9 +22,9 @@
 #include "models/version.h"
 #include "models/version_checker_info.h"
 #include "themes/theme_modifiers.h"
-#include "utils/generic_settings_manager.h"
-#include "utils/msgpack.h"
-#include "utils/releases.h"
+#include "utils/store/generic_settings_manager.h"
+#include "utils/store/msgpack.h"
+#include "utils/net/releases.h"
 
 #include <algorithm>
 #include <functional>

@@ -4,9 +4,9 @@
 // the same settings, drops nothing more and writes the same bytes again.
 
 #include "fuzz_support.h"
-#include "halyx/settings_file_manager.h"
+#include "halyx/settings/settings_file_manager.h"
 #include "models/record_mapping.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
 
 #include <optional>
 

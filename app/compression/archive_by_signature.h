@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compression/archive_interface.h"
-#include "utils/provider_container.h"
+#include "utils/state/provider_container.h"
 
 #include <memory>
 

@@ -1,11 +1,12 @@
 #include "compression/archive_extraction.h"
 
-#include "utils/file_helpers.h"
-#include "utils/file_path.h"
-#include "utils/file_system_exception.h"
+#include "utils/files/file_helpers.h"
+#include "utils/store/atomic_write.h"
+#include "utils/files/file_path.h"
+#include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
-#include "utils/platform_file_operations.h"
-#include "utils/run_in_background.h"
+#include "utils/platform/platform_file_operations.h"
+#include "utils/state/run_in_background.h"
 
 #include <QDir>
 #include <QFileInfo>

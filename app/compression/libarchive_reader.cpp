@@ -3,7 +3,7 @@
 #include "compression/archive_extraction.h"
 #include "compression/archive_failure.h"
 #include "l10n/app_localizations.h"
-#include "utils/run_in_background.h"
+#include "utils/state/run_in_background.h"
 
 #include <QFile>
 #include <QFileInfo>

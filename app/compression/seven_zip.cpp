@@ -3,7 +3,7 @@
 #include "compression/archive_extraction.h"
 #include "compression/archive_failure.h"
 #include "utils/logging.h"
-#include "utils/platform.h"
+#include "utils/platform/platform.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,10 +3,10 @@
 // The history of every enable and disable of a mod variant: "mod_audit_log.json" in the
 // configuration folder, the newest 100 entries, oldest first.
 
-#include "utils/generic_settings_manager.h"
+#include "utils/store/generic_settings_manager.h"
 #include "utils/json.h"
-#include "utils/provider_container.h"
-#include "utils/store_notifier.h"
+#include "utils/state/provider_container.h"
+#include "utils/store/store_notifier.h"
 
 #include <QDateTime>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "models/halyx_download_progress.h"
 #include "models/mod_info.h"
 #include "models/mod_variant.h"
-#include "utils/completer.h"
+#include "utils/state/completer.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "mod_manager/mod_info_game_version.h"
 
 #include "starsector_json/starsector_json_reader.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
 #include "utils/logging.h"
 
 #include <nlohmann/json.hpp>

@@ -2,9 +2,9 @@
 
 #include "compression/archive_safety.h"
 #include "l10n/app_localizations.h"
-#include "utils/atomic_write.h"
-#include "utils/file_system_exception.h"
-#include "utils/run_in_background.h"
+#include "utils/store/atomic_write.h"
+#include "utils/files/file_system_exception.h"
+#include "utils/state/run_in_background.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,14 +1,14 @@
 #include "mod_manager/mod_installer.h"
 
 #include "compression/archive_by_signature.h"
-#include "halyx/app_settings_notifier.h"
-#include "halyx/mod_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_state.h"
 #include "mod_manager/staging_folders.h"
 #include "models/mod_folder_reader.h"
-#include "utils/atomic_write.h"
-#include "utils/file_system_exception.h"
-#include "utils/platform_file_operations.h"
-#include "utils/provider_container.h"
+#include "utils/store/atomic_write.h"
+#include "utils/files/file_system_exception.h"
+#include "utils/platform/platform_file_operations.h"
+#include "utils/state/provider_container.h"
 #include "utils/string_utils.h"
 
 #include <QDir>

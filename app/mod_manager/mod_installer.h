@@ -1,6 +1,6 @@
 #pragma once
 
-#include "halyx/settings_enums.h"
+#include "halyx/settings/settings_enums.h"
 #include "mod_manager/batch_entry.h"
 #include "mod_manager/mod_install_source.h"
 #include "models/mod.h"

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/record_mapping.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
 #include "utils/logging.h"
 
 #include <QClipboard>

@@ -3,20 +3,22 @@
 #include "mod_manager/mod_installer.h"
 #include "mod_manager/mod_list_export.h"
 
-#include "halyx/app_settings_notifier.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
-#include "halyx/mod_list.h"
-#include "halyx/settings.h"
+#include "halyx/state/mod_state.h"
+#include "halyx/state/game_folder_chain.h"
+#include "halyx/state/mod_list.h"
+#include "halyx/settings/settings.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_info_game_version.h"
 #include "mod_manager/mod_installer.h"
 #include "mod_manager/mod_list_export.h"
 #include "models/dependency_checks.h"
 #include "starsector_json/starsector_json_reader.h"
-#include "utils/atomic_write.h"
-#include "utils/file_helpers.h"
-#include "utils/file_path.h"
-#include "utils/file_system_exception.h"
+#include "utils/store/atomic_write.h"
+#include "utils/files/file_helpers.h"
+#include "utils/files/file_path.h"
+#include "utils/files/file_system_exception.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -107,14 +109,14 @@ QCoro::Task<bool> ModManagerNotifier::build(Ref&) { co_return true; }
 
 ModManagerNotifier::FreshState ModManagerNotifier::readState() {
     FreshState state;
-    state.enabledMods = container().read(AppState::enabledModsFile).optionalValue();
-    const auto& variants = container().read(AppState::modVariants);
+    state.enabledMods = container().read(ModState::enabledModsFile).optionalValue();
+    const auto& variants = container().read(ModState::modVariants);
     if (variants.hasValue()) state.variants = *variants.valueOrNull();
     return state;
 }
 
 QCoro::Task<std::optional<QString>> ModManagerNotifier::existingModsFolder() {
-    auto reading = container().future(AppState::modsFolder);
+    auto reading = container().future(GameFolderChain::modsFolder);
     const std::optional<QString> folder = co_await reading;
     co_return folder;
 }
@@ -127,7 +129,7 @@ QCoro::Task<> ModManagerNotifier::addAudit(const QString& zuliId, ModAction acti
 QCoro::Task<> ModManagerNotifier::recordLastEnabled(const QString& modId) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     try {
-        auto updating = container().notifier(AppState::modsMetadata).updateModBaseMetadata(modId, [now](const ModMetadata& m) {
+        auto updating = container().notifier(ModState::modsMetadata).updateModBaseMetadata(modId, [now](const ModMetadata& m) {
             ModMetadata changed = m;
             changed.lastEnabled = now;
             return changed;
@@ -168,7 +170,7 @@ QCoro::Task<> ModManagerNotifier::changeActiveModVariant(Mod mod, std::optional<
 
     if (notifyWatchers) {
         const QList<ModVariant> reloaded = readState().variantsOf(mod, variant);
-        auto reloading = container().notifier(AppState::modVariants).reloadModVariants(reloaded);
+        auto reloading = container().notifier(ModState::modVariants).reloadModVariants(reloaded);
         co_await reloading;
     }
     if (validateDependencies) {
@@ -229,7 +231,7 @@ QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
     if (!listed) {
         std::exception_ptr failure;
         try {
-            auto enabling = container().notifier(AppState::enabledModsFile).enableMod(mod.id());
+            auto enabling = container().notifier(ModState::enabledModsFile).enableMod(mod.id());
             co_await enabling;
         } catch (...) {
             failure = std::current_exception();
@@ -314,7 +316,7 @@ QCoro::Task<bool> ModManagerNotifier::disableWholeMod(Mod mod) {
     if (listed) {
         std::exception_ptr failure;
         try {
-            auto disabling = container().notifier(AppState::enabledModsFile).disableMod(mod.id());
+            auto disabling = container().notifier(ModState::enabledModsFile).disableMod(mod.id());
             co_await disabling;
         } catch (...) {
             failure = std::current_exception();
@@ -344,7 +346,7 @@ QCoro::Task<> ModManagerNotifier::changeActiveModVariantWithForceModGameVersionD
     std::exception_ptr failure;
     try {
         const std::optional<QString> gameVersion = container().read(appSettings).lastStarsectorVersion;
-        const AsyncValue<bool>& running = container().read(AppState::isGameRunning);
+        const AsyncValue<bool>& running = container().read(ModState::isGameRunning);
         const bool isGameRunning = running.hasValue() && *running.valueOrNull();
         if (variant && forceGameVersionDialog_ && isModGameVersionIncorrect(gameVersion, isGameRunning, *variant)) {
             const QPointer<QObject> context = container().read(AppState::appContext);
@@ -416,7 +418,7 @@ QCoro::Task<> ModManagerNotifier::forceChangeModGameVersion(ModVariant variant, 
     writeFileAtomically(*file, *edited);
     Fimber::i(QStringLiteral("Forced game version of ") + variant.zuliId() + QStringLiteral(" to ") + gameVersion +
               QLatin1Char('.'));
-    auto reloading = container().notifier(AppState::modVariants).reloadModVariants(QList<ModVariant>{variant});
+    auto reloading = container().notifier(ModState::modVariants).reloadModVariants(QList<ModVariant>{variant});
     co_await reloading;
 }
 
@@ -457,7 +459,7 @@ QCoro::Task<> ModManagerNotifier::validateModDependencies(QStringList modsToFree
     const auto freeze = [&frozen](const QString& id) {
         if (!frozen.contains(id)) frozen.append(id);
     };
-    const AsyncValue<std::optional<QString>>& versionValue = container().read(AppState::starsectorVersion);
+    const AsyncValue<std::optional<QString>>& versionValue = container().read(GameFolderChain::starsectorVersion);
     const std::optional<QString> gameVersion = versionValue.hasValue() ? *versionValue.valueOrNull() : std::nullopt;
     // Each mod is enabled as a dependency, and disabled, at most once per validation: a
     // change that did not take cannot make the passes go round for ever.

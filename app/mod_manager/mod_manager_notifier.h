@@ -14,7 +14,7 @@
 #include "models/mod.h"
 #include "models/mod_variant.h"
 #include "utils/logging.h"
-#include "utils/provider_container.h"
+#include "utils/state/provider_container.h"
 
 #include <QList>
 #include <QObject>

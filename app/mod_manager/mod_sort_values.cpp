@@ -1,6 +1,6 @@
 #include "mod_manager/mod_sort_values.h"
 
-#include "halyx/app_state.h"
+#include "mod_manager/version_checker_notifier.h"
 
 #include <algorithm>
 
@@ -116,7 +116,7 @@ int getSortValueForUpdateStatus(const Mod& mod, const VersionCheckerState* state
 }
 
 int getSortValueForUpdateStatus(const Mod& mod, Ref& ref, const ModsMetadata* metadata) {
-    const AsyncValue<VersionCheckerState>& checks = ref.watch(AppState::versionCheckResults);
+    const AsyncValue<VersionCheckerState>& checks = ref.watch(versionCheckResultsProvider);
     return getSortValueForUpdateStatus(mod, checks.valueOrNull(), metadata);
 }
 

@@ -4,7 +4,7 @@
 // agrees; and a few list operations over mods and variants. Unless said otherwise a key looks
 // at the mod's shown variant (findFirstEnabledOrHighestVersion).
 
-#include "halyx/mod_metadata.h"
+#include "halyx/state/mod_metadata.h"
 #include "mod_manager/version_checker.h"
 #include "models/mod.h"
 #include "models/mod_variant.h"

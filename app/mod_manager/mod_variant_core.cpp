@@ -1,7 +1,7 @@
 #include "mod_manager/mod_variant_core.h"
 
-#include "utils/file_helpers.h"
-#include "utils/file_system_exception.h"
+#include "utils/files/file_helpers.h"
+#include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 
 #include <QDir>

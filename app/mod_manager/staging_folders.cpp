@@ -1,8 +1,8 @@
 #include "mod_manager/staging_folders.h"
 
-#include "utils/file_system_exception.h"
+#include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
-#include "utils/platform_file_operations.h"
+#include "utils/platform/platform_file_operations.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "models/record_mapping.h"
 #include "models/stored_time.h"
 #include "models/version.h"
-#include "utils/http_client.h"
+#include "utils/net/http_client.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,9 +1,10 @@
 #include "mod_manager/version_checker_notifier.h"
 
-#include "halyx/mod_state.h"
+#include "halyx/state/mod_state.h"
 #include "models/version.h"
 #include "utils/constants.h"
-#include "utils/http_client.h"
+#include "halyx/state/http_client_provider.h"
+#include "utils/net/http_client.h"
 #include "utils/logging.h"
 
 #include <QSet>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "halyx/mod_metadata_store.h"
+#include "halyx/state/mod_metadata_store.h"
 #include "mod_manager/version_checker.h"
 #include "models/mod.h"
-#include "utils/generic_settings_manager.h"
-#include "utils/provider_container.h"
-#include "utils/store_notifier.h"
+#include "utils/store/generic_settings_manager.h"
+#include "utils/state/provider_container.h"
+#include "utils/store/store_notifier.h"
 
 #include <QList>
 #include <QMap>
@@ -85,5 +85,5 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-// The registry's provider of the version checks (AppState::versionCheckResults).
+// The application's one provider of the version checks.
 extern const AsyncNotifierProvider<VersionCheckerAsyncProvider> versionCheckResultsProvider;

@@ -1,5 +1,6 @@
 #include "halyx/app_state.h"
 #include "mod_records/mod_records_store.h"
+#include "halyx/state/mod_state.h"
 
 // The catalog and the forum index join the inputs once the catalog has providers of its own.
 const AsyncNotifierProvider<ModRecordsStore> AppState::modRecordsStore(QStringLiteral("modRecordsStore"), [] {

@@ -6,9 +6,9 @@
 #include "mod_records/mod_record.h"
 #include "models/mod.h"
 #include "models/mod_variant.h"
-#include "utils/download_source_hint.h"
-#include "utils/generic_settings_manager.h"
-#include "utils/store_notifier.h"
+#include "utils/search/download_source_hint.h"
+#include "utils/store/generic_settings_manager.h"
+#include "utils/store/store_notifier.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,13 +1,13 @@
 #include "models/mod_folder_reader.h"
 
 #include "starsector_json/utf8_text.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
 
 #include "models/mod_file_lookup.h"
 #include "starsector_json/game_csv.h"
 #include "starsector_json/starsector_json_reader.h"
-#include "utils/file_handle_limit.h"
-#include "utils/file_system_exception.h"
+#include "utils/files/file_handle_limit.h"
+#include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 
 #include <QDir>

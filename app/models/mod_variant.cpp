@@ -7,7 +7,7 @@
 #include "models/record_mapping.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/collection_utils.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
 #include "utils/logging.h"
 #include "utils/string_utils.h"
 

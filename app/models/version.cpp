@@ -2,6 +2,7 @@
 #include "models/version_order.h"
 
 #include "models/record_mapping.h"
+#include "utils/constants.h"
 #include "utils/logging.h"
 
 #include <QHash>
@@ -449,4 +450,9 @@ bool Version::tokensCacheContains(const QString& text) { return tokensCache.find
 int Version::normalizedCacheSize() { return static_cast<int>(normalizedCache.size()); }
 bool Version::normalizedCacheContains(const QString& text) {
     return normalizedCache.find(text) != nullptr;
+}
+
+const Version& Constants::currentVersion() {
+    static const Version version = Version::parse(currentVersionText());
+    return version;
 }

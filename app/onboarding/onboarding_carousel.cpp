@@ -1,12 +1,12 @@
 #include "onboarding/onboarding_carousel.h"
 
 #include "app_icon.h"
-#include "halyx/app_settings_notifier.h"
-#include "halyx/app_state.h"
-#include "halyx/protocol_registration.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/game_folder_chain.h"
+#include "halyx/links/protocol_registration.h"
 #include "halyx_app.h"
 #include "l10n/app_localizations.h"
-#include "utils/game_folder_paths.h"
+#include "utils/game/game_folder_paths.h"
 #include "utils/logging.h"
 #include "widgets/link_icon.h"
 #include "widgets/moving_tooltip.h"
@@ -75,7 +75,7 @@ OnboardingCarousel::OnboardingCarousel(ProviderContainer& container, QPointer<Re
     const Settings settings = container_.read(appSettings);
     // While the folder chain still loads, the configured folder is the settings' own.
     std::optional<QString> gameFolder = settings.gameDir;
-    if (const auto* folder = container_.read(AppState::gameFolder).valueOrNull()) gameFolder = *folder;
+    if (const auto* folder = container_.read(GameFolderChain::gameFolder).valueOrNull()) gameFolder = *folder;
     answers_ = OnboardingAnswers::initial(settings, gameFolder);
 
     auto* layout = new QVBoxLayout(this);

@@ -5,7 +5,7 @@
 // the answers and restarts the user interface on the new settings; the close button stores
 // only the refusal of crash reports.
 
-#include "halyx/onboarding_answers.h"
+#include "halyx/startup/onboarding_answers.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "process_detection/jre_path_detector.h"
 #include "utils/logging.h"
-#include "utils/run_in_background.h"
+#include "utils/state/run_in_background.h"
 
 QCoro::Task<std::optional<Result>> JavaCommandLineDetector::isStarsectorRunning() {
     std::exception_ptr failure;

@@ -1,8 +1,8 @@
 #include "process_detection/jre_path_detector.h"
 
-#include "utils/file_path.h"
+#include "utils/files/file_path.h"
 #include "utils/logging.h"
-#include "utils/run_in_background.h"
+#include "utils/state/run_in_background.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "process_detection/process_list.h"
 
-#include "utils/file_system_exception.h"
+#include "utils/files/file_system_exception.h"
 
 #include <QDir>
 #include <QFile>

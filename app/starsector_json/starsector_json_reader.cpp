@@ -3,7 +3,10 @@
 #include "starsector_json/java_values.h"
 #include "starsector_json/utf8_text.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -551,4 +554,10 @@ QString stripJsonComments(const QString& text, bool stripHashLineComments) {
     return QString::fromStdString(stripJsonComments(
         std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
         stripHashLineComments));
+}
+
+QCoro::Task<Json> parseJsonToMapAsync(QString text) {
+    // Yield once so the parse runs after the work already queued on the event loop.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return parseStarsectorJson(text);
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,3 +65,7 @@ QString stripJsonComments(const QString& text, bool stripHashLineComments = fals
 
 // Containers nested deeper than this fail instead of exhausting the stack.
 inline constexpr int starsectorJsonMaxDepth = 512;
+
+// Parses text in the game's lenient JSON dialect in a task queued after the current one;
+// parse errors fail the task.
+QCoro::Task<Json> parseJsonToMapAsync(QString text);

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
-#include "utils/run_in_background.h"
+#include "utils/state/run_in_background.h"
 
 #include <QHash>
 #include <QImageReader>

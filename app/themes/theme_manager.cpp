@@ -1,6 +1,6 @@
 #include "themes/theme_manager.h"
 
-#include "halyx/app_settings_notifier.h"
+#include "halyx/settings/app_settings_notifier.h"
 
 const Provider<ThemeModifiers> themeModifiersProvider(QStringLiteral("themeModifiers"), [](Ref& ref) {
     return themeModifiersFromJson(ref.watch(appSettings).themeModifiers);

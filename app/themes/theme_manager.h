@@ -5,11 +5,11 @@
 // publishes its converted theme data; the widget side applies that data whenever it changes.
 
 #include "halyx/app_state.h"
-#include "halyx/settings.h"
+#include "halyx/settings/settings.h"
 #include "themes/theme_loading.h"
 #include "themes/theme_modifiers.h"
 #include "themes/theme_state.h"
-#include "utils/provider_container.h"
+#include "utils/state/provider_container.h"
 
 #include <qcoro/qcorotask.h>
 

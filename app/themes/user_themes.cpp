@@ -2,11 +2,11 @@
 
 #include "l10n/app_localizations.h"
 #include "starsector_json/starsector_json_reader.h"
-#include "utils/atomic_write.h"
+#include "utils/store/atomic_write.h"
 #include "utils/constants.h"
-#include "utils/file_system_exception.h"
+#include "utils/files/file_system_exception.h"
 #include "utils/json.h"
-#include "utils/run_in_background.h"
+#include "utils/state/run_in_background.h"
 
 #include <QDir>
 #include <QFile>

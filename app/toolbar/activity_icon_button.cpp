@@ -1,7 +1,7 @@
 #include "toolbar/activity_icon_button.h"
 
-#include "halyx/app_settings_notifier.h"
-#include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_state.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_manager_notifier.h"
@@ -59,7 +59,7 @@ void setProgress(QProgressBar* bar, std::optional<double> value) {
 QCoro::Task<> enableNewlyInstalled(ProviderContainer& container, QStringList modIds) {
     try {
         QList<Mod> mods;
-        for (const Mod& mod : container.read(AppState::mods)) {
+        for (const Mod& mod : container.read(ModState::mods)) {
             if (modIds.contains(mod.id())) mods.append(mod);
         }
         auto enabling = container.notifier(modManager).enableMultiple(mods);
@@ -295,7 +295,7 @@ void ActivityPopup::rebuild() {
     bool downloading = false;
     for (const ActivityEntry& download : running) downloading = downloading || isDownloadPhase(download.status);
     title_->setText(activityPopupTitle(static_cast<int>(recent.size()), downloading));
-    enableIds_ = modsToEnableFor(recent, container_.read(AppState::mods));
+    enableIds_ = modsToEnableFor(recent, container_.read(ModState::mods));
     enableAll_->setVisible(enableIds_.size() >= 2);
 
     while (QLayoutItem* item = tiles_->takeAt(0)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "halyx/activity_state.h"
+#include "halyx/activity/activity_state.h"
 
 #include <QFrame>
 #include <QPointer>

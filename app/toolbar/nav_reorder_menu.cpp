@@ -1,6 +1,6 @@
 #include "toolbar/nav_reorder_menu.h"
 
-#include "halyx/nav_order.h"
+#include "halyx/shell/nav_order.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/toolbar_style.h"
 

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/constants.h"
 #include "utils/logging.h"
-#include "utils/platform.h"
+#include "utils/platform/platform.h"
 
 #include <QMessageBox>
 #include <QUuid>

@@ -7,7 +7,7 @@
 // touches application state: what changes state goes through the notifiers of the container
 // the button was built on.
 
-#include "halyx/activity_state.h"
+#include "halyx/activity/activity_state.h"
 #include "models/version.h"
 
 #include <QString>

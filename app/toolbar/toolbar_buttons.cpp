@@ -1,18 +1,20 @@
 #include "toolbar/toolbar_buttons.h"
 
-#include "halyx/app_settings_notifier.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
-#include "halyx/game_folder_chain.h"
+#include "halyx/shell/navigation.h"
+#include "halyx/state/mod_state.h"
+#include "halyx/state/game_folder_chain.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/shell_actions.h"
 #include "toolbar/toolbar_style.h"
 #include "utils/constants.h"
-#include "utils/file_helpers.h"
-#include "utils/file_path.h"
+#include "utils/files/file_helpers.h"
+#include "utils/files/file_path.h"
 #include "utils/logging.h"
-#include "utils/logging_setup.h"
-#include "utils/platform.h"
+#include "utils/logging/logging_setup.h"
+#include "utils/platform/platform.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
 
@@ -68,7 +70,7 @@ GameFolderButton::GameFolderButton(ProviderContainer& container, QWidget* parent
     setObjectName(QStringLiteral("gameFolderButton"));
     setToolTip(appText("toolbar.openGameFolder"_msg));
     container_.listen(
-        AppState::gameFolder, this,
+        GameFolderChain::gameFolder, this,
         [this](const AsyncValue<std::optional<QString>>& value) {
             const auto* folder = value.valueOrNull();
             folder_ = folder ? *folder : std::nullopt;
@@ -355,10 +357,10 @@ DebugToolbarButton::DebugToolbarButton(ProviderContainer& container, QWidget* pa
     auto refresh = [this] {
         setVisible(container_.read(appSettings).debugMode);
         setToolTip(debugReadoutText(container_.read(appSettings).checkIfGameIsRunning,
-                                    container_.read(AppState::processDetectionDiagnostics)));
+                                    container_.read(ModState::processDetectionDiagnostics)));
     };
     container_.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
-    container_.listen(AppState::processDetectionDiagnostics, this,
+    container_.listen(ModState::processDetectionDiagnostics, this,
                       [refresh](const std::optional<ProcessDetectionDiagnostics>&) { refresh(); });
     refresh();
 }

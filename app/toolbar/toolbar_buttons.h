@@ -5,7 +5,7 @@
 // hidden button takes no space.
 
 #include "halyx/halyx_tools.h"
-#include "halyx/settings.h"
+#include "halyx/settings/settings.h"
 #include "process_detection/process_detection_diagnostics.h"
 #include "toolbar/toolbar_style.h"
 

@@ -1,8 +1,8 @@
 #include "toolbar/toolbar_style.h"
 
-#include "halyx/app_settings_notifier.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
-#include "halyx/navigation.h"
+#include "halyx/shell/navigation.h"
 #include "themes/backgrounds/glitter_appearance.h"
 #include "themes/theme_manager.h"
 #include "utils/constants.h"

@@ -1,7 +1,7 @@
 #include "toolbar/top_bars.h"
 
-#include "halyx/app_settings_notifier.h"
-#include "halyx/navigation.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/shell/navigation.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/activity_icon_button.h"

@@ -5,8 +5,8 @@
 // (sidebar layout) holds the brand and the action buttons, the sidebar carrying the rest.
 
 #include "halyx/halyx_tools.h"
-#include "halyx/nav_order.h"
-#include "halyx/settings.h"
+#include "halyx/shell/nav_order.h"
+#include "halyx/settings/settings.h"
 
 #include <QDate>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "ui/activity_panel_frame.h"
 
-#include "halyx/activity_state.h"
-#include "halyx/app_settings_notifier.h"
+#include "halyx/activity/activity_state.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/activity_icon_button.h"

@@ -1,7 +1,7 @@
 #include "ui/app_sidebar.h"
 
-#include "halyx/app_settings_notifier.h"
-#include "halyx/navigation.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/shell/navigation.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/chatbot_button.h"
 #include "toolbar/nav_reorder_menu.h"

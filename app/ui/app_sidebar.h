@@ -1,7 +1,7 @@
 #pragma once
 
 #include "halyx/halyx_tools.h"
-#include "halyx/nav_order.h"
+#include "halyx/shell/nav_order.h"
 
 #include <QWidget>
 

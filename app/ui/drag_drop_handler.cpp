@@ -1,10 +1,11 @@
 #include "ui/drag_drop_handler.h"
 
 #include "halyx/app_state.h"
+#include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/batch_installation.h"
+#include "mod_manager/install/batch_installation.h"
 #include "utils/logging.h"
-#include "utils/run_in_background.h"
+#include "utils/state/run_in_background.h"
 #include "widgets/drag_drop_install_mod_overlay.h"
 #include "widgets/theme_applier.h"
 
@@ -70,7 +71,7 @@ DragDropHandler::DragDropHandler(ProviderContainer& container, std::function<voi
     : QWidget(parent),
       container_(container),
       onGameLogDropped_(std::move(onGameLogDropped)),
-      isGameRunning_(inputs.isGameRunning ? *inputs.isGameRunning : AppState::isGameRunning),
+      isGameRunning_(inputs.isGameRunning ? *inputs.isGameRunning : ModState::isGameRunning),
       ignoringDrop_(inputs.ignoringDrop ? *inputs.ignoringDrop : AppState::ignoringDrop) {
     setObjectName(QStringLiteral("dragDropHandler"));
     setAcceptDrops(true);

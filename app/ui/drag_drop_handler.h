@@ -1,7 +1,8 @@
 #pragma once
 
-#include "halyx/dropped_items.h"
-#include "utils/provider_container.h"
+#include "halyx/links/dropped_items.h"
+#include "utils/state/provider_container.h"
+#include "halyx/state/mod_state.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,7 @@ class QLabel;
 
 // The state a DragDropHandler follows; tests swap in their own.
 struct DragDropHandlerInputs {
-    const AsyncProvider<bool>* isGameRunning = nullptr;  // AppState::isGameRunning when null
+    const AsyncProvider<bool>* isGameRunning = nullptr;  // ModState::isGameRunning when null
     const StateProvider<bool>* ignoringDrop = nullptr;   // AppState::ignoringDrop when null
 };
 

@@ -1,8 +1,8 @@
 #include "ui/ui_scale.h"
 
-#include "halyx/app_settings_notifier.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "utils/logging.h"
-#include "utils/provider_container.h"
+#include "utils/state/provider_container.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,5 @@
 #include "utils/constants.h"
 
-#include "models/version.h"
 #include "utils/collection_utils.h"
 
 #include "utils/logging.h"
@@ -58,11 +57,6 @@ QString Constants::viewerCacheDirPath() {
 }
 
 QString Constants::currentVersionText() { return QStringLiteral(HALYX_VERSION_TEXT); }
-
-const Version& Constants::currentVersion() {
-    static const Version version = Version::parse(currentVersionText());
-    return version;
-}
 
 QString Constants::userAgent() { return QStringLiteral("Halyx/") + currentVersionText(); }
 

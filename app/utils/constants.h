@@ -49,7 +49,7 @@ public:
 
     // Halyx's own version, as the build names it.
     static QString currentVersionText();
-    // The same, parsed (computed once).
+    // The same, parsed (computed once; defined with Version, which lies above the plain helpers).
     static const Version& currentVersion();
     // "Halyx/" and the version.
     static QString userAgent();

@@ -1,6 +1,6 @@
 #include "widgets/dialog_finished.h"
 
-#include "utils/completer.h"
+#include "utils/state/completer.h"
 
 #include <QObject>
 

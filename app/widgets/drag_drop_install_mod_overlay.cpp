@@ -2,9 +2,9 @@
 
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_install_source.h"
-#include "utils/entity_size.h"
+#include "utils/files/entity_size.h"
 #include "utils/number_utils.h"
-#include "utils/run_in_background.h"
+#include "utils/state/run_in_background.h"
 #include "widgets/dotted_border.h"
 #include "widgets/font_substitutions.h"
 #include "widgets/theme_applier.h"

@@ -1,11 +1,11 @@
 #include "widgets/moving_tooltip.h"
 
-#include "halyx/app_settings_notifier.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "themes/backgrounds/glitter_appearance.h"
 #include "themes/theme_manager.h"
 #include "themes/theme_modifiers.h"
-#include "utils/provider_container.h"
+#include "utils/state/provider_container.h"
 #include "utils/string_utils.h"
 #include "widgets/background_effects/glitter_background.h"
 

@@ -3,9 +3,9 @@
 #include "compression/archive_failure.h"
 #include "support/archive_test_support.h"
 
-#include "utils/file_system_exception.h"
-#include "utils/logging_setup.h"
-#include "utils/provider_container.h"
+#include "utils/files/file_system_exception.h"
+#include "utils/logging/logging_setup.h"
+#include "utils/state/provider_container.h"
 #include "support/test_support.h"
 
 #include <QDir>

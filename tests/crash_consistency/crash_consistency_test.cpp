@@ -11,7 +11,7 @@
 // whole group is killed, so no 7-Zip it started outlives it and keeps writing.
 
 #include "support/test_support.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
 #include "utils/json.h"
 
 #include <QDir>

@@ -1,9 +1,8 @@
 #include "mod_manager/audit_log.h"
 
-#include "halyx/app_state.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +24,14 @@ protected:
         Constants::resetConfigDataFolderPathForTests();
     }
     QString storeFile() const { return path(QStringLiteral("config/mod_audit_log.json")); }
-    AuditLog& log() { return container->notifier(AppState::modAudit); }
-    QList<AuditEntry> entries() { return waitForTask(container->future(AppState::modAudit)); }
+    AuditLog& log() { return container->notifier(modAudit); }
+    QList<AuditEntry> entries() { return waitForTask(container->future(modAudit)); }
 
     std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
 };
 
 TEST_F(AuditLogTest, KeepsTheNewestHundredEntriesInTheStoreFile) {
-    waitForTask(container->future(AppState::modAudit));
+    waitForTask(container->future(modAudit));
     for (int i = 0; i < 101; ++i) {
         // Not awaited one by one: additions started together all land, in call order.
         log().addAuditEntry(QStringLiteral("mod-%1").arg(i), ModAction::enable, QStringLiteral("reason %1").arg(i));

@@ -3,13 +3,13 @@
 // A game folder of the test's own with the application's state chain over it, and small
 // hand-made mods and real 7-Zip archives of them.
 
-#include "halyx/app_settings_notifier.h"
-#include "halyx/game_folder_chain.h"
-#include "halyx/mod_state.h"
-#include "halyx/settings_test_support.h"
-#include "mod_manager/batch_installation.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/game_folder_chain.h"
+#include "halyx/state/mod_state.h"
+#include "halyx/settings/settings_test_support.h"
+#include "mod_manager/install/batch_installation.h"
 #include "support/archive_test_support.h"
-#include "utils/provider_container.h"
+#include "utils/state/provider_container.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "mod_manager/mod_install_source.h"
 
 #include "compression/seven_zip.h"
-#include "utils/file_system_exception.h"
+#include "utils/files/file_system_exception.h"
 #include "install_test_support.h"
 
 namespace {

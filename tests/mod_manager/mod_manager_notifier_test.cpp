@@ -3,8 +3,10 @@
 #include "mod_manager_test_support.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "support/small_tmpfs.h"
-#include "utils/atomic_write.h"
-#include "utils/file_system_exception.h"
+#include "utils/store/atomic_write.h"
+#include "utils/files/file_system_exception.h"
+#include "halyx/state/mod_state.h"
+#include "mod_manager/audit_log.h"
 
 #include <QRegularExpression>
 
@@ -66,7 +68,7 @@ TEST_F(ModManagerNotifierTest, SwitchingToAnotherVersionRenamesTheMarkersAndReco
     EXPECT_EQ(entries[1].reason, QStringLiteral("You changed mmod to version 2.0 from 1.0."));
 
     const auto metadata =
-        waitForTask(container->future(AppState::modsMetadata)).getMergedModMetadata(QStringLiteral("mmod"));
+        waitForTask(container->future(ModState::modsMetadata)).getMergedModMetadata(QStringLiteral("mmod"));
     ASSERT_TRUE(metadata && metadata->lastEnabled);
     EXPECT_GE(*metadata->lastEnabled, before);
 
@@ -123,7 +125,7 @@ TEST_F(ModManagerNotifierTest, WithTwoVariantsInPlaceChoosingOneDisablesTheOther
     const QList<AuditEntry> entries = audit();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].action, ModAction::disable);
-    EXPECT_FALSE(waitForTask(container->future(AppState::modsMetadata))
+    EXPECT_FALSE(waitForTask(container->future(ModState::modsMetadata))
                      .getMergedModMetadata(QStringLiteral("mmod"))
                      .value_or(ModMetadata())
                      .lastEnabled);
@@ -334,8 +336,8 @@ TEST_F(ModManagerNotifierTest, AChangeIsRefusedWhileEnabledModsCannotBeReadAndTh
         changed.gameDir = game;
         return changed;
     }));
-    waitForTask(container->future(AppState::modVariants));
-    ASSERT_TRUE(runUntil([this] { return container->read(AppState::enabledModsFile).hasError(); }));
+    waitForTask(container->future(ModState::modVariants));
+    ASSERT_TRUE(runUntil([this] { return container->read(ModState::enabledModsFile).hasError(); }));
     const auto files = snapshot();
     const QString file = mods + QStringLiteral("/enabled_mods.json");
 
@@ -497,7 +499,7 @@ TEST_F(ModManagerNotifierTest, TheForceDialogDecidesWhenTheGameVersionDiffers) {
         }(manager(), variant);
     });
     const bool running = [&] {
-        const auto& value = container->read(AppState::isGameRunning);
+        const auto& value = container->read(ModState::isGameRunning);
         return value.hasValue() && *value.valueOrNull();
     }();
     waitForTask(manager().changeActiveModVariantWithForceModGameVersionDialogIfNeeded(

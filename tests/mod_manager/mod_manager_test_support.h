@@ -4,13 +4,14 @@
 // hand-made variants, the application state bound to it through the settings, and the
 // files of the mods folder as a snapshot for "nothing changed" checks.
 
-#include "halyx/app_settings_notifier.h"
-#include "halyx/app_state.h"
-#include "halyx/mod_list.h"
-#include "halyx/settings.h"
-#include "halyx/settings_test_support.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_state.h"
+#include "halyx/state/mod_list.h"
+#include "halyx/settings/settings.h"
+#include "halyx/settings/settings_test_support.h"
 #include "mod_manager/mod_manager_notifier.h"
-#include "utils/file_helpers.h"
+#include "utils/files/file_helpers.h"
+#include "mod_manager/audit_log.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,7 +42,7 @@ protected:
         // Pending store writes and reloads end before the folders go.
         if (started) {
             runFor(std::chrono::milliseconds(20));
-            waitForTask(container->notifier(AppState::modVariants).cache().flush());
+            waitForTask(container->notifier(ModState::modVariants).cache().flush());
             waitForTask(container->notifier(modAudit).settingsManager().waitForPendingWrites());
             // The stores pack their start-up backups in the background; let them finish
             // before the folder goes.
@@ -82,13 +83,13 @@ protected:
             changed.autoEnableAndDisableDependencies = autoFixDependencies;
             return changed;
         }));
-        waitForTask(container->future(AppState::modVariants));
+        waitForTask(container->future(ModState::modVariants));
         const QString file = mods + QStringLiteral("/enabled_mods.json");
         const QStringList onDisk = QFile::exists(file) ? EnabledModsNotifier::readEnabledModsFile(file).enabledMods
                                                        : QStringList();
         ASSERT_TRUE(runUntil([&] {
-            auto& variants = container->notifier(AppState::modVariants);
-            const auto& enabled = container->read(AppState::enabledModsFile);
+            auto& variants = container->notifier(ModState::modVariants);
+            const auto& enabled = container->read(ModState::enabledModsFile);
             return variants.hasLoaded() && !variants.isReloading() && enabled.hasData() &&
                    enabled.valueOrNull()->enabledMods == onDisk;
         }));
@@ -100,11 +101,11 @@ protected:
     ModManagerNotifier& manager() { return container->notifier(modManager); }
 
     QStringList enabledIds() {
-        const auto& value = container->read(AppState::enabledModsFile);
+        const auto& value = container->read(ModState::enabledModsFile);
         return value.hasValue() ? value.valueOrNull()->enabledMods : QStringList();
     }
     QList<ModVariant> variants() {
-        const auto& value = container->read(AppState::modVariants);
+        const auto& value = container->read(ModState::modVariants);
         return value.hasValue() ? *value.valueOrNull() : QList<ModVariant>();
     }
     // The mod as the application state groups it now.

@@ -1,7 +1,7 @@
 #include "mod_manager/mod_variant_core.h"
 
 #include "support/test_support.h"
-#include "utils/file_system_exception.h"
+#include "utils/files/file_system_exception.h"
 
 #include <QDir>
 #include <QFile>

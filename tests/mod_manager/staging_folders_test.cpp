@@ -1,7 +1,7 @@
 #include "mod_manager/staging_folders.h"
 
 #include "compression/archive_by_signature.h"
-#include "mod_manager/batch_pre_scanner.h"
+#include "mod_manager/install/batch_pre_scanner.h"
 #include "mod_manager/mod_installer.h"
 #include "install_test_support.h"
 

@@ -1,11 +1,11 @@
 #include "mod_manager/version_checker_notifier.h"
 
-#include "halyx/mod_list.h"
+#include "halyx/state/mod_list.h"
 #include "models/models_test_support.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
-#include "utils/http_client.h"
+#include "utils/net/http_client.h"
 #include "version_checker_test_support.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "models/record_mapping.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
-#include "utils/http_client.h"
+#include "utils/net/http_client.h"
 #include "version_checker_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "mod_records/mod_records_store.h"
 
-#include "halyx/mod_list.h"
-#include "halyx/mod_variants_notifier.h"
+#include "halyx/state/mod_list.h"
+#include "halyx/state/mod_variants_notifier.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
 

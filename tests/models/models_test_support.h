@@ -1,7 +1,7 @@
 #pragma once
 
 #include "utils/logging.h"
-#include "utils/logging_setup.h"
+#include "utils/logging/logging_setup.h"
 
 #include <QString>
 

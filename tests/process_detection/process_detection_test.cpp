@@ -3,7 +3,7 @@
 #include "process_detection/process_list.h"
 
 #include "support/test_support.h"
-#include "utils/file_system_exception.h"
+#include "utils/files/file_system_exception.h"
 
 #include <QCoreApplication>
 #include <QDir>

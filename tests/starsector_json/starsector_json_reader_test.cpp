@@ -1,5 +1,7 @@
 #include "starsector_json/starsector_json_reader.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -249,3 +251,10 @@ TEST(StarsectorJsonReaderTest, SlashCommentsAreRemovedOutsideDoubleQuotes) {
 }
 
 }  // namespace
+
+TEST(ParseJsonToMapAsync, ReadsTheGameDialectAndFailsOnBrokenText) {
+    const Json parsed = waitForTask(parseJsonToMapAsync(QStringLiteral("{ id: 'x', # comment\n list: [1,2,], }")));
+    EXPECT_EQ(parsed.at("id"), "x");
+    EXPECT_EQ(parsed.at("list").size(), 2u);
+    EXPECT_ANY_THROW(waitForTask(parseJsonToMapAsync(QStringLiteral("{ \"id\": "))));
+}

@@ -1,8 +1,8 @@
 #include "test_support.h"
 
 #include "l10n/app_localizations.h"
-#include "utils/generic_settings_manager.h"
-#include "utils/provider_container.h"
+#include "utils/store/generic_settings_manager.h"
+#include "utils/state/provider_container.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "themes/theme_manager.h"
 
-#include "halyx/app_settings_notifier.h"
-#include "halyx/settings_test_support.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings_test_support.h"
 
 #include <QDir>
 #include <QFile>

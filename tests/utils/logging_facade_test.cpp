@@ -1,5 +1,5 @@
 #include "utils/logging.h"
-#include "utils/logging_setup.h"
+#include "utils/logging/logging_setup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "mod_manager/ui/audit_page.h"
 
-#include "halyx/app_state.h"
+#include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/audit_rows.h"
+#include "mod_manager/audit_log.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -107,7 +108,7 @@ AuditPage::AuditPage(ProviderContainer& container, QWidget* parent) : QWidget(pa
     layout->addWidget(scroll, 1);
 
     container_.listen(modAudit, this, [this](const auto&) { rebuild(); }, true);
-    container_.listen(AppState::modVariants, this, [this](const auto&) { rebuild(); }, true);
+    container_.listen(ModState::modVariants, this, [this](const auto&) { rebuild(); }, true);
 }
 
 void AuditPage::rebuild() {
@@ -116,7 +117,7 @@ void AuditPage::rebuild() {
         delete item;
     }
     const AsyncValue<QList<AuditEntry>>& log = container_.read(modAudit);
-    const AsyncValue<QList<ModVariant>>& variants = container_.read(AppState::modVariants);
+    const AsyncValue<QList<ModVariant>>& variants = container_.read(ModState::modVariants);
     const QList<AuditRow> rows =
         buildAuditRows(log.hasValue() ? *log.valueOrNull() : QList<AuditEntry>(),
                        variants.hasValue() ? *variants.valueOrNull() : QList<ModVariant>());

@@ -3,7 +3,7 @@
 // The audit page: every enable and disable of a mod variant, newest first, bursts of changes
 // made together separated by a black line. The mod profiles page shows it as a side panel.
 
-#include "utils/provider_container.h"
+#include "utils/state/provider_container.h"
 
 #include <QWidget>
 

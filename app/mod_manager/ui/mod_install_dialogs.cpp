@@ -2,8 +2,8 @@
 
 #include "l10n/app_localizations.h"
 #include "models/dependency_checks.h"
-#include "utils/file_helpers.h"
-#include "utils/platform.h"
+#include "utils/files/file_helpers.h"
+#include "utils/platform/platform.h"
 #include "widgets/dialog_finished.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mod_manager/batch_installation.h"
-#include "mod_manager/mod_install_selection.h"
+#include "mod_manager/install/batch_installation.h"
+#include "mod_manager/install/mod_install_selection.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "halyx/app_state.h"
 #include "mod_records/mod_records_store.h"
-#include "utils/provider_container.h"
+#include "utils/state/provider_container.h"
 
 #include <QDialog>
 #include <QString>

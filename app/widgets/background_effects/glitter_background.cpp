@@ -1,7 +1,7 @@
 #include "widgets/background_effects/glitter_background.h"
 
-#include "halyx/navigation.h"
-#include "utils/provider_container.h"
+#include "halyx/shell/navigation.h"
+#include "utils/state/provider_container.h"
 
 #include <QCursor>
 #include <QPainter>

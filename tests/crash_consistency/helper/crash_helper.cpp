@@ -17,21 +17,21 @@
 // observed by wrapping the C library's calls in this executable only; the code under test is
 // unchanged.
 
-#include "halyx/app_settings_notifier.h"
-#include "halyx/app_state.h"
-#include "halyx/enabled_mods_notifier.h"
-#include "halyx/mod_list.h"
-#include "halyx/settings.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_state.h"
+#include "halyx/state/enabled_mods_notifier.h"
+#include "halyx/state/mod_list.h"
+#include "halyx/settings/settings.h"
 #include "compression/archive_by_signature.h"
-#include "mod_manager/batch_installation.h"
-#include "mod_manager/batch_pre_scanner.h"
+#include "mod_manager/install/batch_installation.h"
+#include "mod_manager/install/batch_pre_scanner.h"
 #include "mod_manager/mod_installer.h"
 #include "mod_manager/staging_folders.h"
 #include "mod_manager/audit_log.h"
 #include "mod_manager/mod_manager_notifier.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
-#include "utils/logging_setup.h"
+#include "utils/logging/logging_setup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -164,8 +164,8 @@ int open64(const char* path, int flags, ...) {
 namespace {
 
 QList<Mod> currentMods(ProviderContainer& container) {
-    const auto& variants = container.read(AppState::modVariants);
-    const auto& enabled = container.read(AppState::enabledModsFile);
+    const auto& variants = container.read(ModState::modVariants);
+    const auto& enabled = container.read(ModState::enabledModsFile);
     return getModsFromVariants(variants.hasValue() ? *variants.valueOrNull() : QList<ModVariant>(),
                                enabled.hasValue() ? enabled.valueOrNull()->enabledMods : QStringList());
 }
@@ -180,7 +180,7 @@ std::optional<Mod> modById(ProviderContainer& container, const QString& id) {
 QCoro::Task<> install(ProviderContainer& container, QString archivePath, QString modsFolder) {
     auto archiveTask = container.future(archiveProvider);
     const std::shared_ptr<ArchiveInterface> archive = co_await archiveTask;
-    const auto& variantsValue = container.read(AppState::modVariants);
+    const auto& variantsValue = container.read(ModState::modVariants);
     const QList<ModVariant> variants = variantsValue.hasValue() ? *variantsValue.valueOrNull() : QList<ModVariant>();
     auto entry = std::make_shared<BatchEntry>();
     entry->source = archivePath;
@@ -280,19 +280,19 @@ int main(int argc, char** argv) {
             if (args.value(0) == QLatin1String("install")) changed.keepLastNVersions = args.value(2).toLongLong();
             return changed;
         }));
-        waitForTask(container.future(AppState::modVariants));
+        waitForTask(container.future(ModState::modVariants));
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 10000) {
-            auto& variants = container.notifier(AppState::modVariants);
-            if (variants.hasLoaded() && !variants.isReloading() && container.read(AppState::enabledModsFile).hasData()) {
+            auto& variants = container.notifier(ModState::modVariants);
+            if (variants.hasLoaded() && !variants.isReloading() && container.read(ModState::enabledModsFile).hasData()) {
                 break;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
         waitForTask(container.future(modAudit));
-        waitForTask(container.future(AppState::modsMetadata));
+        waitForTask(container.future(ModState::modsMetadata));
         runFor(std::chrono::milliseconds(20));
 
         std::fflush(stdout);
@@ -300,9 +300,9 @@ int main(int argc, char** argv) {
         say("READY\n");
         waitForTask(perform(container, args, game + QStringLiteral("/mods")));
         runFor(std::chrono::milliseconds(20));
-        waitForTask(container.notifier(AppState::modVariants).cache().flush());
+        waitForTask(container.notifier(ModState::modVariants).cache().flush());
         waitForTask(container.notifier(modAudit).settingsManager().waitForPendingWrites());
-        waitForTask(container.notifier(AppState::modsMetadata).settingsManager().waitForPendingWrites());
+        waitForTask(container.notifier(ModState::modsMetadata).settingsManager().waitForPendingWrites());
         armed.store(false);
         const std::string events = "EVENTS " + std::to_string(boundaries.load() / 2) + "\nDONE\n";
         say(events.c_str());

@@ -1,7 +1,7 @@
 #include "mod_manager/ui/audit_page.h"
 
 #include "halyx/app_state.h"
-#include "halyx/settings_test_support.h"
+#include "halyx/settings/settings_test_support.h"
 
 #include <QFile>
 #include <QFrame>

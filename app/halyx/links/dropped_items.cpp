@@ -1,0 +1,79 @@
+#include "halyx/links/dropped_items.h"
+
+#include "mod_manager/install/batch_installation.h"
+#include "utils/logging.h"
+#include "utils/net/http_client.h"
+
+#include <QFileInfo>
+
+namespace {
+
+DroppedGameLogHook& gameLogHook() {
+    static DroppedGameLogHook hook;
+    return hook;
+}
+
+DroppedLinkHook& linkHook() {
+    static DroppedLinkHook hook;
+    return hook;
+}
+
+}  // namespace
+
+DroppedItems readDroppedItems(const QList<QUrl>& urls) {
+    DroppedItems items;
+    for (const QUrl& url : urls) {
+        if (!url.isValid()) continue;
+        if (url.isLocalFile()) {
+            const QString path = url.toLocalFile();
+            if (!path.isEmpty()) items.entities << QFileInfo(path).absoluteFilePath();
+            continue;
+        }
+        const QString scheme = url.scheme().toLower();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()) {
+            items.links << url;
+        }
+    }
+    return items;
+}
+
+bool hasInstallableArchiveExtension(const QString& path) {
+    static const QStringList extensions{QStringLiteral(".zip"), QStringLiteral(".7z"),  QStringLiteral(".rar"),
+                                        QStringLiteral(".tar"), QStringLiteral(".gz"),  QStringLiteral(".bz2")};
+    for (const QString& extension : extensions) {
+        if (path.endsWith(extension, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+DropAction dropActionFor(const QStringList& entities) {
+    if (entities.isEmpty()) return DropAction::none;
+    for (const QString& entity : entities) {
+        const QFileInfo info(entity);
+        if (info.isDir() || (info.isFile() && hasInstallableArchiveExtension(entity))) return DropAction::install;
+    }
+    return DropAction::readGameLog;
+}
+
+DroppedGameLogHook setDroppedGameLogHook(DroppedGameLogHook hook) {
+    return std::exchange(gameLogHook(), std::move(hook));
+}
+
+DroppedLinkHook setDroppedLinkHook(DroppedLinkHook hook) { return std::exchange(linkHook(), std::move(hook)); }
+
+void handOverDroppedGameLog(const QString& path) {
+    if (gameLogHook()) {
+        gameLogHook()(path);
+        return;
+    }
+    Fimber::i(QStringLiteral("Dropped game log, no log analysis to read it yet: ") + path);
+}
+
+void handOverDroppedLink(const QUrl& link) {
+    if (linkHook()) {
+        linkHook()(link);
+        return;
+    }
+    // Links may carry tokens: only the address without them is logged.
+    Fimber::i(QStringLiteral("Dropped link, no downloads to fetch it yet: ") + addressForLog(link.toString()));
+}

@@ -1,0 +1,193 @@
+#include "halyx/settings/settings_file_manager.h"
+
+#include "models/record_mapping.h"
+#include "utils/store/atomic_write.h"
+#include "compression/compress_backup_file.h"
+#include "utils/constants.h"
+#include "utils/files/file_helpers.h"
+#include "utils/files/file_system_exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<SettingsFileManager>& instanceSlot() {
+    static std::unique_ptr<SettingsFileManager> slot;
+    return slot;
+}
+
+QString settingsFileName() { return QString::fromLatin1(SettingsFileManager::fileName); }
+
+// Saved filter selections of an older schema cannot be read by the filters any more.
+Settings dropStalePersistedFilterGroups(const Settings& settings) {
+    Json kept = Json::object();
+    int dropped = 0;
+    for (const auto& [key, group] : settings.persistedFilterGroups.items()) {
+        std::optional<qint64> schemaVersion;
+        try {
+            schemaVersion = JsonRecordReader(group, "PersistedFilterGroup").requiredInteger("schemaVersion");
+        } catch (const std::exception&) {
+            // Unreadable as a version: not the current schema.
+        }
+        if (schemaVersion == 2) {
+            kept[key] = group;
+        } else {
+            ++dropped;
+        }
+    }
+    if (dropped == 0) return settings;
+    Fimber::i(QStringLiteral("Dropped ") + QString::number(dropped) +
+              QStringLiteral(" pre-v2 persisted filter group entries on load."));
+    return settings.copyWith([&](Settings& s) { s.persistedFilterGroups = kept; });
+}
+
+// Reference parsers added in a newer version start out enabled.
+Settings upgradeReferencedAssetsSelectorConfig(const Settings& settings) {
+    const Json& config = settings.referencedAssetsSelectorConfig;
+    QStringList stored;
+    if (const auto ids = config.find("enabledParserIds"); ids != config.end() && ids->is_array()) {
+        for (const Json& id : *ids) stored << jsonTextForm(id);
+    }
+    QStringList missing;
+    for (const QString& id : settings_defaults::referencedAssetsParserIds()) {
+        if (!stored.contains(id)) missing << id;
+    }
+    if (missing.isEmpty()) return settings;
+    Fimber::i(QStringLiteral("Adding ") + QString::number(missing.size()) +
+              QStringLiteral(" newly-registered reference parser id(s) to persisted config: {") +
+              missing.join(QStringLiteral(", ")) + QLatin1Char('}'));
+    Json upgraded = config;
+    Json ids = Json::array();
+    for (const QString& id : stored + missing) ids.push_back(toStd(id));
+    upgraded["enabledParserIds"] = ids;
+    return settings.copyWith([&](Settings& s) { s.referencedAssetsSelectorConfig = upgraded; });
+}
+
+// The file's JSON; a value nested deeper than the bound is left out, and the top-level field
+// holding it is named in `tooDeep`. The parser itself keeps its nesting on the heap.
+Json parseBoundingDepth(const QByteArray& bytes, QStringList& tooDeep) {
+    std::string field;
+    bool fieldNoted = false;
+    const Json::parser_callback_t bound = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::key && depth == 1) {
+            field = parsed.get<std::string>();
+            fieldNoted = false;
+            return true;
+        }
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (!opens || depth < SettingsFileManager::maxNestingDepth) return true;
+        if (!fieldNoted && !tooDeep.contains(fromStd(field))) tooDeep.append(fromStd(field));
+        fieldNoted = true;
+        return false;
+    };
+    return Json::parse(bytes.begin(), bytes.end(), bound);
+}
+
+}  // namespace
+
+// ---- SyncLock ----------------------------------------------------------------------------------
+
+void SyncLock::lock() {
+    if (held_) throw SyncLockStateException(QStringLiteral("Lock is already acquired"));
+    held_ = true;
+}
+
+void SyncLock::unlock() {
+    if (!held_) throw SyncLockStateException(QStringLiteral("Lock is not acquired"));
+    held_ = false;
+}
+
+// ---- SettingsFileManager -----------------------------------------------------------------------
+
+SettingsFileManager& SettingsFileManager::instance() {
+    auto& slot = instanceSlot();
+    if (!slot) slot = std::make_unique<SettingsFileManager>(Constants::configDataFolderPath());
+    return *slot;
+}
+
+void SettingsFileManager::resetInstanceForTests() { instanceSlot().reset(); }
+
+SettingsFileManager::SettingsFileManager(const QString& configFolder) {
+    if (!QDir().mkpath(configFolder)) {
+        throw FileSystemException(QStringLiteral("Cannot create the configuration folder"), configFolder);
+    }
+    settingsFile_ = QDir(configFolder).absoluteFilePath(settingsFileName());
+    Fimber::i(QStringLiteral("Settings file path resolved: ") + settingsFile_);
+}
+
+QString SettingsFileManager::backupFile(int number) const { return backups().backupFile(number); }
+
+QString SettingsFileManager::backupArchiveFile(int number) const { return backups().backupArchiveFile(number); }
+
+std::optional<Settings> SettingsFileManager::loadSync() {
+    return lock_.protectSync([this]() -> std::optional<Settings> {
+        backupBeforeNextWrite_.reset();
+        if (!QFileInfo::exists(settingsFile_)) return std::nullopt;
+        try {
+            const QByteArray bytes = readAllBytes(settingsFile_);
+            SettingsFileContent content = readSettingsBytes(bytes);
+            if (!content.droppedFields.isEmpty()) {
+                Fimber::w(QStringLiteral("The settings file holds values that cannot be kept (") +
+                          content.droppedFields.join(QStringLiteral(", ")) +
+                          QStringLiteral("); the file as read is backed up before it is next written."));
+                backupBeforeNextWrite_ = bytes;
+            }
+            return std::move(content.settings);
+        } catch (const std::exception& error) {
+            Fimber::e(QStringLiteral("Error reading from disk, creating backup: ") + QString::fromUtf8(error.what()),
+                      error);
+            createBackupSync();
+            return std::nullopt;
+        }
+    });
+}
+
+SettingsFileContent SettingsFileManager::readSettingsBytes(const QByteArray& bytes) {
+    QStringList tooDeep;
+    Json map = parseBoundingDepth(bytes, tooDeep);
+    if (!map.is_object()) {
+        throw RecordMappingException(QStringLiteral("The settings file holds ") + QString::fromLatin1(map.type_name()) +
+                                     QStringLiteral(", not a JSON object."));
+    }
+    Fimber::i(settingsFileName() + QStringLiteral(" successfully loaded from disk."));
+    for (const QString& key : tooDeep) {
+        Fimber::w(QStringLiteral("Settings field \"") + key +
+                  QStringLiteral("\" is nested too deeply to be read; using its default."));
+        map.erase(toStd(key));
+    }
+    SettingsFileContent content;
+    const Settings settings = Settings::fromJsonNotingLosses(map, content.droppedFields);
+    content.droppedFields += tooDeep;
+    content.settings = upgradeReferencedAssetsSelectorConfig(dropStalePersistedFilterGroups(settings));
+    return content;
+}
+
+void SettingsFileManager::createBackupSync(const std::optional<QByteArray>& bytes) {
+    const QString backup = backups().create(bytes);
+    Fimber::i(QStringLiteral("Backup of ") + settingsFileName() + QStringLiteral(" created at ") + backup);
+    // Packing runs on its own and reports its own outcome; the copy already keeps the data.
+    compressBackupFile(backup);
+}
+
+void SettingsFileManager::writeSync(const Settings& settings) {
+    lock_.protectSync([&] {
+        try {
+            const QByteArray text = jsonEncodePrettily(toJson(settings)).toUtf8();
+            if (backupBeforeNextWrite_) {
+                // What this write drops from the file stays in the backup.
+                createBackupSync(*backupBeforeNextWrite_);
+                backupBeforeNextWrite_.reset();
+            }
+            writeFileAtomically(settingsFile_, text);
+            Fimber::i(settingsFileName() + QStringLiteral(" successfully written to disk."));
+        } catch (const std::exception& error) {
+            Fimber::e(QStringLiteral("Error serializing and saving ") + settingsFileName() + QStringLiteral(": ") +
+                          QString::fromUtf8(error.what()),
+                      error);
+            throw;
+        }
+    });
+}

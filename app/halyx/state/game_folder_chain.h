@@ -1,0 +1,33 @@
+#pragma once
+
+// The first links of the application-state chain: from the game folder and the folder
+// overrides in the settings to the game's folders, executable, version and writability.
+// Each provider watches only the settings fields it needs (through a selecting provider), so
+// a change of any other setting recomputes none of them.
+
+#include "utils/state/provider_container.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct GameFolderChain {
+    GameFolderChain() = delete;
+
+    static const AsyncProvider<std::optional<QString>> gameFolder;
+    static const AsyncProvider<std::optional<QString>> gameCoreFolder;
+    static const AsyncProvider<std::optional<QString>> modsFolder;
+    static const AsyncProvider<std::optional<QString>> savesFolder;
+    static const AsyncProvider<std::optional<QString>> gameExecutable;
+    static const AsyncProvider<std::optional<QString>> starsectorVersion;
+    static const AsyncProvider<bool> canWriteToModsFolder;
+    static const AsyncProvider<bool> canWriteToStarsectorFolder;
+
+    // The `vmparams` files the memory settings edit: none without a game folder; the chosen
+    // files that exist; else the game folder's own "vmparams" when it exists.
+    static const Provider<QStringList> selectedVmparamsFiles;
+};
+
+// Whether a file can really be created in the folder (made and removed again).
+bool canCreateFilesIn(const QString& folder);

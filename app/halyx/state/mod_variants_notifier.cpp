@@ -1,0 +1,401 @@
+#include "halyx/state/mod_variants_notifier.h"
+
+#include "halyx/state/mod_list.h"
+#include "models/mod_folder_reader.h"
+#include "utils/files/file_handle_limit.h"
+#include "utils/files/file_path.h"
+#include "utils/files/file_system_exception.h"
+#include "utils/logging.h"
+#include "utils/state/run_in_background.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QThreadPool>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QString absoluteFolder(const QString& folder) { return QDir(folder).absolutePath(); }
+
+struct CandidateOutcome {
+    std::optional<ModVariant> variant;
+    QString foundLine;
+    QString failureLine;
+};
+
+QString failureLineFor(const QString& folder, const LoggedError& error) {
+    return QStringLiteral("Unable to read mod in ") + absoluteFolder(folder) + QStringLiteral(". (") + error.text() +
+           QStringLiteral(")\n") + (error.stackTrace() ? error.stackTrace()->toString() : QString()) + QLatin1Char('\n');
+}
+
+// One candidate folder, read on a worker thread.
+CandidateOutcome readCandidate(const QString& folder, const QString& gameCoreFolder) {
+    CandidateOutcome outcome;
+    try {
+        const std::optional<ModInfo> modInfo = readModInfoBlocking(folder);
+        if (!modInfo) return outcome;
+        std::optional<VersionCheckerInfo> versionCheckerInfo;
+        if (const std::optional<QString> versionFile = getVersionFile(folder)) {
+            versionCheckerInfo = getVersionCheckerInfo(*versionFile);
+        }
+        const bool hasActiveModInfo =
+            QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(modInfoFileNames[0]));
+        ModVariant variant{*modInfo, versionCheckerInfo, folder, hasActiveModInfo, gameCoreFolder};
+        outcome.foundLine =
+            QStringLiteral("Found mod ") + variant.zuliId() + QStringLiteral(" in folder ") + QFileInfo(folder).fileName();
+        outcome.variant = std::move(variant);
+    } catch (const std::exception& error) {
+        outcome.failureLine = failureLineFor(folder, LoggedError(error));
+    }
+    return outcome;
+}
+
+std::vector<CandidateOutcome> readCandidates(const QStringList& folders, const QString& gameCoreFolder) {
+    std::vector<CandidateOutcome> outcomes;
+    outcomes.reserve(static_cast<std::size_t>(folders.size()));
+    for (const QString& folder : folders) outcomes.push_back(readCandidate(folder, gameCoreFolder));
+    return outcomes;
+}
+
+// The folder's direct subfolders, by name. Throws when the folder cannot be listed.
+QStringList listSubfolders(const QString& folder) {
+    const QDir dir(folder);
+    if (!dir.isReadable()) throw FileSystemException(QStringLiteral("Cannot list the folder."), folder);
+    QStringList subfolders;
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        subfolders.append(info.absoluteFilePath());
+    }
+    return subfolders;
+}
+
+}  // namespace
+
+QCoro::Task<QList<ModVariant>> readModVariantsInFolders(QStringList candidates, QString gameCoreFolder) {
+    // The folders are read in runs on worker threads, each run one file after another and
+    // holding one slot of the open-file limit; the results are taken in folder order.
+    const qsizetype workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const qsizetype runLength = std::max<qsizetype>(8, (candidates.size() + workers * 4 - 1) / (workers * 4));
+    std::vector<QStringList> runs;
+    std::vector<QCoro::Task<std::vector<CandidateOutcome>>> reads;
+    for (qsizetype first = 0; first < candidates.size(); first += runLength) {
+        runs.push_back(candidates.mid(first, runLength));
+        reads.push_back(withFileHandleLimit([folders = runs.back(), gameCoreFolder] {
+            return runInBackground([folders, gameCoreFolder] { return readCandidates(folders, gameCoreFolder); });
+        }));
+    }
+
+    QList<ModVariant> variants;
+    QStringList found;
+    QStringList failures;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        std::vector<CandidateOutcome> outcomes;
+        std::exception_ptr failure;
+        try {
+            outcomes = co_await reads[i];
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // No slot came free in time: every folder of the run is reported.
+            const LoggedError error(failure);
+            for (const QString& folder : runs[i]) failures.append(failureLineFor(folder, error));
+            continue;
+        }
+        for (CandidateOutcome& outcome : outcomes) {
+            if (outcome.variant) variants.append(std::move(*outcome.variant));
+            if (!outcome.foundLine.isEmpty()) found.append(outcome.foundLine);
+            if (!outcome.failureLine.isEmpty()) failures.append(outcome.failureLine);
+        }
+    }
+    if (!found.isEmpty()) Fimber::d(found.join(QLatin1Char('\n')));
+    if (!failures.isEmpty()) Fimber::w(failures.join(QString()));
+    co_return variants;
+}
+
+ModVariantsNotifier::ModVariantsNotifier(Inputs inputs, std::chrono::milliseconds debounce)
+    : inputs_(inputs), debouncer_(debounce) {}
+
+ModVariantsNotifier::~ModVariantsNotifier() { debouncer_.cancel(); }
+
+QCoro::Task<QList<ModVariant>> ModVariantsNotifier::build(Ref& ref) {
+    ref_.emplace(ref);
+    Ref current = ref;
+    // Until build first waits, the container is still computing this provider: a list
+    // published before then would be overwritten by its loading state.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+
+    watch_.reset();
+    debouncer_.cancel();
+    pendingChanges_.clear();
+
+    std::exception_ptr failure;
+    try {
+        auto reloading = reloadModVariants();
+        co_await reloading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Fimber::e(QStringLiteral("Failed to reload mod variants"), failure);
+        if (current.isCurrent()) setState(AsyncValue<QList<ModVariant>>::error(failure, held_));
+    }
+
+    // A newer build owns the watch.
+    if (current.isCurrent()) {
+        std::optional<QString> modsFolder;
+        try {
+            auto watching = watchSettled(current, inputs_.modsFolder);
+            modsFolder = co_await watching;
+        } catch (...) {
+            modsFolder.reset();
+        }
+        if (modsFolder && QFileInfo(*modsFolder).isDir()) startWatch(*modsFolder);
+    }
+    co_return held_ ? QList<ModVariant>(*held_) : QList<ModVariant>();
+}
+
+bool ModVariantsNotifier::updateShouldNotify(const AsyncValue<QList<ModVariant>>& previous,
+                                             const AsyncValue<QList<ModVariant>>& next) const {
+    if (previous.state() != next.state() || previous.errorPointer() != next.errorPointer()) return true;
+    if (previous.hasValue() != next.hasValue()) return true;
+    return previous.hasValue() && !sameVariantsInEveryField(*previous.valueOrNull(), *next.valueOrNull());
+}
+
+void ModVariantsNotifier::startWatch(const QString& modsFolder) {
+    watch_ = addModsFolderFileWatcher(modsFolder, [this](const QStringList& files) { filesChanged(files); });
+}
+
+void ModVariantsNotifier::filesChanged(const QStringList& files) {
+    // Every change of a burst counts, not only the last one the debouncer was given.
+    for (const QString& file : files) {
+        if (!pendingChanges_.contains(file)) pendingChanges_.append(file);
+    }
+    std::weak_ptr<int> alive = alive_;
+    debouncer_.schedule([this, alive]() -> QCoro::Task<> {
+        if (alive.expired()) co_return;
+        // A retired container keeps this notifier until the reload ended.
+        const ProviderComputationHold hold = container().holdWhileRunning();
+        const QStringList changed = std::exchange(pendingChanges_, {});
+        std::exception_ptr failure;
+        try {
+            auto reacting = onModsFolderChanged(changed);
+            co_await reacting;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) Fimber::w(QStringLiteral("Failed to reload mod variants"), failure);
+    });
+}
+
+QCoro::Task<> ModVariantsNotifier::reloadModVariants(std::optional<QList<ModVariant>> onlyVariants) {
+    std::optional<QStringList> folders;
+    if (onlyVariants) {
+        folders.emplace();
+        for (const ModVariant& variant : *onlyVariants) folders->append(variant.modFolder);
+    }
+    auto reloading = reloadModVariantsFromFolders(folders);
+    co_await reloading;
+}
+
+QCoro::Task<> ModVariantsNotifier::reloadModVariantsFromFolders(std::optional<QStringList> folders) {
+    // An operation others start and may leave running: a retired container keeps this notifier
+    // until the reload ended.
+    const ProviderComputationHold hold = container().holdWhileRunning();
+    auto locking = reloadLock_.lock();
+    const AsyncMutex::Guard guard = co_await locking;
+    auto reloading = reloadLocked(std::move(folders));
+    co_await reloading;
+}
+
+QCoro::Task<> ModVariantsNotifier::writeCache(QList<ModVariant> variants, QString modsFolder) {
+    // Runs detached, past the build or reload that started it: a retired container keeps this
+    // notifier, and with it the cache, until the write ended.
+    const ProviderComputationHold hold = container().holdWhileRunning();
+    auto writing = cache_.write(std::move(variants), std::move(modsFolder));
+    co_await writing;
+}
+
+QCoro::Task<> ModVariantsNotifier::showSavedList(QString modsFolder, int scan) {
+    // Runs detached beside the scan: a retired container keeps this notifier until the read
+    // ended. The read itself always ends (a file read on a worker thread).
+    const ProviderComputationHold hold = container().holdWhileRunning();
+    auto reading = cache_.read(std::move(modsFolder));
+    const std::optional<QList<ModVariant>> saved = co_await reading;
+    if (!saved || saved->isEmpty()) co_return;
+    if (savedListScan_ != scan) {
+        Fimber::i(QStringLiteral("The saved mod list was read after the mods folder scan ended; not showing it."));
+        co_return;
+    }
+    Fimber::i(QStringLiteral("Showing ") + QString::number(saved->size()) +
+              QStringLiteral(" mod(s) from the last launch while the mods folder is read."));
+    publish(*saved);
+}
+
+QCoro::Task<std::optional<ModVariantsNotifier::Folders>> ModVariantsNotifier::watchFolders() {
+    if (!ref_) co_return std::nullopt;
+    Ref ref = *ref_;
+    auto watchingGame = watchSettled(ref, inputs_.gameFolder);
+    const std::optional<QString> gameFolder = co_await watchingGame;
+    auto watchingMods = watchSettled(ref, inputs_.modsFolder);
+    const std::optional<QString> modsFolder = co_await watchingMods;
+    if (!gameFolder || !modsFolder) co_return std::nullopt;
+    auto watchingCore = watchSettled(ref, inputs_.gameCoreFolder);
+    const std::optional<QString> gameCoreFolder = co_await watchingCore;
+    if (!gameCoreFolder) co_return std::nullopt;
+    co_return Folders{*gameFolder, *modsFolder, *gameCoreFolder};
+}
+
+QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folders) {
+    isReloadingInternal_ = true;
+    std::exception_ptr failure;
+    try {
+        QString message = QStringLiteral("Loading mod variant data from disk (reading mod_info.json files).");
+        if (folders) {
+            QStringList names;
+            for (const QString& folder : *folders) names.append(QFileInfo(folder).fileName());
+            message += QStringLiteral(" Only reloading ") + names.join(QStringLiteral(", "));
+        }
+        Fimber::i(message);
+
+        auto watching = watchFolders();
+        const std::optional<Folders> configured = co_await watching;
+        if (configured && !folders) {
+            // The saved list is read beside the scan, not before it: on a warm disk the scan
+            // wins and the saved list is never shown; on a cold one it shows until the scan ends.
+            if (!hasLoaded_) {
+                savedListScan_ = ++fullScans_;
+                showSavedList(configured->modsFolder, savedListScan_);
+            }
+            QList<ModVariant> variants;
+            std::exception_ptr scanFailure;
+            try {
+                auto scanning = getModsVariantsInFolder(configured->modsFolder, false);
+                variants = co_await scanning;
+            } catch (...) {
+                scanFailure = std::current_exception();
+            }
+            savedListScan_ = 0;
+            if (scanFailure) std::rethrow_exception(scanFailure);
+            Fimber::i(QStringLiteral("Mod folder scan finished: ") + QString::number(variants.size()) +
+                      QStringLiteral(" variant(s) in ") + configured->modsFolder);
+            hasLoaded_ = true;
+            publish(variants);
+            ModVariant::iconCache().clear();
+            writeCache(variants, configured->modsFolder);
+        } else if (configured) {
+            // Each folder is read as the full scan reads it (the folder itself, not the mods
+            // in its subfolders), so the list after a partial reload is the one a full scan
+            // would give.
+            QStringList existing;
+            for (const QString& folder : *folders) {
+                if (QFileInfo(folder).isDir()) existing.append(absoluteFolder(folder));
+            }
+            std::vector<QCoro::Task<QList<ModVariant>>> reads;
+            reads.reserve(static_cast<std::size_t>(existing.size()));
+            for (const QString& folder : existing) {
+                reads.push_back(readModVariantsInFolders({folder}, configured->gameCoreFolder));
+            }
+            QList<ModVariant> reread;
+            for (qsizetype i = 0; i < existing.size(); ++i) {
+                std::exception_ptr readFailure;
+                try {
+                    QList<ModVariant> found = co_await reads[static_cast<std::size_t>(i)];
+                    reread.append(found);
+                } catch (...) {
+                    readFailure = std::current_exception();
+                }
+                if (readFailure) {
+                    Fimber::w(QStringLiteral("Error getting mod variants for folder ") + existing[i], readFailure);
+                }
+            }
+
+            QSet<QString> given;
+            for (const QString& folder : *folders) given.insert(canonicalModsFolder(folder));
+            QList<ModVariant> variants = held_.value_or(QList<ModVariant>());
+            variants.removeIf([&](const ModVariant& variant) {
+                return given.contains(canonicalModsFolder(variant.modFolder));
+            });
+            variants.append(reread);
+            publish(variants);
+            for (const ModVariant& variant : reread) ModVariant::iconCache().remove(variant.modInfo.id);
+            if (hasLoaded_) writeCache(variants, configured->modsFolder);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    isReloadingInternal_ = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<QList<ModVariant>> ModVariantsNotifier::getModsVariantsInFolder(QString folder,
+                                                                            bool includeFolderItself) {
+    if (!QFileInfo(folder).isDir() || !ref_) co_return QList<ModVariant>();
+    Ref ref = *ref_;
+    auto watchingCore = watchSettled(ref, inputs_.gameCoreFolder);
+    const std::optional<QString> gameCoreFolder = co_await watchingCore;
+    if (!gameCoreFolder) co_return QList<ModVariant>();
+
+    const QString absolute = absoluteFolder(folder);
+    auto listing = runInBackground([absolute] { return listSubfolders(absolute); });
+    QStringList candidates = co_await listing;
+    if (includeFolderItself) candidates.append(absolute);
+    auto reading = readModVariantsInFolders(candidates, *gameCoreFolder);
+    QList<ModVariant> variants = co_await reading;
+    co_return variants;
+}
+
+QCoro::Task<> ModVariantsNotifier::onModsFolderChanged(QStringList files) {
+    if (!shouldAutomaticallyReloadOnFilesChanged) {
+        Fimber::i(QStringLiteral("Mods folder changed, but not reloading mod variants because "
+                                 "shouldAutomaticallyReloadOnFilesChanged is false."));
+        co_return;
+    }
+    if (isReloadingInternal_) {
+        Fimber::i(QStringLiteral(
+            "Mods folder changed, but not reloading mod variants because _isReloadingInternal is true."));
+        co_return;
+    }
+    Fimber::i(QStringLiteral("Mods folder changed, reloading mods for files: ") + files.join(QStringLiteral(", ")));
+
+    std::optional<QString> modsFolder;
+    {
+        auto reading = container().future(inputs_.modsFolder);
+        modsFolder = co_await reading;
+    }
+    if (!modsFolder) co_return;
+
+    const FilePath root(*modsFolder);
+    QStringList topLevel;
+    for (const QString& file : files) {
+        const QString relative = FilePath(file).relativePath(root);
+        if (relative.isEmpty() || relative == QLatin1String(".")) continue;
+        const QString first = relative.section(QLatin1Char('/'), 0, 0);
+        if (first.isEmpty() || first == QLatin1String(".") || first == QLatin1String("..")) continue;
+        if (!topLevel.contains(first)) topLevel.append(first);
+    }
+
+    if (topLevel.isEmpty()) {
+        // The mods folder itself changed (or something outside it): start over as a new build
+        // would, with a full scan and a new watch.
+        watch_.reset();
+        auto reloading = reloadModVariantsFromFolders(std::nullopt);
+        co_await reloading;
+        if (QFileInfo(*modsFolder).isDir()) startWatch(*modsFolder);
+        co_return;
+    }
+    QStringList folders;
+    for (const QString& name : topLevel) folders.append(QDir(*modsFolder).absoluteFilePath(name));
+    auto reloading = reloadModVariantsFromFolders(folders);
+    co_await reloading;
+}
+
+void ModVariantsNotifier::publish(QList<ModVariant> variants) {
+    held_ = variants;
+    setData(std::move(variants));
+}

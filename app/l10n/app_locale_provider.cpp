@@ -1,8 +1,0 @@
-#include "l10n/app_locale_provider.h"
-
-#include "halyx/app_settings_notifier.h"
-#include "l10n/app_localizations.h"
-
-const Provider<std::optional<QLocale>> appLocaleProvider(QStringLiteral("appLocaleProvider"), [](Ref& ref) {
-    return appLocaleFromSetting(ref.watch(appSettings).locale);
-});

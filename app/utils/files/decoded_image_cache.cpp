@@ -1,0 +1,126 @@
+#include "utils/files/decoded_image_cache.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+namespace {
+
+// 64 MiB of decoded sprites is a few dozen large hulls, and stays well inside what a
+// viewer page can afford next to the rest of the process.
+constexpr qint64 sharedCacheMaxBytes = 64LL * 1024 * 1024;
+
+qint64 bytesOf(const QImage& image) { return static_cast<qint64>(image.width()) * image.height() * 4; }
+
+DecodedImage decodeNow(const QString& path) {
+    try {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+        QByteArray bytes = file.readAll();
+        file.close();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        QImage image = reader.read();
+        if (image.isNull()) return std::nullopt;
+        return image;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QSizeF> readSizeFromHeader(const QString& path) {
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        QImageReader reader(&file);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty()) return std::nullopt;
+        return QSizeF(size);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QFuture<DecodedImage> decodeImageFile(const QString& path) { return QtConcurrent::run(decodeNow, path); }
+
+DecodedImageCache::DecodedImageCache(qint64 maxBytes, ImageDecoder decoder, QObject* parent)
+    : QObject(parent), maxBytes_(maxBytes), decoder_(std::move(decoder)) {}
+
+DecodedImageCache::~DecodedImageCache() = default;
+
+QFuture<DecodedImage> DecodedImageCache::load(const QString& path) {
+    if (const auto found = positions_.constFind(path); found != positions_.cend()) {
+        entries_.splice(entries_.end(), entries_, *found);
+        return entries_.back().future;
+    }
+    const quint64 generation = ++nextGeneration_;
+    QFuture<DecodedImage> future = decoder_(path);
+    entries_.push_back(Entry{path, future, generation});
+    positions_.insert(path, std::prev(entries_.end()));
+
+    // The watcher is a child of the cache: a cache that goes away takes pending callbacks with it.
+    auto* watcher = new QFutureWatcher<DecodedImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, generation]() {
+        onDecoded(path, generation, watcher->future());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(future);
+    return future;
+}
+
+QStringList DecodedImageCache::paths() const {
+    QStringList result;
+    for (const Entry& entry : entries_) result.append(entry.path);
+    return result;
+}
+
+void DecodedImageCache::onDecoded(const QString& path, quint64 generation, const QFuture<DecodedImage>& future) {
+    const auto found = positions_.constFind(path);
+    if (found == positions_.cend() || (*found)->generation != generation) return;
+    if (future.isCanceled() || future.resultCount() == 0) {
+        remove(*found);
+        return;
+    }
+    const DecodedImage& image = future.result();
+    if (!image) return;
+    const qint64 bytes = bytesOf(*image);
+    sizes_.insert(path, bytes);
+    totalBytes_ += bytes;
+    evict();
+}
+
+void DecodedImageCache::remove(std::list<Entry>::iterator entry) {
+    totalBytes_ -= sizes_.take(entry->path);
+    positions_.remove(entry->path);
+    entries_.erase(entry);
+}
+
+void DecodedImageCache::evict() {
+    while (totalBytes_ > maxBytes_ && entries_.size() > 1) remove(entries_.begin());
+}
+
+DecodedImageCache& sharedDecodedImageCache() {
+    // Never destroyed: it lives as long as the process, and a QObject torn down during static
+    // destruction could outlive the event loop its watchers belong to.
+    static auto* cache = new DecodedImageCache(sharedCacheMaxBytes);
+    return *cache;
+}
+
+QFuture<DecodedImage> loadDecodedImage(const QString& path) { return sharedDecodedImageCache().load(path); }
+
+QCoro::Task<std::optional<QSizeF>> loadImageSize(std::optional<QString> path) {
+    if (!path) co_return std::nullopt;
+    QFuture<std::optional<QSizeF>> reading = QtConcurrent::run(readSizeFromHeader, *path);
+    std::optional<QSizeF> size = co_await reading;
+    co_return size;
+}

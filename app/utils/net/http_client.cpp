@@ -1,0 +1,499 @@
+#include "utils/net/http_client.h"
+
+#include "utils/constants.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+void deleteManagerLater(QNetworkAccessManager* manager) {
+    // A manager may go while one of its replies is still inside a signal.
+    if (manager != nullptr) manager->deleteLater();
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const {
+        if (reply != nullptr) reply->deleteLater();
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// An error of the connection itself rather than an answer with an error status: Qt also
+// reports 404 or 500 as reply errors, and those are answers.
+bool isTransportFailure(QNetworkReply& reply) {
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::NoError) return false;
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return true;
+    return static_cast<int>(error) < 200 || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+HttpHeaders requestHeadersOf(const QNetworkRequest& request) {
+    HttpHeaders headers;
+    for (const QByteArray& name : request.rawHeaderList()) headers.append({name, request.rawHeader(name)});
+    return headers;
+}
+
+// Follows one reply: hands its head and pieces to the handlers, restarts the idle timer on
+// every sign of life, and settles once, with or without an error. Later events of the reply
+// change nothing. The waiting coroutine is resumed from the event loop, never from inside a
+// signal of the reply.
+class ReplyStream {
+public:
+    ReplyStream(QNetworkReply* reply, HttpReplyHandlers handlers) : reply_(reply), handlers_(std::move(handlers)) {
+        timer_.setSingleShot(true);
+    }
+    ~ReplyStream() { disconnectAll(); }
+    ReplyStream(const ReplyStream&) = delete;
+    ReplyStream& operator=(const ReplyStream&) = delete;
+
+    void start() {
+        connections_.append(QObject::connect(reply_, &QNetworkReply::readyRead, &timer_, [this] { onReadyRead(); }));
+        connections_.append(
+            QObject::connect(reply_, &QNetworkReply::metaDataChanged, &timer_, [this] { restartTimer(); }));
+        connections_.append(
+            QObject::connect(reply_, &QNetworkReply::redirected, &timer_, [this](const QUrl& location) {
+                restartTimer();
+                if (handlers_.onRedirect) handlers_.onRedirect(location);
+            }));
+        connections_.append(QObject::connect(reply_, &QNetworkReply::finished, &timer_, [this] { onFinished(); }));
+        connections_.append(QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { onTimeout(); }));
+        restartTimer();
+        if (reply_->isFinished()) {
+            onFinished();
+        } else if (reply_->bytesAvailable() > 0) {
+            onReadyRead();
+        }
+    }
+
+    std::exception_ptr error() const { return error_; }
+
+    class Awaiter {
+    public:
+        explicit Awaiter(ReplyStream& stream) : stream_(stream) {}
+        bool await_ready() const noexcept { return stream_.settled_; }
+        void await_suspend(std::coroutine_handle<> waiter) { stream_.waiter_ = waiter; }
+        void await_resume() const noexcept {}
+
+    private:
+        ReplyStream& stream_;
+    };
+
+private:
+    void restartTimer() {
+        if (!settled_ && handlers_.idleTimeout.count() > 0) timer_.start(handlers_.idleTimeout);
+    }
+
+    void ensureHead() {
+        if (headSeen_) return;
+        headSeen_ = true;
+        if (handlers_.onHead) handlers_.onHead(*reply_);
+    }
+
+    void consume() {
+        const QByteArray piece = reply_->readAll();
+        if (piece.isEmpty()) return;
+        ensureHead();
+        if (handlers_.onPiece) handlers_.onPiece(piece);
+    }
+
+    void onReadyRead() {
+        if (settled_) return;
+        restartTimer();
+        try {
+            consume();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    void onFinished() {
+        if (settled_) return;
+        try {
+            if (isTransportFailure(*reply_)) throw HttpException(reply_->errorString());
+            ensureHead();
+            consume();
+            settle(nullptr);
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    void onTimeout() {
+        if (settled_) return;
+        const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(handlers_.idleTimeout);
+        fail(std::make_exception_ptr(
+            HttpTimeoutException(QStringLiteral("No data received for ") + formatDurationForLog(idle))));
+    }
+
+    void fail(std::exception_ptr error) {
+        settle(std::move(error));
+        // Nothing more is wanted from this reply.
+        if (!reply_->isFinished()) reply_->abort();
+    }
+
+    void settle(std::exception_ptr error) {
+        if (settled_) return;
+        settled_ = true;
+        error_ = std::move(error);
+        timer_.stop();
+        disconnectAll();
+        if (waiter_) {
+            const std::coroutine_handle<> waiter = std::exchange(waiter_, {});
+            QMetaObject::invokeMethod(&timer_, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void disconnectAll() {
+        for (const auto& connection : connections_) QObject::disconnect(connection);
+        connections_.clear();
+    }
+
+    QNetworkReply* reply_;
+    HttpReplyHandlers handlers_;
+    QTimer timer_;
+    QList<QMetaObject::Connection> connections_;
+    bool headSeen_ = false;
+    bool settled_ = false;
+    std::exception_ptr error_;
+    std::coroutine_handle<> waiter_;
+};
+
+QString lowerHeaderName(const QByteArray& name) { return QString::fromLatin1(name).toLower(); }
+
+}  // namespace
+
+std::optional<QByteArray> HalyxHttpResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> streamReply(QNetworkReply* reply, HttpReplyHandlers handlers) {
+    ReplyStream stream(reply, std::move(handlers));
+    stream.start();
+    ReplyStream::Awaiter settled(stream);
+    co_await settled;
+    if (stream.error()) std::rethrow_exception(stream.error());
+}
+
+QCoro::Task<QByteArray> readStreamWithIdleTimeout(QNetworkReply* reply, HttpProgressCallback onProgress,
+                                                  std::chrono::milliseconds idleTimeout) {
+    QByteArray body;
+    qint64 received = 0;
+    qint64 contentLength = -1;
+    HttpReplyHandlers handlers;
+    handlers.idleTimeout = idleTimeout;
+    handlers.onHead = [&contentLength](QNetworkReply& head) {
+        const QVariant length = head.header(QNetworkRequest::ContentLengthHeader);
+        contentLength = length.isValid() ? length.toLongLong() : -1;
+    };
+    handlers.onPiece = [&](const QByteArray& piece) {
+        body.append(piece);
+        received += piece.size();
+        if (onProgress) onProgress(received, contentLength);
+    };
+    co_await streamReply(reply, std::move(handlers));
+    co_return body;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The queued client
+
+class HalyxHttpClient::SlotAwaiter {
+public:
+    explicit SlotAwaiter(HalyxHttpClient& client) : client_(client) {}
+    bool await_ready() {
+        if (client_.running_ < client_.maxConcurrentRequests_ && client_.waiting_.empty()) {
+            ++client_.running_;
+            return true;
+        }
+        return false;
+    }
+    // The slot is handed over by releaseSlot; the count stays with it.
+    void await_suspend(std::coroutine_handle<> waiter) { client_.waiting_.push_back(waiter); }
+    void await_resume() const noexcept {}
+
+private:
+    HalyxHttpClient& client_;
+};
+
+class HalyxHttpClient::SlotGuard {
+public:
+    explicit SlotGuard(HalyxHttpClient* client) : client_(client) {}
+    ~SlotGuard() { client_->releaseSlot(); }
+    SlotGuard(const SlotGuard&) = delete;
+    SlotGuard& operator=(const SlotGuard&) = delete;
+
+private:
+    HalyxHttpClient* client_;
+};
+
+std::shared_ptr<HalyxHttpClient> HalyxHttpClient::create(const HttpClientSettings& settings,
+                                                         HttpClientTimings timings, ApiClientConfig config) {
+    return std::make_shared<HalyxHttpClient>(Token{}, settings, timings, std::move(config));
+}
+
+HalyxHttpClient::HalyxHttpClient(Token, const HttpClientSettings& settings, HttpClientTimings timings,
+                                 ApiClientConfig config)
+    // Below 1 no request would ever start.
+    : maxConcurrentRequests_(std::max(1, settings.maxHttpRequestsAtOnce)),
+      allowSelfSignedCertificates_(settings.allowInsecureConnections),
+      timings_(timings),
+      config_(std::move(config)),
+      strictClient_(makePlainNetworkAccessManager()),
+      permissiveClient_(makePlainNetworkAccessManager()) {
+    // Only requests that allow it come here, and their connections are never shared with
+    // the checked ones.
+    QObject::connect(permissiveClient_.get(), &QNetworkAccessManager::sslErrors, permissiveClient_.get(),
+                     [](QNetworkReply* reply, const QList<QSslError>& errors) {
+                         QStringList texts;
+                         for (const QSslError& error : errors) texts.append(error.errorString());
+                         Fimber::w(QStringLiteral("Accepting the certificate of %1 although it failed verification "
+                                                  "(%2), because insecure connections are allowed.")
+                                       .arg(reply->url().host(), texts.join(QStringLiteral("; "))));
+                         reply->ignoreSslErrors();
+                     });
+}
+
+HalyxHttpClient::~HalyxHttpClient() = default;
+
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::get(QString url, HttpGetOptions options) {
+    // Queued requests keep the client alive even when the provider has made a new one.
+    const std::shared_ptr<HalyxHttpClient> self = shared_from_this();
+    SlotAwaiter slot(*self);
+    co_await slot;
+    SlotGuard guard(self.get());
+    auto task = self->performGet(std::move(url), std::move(options));
+    auto response = co_await task;
+    co_return response;
+}
+
+void HalyxHttpClient::releaseSlot() {
+    if (waiting_.empty()) {
+        --running_;
+        return;
+    }
+    const std::coroutine_handle<> next = waiting_.front();
+    waiting_.pop_front();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::performGet(QString url, HttpGetOptions options) {
+    const QUrl parsed = parseWebAddress(url);
+    const bool permissive = options.allowSelfSignedCertificates.value_or(allowSelfSignedCertificates_);
+    auto task = retry(parsed, permissive, std::move(options));
+    auto response = co_await task;
+    co_return response;
+}
+
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QUrl url, bool permissive, HttpGetOptions options) {
+    constexpr int attempts = 2;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        try {
+            auto task = createRequest(url, permissive, options);
+            auto response = co_await task;
+            co_return response;
+        } catch (const HttpTimeoutException& timeout) {
+            Fimber::w(QStringLiteral("Request timed out on attempt %1: %2").arg(attempt).arg(timeout.message()));
+        } catch (const std::exception& error) {
+            Fimber::w(QStringLiteral("Request failed on attempt %1: %2").arg(attempt).arg(QString::fromUtf8(error.what())),
+                      error);
+        }
+        if (attempt < attempts) co_await QCoro::sleepFor(timings_.retryDelayUnit * attempt);
+    }
+    throw HttpException(QStringLiteral("Request failed after %1 attempts").arg(attempts));
+}
+
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QUrl url, bool permissive, HttpGetOptions options) {
+    QNetworkRequest request(url);
+    bool callerSetsUserAgent = false;
+    if (options.headers) {
+        for (auto it = options.headers->cbegin(); it != options.headers->cend(); ++it) {
+            if (it.key().compare(QStringLiteral("user-agent"), Qt::CaseInsensitive) == 0) callerSetsUserAgent = true;
+        }
+    }
+    if (!callerSetsUserAgent) request.setRawHeader("user-agent", Constants::userAgent().toUtf8());
+    for (const auto& [name, value] : config_.defaultHeaders) request.setRawHeader(name, value);
+    if (options.headers) {
+        for (auto it = options.headers->cbegin(); it != options.headers->cend(); ++it) {
+            request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+        }
+    }
+    Fimber::v([&] {
+        return QStringLiteral("Request: GET %1\nHeaders:\n%2")
+            .arg(url.toString(), headersForLog(requestHeadersOf(request)));
+    });
+
+    QNetworkAccessManager& manager = permissive ? *permissiveClient_ : *strictClient_;
+    ReplyPtr reply(manager.get(request));
+
+    HalyxHttpResponse response;
+    response.rawResponse.requestedUrl = url;
+    QByteArray body;
+    qint64 received = 0;
+    qint64 contentLength = -1;
+    HttpReplyHandlers handlers;
+    handlers.idleTimeout = timings_.idleTimeout;
+    handlers.onRedirect = [&response](const QUrl& location) { response.rawResponse.redirects.append(location); };
+    handlers.onHead = [&](QNetworkReply& head) {
+        response.statusCode = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.headers = head.rawHeaderPairs();
+        const QVariant length = head.header(QNetworkRequest::ContentLengthHeader);
+        contentLength = length.isValid() ? length.toLongLong() : -1;
+        Fimber::v([&] { return QStringLiteral("Response:GET %1:  %2").arg(url.toString()).arg(response.statusCode); });
+        Fimber::v([&] { return QStringLiteral("Headers: ") + headersForLog(response.headers); });
+    };
+    handlers.onPiece = [&](const QByteArray& piece) {
+        body.append(piece);
+        received += piece.size();
+        if (options.onProgress) options.onProgress(received, contentLength);
+    };
+    co_await streamReply(reply.get(), std::move(handlers));
+
+    response.rawResponse.url = reply->url();
+    response.rawResponse.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    static const QList<int> redirectStatuses{301, 302, 303, 307, 308};
+    response.rawResponse.isRedirect =
+        redirectStatuses.contains(response.statusCode) && response.header("location").has_value();
+
+    const QString mimeType = mimeTypeOf(response.header("content-type").value_or(QByteArray()));
+    if (mimeType == QLatin1String("application/json")) {
+        try {
+            response.data = Json::parse(body.constData(), body.constData() + body.size());
+        } catch (const std::exception& error) {
+            throw HttpException(QStringLiteral("The JSON from %1 is not valid: %2")
+                                    .arg(url.toString(), QString::fromUtf8(error.what())));
+        }
+    } else if (mimeType.startsWith(QLatin1String("text/"))) {
+        // Stateless: a sequence cut off at the end is an error too, not a pending state.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(body);
+        if (decoder.hasError()) {
+            throw HttpException(QStringLiteral("The text from %1 is not valid UTF-8.").arg(url.toString()));
+        }
+        response.data = std::move(text);
+    } else {
+        response.data = body;
+    }
+    co_return response;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plain client and shared helpers
+
+QString PlainHttpResponse::bodyText() const {
+    QByteArray contentType;
+    for (const auto& [name, value] : headers) {
+        if (name.compare("content-type", Qt::CaseInsensitive) == 0) contentType = value;
+    }
+    QByteArray charset;
+    for (const QByteArray& parameter : contentType.split(';')) {
+        const QByteArray trimmed = parameter.trimmed();
+        if (trimmed.toLower().startsWith("charset=")) {
+            charset = trimmed.mid(8).trimmed();
+            if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2) charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+QCoro::Task<PlainHttpResponse> plainHttpGet(QString url, HttpHeaders headers) {
+    const QUrl parsed = parseWebAddress(url);
+    const NetworkAccessManagerPtr manager = makePlainNetworkAccessManager();
+    QNetworkRequest request(parsed);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+
+    PlainHttpResponse response;
+    response.requestHeaders = requestHeadersOf(request);
+    ReplyPtr reply(manager->get(request));
+    HttpReplyHandlers handlers;
+    handlers.onPiece = [&response](const QByteArray& piece) { response.body.append(piece); };
+    co_await streamReply(reply.get(), std::move(handlers));
+    response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.headers = reply->rawHeaderPairs();
+    co_return response;
+}
+
+NetworkAccessManagerPtr makePlainNetworkAccessManager() {
+    NetworkAccessManagerPtr manager(new QNetworkAccessManager, &deleteManagerLater);
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    return manager;
+}
+
+QUrl parseWebAddress(const QString& url) {
+    const QUrl parsed(url);
+    if (!parsed.isValid()) {
+        throw HttpException(QStringLiteral("Could not parse the address %1: %2").arg(url, parsed.errorString()));
+    }
+    if (parsed.host().isEmpty()) throw HttpException(QStringLiteral("Invalid URL: ") + parsed.toString());
+    const QString scheme = parsed.scheme().toLower();
+    // Addresses come from mods and catalogs: only web addresses, never local files.
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        throw HttpException(QStringLiteral("Unsupported scheme \"%1\" in URL: %2").arg(parsed.scheme(), url));
+    }
+    return parsed;
+}
+
+QString addressForLog(const QString& address) {
+    QUrl url(address);
+    if (!url.isValid()) return QStringLiteral("(address)");
+    url.setUserInfo(QString());
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url.toString();
+}
+
+QString headersForLog(const HttpHeaders& headers) {
+    static const QStringList secret{QStringLiteral("authorization"), QStringLiteral("cookie"),
+                                    QStringLiteral("set-cookie"), QStringLiteral("proxy-authorization")};
+    QStringList lines;
+    for (const auto& [name, value] : headers) {
+        const bool hidden = secret.contains(lowerHeaderName(name));
+        lines.append(QString::fromLatin1(name) + QStringLiteral(": ") +
+                     (hidden ? QStringLiteral("<redacted>") : QString::fromUtf8(value)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString bodyForLog(const QString& body, qsizetype maxCharacters) {
+    if (body.size() <= maxCharacters) return body;
+    return body.left(maxCharacters) +
+           QStringLiteral("… (%1 more characters)").arg(body.size() - maxCharacters);
+}
+
+QString formatDurationForLog(std::chrono::microseconds duration) {
+    const qint64 total = duration.count();
+    const qint64 hours = total / 3'600'000'000LL;
+    const qint64 minutes = (total / 60'000'000LL) % 60;
+    const qint64 seconds = (total / 1'000'000LL) % 60;
+    const qint64 micros = total % 1'000'000LL;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(micros, 6, 10, QLatin1Char('0'));
+}
+
+QString mimeTypeOf(const QByteArray& contentType) {
+    return QString::fromLatin1(contentType.split(';').value(0)).trimmed().toLower();
+}

@@ -1,0 +1,266 @@
+#include "utils/net/releases.h"
+
+#include "utils/files/file_system_exception.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const Json& requiredValue(const Json& json, const char* key) {
+    if (!json.is_object()) {
+        throw ReleaseFormatException(QStringLiteral("Expected a JSON object, found %1.").arg(json.type_name()));
+    }
+    const auto it = json.find(key);
+    if (it == json.end()) throw ReleaseFormatException(QStringLiteral("Parameter %1 is missing.").arg(key));
+    return *it;
+}
+
+[[noreturn]] void wrongType(const char* key, const Json& value, const char* expected) {
+    throw ReleaseFormatException(
+        QStringLiteral("\"%1\" must be %2, found %3.").arg(key, expected, value.type_name()));
+}
+
+QString requiredText(const Json& json, const char* key) {
+    const Json& value = requiredValue(json, key);
+    if (!value.is_string()) wrongType(key, value, "text");
+    return fromStd(value.get<std::string>());
+}
+
+std::optional<QString> optionalText(const Json& json, const char* key) {
+    if (!json.is_object()) requiredValue(json, key);
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) wrongType(key, *it, "text");
+    return fromStd(it->get<std::string>());
+}
+
+qint64 requiredInteger(const Json& json, const char* key) {
+    const Json& value = requiredValue(json, key);
+    if (!value.is_number_integer()) wrongType(key, value, "an integer");
+    return value.get<qint64>();
+}
+
+bool requiredBool(const Json& json, const char* key) {
+    const Json& value = requiredValue(json, key);
+    if (!value.is_boolean()) wrongType(key, value, "a bool");
+    return value.get<bool>();
+}
+
+QDateTime requiredTime(const Json& json, const char* key) {
+    const QString text = requiredText(json, key);
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid()) throw ReleaseFormatException(QStringLiteral("\"%1\" is not a valid time: %2").arg(key, text));
+    return time;
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const {
+        if (reply != nullptr) reply->deleteLater();
+    }
+};
+
+// Only the last component of a name, without control characters; "." and ".." name no file.
+QString plainFileName(const QString& text) {
+    QString name = text.mid(std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\'))) + 1);
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    name = name.trimmed();
+    if (name == QLatin1String(".") || name == QLatin1String("..")) return {};
+    return name;
+}
+
+// The SHA-256 digest named by "sha256:<hex>".
+QByteArray expectedSha256(const QString& digest) {
+    static const QRegularExpression pattern(QStringLiteral("^sha256:([0-9a-fA-F]{64})$"));
+    const QRegularExpressionMatch match = pattern.match(digest.trimmed());
+    if (!match.hasMatch()) {
+        throw DigestMismatchException(
+            QStringLiteral("Cannot check the digest \"%1\": only sha256 digests are supported.").arg(digest));
+    }
+    return QByteArray::fromHex(match.captured(1).toLatin1());
+}
+
+}  // namespace
+
+Asset Asset::fromJson(const Json& json) {
+    Asset asset;
+    requiredText(json, "url");
+    asset.id = requiredInteger(json, "id");
+    asset.name = requiredText(json, "name");
+    requiredText(json, "content_type");
+    asset.size = requiredInteger(json, "size");
+    asset.digest = optionalText(json, "digest");
+    asset.browserDownloadUrl = requiredText(json, "browser_download_url");
+    return asset;
+}
+
+Release Release::fromJson(const Json& json) {
+    Release release;
+    requiredText(json, "url");
+    requiredText(json, "assets_url");
+    requiredText(json, "upload_url");
+    requiredText(json, "html_url");
+    release.id = requiredInteger(json, "id");
+    release.tagName = requiredText(json, "tag_name");
+    release.name = optionalText(json, "name");
+    requiredBool(json, "draft");
+    release.prerelease = requiredBool(json, "prerelease");
+    requiredTime(json, "created_at");
+    release.publishedAt = requiredTime(json, "published_at");
+    const Json& assets = requiredValue(json, "assets");
+    if (!assets.is_array()) wrongType("assets", assets, "a list");
+    for (const Json& asset : assets) release.assets.append(Asset::fromJson(asset));
+    release.body = optionalText(json, "body");
+    return release;
+}
+
+QCoro::Task<std::optional<QList<Release>>> NetworkUtils::getAllReleases(QString releasesUrl, bool includePrereleases,
+                                                                         int limit) {
+    try {
+        HttpHeaders headers;
+        headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/vnd.github+json")});
+        const PlainHttpResponse response = co_await plainHttpGet(releasesUrl, std::move(headers));
+        if (response.statusCode != 200) {
+            Fimber::w(QStringLiteral("Request: GET %1. Headers: %2.\nRequest Status: %3. Body: %4")
+                          .arg(releasesUrl, headersForLog(response.requestHeaders))
+                          .arg(response.statusCode)
+                          .arg(bodyForLog(response.bodyText())));
+            co_return std::nullopt;
+        }
+        const Json list = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
+        if (!list.is_array()) {
+            throw ReleaseFormatException(QStringLiteral("Expected a list of releases, found %1.").arg(list.type_name()));
+        }
+        if (list.empty()) co_return std::nullopt;
+        QList<Release> releases;
+        for (const Json& element : list) {
+            Release release = Release::fromJson(element);
+            if (includePrereleases || !release.prerelease) releases.append(std::move(release));
+        }
+        std::stable_sort(releases.begin(), releases.end(),
+                         [](const Release& a, const Release& b) { return a.publishedAt > b.publishedAt; });
+        if (limit > 0 && limit < releases.size()) releases.resize(limit);
+        co_return releases;
+    } catch (const std::exception& error) {
+        Fimber::w(QStringLiteral("Error fetching releases: ") + QString::fromUtf8(error.what()), error);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<Release>> NetworkUtils::getRelease(QString releasesUrl, bool includePrereleases) {
+    const std::optional<QList<Release>> releases = co_await getAllReleases(std::move(releasesUrl), includePrereleases, 1);
+    if (!releases || releases->isEmpty()) co_return std::nullopt;
+    co_return releases->first();
+}
+
+QString downloadFileName(const QByteArray& contentDisposition, const QUrl& url) {
+    QString fromHeader;
+    const QString header = QString::fromUtf8(contentDisposition);
+    if (header.contains(QLatin1Char('='))) {
+        // The encoded form (filename*=UTF-8''...) wins over the plain one.
+        static const QRegularExpression extended(QStringLiteral(R"(filename\*\s*=\s*([^']*)'[^']*'([^;\s]+))"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression plain(QStringLiteral(R"re(filename\s*=\s*("(?:[^"\\]|\\.)*"|[^;]*))re"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (const auto match = extended.match(header); match.hasMatch()) {
+            const QByteArray decoded = QByteArray::fromPercentEncoding(match.captured(2).toLatin1());
+            fromHeader = match.captured(1).compare(QLatin1String("iso-8859-1"), Qt::CaseInsensitive) == 0
+                             ? QString::fromLatin1(decoded)
+                             : QString::fromUtf8(decoded);
+        } else if (const auto plainMatch = plain.match(header); plainMatch.hasMatch()) {
+            fromHeader = plainMatch.captured(1).trimmed();
+            if (fromHeader.size() >= 2 && fromHeader.startsWith(QLatin1Char('"')) && fromHeader.endsWith(QLatin1Char('"'))) {
+                fromHeader = fromHeader.mid(1, fromHeader.size() - 2);
+                static const QRegularExpression escaped(QStringLiteral(R"(\\(.))"));
+                fromHeader.replace(escaped, QStringLiteral("\\1"));
+            }
+        } else {
+            fromHeader = header.mid(header.indexOf(QLatin1Char('=')) + 1).trimmed();
+        }
+    }
+    const QString name = plainFileName(fromHeader);
+    if (!name.isEmpty()) return name;
+    return plainFileName(url.fileName(QUrl::FullyDecoded));
+}
+
+QCoro::Task<QString> downloadFile(QString url, QString destinationFolder, HttpProgressCallback onProgress,
+                                  std::optional<QString> expectedDigest) {
+    std::exception_ptr failure;
+    QString partPath;
+    try {
+        const QUrl parsed = parseWebAddress(url);
+        const std::optional<QByteArray> expectedHash =
+            expectedDigest ? std::optional<QByteArray>(expectedSha256(*expectedDigest)) : std::nullopt;
+        const QDir folder(destinationFolder);
+        if (!folder.exists()) {
+            throw FileSystemException(QStringLiteral("The download folder does not exist."), destinationFolder);
+        }
+
+        // Always a checking client: the insecure-connection setting never applies here.
+        const NetworkAccessManagerPtr manager = makePlainNetworkAccessManager();
+        const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(manager->get(QNetworkRequest(parsed)));
+        QFile file;
+        QString finalPath;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        qint64 received = 0;
+        qint64 total = -1;
+        HttpReplyHandlers handlers;
+        handlers.onHead = [&](QNetworkReply& head) {
+            const int status = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status >= 300) {
+                throw HttpStatusException(QStringLiteral("The server answered with status %1").arg(status), status);
+            }
+            const QVariant length = head.header(QNetworkRequest::ContentLengthHeader);
+            total = length.isValid() ? length.toLongLong() : -1;
+            const QString name = downloadFileName(head.rawHeader("Content-Disposition"), parsed);
+            if (name.isEmpty()) throw HttpException(QStringLiteral("No file name to save the download under"));
+            finalPath = folder.absoluteFilePath(name);
+            partPath = finalPath + QStringLiteral(".part");
+            file.setFileName(partPath);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                throw FileSystemException(QStringLiteral("Cannot write the download: ") + file.errorString(), partPath);
+            }
+        };
+        handlers.onPiece = [&](const QByteArray& piece) {
+            received += piece.size();
+            if (file.write(piece) != piece.size()) {
+                throw FileSystemException(QStringLiteral("Cannot write the download: ") + file.errorString(), partPath);
+            }
+            hash.addData(piece);
+            if (onProgress) onProgress(received, total);
+        };
+        co_await streamReply(reply.get(), std::move(handlers));
+
+        if (!file.flush()) {
+            throw FileSystemException(QStringLiteral("Cannot write the download: ") + file.errorString(), partPath);
+        }
+        file.close();
+        if (expectedHash && hash.result() != *expectedHash) {
+            throw DigestMismatchException(
+                QStringLiteral("The downloaded file %1 does not match its digest (expected sha256:%2, got sha256:%3).")
+                    .arg(QFileInfo(finalPath).fileName(), QString::fromLatin1(expectedHash->toHex()),
+                         QString::fromLatin1(hash.result().toHex())));
+        }
+        if (QFile::exists(finalPath) && !QFile::remove(finalPath)) {
+            throw FileSystemException(QStringLiteral("Cannot replace the existing file."), finalPath);
+        }
+        if (!QFile::rename(partPath, finalPath)) {
+            throw FileSystemException(QStringLiteral("Cannot move the finished download into place."), finalPath);
+        }
+        Fimber::d(QStringLiteral("File downloaded successfully: %1 from %2.").arg(finalPath, url));
+        co_return finalPath;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!partPath.isEmpty()) QFile::remove(partPath);
+    const LoggedError error(failure);
+    Fimber::d(QStringLiteral("Error downloading file: %1 from %2").arg(error.text(), url), error);
+    std::rethrow_exception(failure);
+}

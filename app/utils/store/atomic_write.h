@@ -1,0 +1,46 @@
+#pragma once
+
+// The one way Halyx replaces a file's content: a temporary file beside it, every write
+// checked, flushed to disk, closed (checked), then renamed over the file. A failure at any
+// step removes the temporary file, leaves the old file as it was and throws.
+//
+// Qt's QSaveFile is not used: Qt 6.4's commit() reports success after a buffered write failed
+// on a full disk and leaves an empty file in place of the old one.
+
+#include "utils/files/file_system_exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The file system that holds `folder` has no space left (or the user's quota there is used
+// up). Its message says so and names the folder (and the file being written, when given).
+class DiskFullException : public FileSystemException {
+public:
+    DiskFullException(const QString& folder, const QString& fileName, int osError);
+    const QString& folder() const { return folder_; }
+
+private:
+    QString folder_;
+};
+
+// Replaces the content of `path` with `bytes` (creating the file when it is missing). An
+// existing file keeps its permission bits; a link is followed, so the file it points to is
+// replaced and the link stays. `temporaryPath` names the temporary file (it is replaced when
+// it exists); by default a new hidden one with a unique name beside the target is used.
+// Throws DiskFullException when the disk is full, else FileSystemException with the system's
+// error code.
+void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& temporaryPath = {});
+
+// The same for a file that must not exist yet: false, and nothing written, when `path` exists
+// (also when another process creates it at the same moment).
+bool writeNewFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Copies `source` to `target` the same way: the target is replaced only by a complete copy,
+// with the source's permission bits. A link as `source` is followed.
+void copyFileAtomically(const QString& source, const QString& target);
+
+// Renames a file, copying it and deleting the original when a plain rename cannot (another
+// drive). Creates the target's folder. Renaming onto the same file, however written, does
+// nothing. Returns the new path; throws FileSystemException ("Source file does not exist.",
+// or the failure of the copy).
+QString renameSafely(const QString& file, const QString& newPath);

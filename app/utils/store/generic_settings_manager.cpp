@@ -1,0 +1,185 @@
+#include "utils/store/generic_settings_manager.h"
+
+#include "utils/store/atomic_write.h"
+#include "utils/constants.h"
+#include "utils/files/file_system_exception.h"
+#include "utils/store/numbered_backups.h"
+#include "utils/state/run_in_background.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+std::vector<GenericAsyncSettingsManagerBase*>& liveManagers() {
+    static std::vector<GenericAsyncSettingsManagerBase*> managers;
+    return managers;
+}
+
+bool isLive(const GenericAsyncSettingsManagerBase* manager) {
+    const auto& managers = liveManagers();
+    return std::find(managers.begin(), managers.end(), manager) != managers.end();
+}
+
+// Another process (an antivirus scanner, a sync client) holding the file open.
+bool isTransientLockError(int osError) {
+#ifdef Q_OS_WIN
+    return osError == 32 || osError == 33;  // sharing violation, lock violation
+#else
+    return osError == EAGAIN || osError == EBUSY || osError == ETXTBSY;
+#endif
+}
+
+QString errorText(const std::exception_ptr& error) { return LoggedError(error).text(); }
+
+}  // namespace
+
+QString fileFormatName(FileFormat format) {
+    switch (format) {
+        case FileFormat::json: return QStringLiteral("FileFormat.json");
+        case FileFormat::msgpack: return QStringLiteral("FileFormat.msgpack");
+    }
+    return {};
+}
+
+GenericAsyncSettingsManagerBase::GenericAsyncSettingsManagerBase() { liveManagers().push_back(this); }
+
+GenericAsyncSettingsManagerBase::~GenericAsyncSettingsManagerBase() { std::erase(liveManagers(), this); }
+
+QCoro::Task<QString> GenericAsyncSettingsManagerBase::getConfigDataFolderPath() {
+    co_return Constants::configDataFolderPath();
+}
+
+QCoro::Task<QByteArray> GenericAsyncSettingsManagerBase::readFileBytes(QString path) {
+    auto reading = runInBackground([path] { return readAllBytes(path); });
+    QByteArray bytes = co_await reading;
+    co_return bytes;
+}
+
+QCoro::Task<> GenericAsyncSettingsManagerBase::writeFileReplacing(QString temporaryPath, QString targetPath,
+                                                                  QByteArray bytes) {
+    auto writing = runInBackground(
+        [temporaryPath, targetPath, bytes] { writeFileAtomically(targetPath, bytes, temporaryPath); });
+    co_await writing;
+}
+
+QCoro::Task<> GenericAsyncSettingsManagerBase::sleepFor(std::chrono::milliseconds delay) {
+    co_await QCoro::sleepFor(delay);
+}
+
+QCoro::Task<> GenericAsyncSettingsManagerBase::resolveFile() {
+    const QString folder = co_await getConfigDataFolderPath();
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemException(QStringLiteral("Creating the folder failed"), folder);
+    }
+    settingsFile_ = QDir(folder).filePath(fileName());
+    Fimber::i(QStringLiteral("Settings file path resolved: ") + settingsFile_);
+}
+
+QCoro::Task<QByteArray> GenericAsyncSettingsManagerBase::readStoreBytes() {
+    const QString path = settingsFile_;
+    const QString name = fileName();
+    for (std::size_t retries = 0;; ++retries) {
+        std::exception_ptr failure;
+        try {
+            auto reading = readFileBytes(path);
+            QByteArray bytes = co_await reading;
+            co_return bytes;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (retries >= lockRetryDelays.size()) std::rethrow_exception(failure);
+        const auto delay = lockRetryDelays[retries];
+        Fimber::w(QStringLiteral("Transient error reading %1 (attempt %2): %3. Retrying in %4ms.")
+                      .arg(name)
+                      .arg(retries + 1)
+                      .arg(errorText(failure))
+                      .arg(delay.count()));
+        co_await sleepFor(delay);
+    }
+}
+
+QCoro::Task<> GenericAsyncSettingsManagerBase::writeBytesAtomically(QByteArray bytes) {
+    const QString name = fileName();
+    if (settingsFile_.isEmpty()) {
+        throw HalyxException(name + QStringLiteral(" was written before a read resolved its file."));
+    }
+    const QString target = settingsFile_;
+    const QString temporary = target + QStringLiteral(".tmp");
+    for (std::size_t retries = 0;; ++retries) {
+        std::exception_ptr failure;
+        int osError = 0;
+        try {
+            co_await writeFileReplacing(temporary, target, bytes);
+            co_return;
+        } catch (const FileSystemException& error) {
+            failure = std::current_exception();
+            osError = error.osError();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (isTransientLockError(osError) && retries < lockRetryDelays.size()) {
+            const auto delay = lockRetryDelays[retries];
+            Fimber::w(QStringLiteral("Transient lock writing %1 (attempt %2): %3. Retrying in %4ms.")
+                          .arg(name)
+                          .arg(retries + 1)
+                          .arg(errorText(failure))
+                          .arg(delay.count()));
+            co_await sleepFor(delay);
+            continue;
+        }
+        QFile::remove(temporary);
+        std::rethrow_exception(failure);
+    }
+}
+
+NumberedBackups GenericAsyncSettingsManagerBase::backups() const {
+    return NumberedBackups(QFileInfo(settingsFile_).dir().filePath(fileName()));
+}
+
+QString GenericAsyncSettingsManagerBase::getBackupFile(int number) const { return backups().backupFile(number); }
+
+QString GenericAsyncSettingsManagerBase::getBackupArchiveFile(int number) const {
+    return backups().backupArchiveFile(number);
+}
+
+QCoro::Task<> GenericAsyncSettingsManagerBase::createBackup() {
+    if (settingsFile_.isEmpty()) {
+        throw HalyxException(fileName() + QStringLiteral(" was backed up before a read resolved its file."));
+    }
+    const QString backup = backups().create();
+    Fimber::i(QStringLiteral("Backup of ") + fileName() + QStringLiteral(" created at ") + backup);
+    co_await packBackup(backup);
+}
+
+std::optional<QDateTime> GenericAsyncSettingsManagerBase::lastBackupTime() const {
+    if (settingsFile_.isEmpty()) {
+        throw HalyxException(fileName() + QStringLiteral(" has no resolved file to look for backups beside."));
+    }
+    return backups().newestTime();
+}
+
+QCoro::Task<> GenericAsyncSettingsManagerBase::flushAllPendingWrites() {
+    const std::vector<GenericAsyncSettingsManagerBase*> managers = liveManagers();
+    for (GenericAsyncSettingsManagerBase* manager : managers) {
+        // A store may have gone while an earlier one was written.
+        if (!isLive(manager)) continue;
+        const QString name = manager->fileName();
+        std::exception_ptr failure;
+        try {
+            co_await manager->waitForPendingWrites();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            Fimber::e(QStringLiteral("Could not write the pending changes of ") + name, failure);
+        }
+    }
+}

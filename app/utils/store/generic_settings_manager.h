@@ -1,0 +1,339 @@
+#pragma once
+
+#include "utils/state/async_mutex.h"
+#include "utils/state/completer.h"
+#include "utils/files/file_helpers.h"
+#include "utils/json.h"
+#include "utils/logging.h"
+#include "utils/store/msgpack.h"
+#include "utils/store/numbered_backups.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// The file formats of the stores.
+enum class FileFormat { json, msgpack };
+
+// "FileFormat." followed by the member's name.
+QString fileFormatName(FileFormat format);
+
+// A store file whose contents cannot be turned into the stored value.
+class StoreFormatException : public HalyxException {
+public:
+    using HalyxException::HalyxException;
+};
+
+// What every store has apart from its value type: its file, the atomic write with retries,
+// backups, and the list of live stores that the orderly close flushes.
+class GenericAsyncSettingsManagerBase {
+public:
+    // The waits before the retries of a write that another process's lock blocked.
+    static constexpr std::array<std::chrono::milliseconds, 5> lockRetryDelays{
+        std::chrono::milliseconds(50), std::chrono::milliseconds(100), std::chrono::milliseconds(200),
+        std::chrono::milliseconds(400), std::chrono::milliseconds(800)};
+
+    GenericAsyncSettingsManagerBase();
+    virtual ~GenericAsyncSettingsManagerBase();
+    GenericAsyncSettingsManagerBase(const GenericAsyncSettingsManagerBase&) = delete;
+    GenericAsyncSettingsManagerBase& operator=(const GenericAsyncSettingsManagerBase&) = delete;
+
+    // ---- What a store declares -------------------------------------------------------------
+    // The file's name inside its folder.
+    virtual QString fileName() const = 0;
+    virtual FileFormat fileFormat() const { return FileFormat::json; }
+    // The quiet time after the last change before it is written.
+    virtual std::chrono::milliseconds debounceDuration() const { return std::chrono::milliseconds(500); }
+    // The folder of the file: the configuration folder unless the store keeps it elsewhere.
+    virtual QCoro::Task<QString> getConfigDataFolderPath();
+
+    // ---- Operations ------------------------------------------------------------------------
+    // Writes a change still waiting for its quiet time at once, or waits for a running write.
+    virtual QCoro::Task<> waitForPendingWrites() = 0;
+
+    // Copies the store file to the next numbered backup and has it packed. Earlier backups
+    // are never replaced, so a copy of a good state survives a later reset; only the newest
+    // NumberedBackups::kept are kept.
+    QCoro::Task<> createBackup();
+    // The newest modification time among the store's backups, packed or not; none when
+    // there is no backup.
+    std::optional<QDateTime> lastBackupTime() const;
+    // "<fileName>_backup_<number>.bak" and ".7z", beside the store file.
+    QString getBackupFile(int number) const;
+    QString getBackupArchiveFile(int number) const;
+
+    // The store file; empty until the first read has resolved it.
+    const QString& settingsFile() const { return settingsFile_; }
+
+    // Writes the pending changes of every live store, for an orderly close. A store whose
+    // write fails is logged and the others are still written.
+    static QCoro::Task<> flushAllPendingWrites();
+
+protected:
+    // ---- File access; tests replace these to produce errors the platform rarely gives -----
+    // All bytes of a file. Throws FileSystemException.
+    virtual QCoro::Task<QByteArray> readFileBytes(QString path);
+    // Writes the bytes to `temporaryPath` (flushed to disk) and renames it over `targetPath`.
+    // Throws FileSystemException carrying the system's error code.
+    virtual QCoro::Task<> writeFileReplacing(QString temporaryPath, QString targetPath, QByteArray bytes);
+    virtual QCoro::Task<> sleepFor(std::chrono::milliseconds delay);
+
+    // Resolves the store file in its folder (created when missing).
+    QCoro::Task<> resolveFile();
+    void clearResolvedFile() { settingsFile_.clear(); }
+    // The store file's bytes; a failing read is tried again after each of lockRetryDelays,
+    // then fails: an unreadable file is never taken for a broken one.
+    QCoro::Task<QByteArray> readStoreBytes();
+    // Writes through "<file>.tmp" and a rename; retries after a lock collision (the
+    // system's sharing and lock violations, EAGAIN, EBUSY and ETXTBSY here). On a final
+    // failure the temporary file is deleted and the error raised. The caller holds writeLock.
+    QCoro::Task<> writeBytesAtomically(QByteArray bytes);
+
+    AsyncMutex& writeLock() { return writeLock_; }
+
+private:
+    NumberedBackups backups() const;
+
+    QString settingsFile_;
+    AsyncMutex writeLock_;
+};
+
+// The base of every store of Halyx's own state (apart from the settings file). A store reads
+// its file once and keeps the value in memory; changes are written after a quiet time, as a
+// whole, through a temporary file. A subclass gives fileName, toMap and fromMap, and
+// fileFormat, debounceDuration and getConfigDataFolderPath where they differ:
+//
+//     class CategorySettingsManager final : public GenericAsyncSettingsManager<Categories> {
+//         QString fileName() const override { return QStringLiteral("halyx_categories-v1.json"); }
+//         Json toMap(const Categories& value) const override { return toJson(value); }
+//         Categories fromMap(const Json& map) const override { return categoriesFromJson(map); }
+//     };
+template <class T>
+class GenericAsyncSettingsManager : public GenericAsyncSettingsManagerBase {
+public:
+    using ValueType = T;
+
+    virtual Json toMap(const T& value) const = 0;
+    virtual T fromMap(const Json& map) const = 0;
+
+    // The held value, or the file's value, or `defaultState` (written to the file) when the
+    // file is missing or cannot be understood; the latter is backed up first. A file that
+    // cannot be read at all makes the read fail and is left alone. The first operation on a
+    // store: it resolves the file that every write uses.
+    QCoro::Task<T> read(T defaultState, bool forceLoadFromDisk = false);
+
+    // Holds `value` and (re)starts the quiet time. The result completes once a write that
+    // includes this value has finished, and fails with the write's error.
+    QCoro::Task<> scheduleWrite(T value);
+
+    QCoro::Task<> waitForPendingWrites() override;
+
+    // Nothing more is written: a waiting change is dropped (its callers get an error) and
+    // later changes are only held. For a store whose owner is gone after writing what it had.
+    void stopWriting();
+
+    QByteArray serialize(const T& value) const;
+    // Throws on anything that is not the store's format holding a map (StoreFormatException,
+    // MsgpackException, the JSON parser's error) and on whatever fromMap throws.
+    T deserialize(const QByteArray& bytes) const;
+
+    const std::optional<T>& cachedValue() const { return cachedValue_; }
+
+protected:
+    // Writes the held value (or `value` when none is held) under the write lock.
+    QCoro::Task<> performWriteSettingsToDisk(T value);
+
+    // For a store whose file name changes while it runs: the next read resolves the new file.
+    void resetResolvedFile() {
+        clearResolvedFile();
+        cachedValue_.reset();
+    }
+
+private:
+    QCoro::Task<> runScheduledWrite();
+
+    std::optional<T> cachedValue_;
+    std::unique_ptr<QTimer> debounceTimer_;
+    // Shared by the callers of scheduleWrite until their quiet time ends.
+    std::optional<Completer<>> pendingWrite_;
+    // The last write that the quiet time (or waitForPendingWrites) started.
+    std::optional<Completer<>> runningWrite_;
+    bool writingStopped_ = false;
+};
+
+// ---- Implementation ------------------------------------------------------------------------
+
+template <class T>
+QCoro::Task<T> GenericAsyncSettingsManager<T>::read(T defaultState, bool forceLoadFromDisk) {
+    if (!forceLoadFromDisk && cachedValue_) {
+        Fimber::v([] { return QStringLiteral("Returning cached value instead of reading from disk."); });
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        co_return T(*cachedValue_);
+    }
+    co_await resolveFile();
+    if (!QFileInfo::exists(settingsFile())) {
+        Fimber::i(fileName() + QStringLiteral(" does not exist, creating default state."));
+        cachedValue_.reset();
+        co_await performWriteSettingsToDisk(defaultState);
+        co_return defaultState;
+    }
+
+    const QByteArray bytes = co_await readStoreBytes();
+    std::exception_ptr failure;
+    try {
+        T value = deserialize(bytes);
+        Fimber::i(fileName() + QStringLiteral(" successfully loaded from disk."));
+        cachedValue_ = value;
+        co_return value;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const LoggedError error(failure);
+    Fimber::e(QStringLiteral("Error reading from disk, creating backup and then wiping: ") + error.text(), error);
+    co_await createBackup();
+    cachedValue_.reset();
+    co_await performWriteSettingsToDisk(defaultState);
+    co_return defaultState;
+}
+
+template <class T>
+void GenericAsyncSettingsManager<T>::stopWriting() {
+    writingStopped_ = true;
+    if (debounceTimer_) debounceTimer_->stop();
+    if (auto promise = std::exchange(pendingWrite_, std::nullopt)) {
+        Fimber::w(QStringLiteral("A change of ") + fileName() + QStringLiteral(" was not written: its store closed."));
+        promise->completeError(std::make_exception_ptr(
+            HalyxException(QStringLiteral("The store of ") + fileName() + QStringLiteral(" was closed."))));
+    }
+}
+
+template <class T>
+QCoro::Task<> GenericAsyncSettingsManager<T>::scheduleWrite(T value) {
+    cachedValue_ = std::move(value);
+    if (writingStopped_) {
+        Fimber::w(QStringLiteral("A change of ") + fileName() + QStringLiteral(" was not written: its store closed."));
+        Completer<> refused;
+        refused.completeError(std::make_exception_ptr(
+            HalyxException(QStringLiteral("The store of ") + fileName() + QStringLiteral(" was closed."))));
+        return refused.future();
+    }
+    if (!debounceTimer_) {
+        debounceTimer_ = std::make_unique<QTimer>();
+        debounceTimer_->setSingleShot(true);
+        // A coarse timer may fire early; the quiet time is a promise to the burst.
+        debounceTimer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(debounceTimer_.get(), &QTimer::timeout, [this] { runScheduledWrite(); });
+    }
+    debounceTimer_->stop();
+    if (!pendingWrite_) pendingWrite_.emplace();
+    debounceTimer_->start(debounceDuration());
+    return pendingWrite_->future();
+}
+
+template <class T>
+QCoro::Task<> GenericAsyncSettingsManager<T>::runScheduledWrite() {
+    // Callers that come while this write runs get a future of their own, completed once
+    // their value is written.
+    std::optional<Completer<>> promise = std::exchange(pendingWrite_, std::nullopt);
+    runningWrite_ = promise;
+    const QString name = fileName();
+    if (!cachedValue_) {
+        // The file was switched since: nothing of the old one is left to write.
+        if (promise) promise->complete();
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await performWriteSettingsToDisk(*cachedValue_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (promise) promise->complete();
+        co_return;
+    }
+    // Nobody awaits this task: the failure is logged here and handed to the callers.
+    const LoggedError error(failure);
+    Fimber::e(QStringLiteral("Error serializing and saving settings data to ") + name + QStringLiteral(": ") +
+                  error.text(),
+              error);
+    if (promise) promise->completeError(failure);
+}
+
+template <class T>
+QCoro::Task<> GenericAsyncSettingsManager<T>::waitForPendingWrites() {
+    if (!debounceTimer_ || !debounceTimer_->isActive()) {
+        if (runningWrite_ && !runningWrite_->isCompleted()) {
+            const Completer<> running = *runningWrite_;
+            co_await running.future();
+        }
+        co_return;
+    }
+    debounceTimer_->stop();
+    if (!cachedValue_) co_return;
+    std::optional<Completer<>> promise = std::exchange(pendingWrite_, std::nullopt);
+    runningWrite_ = promise;
+    std::exception_ptr failure;
+    try {
+        co_await performWriteSettingsToDisk(*cachedValue_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (promise) {
+        if (failure) {
+            promise->completeError(failure);
+        } else {
+            promise->complete();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+template <class T>
+QCoro::Task<> GenericAsyncSettingsManager<T>::performWriteSettingsToDisk(T value) {
+    auto locking = writeLock().lock();
+    const AsyncMutex::Guard guard = co_await locking;
+    // The newest value wins: a change held since this write was asked for goes with it.
+    T toWrite = cachedValue_ ? *cachedValue_ : std::move(value);
+    co_await writeBytesAtomically(serialize(toWrite));
+    if (!cachedValue_) cachedValue_ = std::move(toWrite);
+    const QString name = fileName();
+    Fimber::v([name] { return name + QStringLiteral(" successfully written to disk."); });
+}
+
+template <class T>
+QByteArray GenericAsyncSettingsManager<T>::serialize(const T& value) const {
+    const Json map = toMap(value);
+    if (fileFormat() == FileFormat::msgpack) return encodeMsgpack(map);
+    return jsonEncodePrettily(map).toUtf8();
+}
+
+template <class T>
+T GenericAsyncSettingsManager<T>::deserialize(const QByteArray& bytes) const {
+    if (fileFormat() == FileFormat::msgpack) {
+        Json decoded = decodeMsgpack(bytes);
+        if (!decoded.is_object()) {
+            throw StoreFormatException(QStringLiteral("Expected decoded msgpack payload to be a Map, got ") +
+                                       QString::fromUtf8(decoded.type_name()));
+        }
+        return fromMap(decoded);
+    }
+    // The parser rejects malformed UTF-8 as well as malformed JSON.
+    const Json parsed = Json::parse(bytes.begin(), bytes.end());
+    if (!parsed.is_object()) {
+        throw StoreFormatException(QStringLiteral("Expected a JSON object, got ") +
+                                   QString::fromUtf8(parsed.type_name()));
+    }
+    return fromMap(parsed);
+}

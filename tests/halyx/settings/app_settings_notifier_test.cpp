@@ -1,0 +1,282 @@
+#include "halyx/settings/app_settings_notifier.h"
+
+#include "halyx/settings/settings_test_support.h"
+#include "utils/platform/fake_platform.h"
+#include "utils/files/file_system_exception.h"
+#include "utils/logging/logging_setup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppSettingNotifierTest : public SettingsFolderTest {
+protected:
+    void storeSettings(const Settings& settings) {
+        SettingsFileManager(configFolder()).writeSync(settings);
+        logLines.clear();
+    }
+    void storeSettingsText(const QByteArray& text) { writeFile(QStringLiteral("config/halyx_settings-v1.json"), text); }
+    Settings stored() const {
+        QFile file(settingsFile());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return Settings::fromJson(Json::parse(file.readAll().toStdString()));
+    }
+    int writes() const { return countLogLines(QStringLiteral("halyx_settings-v1.json successfully written to disk.")); }
+    QString folder(const QString& name) const {
+        QDir().mkpath(path(name));
+        return path(name);
+    }
+    // A stored record with a game folder, so that the first build writes nothing.
+    Settings storedWithGameFolder() {
+        Settings settings;
+        settings.gameDir = folder(QStringLiteral("gameA"));
+        settings.gameCoreDir = settings.gameDir;
+        settings.modsDir = folder(QStringLiteral("my mods"));
+        storeSettings(settings);
+        return settings;
+    }
+
+    template <class Change>
+    static std::function<Settings(const Settings&)> changing(Change change) {
+        return [change](const Settings& settings) { return settings.copyWith(change); };
+    }
+
+    ProviderContainer container;
+};
+
+}  // namespace
+
+TEST_F(AppSettingNotifierTest, AStoredRecordIsTheStateAsItIs) {
+    const Settings initial = storedWithGameFolder();
+    EXPECT_EQ(container.read(appSettings), initial);
+    pump(400ms);
+    EXPECT_EQ(writes(), 0);
+}
+
+TEST_F(AppSettingNotifierTest, ANewGameFolderDerivesTheCoreFolderAndUnlessCustomTheModsFolder) {
+    for (const bool customModsFolder : {false, true}) {
+        SCOPED_TRACE(customModsFolder ? "custom mods folder" : "game's mods folder");
+        ProviderContainer local;
+        Settings initial = storedWithGameFolder();
+        initial.hasCustomModsDir = customModsFolder;
+        storeSettings(initial);
+        auto& notifier = local.notifier(appSettings);
+
+        const QString gameB = folder(QStringLiteral("gameB"));
+        const Settings result = waitForTask(notifier.update(changing([&](Settings& s) { s.gameDir = gameB; })));
+        EXPECT_EQ(result.gameDir, gameB);
+        EXPECT_EQ(result.gameCoreDir, gameB);  // the game's core data lies in the game folder on Linux
+        EXPECT_EQ(result.modsDir, customModsFolder ? initial.modsDir : QDir::cleanPath(gameB + QStringLiteral("/mods")));
+        EXPECT_EQ(local.read(appSettings), result);
+        EXPECT_EQ(stored(), result);
+
+        // Clearing the game folder leaves the derived folders as they were.
+        const Settings cleared =
+            waitForTask(notifier.update(changing([](Settings& s) { s.gameDir = std::nullopt; })));
+        EXPECT_EQ(cleared.gameDir, std::nullopt);
+        EXPECT_EQ(cleared.gameCoreDir, result.gameCoreDir);
+        EXPECT_EQ(cleared.modsDir, result.modsDir);
+    }
+}
+
+TEST_F(AppSettingNotifierTest, AnUnchangedRecordIsNeitherToldNorWritten) {
+    storedWithGameFolder();
+    auto& notifier = container.notifier(appSettings);
+    int told = 0;
+    auto subscription = container.listen(appSettings, [&](const Settings&) { ++told; });
+
+    auto task = notifier.update([](const Settings& s) { return s.copyWith([](Settings&) {}); });
+    EXPECT_TRUE(task.isReady());
+    waitForTask(std::move(task));
+    pump(400ms);
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(writes(), 0);
+    EXPECT_EQ(countLogLines(QStringLiteral("No settings change: Settings(gameDir: ")), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("Settings updated: ")), 0);
+}
+
+TEST_F(AppSettingNotifierTest, ChangesInQuickSuccessionAreWrittenOnceAfterTheLast) {
+    storedWithGameFolder();
+    EXPECT_EQ(container.notifier(appSettings).writeDelay(), 300ms);
+    // A quiet time far longer than the pauses between the changes, so that a busy machine
+    // cannot stretch a pause past it.
+    SettingsFileManager manager(configFolder());
+    const NotifierProvider<AppSettingNotifier> settingsProvider(
+        QStringLiteral("settings"), [&] { return std::make_unique<AppSettingNotifier>(&manager, 2s); });
+    ProviderContainer local;
+    auto& notifier = local.notifier(settingsProvider);
+    QElapsedTimer clock;
+    clock.start();
+
+    auto first = notifier.update(changing([](Settings& s) { s.toastDurationSeconds = 1; }));
+    pump(100ms);
+    auto second = notifier.update(changing([](Settings& s) { s.toastDurationSeconds = 2; }));
+    pump(100ms);
+    auto third = notifier.update(changing([](Settings& s) { s.toastDurationSeconds = 3; }));
+    const qint64 thirdCall = clock.elapsed();
+    // In force at once, written later.
+    EXPECT_EQ(local.read(settingsProvider).toastDurationSeconds, 3);
+    EXPECT_EQ(writes(), 0);
+    EXPECT_FALSE(first.isReady());
+
+    const Settings firstResult = waitForTask(std::move(first));
+    EXPECT_GE(clock.elapsed() - thirdCall, 1990);
+    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(firstResult.toastDurationSeconds, 1);
+    EXPECT_EQ(waitForTask(std::move(second)).toastDurationSeconds, 2);
+    EXPECT_EQ(waitForTask(std::move(third)).toastDurationSeconds, 3);
+
+    pump(400ms);
+    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(stored().toastDurationSeconds, 3);
+    EXPECT_EQ(countLogLines(QStringLiteral("Settings updated: ")), 3);
+}
+
+TEST_F(AppSettingNotifierTest, TheWriteDelayAndTheFileCanBeGiven) {
+    SettingsFileManager manager(path(QStringLiteral("elsewhere")));
+    // Longer than the usual delay: the write comes no earlier than this one says.
+    const NotifierProvider<AppSettingNotifier> settingsProvider(
+        QStringLiteral("settings"), [&] { return std::make_unique<AppSettingNotifier>(&manager, 1s); });
+    ProviderContainer local;
+    auto& notifier = local.notifier(settingsProvider);
+    EXPECT_EQ(notifier.writeDelay(), 1s);
+    ASSERT_TRUE(QFileInfo::exists(manager.settingsFile()));  // the defaults, written at once
+
+    QElapsedTimer clock;
+    clock.start();
+    waitForTask(notifier.update(changing([](Settings& s) { s.debugMode = true; })));
+    EXPECT_GE(clock.elapsed(), 990);
+    EXPECT_TRUE(manager.loadSync()->debugMode);
+    EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+}
+
+TEST_F(AppSettingNotifierTest, TheCrashReportChoiceIsCopiedIntoLogging) {
+    struct Case {
+        const char* name;
+        std::optional<bool> before;
+        std::optional<bool> after;
+        const char* logged;  // null: neither line
+    };
+    const std::vector<Case> cases = {
+        {"absent to false", std::nullopt, false, "Crash reporting disabled."},
+        {"false to true", false, true, "Crash reporting enabled."},
+        {"true to absent", true, std::nullopt, "Crash reporting disabled."},
+        {"unchanged", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProviderContainer local;
+        Settings initial = storedWithGameFolder();
+        initial.allowCrashReporting = c.before;
+        storeSettings(initial);
+
+        auto& notifier = local.notifier(appSettings);
+        EXPECT_EQ(loggingSettings().allowSentryReporting, c.before.value_or(false));
+        logLines.clear();
+        waitForTask(notifier.update(changing([&](Settings& s) {
+            s.allowCrashReporting = c.after;
+            s.debugMode = true;
+        })));
+        EXPECT_EQ(countLogLines(QStringLiteral("Crash reporting enabled.")) +
+                      countLogLines(QStringLiteral("Crash reporting disabled.")),
+                  c.logged ? 1 : 0);
+        if (c.logged) EXPECT_EQ(countLogLines(QString::fromLatin1(c.logged)), 1);
+        EXPECT_EQ(loggingSettings().allowSentryReporting, c.after.value_or(false));
+        // Logging kept the test's own configuration apart from the flag.
+        EXPECT_TRUE(loggingSettings().consoleOnly);
+    }
+}
+
+TEST_F(AppSettingNotifierTest, AFirstStartWritesTheDefaultsThenTheFoundGameFolder) {
+    FakePlatformScope platform;
+    const QString game = folder(QStringLiteral("Starsector"));
+    platform->registryValue = game;
+
+    const Settings state = container.read(appSettings);
+    EXPECT_EQ(countLogLines(QStringLiteral("Failed to load settings, using defaults.")), 1);
+    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(stored(), Settings());
+    EXPECT_EQ(state.gameDir, game);
+    EXPECT_EQ(state.gameCoreDir, game);
+    EXPECT_EQ(state.modsDir, QDir::cleanPath(game + QStringLiteral("/mods")));
+
+    ASSERT_TRUE(waitUntil([&] { return writes() == 2; }));
+    EXPECT_EQ(stored(), state);
+}
+
+TEST_F(AppSettingNotifierTest, AnEmptyStoredGameFolderIsReplacedByTheFoundOne) {
+    FakePlatformScope platform;
+    const QString game = folder(QStringLiteral("Starsector"));
+    platform->registryValue = game;
+    storeSettingsText(R"({"gameDir": "", "modsDir": "/old/mods", "debugMode": true})");
+
+    const Settings state = container.read(appSettings);
+    EXPECT_EQ(state.gameDir, game);
+    EXPECT_EQ(state.modsDir, QDir::cleanPath(game + QStringLiteral("/mods")));
+    EXPECT_TRUE(state.debugMode);
+    ASSERT_TRUE(waitUntil([&] { return writes() == 1; }));
+    EXPECT_EQ(stored(), state);
+}
+
+TEST_F(AppSettingNotifierTest, AnUnreadableFileIsBackedUpByEachReadAndReplacedByDefaults) {
+    storeSettingsText("{ this is not JSON");
+    // Start-up reads the file once before the notifier does.
+    EXPECT_EQ(SettingsFileManager::instance().loadSync(), std::nullopt);
+    container.read(appSettings);
+    EXPECT_EQ(countLogLines(QStringLiteral("Error reading from disk, creating backup: ")), 2);
+    EXPECT_EQ(countLogLines(QStringLiteral("Failed to load settings, using defaults.")), 1);
+    const QString backups = settingsFile() + QStringLiteral("_backup_");
+    ASSERT_TRUE(waitUntil([&] {
+        return QFileInfo::exists(backups + QStringLiteral("1.7z")) && QFileInfo::exists(backups + QStringLiteral("2.7z"));
+    }));
+    EXPECT_EQ(stored(), Settings());
+}
+
+TEST_F(AppSettingNotifierTest, AFailedWriteFailsTheWaitingUpdatesAndKeepsTheChange) {
+    storedWithGameFolder();
+    auto& notifier = container.notifier(appSettings);
+    // A folder in the file's place cannot be written over.
+    QFile::remove(settingsFile());
+    QDir().mkpath(settingsFile());
+
+    auto first = notifier.update(changing([](Settings& s) { s.debugMode = true; }));
+    auto second = notifier.update(changing([](Settings& s) { s.pinFavorites = false; }));
+    EXPECT_THROW(waitForTask(std::move(first)), FileSystemException);
+    EXPECT_THROW(waitForTask(std::move(second)), FileSystemException);
+    EXPECT_EQ(countLogLines(QStringLiteral("Error serializing and saving halyx_settings-v1.json: ")), 1);
+    EXPECT_TRUE(container.read(appSettings).debugMode);
+    EXPECT_FALSE(container.read(appSettings).pinFavorites);
+
+    // The next successful write stores the kept change.
+    QDir(settingsFile()).removeRecursively();
+    waitForTask(notifier.update(changing([](Settings& s) { s.toastDurationSeconds = 9; })));
+    EXPECT_TRUE(stored().debugMode);
+    EXPECT_EQ(stored().toastDurationSeconds, 9);
+}
+
+TEST_F(AppSettingNotifierTest, DerivedProvidersFollowOnlyTheirFields) {
+    storedWithGameFolder();
+    auto& notifier = container.notifier(appSettings);
+    std::vector<bool> onlyEnabled;
+    auto onlyEnabledSubscription =
+        container.listen(onlyEnabledModsProvider, [&](bool value) { onlyEnabled.push_back(value); });
+    std::vector<AiSummaryMode> modes;
+    auto modeSubscription =
+        container.listen(effectiveCatalogAiSummaryModeProvider, [&](AiSummaryMode mode) { modes.push_back(mode); });
+    EXPECT_EQ(container.read(effectiveCatalogAiSummaryModeProvider), AiSummaryMode::whenNoAuthorText);
+
+    notifier.update(changing([](Settings& s) { s.debugMode = true; }));
+    notifier.update(changing([](Settings& s) { s.onlyEnabledMods = true; }));
+    notifier.update(changing([](Settings& s) { s.enableAiFeatures = false; }));
+    notifier.update(changing([](Settings& s) { s.catalogAiSummaryMode = AiSummaryMode::always; }));
+    waitForTask(notifier.update(changing([](Settings& s) { s.enableAiFeatures = true; })));
+
+    EXPECT_EQ(onlyEnabled, std::vector<bool>{true});
+    EXPECT_EQ(modes, (std::vector<AiSummaryMode>{AiSummaryMode::never, AiSummaryMode::always}));
+}

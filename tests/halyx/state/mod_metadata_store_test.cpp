@@ -1,0 +1,238 @@
+#include "halyx/state/mod_metadata_store.h"
+
+#include "halyx/state/mod_list.h"
+#include "mod_state_test_support.h"
+#include "models/record_mapping.h"
+
+#include <QDateTime>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+ModVariant variant(const char* id, const char* version) {
+    ModVariant made;
+    made.modInfo.id = QLatin1String(id);
+    made.modInfo.version = Version::parse(QLatin1String(version));
+    made.modFolder = QStringLiteral("/mods/") + QLatin1String(id) + QLatin1String(version);
+    return made;
+}
+
+qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
+
+class ModMetadataStoreTest : public TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        Constants::resetConfigDataFolderPathForTests();
+        Constants::setConfigDataFolderPath(path(QStringLiteral("config")));
+    }
+    void TearDown() override {
+        waitForTask(store().settingsManager().waitForPendingWrites());
+        // A backup started by the first build is packed in the background.
+        runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
+        container.reset();
+        runFor(20ms);
+        Constants::resetConfigDataFolderPathForTests();
+    }
+
+    ModMetadataStore& store() { return container->notifier(metadata); }
+    ModsMetadata state() { return waitForTask(container->future(metadata)); }
+    QString storeFile() const { return path(QStringLiteral("config/halyx_mod_metadata-v1.json")); }
+    Json fileJson() const {
+        QFile file(storeFile());
+        if (!file.open(QIODevice::ReadOnly)) return Json();
+        const QByteArray bytes = file.readAll();
+        return Json::parse(bytes.begin(), bytes.end());
+    }
+    // Waits until the store's filling-in has run.
+    ModsMetadata stateWithBaseEntries(qsizetype count) {
+        EXPECT_TRUE(runUntil([&] {
+            const auto& value = container->read(metadata);
+            return value.hasData() && value.valueOrNull()->baseMetadata.size() == count;
+        }));
+        return *container->read(metadata).valueOrNull();
+    }
+
+    LogRecorder log;
+    StateProvider<QList<ModVariant>> installed{QStringLiteral("installed"), {}};
+    Provider<QList<Mod>> mods{QStringLiteral("mods"),
+                              [this](Ref& ref) { return getModsFromVariants(ref.watch(installed), {}); }};
+    ZuliIdList zuliIdList;
+    Provider<QStringList> zuliIds{QStringLiteral("zuliIds"),
+                                  [this](Ref& ref) { return zuliIdList.update(ref.watch(installed)); }};
+    AsyncNotifierProvider<ModMetadataStore> metadata{QStringLiteral("modsMetadata"), [this] {
+                                                         return std::make_unique<ModMetadataStore>(
+                                                             ModMetadataStore::Inputs{mods, zuliIds});
+                                                     }};
+    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
+};
+
+}  // namespace
+
+TEST_F(ModMetadataStoreTest, EveryInstalledModAndVersionGetsARecordedEntry) {
+    const ModVariant v1 = variant("alpha", "1.0");
+    const ModVariant v2 = variant("alpha", "2.0");
+    container->notifier(installed).set({v1, v2});
+    const qint64 before = now();
+    state();
+    ModsMetadata filled = stateWithBaseEntries(1);
+    const ModMetadata& alpha = *filled.baseMetadata.find(QStringLiteral("alpha"));
+    EXPECT_EQ(alpha.variantsMetadata.keys(), (QList<QString>{v1.zuliId(), v2.zuliId()}));
+    EXPECT_GE(alpha.firstSeen, before);
+    EXPECT_LE(alpha.firstSeen, now());
+    EXPECT_GE(alpha.variantsMetadata.at(v2.zuliId()).firstSeen, before);
+    EXPECT_TRUE(filled.userMetadata.isEmpty());
+
+    waitForTask(store().settingsManager().waitForPendingWrites());
+    const Json written = fileJson();
+    EXPECT_EQ(written["baseMetadata"]["alpha"]["variantsMetadata"].size(), 2u);
+    // Keys in field order, unset fields as null.
+    Json firstEntry = written["baseMetadata"]["alpha"];
+    std::vector<std::string> keys;
+    for (auto it = firstEntry.begin(); it != firstEntry.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"variantsMetadata", "firstSeen", "isFavorited", "lastEnabled",
+                                              "areUpdatesMuted", "mutedUpdateVersion", "color"}));
+    EXPECT_TRUE(firstEntry["lastEnabled"].is_null());
+
+    // Version 1.0 removed: its entry goes; the mod's entry stays when the whole mod goes.
+    container->notifier(installed).set({v2});
+    ASSERT_TRUE(runUntil([&] {
+        return container->read(metadata).valueOrNull()->baseMetadata.find(QStringLiteral("alpha"))->variantsMetadata.size() == 1;
+    }));
+    const qint64 firstSeen = container->read(metadata).valueOrNull()->baseMetadata.find(QStringLiteral("alpha"))->firstSeen;
+    EXPECT_EQ(firstSeen, alpha.firstSeen);
+    container->notifier(installed).set({variant("beta", "1.0")});
+    const ModsMetadata later = stateWithBaseEntries(2);
+    EXPECT_TRUE(later.baseMetadata.contains(QStringLiteral("alpha")));
+}
+
+TEST_F(ModMetadataStoreTest, QuickUpdatesAllTakeEffectAndAreWrittenAfterTheQuietTime) {
+    container->notifier(installed).set({variant("alpha", "1.0")});
+    state();
+    stateWithBaseEntries(1);
+
+    // Not waited for, one right after the other: neither may lose the other.
+    store().updateModUserMetadata(QStringLiteral("alpha"), [](ModMetadata entry) {
+        entry.isFavorited = true;
+        return entry;
+    });
+    store().updateModUserMetadata(QStringLiteral("alpha"), [](ModMetadata entry) {
+        entry.color = QColor(0xff102030);
+        return entry;
+    });
+    store().updateModsUserMetadata({QStringLiteral("alpha"), QStringLiteral("gamma")}, [](ModMetadata entry) {
+        entry.mutedUpdateVersion = QStringLiteral("1.2");
+        return entry;
+    });
+    const QString zuliId = variant("alpha", "1.0").zuliId();
+    const ModsMetadata result = waitForTask(store().updateModVariantBaseMetadata(
+        QStringLiteral("alpha"), zuliId, [](ModVariantMetadata entry) {
+            entry.downloadedFrom = QStringLiteral("https://example.invalid/alpha.zip");
+            return entry;
+        }));
+
+    const ModMetadata user = *result.userMetadata.find(QStringLiteral("alpha"));
+    EXPECT_TRUE(user.isFavorited);
+    EXPECT_EQ(user.color, QColor(0xff102030));
+    EXPECT_EQ(user.mutedUpdateVersion, QStringLiteral("1.2"));
+    EXPECT_TRUE(result.userMetadata.contains(QStringLiteral("gamma")));
+    EXPECT_EQ(result.getMergedModVariantMetadata(QStringLiteral("alpha"), zuliId)->downloadedFrom,
+              QStringLiteral("https://example.invalid/alpha.zip"));
+
+    waitForTask(store().settingsManager().waitForPendingWrites());
+    const Json written = fileJson();
+    EXPECT_TRUE(written["userMetadata"]["alpha"]["isFavorited"].get<bool>());
+    EXPECT_EQ(written["userMetadata"]["alpha"]["color"].get<std::uint64_t>(), 0xff102030u);
+    EXPECT_EQ(written["baseMetadata"]["alpha"]["variantsMetadata"][toStd(zuliId)]["downloadedFrom"],
+              "https://example.invalid/alpha.zip");
+
+    // A failing mutator reaches its caller and changes nothing.
+    EXPECT_THROW(waitForTask(store().updateModBaseMetadata(QStringLiteral("alpha"), [](const ModMetadata&) -> ModMetadata {
+                     throw HalyxException(QStringLiteral("no"));
+                 })),
+                 HalyxException);
+    EXPECT_EQ(state(), result);
+}
+
+TEST_F(ModMetadataStoreTest, AFileWithoutARequiredKeyIsBackedUpAndReset) {
+    writeFile(QStringLiteral("config/halyx_mod_metadata-v1.json"), R"({"baseMetadata": {}})");
+    EXPECT_EQ(state(), ModsMetadata{});
+    EXPECT_EQ(log.count(LogLevel::error, QStringLiteral("Error reading from disk, creating backup and then wiping")), 1);
+    EXPECT_TRUE(runUntil([&] {
+        return !QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("halyx_mod_metadata-v1.json_backup*")}).isEmpty();
+    }));
+}
+
+TEST(ModMetadataRecords, AFieldOfTheWrongTypeTakesItsDefault) {
+    LogRecorder log;
+    const Json json = Json::parse(R"({
+        "baseMetadata": {
+            "alpha": {"variantsMetadata": {"a-1": {"firstSeen": 5, "downloadedFrom": 7}},
+                      "firstSeen": 10, "isFavorited": "yes", "lastEnabled": "soon",
+                      "areUpdatesMuted": true, "mutedUpdateVersion": 1.2, "color": "red"},
+            "beta": {"firstSeen": 20.0, "color": "4278190080", "variantsMetadata": []}
+        },
+        "userMetadata": {}
+    })");
+    const ModsMetadata metadata = modsMetadataFromJson(json);
+    const ModMetadata& alpha = *metadata.baseMetadata.find(QStringLiteral("alpha"));
+    EXPECT_EQ(alpha.firstSeen, 10);
+    EXPECT_FALSE(alpha.isFavorited);
+    EXPECT_EQ(alpha.lastEnabled, std::nullopt);
+    EXPECT_TRUE(alpha.areUpdatesMuted);
+    EXPECT_EQ(alpha.mutedUpdateVersion, std::nullopt);
+    EXPECT_EQ(alpha.color, std::nullopt);
+    EXPECT_EQ(alpha.variantsMetadata.at(QStringLiteral("a-1")).firstSeen, 5);
+    EXPECT_EQ(alpha.variantsMetadata.at(QStringLiteral("a-1")).downloadedFrom, std::nullopt);
+    const ModMetadata& beta = *metadata.baseMetadata.find(QStringLiteral("beta"));
+    EXPECT_EQ(beta.firstSeen, 20);
+    EXPECT_EQ(beta.color, QColor(0xff000000));
+    EXPECT_TRUE(beta.variantsMetadata.isEmpty());
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("a value of the wrong type; using its default.")), 6);
+
+    // Missing required keys still make the record unreadable.
+    EXPECT_THROW(modsMetadataFromJson(Json::parse(R"({"baseMetadata": {}})")), RecordMappingException);
+    EXPECT_THROW(modsMetadataFromJson(Json::parse(R"({"baseMetadata": {"a": {"isFavorited": true}}, "userMetadata": {}})")),
+                 RecordMappingException);
+
+    // What is written reads back the same.
+    EXPECT_EQ(modsMetadataFromJson(toJson(metadata)), metadata);
+}
+
+TEST(ModMetadataRecords, TheUsersEntryIsMergedOverTheRecordedOne) {
+    ModMetadata base;
+    base.firstSeen = 100;
+    base.isFavorited = true;
+    base.color = QColor(0xff00ff00);
+    base.lastEnabled = 150;
+    base.variantsMetadata.insert(QStringLiteral("a-1"), ModVariantMetadata{101, QStringLiteral("https://a/1")});
+    base.variantsMetadata.insert(QStringLiteral("a-2"), ModVariantMetadata{102, std::nullopt});
+    ModMetadata user;
+    user.firstSeen = 200;
+    user.variantsMetadata.insert(QStringLiteral("a-3"), ModVariantMetadata{203, std::nullopt});
+    user.variantsMetadata.insert(QStringLiteral("a-1"), ModVariantMetadata{201, std::nullopt});
+
+    ModsMetadata metadata;
+    metadata.baseMetadata.insert(QStringLiteral("a"), base);
+    metadata.userMetadata.insert(QStringLiteral("a"), user);
+    metadata.baseMetadata.insert(QStringLiteral("b"), base);
+    const ModMetadata merged = *metadata.getMergedModMetadata(QStringLiteral("a"));
+    EXPECT_EQ(merged.firstSeen, 200);
+    EXPECT_FALSE(merged.isFavorited);
+    EXPECT_EQ(merged.color, QColor(0xff00ff00));
+    EXPECT_EQ(merged.lastEnabled, 150);
+    EXPECT_EQ(merged.variantsMetadata.keys(),
+              (QList<QString>{QStringLiteral("a-1"), QStringLiteral("a-2"), QStringLiteral("a-3")}));
+    EXPECT_EQ(merged.variantsMetadata.at(QStringLiteral("a-1")), (ModVariantMetadata{201, QStringLiteral("https://a/1")}));
+    EXPECT_EQ(metadata.getMergedModMetadata(QStringLiteral("b")), base);
+    EXPECT_EQ(metadata.getMergedModMetadata(QStringLiteral("c")), std::nullopt);
+    EXPECT_EQ(metadata.getMergedModVariantMetadata(QStringLiteral("a"), QStringLiteral("a-2"))->firstSeen, 102);
+
+    ModMetadata muted;
+    muted.mutedUpdateVersion = QStringLiteral("1.2");
+    EXPECT_TRUE(muted.isUpdateHidden(QStringLiteral("1.2")));
+    EXPECT_FALSE(muted.isUpdateHidden(QStringLiteral("1.2.0")));
+    muted.areUpdatesMuted = true;
+    EXPECT_TRUE(muted.isUpdateHidden(QStringLiteral("9")));
+}

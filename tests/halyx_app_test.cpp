@@ -1,0 +1,427 @@
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/app_state.h"
+#include "halyx/shell/navigation.h"
+#include "halyx/startup/orderly_close.h"
+#include "halyx/settings/settings_test_support.h"
+#include "halyx/startup/startup_values.h"
+#include "halyx_app.h"
+#include "halyx_main.h"
+#include "l10n/app_localizations.h"
+#include "mod_manager/install_test_support.h"
+#include "mod_manager/ui/mod_install_dialogs.h"
+#include "onboarding/onboarding_carousel.h"
+#include "qt_startup_environment.h"
+#include "themes/theme_manager.h"
+#include "themes/theme_modifiers.h"
+#include "toolbar/toolbar_style.h"
+#include "ui/app_sidebar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The offscreen platform's one screen is 800 by 600, smaller than the window's minimum size;
+// these tests get a desktop-sized one. Set up before the test program makes its QApplication,
+// in a file of this process's own (tests run in parallel processes).
+struct DesktopSizedScreen {
+    QString config = QDir::temp().filePath(QStringLiteral("halyx-offscreen-%1.json").arg(::getpid()));
+    DesktopSizedScreen() {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (!platform.isEmpty() && platform != "offscreen") return;
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(R"({"windowFrameMargins": false, "screens": [{"name": "desktop", "x": 0, "y": 0,
+            "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    }
+    ~DesktopSizedScreen() { QFile::remove(config); }
+};
+const DesktopSizedScreen desktopSizedScreen;
+
+// The real start-up, with this test's configuration folder and without ending the process.
+class TestStartupEnvironment final : public QtStartupEnvironment {
+public:
+    TestStartupEnvironment(QMainWindow& window, QString folder) : QtStartupEnvironment(window), folder_(std::move(folder)) {
+        appOptions.exitProcess = [this] { ++exits; };
+    }
+    QString applicationSupportFolder() override { return folder_; }
+    // The test keeps its own console-only logging.
+    void configureLogging() override {}
+    int exits = 0;
+
+private:
+    QString folder_;
+};
+
+class HalyxAppTest : public SettingsFolderTest {
+protected:
+    void SetUp() override {
+        SettingsFolderTest::SetUp();
+        Constants::resetConfigDataFolderPathForTests();
+        StartupValues::resetForTests();
+    }
+    void TearDown() override {
+        StartupValues::resetForTests();
+        SettingsFolderTest::TearDown();
+    }
+
+    // A game folder in the Linux layout: the launcher script and a mods folder with one mod.
+    QString makeGameFolder() {
+        writeFile(QStringLiteral("Starsector/starsector.sh"), "#!/bin/sh\n");
+        copyTree(fixturePath(QStringLiteral("mods/LazyLib")), path(QStringLiteral("Starsector/mods/LazyLib")));
+        return path(QStringLiteral("Starsector"));
+    }
+    Settings storedSettings() const { return SettingsFileManager(configFolder()).loadSync().value_or(Settings()); }
+
+    static OnboardingCarousel* visibleOnboarding() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<OnboardingCarousel*>(widget); dialog && dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    }
+    static HalyxApp* app(const TestStartupEnvironment& env) {
+        return env.root() ? qobject_cast<HalyxApp*>(env.root()->child()) : nullptr;
+    }
+    static QAbstractButton* sidebarButton(HalyxApp* halyx, HalyxTools tool) {
+        return halyx->shell()->sidebar()->findChild<QAbstractButton*>(QStringLiteral("tool-") +
+                                                                      HalyxToolsMapper::encode(tool));
+    }
+};
+
+TEST_F(HalyxAppTest, AFirstRunGoesThroughTheSetUpToTheShellAndTheNextStartRestoresFrameAndPage) {
+    const QString game = makeGameFolder();
+    {
+        QMainWindow window;
+        TestStartupEnvironment env(window, configFolder());
+        ASSERT_TRUE(runStartup({}, env));
+        window.show();
+
+        OnboardingCarousel* onboarding = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (onboarding = visibleOnboarding()) != nullptr; }));
+        QPointer<OnboardingCarousel> alive(onboarding);
+        auto* field = onboarding->findChild<QLineEdit*>(QStringLiteral("gameFolderField"));
+        auto* next = onboarding->findChild<QPushButton*>(QStringLiteral("onboardingNext"));
+        auto* finish = onboarding->findChild<QPushButton*>(QStringLiteral("onboardingFinish"));
+        EXPECT_FALSE(next->isEnabled());
+        field->setText(path(QStringLiteral("Starsector/mods")));  // not a game folder
+        EXPECT_FALSE(next->isEnabled());
+        field->setText(game);
+        EXPECT_TRUE(next->isEnabled());
+        onboarding->findChild<QRadioButton*>(QStringLiteral("keepAllVersions"))->click();
+        auto* count = onboarding->findChild<QComboBox*>(QStringLiteral("versionCount"));
+        EXPECT_TRUE(count->isEnabled());
+        count->setCurrentIndex(1);
+        emit count->activated(1);  // " 3"
+        next->click();
+        next->click();
+        EXPECT_EQ(onboarding->currentPage(), 2);
+        ASSERT_TRUE(finish->isVisible());
+        finish->click();
+
+        // The whole application is built again on the new settings, in the same window.
+        ASSERT_TRUE(waitUntil([&] { return env.root()->generation() == 1 && !alive; }));
+        const Settings stored = storedSettings();
+        EXPECT_EQ(stored.gameDir, std::optional<QString>(game));
+        EXPECT_EQ(stored.modsDir, std::optional<QString>(game + QStringLiteral("/mods")));
+        EXPECT_EQ(stored.keepLastNVersions, 3);
+        EXPECT_EQ(stored.allowCrashReporting, false);
+        EXPECT_EQ(stored.deepLinkProtocolRegistered, true);
+        HalyxApp* halyx = app(env);
+        ASSERT_NE(halyx, nullptr);
+        EXPECT_EQ(halyx->window(), &window);
+        EXPECT_TRUE(waitUntil([&] { return halyx->shell()->isVisible(); }));
+        EXPECT_EQ(halyx->shell()->currentPage(), HalyxTools::dashboard);
+        EXPECT_EQ(env.root()->container().read(appSettings).gameDir, std::optional<QString>(game));
+
+        sidebarButton(halyx, HalyxTools::ships)->click();
+        EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::ships; }));
+        ASSERT_TRUE(waitUntil([&] { return halyx->frameSaver().isSavingEnabled(); }));
+        window.setGeometry(120, 90, 1100, 750);
+        EXPECT_TRUE(waitUntil([&] { return storedSettings().windowXPos == 120.0; }));
+
+        window.close();
+        EXPECT_TRUE(waitUntil([&] { return env.exits == 1; }));
+        EXPECT_FALSE(window.isVisible());
+        const Settings closed = storedSettings();
+        EXPECT_EQ(closed.windowYPos, 90.0);
+        EXPECT_EQ(closed.windowWidth, 1100.0);
+        EXPECT_EQ(closed.windowHeight, 750.0);
+    }
+
+    // The next start.
+    StartupValues::resetForTests();
+    Constants::resetConfigDataFolderPathForTests();
+    SettingsFileManager::resetInstanceForTests();
+    QMainWindow window;
+    TestStartupEnvironment env(window, configFolder());
+    ASSERT_TRUE(runStartup({}, env));
+    EXPECT_TRUE(onAppLoadedActions().isEmpty());  // everything was answered
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.geometry() == QRect(120, 90, 1100, 750); }))
+        << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width() << "x"
+        << window.geometry().height();
+    // Start-up's plain title gives way to the root's: the displayed name directly followed by "v".
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Halyxv1.7.1-preview05"));
+    EXPECT_EQ(app(env)->shell()->currentPage(), HalyxTools::ships);
+    pump(100ms);
+    EXPECT_EQ(visibleOnboarding(), nullptr);
+}
+
+TEST_F(HalyxAppTest, TheTitleIsTheDisplayedNameWithTheVersionAndFollowsTheModifiers) {
+    Constants::setConfigDataFolderPath(configFolder());
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.setWindowTitle(QStringLiteral("Halyx v1.7.1-preview05"));  // start-up's, set before the show
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.windowTitle() == QStringLiteral("Halyxv1.7.1-preview05"); }));
+
+    auto changing = root->container().notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) {
+            c.themeModifiers = toJson(ThemeModifiers{}.copyWith(
+                [](ThemeModifiers& m) { m.appNameOverride = AppNameOverride::hegemony; }));
+        });
+    });
+    ASSERT_TRUE(waitUntil([&] { return window.windowTitle() == QStringLiteral("Hegemony Halyxv1.7.1-preview05"); }))
+        << window.windowTitle().toStdString();
+    EXPECT_EQ(appNameWithModifiers(root->container()), QStringLiteral("Hegemony Halyx"));
+    // The brand header shows the same name.
+    auto* brand = window.findChild<QWidget*>(QStringLiteral("brandHeaderCompact"));
+    ASSERT_NE(brand, nullptr);
+    EXPECT_EQ(brand->findChild<QLabel*>(QStringLiteral("brandName"))->text(), QStringLiteral("Hegemony Halyx"));
+}
+
+TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {
+    Constants::setConfigDataFolderPath(configFolder());
+    int actionRuns = 0;
+    onAppLoadedActions().append({QStringLiteral("counted"), [&actionRuns](QPointer<QObject>) -> QCoro::Task<> {
+                                     ++actionRuns;
+                                     co_return;
+                                 }});
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return actionRuns == 1; }));
+
+    auto* before = qobject_cast<HalyxApp*>(root->child());
+    QPointer<HalyxApp> oldApp(before);
+    QPointer<AppShell> oldShell(before->shell());
+    sidebarButton(before, HalyxTools::weapons)->click();
+    root->container().notifier(AppState::activeHighlightKey).set(QStringLiteral("from the old state"));
+    // A settings change still inside its write delay must survive the restart.
+    auto collapsing = root->container().notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.isSidebarCollapsed = false; });
+    });
+
+    waitForTask(root->softRestart());
+
+    EXPECT_EQ(root->generation(), 1);
+    EXPECT_TRUE(oldApp.isNull());
+    EXPECT_TRUE(oldShell.isNull());
+    auto* after = qobject_cast<HalyxApp*>(root->child());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->window(), &window);
+    EXPECT_TRUE(waitUntil([&] { return after->isVisible(); }));
+    EXPECT_EQ(root->container().read(AppState::activeHighlightKey), std::nullopt);
+    EXPECT_EQ(after->shell()->currentPage(), HalyxTools::weapons);
+    EXPECT_FALSE(after->shell()->sidebar()->isCollapsed());
+    // The first-frame actions ran once per process, not once per tree.
+    pump(100ms);
+    EXPECT_EQ(actionRuns, 1);
+
+    // Restarting from anywhere inside the tree finds the root.
+    RestartableApp::softRestartApp(after->shell()->sidebar());
+    EXPECT_TRUE(waitUntil([&] { return root->generation() == 2; }));
+}
+
+TEST_F(HalyxAppTest, TheCloseQuestionsButtonsFollowTheLanguageChosenAtRunTime) {
+    Constants::setConfigDataFolderPath(configFolder());
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    HalyxApp::interceptCloseOf(&window);
+    window.show();
+    ProviderContainer& container = root->container();
+    container.notifier(installationInProgress).set(true);
+
+    auto chooseLanguage = [&container](const QString& locale) {
+        auto choosing = container.notifier(appSettings).update(
+            [locale](const Settings& s) { return s.copyWith([locale](Settings& c) { c.locale = locale; }); });
+        return waitUntil([&] { return AppLocalizationsSync::instance().localeName() == locale; });
+    };
+    // Closes the window while the installation runs, answers the question "No" and gives the
+    // texts of its two buttons.
+    auto closeAndRefuse = [&window]() -> std::string {
+        QStringList buttons;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&buttons] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !buttons.isEmpty()) return;
+            buttons = {box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text()};
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start(10);
+        window.close();
+        waitUntil([&] { return !buttons.isEmpty(); });
+        return buttons.join(QStringLiteral(" / ")).toStdString();
+    };
+
+    ASSERT_TRUE(chooseLanguage(QStringLiteral("zh")));
+    EXPECT_EQ(closeAndRefuse(), "是(&Y) / 否(&N)");
+    EXPECT_TRUE(window.isVisible());
+
+    ASSERT_TRUE(chooseLanguage(QStringLiteral("en")));
+    EXPECT_EQ(closeAndRefuse(), "&Yes / &No");
+    EXPECT_TRUE(window.isVisible());
+
+    container.notifier(installationInProgress).set(false);
+    AppLocalizationsSync::resetForTests();
+}
+
+TEST_F(HalyxAppTest, ClosingWhileABatchInstallsAsksFirstAndOnceItEndedDoesNot) {
+    Constants::setConfigDataFolderPath(configFolder());
+    const QString game = makeGameFolder();
+    SettingsFileManager(configFolder()).writeSync(Settings().copyWith([&game](Settings& s) {
+        s.gameDir = game;
+        s.allowCrashReporting = false;
+    }));
+    for (const char* id : {"one", "two"}) {
+        const QString name = QString::fromLatin1(id);
+        writeFile(QStringLiteral("src/") + name + QStringLiteral("/mod_info.json"), modInfoJson(name, QStringLiteral("1.0")));
+        packArchive(path(QStringLiteral("src")), path(name + QStringLiteral(".zip")), {name});
+    }
+    int exits = 0;
+    QMainWindow window;
+    auto* root = new RestartableApp([&exits](ProviderContainer& container) -> QWidget* {
+        HalyxApp::Options options;
+        options.exitProcess = [&exits] { ++exits; };
+        return new HalyxApp(container, options);
+    });
+    window.setCentralWidget(root);
+    HalyxApp::interceptCloseOf(&window);
+    window.show();
+    ProviderContainer& container = root->container();
+
+    // Two sources: the batch waits in its choice dialog.
+    auto installing = container.notifier(batchInstallationProvider).create({path(QStringLiteral("one.zip")),
+                                                                            path(QStringLiteral("two.zip"))});
+    QPointer<ModInstallSelectionDialog> choice;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<ModInstallSelectionDialog*>(widget); dialog && dialog->isVisible()) choice = dialog;
+        }
+        return !choice.isNull();
+    }));
+
+    // The question answers "No": the window stays and nothing ends.
+    QStringList asked;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&asked] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible() || box->button(QMessageBox::No) == nullptr) continue;
+            asked << box->text();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answering.start();
+    window.close();
+    ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked.first(), appText("startup.closeWhileInstalling.text"_msg));
+    pump(100ms);
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(window.isVisible());
+
+    // The user cancels the choice: the batch is over, and a close no longer asks.
+    choice->reject();
+    waitForTask(std::move(installing));
+    EXPECT_FALSE(container.read(installationInProgress));
+    window.close();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// How far apart two colours are: the largest difference of a channel.
+int colourDistance(QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEveryTheme) {
+    Constants::setConfigDataFolderPath(configFolder());
+    SettingsFileManager(configFolder()).writeSync(Settings().copyWith([](Settings& s) {
+        s.themeKey = QStringLiteral("Hegemony");
+        s.allowCrashReporting = false;
+    }));
+    // The window as the program makes it.
+    QMainWindow window;
+    setUpMainWindow(window);
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    ProviderContainer& container = root->container();
+    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+
+    for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
+        SCOPED_TRACE(key.toStdString());
+        if (container.read(appSettings).themeKey != key) {
+            waitForTask(container.notifier(appSettings).update(
+                [key](const Settings& s) { return s.copyWith([key](Settings& c) { c.themeKey = key; }); }));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const ThemeState* state = container.read(AppState::themeData).valueOrNull();
+            return state && state->currentTheme.id == key;
+        }));
+        pump(100ms);
+        const QColor surface = container.read(AppState::themeData).valueOrNull()->themeData.colorScheme.surface;
+        const QImage shown = window.grab().toImage();
+
+        // The page area, near its corners (the page's own text sits in its middle).
+        const QWidget* page = halyx->shell()->currentPageWidget();
+        ASSERT_NE(page, nullptr);
+        const QRect area(page->mapTo(&window, QPoint(0, 0)), page->size());
+        for (const QPoint at : {area.topLeft() + QPoint(8, 8), area.bottomLeft() + QPoint(8, -8),
+                                area.topRight() + QPoint(-8, 8)}) {
+            EXPECT_LE(colourDistance(shown.pixelColor(at), surface), 2)
+                << "at " << at.x() << "," << at.y() << ": " << shown.pixelColor(at).name().toStdString() << " instead of "
+                << surface.name().toStdString();
+        }
+
+        // The version beside the name stands out from what lies behind it.
+        const auto* version = window.findChild<QLabel*>(QStringLiteral("brandVersion"));
+        ASSERT_NE(version, nullptr);
+        ASSERT_TRUE(version->isVisible());
+        const QRect label(version->mapTo(&window, QPoint(0, 0)), version->size());
+        const QColor behind = shown.pixelColor(label.topLeft());
+        int inked = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            for (int x = label.left(); x <= label.right(); ++x) {
+                if (colourDistance(shown.pixelColor(x, y), behind) > 60) ++inked;
+            }
+        }
+        EXPECT_GT(inked, 20) << "the version text is hardly visible on " << behind.name().toStdString();
+    }
+}
+
+}  // namespace

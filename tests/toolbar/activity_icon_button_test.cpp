@@ -1,0 +1,176 @@
+#include "toolbar/activity_icon_button.h"
+#include "toolbar/toolbar_test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+ActivityEntry entry(const char* id, ActivityStatus status, qint64 received = 0, qint64 total = 0) {
+    ActivityEntry e;
+    e.id = QString::fromLatin1(id);
+    e.title = QString::fromLatin1(id);
+    e.status = status;
+    e.downloaded = {received, total};
+    return e;
+}
+
+class ActivityIconButtonTest : public ToolbarTest {
+protected:
+    void SetUp() override {
+        ToolbarTest::SetUp();
+        windowHolder = std::make_unique<QWidget>();
+        windowHolder->resize(600, 400);
+        button = new ActivityIconButton(container, windowHolder.get());
+        button->move(500, 10);
+        windowHolder->show();
+    }
+    void TearDown() override {
+        windowHolder.reset();
+        ToolbarTest::TearDown();
+    }
+    template <class T>
+    void set(const StateProvider<T>& provider, T value) {
+        container.notifier(provider).set(std::move(value));
+    }
+    std::unique_ptr<QWidget> windowHolder;
+    ActivityIconButton* button = nullptr;
+};
+
+TEST_F(ActivityIconButtonTest, WithoutActivityThereIsNoBarNoBadgeNoMenu) {
+    EXPECT_FALSE(button->progressBar()->isVisible());
+    EXPECT_FALSE(button->badge()->isVisible());
+    EXPECT_EQ(button->buildContextMenu(), nullptr);
+    EXPECT_EQ(button->button()->toolTip(), QStringLiteral("Installation Activity"));
+    EXPECT_EQ(button->popup(), nullptr);
+}
+
+TEST_F(ActivityIconButtonTest, BadgeBarAndTooltipFollowTheActivity) {
+    // Only unseen activities left: a full bar and the count.
+    set(ActivityState::history, QList<ActivityEntry>{entry("newest", ActivityStatus::completed),
+                                                     entry("older", ActivityStatus::completed)});
+    set(ActivityState::unseenCount, 1);
+    EXPECT_TRUE(button->progressBar()->isVisible());
+    EXPECT_EQ(button->progressBar()->value(), button->progressBar()->maximum());
+    EXPECT_TRUE(button->badge()->isVisible());
+    EXPECT_EQ(button->badge()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(button->button()->toolTip().contains(QStringLiteral("newest")));
+    EXPECT_FALSE(button->button()->toolTip().contains(QStringLiteral("older")));
+
+    set(ActivityState::unseenCount, 100);
+    EXPECT_EQ(button->badge()->text(), QStringLiteral("99+"));
+
+    // Running downloads: the share of bytes received.
+    set(ActivityState::unseenCount, 0);
+    set(ActivityState::downloads, QList<ActivityEntry>{entry("a", ActivityStatus::downloading, 25, 100),
+                                                       entry("b", ActivityStatus::failed, 0, 100)});
+    EXPECT_FALSE(button->badge()->isVisible());
+    EXPECT_EQ(button->progressBar()->value(), 250);
+    EXPECT_TRUE(button->button()->toolTip().contains(QStringLiteral("a \u2014 downloading (25%)")));
+    // No size known yet: the bar runs without a value.
+    set(ActivityState::downloads, QList<ActivityEntry>{entry("a", ActivityStatus::retrievingFileInfo)});
+    EXPECT_EQ(button->progressBar()->maximum(), 0);
+}
+
+TEST_F(ActivityIconButtonTest, DismissClearsTheUnseenCountAndPressingTogglesThePanel) {
+    set(ActivityState::unseenCount, 3);
+    QMenu* menu = button->buildContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Dismiss notification"));
+    EXPECT_EQ(menu->actions().first()->data().toString(), QStringLiteral("dismiss"));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(container.read(ActivityState::unseenCount), 0);
+
+    set(ActivityState::unseenCount, 2);
+    set(ActivityState::startedCount, 1);
+    button->button()->click();
+    EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).isActivityPanelOpen; }, 3s));
+    // Opening the panel clears what it shows anyway.
+    EXPECT_EQ(container.read(ActivityState::unseenCount), 0);
+    EXPECT_EQ(container.read(ActivityState::startedCount), 0);
+    button->button()->click();
+    EXPECT_TRUE(waitUntil([&] { return !container.read(appSettings).isActivityPanelOpen; }, 3s));
+}
+
+TEST_F(ActivityIconButtonTest, ThePopupListsTheEntriesAndHidesWhenItsSourcesEmpty) {
+    ActivityEntry installed = entry("VIC", ActivityStatus::completed);
+    installed.modId = QStringLiteral("vic");
+    set(ActivityState::recentInstalls, QList<ActivityEntry>{installed});
+    ActivityPopup* popup = button->popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->title(), QStringLiteral("Mod installed"));
+    EXPECT_EQ(popup->tileTexts(), QStringList{QStringLiteral("VIC \u2014 completed")});
+    EXPECT_FALSE(popup->enableAllButton()->isVisibleTo(popup));  // the mod is not installed here
+
+    // A started download is listed while the started count is at least 1.
+    set(ActivityState::downloads, QList<ActivityEntry>{entry("dl", ActivityStatus::downloading, 1, 2)});
+    set(ActivityState::startedCount, 1);
+    EXPECT_EQ(popup->tileTexts(),
+              (QStringList{QStringLiteral("dl \u2014 downloading (50%)"), QStringLiteral("VIC \u2014 completed")}));
+    ActivityEntry second = entry("LW", ActivityStatus::completed);
+    set(ActivityState::recentInstalls, QList<ActivityEntry>{installed, second});
+    EXPECT_EQ(popup->title(), QStringLiteral("Mods installed"));
+
+    popup->closeButton()->click();
+    EXPECT_TRUE(container.read(ActivityState::recentInstalls).isEmpty());
+    EXPECT_EQ(container.read(ActivityState::startedCount), 0);
+    EXPECT_EQ(button->popup(), nullptr);
+}
+
+TEST_F(ActivityIconButtonTest, TheCountdownPausesUnderThePointerAndThenClearsThePopup) {
+    changeSettingsNow([](Settings& s) { s.toastDurationSeconds = 1; });
+    set(ActivityState::startedCount, 1);
+    set(ActivityState::activeBatchEntries, QList<ActivityEntry>{entry("archive.7z", ActivityStatus::extracting)});
+    ActivityPopup* popup = button->popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->title(), QStringLiteral("Installing..."));
+    EXPECT_EQ(popup->countdown()->duration(), 1000);
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(popup, &enter);
+    pump(1300ms);
+    EXPECT_EQ(button->popup(), popup);  // kept open while hovered
+    const int remaining = popup->countdown()->duration() - popup->countdown()->currentTime();
+    EXPECT_GT(remaining, 0);
+    // Another start while hovered does not restart the countdown.
+    set(ActivityState::startedCount, 2);
+    EXPECT_EQ(popup->countdown()->duration() - popup->countdown()->currentTime(), remaining);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(popup, &leave);
+    EXPECT_TRUE(waitUntil([&] { return button->popup() == nullptr; }, 3s));
+    EXPECT_EQ(container.read(ActivityState::startedCount), 0);
+}
+
+TEST_F(ActivityIconButtonTest, TheIconAndThePopupFollowTheTheme) {
+    set(ActivityState::startedCount, 1);
+    set(ActivityState::activeBatchEntries, QList<ActivityEntry>{entry("archive.7z", ActivityStatus::extracting)});
+    ASSERT_NE(button->popup(), nullptr);
+    QStringList icons;
+    QStringList popupStyles;
+    for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
+        changeSettingsNow([key](Settings& s) { s.themeKey = key; });
+        ASSERT_TRUE(waitUntil([&] {
+            const ThemeState* state = container.read(AppState::themeData).valueOrNull();
+            return state && state->currentTheme.id == key;
+        }));
+        const QImage icon = button->button()->icon().pixmap(18, 18).toImage();
+        icons << QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(icon.constBits()), icon.sizeInBytes()).toHex());
+        popupStyles << button->popup()->styleSheet();
+    }
+    EXPECT_NE(icons[0], icons[1]);
+    EXPECT_NE(popupStyles[0], popupStyles[1]);
+}
+
+}  // namespace

@@ -1,0 +1,569 @@
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/app_state.h"
+#include "halyx/shell/navigation.h"
+#include "halyx/shell/nav_order.h"
+#include "themes/theme_manager.h"
+#include "halyx/settings/settings_test_support.h"
+#include "ui/app_shell.h"
+#include "toolbar/top_bars.h"
+#include "ui/app_sidebar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppShellTest : public SettingsFolderTest {
+protected:
+    // The bars read the theme, which loads in the background: the loading must end before the
+    // container goes.
+    void TearDown() override {
+        // A settings change may have started new loads; the state's own async work (themes,
+        // enabled mods) must not outlive the container.
+        waitForThemes(container);
+        pump(std::chrono::milliseconds(200));
+        retireDrained(std::move(ownedContainer));
+        SettingsFolderTest::TearDown();
+    }
+    static void waitForThemes(ProviderContainer& c) {
+        (void)c.read(AppState::themeData);
+        ASSERT_TRUE(waitUntil([&] { return !c.read(AppState::themeData).isLoading(); }));
+    }
+    void storeSettings(const std::function<void(Settings&)>& change) {
+        Settings settings;
+        change(settings);
+        SettingsFileManager(configFolder()).writeSync(settings);
+    }
+    Settings storedSettings() const {
+        QFile file(settingsFile());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return Settings::fromJson(Json::parse(file.readAll().toStdString()));
+    }
+
+    static QAbstractButton* button(const AppShell& shell, HalyxTools tool) {
+        return shell.sidebar()->findChild<QAbstractButton*>(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
+    }
+    // The sidebar's navigation, top to bottom: page names and "|" for dividers.
+    static QStringList navigation(const AppShell& shell) {
+        QStringList items;
+        for (QObject* child : shell.sidebar()->findChildren<QObject*>()) {
+            const QString name = child->objectName();
+            if (name.startsWith(QStringLiteral("tool-"))) items << name.mid(5);
+            if (name.startsWith(QStringLiteral("divider-"))) items << QStringLiteral("|");
+        }
+        return items;
+    }
+    static QString shownPage(const AppShell& shell) {
+        const auto* pages = shell.findChild<QStackedWidget*>(QStringLiteral("pages"));
+        const QWidget* page = shell.currentPageWidget();
+        if (!page || !page->isVisibleTo(pages) || pages->currentWidget() != page->parentWidget()) return {};
+        return page->objectName();
+    }
+
+    std::unique_ptr<ProviderContainer> ownedContainer = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *ownedContainer;
+};
+
+TEST_F(AppShellTest, EveryPageIsReachableFromTheSidebarAndStoredAsDefaultTool) {
+    storeSettings([](Settings& s) { s.debugMode = true; });
+    AppShell shell(container);
+    EXPECT_EQ(shell.currentPage(), HalyxTools::dashboard);  // a first start shows the dashboard
+
+    for (const HalyxTools tool : allHalyxTools) {
+        SCOPED_TRACE(toString(tool).toStdString());
+        QAbstractButton* item = button(shell, tool);
+        ASSERT_NE(item, nullptr);
+        item->click();
+        EXPECT_EQ(shell.currentPage(), tool);
+        EXPECT_EQ(shownPage(shell), QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_EQ(container.read(appSettings).defaultTool, tool);
+    }
+    // Only the page shown is marked.
+    int checked = 0;
+    for (QAbstractButton* b : shell.sidebar()->findChildren<QAbstractButton*>()) checked += b->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+
+    // Pages are built once and kept.
+    QWidget* dashboard = shell.pageWidget(HalyxTools::dashboard);
+    button(shell, HalyxTools::dashboard)->click();
+    EXPECT_EQ(shell.pageWidget(HalyxTools::dashboard), dashboard);
+
+    EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::dashboard; }));
+}
+
+TEST_F(AppShellTest, TheLastPageShownIsTheFirstPageAtTheNextStart) {
+    {
+        ScopedContainer first;
+        waitForThemes(*first);
+        AppShell shell(*first);
+        button(shell, HalyxTools::ships)->click();
+        EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::ships; }));
+    }
+    SettingsFileManager::resetInstanceForTests();
+    ScopedContainer next;
+    waitForThemes(*next);
+    AppShell shell(*next);
+    EXPECT_EQ(shell.currentPage(), HalyxTools::ships);
+    EXPECT_EQ(shownPage(shell), QStringLiteral("page-ships"));
+    EXPECT_TRUE(button(shell, HalyxTools::ships)->isChecked());
+    // Pages not yet shown are not built.
+    EXPECT_EQ(shell.pageWidget(HalyxTools::dashboard), nullptr);
+}
+
+TEST_F(AppShellTest, TheSidebarListsPagesInTheUsersOrderWithSettingsAtTheBottom) {
+    storeSettings([](Settings& s) {
+        s.navIconOrder = navOrderToJson({NavToolEntry{HalyxTools::ships}, NavDividerEntry{},
+                                         NavToolEntry{HalyxTools::dashboard}, NavToolEntry{HalyxTools::codex}});
+    });
+    AppShell shell(container);
+    // Without debug mode the sector map and the codex are not shown.
+    EXPECT_EQ(navigation(shell).join(QLatin1Char(',')),
+              QStringLiteral("ships,|,dashboard,modManager,modProfiles,catalog,brannix,weapons,hullmods,factions,"
+                             "portraits,vramEstimator,tips,settings"));
+    EXPECT_EQ(button(shell, HalyxTools::codex), nullptr);
+
+    // A move is shown at once.
+    container.notifier(navOrderProvider).reorder(0, 3);
+    EXPECT_EQ(navigation(shell).mid(0, 3).join(QLatin1Char(',')), QStringLiteral("|,dashboard,ships"));
+
+    // Turning debug mode on shows the hidden pages where the order has them.
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.debugMode = true; });
+    }));
+    EXPECT_EQ(navigation(shell).mid(0, 4).join(QLatin1Char(',')), QStringLiteral("|,dashboard,ships,codex"));
+    EXPECT_NE(button(shell, HalyxTools::sectorMap), nullptr);
+}
+
+TEST_F(AppShellTest, InRearrangeModeOnlyTheSettingsEntrySwitchesPages) {
+    AppShell shell(container);
+    container.notifier(navOrderProvider).toggleDragMode();
+    button(shell, HalyxTools::ships)->click();
+    EXPECT_EQ(shell.currentPage(), HalyxTools::dashboard);
+    EXPECT_FALSE(button(shell, HalyxTools::ships)->isChecked());
+    button(shell, HalyxTools::settings)->click();
+    EXPECT_EQ(shell.currentPage(), HalyxTools::settings);
+}
+
+TEST_F(AppShellTest, NavigationRequestsSwitchPages) {
+    AppShell shell(container);
+    container.notifier(AppState::navigationRequest).set(NavigationRequest{HalyxTools::catalog, std::nullopt});
+    EXPECT_EQ(shell.currentPage(), HalyxTools::catalog);
+    EXPECT_EQ(container.read(AppState::navigationRequest), std::nullopt);
+    EXPECT_EQ(container.read(appSettings).defaultTool, HalyxTools::catalog);
+}
+
+TEST_F(AppShellTest, PagesComeFromTheFactory) {
+    AppShell shell(container, [](HalyxTools tool) -> QWidget* {
+        return tool == HalyxTools::tips ? new QFrame : nullptr;
+    });
+    button(shell, HalyxTools::tips)->click();
+    EXPECT_NE(qobject_cast<QFrame*>(shell.currentPageWidget()), nullptr);
+    button(shell, HalyxTools::weapons)->click();
+    EXPECT_EQ(shownPage(shell), QStringLiteral("page-weapons"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppShellTest, TheSidebarCollapsesAsStoredAndShowsTooltipsOnlyWhenCollapsed) {
+    AppShell shell(container);
+    AppSidebar* sidebar = shell.sidebar();
+    // The default is collapsed.
+    EXPECT_TRUE(sidebar->isCollapsed());
+    EXPECT_EQ(sidebar->width(), 56);
+    QAbstractButton* ships = button(shell, HalyxTools::ships);
+    EXPECT_TRUE(ships->text().isEmpty());
+    EXPECT_EQ(ships->toolTip(), QStringLiteral("Ship Viewer"));
+    EXPECT_EQ(button(shell, HalyxTools::settings)->toolTip(), QStringLiteral("Settings"));
+    auto* toggle = sidebar->findChild<QAbstractButton*>(QStringLiteral("sidebarToggle"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Expand sidebar"));
+
+    toggle->click();
+    EXPECT_FALSE(container.read(appSettings).isSidebarCollapsed);
+    EXPECT_FALSE(sidebar->isCollapsed());
+    ships = button(shell, HalyxTools::ships);
+    EXPECT_EQ(ships->text(), QStringLiteral("Ships"));
+    EXPECT_TRUE(ships->toolTip().isEmpty());
+    EXPECT_EQ(button(shell, HalyxTools::settings)->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Collapse sidebar"));
+    EXPECT_TRUE(waitUntil([&] { return sidebar->width() == 200; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return !storedSettings().isSidebarCollapsed; }));
+}
+
+TEST_F(AppShellTest, RearrangeModeShowsItsBarAndEndsByTheDoneButtonOrEscape) {
+    AppShell shell(container);
+    AppSidebar* sidebar = shell.sidebar();
+    auto* done = sidebar->findChild<QAbstractButton*>(QStringLiteral("exitRearrangeMode"));
+    auto* bar = sidebar->findChild<QWidget*>(QStringLiteral("rearrangeModeBar"));
+    EXPECT_FALSE(done->isVisibleTo(sidebar));
+    EXPECT_FALSE(bar->isVisibleTo(sidebar));
+
+    auto& controller = container.notifier(navOrderProvider);
+    controller.toggleDragMode();
+    EXPECT_TRUE(done->isVisibleTo(sidebar));
+    EXPECT_TRUE(bar->isVisibleTo(sidebar));
+    EXPECT_EQ(done->toolTip(), QStringLiteral("Exit rearrange mode"));
+    done->click();
+    EXPECT_FALSE(container.read(navOrderProvider).isInDragMode);
+    EXPECT_FALSE(done->isVisibleTo(sidebar));
+
+    // Escape with the focus on an item inside the sidebar ends the mode and is consumed.
+    controller.toggleDragMode();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(button(shell, HalyxTools::ships), &escape);
+    EXPECT_FALSE(container.read(navOrderProvider).isInDragMode);
+    EXPECT_TRUE(escape.isAccepted());
+    // Outside rearrange mode the key passes on.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(sidebar, &again);
+    EXPECT_FALSE(again.isAccepted());
+}
+
+}  // namespace
+
+#include "toolbar/toolbar_buttons.h"
+#include "toolbar/top_bars.h"
+
+#include <QLayout>
+#include <QMimeData>
+
+namespace {
+
+QStringList storedOrder(const Settings& settings) {
+    QStringList names;
+    if (!settings.navIconOrder) return names;
+    for (const NavOrderEntry& entry : navOrderFromJson(*settings.navIconOrder)) {
+        if (const auto* tool = std::get_if<NavToolEntry>(&entry)) {
+            names << HalyxToolsMapper::encode(tool->tool);
+        } else {
+            names << QStringLiteral("|");
+        }
+    }
+    return names;
+}
+
+TEST_F(AppShellTest, EveryPageIsReachableFromTheTopBar) {
+    storeSettings([](Settings& s) {
+        s.debugMode = true;
+        s.useTopToolbar = true;
+    });
+    AppShell shell(container);
+    ASSERT_NE(shell.fullTopBar(), nullptr);
+    EXPECT_EQ(shell.sidebar(), nullptr);
+    EXPECT_EQ(shell.compactTopBar(), nullptr);
+    for (const HalyxTools tool : allHalyxTools) {
+        SCOPED_TRACE(toString(tool).toStdString());
+        // The settings page has its own button; every other page is a tab or an icon.
+        auto* item = tool == HalyxTools::settings
+                         ? shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("settingsNavButton"))
+                         : shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("tool-") +
+                                                                          HalyxToolsMapper::encode(tool));
+        ASSERT_NE(item, nullptr);
+        item->click();
+        EXPECT_EQ(shell.currentPage(), tool);
+        EXPECT_EQ(shownPage(shell), QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
+        EXPECT_EQ(container.read(appSettings).defaultTool, tool);
+    }
+    // Tabs before the divider, icons after it.
+    EXPECT_EQ(shell.fullTopBar()->navigationItems().join(QLatin1Char(',')),
+              QStringLiteral("dashboard,modManager,modProfiles,catalog,brannix,|,codex,ships,weapons,hullmods,factions,"
+                             "sectorMap,portraits,vramEstimator,tips"));
+}
+
+TEST_F(AppShellTest, SwitchingLayoutsKeepsThePagesAndThePageShown) {
+    AppShell shell(container);
+    shell.resize(1280, 720);
+    shell.show();
+    ASSERT_NE(shell.sidebar(), nullptr);
+    ASSERT_NE(shell.compactTopBar(), nullptr);
+    button(shell, HalyxTools::ships)->click();
+    QWidget* ships = shell.currentPageWidget();
+
+    // The compact bar has no layout toggle: the setting switches it (as the settings page does).
+    EXPECT_EQ(shell.compactTopBar()->findChild<ToolbarLayoutToggle*>(), nullptr);
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.useTopToolbar = true; });
+    }));
+    EXPECT_TRUE(shell.usesTopToolbar());
+    ASSERT_NE(shell.fullTopBar(), nullptr);
+    EXPECT_EQ(shell.sidebar(), nullptr);
+    EXPECT_EQ(shell.currentPage(), HalyxTools::ships);
+    EXPECT_EQ(shell.currentPageWidget(), ships);
+    EXPECT_TRUE(ships->isVisible());
+    auto* tab = shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("tool-ships"));
+    EXPECT_TRUE(tab->isChecked());
+
+    // The full bar's toggle goes back to the sidebar.
+    auto* toggle = shell.fullTopBar()->findChild<ToolbarLayoutToggle*>();
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    EXPECT_TRUE(waitUntil([&] { return shell.sidebar() != nullptr; }));
+    EXPECT_FALSE(shell.usesTopToolbar());
+    EXPECT_TRUE(button(shell, HalyxTools::ships)->isChecked());
+    EXPECT_EQ(shell.currentPageWidget(), ships);
+    EXPECT_TRUE(waitUntil([&] { return !storedSettings().useTopToolbar; }));
+}
+
+TEST_F(AppShellTest, TheStripsScrollPositionBelongsToTheShellAndOutlivesTheBars) {
+    AppShell shell(container);
+    shell.resize(420, 600);  // too narrow for the strip of buttons
+    shell.show();
+    ASSERT_NE(shell.compactTopBar(), nullptr);
+    EXPECT_EQ(shell.compactTopBar()->strip()->controller(), shell.scrollController());
+    QScrollBar* compact = shell.compactTopBar()->strip()->scrollArea()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return compact->maximum() > 40; }));
+    EXPECT_EQ(compact->value(), compact->maximum());  // scrolled from the right: the right end shows
+    compact->setValue(compact->maximum() - 30);  // the user scrolls 30 to the left
+    EXPECT_EQ(shell.scrollController()->offsetFromEnd(), 30);
+
+    // A wider window keeps the same distance from the right end.
+    shell.resize(440, 600);
+    ASSERT_TRUE(waitUntil([&] { return compact->value() == compact->maximum() - 30; }));
+
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.useTopToolbar = true; });
+    }));
+    ASSERT_NE(shell.fullTopBar(), nullptr);
+    EXPECT_EQ(shell.fullTopBar()->strip()->controller(), shell.scrollController());
+    QScrollBar* full = shell.fullTopBar()->strip()->scrollArea()->horizontalScrollBar();
+    pump(50ms);
+    EXPECT_EQ(full->value(), std::max(full->minimum(), full->maximum() - 30));
+    EXPECT_EQ(shell.scrollController()->offsetFromEnd(), 30);
+
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.useTopToolbar = false; });
+    }));
+    ASSERT_NE(shell.compactTopBar(), nullptr);
+    shell.resize(440, 600);  // the full bar's minimum width widened the window
+    compact = shell.compactTopBar()->strip()->scrollArea()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return compact->maximum() > 40 && compact->value() == compact->maximum() - 30; }))
+        << compact->value() << " of " << compact->maximum();
+}
+
+class SidebarDragTest : public AppShellTest {
+protected:
+    // Drops the item at visible position `from` into the list at `at` (list coordinates).
+    static void drop(AppSidebar* sidebar, int from, QPoint at) {
+        QMimeData mime;
+        mime.setData(AppSidebar::mimeType(), QByteArray::number(from));
+        QWidget* list = sidebar->navigationList();
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropEvent(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &dropEvent);
+        EXPECT_TRUE(dropEvent.isAccepted());
+    }
+    static QWidget* item(AppSidebar* sidebar, const QString& name) { return sidebar->findChild<QWidget*>(name); }
+    // An expanded shell with its sidebar in rearrange mode, laid out.
+    std::unique_ptr<AppShell> openInRearrangeMode() {
+        storeSettings([](Settings& s) { s.isSidebarCollapsed = false; });
+        auto shell = std::make_unique<AppShell>(container);
+        shell->resize(1280, 900);
+        shell->show();
+        container.notifier(navOrderProvider).toggleDragMode();
+        pump(std::chrono::milliseconds(50));  // lays the rebuilt list out
+        return shell;
+    }
+};
+
+TEST_F(SidebarDragTest, DraggingInRearrangeModeWritesTheNavOrder) {
+    const std::unique_ptr<AppShell> shell = openInRearrangeMode();
+    AppSidebar* sidebar = shell->sidebar();
+
+    // Ships (visible position 6: codex is hidden) into the gap before the divider (position 5).
+    QWidget* divider = item(sidebar, QStringLiteral("divider-5"));
+    ASSERT_NE(divider, nullptr);
+    drop(sidebar, 6, divider->geometry().topLeft() + QPoint(4, 1));
+    EXPECT_TRUE(waitUntil([&] {
+        return storedOrder(storedSettings()).join(QLatin1Char(',')) ==
+               QStringLiteral("dashboard,modManager,modProfiles,catalog,brannix,ships,|,codex,weapons,hullmods,"
+                              "factions,sectorMap,portraits,vramEstimator,tips");
+    }));
+    EXPECT_EQ(navigation(*shell).mid(4, 3).join(QLatin1Char(',')), QStringLiteral("brannix,ships,|"));
+
+    // After the last visible item: the very end of the whole order.
+    pump(std::chrono::milliseconds(50));
+    QWidget* tips = item(sidebar, QStringLiteral("tool-tips"));
+    drop(sidebar, 0, tips->geometry().bottomLeft() + QPoint(4, 8));
+    EXPECT_TRUE(waitUntil([&] { return storedOrder(storedSettings()).last() == QStringLiteral("dashboard"); }));
+
+    // Outside rearrange mode a drop is refused and nothing moves.
+    container.notifier(navOrderProvider).exitDragMode();
+    QMimeData mime;
+    mime.setData(AppSidebar::mimeType(), QByteArray::number(0));
+    QDragEnterEvent enter(QPoint(4, 4), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sidebar->navigationList(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(SidebarDragTest, TheItemsMakeRoomWhereTheDraggedItemWouldLand) {
+    const std::unique_ptr<AppShell> shell = openInRearrangeMode();
+    AppSidebar* sidebar = shell->sidebar();
+    QWidget* list = sidebar->navigationList();
+    auto* layout = list->layout();
+    QMimeData mime;
+    mime.setData(AppSidebar::mimeType(), QByteArray::number(0));
+    auto moveTo = [&](QPoint at) {
+        QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &move);
+        EXPECT_TRUE(move.isAccepted());
+    };
+
+    QWidget* divider = item(sidebar, QStringLiteral("divider-5"));
+    const QPoint aboveDivider = divider->geometry().topLeft() + QPoint(4, 1);
+    QDragEnterEvent enter(aboveDivider, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    moveTo(aboveDivider);
+    QWidget* room = sidebar->dragRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(layout->indexOf(room), 5);
+    EXPECT_TRUE(waitUntil([&] { return room->height() == 40; })) << "the room opens to an item's height";
+    // The divider moved down by the room and the pointer still falls into the same gap.
+    pump(std::chrono::milliseconds(20));
+    moveTo(aboveDivider);
+    EXPECT_EQ(layout->indexOf(sidebar->dragRoom()), 5);
+
+    // Further up, the same room moves there.
+    QWidget* modManager = item(sidebar, QStringLiteral("tool-modManager"));
+    moveTo(modManager->geometry().topLeft() + QPoint(4, 1));
+    EXPECT_EQ(sidebar->dragRoom(), room);
+    EXPECT_EQ(layout->indexOf(room), 1);
+
+    // Leaving the list closes it; a drop closes it too.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(list, &leave);
+    EXPECT_EQ(sidebar->dragRoom(), nullptr);
+    QDragEnterEvent enterAgain(aboveDivider, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enterAgain);
+    moveTo(aboveDivider);
+    ASSERT_NE(sidebar->dragRoom(), nullptr);
+    drop(sidebar, 0, aboveDivider);
+    EXPECT_EQ(sidebar->dragRoom(), nullptr);
+}
+
+TEST_F(SidebarDragTest, TheBottomEntriesStayAndTheRulesEntryFlipsHotReload) {
+    AppShell shell(container);
+    shell.show();
+    AppSidebar* sidebar = shell.sidebar();
+    auto* rules = sidebar->findChild<QAbstractButton*>(QStringLiteral("rulesHotReload"));
+    ASSERT_NE(rules, nullptr);
+    // Collapsed: no label, the tooltip stands for it.
+    EXPECT_TRUE(rules->text().isEmpty());
+    EXPECT_TRUE(rules->toolTip().contains(QStringLiteral("rules.csv hot reload is Disabled.")));
+    rules->click();
+    EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).isRulesHotReloadEnabled; }));
+    EXPECT_TRUE(rules->toolTip().contains(QStringLiteral("rules.csv hot reload is Enabled.")));
+    // Neither it nor settings are in the list that is dragged.
+    EXPECT_FALSE(sidebar->navigationList()->isAncestorOf(rules));
+    EXPECT_FALSE(sidebar->navigationList()->isAncestorOf(button(shell, HalyxTools::settings)));
+}
+
+TEST_F(AppShellTest, TheAssistantButtonShowsOnlyWhenForcedOrOnItsDay) {
+    EXPECT_FALSE(isChatbotShown(Settings{}, QDate(2026, 4, 1)));
+    Settings onItsDay;
+    onItsDay.showAprilFools2026 = true;
+    EXPECT_TRUE(isChatbotShown(onItsDay, QDate(2026, 4, 1)));
+    EXPECT_FALSE(isChatbotShown(onItsDay, QDate(2026, 4, 2)));
+    Settings forced;
+    forced.forceShowAprilFools2026 = true;
+    EXPECT_TRUE(isChatbotShown(forced, QDate(2026, 12, 17)));
+
+    storeSettings([](Settings& s) { s.forceShowAprilFools2026 = true; });
+    AppShell shell(container);
+    EXPECT_NE(shell.sidebar()->findChild<QWidget*>(QStringLiteral("chatbotButton")), nullptr);
+}
+
+}  // namespace
+
+#include "ui/activity_panel_frame.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+TEST(ActivityPanelWidth, DraggingIsKeptBetween230And400) {
+    EXPECT_EQ(resizedActivityPanelWidth(320, -1000), 400);  // far to the left
+    EXPECT_EQ(resizedActivityPanelWidth(320, 1000), 230);   // far to the right
+    EXPECT_EQ(resizedActivityPanelWidth(320, -30), 350);
+}
+
+TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
+    storeSettings([](Settings& s) { s.isActivityPanelOpen = true; });
+    AppShell shell(container);
+    shell.resize(1280, 720);
+    shell.show();
+    pump(std::chrono::milliseconds(50));
+    auto* row = shell.findChild<ShellBodyRow*>();
+    ASSERT_NE(row, nullptr);
+    QWidget* box = row->panelBox();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(row->isOverlay());
+    // Pinned: the pages get narrower.
+    EXPECT_LE(shell.findChild<QStackedWidget*>(QStringLiteral("pages"))->width() + box->width(), row->width());
+
+    // Dragging the handle left widens the panel, step by step through the settings.
+    auto* handle = box->findChild<ActivityResizeHandle*>();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(500, 300), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), QPointF(470, 300), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).activityPanelWidth == 350.0; }));
+
+    // Overlay: a press on a page closes the panel and still reaches the page.
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.activityPanelMode = ActivityPanelMode::overlay; });
+    }));
+    EXPECT_TRUE(row->isOverlay());
+    EXPECT_TRUE(box->isVisible());
+    // A press on the panel keeps it open.
+    ASSERT_TRUE(container.read(appSettings).isActivityPanelOpen);
+    QMouseEvent onPanel(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box->findChild<ActivityPanel*>(), &onPanel);
+    pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(container.read(appSettings).isActivityPanelOpen);
+
+    QWidget* page = shell.currentPageWidget();
+    auto* control = new QPushButton(QStringLiteral("page control"), page);
+    control->show();
+    bool pressed = false;
+    QObject::connect(control, &QPushButton::pressed, [&] { pressed = true; });
+    QMouseEvent onPage(QEvent::MouseButtonPress, QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &onPage);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(waitUntil([&] { return !container.read(appSettings).isActivityPanelOpen; }));
+    EXPECT_FALSE(box->isVisible());
+}
+
+TEST_F(AppShellTest, TheModRecordsFillThemselvesFromTheShellsStart) {
+    writeFile(QStringLiteral("Starsector/starsector.sh"), "#!/bin/sh\n");
+    copyTree(fixturePath(QStringLiteral("mods/LazyLib")), path(QStringLiteral("Starsector/mods/LazyLib")));
+    storeSettings([this](Settings& s) { s.gameDir = path(QStringLiteral("Starsector")); });
+    AppShell shell(container);
+    // Only the file is looked at: reading the store here would create it.
+    QFile records(configFolder() + QStringLiteral("/halyx_mod_records-v1.json"));
+    EXPECT_TRUE(waitUntil([&] {
+        if (!records.open(QIODevice::ReadOnly)) return false;
+        const QByteArray content = records.readAll();
+        records.close();
+        return content.contains("\"lw_lazylib\"") && content.contains("\"installPath\"");
+    }));
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include "ui/drag_drop_handler.h"
+
+#include "halyx/app_state.h"
+#include "halyx/shell/navigation.h"
+#include "halyx/state/mod_state.h"
+#include "mod_manager/install_test_support.h"
+#include "themes/theme_manager.h"
+#include "ui/app_shell.h"
+#include "widgets/drag_drop_install_mod_overlay.h"
+
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Declines every selection dialog, so a test that unexpectedly needs one does not hang.
+class DecliningPresenter final : public InstallDialogPresenter {
+public:
+    QCoro::Task<std::optional<QList<int>>> showSelectionDialog(QObject*, QList<ModInstallChoice<int>>,
+                                                               std::optional<QString>, QList<InvalidInstallItem>) override {
+        ++selectionShown;
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> showErrorDialog(QObject*, QList<ModInstallFailure>) override { co_return; }
+    void showActivityStartedPopup(QObject*) override {}
+    int selectionShown = 0;
+};
+
+// Sends a drag's events as the window system would.
+class DragSimulator {
+public:
+    DragSimulator(QWidget* target, const QList<QUrl>& urls) : target_(target) { mime_.setUrls(urls); }
+
+    bool enter() {
+        QDragEnterEvent event(centre(), Qt::CopyAction | Qt::MoveAction, &mime_, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target_, &event);
+        return event.isAccepted();
+    }
+    bool move() {
+        QDragMoveEvent event(centre(), Qt::CopyAction | Qt::MoveAction, &mime_, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target_, &event);
+        return event.isAccepted();
+    }
+    void leave() {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(target_, &event);
+    }
+    bool drop() {
+        QDropEvent event(QPointF(centre()), Qt::CopyAction | Qt::MoveAction, &mime_, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target_, &event);
+        return event.isAccepted();
+    }
+    // The whole gesture.
+    bool dragAndDrop() {
+        if (!enter()) return false;
+        move();
+        return drop();
+    }
+
+private:
+    QPoint centre() const { return target_->rect().center(); }
+    QWidget* target_;
+    QMimeData mime_;
+};
+
+class DragDropHandlerTest : public InstallFixture {
+protected:
+    void SetUp() override {
+        InstallFixture::SetUp();
+        changeSettings([](Settings& s) { s.checkIfGameIsRunning = false; });
+        previousLogHook = setDroppedGameLogHook([this](const QString& path) { droppedLogs << path; });
+        previousLinkHook = setDroppedLinkHook([this](const QUrl& link) { droppedLinks << link; });
+        log = writeFile(QStringLiteral("logs/starsector.log"), "INFO  com.fs.starfarer.StarfarerLauncher - Starting\n");
+        folder = stageMod(QStringLiteral("loose/Folder Mod"), QStringLiteral("folder_mod"), QStringLiteral("1.0"));
+        stageMod(QStringLiteral("archive-src/Archived Mod"), QStringLiteral("archived_mod"), QStringLiteral("2.1"));
+        archive = path(QStringLiteral("Archived Mod 2.1.7z"));
+        packArchive(path(QStringLiteral("archive-src")), archive, {QStringLiteral("Archived Mod")}, QStringLiteral("7z"));
+    }
+    void TearDown() override {
+        setDroppedGameLogHook(previousLogHook);
+        setDroppedLinkHook(previousLinkHook);
+        // The themes load in the background: that must end before the container goes.
+        (void)container.read(AppState::themeData);
+        runUntil([&] { return !container.read(AppState::themeData).isLoading(); });
+        InstallFixture::TearDown();
+    }
+
+    // A handler over plain content, following the test's own game-running and ignore states.
+    std::unique_ptr<DragDropHandler> makeHandler() {
+        auto handler = std::make_unique<DragDropHandler>(
+            container, [this](const QString& path) { shellCallbacks << path; }, nullptr,
+            DragDropHandler::Inputs{&gameRunning, &ignoring});
+        auto* content = new QWidget;
+        content->setAutoFillBackground(true);
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        content->setPalette(palette);
+        handler->setContent(content);
+        handler->resize(1000, 700);
+        handler->show();
+        return handler;
+    }
+    void setGameRunning(bool running) {
+        container.notifier(runningState).set(running);
+        runUntil([&] {
+            const auto& value = container.read(gameRunning);
+            return value.hasValue() && *value.valueOrNull() == running;
+        });
+    }
+
+    const QUrl link{QStringLiteral("https://example.com/files/Linked%20Mod.zip")};
+    QString log;
+    QString folder;
+    QString archive;
+    QStringList droppedLogs;
+    QList<QUrl> droppedLinks;
+    QStringList shellCallbacks;
+    DroppedGameLogHook previousLogHook;
+    DroppedLinkHook previousLinkHook;
+
+    StateProvider<bool> runningState{QStringLiteral("test.gameRunning"), false};
+    AsyncProvider<bool> gameRunning{QStringLiteral("test.isGameRunning"), [this](Ref& ref) -> QCoro::Task<bool> {
+                                        const bool running = ref.watch(runningState);
+                                        co_return running;
+                                    }};
+    StateProvider<bool> ignoring{QStringLiteral("test.ignoringDrop"), false};
+};
+
+TEST_F(DragDropHandlerTest, ADragShowsTheTintAndTheCardWithTheItemsItCanRead) {
+    auto handler = makeHandler();
+    EXPECT_FALSE(handler->isShowingDragLayer());
+    DragSimulator drag(handler.get(), {QUrl::fromLocalFile(archive), QUrl::fromLocalFile(folder),
+                                       QUrl::fromLocalFile(log), link, QUrl(QStringLiteral("mailto:x@example.com"))});
+    ASSERT_TRUE(drag.enter());
+    EXPECT_TRUE(drag.move());
+    ASSERT_TRUE(handler->isShowingDragLayer());
+
+    DragDropInstallModOverlay* overlay = handler->installOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->entities(), (QStringList{archive, folder, log}));
+    EXPECT_EQ(overlay->uris(), QList<QUrl>{link});
+    EXPECT_EQ(handler->gameRunningLabel(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return overlay->sizesReady(); }));
+    EXPECT_TRUE(overlay->entitySizeLabel(0)->text().endsWith(QStringLiteral(" MB")));
+
+    // Centred, at least 400 wide, inside 8 of free space.
+    const QRect card = overlay->parentWidget()->geometry();
+    EXPECT_GE(card.width(), DragDropInstallModOverlay::minimumWidth);
+    EXPECT_LE((card.center() - handler->rect().center()).manhattanLength(), 2);
+    EXPECT_TRUE(handler->rect().adjusted(8, 8, -8, -8).contains(card));
+
+    // The content shows through a blue tint at 40 %.
+    const QColor seen = handler->grab().toImage().pixelColor(3, 3);
+    const QColor tint = QColor::fromRgba(DragDropHandler::tintColor);
+    EXPECT_EQ(tint.alpha(), 102);  // 40 %
+    const auto blended = [&](int tintChannel) { return qRound(255 * 0.6 + tintChannel * 0.4); };
+    EXPECT_NEAR(seen.red(), blended(tint.red()), 2);
+    EXPECT_NEAR(seen.green(), blended(tint.green()), 2);
+    EXPECT_NEAR(seen.blue(), blended(tint.blue()), 2);
+
+    drag.leave();
+    EXPECT_FALSE(handler->isShowingDragLayer());
+    EXPECT_EQ(handler->installOverlay(), nullptr);
+
+    // Nothing readable: no layer, and the drag is not taken.
+    DragSimulator unreadable(handler.get(), {QUrl(QStringLiteral("mailto:x@example.com"))});
+    EXPECT_FALSE(unreadable.enter());
+    EXPECT_FALSE(handler->isShowingDragLayer());
+}
+
+TEST_F(DragDropHandlerTest, WhileTheGameRunsTheLayerSaysSoAndTheDropIsRefused) {
+    auto handler = makeHandler();
+    setGameRunning(true);
+    DragSimulator drag(handler.get(), {QUrl::fromLocalFile(archive), link});
+    ASSERT_TRUE(drag.enter());
+    ASSERT_TRUE(handler->isShowingDragLayer());
+    ASSERT_NE(handler->gameRunningLabel(), nullptr);
+    EXPECT_EQ(handler->gameRunningLabel()->text(), QStringLiteral("Game is running. Close to install mods."));
+    EXPECT_EQ(handler->installOverlay(), nullptr);
+    EXPECT_FALSE(drag.move());
+
+    // The game closing during the drag brings the card.
+    setGameRunning(false);
+    EXPECT_NE(handler->installOverlay(), nullptr);
+    EXPECT_EQ(handler->gameRunningLabel(), nullptr);
+    setGameRunning(true);
+
+    EXPECT_FALSE(drag.drop());
+    EXPECT_FALSE(handler->isShowingDragLayer());
+    runFor(200ms);
+    EXPECT_EQ(container.read(batchInstallationProvider), nullptr);
+    EXPECT_TRUE(droppedLinks.isEmpty());
+    EXPECT_TRUE(modsFolderEntries().isEmpty());
+}
+
+TEST_F(DragDropHandlerTest, IgnoredDropsShowNothingAndAreNotTaken) {
+    auto handler = makeHandler();
+    container.notifier(ignoring).set(true);
+    DragSimulator drag(handler.get(), {QUrl::fromLocalFile(log)});
+    EXPECT_FALSE(drag.enter());
+    EXPECT_FALSE(handler->isShowingDragLayer());
+    EXPECT_FALSE(drag.drop());
+    runFor(100ms);
+    EXPECT_TRUE(droppedLogs.isEmpty());
+    EXPECT_TRUE(shellCallbacks.isEmpty());
+
+    // Ignoring starting during a drag takes the layer away.
+    container.notifier(ignoring).set(false);
+    ASSERT_TRUE(drag.enter());
+    EXPECT_TRUE(handler->isShowingDragLayer());
+    container.notifier(ignoring).set(true);
+    EXPECT_FALSE(handler->isShowingDragLayer());
+}
+
+class ShellDropTest : public DragDropHandlerTest {
+protected:
+    void SetUp() override {
+        DragDropHandlerTest::SetUp();
+        loadMods();
+    }
+    std::unique_ptr<AppShell> makeShell() {
+        auto shell = std::make_unique<AppShell>(container);
+        container.notifier(batchInstallationProvider).setDialogPresenter(presenter);
+        shell->resize(1200, 800);
+        shell->show();
+        // No game runs here and its check is off: the handler must know that before a drop.
+        EXPECT_TRUE(runUntil([&] {
+            const auto& running = container.read(ModState::isGameRunning);
+            return running.hasValue() && !*running.valueOrNull();
+        }));
+        return shell;
+    }
+    bool batchFinished() {
+        const auto batch = container.read(batchInstallationProvider);
+        return batch && batch->status == BatchStatus::complete && batch->isFinished();
+    }
+
+    std::shared_ptr<DecliningPresenter> presenter = std::make_shared<DecliningPresenter>();
+};
+
+TEST_F(ShellDropTest, ADroppedArchiveOrFolderIsInstalledWithoutSwitchingPages) {
+    auto shell = makeShell();
+    ASSERT_EQ(shell->currentPage(), HalyxTools::dashboard);
+    DragSimulator dropArchive(shell->dropHandler(), {QUrl::fromLocalFile(archive)});
+    ASSERT_TRUE(dropArchive.dragAndDrop());
+    ASSERT_TRUE(runUntil([&] { return batchFinished(); }, 60s));
+
+    const auto batch = container.read(batchInstallationProvider);
+    ASSERT_EQ(batch->entries.size(), 1);
+    EXPECT_EQ(batch->entries.first()->source, archive);
+    EXPECT_EQ(batch->entries.first()->status, BatchEntryStatus::done);
+    const QStringList installed = modsFolderEntries();
+    ASSERT_EQ(installed.size(), 1);
+    EXPECT_TRUE(installed.first().startsWith(QStringLiteral("archived_mod"))) << installed.first().toStdString();
+    EXPECT_TRUE(hasFile(installed.first() + QStringLiteral("/data/readme.txt")));
+    EXPECT_EQ(presenter->selectionShown, 0);
+    EXPECT_EQ(shell->currentPage(), HalyxTools::dashboard);
+    EXPECT_TRUE(droppedLogs.isEmpty());
+
+    // A folder goes the same way.
+    DragSimulator dropFolder(shell->dropHandler(), {QUrl::fromLocalFile(folder)});
+    ASSERT_TRUE(dropFolder.dragAndDrop());
+    ASSERT_TRUE(runUntil([&] {
+        const auto next = container.read(batchInstallationProvider);
+        return next != batch && batchFinished();
+    }, 60s));
+    EXPECT_EQ(container.read(batchInstallationProvider)->entries.first()->source, folder);
+    EXPECT_EQ(modsFolderEntries().size(), 2) << modsFolderEntries().join(u',').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/mod_info.json")));  // the source stays
+    EXPECT_EQ(shell->currentPage(), HalyxTools::dashboard);
+}
+
+TEST_F(ShellDropTest, ADroppedGameLogOpensTheLogAnalysisAndLinksGoToTheDownloads) {
+    auto shell = makeShell();
+    DragSimulator dropLog(shell->dropHandler(), {QUrl::fromLocalFile(log), link});
+    int handled = 0;
+    QObject::connect(shell->dropHandler(), &DragDropHandler::dropHandled, [&] { ++handled; });
+    ASSERT_TRUE(dropLog.dragAndDrop());
+    ASSERT_TRUE(runUntil([&] { return handled == 1; }));
+    EXPECT_EQ(droppedLogs, QStringList{log});
+    EXPECT_EQ(shell->currentPage(), HalyxTools::brannix);
+    EXPECT_EQ(container.read(appSettings).defaultTool, HalyxTools::brannix);
+    EXPECT_EQ(droppedLinks, QList<QUrl>{link});
+    EXPECT_EQ(container.read(batchInstallationProvider), nullptr);
+
+    // A link alone is only handed to the downloads.
+    shell->changeTab(HalyxTools::modManager);
+    DragSimulator dropLink(shell->dropHandler(), {link});
+    ASSERT_TRUE(dropLink.dragAndDrop());
+    ASSERT_TRUE(runUntil([&] { return handled == 2; }));
+    EXPECT_EQ(droppedLinks, (QList<QUrl>{link, link}));
+    EXPECT_EQ(droppedLogs.size(), 1);
+    EXPECT_EQ(shell->currentPage(), HalyxTools::modManager);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "utils/store/atomic_write.h"
+
+#include "support/small_tmpfs.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class AtomicWrite : public TempFolderTest {};
+
+}  // namespace
+
+TEST_F(AtomicWrite, ReplacesTheContentKeepsThePermissionsAndLeavesNothingBeside) {
+    const QString file = writeFile(QStringLiteral("store.json"), "old content");
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+
+    writeFileAtomically(file, "new");
+    EXPECT_EQ(readBytes(file), "new");
+    const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(QFile::permissions(file) & (others | QFile::ReadOwner | QFile::WriteOwner),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(entries(path()), QStringList{QStringLiteral("store.json")});
+
+    writeFileAtomically(path(QStringLiteral("fresh.json")), "");
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("fresh.json"))).isFile());
+    EXPECT_EQ(readBytes(path(QStringLiteral("fresh.json"))), "");
+}
+
+TEST_F(AtomicWrite, ALinkStaysALinkAndTheFileItPointsToIsReplaced) {
+    const QString real = writeFile(QStringLiteral("real/settings.json"), "old");
+    const QString link = path(QStringLiteral("settings.json"));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    writeFileAtomically(link, "new");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(real), "new");
+}
+
+TEST_F(AtomicWrite, ANamedTemporaryFileIsReplacedUsedAndGone) {
+    const QString file = writeFile(QStringLiteral("store.json"), "old");
+    const QString temporary = writeFile(QStringLiteral("store.json.tmp"), "a leftover of a killed write, longer");
+
+    writeFileAtomically(file, "new", temporary);
+    EXPECT_EQ(readBytes(file), "new");
+    EXPECT_EQ(entries(path()), QStringList{QStringLiteral("store.json")});
+}
+
+TEST_F(AtomicWrite, ANewFileNeverReplacesOneThatExists) {
+    const QString taken = writeFile(QStringLiteral("running.lock"), "4242");
+    EXPECT_FALSE(writeNewFileAtomically(taken, "1"));
+    EXPECT_EQ(readBytes(taken), "4242");
+
+    EXPECT_TRUE(writeNewFileAtomically(path(QStringLiteral("free.lock")), "1"));
+    EXPECT_EQ(readBytes(path(QStringLiteral("free.lock"))), "1");
+    EXPECT_EQ(entries(path()), (QStringList{QStringLiteral("free.lock"), QStringLiteral("running.lock")}));
+}
+
+TEST_F(AtomicWrite, ACopyKeepsTheSourcesBytesAndPermissions) {
+    QByteArray big(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    const QString source = writeFile(QStringLiteral("from/big.bin"), big);
+    ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ExeOwner));
+    const QString target = writeFile(QStringLiteral("to/big.bin"), "older copy");
+
+    copyFileAtomically(source, target);
+    EXPECT_EQ(readBytes(target), big);
+    EXPECT_TRUE(QFile::permissions(target) & QFile::ExeOwner);
+    EXPECT_EQ(entries(path(QStringLiteral("to"))), QStringList{QStringLiteral("big.bin")});
+}
+
+TEST_F(AtomicWrite, FailuresOtherThanAFullDiskCarryTheSystemsError) {
+    try {
+        writeFileAtomically(path(QStringLiteral("missing/store.json")), "x");
+        ADD_FAILURE() << "a file in a missing folder was written";
+    } catch (const DiskFullException&) {
+        ADD_FAILURE() << "a missing folder is no full disk";
+    } catch (const FileSystemException& error) {
+        EXPECT_EQ(error.osError(), ENOENT);
+    }
+    try {
+        copyFileAtomically(path(QStringLiteral("nothing.bin")), path(QStringLiteral("copy.bin")));
+        ADD_FAILURE() << "a missing file was copied";
+    } catch (const FileSystemException& error) {
+        EXPECT_EQ(error.path(), path(QStringLiteral("nothing.bin")));
+    }
+    // A folder in the file's place cannot be replaced; the temporary file goes.
+    QDir().mkpath(path(QStringLiteral("taken.json")));
+    EXPECT_THROW(writeFileAtomically(path(QStringLiteral("taken.json")), "x"), FileSystemException);
+    EXPECT_EQ(entries(path()), (QStringList{QStringLiteral("taken.json")}));
+}
+
+// On a full disk every kind of write fails with the disk named, the old file stays whole and
+// no temporary file is left behind, whether nothing fits or the write breaks off part-way.
+TEST_F(AtomicWrite, OnAFullDiskTheOldFileStaysAndTheErrorNamesTheFolder) {
+    struct Case {
+        const char* name;
+        qint64 leaveFree;
+        std::function<void(const QString& target, const QString& outside)> write;
+    };
+    const QByteArray big(256 * 1024, 'n');
+    const std::vector<Case> cases = {
+        {"replace, nothing fits", 0, [&](const QString& target, const QString&) { writeFileAtomically(target, "new"); }},
+        {"replace, breaks off part-way", 32 * 1024,
+         [&](const QString& target, const QString&) { writeFileAtomically(target, big); }},
+        {"replace through a named temporary file", 0,
+         [&](const QString& target, const QString&) { writeFileAtomically(target, "new", target + ".tmp"); }},
+        {"new file", 0,
+         [&](const QString& target, const QString&) { writeNewFileAtomically(target + ".new", "new"); }},
+        {"copy", 32 * 1024, [&](const QString& target, const QString& outside) { copyFileAtomically(outside, target); }},
+    };
+    const QString outside = writeFile(QStringLiteral("outside.bin"), big);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallTmpfs disk(path(QStringLiteral("disk")), 512 * 1024);
+        SKIP_UNLESS_MOUNTED(disk);
+        const QString target = disk.path(QStringLiteral("halyx_settings-v1.json"));
+        writeFileAtomically(target, "old content");
+        disk.fill(c.leaveFree);
+        const QStringList before = entries(disk.path());
+
+        try {
+            c.write(target, outside);
+            ADD_FAILURE() << "the write reported success";
+        } catch (const DiskFullException& error) {
+            EXPECT_EQ(error.folder(), disk.path());
+            EXPECT_EQ(error.osError(), ENOSPC);
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("The disk is full: no space left in ") + disk.path()))
+                << error.message().toStdString();
+        }
+        EXPECT_EQ(readBytes(target), "old content");
+        EXPECT_EQ(entries(disk.path()), before);
+    }
+}

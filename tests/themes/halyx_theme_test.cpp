@@ -1,5 +1,6 @@
 #include "themes/halyx_theme.h"
 #include "themes/halyx_theme_extension.h"
+#include "utils/json.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,15 @@ TEST(ThemeColorTest, HexTextIsSixUpperCaseDigitsWithoutAlpha) {
 }
 
 TEST(HalyxThemeTest, FromHexCodesParsesEachColourAndKeepsTexts) {
-    HalyxTheme::HexCodes codes;
-    codes.id = QStringLiteral("x");
-    codes.displayName = QStringLiteral("X");
-    codes.isDark = false;
-    codes.primary = QStringLiteral("#112233");
-    codes.surfaceContainer = QStringLiteral("445566");
-    codes.onError = QStringLiteral("ff778899");
-    codes.iconGradient = QStringLiteral("bi");
-    codes.neutralSeed = QStringLiteral("#9E9E9E");
+    Json codes = Json::object();
+    codes["id"] = "x";
+    codes["displayName"] = "X";
+    codes["isDark"] = false;
+    codes["primary"] = "#112233";
+    codes["surfaceContainer"] = "445566";
+    codes["onError"] = "ff778899";
+    codes["iconGradient"] = "bi";
+    codes["neutralSeed"] = "#9E9E9E";
     const HalyxTheme theme = HalyxTheme::fromHexCodes(codes);
     EXPECT_EQ(theme.id, QStringLiteral("x"));
     EXPECT_FALSE(theme.isDark);
@@ -62,7 +63,7 @@ TEST(HalyxThemeTest, FromHexCodesParsesEachColourAndKeepsTexts) {
     EXPECT_EQ(theme.neutralSeed, QColor(0x9E, 0x9E, 0x9E));
     EXPECT_FALSE(theme.isUserTheme);
 
-    codes.secondary = QStringLiteral("#GG0000");
+    codes["secondary"] = "#GG0000";
     EXPECT_THROW(HalyxTheme::fromHexCodes(codes), ThemeColorFormatException);
 }
 

@@ -67,6 +67,40 @@ TEST(HalyxThemeTest, FromHexCodesParsesEachColourAndKeepsTexts) {
     EXPECT_THROW(HalyxTheme::fromHexCodes(codes), ThemeColorFormatException);
 }
 
+TEST(HalyxThemeTest, FromHexCodesChecksEveryMemberKindBeforeAnyColour) {
+    using Problem = ThemeMemberException::Problem;
+    const struct {
+        const char* codes;
+        const char* member;
+        Problem problem;
+        const char* message;
+    } cases[] = {
+        {R"({"secondary": "#000000"})", "primary", Problem::missing, "\"primary\" is missing."},
+        {R"({"primary": null})", "primary", Problem::missing, "\"primary\" is missing."},
+        {R"({"primary": 1080})", "primary", Problem::notColorText, "\"primary\" is not a text."},
+        {R"({"primary": "#10101G", "isDark": "yes"})", "isDark", Problem::notBoolean, "\"isDark\" is not true or false."},
+        {R"({"primary": "#10101G", "neutralSeed": "#000000", "fontFamily": 3})", "fontFamily", Problem::notText,
+         "\"fontFamily\" is not a text."},
+    };
+    for (const auto& c : cases) {
+        try {
+            HalyxTheme::fromHexCodes(Json::parse(c.codes));
+            ADD_FAILURE() << c.codes;
+        } catch (const ThemeMemberException& error) {
+            EXPECT_EQ(error.member(), QString::fromLatin1(c.member)) << c.codes;
+            EXPECT_EQ(error.problem(), c.problem) << c.codes;
+            EXPECT_EQ(error.message(), QString::fromLatin1(c.message)) << c.codes;
+        }
+    }
+    try {
+        HalyxTheme::fromHexCodes(Json::parse(R"({"primary": "#101010", "surface": " #10101G "})"));
+        ADD_FAILURE();
+    } catch (const ThemeMemberColorException& error) {
+        EXPECT_EQ(error.member(), QStringLiteral("surface"));
+        EXPECT_EQ(error.text(), QStringLiteral(" #10101G "));
+    }
+}
+
 TEST(HalyxThemeTest, FallbackThemeAndTextForm) {
     const HalyxTheme& theme = starsectorHalyxTheme();
     EXPECT_EQ(theme.id, QStringLiteral("StarsectorHalyxTheme"));

@@ -2,7 +2,6 @@
 
 #include "models/record_hooks.h"
 #include "models/record_mapping.h"
-#include "starsector_json/game_csv.h"
 #include "utils/logging.h"
 
 #include <QByteArray>

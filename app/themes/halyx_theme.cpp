@@ -133,7 +133,9 @@ HalyxTheme HalyxTheme::fromHexCodes(const Json& codes) {
         using Codec = decltype(codec);
         const Json& value = reader.value(key);
         if (value.is_null()) {
-            if constexpr (requires { Codec::required; }) throw ThemeMemberException(QString::fromLatin1(key), Problem::missing);
+            if constexpr (requires { Codec::required; }) {
+                throw ThemeMemberException(QString::fromLatin1(key), Problem::missing);
+            }
             return;
         }
         if (!Codec::isOfKind(value)) throw ThemeMemberException(QString::fromLatin1(key), Codec::wrongKind);

@@ -53,32 +53,6 @@ QString tryOpenForAppending(const QString& path) {
     return {};
 }
 
-// The same link (its target text unchanged) at `target`, through a temporary name.
-void copyLinkAtomically(const QString& source, const QString& target) {
-    const QByteArray link = QFile::encodeName(source);
-    QByteArray pointsTo(PATH_MAX, Qt::Uninitialized);
-    const ssize_t length = ::readlink(link.constData(), pointsTo.data(), static_cast<std::size_t>(pointsTo.size()));
-    if (length < 0) {
-        const int code = errno;
-        throw FileSystemException(QStringLiteral("Reading the link failed: ") + errorText(code), source, code);
-    }
-    pointsTo.truncate(length);
-    const QByteArray temporary = QFile::encodeName(target + QStringLiteral(".link-tmp"));
-    ::unlink(temporary.constData());
-    if (::symlink(pointsTo.constData(), temporary.constData()) != 0) {
-        const int code = errno;
-        if (code == ENOSPC || code == EDQUOT) {
-            throw DiskFullException(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), code);
-        }
-        throw FileSystemException(QStringLiteral("Creating the link failed: ") + errorText(code), target, code);
-    }
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        throw FileSystemException(QStringLiteral("Moving the link into place failed: ") + errorText(code), target, code);
-    }
-}
-
 // Copies into place (a link as a link), then deletes the original: a rename to another file
 // system. The target is never half-written; a failed copy leaves the original where it was.
 void copyThenDelete(const QString& source, const QString& target) {

@@ -35,7 +35,7 @@ QCoro::Task<VersionCheckerState> VersionCheckerAsyncProvider::build(Ref& ref) {
     ref.watch(inputs_.httpClient);
     auto loading = GenericSettingsAsyncNotifier<VersionCheckerState>::build(ref);
     co_await loading;
-    std::weak_ptr<int> alive = alive_;
+    const LifetimeToken alive = lifetimeToken();
     auto refreshing = refresh(false);
     co_await refreshing;
     if (alive.expired()) co_return VersionCheckerState{};
@@ -62,7 +62,7 @@ QCoro::Task<> VersionCheckerAsyncProvider::prepareCache() {
 
 QCoro::Task<> VersionCheckerAsyncProvider::refresh(bool bypassCache, bool evenIfMuted,
                                                    std::optional<QList<ModVariant>> specificVariantsToCheck) {
-    std::weak_ptr<int> alive = alive_;
+    const LifetimeToken alive = lifetimeToken();
     if (!specificVariantsToCheck) {
         auto preparing = prepareCache();
         co_await preparing;
@@ -101,7 +101,7 @@ QCoro::Task<> VersionCheckerAsyncProvider::refresh(bool bypassCache, bool evenIf
 }
 
 QCoro::Task<> VersionCheckerAsyncProvider::runCheck(ModVariant variant, std::shared_ptr<HalyxHttpClient> client) {
-    std::weak_ptr<int> alive = alive_;
+    const LifetimeToken alive = lifetimeToken();
     const QString modId = variant.modInfo.id;
     std::optional<RemoteVersionCheckResult> answer;
     std::exception_ptr failure;
@@ -143,7 +143,7 @@ void VersionCheckerAsyncProvider::queueResult(RemoteVersionCheckResult result) {
 }
 
 QCoro::Task<> VersionCheckerAsyncProvider::publishSoon() {
-    std::weak_ptr<int> alive = alive_;
+    const LifetimeToken alive = lifetimeToken();
     // Answers that arrive in the same turn of the event loop go out as one state.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (alive.expired()) co_return;

@@ -82,7 +82,6 @@ private:
     QMap<QString, RemoteVersionCheckResult> cache_;
     QList<RemoteVersionCheckResult> waiting_;
     bool publishScheduled_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The application's one provider of the version checks.

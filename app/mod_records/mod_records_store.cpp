@@ -217,35 +217,15 @@ ModRecords ModRecordsStore::mergedSyntheticIntoReal(const ModRecords& current, c
 
 // ---- The store ------------------------------------------------------------------------------
 
-QCoro::Task<ModRecords> ModRecordsStore::build(Ref& ref) {
-    auto reading = GenericSettingsAsyncNotifier<ModRecords>::build(ref);
-    ModRecords loaded = co_await reading;
-    if (!listening_) {
-        listening_ = true;
-        std::weak_ptr<int> alive = alive_;
-        auto rerun = [this, alive] {
-            if (!alive.expired() && state().hasValue()) autoPopulate();
-        };
-        subscriptions_.push_back(inputs_.modVariants.listen(container(), rerun));
-        if (inputs_.catalogEntries) subscriptions_.push_back(inputs_.catalogEntries->listen(container(), rerun));
-        if (inputs_.forumIndex) subscriptions_.push_back(inputs_.forumIndex->listen(container(), rerun));
-    }
-    // Runs once this build's value is the store's: an update made before would be replaced by it.
-    populateAfterBuild();
-    co_return loaded;
-}
-
-QCoro::Task<> ModRecordsStore::populateAfterBuild() {
-    std::weak_ptr<int> alive = alive_;
-    try {
-        auto built = future();
-        co_await built;
-    } catch (...) {
-        co_return;
-    }
-    if (alive.expired()) co_return;
-    auto populating = autoPopulate();
-    co_await populating;
+void ModRecordsStore::afterFirstBuild() {
+    const LifetimeToken alive = lifetimeToken();
+    auto rerun = [this, alive] {
+        if (!alive.expired() && state().hasValue()) autoPopulate();
+    };
+    subscriptions_.push_back(inputs_.modVariants.listen(container(), rerun));
+    if (inputs_.catalogEntries) subscriptions_.push_back(inputs_.catalogEntries->listen(container(), rerun));
+    if (inputs_.forumIndex) subscriptions_.push_back(inputs_.forumIndex->listen(container(), rerun));
+    autoPopulate();
 }
 
 QList<ModRepoEntry> ModRecordsStore::currentCatalog() {

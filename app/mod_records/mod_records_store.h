@@ -86,8 +86,6 @@ public:
 
     explicit ModRecordsStore(Inputs inputs) : inputs_(std::move(inputs)) {}
 
-    QCoro::Task<ModRecords> build(Ref& ref) override;
-
     // Sets the record under the key to `update` of the record there (none when absent).
     QCoro::Task<ModRecords> updateRecord(QString recordKey, RecordUpdate update);
     // Folds the catalog-only record under `syntheticKey` into the mod's record under `realKey`.
@@ -118,13 +116,13 @@ protected:
         return std::make_unique<ModRecordsManager>();
     }
     ModRecords createDefaultState() override { return {}; }
+    // Listens to the inputs and runs the auto-population: an update made inside the build would
+    // be replaced by the build's own state.
+    void afterFirstBuild() override;
 
 private:
-    QCoro::Task<> populateAfterBuild();
     QList<ModRepoEntry> currentCatalog();
 
     Inputs inputs_;
     std::vector<ProviderSubscription> subscriptions_;
-    bool listening_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -6,26 +6,55 @@
 
 namespace {
 
-template <typename T>
-size_t hashOptional(const std::optional<T>& value, size_t seed) {
-    return value ? qHash(*value, seed) : qHash(0, seed);
-}
+using VersionCodec = HookCodec<VersionHook, std::optional<Version>>;
+using FlagHookCodec = HookCodec<BoolHook, bool>;
 
-QString optionalText(const std::optional<QString>& text) { return text.value_or(QStringLiteral("null")); }
+struct DependencyFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using D = Dependency;
+        visit("id", &D::id, Optional<TextCodec>{});
+        visit("name", &D::name, Optional<TextCodec>{});
+        visit("version", &D::version, VersionCodec{});
+    }
+};
 
-QString versionText(const std::optional<Version>& version) {
-    return version ? version->toString() : QStringLiteral("null");
-}
+// mod_info.json under the game's own keys.
+struct ModInfoJsonFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using M = ModInfoJson;
+        visit("id", &M::id, RequiredTextCodec{});
+        visit("name", &M::name, Optional<TextCodec>{});
+        visit("version", &M::version, VersionCodec{});
+        visit("author", &M::author, Optional<TextCodec>{});
+        visit("gameVersion", &M::gameVersion, Optional<TextCodec>{});
+        visit("dependencies", &M::dependencies, RecordListCodec<Dependency>{});
+        visit("description", &M::description, Optional<TextCodec>{});
+        visit("originalGameVersion", &M::originalGameVersion, Optional<TextCodec>{});
+        visit("utility", &M::utility, FlagHookCodec{});
+        visit("totalConversion", &M::totalConversion, FlagHookCodec{});
+        visit("sortString", &M::sortString, Optional<TextCodec>{});
+    }
+};
 
-QList<Dependency> readDependencies(const JsonRecordReader& reader) {
-    return reader.list<Dependency>("dependencies", [](const Json& element) { return Dependency::fromJson(element); });
-}
-
-Json dependenciesToJson(const QList<Dependency>& dependencies) {
-    Json list = Json::array();
-    for (const Dependency& dependency : dependencies) list.push_back(toJson(dependency));
-    return list;
-}
+struct ModInfoFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using M = ModInfo;
+        visit("id", &M::id, RequiredTextCodec{});
+        visit("name", &M::name, Optional<TextCodec>{});
+        visit("version", &M::version, VersionCodec{});
+        visit("description", &M::description, Optional<TextCodec>{});
+        visit("gameVersion", &M::gameVersion, Optional<TextCodec>{});
+        visit("author", &M::author, Optional<TextCodec>{});
+        visit("dependencies", &M::dependencies, RecordListCodec<Dependency>{});
+        visit("originalGameVersion", &M::originalGameVersion, Optional<TextCodec>{});
+        visit("isUtility", &M::isUtility, BoolCodec{});
+        visit("isTotalConversion", &M::isTotalConversion, BoolCodec{});
+        visit("sortString", &M::sortString, Optional<TextCodec>{});
+    }
+};
 
 }  // namespace
 
@@ -55,63 +84,28 @@ QString Dependency::formattedNameVersionId() const {
 }
 
 QString Dependency::toString() const {
-    return QStringLiteral("Dependency(id: ") + optionalText(id) + QStringLiteral(", name: ") + optionalText(name) +
-           QStringLiteral(", version: ") + versionText(version) + QLatin1Char(')');
+    return QStringLiteral("Dependency(") + fieldsText<DependencyFields>(*this) + QLatin1Char(')');
 }
 
 Dependency Dependency::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "dependency");
     Dependency dependency;
-    dependency.id = reader.optionalText("id");
-    dependency.name = reader.optionalText("name");
-    dependency.version = VersionHook::read(reader.value("version"));
+    readFields<DependencyFields>(JsonRecordReader(json, "dependency"), dependency);
     return dependency;
 }
 
-Json toJson(const Dependency& dependency) {
-    return Json{{"id", optionalTextToJson(dependency.id)},
-                {"name", optionalTextToJson(dependency.name)},
-                {"version", VersionHook::write(dependency.version)}};
-}
+Json toJson(const Dependency& dependency) { return writeFields<DependencyFields>(dependency); }
 
-size_t qHash(const Dependency& dependency, size_t seed) {
-    seed = hashOptional(dependency.id, seed);
-    seed = hashOptional(dependency.name, seed);
-    return hashOptional(dependency.version, seed);
-}
+size_t qHash(const Dependency& dependency, size_t seed) { return hashFields<DependencyFields>(dependency, seed); }
 
 // ---- ModInfoJson ----
 
 ModInfoJson ModInfoJson::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "mod_info.json");
     ModInfoJson model;
-    model.id = reader.requiredText("id");
-    model.name = reader.optionalText("name");
-    model.version = VersionHook::read(reader.value("version"));
-    model.author = reader.optionalText("author");
-    model.gameVersion = reader.optionalText("gameVersion");
-    model.dependencies = readDependencies(reader);
-    model.description = reader.optionalText("description");
-    model.originalGameVersion = reader.optionalText("originalGameVersion");
-    model.utility = BoolHook::read(reader.value("utility"));
-    model.totalConversion = BoolHook::read(reader.value("totalConversion"));
-    model.sortString = reader.optionalText("sortString");
+    readFields<ModInfoJsonFields>(JsonRecordReader(json, "mod_info.json"), model);
     return model;
 }
 
-Json toJson(const ModInfoJson& model) {
-    return Json{{"id", toStd(model.id)},
-                {"name", optionalTextToJson(model.name)},
-                {"version", VersionHook::write(model.version)},
-                {"author", optionalTextToJson(model.author)},
-                {"gameVersion", optionalTextToJson(model.gameVersion)},
-                {"dependencies", dependenciesToJson(model.dependencies)},
-                {"description", optionalTextToJson(model.description)},
-                {"originalGameVersion", optionalTextToJson(model.originalGameVersion)},
-                {"utility", BoolHook::write(model.utility)},
-                {"totalConversion", BoolHook::write(model.totalConversion)},
-                {"sortString", optionalTextToJson(model.sortString)}};
-}
+Json toJson(const ModInfoJson& model) { return writeFields<ModInfoJsonFields>(model); }
 
 // ---- ModInfo ----
 
@@ -132,19 +126,8 @@ ModInfo ModInfo::fromJsonModel(const ModInfoJson& model) {
 }
 
 ModInfo ModInfo::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "mod info");
     ModInfo info;
-    info.id = reader.requiredText("id");
-    info.name = reader.optionalText("name");
-    info.version = VersionHook::read(reader.value("version"));
-    info.description = reader.optionalText("description");
-    info.gameVersion = reader.optionalText("gameVersion");
-    info.author = reader.optionalText("author");
-    info.dependencies = readDependencies(reader);
-    info.originalGameVersion = reader.optionalText("originalGameVersion");
-    info.isUtility = reader.boolean("isUtility");
-    info.isTotalConversion = reader.boolean("isTotalConversion");
-    info.sortString = reader.optionalText("sortString");
+    readFields<ModInfoFields>(JsonRecordReader(json, "mod info"), info);
     return info;
 }
 
@@ -170,20 +153,10 @@ QString ModInfo::loadOrderKey() const {
 }
 
 QString ModInfo::toString() const {
-    QStringList dependencyTexts;
-    for (const Dependency& dependency : dependencies) dependencyTexts.append(dependency.toString());
     QStringList typeTexts;
     for (const ModType type : modTypes()) typeTexts.append(::toString(type));
-    return QStringLiteral("ModInfo(id: ") + id + QStringLiteral(", name: ") + optionalText(name) +
-           QStringLiteral(", version: ") + versionText(version) + QStringLiteral(", description: ") +
-           optionalText(description) + QStringLiteral(", gameVersion: ") + optionalText(gameVersion) +
-           QStringLiteral(", author: ") + optionalText(author) + QStringLiteral(", dependencies: [") +
-           dependencyTexts.join(QStringLiteral(", ")) + QStringLiteral("], originalGameVersion: ") +
-           optionalText(originalGameVersion) + QStringLiteral(", isUtility: ") +
-           (isUtility ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", isTotalConversion: ") +
-           (isTotalConversion ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", sortString: ") +
-           optionalText(sortString) + QStringLiteral(", modTypes: [") + typeTexts.join(QStringLiteral(", ")) +
-           QStringLiteral("])");
+    return QStringLiteral("ModInfo(") + fieldsText<ModInfoFields>(*this) + QStringLiteral(", modTypes: [") +
+           typeTexts.join(QStringLiteral(", ")) + QStringLiteral("])");
 }
 
 ModInfo ModInfo::copyWith(const Changes& changes) const {
@@ -202,33 +175,9 @@ ModInfo ModInfo::copyWith(const Changes& changes) const {
     return copy;
 }
 
-Json toJson(const ModInfo& info) {
-    return Json{{"id", toStd(info.id)},
-                {"name", optionalTextToJson(info.name)},
-                {"version", VersionHook::write(info.version)},
-                {"description", optionalTextToJson(info.description)},
-                {"gameVersion", optionalTextToJson(info.gameVersion)},
-                {"author", optionalTextToJson(info.author)},
-                {"dependencies", dependenciesToJson(info.dependencies)},
-                {"originalGameVersion", optionalTextToJson(info.originalGameVersion)},
-                {"isUtility", info.isUtility},
-                {"isTotalConversion", info.isTotalConversion},
-                {"sortString", optionalTextToJson(info.sortString)}};
-}
+Json toJson(const ModInfo& info) { return writeFields<ModInfoFields>(info); }
 
-size_t qHash(const ModInfo& info, size_t seed) {
-    seed = qHash(info.id, seed);
-    seed = hashOptional(info.name, seed);
-    seed = hashOptional(info.version, seed);
-    seed = hashOptional(info.description, seed);
-    seed = hashOptional(info.gameVersion, seed);
-    seed = hashOptional(info.author, seed);
-    for (const Dependency& dependency : info.dependencies) seed = qHash(dependency, seed);
-    seed = hashOptional(info.originalGameVersion, seed);
-    seed = qHash(info.isUtility, seed);
-    seed = qHash(info.isTotalConversion, seed);
-    return hashOptional(info.sortString, seed);
-}
+size_t qHash(const ModInfo& info, size_t seed) { return hashFields<ModInfoFields>(info, seed); }
 
 ModInfo modInfoFromDescriptor(const Json& descriptor) {
     return ModInfo::fromJsonModel(ModInfoJson::fromJson(descriptor));

@@ -147,3 +147,31 @@ void JsonRecordReader::fail(const char* key, const QString& problem) const {
                                  QStringLiteral("\" of ") + QString::fromLatin1(recordName_) +
                                  QStringLiteral(": ") + problem);
 }
+
+double DoubleCodec::read(const JsonRecordReader& reader, const char* key) {
+    const Json& raw = reader.value(key);
+    if (raw.is_number()) return raw.get<double>();
+    if (raw.is_string()) {
+        if (const auto number = parseRealNumber(fromStd(raw.get_ref<const std::string&>()).trimmed())) return *number;
+    }
+    reader.fail(key, QStringLiteral("expected a number, found ") + jsonTextForm(raw));
+}
+
+QStringList TextListCodec::read(const JsonRecordReader& reader, const char* key) {
+    return QStringList(reader.list<QString>(key, [](const Json& element) {
+        if (element.is_null()) throw RecordMappingException(QStringLiteral("a list element is null"));
+        return jsonTextForm(element);
+    }));
+}
+
+Json TextListCodec::write(const QStringList& value) {
+    Json list = Json::array();
+    for (const QString& item : value) list.push_back(toStd(item));
+    return list;
+}
+
+const Json& ObjectCodec::requireObject(const JsonRecordReader& reader, const char* key) {
+    const Json* object = reader.optionalObject(key);
+    if (object == nullptr) reader.fail(key, QStringLiteral("expected an object"));
+    return *object;
+}

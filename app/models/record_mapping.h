@@ -3,10 +3,13 @@
 #include "utils/json.h"
 #include "utils/logging.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <type_traits>
 
 // The rules every record shares when it is read from or written to a JSON object whose keys
 // are its field names. Mod files are written by hand, so reading is loose: a text field takes
@@ -91,3 +94,246 @@ private:
     const Json& object_;
     const char* recordName_;
 };
+
+// ---- The field table ----------------------------------------------------------------------
+// A record lists each field once, in order, with its JSON key and its codec:
+//
+//     struct ModInfoFields {
+//         template <class Visit>
+//         static void forEach(Visit&& visit) {
+//             visit("id", &ModInfo::id, RequiredTextCodec{});
+//             visit("name", &ModInfo::name, Optional<TextCodec>{});
+//             ...
+//         }
+//     };
+//
+// and reads, writes, prints and hashes through that one list (readFields, writeFields,
+// fieldsText, hashFields); equality is the defaulted operator==. The list sits in the record's
+// .cpp, so only that file instantiates it.
+//
+// A codec converts one kind of field:
+//   static T read(const JsonRecordReader&, const char* key)
+//       called only for a present, non-null value; throws when it cannot convert it;
+//   static Json write(const T&)       null: the field has no value;
+//   static QString text(const T&)     the value in the record's text form.
+// A codec with `static constexpr bool required = true` fails the record with
+// MissingParameterException when its value is absent or null.
+
+// A field that may be absent: none is written as null and printed as "null".
+template <class Codec>
+struct Optional {
+    static auto read(const JsonRecordReader& reader, const char* key) {
+        return std::optional(Codec::read(reader, key));
+    }
+    template <class T>
+    static Json write(const std::optional<T>& value) {
+        return value ? Codec::write(*value) : Json(nullptr);
+    }
+    template <class T>
+    static QString text(const std::optional<T>& value) {
+        return value ? Codec::text(*value) : QStringLiteral("null");
+    }
+};
+
+// A boolean by JsonRecordReader::boolean.
+struct BoolCodec {
+    static bool read(const JsonRecordReader& reader, const char* key) { return reader.boolean(key); }
+    static Json write(bool value) { return Json(value); }
+    static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+};
+
+// A whole number by JsonRecordReader::requiredInteger.
+struct IntCodec {
+    static qint64 read(const JsonRecordReader& reader, const char* key) { return reader.requiredInteger(key); }
+    static Json write(qint64 value) { return Json(static_cast<std::int64_t>(value)); }
+    static QString text(qint64 value) { return QString::number(value); }
+};
+
+// A real number, or a text that reads as one.
+struct DoubleCodec {
+    static double read(const JsonRecordReader& reader, const char* key);
+    static Json write(double value) { return Json(value); }
+    static QString text(double value) { return doubleTextForm(value); }
+};
+
+// The text form of any value.
+struct TextCodec {
+    static QString read(const JsonRecordReader& reader, const char* key) { return jsonTextForm(reader.value(key)); }
+    static Json write(const QString& value) { return Json(toStd(value)); }
+    static QString text(const QString& value) { return value; }
+};
+
+// A text the record cannot do without.
+struct RequiredTextCodec : TextCodec {
+    static constexpr bool required = true;
+};
+
+// A list of texts; each element takes the text form of its value, a null element fails.
+struct TextListCodec {
+    static QStringList read(const JsonRecordReader& reader, const char* key);
+    static Json write(const QStringList& value);
+    static QString text(const QStringList& value) {
+        return QLatin1Char('[') + value.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+};
+
+// A JSON value kept as it was read.
+struct RawJsonCodec {
+    static Json read(const JsonRecordReader& reader, const char* key) { return reader.value(key); }
+    static Json write(const Json& value) { return value; }
+    static QString text(const Json& value) { return jsonTextForm(value); }
+};
+
+// A nested record kept as its JSON object, unchanged; any other value fails.
+struct ObjectCodec {
+    static Json read(const JsonRecordReader& reader, const char* key) { return requireObject(reader, key); }
+    // The present value as an object; any other value fails.
+    static const Json& requireObject(const JsonRecordReader& reader, const char* key);
+    static Json write(const Json& value) { return value; }
+    static QString text(const Json& value) { return fromStd(value.dump()); }
+};
+
+// A nested record of type R with `static R fromJson(const Json&)`, a free `toJson(const R&)`
+// and `toString()`. Its value must be an object.
+template <class R>
+struct RecordCodec {
+    static R read(const JsonRecordReader& reader, const char* key) { return R::fromJson(*reader.optionalObject(key)); }
+    static Json write(const R& value) { return toJson(value); }
+    static QString text(const R& value) { return value.toString(); }
+};
+
+// A list of nested records of type R (as RecordCodec), printed as "[a, b]". A failing element
+// fails the record, naming the field.
+template <class R>
+struct RecordListCodec {
+    static QList<R> read(const JsonRecordReader& reader, const char* key) {
+        return reader.list<R>(key, [](const Json& element) { return R::fromJson(element); });
+    }
+    static Json write(const QList<R>& value) {
+        Json list = Json::array();
+        for (const R& element : value) list.push_back(toJson(element));
+        return list;
+    }
+    static QString text(const QList<R>& value) {
+        QStringList texts;
+        texts.reserve(value.size());
+        for (const R& element : value) texts.append(element.toString());
+        return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+};
+
+// A field read and written by a hook of record_hooks.h (or VersionHook): the hook takes the
+// raw value and makes the whole field, so it also decides what an unreadable value becomes.
+template <class Hook, class T>
+struct HookCodec {
+    static T read(const JsonRecordReader& reader, const char* key) { return Hook::read(reader.value(key)); }
+    static Json write(const T& value) { return Hook::write(value); }
+    static QString text(const T& value) {
+        if constexpr (std::is_same_v<T, bool>) {
+            return BoolCodec::text(value);
+        } else if constexpr (requires { value.has_value(); }) {
+            return value ? textOf(*value) : QStringLiteral("null");
+        } else {
+            return textOf(value);
+        }
+    }
+
+private:
+    template <class V>
+    static QString textOf(const V& value) {
+        if constexpr (std::is_same_v<V, QString>) {
+            return value;
+        } else {
+            return value.toString();
+        }
+    }
+};
+
+namespace record_fields_detail {
+
+template <class Codec>
+constexpr bool isRequired() {
+    if constexpr (requires { Codec::required; }) {
+        return Codec::required;
+    } else {
+        return false;
+    }
+}
+
+template <class T>
+size_t hashValue(const T& value, size_t seed) {
+    return qHash(value, seed);
+}
+
+template <class T>
+size_t hashValue(const std::optional<T>& value, size_t seed) {
+    return value ? qHash(*value, seed) : qHash(0, seed);
+}
+
+}  // namespace record_fields_detail
+
+// Reads every field of `Fields` into `record`: an absent or null value leaves the field as it
+// is (its default), unless its codec is required; a field that cannot be read fails the whole
+// record.
+template <class Fields, class Record>
+void readFields(const JsonRecordReader& reader, Record& record) {
+    Fields::forEach([&](const char* key, auto member, auto codec) {
+        using Codec = decltype(codec);
+        if (reader.value(key).is_null()) {
+            if constexpr (record_fields_detail::isRequired<Codec>()) {
+                throw MissingParameterException(QString::fromLatin1(key));
+            }
+            return;
+        }
+        record.*member = Codec::read(reader, key);
+    });
+}
+
+// As readFields, but a field that cannot be read keeps its default and is handed to
+// `onFailure(key, error)`; the other fields are still read.
+template <class Fields, class Record, class OnFailure>
+void readFieldsKeepingDefaults(const JsonRecordReader& reader, Record& record, OnFailure&& onFailure) {
+    Fields::forEach([&](const char* key, auto member, auto codec) {
+        using Codec = decltype(codec);
+        if (reader.value(key).is_null()) return;
+        try {
+            record.*member = Codec::read(reader, key);
+        } catch (const std::exception& error) {
+            onFailure(key, error);
+        }
+    });
+}
+
+// Whether a field without a value is written as null or left out of the object.
+enum class FieldsWithoutValue { writtenAsNull, leftOut };
+
+// The JSON object of the record: one key per field, in the order of `Fields`.
+template <class Fields, class Record>
+Json writeFields(const Record& record, FieldsWithoutValue withoutValue = FieldsWithoutValue::writtenAsNull) {
+    Json object = Json::object();
+    Fields::forEach([&](const char* key, auto member, auto codec) {
+        Json value = decltype(codec)::write(record.*member);
+        if (value.is_null() && withoutValue == FieldsWithoutValue::leftOut) return;
+        object[key] = std::move(value);
+    });
+    return object;
+}
+
+// "key: text" for every field, separated by ", ", for a record's text form.
+template <class Fields, class Record>
+QString fieldsText(const Record& record) {
+    QStringList texts;
+    Fields::forEach([&](const char* key, auto member, auto codec) {
+        texts.append(QString::fromLatin1(key) + QStringLiteral(": ") + decltype(codec)::text(record.*member));
+    });
+    return texts.join(QStringLiteral(", "));
+}
+
+// A hash of every field (each field's type needs a qHash; an absent optional hashes as 0).
+template <class Fields, class Record>
+size_t hashFields(const Record& record, size_t seed) {
+    Fields::forEach([&](const char*, auto member, auto) {
+        seed = record_fields_detail::hashValue(record.*member, seed);
+    });
+    return seed;
+}

@@ -13,21 +13,41 @@
 
 namespace {
 
-QString optionalText(const std::optional<QString>& text) { return text.value_or(QStringLiteral("null")); }
-
-template <typename T>
-size_t hashOptional(const std::optional<T>& value, size_t seed) {
-    return value ? qHash(*value, seed) : qHash(0, seed);
-}
-
 // An address field, kept only when it is a web address.
-std::optional<QString> webAddress(const JsonRecordReader& reader, const char* key) {
-    std::optional<QString> text = reader.optionalText(key);
-    if (!text || isWebAddress(*text)) return text;
-    Fimber::w(QStringLiteral("Ignoring \"") + QString::fromLatin1(key) + QStringLiteral("\" of a version file: '") +
-              *text + QStringLiteral("' is not an http or https address."));
-    return std::nullopt;
-}
+struct WebAddressCodec {
+    static std::optional<QString> read(const JsonRecordReader& reader, const char* key) {
+        const QString text = TextCodec::read(reader, key);
+        if (isWebAddress(text)) return text;
+        Fimber::w(QStringLiteral("Ignoring \"") + QString::fromLatin1(key) + QStringLiteral("\" of a version file: '") +
+                  text + QStringLiteral("' is not an http or https address."));
+        return std::nullopt;
+    }
+    static Json write(const std::optional<QString>& value) { return Optional<TextCodec>::write(value); }
+    static QString text(const std::optional<QString>& value) { return Optional<TextCodec>::text(value); }
+};
+
+struct VersionObjectFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("major", &VersionObject::major, RawJsonCodec{});
+        visit("minor", &VersionObject::minor, RawJsonCodec{});
+        visit("patch", &VersionObject::patch, RawJsonCodec{});
+    }
+};
+
+struct VersionCheckerInfoFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using V = VersionCheckerInfo;
+        visit("modName", &V::modName, Optional<TextCodec>{});
+        visit("masterVersionFile", &V::masterVersionFile, WebAddressCodec{});
+        visit("modNexusId", &V::modNexusId, Optional<TextCodec>{});
+        visit("modThreadId", &V::modThreadId, Optional<TextCodec>{});
+        visit("modVersion", &V::modVersion, Optional<RecordCodec<VersionObject>>{});
+        visit("directDownloadURL", &V::directDownloadURL, WebAddressCodec{});
+        visit("changelogURL", &V::changelogURL, WebAddressCodec{});
+    }
+};
 
 }  // namespace
 
@@ -51,13 +71,12 @@ int VersionObject::compareTo(const std::optional<VersionObject>& other) const {
 }
 
 VersionObject VersionObject::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "version object");
-    return VersionObject{reader.value("major"), reader.value("minor"), reader.value("patch")};
+    VersionObject version;
+    readFields<VersionObjectFields>(JsonRecordReader(json, "version object"), version);
+    return version;
 }
 
-Json toJson(const VersionObject& version) {
-    return Json{{"major", version.major}, {"minor", version.minor}, {"patch", version.patch}};
-}
+Json toJson(const VersionObject& version) { return writeFields<VersionObjectFields>(version); }
 
 size_t qHash(const VersionObject& version, size_t seed) {
     // Through the text form, so a number hashes like the equal number of another kind.
@@ -76,24 +95,12 @@ bool VersionCheckerInfo::seemsLegit() const {
 bool VersionCheckerInfo::hasDirectDownload() const { return directDownloadURL && isWebAddress(*directDownloadURL); }
 
 QString VersionCheckerInfo::toString() const {
-    return QStringLiteral("VersionCheckerInfo(modName: ") + optionalText(modName) +
-           QStringLiteral(", masterVersionFile: ") + optionalText(masterVersionFile) + QStringLiteral(", modNexusId: ") +
-           optionalText(modNexusId) + QStringLiteral(", modThreadId: ") + optionalText(modThreadId) +
-           QStringLiteral(", modVersion: ") + (modVersion ? modVersion->toString() : QStringLiteral("null")) +
-           QStringLiteral(", directDownloadURL: ") + optionalText(directDownloadURL) +
-           QStringLiteral(", changelogURL: ") + optionalText(changelogURL) + QLatin1Char(')');
+    return QStringLiteral("VersionCheckerInfo(") + fieldsText<VersionCheckerInfoFields>(*this) + QLatin1Char(')');
 }
 
 VersionCheckerInfo VersionCheckerInfo::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "version checker info");
     VersionCheckerInfo info;
-    info.modName = reader.optionalText("modName");
-    info.masterVersionFile = webAddress(reader, "masterVersionFile");
-    info.modNexusId = reader.optionalText("modNexusId");
-    info.modThreadId = reader.optionalText("modThreadId");
-    if (const Json* version = reader.optionalObject("modVersion")) info.modVersion = VersionObject::fromJson(*version);
-    info.directDownloadURL = webAddress(reader, "directDownloadURL");
-    info.changelogURL = webAddress(reader, "changelogURL");
+    readFields<VersionCheckerInfoFields>(JsonRecordReader(json, "version checker info"), info);
     return info;
 }
 
@@ -118,24 +125,10 @@ VersionCheckerInfo VersionCheckerInfo::copyWithModVersion(const VersionObjectCha
     return copy;
 }
 
-Json toJson(const VersionCheckerInfo& info) {
-    return Json{{"modName", optionalTextToJson(info.modName)},
-                {"masterVersionFile", optionalTextToJson(info.masterVersionFile)},
-                {"modNexusId", optionalTextToJson(info.modNexusId)},
-                {"modThreadId", optionalTextToJson(info.modThreadId)},
-                {"modVersion", info.modVersion ? toJson(*info.modVersion) : Json(nullptr)},
-                {"directDownloadURL", optionalTextToJson(info.directDownloadURL)},
-                {"changelogURL", optionalTextToJson(info.changelogURL)}};
-}
+Json toJson(const VersionCheckerInfo& info) { return writeFields<VersionCheckerInfoFields>(info); }
 
 size_t qHash(const VersionCheckerInfo& info, size_t seed) {
-    seed = hashOptional(info.modName, seed);
-    seed = hashOptional(info.masterVersionFile, seed);
-    seed = hashOptional(info.modNexusId, seed);
-    seed = hashOptional(info.modThreadId, seed);
-    seed = hashOptional(info.modVersion, seed);
-    seed = hashOptional(info.directDownloadURL, seed);
-    return hashOptional(info.changelogURL, seed);
+    return hashFields<VersionCheckerInfoFields>(info, seed);
 }
 
 bool isWebAddress(const QString& text) {

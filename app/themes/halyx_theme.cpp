@@ -1,6 +1,7 @@
 #include "themes/halyx_theme.h"
 
 #include "l10n/app_localizations.h"
+#include "models/record_mapping.h"
 
 #include <QStringList>
 
@@ -8,20 +9,98 @@
 
 namespace {
 
-QString colorText(const std::optional<QColor>& color) {
-    if (!color) return QStringLiteral("null");
-    return QStringLiteral("Color(0x%1)").arg(color->rgba(), 8, 16, QLatin1Char('0'));
-}
-
-QString optionalText(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
-
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+using Problem = ThemeMemberException::Problem;
+
+// The codecs of the theme's fields, for the field table below. A theme entry is strict about
+// kinds: a text member must be a JSON text, a flag a JSON boolean.
+
+struct ThemeTextCodec {
+    static constexpr Problem wrongKind = Problem::notText;
+    static bool isOfKind(const Json& value) { return value.is_string(); }
+    static QString read(const JsonRecordReader& reader, const char* key) {
+        return fromStd(reader.value(key).get_ref<const std::string&>());
+    }
+    static QString text(const QString& value) { return value; }
+    static QString text(const std::optional<QString>& value) { return value.value_or(QStringLiteral("null")); }
+};
+
+struct ThemeFlagCodec {
+    static constexpr Problem wrongKind = Problem::notBoolean;
+    static bool isOfKind(const Json& value) { return value.is_boolean(); }
+    static bool read(const JsonRecordReader& reader, const char* key) { return reader.value(key).get<bool>(); }
+    static QString text(bool value) { return BoolCodec::text(value); }
+};
+
+struct ThemeColorCodec {
+    static constexpr Problem wrongKind = Problem::notColorText;
+    static bool isOfKind(const Json& value) { return value.is_string(); }
+    static QColor read(const JsonRecordReader& reader, const char* key) {
+        const QString text = fromStd(reader.value(key).get_ref<const std::string&>());
+        try {
+            return parseThemeColor(text);
+        } catch (const ThemeColorFormatException& error) {
+            throw ThemeMemberColorException(QString::fromLatin1(key), text, error.message());
+        }
+    }
+    static QString text(const QColor& color) {
+        return QStringLiteral("Color(0x%1)").arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    }
+    static QString text(const std::optional<QColor>& color) {
+        return color ? text(*color) : QStringLiteral("null");
+    }
+};
+
+// The one colour a theme cannot do without.
+struct RequiredThemeColorCodec : ThemeColorCodec {
+    static constexpr bool required = true;
+};
+
+struct HalyxThemeFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using T = HalyxTheme;
+        visit("id", &T::id, ThemeTextCodec{});
+        visit("displayName", &T::displayName, ThemeTextCodec{});
+        visit("isDark", &T::isDark, ThemeFlagCodec{});
+        visit("primary", &T::primary, RequiredThemeColorCodec{});
+        visit("secondary", &T::secondary, ThemeColorCodec{});
+        visit("surface", &T::surface, ThemeColorCodec{});
+        visit("surfaceContainer", &T::surfaceContainer, ThemeColorCodec{});
+        visit("error", &T::error, ThemeColorCodec{});
+        visit("onPrimary", &T::onPrimary, ThemeColorCodec{});
+        visit("onSecondary", &T::onSecondary, ThemeColorCodec{});
+        visit("onSurface", &T::onSurface, ThemeColorCodec{});
+        visit("onError", &T::onError, ThemeColorCodec{});
+        visit("fontFamily", &T::fontFamily, ThemeTextCodec{});
+        visit("rainbowAccent", &T::rainbowAccent, ThemeFlagCodec{});
+        visit("iconAsset", &T::iconAsset, ThemeTextCodec{});
+        visit("iconGradient", &T::iconGradient, ThemeTextCodec{});
+        visit("appNameOverride", &T::appNameOverride, ThemeTextCodec{});
+        visit("isUserTheme", &T::isUserTheme, ThemeFlagCodec{});
+        visit("successSeed", &T::successSeed, ThemeColorCodec{});
+        visit("warningSeed", &T::warningSeed, ThemeColorCodec{});
+        visit("infoSeed", &T::infoSeed, ThemeColorCodec{});
+        visit("neutralSeed", &T::neutralSeed, ThemeColorCodec{});
+    }
+};
+
 }  // namespace
+
+ThemeMemberException::ThemeMemberException(QString member, Problem problem)
+    : HalyxException(problem == Problem::missing
+                         ? QStringLiteral("\"%1\" is missing.").arg(member)
+                         : QStringLiteral("\"%1\" is not %2.")
+                               .arg(member, problem == Problem::notBoolean ? QStringLiteral("true or false")
+                                                                           : QStringLiteral("a text"))),
+      member_(std::move(member)),
+      problem_(problem) {}
+
+ThemeMemberColorException::ThemeMemberColorException(QString member, QString text, const QString& message)
+    : ThemeColorFormatException(message), member_(std::move(member)), text_(std::move(text)) {}
 
 QColor parseThemeColor(const QString& text) {
     QString digits = text;
@@ -48,56 +127,26 @@ QString themeColorHex(const QColor& color) {
         .toUpper();
 }
 
-HalyxTheme HalyxTheme::fromHexCodes(const HexCodes& codes) {
+HalyxTheme HalyxTheme::fromHexCodes(const Json& codes) {
+    const JsonRecordReader reader(codes, "theme");
+    HalyxThemeFields::forEach([&](const char* key, auto, auto codec) {
+        using Codec = decltype(codec);
+        const Json& value = reader.value(key);
+        if (value.is_null()) {
+            if constexpr (requires { Codec::required; }) {
+                throw ThemeMemberException(QString::fromLatin1(key), Problem::missing);
+            }
+            return;
+        }
+        if (!Codec::isOfKind(value)) throw ThemeMemberException(QString::fromLatin1(key), Codec::wrongKind);
+    });
     HalyxTheme theme;
-    theme.id = codes.id;
-    theme.displayName = codes.displayName;
-    theme.isDark = codes.isDark;
-    theme.primary = parseThemeColor(codes.primary);
-    theme.secondary = parseThemeColor(codes.secondary);
-    theme.surface = parseThemeColor(codes.surface);
-    theme.surfaceContainer = parseThemeColor(codes.surfaceContainer);
-    theme.error = parseThemeColor(codes.error);
-    theme.onPrimary = parseThemeColor(codes.onPrimary);
-    theme.onSecondary = parseThemeColor(codes.onSecondary);
-    theme.onSurface = parseThemeColor(codes.onSurface);
-    theme.onError = parseThemeColor(codes.onError);
-    theme.fontFamily = codes.fontFamily;
-    theme.rainbowAccent = codes.rainbowAccent;
-    theme.iconAsset = codes.iconAsset;
-    theme.iconGradient = codes.iconGradient;
-    theme.appNameOverride = codes.appNameOverride;
-    theme.isUserTheme = codes.isUserTheme;
-    theme.successSeed = parseThemeColor(codes.successSeed);
-    theme.warningSeed = parseThemeColor(codes.warningSeed);
-    theme.infoSeed = parseThemeColor(codes.infoSeed);
-    theme.neutralSeed = parseThemeColor(codes.neutralSeed);
+    readFields<HalyxThemeFields>(reader, theme);
     return theme;
 }
 
 QString toString(const HalyxTheme& theme) {
-    const QStringList fields{
-        QStringLiteral("displayName: ") + theme.displayName,
-        QStringLiteral("isDark: ") + boolText(theme.isDark),
-        QStringLiteral("primary: ") + colorText(theme.primary),
-        QStringLiteral("secondary: ") + colorText(theme.secondary),
-        QStringLiteral("surface: ") + colorText(theme.surface),
-        QStringLiteral("surfaceContainer: ") + colorText(theme.surfaceContainer),
-        QStringLiteral("error: ") + colorText(theme.error),
-        QStringLiteral("onPrimary: ") + colorText(theme.onPrimary),
-        QStringLiteral("onSecondary: ") + colorText(theme.onSecondary),
-        QStringLiteral("onSurface: ") + colorText(theme.onSurface),
-        QStringLiteral("onError: ") + colorText(theme.onError),
-        QStringLiteral("fontFamily: ") + optionalText(theme.fontFamily),
-        QStringLiteral("rainbowAccent: ") + boolText(theme.rainbowAccent),
-        QStringLiteral("iconGradient: ") + optionalText(theme.iconGradient),
-        QStringLiteral("successSeed: ") + colorText(theme.successSeed),
-        QStringLiteral("warningSeed: ") + colorText(theme.warningSeed),
-        QStringLiteral("infoSeed: ") + colorText(theme.infoSeed),
-        QStringLiteral("neutralSeed: ") + colorText(theme.neutralSeed),
-    };
-    return QStringLiteral("HalyxTheme{id: ") + theme.id + QStringLiteral(", ") + fields.join(QStringLiteral(", ")) +
-           QStringLiteral("}");
+    return QStringLiteral("HalyxTheme{") + fieldsText<HalyxThemeFields>(theme) + QLatin1Char('}');
 }
 
 const HalyxTheme& starsectorHalyxTheme() {

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QString>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 
 // Light or dark: which way a theme, and everything converted from it, leans.
@@ -14,6 +16,36 @@ enum class Brightness { light, dark };
 class ThemeColorFormatException : public HalyxException {
 public:
     using HalyxException::HalyxException;
+};
+
+// A member of a theme entry that cannot become its field.
+class ThemeMemberException : public HalyxException {
+public:
+    enum class Problem { missing, notText, notColorText, notBoolean };
+
+    ThemeMemberException(QString member, Problem problem);
+
+    // The member's key.
+    const QString& member() const { return member_; }
+    Problem problem() const { return problem_; }
+
+private:
+    QString member_;
+    Problem problem_;
+};
+
+// A colour member of a theme entry whose text is not hexadecimal; the message is that of
+// parseThemeColor.
+class ThemeMemberColorException : public ThemeColorFormatException {
+public:
+    ThemeMemberColorException(QString member, QString text, const QString& message);
+
+    const QString& member() const { return member_; }
+    const QString& text() const { return text_; }
+
+private:
+    QString member_;
+    QString text_;
 };
 
 // One colour theme: the named colours, font and app-wide flags every page is drawn with.
@@ -47,36 +79,16 @@ struct HalyxTheme {
 
     Brightness brightness() const { return isDark ? Brightness::dark : Brightness::light; }
 
-    // The texts a theme entry gives; each colour text is read by parseThemeColor.
-    struct HexCodes {
-        QString id;
-        QString displayName;
-        bool isDark = true;
-        QString primary;
-        std::optional<QString> secondary;
-        std::optional<QString> surface;
-        std::optional<QString> surfaceContainer;
-        std::optional<QString> error;
-        std::optional<QString> onPrimary;
-        std::optional<QString> onSecondary;
-        std::optional<QString> onSurface;
-        std::optional<QString> onError;
-        std::optional<QString> fontFamily;
-        bool rainbowAccent = false;
-        std::optional<QString> iconAsset;
-        std::optional<QString> iconGradient;
-        std::optional<QString> appNameOverride;
-        bool isUserTheme = false;
-        std::optional<QString> successSeed;
-        std::optional<QString> warningSeed;
-        std::optional<QString> infoSeed;
-        std::optional<QString> neutralSeed;
-    };
-    // Throws ThemeColorFormatException for a colour text that is not hexadecimal.
-    static HalyxTheme fromHexCodes(const HexCodes& codes);
+    // Builds a theme from texts: `codes` is a theme entry, a JSON object with a member per field
+    // named as the field. A colour is a hexadecimal text read by parseThemeColor; every other
+    // member is taken as it is. An absent or null member gives an absent colour or the field's
+    // default (isUserTheme false). Every member's kind is checked before any colour is read:
+    // a member of the wrong kind, or no "primary", throws ThemeMemberException; then a colour
+    // text that is not hexadecimal throws ThemeMemberColorException. Other members are ignored.
+    static HalyxTheme fromHexCodes(const nlohmann::ordered_json& codes);
 };
 
-// "HalyxTheme{id: …, displayName: …, …}", for logs.
+// "HalyxTheme{id: …, displayName: …, …}" with every field, for logs.
 QString toString(const HalyxTheme& theme);
 
 // Reads "#1080D6", "1080d6", " #1080D6 " or "FF1080D6" as the same opaque colour: every "#"

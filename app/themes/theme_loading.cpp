@@ -17,24 +17,6 @@ const Json* member(const Json& object, const char* key) {
     return &*found;
 }
 
-std::optional<QString> text(const Json& entry, const char* key) {
-    const Json* value = member(entry, key);
-    if (value == nullptr) return std::nullopt;
-    if (!value->is_string()) {
-        throw BuiltInThemeException(QStringLiteral("\"%1\" is not a text.").arg(QString::fromLatin1(key)));
-    }
-    return fromStd(value->get<std::string>());
-}
-
-bool flag(const Json& entry, const char* key, bool fallback) {
-    const Json* value = member(entry, key);
-    if (value == nullptr) return fallback;
-    if (!value->is_boolean()) {
-        throw BuiltInThemeException(QStringLiteral("\"%1\" is not true or false.").arg(QString::fromLatin1(key)));
-    }
-    return value->get<bool>();
-}
-
 std::optional<StackTrace> stackOf(const std::exception& error) {
     if (const auto* halyx = dynamic_cast<const HalyxException*>(&error)) return halyx->stackTrace();
     return std::nullopt;
@@ -67,30 +49,10 @@ QStringList ThemeMap::ids() const {
 
 HalyxTheme builtInThemeFromEntry(const QString& key, const Json& entry) {
     if (!entry.is_object()) throw BuiltInThemeException(QStringLiteral("The entry is not an object."));
-    HalyxTheme::HexCodes codes;
-    codes.id = key;
-    codes.displayName = text(entry, "displayName").value_or(key);
-    codes.isDark = flag(entry, "isDark", true);
-    const std::optional<QString> primary = text(entry, "primary");
-    if (!primary) throw BuiltInThemeException(QStringLiteral("\"primary\" is missing."));
-    codes.primary = *primary;
-    codes.secondary = text(entry, "secondary");
-    codes.surface = text(entry, "surface");
-    codes.surfaceContainer = text(entry, "surfaceContainer");
-    codes.error = text(entry, "error");
-    codes.onPrimary = text(entry, "onPrimary");
-    codes.onSecondary = text(entry, "onSecondary");
-    codes.onSurface = text(entry, "onSurface");
-    codes.onError = text(entry, "onError");
-    codes.fontFamily = text(entry, "fontFamily");
-    codes.rainbowAccent = flag(entry, "rainbowAccent", false);
-    codes.iconAsset = text(entry, "iconAsset");
-    codes.iconGradient = text(entry, "iconGradient");
-    codes.appNameOverride = text(entry, "appNameOverride");
-    codes.successSeed = text(entry, "successSeed");
-    codes.warningSeed = text(entry, "warningSeed");
-    codes.infoSeed = text(entry, "infoSeed");
-    codes.neutralSeed = text(entry, "neutralSeed");
+    Json codes = entry;
+    codes.erase("isUserTheme");
+    codes["id"] = toStd(key);
+    if (member(codes, "displayName") == nullptr) codes["displayName"] = toStd(key);
     return HalyxTheme::fromHexCodes(codes);
 }
 

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/record_hooks.h"
+#include "models/record_mapping.h"
 
 #include <QStringList>
 
@@ -12,16 +13,72 @@ Json enumToJson(E value) {
     return Json(std::string(EnumNames<E>::names.at(static_cast<std::size_t>(value))));
 }
 
-const Json& member(const Json& object, const char* key) {
-    static const Json null;
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
+template <class E>
+QString qualifiedName(E value) {
+    return QString::fromLatin1(EnumNames<E>::typeName) + QLatin1Char('.') + enumName(value);
 }
 
+// Each member is read on its own: a value of the wrong kind throws, and the reading below
+// keeps that member's default.
+
 template <class E>
-QString qualifiedName(const char* typeName, E value) {
-    return QString::fromLatin1(typeName) + QLatin1Char('.') + enumName(value);
-}
+struct ModifierEnumCodec {
+    static E read(const JsonRecordReader& reader, const char* key) { return enumFromJson<E>(reader.value(key)); }
+    static Json write(E value) { return enumToJson(value); }
+    static QString text(E value) { return qualifiedName(value); }
+};
+
+struct StrictBoolCodec : BoolCodec {
+    static bool read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_boolean()) reader.fail(key, QStringLiteral("expected true or false"));
+        return value.get<bool>();
+    }
+};
+
+struct StrictTextCodec : TextCodec {
+    static QString read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_string()) reader.fail(key, QStringLiteral("expected a text"));
+        return fromStd(value.get<std::string>());
+    }
+};
+
+// The stored list is decoded here, element by element, so one unknown location cannot fail the rest.
+struct GlitterLocationsCodec {
+    static QList<GlitterLocation> read(const JsonRecordReader& reader, const char* key) {
+        const Json& locations = SafeDecodeHook::read(reader.value(key));
+        if (!locations.is_array()) reader.fail(key, QStringLiteral("expected a list"));
+        QList<GlitterLocation> decoded;
+        for (const Json& location : locations) decoded.append(enumFromJson<GlitterLocation>(location));
+        return decoded;
+    }
+    static Json write(const QList<GlitterLocation>& locations) {
+        Json list = Json::array();
+        for (const GlitterLocation location : locations) list.push_back(enumToJson(location));
+        return list;
+    }
+    static QString text(const QList<GlitterLocation>& locations) {
+        QStringList texts;
+        for (const GlitterLocation location : locations) texts.append(qualifiedName(location));
+        return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+};
+
+struct ThemeModifiersFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using M = ThemeModifiers;
+        visit("appIconOverride", &M::appIconOverride, ModifierEnumCodec<AppIconOverride>{});
+        visit("appNameOverride", &M::appNameOverride, ModifierEnumCodec<AppNameOverride>{});
+        visit("launchButtonOverride", &M::launchButtonOverride, ModifierEnumCodec<LaunchButtonOverride>{});
+        visit("enableGlitter", &M::enableGlitter, Optional<StrictBoolCodec>{});
+        visit("glitterLocations", &M::glitterLocations, GlitterLocationsCodec{});
+        visit("glitterThemeKey", &M::glitterThemeKey, Optional<StrictTextCodec>{});
+        visit("backgroundStyle", &M::backgroundStyle, ModifierEnumCodec<BackgroundStyle>{});
+        visit("font", &M::font, ModifierEnumCodec<AppFont>{});
+    }
+};
 
 }  // namespace
 
@@ -45,59 +102,16 @@ bool ThemeModifiers::motesEnabled(const QString& activeThemeId) const {
     return activeThemeId == QStringLiteral("Pride");
 }
 
-Json toJson(const ThemeModifiers& modifiers) {
-    Json locations = Json::array();
-    for (const GlitterLocation location : modifiers.glitterLocations) locations.push_back(enumToJson(location));
-    Json json = Json::object();
-    json["appIconOverride"] = enumToJson(modifiers.appIconOverride);
-    json["appNameOverride"] = enumToJson(modifiers.appNameOverride);
-    json["launchButtonOverride"] = enumToJson(modifiers.launchButtonOverride);
-    json["enableGlitter"] = modifiers.enableGlitter ? Json(*modifiers.enableGlitter) : Json(nullptr);
-    json["glitterLocations"] = std::move(locations);
-    json["glitterThemeKey"] = modifiers.glitterThemeKey ? Json(toStd(*modifiers.glitterThemeKey)) : Json(nullptr);
-    json["backgroundStyle"] = enumToJson(modifiers.backgroundStyle);
-    json["font"] = enumToJson(modifiers.font);
-    return json;
-}
+Json toJson(const ThemeModifiers& modifiers) { return writeFields<ThemeModifiersFields>(modifiers); }
 
 ThemeModifiers themeModifiersFromJson(const Json& json) {
     ThemeModifiers modifiers;
     if (!json.is_object()) return modifiers;
-    modifiers.appIconOverride = enumFromJson<AppIconOverride>(member(json, "appIconOverride"));
-    modifiers.appNameOverride = enumFromJson<AppNameOverride>(member(json, "appNameOverride"));
-    modifiers.launchButtonOverride = enumFromJson<LaunchButtonOverride>(member(json, "launchButtonOverride"));
-    if (const Json& glitter = member(json, "enableGlitter"); glitter.is_boolean()) {
-        modifiers.enableGlitter = glitter.get<bool>();
-    }
-    // The stored list is decoded here, element by element, so one unknown location cannot fail the rest.
-    if (const Json& locations = SafeDecodeHook::read(member(json, "glitterLocations")); locations.is_array()) {
-        modifiers.glitterLocations.clear();
-        for (const Json& location : locations) {
-            modifiers.glitterLocations.append(enumFromJson<GlitterLocation>(location));
-        }
-    }
-    if (const Json& key = member(json, "glitterThemeKey"); key.is_string()) {
-        modifiers.glitterThemeKey = fromStd(key.get<std::string>());
-    }
-    modifiers.backgroundStyle = enumFromJson<BackgroundStyle>(member(json, "backgroundStyle"));
-    modifiers.font = enumFromJson<AppFont>(member(json, "font"));
+    readFieldsKeepingDefaults<ThemeModifiersFields>(JsonRecordReader(json, "ThemeModifiers"), modifiers,
+                                                    [](const char*, const std::exception&) {});
     return modifiers;
 }
 
 QString toString(const ThemeModifiers& modifiers) {
-    QStringList locations;
-    for (const GlitterLocation location : modifiers.glitterLocations) {
-        locations.append(qualifiedName("GlitterLocation", location));
-    }
-    const QString glitter =
-        modifiers.enableGlitter ? (*modifiers.enableGlitter ? QStringLiteral("true") : QStringLiteral("false"))
-                                : QStringLiteral("null");
-    return QStringLiteral("ThemeModifiers(appIconOverride: %1, appNameOverride: %2, launchButtonOverride: %3, "
-                          "enableGlitter: %4, glitterLocations: [%5], glitterThemeKey: %6, backgroundStyle: %7, "
-                          "font: %8)")
-        .arg(qualifiedName("AppIconOverride", modifiers.appIconOverride),
-             qualifiedName("AppNameOverride", modifiers.appNameOverride),
-             qualifiedName("LaunchButtonOverride", modifiers.launchButtonOverride), glitter,
-             locations.join(QStringLiteral(", ")), modifiers.glitterThemeKey.value_or(QStringLiteral("null")),
-             qualifiedName("BackgroundStyle", modifiers.backgroundStyle), qualifiedName("AppFont", modifiers.font));
+    return QStringLiteral("ThemeModifiers(") + fieldsText<ThemeModifiersFields>(modifiers) + QLatin1Char(')');
 }

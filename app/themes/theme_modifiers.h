@@ -62,33 +62,38 @@ enum class AppNameOverride {
     halyx,
 };
 
-// The member names of each enumeration, in declaration order.
+// The name and the member names of each enumeration, in declaration order.
 template <class E>
 struct EnumNames;
 
 template <>
 struct EnumNames<AppFont> {
+    static constexpr const char* typeName = "AppFont";
     static constexpr std::array<std::string_view, 5> names{"system", "roboto", "inter", "openSans", "comicSans"};
     static constexpr AppFont fallback = AppFont::roboto;
 };
 template <>
 struct EnumNames<BackgroundStyle> {
+    static constexpr const char* typeName = "BackgroundStyle";
     static constexpr std::array<std::string_view, 9> names{"motes",  "starfield", "nebula", "constellation", "embers",
                                                            "aurora", "rain",      "radar",  "circuitry"};
     static constexpr BackgroundStyle fallback = BackgroundStyle::motes;
 };
 template <>
 struct EnumNames<GlitterLocation> {
+    static constexpr const char* typeName = "GlitterLocation";
     static constexpr std::array<std::string_view, 3> names{"sidebar", "toolbar", "tooltip"};
     static constexpr GlitterLocation fallback = GlitterLocation::sidebar;
 };
 template <>
 struct EnumNames<LaunchButtonOverride> {
+    static constexpr const char* typeName = "LaunchButtonOverride";
     static constexpr std::array<std::string_view, 2> names{"defaultStyle", "pride"};
     static constexpr LaunchButtonOverride fallback = LaunchButtonOverride::defaultStyle;
 };
 template <>
 struct EnumNames<AppIconOverride> {
+    static constexpr const char* typeName = "AppIconOverride";
     static constexpr std::array<std::string_view, 16> names{
         "defaultIcon", "pride",    "hegemony",   "bi",       "sindrian",      "independents", "pirates",   "luddicChurch",
         "luddicPath",  "remnants", "player",     "lionsGuard", "knightsOfLudd", "derelict",   "mercenary", "halyx"};
@@ -96,6 +101,7 @@ struct EnumNames<AppIconOverride> {
 };
 template <>
 struct EnumNames<AppNameOverride> {
+    static constexpr const char* typeName = "AppNameOverride";
     static constexpr std::array<std::string_view, 12> names{"defaultName",  "hegemony",   "tritachyon", "persean",
                                                             "sindrian",     "luddicChurch", "luddicPath", "pirates",
                                                             "remnants",     "pride",      "player",     "halyx"};

@@ -35,59 +35,32 @@ const Json* member(const Json& object, const char* key) {
 
 QString keyText(const char* key) { return QString::fromLatin1(key); }
 
-std::optional<QString> textMember(const Json& entry, const char* key) {
-    const Json* value = member(entry, key);
-    if (value == nullptr) return std::nullopt;
-    if (!value->is_string()) {
-        throw UserThemeEntryException(appText("themes.userThemes.notText"_msg).arg(keyText(key)));
-    }
-    return fromStd(value->get<std::string>());
-}
-
-bool boolMember(const Json& entry, const char* key, bool fallback) {
-    const Json* value = member(entry, key);
-    if (value == nullptr) return fallback;
-    if (!value->is_boolean()) {
-        throw UserThemeEntryException(appText("themes.userThemes.notBoolean"_msg).arg(keyText(key)));
-    }
-    return value->get<bool>();
-}
-
-std::optional<QColor> colorMember(const Json& entry, const char* key) {
-    const Json* value = member(entry, key);
-    if (value == nullptr) return std::nullopt;
-    if (!value->is_string()) {
-        throw UserThemeEntryException(appText("themes.userThemes.colorNotText"_msg).arg(keyText(key)));
-    }
-    const QString text = fromStd(value->get<std::string>());
-    try {
-        return parseThemeColor(text);
-    } catch (const ThemeColorFormatException&) {
-        throw UserThemeEntryException(appText("themes.userThemes.badColor"_msg).arg(keyText(key), text));
-    }
-}
+// Members of the built-in themes that a user entry does not set.
+constexpr const char* notFromUserEntries[] = {"id", "isUserTheme", "error", "onError", "iconAsset", "iconGradient"};
 
 HalyxTheme themeFromEntry(const QString& key, const Json& entry) {
-    HalyxTheme theme;
-    theme.id = QStringLiteral("user:") + key;
-    theme.isUserTheme = true;
-    theme.primary = *colorMember(entry, "primary");
-    theme.surfaceContainer = colorMember(entry, "surfaceContainer");
-    theme.displayName = textMember(entry, "displayName").value_or(key);
-    theme.isDark = boolMember(entry, "isDark", true);
-    theme.secondary = colorMember(entry, "secondary");
-    theme.surface = colorMember(entry, "surface");
-    theme.onPrimary = colorMember(entry, "onPrimary");
-    theme.onSecondary = colorMember(entry, "onSecondary");
-    theme.onSurface = colorMember(entry, "onSurface");
-    theme.fontFamily = textMember(entry, "fontFamily");
-    theme.rainbowAccent = boolMember(entry, "rainbowAccent", false);
-    theme.appNameOverride = textMember(entry, "appNameOverride");
-    theme.successSeed = colorMember(entry, "successSeed");
-    theme.warningSeed = colorMember(entry, "warningSeed");
-    theme.infoSeed = colorMember(entry, "infoSeed");
-    theme.neutralSeed = colorMember(entry, "neutralSeed");
-    return theme;
+    Json codes = entry;
+    for (const char* notRead : notFromUserEntries) codes.erase(notRead);
+    codes["id"] = toStd(QStringLiteral("user:") + key);
+    codes["isUserTheme"] = true;
+    if (member(codes, "displayName") == nullptr) codes["displayName"] = toStd(key);
+    try {
+        return HalyxTheme::fromHexCodes(codes);
+    } catch (const ThemeMemberColorException& error) {
+        throw UserThemeEntryException(appText("themes.userThemes.badColor"_msg).arg(error.member(), error.text()));
+    } catch (const ThemeMemberException& error) {
+        switch (error.problem()) {
+        case ThemeMemberException::Problem::notText:
+            throw UserThemeEntryException(appText("themes.userThemes.notText"_msg).arg(error.member()));
+        case ThemeMemberException::Problem::notColorText:
+            throw UserThemeEntryException(appText("themes.userThemes.colorNotText"_msg).arg(error.member()));
+        case ThemeMemberException::Problem::notBoolean:
+            throw UserThemeEntryException(appText("themes.userThemes.notBoolean"_msg).arg(error.member()));
+        case ThemeMemberException::Problem::missing:
+            break;
+        }
+        throw;
+    }
 }
 
 UserThemesReadResult unreadable(const LoggedError& error) {

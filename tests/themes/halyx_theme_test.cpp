@@ -1,5 +1,6 @@
 #include "themes/halyx_theme.h"
 #include "themes/halyx_theme_extension.h"
+#include "utils/json.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,15 @@ TEST(ThemeColorTest, HexTextIsSixUpperCaseDigitsWithoutAlpha) {
 }
 
 TEST(HalyxThemeTest, FromHexCodesParsesEachColourAndKeepsTexts) {
-    HalyxTheme::HexCodes codes;
-    codes.id = QStringLiteral("x");
-    codes.displayName = QStringLiteral("X");
-    codes.isDark = false;
-    codes.primary = QStringLiteral("#112233");
-    codes.surfaceContainer = QStringLiteral("445566");
-    codes.onError = QStringLiteral("ff778899");
-    codes.iconGradient = QStringLiteral("bi");
-    codes.neutralSeed = QStringLiteral("#9E9E9E");
+    Json codes = Json::object();
+    codes["id"] = "x";
+    codes["displayName"] = "X";
+    codes["isDark"] = false;
+    codes["primary"] = "#112233";
+    codes["surfaceContainer"] = "445566";
+    codes["onError"] = "ff778899";
+    codes["iconGradient"] = "bi";
+    codes["neutralSeed"] = "#9E9E9E";
     const HalyxTheme theme = HalyxTheme::fromHexCodes(codes);
     EXPECT_EQ(theme.id, QStringLiteral("x"));
     EXPECT_FALSE(theme.isDark);
@@ -62,8 +63,42 @@ TEST(HalyxThemeTest, FromHexCodesParsesEachColourAndKeepsTexts) {
     EXPECT_EQ(theme.neutralSeed, QColor(0x9E, 0x9E, 0x9E));
     EXPECT_FALSE(theme.isUserTheme);
 
-    codes.secondary = QStringLiteral("#GG0000");
+    codes["secondary"] = "#GG0000";
     EXPECT_THROW(HalyxTheme::fromHexCodes(codes), ThemeColorFormatException);
+}
+
+TEST(HalyxThemeTest, FromHexCodesChecksEveryMemberKindBeforeAnyColour) {
+    using Problem = ThemeMemberException::Problem;
+    const struct {
+        const char* codes;
+        const char* member;
+        Problem problem;
+        const char* message;
+    } cases[] = {
+        {R"({"secondary": "#000000"})", "primary", Problem::missing, "\"primary\" is missing."},
+        {R"({"primary": null})", "primary", Problem::missing, "\"primary\" is missing."},
+        {R"({"primary": 1080})", "primary", Problem::notColorText, "\"primary\" is not a text."},
+        {R"({"primary": "#10101G", "isDark": "yes"})", "isDark", Problem::notBoolean, "\"isDark\" is not true or false."},
+        {R"({"primary": "#10101G", "neutralSeed": "#000000", "fontFamily": 3})", "fontFamily", Problem::notText,
+         "\"fontFamily\" is not a text."},
+    };
+    for (const auto& c : cases) {
+        try {
+            HalyxTheme::fromHexCodes(Json::parse(c.codes));
+            ADD_FAILURE() << c.codes;
+        } catch (const ThemeMemberException& error) {
+            EXPECT_EQ(error.member(), QString::fromLatin1(c.member)) << c.codes;
+            EXPECT_EQ(error.problem(), c.problem) << c.codes;
+            EXPECT_EQ(error.message(), QString::fromLatin1(c.message)) << c.codes;
+        }
+    }
+    try {
+        HalyxTheme::fromHexCodes(Json::parse(R"({"primary": "#101010", "surface": " #10101G "})"));
+        ADD_FAILURE();
+    } catch (const ThemeMemberColorException& error) {
+        EXPECT_EQ(error.member(), QStringLiteral("surface"));
+        EXPECT_EQ(error.text(), QStringLiteral(" #10101G "));
+    }
 }
 
 TEST(HalyxThemeTest, FallbackThemeAndTextForm) {

@@ -144,6 +144,15 @@ TEST_F(UserThemesTest, EntriesReadInFileOrderWithDefaults) {
     EXPECT_EQ(alpha.iconGradient, std::nullopt);
 }
 
+TEST_F(UserThemesTest, EntryCannotChooseItsIdOrPassAsBuiltIn) {
+    const UserThemesReadResult result = readText(QStringLiteral(
+        R"({"themes": {"mine": {"primary": "#101010", "surfaceContainer": "#202020", "id": "Pride", "isUserTheme": false}}})"));
+    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join(u'\n').toStdString();
+    ASSERT_EQ(result.themes.size(), 1);
+    EXPECT_EQ(result.themes[0].id, QStringLiteral("user:mine"));
+    EXPECT_TRUE(result.themes[0].isUserTheme);
+}
+
 TEST_F(UserThemesTest, ProblemsOfBrokenEntriesAndFiles) {
     const struct {
         const char* name;

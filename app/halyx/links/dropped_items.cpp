@@ -1,5 +1,6 @@
 #include "halyx/links/dropped_items.h"
 
+#include "compression/archive_file_names.h"
 #include "mod_manager/install/batch_installation.h"
 #include "utils/logging.h"
 #include "utils/net/http_client.h"
@@ -37,20 +38,11 @@ DroppedItems readDroppedItems(const QList<QUrl>& urls) {
     return items;
 }
 
-bool hasInstallableArchiveExtension(const QString& path) {
-    static const QStringList extensions{QStringLiteral(".zip"), QStringLiteral(".7z"),  QStringLiteral(".rar"),
-                                        QStringLiteral(".tar"), QStringLiteral(".gz"),  QStringLiteral(".bz2")};
-    for (const QString& extension : extensions) {
-        if (path.endsWith(extension, Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
 DropAction dropActionFor(const QStringList& entities) {
     if (entities.isEmpty()) return DropAction::none;
     for (const QString& entity : entities) {
         const QFileInfo info(entity);
-        if (info.isDir() || (info.isFile() && hasInstallableArchiveExtension(entity))) return DropAction::install;
+        if (info.isDir() || (info.isFile() && hasArchiveFileEnding(entity))) return DropAction::install;
     }
     return DropAction::readGameLog;
 }

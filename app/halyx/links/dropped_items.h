@@ -25,10 +25,6 @@ struct DroppedItems {
 // File addresses become entities, web addresses links; anything else is left out.
 DroppedItems readDroppedItems(const QList<QUrl>& urls);
 
-// Whether the name ends in an archive extension the installer takes (".zip", ".7z", ".rar",
-// ".tar", ".gz", ".bz2"), in any letter case.
-bool hasInstallableArchiveExtension(const QString& path);
-
 enum class DropAction {
     // Hand every dropped entity to the batch installer.
     install,

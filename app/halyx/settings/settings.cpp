@@ -2,7 +2,6 @@
 
 #include "models/record_hooks.h"
 #include "models/record_mapping.h"
-#include "starsector_json/game_csv.h"
 #include "utils/logging.h"
 
 #include <QByteArray>
@@ -124,19 +123,6 @@ const Json& ownerFilterGroupDefaults() {
     return defaults;
 }
 
-[[noreturn]] void failValue(const char* key, const QString& problem) {
-    throw RecordMappingException(QStringLiteral("Cannot read field \"") + QString::fromLatin1(key) +
-                                 QStringLiteral("\" of Settings: ") + problem);
-}
-
-const Json& requireObject(const JsonRecordReader& reader, const char* key) {
-    const Json* object = reader.optionalObject(key);
-    if (object == nullptr) failValue(key, QStringLiteral("expected an object"));
-    return *object;
-}
-
-QString jsonText(const Json& value) { return fromStd(value.dump()); }
-
 // Whether `written` still holds every member that `stored` held, in objects at any level.
 bool keepsEveryMember(const Json& stored, const Json& written) {
     if (!stored.is_object()) return true;
@@ -148,78 +134,19 @@ bool keepsEveryMember(const Json& stored, const Json& written) {
     return true;
 }
 
-// ---- Field codecs -----------------------------------------------------------------------------
-// Each codec converts one kind of field: `read` (called only for a present, non-null value;
-// throws when it cannot convert), `write` (null means the key is left out) and `text` (the
-// value in the record's text form).
-
-struct BoolCodec {
-    static bool read(const JsonRecordReader& reader, const char* key) { return reader.boolean(key); }
-    static Json write(bool value) { return Json(value); }
-    static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-};
-
-struct IntCodec {
-    static qint64 read(const JsonRecordReader& reader, const char* key) { return reader.requiredInteger(key); }
-    static Json write(qint64 value) { return Json(static_cast<std::int64_t>(value)); }
-    static QString text(qint64 value) { return QString::number(value); }
-};
-
-struct DoubleCodec {
-    static double read(const JsonRecordReader& reader, const char* key) {
-        const Json& raw = reader.value(key);
-        if (raw.is_number()) return raw.get<double>();
-        if (raw.is_string()) {
-            if (const auto number = parseRealNumber(fromStd(raw.get_ref<const std::string&>()).trimmed())) {
-                return *number;
-            }
-        }
-        failValue(key, QStringLiteral("expected a number, found ") + jsonTextForm(raw));
-    }
-    static Json write(double value) { return Json(value); }
-    static QString text(double value) { return doubleTextForm(value); }
-};
-
-struct TextCodec {
-    static QString read(const JsonRecordReader& reader, const char* key) { return *reader.optionalText(key); }
-    static Json write(const QString& value) { return Json(toStd(value)); }
-    static QString text(const QString& value) { return value; }
-};
+// ---- The settings' own codecs (the shared ones and their contract: models/record_mapping.h) --
+// A value a codec writes as null is left out of the settings file.
 
 // A folder is its path text; a stored value that is no text is no folder (not a failure).
-struct FolderCodec {
-    static std::optional<QString> read(const JsonRecordReader& reader, const char* key) {
-        return DirectoryHook::read(reader.value(key));
-    }
-    static Json write(const std::optional<QString>& value) { return DirectoryHook::write(value); }
-    static QString text(const std::optional<QString>& value) { return value.value_or(QStringLiteral("null")); }
-};
-
-struct TextListCodec {
-    static QStringList read(const JsonRecordReader& reader, const char* key) {
-        const QList<QString> items = reader.list<QString>(key, [](const Json& element) {
-            if (element.is_null()) throw RecordMappingException(QStringLiteral("a list element is null"));
-            return jsonTextForm(element);
-        });
-        return QStringList(items);
-    }
-    static Json write(const QStringList& value) {
-        Json list = Json::array();
-        for (const QString& item : value) list.push_back(toStd(item));
-        return list;
-    }
-    static QString text(const QStringList& value) {
-        return QLatin1Char('[') + value.join(QStringLiteral(", ")) + QLatin1Char(']');
-    }
-};
+using FolderCodec = HookCodec<DirectoryHook, std::optional<QString>>;
 
 template <class E>
 struct EnumCodec {
     static E read(const JsonRecordReader& reader, const char* key) {
         const Json& raw = reader.value(key);
         if (const auto member = tryDecodeEnum<E>(raw)) return *member;
-        failValue(key, jsonTextForm(raw) + QStringLiteral(" names no member of ") +
-                           QString::fromLatin1(EnumTable<E>::typeName));
+        reader.fail(key, jsonTextForm(raw) + QStringLiteral(" names no member of ") +
+                             QString::fromLatin1(EnumTable<E>::typeName));
     }
     static Json write(E value) { return encodeEnum(value); }
     static QString text(E value) { return enumText(value); }
@@ -233,28 +160,21 @@ struct HalyxToolsCodec {
         if (raw.is_string() && HalyxToolsMapper::encode(tool) == fromStd(raw.get_ref<const std::string&>())) {
             return tool;
         }
-        failValue(key, jsonTextForm(raw) + QStringLiteral(" names no member of HalyxTools"));
+        reader.fail(key, jsonTextForm(raw) + QStringLiteral(" names no member of HalyxTools"));
     }
     static Json write(HalyxTools value) { return Json(toStd(HalyxToolsMapper::encode(value))); }
     static QString text(HalyxTools value) { return toString(value); }
 };
 
-// A nested record kept as its JSON object, unchanged.
-struct ObjectCodec {
-    static Json read(const JsonRecordReader& reader, const char* key) { return requireObject(reader, key); }
-    static Json write(const Json& value) { return value; }
-    static QString text(const Json& value) { return jsonText(value); }
-};
-
 struct GridStateCodec : ObjectCodec {
     static Json read(const JsonRecordReader& reader, const char* key) {
-        Json state = withDefaults(requireObject(reader, key), ownerGridStateDefaults());
+        Json state = withDefaults(ObjectCodec::requireObject(reader, key), ownerGridStateDefaults());
         Json& grouping = state["groupingSetting"];
         if (grouping.is_null()) return state;
-        if (!grouping.is_object()) failValue(key, QStringLiteral("groupingSetting is not an object"));
+        if (!grouping.is_object()) reader.fail(key, QStringLiteral("groupingSetting is not an object"));
         const auto groupedBy = grouping.find("currentGroupedByKey");
         if (groupedBy == grouping.end() || groupedBy->is_null()) {
-            failValue(key, QStringLiteral("groupingSetting has no currentGroupedByKey"));
+            reader.fail(key, QStringLiteral("groupingSetting has no currentGroupedByKey"));
         }
         grouping = withDefaults(grouping, ownerGroupingDefaults());
         return state;
@@ -264,14 +184,14 @@ struct GridStateCodec : ObjectCodec {
 template <Json (*Defaults)()>
 struct DefaultedObjectCodec : ObjectCodec {
     static Json read(const JsonRecordReader& reader, const char* key) {
-        return withDefaults(requireObject(reader, key), Defaults());
+        return withDefaults(ObjectCodec::requireObject(reader, key), Defaults());
     }
 };
 
 // The reference selector's options: `enabledParserIds` is a set that keeps its order.
 struct ReferencedAssetsCodec : ObjectCodec {
     static Json read(const JsonRecordReader& reader, const char* key) {
-        const Json& stored = requireObject(reader, key);
+        const Json& stored = ObjectCodec::requireObject(reader, key);
         const JsonRecordReader config(stored, "ReferencedAssetsSelectorConfig");
         QStringList ids;
         try {
@@ -282,7 +202,7 @@ struct ReferencedAssetsCodec : ObjectCodec {
                 if (!ids.contains(id)) ids.append(id);
             }
         } catch (const std::exception& error) {
-            failValue(key, QString::fromUtf8(error.what()));
+            reader.fail(key, QString::fromUtf8(error.what()));
         }
         Json result = Json::object();
         result["enabledParserIds"] = TextListCodec::write(ids);
@@ -299,7 +219,7 @@ struct ReferencedAssetsCodec : ObjectCodec {
 struct FilterGroupsCodec : ObjectCodec {
     static Json read(const JsonRecordReader& reader, const char* key) {
         Json groups = Json::object();
-        for (const auto& [name, entry] : requireObject(reader, key).items()) {
+        for (const auto& [name, entry] : ObjectCodec::requireObject(reader, key).items()) {
             if (!entry.is_object()) {
                 Fimber::w(QStringLiteral("Ignoring the saved filter group \"") + fromStd(name) +
                           QStringLiteral("\": it is not an object."));
@@ -323,29 +243,14 @@ struct NavOrderCodec {
         for (const Json& entry : value) list.push_back(entry);
         return list;
     }
-    static QString text(const QList<Json>& value) { return jsonText(write(value)); }
-};
-
-// A field that may be absent.
-template <class Codec>
-struct Optional {
-    static auto read(const JsonRecordReader& reader, const char* key) {
-        return std::optional(Codec::read(reader, key));
-    }
-    template <class T>
-    static Json write(const std::optional<T>& value) {
-        return value ? Codec::write(*value) : Json(nullptr);
-    }
-    template <class T>
-    static QString text(const std::optional<T>& value) {
-        return value ? Codec::text(*value) : QStringLiteral("null");
-    }
+    static QString text(const QList<Json>& value) { return fromStd(write(value).dump()); }
 };
 
 // Every field in declaration order, with its key and codec: the one list that the JSON form,
 // the text form and the hash follow.
+struct SettingsFields {
 template <class Visit>
-void forEachField(Visit&& visit) {
+static void forEach(Visit&& visit) {
     using S = Settings;
     visit("gameDir", &S::gameDir, FolderCodec{});
     visit("gameCoreDir", &S::gameCoreDir, FolderCodec{});
@@ -458,6 +363,7 @@ void forEachField(Visit&& visit) {
     visit("vramEstimatorEnabledModsOnly", &S::vramEstimatorEnabledModsOnly, BoolCodec{});
     visit("codexEnabledModsOnly", &S::codexEnabledModsOnly, BoolCodec{});
 }
+};
 
 }  // namespace
 
@@ -475,22 +381,22 @@ Settings Settings::fromJson(const Json& map) {
 Settings Settings::fromJsonNotingLosses(const Json& map, QStringList& dropped) {
     const JsonRecordReader reader(map, "Settings");
     Settings settings;
+    std::set<std::string_view> unread;
+    readFieldsKeepingDefaults<SettingsFields>(reader, settings, [&](const char* key, const std::exception& error) {
+        // One bad value costs that setting only, never the user's other settings.
+        Fimber::w(QStringLiteral("Settings field \"") + QString::fromLatin1(key) +
+                      QStringLiteral("\" could not be read; using its default."),
+                  error);
+        unread.insert(key);
+    });
     std::set<std::string_view> fields;
-    forEachField([&](const char* key, auto member, auto codec) {
+    SettingsFields::forEach([&](const char* key, auto member, auto codec) {
         fields.insert(key);
         const Json& stored = reader.value(key);
         if (stored.is_null()) return;
-        try {
-            settings.*member = decltype(codec)::read(reader, key);
-        } catch (const std::exception& error) {
-            // One bad value costs that setting only, never the user's other settings.
-            Fimber::w(QStringLiteral("Settings field \"") + QString::fromLatin1(key) +
-                          QStringLiteral("\" could not be read; using its default."),
-                      error);
+        if (unread.contains(key) || !keepsEveryMember(stored, decltype(codec)::write(settings.*member))) {
             dropped << QString::fromLatin1(key);
-            return;
         }
-        if (!keepsEveryMember(stored, decltype(codec)::write(settings.*member))) dropped << QString::fromLatin1(key);
     });
     for (const auto& [key, value] : map.items()) {
         if (!value.is_null() && !fields.contains(key)) dropped << fromStd(key);
@@ -498,22 +404,10 @@ Settings Settings::fromJsonNotingLosses(const Json& map, QStringList& dropped) {
     return settings;
 }
 
-Json toJson(const Settings& settings) {
-    Json map = Json::object();
-    forEachField([&](const char* key, auto member, auto codec) {
-        Json value = decltype(codec)::write(settings.*member);
-        if (!value.is_null()) map[key] = std::move(value);
-    });
-    return map;
-}
+Json toJson(const Settings& settings) { return writeFields<SettingsFields>(settings, FieldsWithoutValue::leftOut); }
 
 QString Settings::toString() const {
-    QStringList fields;
-    fields.reserve(fieldCount);
-    forEachField([&](const char* key, auto member, auto codec) {
-        fields << QString::fromLatin1(key) + QStringLiteral(": ") + decltype(codec)::text(this->*member);
-    });
-    return QStringLiteral("Settings(") + fields.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("Settings(") + fieldsText<SettingsFields>(*this) + QLatin1Char(')');
 }
 
 size_t qHash(const Settings& settings, size_t seed) {

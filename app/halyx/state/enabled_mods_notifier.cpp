@@ -53,7 +53,7 @@ void EnabledModsNotifier::refreshEnabledMods() {
 QCoro::Task<> EnabledModsNotifier::refresh() {
     // Suspends on this notifier's lock and file: the container must outlive it.
     const ProviderComputationHold hold = container().holdWhileRunning();
-    const std::weak_ptr<int> alive = alive_;
+    const LifetimeToken alive = lifetimeToken();
     auto locking = lock_.lock();
     const AsyncMutex::Guard guard = co_await locking;
     if (alive.expired() || !ref_) co_return;
@@ -105,11 +105,11 @@ void EnabledModsNotifier::ensurePoll(const QString& file) {
     poll_.emplace();
     // Both run until the channel closes.
     pollFileForModification(file, *poll_, static_cast<int>(pollInterval_.count()));
-    forwardPollEvents(*poll_, alive_, this);
+    forwardPollEvents(*poll_, lifetimeToken(), this);
 }
 
 QCoro::Task<> EnabledModsNotifier::forwardPollEvents(Channel<std::optional<QString>> events,
-                                                     std::weak_ptr<int> alive, EnabledModsNotifier* notifier) {
+                                                     LifetimeToken alive, EnabledModsNotifier* notifier) {
     while (true) {
         auto receiving = events.receive();
         const std::optional<std::optional<QString>> event = co_await receiving;

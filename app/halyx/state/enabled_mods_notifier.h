@@ -57,7 +57,7 @@ private:
     void ensurePoll(const QString& file);
     void closePoll();
     void publish(EnabledMods content);
-    static QCoro::Task<> forwardPollEvents(Channel<std::optional<QString>> events, std::weak_ptr<int> alive,
+    static QCoro::Task<> forwardPollEvents(Channel<std::optional<QString>> events, LifetimeToken alive,
                                            EnabledModsNotifier* notifier);
 
     const OptionalPathProvider& modsFolder_;
@@ -66,7 +66,6 @@ private:
     std::optional<EnabledMods> held_;
     AsyncMutex lock_;
     std::optional<Channel<std::optional<QString>>> poll_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // "EnabledMods(enabledMods: {a, b})".

@@ -25,34 +25,18 @@ QCoro::Task<ModsMetadata> ModMetadataStore::build(Ref& ref) {
     auto reading = GenericSettingsAsyncNotifier<ModsMetadata>::build(ref);
     ModsMetadata loaded = co_await reading;
     Fimber::d(QStringLiteral("Read metadata in ") + QString::number(timer.elapsed()) + QStringLiteral("ms."));
-
-    if (!listeningToZuliIds_) {
-        listeningToZuliIds_ = true;
-        std::weak_ptr<int> alive = alive_;
-        zuliIdsSubscription_ = container().listen(
-            inputs_.zuliIds,
-            [this, alive](const std::optional<QStringList>&, const QStringList&) {
-                if (!alive.expired()) fillIn();
-            },
-            [](std::exception_ptr error) { Fimber::w(QStringLiteral("Installed variants unavailable"), error); });
-    }
-    // Applied once this build's state is the store's: an update set before would be replaced
-    // by it.
-    fillInAfterBuild();
     co_return loaded;
 }
 
-QCoro::Task<> ModMetadataStore::fillInAfterBuild() {
-    std::weak_ptr<int> alive = alive_;
-    try {
-        auto built = future();
-        co_await built;
-    } catch (...) {
-        co_return;
-    }
-    if (alive.expired()) co_return;
-    auto filling = fillIn();
-    co_await filling;
+void ModMetadataStore::afterFirstBuild() {
+    const LifetimeToken alive = lifetimeToken();
+    zuliIdsSubscription_ = container().listen(
+        inputs_.zuliIds,
+        [this, alive](const std::optional<QStringList>&, const QStringList&) {
+            if (!alive.expired()) fillIn();
+        },
+        [](std::exception_ptr error) { Fimber::w(QStringLiteral("Installed variants unavailable"), error); });
+    fillIn();
 }
 
 QCoro::Task<> ModMetadataStore::fillIn() {

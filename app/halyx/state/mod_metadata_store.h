@@ -60,12 +60,13 @@ protected:
     }
     ModsMetadata createDefaultState() override { return {}; }
 
+    // Listens to the installed variants and fills the entries in: an update made inside the
+    // build would be replaced by the build's own state.
+    void afterFirstBuild() override;
+
 private:
-    QCoro::Task<> fillInAfterBuild();
     QCoro::Task<> fillIn();
 
     Inputs inputs_;
     ProviderSubscription zuliIdsSubscription_;
-    bool listeningToZuliIds_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

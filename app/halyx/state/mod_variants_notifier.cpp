@@ -176,7 +176,7 @@ void ModVariantsNotifier::filesChanged(const QStringList& files) {
     for (const QString& file : files) {
         if (!pendingChanges_.contains(file)) pendingChanges_.append(file);
     }
-    std::weak_ptr<int> alive = alive_;
+    const LifetimeToken alive = lifetimeToken();
     debouncer_.schedule([this, alive]() -> QCoro::Task<> {
         if (alive.expired()) co_return;
         // A retired container keeps this notifier until the reload ended.

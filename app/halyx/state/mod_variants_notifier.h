@@ -101,8 +101,6 @@ private:
     // The changes seen since the debouncer last ran its action.
     QStringList pendingChanges_;
     ModListCache cache_;
-    // Ends with the notifier, so detached work can tell that it is gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // Reads the candidate folders into variants, skipping those without a descriptor: the scan's

@@ -1,5 +1,6 @@
 #include "mod_manager/install/batch_pre_scanner.h"
 
+#include "compression/archive_file_names.h"
 #include "l10n/app_localizations.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/files/file_helpers.h"
@@ -28,14 +29,6 @@ QString lastSegment(const QString& path) {
 }
 
 }  // namespace
-
-bool isSupportedArchiveName(const QString& path) {
-    const QString lower = path.toLower();
-    for (const char* ending : {".zip", ".7z", ".rar", ".tar", ".gz", ".bz2"}) {
-        if (lower.endsWith(QLatin1String(ending))) return true;
-    }
-    return false;
-}
 
 bool isModInfoCandidate(const QString& path) {
     if (!path.contains(QLatin1String("mod_info.json"), Qt::CaseInsensitive)) return false;
@@ -86,7 +79,7 @@ QCoro::Task<void> BatchPreScanner::scanArchive(std::shared_ptr<BatchEntry> entry
             filePaths = co_await listing;
             installSource = directory;
         } else if (info.isFile()) {
-            if (!isSupportedArchiveName(source)) {
+            if (!hasArchiveFileEnding(source)) {
                 failEntry(*entry, appText("install.scan.notArchive"_msg));
                 co_return;
             }

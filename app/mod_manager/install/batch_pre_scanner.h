@@ -31,8 +31,6 @@ private:
     QList<ModVariant> installedVariants_;
 };
 
-// Whether the path names an archive format the installer takes (by its ending, any case).
-bool isSupportedArchiveName(const QString& path);
 // Whether a listed path may hold a mod_info.json: it contains the name anywhere (any case) and
 // its file name does not start with "." or "_" (hidden copies made by other systems).
 bool isModInfoCandidate(const QString& path);

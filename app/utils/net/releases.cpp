@@ -1,5 +1,6 @@
 #include "utils/net/releases.h"
 
+#include "utils/store/atomic_write.h"
 #include "utils/files/file_system_exception.h"
 
 #include <QCryptographicHash>
@@ -193,7 +194,6 @@ QString downloadFileName(const QByteArray& contentDisposition, const QUrl& url) 
 QCoro::Task<QString> downloadFile(QString url, QString destinationFolder, HttpProgressCallback onProgress,
                                   std::optional<QString> expectedDigest) {
     std::exception_ptr failure;
-    QString partPath;
     try {
         const QUrl parsed = parseWebAddress(url);
         const std::optional<QByteArray> expectedHash =
@@ -206,7 +206,8 @@ QCoro::Task<QString> downloadFile(QString url, QString destinationFolder, HttpPr
         // Always a checking client: the insecure-connection setting never applies here.
         const NetworkAccessManagerPtr manager = makePlainNetworkAccessManager();
         const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(manager->get(QNetworkRequest(parsed)));
-        QFile file;
+        // Goes with this block: a download that did not complete leaves no part file behind.
+        std::optional<AtomicFileWriter> file;
         QString finalPath;
         QCryptographicHash hash(QCryptographicHash::Sha256);
         qint64 received = 0;
@@ -222,44 +223,28 @@ QCoro::Task<QString> downloadFile(QString url, QString destinationFolder, HttpPr
             const QString name = downloadFileName(head.rawHeader("Content-Disposition"), parsed);
             if (name.isEmpty()) throw HttpException(QStringLiteral("No file name to save the download under"));
             finalPath = folder.absoluteFilePath(name);
-            partPath = finalPath + QStringLiteral(".part");
-            file.setFileName(partPath);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                throw FileSystemException(QStringLiteral("Cannot write the download: ") + file.errorString(), partPath);
-            }
+            file.emplace(finalPath, finalPath + QStringLiteral(".part"));
         };
         handlers.onPiece = [&](const QByteArray& piece) {
             received += piece.size();
-            if (file.write(piece) != piece.size()) {
-                throw FileSystemException(QStringLiteral("Cannot write the download: ") + file.errorString(), partPath);
-            }
+            file->write(piece);
             hash.addData(piece);
             if (onProgress) onProgress(received, total);
         };
         co_await streamReply(reply.get(), std::move(handlers));
 
-        if (!file.flush()) {
-            throw FileSystemException(QStringLiteral("Cannot write the download: ") + file.errorString(), partPath);
-        }
-        file.close();
         if (expectedHash && hash.result() != *expectedHash) {
             throw DigestMismatchException(
                 QStringLiteral("The downloaded file %1 does not match its digest (expected sha256:%2, got sha256:%3).")
                     .arg(QFileInfo(finalPath).fileName(), QString::fromLatin1(expectedHash->toHex()),
                          QString::fromLatin1(hash.result().toHex())));
         }
-        if (QFile::exists(finalPath) && !QFile::remove(finalPath)) {
-            throw FileSystemException(QStringLiteral("Cannot replace the existing file."), finalPath);
-        }
-        if (!QFile::rename(partPath, finalPath)) {
-            throw FileSystemException(QStringLiteral("Cannot move the finished download into place."), finalPath);
-        }
+        file->commit();
         Fimber::d(QStringLiteral("File downloaded successfully: %1 from %2.").arg(finalPath, url));
         co_return finalPath;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!partPath.isEmpty()) QFile::remove(partPath);
     const LoggedError error(failure);
     Fimber::d(QStringLiteral("Error downloading file: %1 from %2").arg(error.text(), url), error);
     std::rethrow_exception(failure);

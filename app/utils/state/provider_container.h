@@ -521,6 +521,9 @@ protected:
         return this->assignValue(AsyncValue<T>::loading(std::move(previous)));
     }
 
+    // The result of the current computation has just become the value.
+    virtual void computationTaken(bool /*hasData*/) {}
+
     // Replaces the value from outside a computation (a notifier's setState).
     void replace(AsyncValue<T> value) {
         const QString before = this->describeForObserver();
@@ -552,6 +555,7 @@ private:
     }
 
     void finish(quint64 generation, AsyncValue<T> result) {
+        const bool hasData = result.hasData();
         if (result.hasError()) {
             if (const auto& stored = this->storedValue(); stored && stored->hasValue()) {
                 result = AsyncValue<T>::error(result.errorPointer(), stored->optionalValue());
@@ -561,9 +565,10 @@ private:
             completedDuringStart_ = true;
             startChanged_ = this->assignValue(std::move(result));
             wakeWaiters();
-            return;
+        } else {
+            replace(std::move(result));
         }
-        replace(std::move(result));
+        computationTaken(hasData);
     }
 
     // Waiters resume from the event loop, never inside a computation or a notification.
@@ -725,6 +730,20 @@ private:
     std::function<std::unique_ptr<N>()> create_;
 };
 
+// Tells work that may outlive its notifier (a detached coroutine, a timer, a listener) whether
+// the notifier is still there: such work keeps a copy and asks before it touches the notifier
+// again. A copy never keeps the notifier alive.
+class LifetimeToken {
+public:
+    bool expired() const { return token_.expired(); }
+
+private:
+    template <class T>
+    friend class AsyncNotifier;
+    explicit LifetimeToken(std::weak_ptr<const void> token) : token_(std::move(token)) {}
+    std::weak_ptr<const void> token_;
+};
+
 // Base of asynchronous notifiers: build() is a task; the value is an AsyncValue.
 template <class T>
 class AsyncNotifier {
@@ -743,9 +762,19 @@ public:
 protected:
     ProviderContainer& container() const { return *container_; }
 
+    // Expires before any part of this notifier goes, its own members included.
+    LifetimeToken lifetimeToken() const { return LifetimeToken(alive_); }
+
+    // Runs once, from the event loop, when the value of a build has first become the state (a
+    // failed build does not count; later builds do not run it again), and never after the
+    // notifier went. What must start from the loaded state goes here: an update made inside
+    // the build would be replaced by the build's own value.
+    virtual void afterFirstBuild() {}
+
 private:
     template <class N>
     friend class AsyncNotifierNode;
+    std::shared_ptr<const char> alive_ = std::make_shared<char>(0);
     ProviderContainer* container_ = nullptr;
     std::function<const AsyncValue<T>&()> read_;
     std::function<void(AsyncValue<T>)> replace_;
@@ -779,6 +808,8 @@ public:
             };
         }
     }
+    // Work the notifier left running sees it gone before any of its members goes.
+    ~AsyncNotifierNode() override { baseOfNotifier().alive_.reset(); }
     N& notifierObject() { return *notifier_; }
 
 protected:
@@ -795,9 +826,27 @@ protected:
         this->inStart_ = false;
         return changed;
     }
+    void computationTaken(bool hasData) override {
+        if (!hasData || firstBuildTaken_) return;
+        firstBuildTaken_ = true;
+        // From the event loop, as waiters resume: the value may have been taken inside a
+        // computation or a notification.
+        std::weak_ptr<ProviderNode> weak = this->weak_from_this();
+        QMetaObject::invokeMethod(
+            &this->container(),
+            [weak] {
+                if (auto node = std::static_pointer_cast<AsyncNotifierNode>(weak.lock())) {
+                    node->baseOfNotifier().afterFirstBuild();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 
 private:
+    AsyncNotifier<T>& baseOfNotifier() { return *notifier_; }
+
     std::unique_ptr<N> notifier_;
+    bool firstBuildTaken_ = false;
 };
 
 template <class N>

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -140,12 +142,18 @@ std::optional<mode_t> existingMode(const QString& path) {
     return status.st_mode;
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes, const QString& temporaryPath, bool replace) {
+// The temporary file of a write to `path`, with the permission bits of the file it replaces.
+std::unique_ptr<TemporaryFile> temporaryFor(const QString& path, const QString& temporaryPath) {
     const QString target = resolvedTarget(path);
-    TemporaryFile temporary(target, temporaryPath);
-    if (const std::optional<mode_t> mode = existingMode(target)) temporary.setPermissions(*mode);
-    temporary.write(bytes.constData(), bytes.size());
-    return temporary.moveIntoPlace(replace);
+    auto temporary = std::make_unique<TemporaryFile>(target, temporaryPath);
+    if (const std::optional<mode_t> mode = existingMode(target)) temporary->setPermissions(*mode);
+    return temporary;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, const QString& temporaryPath, bool replace) {
+    const std::unique_ptr<TemporaryFile> temporary = temporaryFor(path, temporaryPath);
+    temporary->write(bytes.constData(), bytes.size());
+    return temporary->moveIntoPlace(replace);
 }
 
 // Closes the descriptor when it goes.
@@ -200,33 +208,55 @@ void copyFileAtomically(const QString& source, const QString& target) {
     temporary.moveIntoPlace(true);
 }
 
-namespace {
-
-// The same link (its target text unchanged) at `target`, through a temporary name.
 void copyLinkAtomically(const QString& source, const QString& target) {
-    const QByteArray link = QFile::encodeName(source);
     QByteArray pointsTo(PATH_MAX, Qt::Uninitialized);
-    const ssize_t length = ::readlink(link.constData(), pointsTo.data(), static_cast<std::size_t>(pointsTo.size()));
+    const ssize_t length = ::readlink(QFile::encodeName(source).constData(), pointsTo.data(),
+                                      static_cast<std::size_t>(pointsTo.size()));
     if (length < 0) {
         const int code = errno;
         throw FileSystemException(QStringLiteral("Reading the link failed: ") + systemMessage(code), source, code);
     }
     pointsTo.truncate(length);
-    const QByteArray temporary = QFile::encodeName(target + QStringLiteral(".link-tmp"));
-    ::unlink(temporary.constData());
-    if (::symlink(pointsTo.constData(), temporary.constData()) != 0) {
-        const int code = errno;
-        if (code == ENOSPC || code == EDQUOT) {
-            throw DiskFullException(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), code);
-        }
+    QByteArray temporary;
+    int code = EEXIST;
+    // A name of its own, as for a file: two writers never take each other's temporary link.
+    for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
+        temporary = QFile::encodeName(uniqueTemporaryPath(target));
+        code = ::symlink(pointsTo.constData(), temporary.constData()) == 0 ? 0 : errno;
+    }
+    if (code != 0) {
+        if (isDiskFull(code)) throw DiskFullException(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), code);
         throw FileSystemException(QStringLiteral("Creating the link failed: ") + systemMessage(code), target, code);
     }
     if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int code = errno;
+        code = errno;
         ::unlink(temporary.constData());
-        throw FileSystemException(QStringLiteral("Moving the link into place failed: ") + systemMessage(code), target, code);
+        throw FileSystemException(QStringLiteral("Moving the link into place failed: ") + systemMessage(code), target,
+                                  code);
     }
 }
+
+struct AtomicFileWriter::Temporary {
+    std::unique_ptr<TemporaryFile> file;
+};
+
+AtomicFileWriter::AtomicFileWriter(const QString& path, const QString& temporaryPath)
+    : temporary_(std::make_unique<Temporary>(Temporary{temporaryFor(path, temporaryPath)})) {}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::write(const QByteArray& piece) {
+    if (!temporary_->file) throw std::logic_error("The file was already put in place.");
+    temporary_->file->write(piece.constData(), piece.size());
+}
+
+void AtomicFileWriter::commit() {
+    if (!temporary_->file) throw std::logic_error("The file was already put in place.");
+    const std::unique_ptr<TemporaryFile> file = std::move(temporary_->file);
+    file->moveIntoPlace(true);
+}
+
+namespace {
 
 // Copies into place (a link as a link), then deletes the original: a rename to another file
 // system. The target is never half-written; a failed copy leaves the original where it was.

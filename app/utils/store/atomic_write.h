@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 // The file system that holds `folder` has no space left (or the user's quota there is used
 // up). Its message says so and names the folder (and the file being written, when given).
 class DiskFullException : public FileSystemException {
@@ -38,6 +40,30 @@ bool writeNewFileAtomically(const QString& path, const QByteArray& bytes);
 // Copies `source` to `target` the same way: the target is replaced only by a complete copy,
 // with the source's permission bits. A link as `source` is followed.
 void copyFileAtomically(const QString& source, const QString& target);
+
+// Puts a link at `target` that points where the link `source` points (its text unchanged),
+// replacing what is there in one step.
+void copyLinkAtomically(const QString& source, const QString& target);
+
+// writeFileAtomically for content that arrives in pieces (a download): each piece is written
+// to the temporary file as it comes, and commit() puts the file in place. A writer that goes
+// without having committed removes its temporary file; the old file stays as it was.
+class AtomicFileWriter {
+public:
+    // Creates the temporary file; `temporaryPath` as for writeFileAtomically.
+    explicit AtomicFileWriter(const QString& path, const QString& temporaryPath = {});
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(const QByteArray& piece);
+    // Flushed to disk, closed, then renamed over the file. Once only.
+    void commit();
+
+private:
+    struct Temporary;
+    std::unique_ptr<Temporary> temporary_;
+};
 
 // Renames a file, copying it and deleting the original when a plain rename cannot (another
 // drive). Creates the target's folder. Renaming onto the same file, however written, does

@@ -1,5 +1,6 @@
 #include "halyx/links/dropped_items.h"
 
+#include "compression/archive_file_names.h"
 #include "support/test_support.h"
 #include "utils/recorded_log.h"
 
@@ -27,10 +28,10 @@ TEST(DroppedItems, FileAddressesBecomeEntitiesAndWebAddressesLinks) {
 
 TEST(DroppedItems, ArchiveExtensionsInAnyCase) {
     for (const char* name : {"a.zip", "a.7z", "a.rar", "a.tar", "a.tar.gz", "a.bz2", "A.ZIP", "mod.7Z", "x.Rar"}) {
-        EXPECT_TRUE(hasInstallableArchiveExtension(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(hasArchiveFileEnding(QString::fromUtf8(name))) << name;
     }
     for (const char* name : {"starsector.log", "a.zip.txt", "readme", "mod_info.json", "a.xz", "zip"}) {
-        EXPECT_FALSE(hasInstallableArchiveExtension(QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(hasArchiveFileEnding(QString::fromUtf8(name))) << name;
     }
 }
 

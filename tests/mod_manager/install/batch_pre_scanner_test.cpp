@@ -1,5 +1,6 @@
 #include "mod_manager/install/batch_pre_scanner.h"
 
+#include "compression/archive_file_names.h"
 #include "compression/seven_zip.h"
 #include "mod_manager/install_test_support.h"
 
@@ -150,7 +151,7 @@ TEST(BatchPreScannerRules, CandidateNamesAndArchiveEndings) {
              {QStringLiteral("a.zip"), true}, {QStringLiteral("A.ZIP"), true}, {QStringLiteral("a.7z"), true},
              {QStringLiteral("a.tar.gz"), true}, {QStringLiteral("a.rar"), true}, {QStringLiteral("a.jar"), false},
              {QStringLiteral("a.tar.xz"), false}}) {
-        EXPECT_EQ(isSupportedArchiveName(name), expected) << name.toStdString();
+        EXPECT_EQ(hasArchiveFileEnding(name), expected) << name.toStdString();
     }
 }
 

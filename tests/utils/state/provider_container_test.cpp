@@ -1,5 +1,7 @@
 #include "utils/state/provider_container.h"
 
+#include "utils/state/completer.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -313,4 +315,118 @@ TEST(ProviderContainer, ACustomNewsRuleSeesChangesThatEqualityMisses) {
     container.notifier(detail).set(2);
     container.notifier(detail).set(3);
     EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+}
+
+namespace {
+
+// What a notifier left behind saw: its builds wait for the test, and it starts work that may
+// outlive it, as the stores do.
+struct LifetimeRecord {
+    Completer<int> buildGate;
+    // The state's data each time afterFirstBuild ran (-1: it had none).
+    std::vector<int> hookSaw;
+    int lateWorkRan = 0;
+    int lateWorkDropped = 0;
+    std::optional<bool> tokenExpiredWhileAMemberWent;
+};
+
+class LifetimeNotifier final : public AsyncNotifier<int> {
+public:
+    explicit LifetimeNotifier(LifetimeRecord& record) : record_(record), witness_{lifetimeToken(), record} {}
+
+    QCoro::Task<int> build(Ref&) override {
+        const Completer<int> gate = record_.buildGate;
+        auto waiting = gate.future();
+        const int value = co_await waiting;
+        co_return value;
+    }
+
+    // Detached, as a store's follow-up work is: runs once `gate` opens.
+    void startLateWork(Completer<> gate) { lateWork(lifetimeToken(), this, std::move(gate), record_); }
+
+protected:
+    void afterFirstBuild() override {
+        const int* value = state().valueOrNull();
+        record_.hookSaw.push_back(state().hasData() && value ? *value : -1);
+    }
+
+private:
+    static QCoro::Task<> lateWork(LifetimeToken alive, LifetimeNotifier* self, Completer<> gate,
+                                  LifetimeRecord& record) {
+        auto waiting = gate.future();
+        co_await waiting;
+        if (alive.expired()) {
+            ++record.lateWorkDropped;
+            co_return;
+        }
+        ++self->lateWorkDone_;
+        ++record.lateWorkRan;
+    }
+
+    // A member that tells, as it goes, whether work left running could already see the end.
+    struct Witness {
+        LifetimeToken token;
+        LifetimeRecord& record;
+        ~Witness() { record.tokenExpiredWhileAMemberWent = token.expired(); }
+    };
+
+    LifetimeRecord& record_;
+    int lateWorkDone_ = 0;
+    Witness witness_;
+};
+
+}  // namespace
+
+TEST(ProviderContainer, AfterFirstBuildRunsOnceWhenTheFirstGoodBuildIsTheState) {
+    ProviderContainer container;
+    LifetimeRecord record;
+    AsyncNotifierProvider<LifetimeNotifier> notifier(QStringLiteral("lifetime"),
+                                                     [&record] { return std::make_unique<LifetimeNotifier>(record); });
+    auto subscription = container.listen(notifier, [](const AsyncValue<int>&) {}, [](std::exception_ptr) {});
+
+    // A failed build is no first build.
+    record.buildGate.completeError(std::make_exception_ptr(std::runtime_error("unreadable")));
+    ASSERT_TRUE(runUntil([&] { return container.read(notifier).hasError(); }));
+
+    record.buildGate = Completer<int>();
+    container.invalidate(notifier);
+    record.buildGate.complete(5);
+    ASSERT_TRUE(runUntil([&] { return !record.hookSaw.empty(); }));
+    EXPECT_EQ(record.hookSaw, std::vector<int>{5});
+
+    // Later builds do not run it again: a marker queued once the next value is there comes
+    // after where the hook would have been queued.
+    record.buildGate = Completer<int>();
+    container.invalidate(notifier);
+    record.buildGate.complete(7);
+    ASSERT_TRUE(runUntil([&] {
+        const int* value = container.read(notifier).valueOrNull();
+        return container.read(notifier).hasData() && value && *value == 7;
+    }));
+    bool marker = false;
+    QMetaObject::invokeMethod(&container, [&marker] { marker = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(runUntil([&] { return marker; }));
+    EXPECT_EQ(record.hookSaw, std::vector<int>{5});
+}
+
+TEST(ProviderContainer, WorkANotifierLeftRunningSeesItGoneBeforeAnyOfItsMembersGoes) {
+    LifetimeRecord record;
+    AsyncNotifierProvider<LifetimeNotifier> notifier(QStringLiteral("lifetime"),
+                                                     [&record] { return std::make_unique<LifetimeNotifier>(record); });
+    auto container = std::make_unique<ProviderContainer>();
+    record.buildGate.complete(1);
+    EXPECT_EQ(waitForTask(container->future(notifier)), 1);
+
+    Completer<> whileThere;
+    Completer<> afterItWent;
+    container->notifier(notifier).startLateWork(whileThere);
+    container->notifier(notifier).startLateWork(afterItWent);
+    whileThere.complete();
+    ASSERT_TRUE(runUntil([&] { return record.lateWorkRan == 1; }));
+
+    container.reset();
+    EXPECT_EQ(record.tokenExpiredWhileAMemberWent, std::optional<bool>(true));
+    afterItWent.complete();
+    ASSERT_TRUE(runUntil([&] { return record.lateWorkDropped == 1; }));
+    EXPECT_EQ(record.lateWorkRan, 1);
 }

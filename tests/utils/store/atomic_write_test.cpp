@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -85,6 +86,39 @@ TEST_F(AtomicWrite, ACopyKeepsTheSourcesBytesAndPermissions) {
     EXPECT_EQ(entries(path(QStringLiteral("to"))), QStringList{QStringLiteral("big.bin")});
 }
 
+TEST_F(AtomicWrite, PiecesArePutInPlaceOnlyByCommit) {
+    const QString file = writeFile(QStringLiteral("pack.zip"), "the earlier download");
+    {
+        AtomicFileWriter writer(file, file + QStringLiteral(".part"));
+        writer.write("cut ");
+        writer.write("off");
+        EXPECT_EQ(readBytes(file + QStringLiteral(".part")), "cut off");
+    }
+    EXPECT_EQ(readBytes(file), "the earlier download");
+    EXPECT_EQ(entries(path()), QStringList{QStringLiteral("pack.zip")});
+
+    AtomicFileWriter writer(file);
+    writer.write("whole ");
+    writer.write("file");
+    writer.commit();
+    EXPECT_EQ(readBytes(file), "whole file");
+    EXPECT_EQ(entries(path()), QStringList{QStringLiteral("pack.zip")});
+    EXPECT_THROW(writer.commit(), std::logic_error);
+}
+
+TEST_F(AtomicWrite, ALinkIsCopiedAsALinkOverWhatWasThere) {
+    writeFile(QStringLiteral("mods/real.txt"), "content");
+    const QString source = path(QStringLiteral("mods/pointer"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.txt"), source));
+    const QString target = writeFile(QStringLiteral("elsewhere/copy"), "a file in the way");
+
+    copyLinkAtomically(source, target);
+    // The same text: beside the copy it names a file of the copy's folder.
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(QFileInfo(target).symLinkTarget(), path(QStringLiteral("elsewhere/real.txt")));
+    EXPECT_EQ(entries(path(QStringLiteral("elsewhere"))), QStringList{QStringLiteral("copy")});
+}
+
 TEST_F(AtomicWrite, FailuresOtherThanAFullDiskCarryTheSystemsError) {
     try {
         writeFileAtomically(path(QStringLiteral("missing/store.json")), "x");
@@ -124,6 +158,12 @@ TEST_F(AtomicWrite, OnAFullDiskTheOldFileStaysAndTheErrorNamesTheFolder) {
         {"new file", 0,
          [&](const QString& target, const QString&) { writeNewFileAtomically(target + ".new", "new"); }},
         {"copy", 32 * 1024, [&](const QString& target, const QString& outside) { copyFileAtomically(outside, target); }},
+        {"in pieces", 32 * 1024,
+         [&](const QString& target, const QString&) {
+             AtomicFileWriter writer(target, target + ".part");
+             for (int i = 0; i < 8; ++i) writer.write(big.left(big.size() / 8));
+             writer.commit();
+         }},
     };
     const QString outside = writeFile(QStringLiteral("outside.bin"), big);
     for (const Case& c : cases) {

@@ -1,0 +1,79 @@
+# The layout of app/ in one place: which folders are user interface (halyx_app) and the
+# levels of the core folders (halyx_core). Included by app/CMakeLists.txt (and so seen by
+# tests/, which sorts its sources the same way) and by the include check
+# (check_include_levels.cmake).
+
+# The places of the user interface: these folders below app/ with everything under them ("."
+# is the root of app/ alone), and every folder named "ui" wherever it lies. The core logic
+# that the layout keeps among the shared widgets is listed apart; its own widgets go in a ui/
+# child.
+set(HALYX_UI_PLACES . ui toolbar onboarding widgets)
+set(HALYX_CORE_PLACES_AMONG_UI widgets/filter_engine widgets/smart_search)
+
+# The levels, lowest first. A folder includes only folders of its own level or below. A file
+# belongs to the longest folder prefix listed here; a core folder missing from the table fails
+# the check, so every new folder is placed on purpose.
+set(HALYX_LEVELS
+  "utils"
+  "utils/state utils/files utils/platform"
+  "utils/logging utils/store utils/net l10n halyx"
+  "starsector_json compression"
+  "models"
+  "catalog process_detection"
+  "utils/search utils/game starsector_json/merge"
+  "halyx/settings"
+  "halyx/state"
+  "themes mod_manager mod_records halyx/activity"
+  "halyx/shell"
+  "halyx/startup"
+  "mod_manager/install"
+  "halyx/links"
+  "widgets/filter_engine widgets/smart_search"
+)
+
+# Whether the file at `rel` (a path below app/, or the same path below tests/) is user
+# interface, by HALYX_UI_PLACES and HALYX_CORE_PLACES_AMONG_UI.
+function(halyx_is_ui_place rel out)
+  get_filename_component(folder "${rel}" DIRECTORY)
+  if(folder STREQUAL "")
+    set(folder ".")
+  endif()
+  set(is_ui FALSE)
+  if("/${folder}/" MATCHES "/ui/")
+    set(is_ui TRUE)
+  else()
+    foreach(place IN LISTS HALYX_UI_PLACES)
+      if(folder STREQUAL place OR (NOT place STREQUAL "." AND folder MATCHES "^${place}/"))
+        set(is_ui TRUE)
+      endif()
+    endforeach()
+    foreach(core IN LISTS HALYX_CORE_PLACES_AMONG_UI)
+      if(folder STREQUAL core OR folder MATCHES "^${core}/")
+        set(is_ui FALSE)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${is_ui} PARENT_SCOPE)
+endfunction()
+# The level index of a core file, by its longest listed folder prefix; -1 when none matches.
+function(halyx_level_of rel out_level out_folder)
+  set(best_level -1)
+  set(best_folder "")
+  set(best_length 0)
+  set(index 0)
+  foreach(group IN LISTS HALYX_LEVELS)
+    separate_arguments(folders UNIX_COMMAND "${group}")
+    foreach(folder IN LISTS folders)
+      string(LENGTH "${folder}/" length)
+      string(SUBSTRING "${rel}" 0 ${length} head)
+      if(head STREQUAL "${folder}/" AND length GREATER best_length)
+        set(best_level ${index})
+        set(best_folder ${folder})
+        set(best_length ${length})
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out_level} ${best_level} PARENT_SCOPE)
+  set(${out_folder} "${best_folder}" PARENT_SCOPE)
+endfunction()

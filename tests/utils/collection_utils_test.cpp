@@ -16,7 +16,7 @@ struct Mod {
     bool operator==(const Mod&) const = default;
 };
 
-QStringList namesOf(const QList<Mod>& mods) {
+QStringList modNames(const QList<Mod>& mods) {
     QStringList names;
     for (const Mod& mod : mods) names.append(mod.name);
     return names;
@@ -42,7 +42,7 @@ TEST(Collections, SortingByKeyPlacesMissingKeys) {
          {"a", "b1", "b2", "c", "none1", "none2"}},
         {"empty", sortedByButBetter(QList<Mod>{}, rank), {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(namesOf(c.sorted), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(modNames(c.sorted), c.expected) << c.what;
 }
 
 TEST(Collections, MaximaKeepTheEarliestOnTies) {
@@ -89,7 +89,7 @@ TEST(Collections, ShapingLists) {
     const auto byRank = associateBy(mods, [](const Mod& mod) { return *mod.rank; });
     EXPECT_EQ(byRank.size(), 2);
     EXPECT_EQ(byRank.value(1).name, "c");  // the later one wins
-    EXPECT_EQ(namesOf(distinctBy(mods, [](const Mod& mod) { return *mod.rank; })), (QStringList{"a", "b"}));
+    EXPECT_EQ(modNames(distinctBy(mods, [](const Mod& mod) { return *mod.rank; })), (QStringList{"a", "b"}));
 }
 
 TEST(Collections, RandomPicksAnElementAndRejectsEmpty) {

@@ -1,5 +1,7 @@
 # Shared build settings for every Halyx target.
 
+# Precompiled for every library and program: Qt's core types, the standard library, JSON and
+# coroutines, which more than half of the sources read through the record and state headers.
 set(HALYX_PCH_HEADERS
   <QtCore/QString>
   <QtCore/QStringList>
@@ -12,35 +14,36 @@ set(HALYX_PCH_HEADERS
   <QtCore/QFileInfo>
   <QtCore/QTimer>
   <QtCore/QDateTime>
-  <functional>
-  <memory>
-  <optional>
-  <vector>
-  <string>
-)
-
-# Test programs: the headers nearly every test reads, parsed once into one precompiled header
-# per kind of test program (core, widgets) that all programs of the kind share.
-set(HALYX_TEST_PCH_HEADERS
-  ${HALYX_PCH_HEADERS}
   <QtCore/QByteArray>
   <QtCore/QCoreApplication>
-  <QtCore/QElapsedTimer>
   <QtCore/QPointer>
   <QtCore/QRegularExpression>
   <QtCore/QSet>
-  <QtCore/QTemporaryDir>
   <algorithm>
   <array>
   <chrono>
   <coroutine>
+  <deque>
+  <functional>
   <map>
+  <memory>
+  <optional>
   <set>
+  <string>
   <unordered_map>
   <variant>
+  <vector>
   <nlohmann/json.hpp>
   <qcoro/qcorotask.h>
   <qcoro/qcorotimer.h>
+)
+
+# Test programs add what nearly every test reads; one precompiled header per kind of test
+# program (core, widgets) serves all programs of the kind.
+set(HALYX_TEST_PCH_HEADERS
+  ${HALYX_PCH_HEADERS}
+  <QtCore/QElapsedTimer>
+  <QtCore/QTemporaryDir>
   <gtest/gtest.h>
 )
 

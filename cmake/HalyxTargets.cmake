@@ -56,8 +56,8 @@ set(HALYX_UI_PCH_HEADERS
   <QtGui/QPainter>
 )
 
-# Test code is compiled for a short build, not for speed: without optimisation the test sources
-# compile in about half the time, and the code they exercise (halyx_core, halyx_app) keeps the
+# Test code is compiled for a short build, not for speed: without optimisation a test source
+# compiles in about two thirds of the time, and the code it exercises (halyx_core, halyx_app) keeps the
 # build type's optimisation. The last -O on the command line wins.
 set(HALYX_TEST_COMPILE_OPTIONS -O0)
 # Test sources are compiled a few at a time in one unit (see tests/CMakeLists.txt); the helpers

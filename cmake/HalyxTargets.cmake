@@ -1,5 +1,7 @@
 # Shared build settings for every Halyx target.
 
+# Precompiled for every library and program: Qt's core types, the standard library, JSON and
+# coroutines, which more than half of the sources read through the record and state headers.
 set(HALYX_PCH_HEADERS
   <QtCore/QString>
   <QtCore/QStringList>
@@ -12,12 +14,57 @@ set(HALYX_PCH_HEADERS
   <QtCore/QFileInfo>
   <QtCore/QTimer>
   <QtCore/QDateTime>
+  <QtCore/QByteArray>
+  <QtCore/QCoreApplication>
+  <QtCore/QPointer>
+  <QtCore/QRegularExpression>
+  <QtCore/QSet>
+  <algorithm>
+  <array>
+  <chrono>
+  <coroutine>
+  <deque>
   <functional>
+  <map>
   <memory>
   <optional>
-  <vector>
+  <set>
   <string>
+  <unordered_map>
+  <variant>
+  <vector>
+  <nlohmann/json.hpp>
+  <qcoro/qcorotask.h>
+  <qcoro/qcorotimer.h>
 )
+
+# Test programs add what nearly every test reads; one precompiled header per kind of test
+# program (core, widgets) serves all programs of the kind.
+set(HALYX_TEST_PCH_HEADERS
+  ${HALYX_PCH_HEADERS}
+  <QtCore/QElapsedTimer>
+  <QtCore/QTemporaryDir>
+  <gtest/gtest.h>
+)
+
+# Widget programs add the widget headers their sources read most.
+set(HALYX_UI_PCH_HEADERS
+  <QtWidgets/QWidget>
+  <QtWidgets/QApplication>
+  <QtWidgets/QLabel>
+  <QtWidgets/QVBoxLayout>
+  <QtGui/QPainter>
+)
+
+# Test code is compiled for a short build, not for speed: without optimisation a test source
+# compiles in about two thirds of the time, and the code it exercises (halyx_core, halyx_app) keeps the
+# build type's optimisation. The last -O on the command line wins.
+set(HALYX_TEST_COMPILE_OPTIONS -O0)
+# Test sources are compiled a few at a time in one unit (see tests/CMakeLists.txt); the helpers
+# of a test file stay in its anonymous namespace, so two files of one folder must not give
+# different helpers the same name.
+option(HALYX_TEST_UNITY_BUILD "Compile the test sources of a folder in batches" ON)
+set(HALYX_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per batch")
 
 function(halyx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)

@@ -11,7 +11,7 @@
 namespace {
 
 template <typename Input>
-std::optional<Json> readWith(const Input& input, QString& error) {
+std::optional<Json> readChecked(const Input& input, QString& error) {
     try {
         return parseVersionCheckerJson(input);
     } catch (const StarsectorJsonException& exception) {
@@ -25,8 +25,8 @@ std::optional<Json> readWith(const Input& input, QString& error) {
 int fuzzVersionChecker(const std::uint8_t* data, std::size_t size) {
     QString bytesError;
     QString textError;
-    const std::optional<Json> fromBytes = readWith(bytesView(data, size), bytesError);
-    const std::optional<Json> fromText = readWith(utf8Text(data, size), textError);
+    const std::optional<Json> fromBytes = readChecked(bytesView(data, size), bytesError);
+    const std::optional<Json> fromText = readChecked(utf8Text(data, size), textError);
     FUZZ_CHECK(bytesError == textError,
               QStringLiteral("byte and text readings disagree: '%1' against '%2'").arg(bytesError, textError));
     if (!fromBytes) return 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray unpackSingleEntry(const QString& archive, QStringList* names = nullptr) {
+QByteArray unpackOnlyEntry(const QString& archive, QStringList* names = nullptr) {
     if (names) {
         QProcess listing;
         listing.start(QStringLiteral(HALYX_SEVEN_ZIP_HINT), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
@@ -48,7 +48,7 @@ TEST_F(CompressBackupFileTest, PacksTheBackupAndRemovesTheCopy) {
 
     EXPECT_FALSE(QFileInfo::exists(backup));
     QStringList names;
-    EXPECT_EQ(unpackSingleEntry(archive, &names), content);
+    EXPECT_EQ(unpackOnlyEntry(archive, &names), content);
     EXPECT_TRUE(names.contains(QStringLiteral("shelf.json_backup_1.bak")));
     EXPECT_TRUE(log->contains(LogLevel::info, QStringLiteral("Compressed backup to ") + archive));
     EXPECT_TRUE(log->messages(LogLevel::warning).isEmpty());

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString realSevenZip = QStringLiteral(HALYX_SEVEN_ZIP_HINT);
+const QString sevenZipTool = QStringLiteral(HALYX_SEVEN_ZIP_HINT);
 
 // The real RAR archives of the fixtures, and archives made in the test, read through the same
 // libarchive code the application uses for RAR; the system's temporary folder is the test's own.
@@ -253,12 +253,12 @@ TEST_F(LibArchiveReaderTest, TheApplicationsToolChoosesTheReaderByTheArchivesSig
     writeFile(QStringLiteral("src/mod/a.txt"), "a");
     QProcess zip;
     zip.setWorkingDirectory(path(QStringLiteral("src")));
-    zip.start(realSevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("--"),
+    zip.start(sevenZipTool, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("--"),
                              path(QStringLiteral("really-zip.rar")), QStringLiteral("mod")});
     ASSERT_TRUE(zip.waitForFinished(60000));
     ASSERT_EQ(zip.exitCode(), 0);
 
-    ArchiveBySignature tool(std::make_shared<SevenZip>(realSevenZip), std::make_shared<LibArchiveReader>());
+    ArchiveBySignature tool(std::make_shared<SevenZip>(sevenZipTool), std::make_shared<LibArchiveReader>());
     EXPECT_EQ(waitForTask(tool.listFiles(path(QStringLiteral("really-rar.zip")))), QList<ArchiveEntry>{file("helloworld.txt")});
     EXPECT_EQ(waitForTask(tool.listFiles(path(QStringLiteral("really-zip.rar")))),
               (QList<ArchiveEntry>{folder("mod"), file("mod/a.txt")}));

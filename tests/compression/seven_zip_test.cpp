@@ -26,8 +26,6 @@ namespace {
 
 const QString realSevenZip = QStringLiteral(HALYX_SEVEN_ZIP_HINT);
 
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 struct Recorder final : LogSink {
     void log(const LogEntry& entry) override { entries.push_back(entry); }
     int count(LogLevel level, const QString& text) const {

@@ -9,6 +9,7 @@
 #include "halyx/settings/settings_test_support.h"
 #include "mod_manager/install/batch_installation.h"
 #include "support/archive_test_support.h"
+#include "support/test_support.h"
 #include "utils/state/provider_container.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList& texts, std::ostream* out) {
     *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
 }

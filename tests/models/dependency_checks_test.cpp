@@ -6,7 +6,7 @@ namespace {
 
 using Kind = ModDependencySatisfiedState::Kind;
 
-ModVariant variant(const char* id, const char* version, const char* gameVersion = nullptr) {
+ModVariant checkedVariant(const char* id, const char* version, const char* gameVersion = nullptr) {
     ModVariant made;
     made.modInfo.id = QLatin1String(id);
     if (version) made.modInfo.version = Version::parse(QLatin1String(version));
@@ -70,14 +70,14 @@ TEST(DependencyChecks, OneInstalledVariantAgainstTheRequiredVersion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.required ? c.required : "any") + " vs " + (c.installed ? c.installed : "none"));
         const QSet<QString> enabled = c.enabled ? QSet<QString>{QStringLiteral("b")} : QSet<QString>{};
-        EXPECT_EQ(isSatisfiedBy(dependency("b", c.required), variant("b", c.installed), enabled).kind, c.expected);
+        EXPECT_EQ(isSatisfiedBy(dependency("b", c.required), checkedVariant("b", c.installed), enabled).kind, c.expected);
     }
-    EXPECT_EQ(isSatisfiedBy(dependency("b"), variant("c", "1.0"), {}).kind, Kind::missing);
+    EXPECT_EQ(isSatisfiedBy(dependency("b"), checkedVariant("c", "1.0"), {}).kind, Kind::missing);
 }
 
 TEST(DependencyChecks, AmongSeveralVersionsTheFittingGameCompatibleHighestWins) {
-    const QList<ModVariant> installed = {variant("b", "1.0", "0.98a"), variant("b", "2.0", "0.97a"),
-                                         variant("a", "1.0")};
+    const QList<ModVariant> installed = {checkedVariant("b", "1.0", "0.98a"), checkedVariant("b", "2.0", "0.97a"),
+                                         checkedVariant("a", "1.0")};
     const QStringList enabled = {QStringLiteral("b")};
 
     const auto withGame = isSatisfiedByAny(dependency("b"), installed, enabled, QStringLiteral("0.98a"));
@@ -87,7 +87,7 @@ TEST(DependencyChecks, AmongSeveralVersionsTheFittingGameCompatibleHighestWins) 
     EXPECT_EQ(withoutGame.variant->modInfo.version->toString(), QStringLiteral("2.0"));
 
     // A fitting version is preferred to a warned one, and the highest of them wins.
-    const QList<ModVariant> two = {variant("b", "2.0"), variant("b", "2.1"), variant("b", "2.1.5")};
+    const QList<ModVariant> two = {checkedVariant("b", "2.0"), checkedVariant("b", "2.1"), checkedVariant("b", "2.1.5")};
     const auto best = isSatisfiedByAny(dependency("b", "2.1"), two, enabled, std::nullopt);
     EXPECT_EQ(best.kind, Kind::satisfied);
     EXPECT_EQ(best.variant->modInfo.version->toString(), QStringLiteral("2.1.5"));
@@ -95,7 +95,7 @@ TEST(DependencyChecks, AmongSeveralVersionsTheFittingGameCompatibleHighestWins) 
     EXPECT_EQ(isSatisfiedByAny(dependency("z"), installed, enabled, std::nullopt), ModDependencySatisfiedState::missing());
     EXPECT_EQ(getTopDependencySeverity({}, std::nullopt).kind, Kind::missing);
     // Worse kinds stand for the list only when nothing fits.
-    EXPECT_EQ(getTopDependencySeverity({ModDependencySatisfiedState::versionInvalid(variant("b", "1.0")),
+    EXPECT_EQ(getTopDependencySeverity({ModDependencySatisfiedState::versionInvalid(checkedVariant("b", "1.0")),
                                         ModDependencySatisfiedState::missing()},
                                        std::nullopt)
                   .kind,
@@ -103,9 +103,9 @@ TEST(DependencyChecks, AmongSeveralVersionsTheFittingGameCompatibleHighestWins) 
 }
 
 TEST(DependencyChecks, TheIndexedCheckAgreesWithTheListCheck) {
-    ModVariant depending = variant("a", "1.0");
+    ModVariant depending = checkedVariant("a", "1.0");
     depending.modInfo.dependencies = {dependency("b", "2.1"), dependency("c"), dependency("d")};
-    const QList<ModVariant> installed = {depending, variant("b", "2.0"), variant("b", "2.4"), variant("c", "1.0")};
+    const QList<ModVariant> installed = {depending, checkedVariant("b", "2.0"), checkedVariant("b", "2.4"), checkedVariant("c", "1.0")};
     const QStringList enabled = {QStringLiteral("a"), QStringLiteral("b")};
     const auto fromList = checkDependencies(depending, installed, enabled, QStringLiteral("0.98a"));
     const auto fromIndex =

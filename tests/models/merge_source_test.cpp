@@ -6,7 +6,7 @@
 
 namespace {
 
-ModVariant variant(const QString& id, const char* version, const QString& folder, bool inPlace = true,
+ModVariant sourceVariant(const QString& id, const char* version, const QString& folder, bool inPlace = true,
                    std::optional<QString> name = std::nullopt, std::optional<QString> sortString = std::nullopt) {
     ModInfo info;
     info.id = id;
@@ -51,12 +51,12 @@ TEST(MergeSourceTest, OrderedSourcesFollowTheGameLoadOrderWithTheCoreLast) {
     // The load-order key is the sortString, else the name, else the id, compared as plain
     // text (upper case before lower case); equal keys fall back to the mod id.
     const QList<ModVariant> variants{
-        variant("zeta", "1.0", "/mods/zeta", true, QStringLiteral("Aaa")),
-        variant("early", "1.0", "/mods/early", true, QStringLiteral("Zed"), QStringLiteral("000")),
-        variant("b-same", "1.0", "/mods/b", true, QStringLiteral("Same")),
-        variant("a-same", "1.0", "/mods/a", true, QStringLiteral("Same")),
-        variant("noname", "2.0", "/mods/noname"),
-        variant("lower", "1.0", "/mods/lower", true, QStringLiteral("aaa")),
+        sourceVariant("zeta", "1.0", "/mods/zeta", true, QStringLiteral("Aaa")),
+        sourceVariant("early", "1.0", "/mods/early", true, QStringLiteral("Zed"), QStringLiteral("000")),
+        sourceVariant("b-same", "1.0", "/mods/b", true, QStringLiteral("Same")),
+        sourceVariant("a-same", "1.0", "/mods/a", true, QStringLiteral("Same")),
+        sourceVariant("noname", "2.0", "/mods/noname"),
+        sourceVariant("lower", "1.0", "/mods/lower", true, QStringLiteral("aaa")),
     };
     const QList<MergeSource> sources = orderedSources(variants);
     EXPECT_EQ(folders(sources), (QStringList{"/mods/early", "/mods/zeta", "/mods/a", "/mods/b", "/mods/lower",
@@ -69,8 +69,8 @@ TEST(MergeSourceTest, OrderedSourcesFollowTheGameLoadOrderWithTheCoreLast) {
 }
 
 TEST(MergeSourceTest, SameSourcesComparesKeysNamesAndFolders) {
-    const ModVariant a = variant("a", "1.0", "/mods/a");
-    const ModVariant aMoved = variant("a", "1.0", "/elsewhere/a");
+    const ModVariant a = sourceVariant("a", "1.0", "/mods/a");
+    const ModVariant aMoved = sourceVariant("a", "1.0", "/elsewhere/a");
     const struct {
         const char* what;
         QList<MergeSource> left;
@@ -98,12 +98,12 @@ TEST(MergeSourceTest, SameSourcesComparesKeysNamesAndFolders) {
 TEST(MergeSourceTest, ComputeOrderedSourcesTakesOneVariantPerMod) {
     const QList<Mod> mods{
         // Enabled: its first enabled variant, although a higher version is installed.
-        Mod("on", true, {variant("on", "1.0", "/on-1", true, "On"), variant("on", "3.0", "/on-3", false, "On"),
-                         variant("on", "2.0", "/on-2", true, "On")}),
+        Mod("on", true, {sourceVariant("on", "1.0", "/on-1", true, "On"), sourceVariant("on", "3.0", "/on-3", false, "On"),
+                         sourceVariant("on", "2.0", "/on-2", true, "On")}),
         // Not enabled: its highest version.
-        Mod("off", false, {variant("off", "1.0", "/off-1", true, "Off"), variant("off", "2.0", "/off-2", true, "Off")}),
+        Mod("off", false, {sourceVariant("off", "1.0", "/off-1", true, "Off"), sourceVariant("off", "2.0", "/off-2", true, "Off")}),
         // Enabled in the game, but its only descriptor is renamed: highest version, not enabled.
-        Mod("bricked", true, {variant("bricked", "1.0", "/bricked", false, "Bricked")}),
+        Mod("bricked", true, {sourceVariant("bricked", "1.0", "/bricked", false, "Bricked")}),
         Mod("empty", true, {}),
     };
     const OrderedSources all = computeOrderedSources(mods, false, nullptr);
@@ -117,18 +117,18 @@ TEST(MergeSourceTest, ComputeOrderedSourcesTakesOneVariantPerMod) {
 }
 
 TEST(MergeSourceTest, ComputeOrderedSourcesKeepsThePreviousListWhileTheSourcesStayTheSame) {
-    const QList<Mod> mods{Mod("a", true, {variant("a", "1.0", "/a", true, "A")}),
-                          Mod("b", false, {variant("b", "1.0", "/b", true, "B")})};
+    const QList<Mod> mods{Mod("a", true, {sourceVariant("a", "1.0", "/a", true, "A")}),
+                          Mod("b", false, {sourceVariant("b", "1.0", "/b", true, "B")})};
     const OrderedSources first = computeOrderedSources(mods, false, nullptr);
 
     // A rescan yields equal but new records: still the same list object.
-    const QList<Mod> rescanned{Mod("a", true, {variant("a", "1.0", "/a", true, "A")}),
-                               Mod("b", false, {variant("b", "1.0", "/b", true, "B")})};
+    const QList<Mod> rescanned{Mod("a", true, {sourceVariant("a", "1.0", "/a", true, "A")}),
+                               Mod("b", false, {sourceVariant("b", "1.0", "/b", true, "B")})};
     EXPECT_EQ(computeOrderedSources(rescanned, false, first), first);
 
     // The same variant moved to another folder is a change.
-    const QList<Mod> moved{Mod("a", true, {variant("a", "1.0", "/a2", true, "A")}),
-                           Mod("b", false, {variant("b", "1.0", "/b", true, "B")})};
+    const QList<Mod> moved{Mod("a", true, {sourceVariant("a", "1.0", "/a2", true, "A")}),
+                           Mod("b", false, {sourceVariant("b", "1.0", "/b", true, "B")})};
     const OrderedSources afterMove = computeOrderedSources(moved, false, first);
     EXPECT_NE(afterMove, first);
     EXPECT_EQ(folders(*afterMove), (QStringList{"/a2", "/b", "-"}));
@@ -136,8 +136,8 @@ TEST(MergeSourceTest, ComputeOrderedSourcesKeepsThePreviousListWhileTheSourcesSt
     // Enabling b changes the enabled-only list but not the list of all mods.
     const OrderedSources enabledBefore = computeOrderedSources(moved, true, nullptr);
     EXPECT_EQ(folders(*enabledBefore), (QStringList{"/a2", "-"}));
-    const QList<Mod> bEnabled{Mod("a", true, {variant("a", "1.0", "/a2", true, "A")}),
-                              Mod("b", true, {variant("b", "1.0", "/b", true, "B")})};
+    const QList<Mod> bEnabled{Mod("a", true, {sourceVariant("a", "1.0", "/a2", true, "A")}),
+                              Mod("b", true, {sourceVariant("b", "1.0", "/b", true, "B")})};
     EXPECT_EQ(computeOrderedSources(bEnabled, false, afterMove), afterMove);
     const OrderedSources enabledAfter = computeOrderedSources(bEnabled, true, enabledBefore);
     EXPECT_NE(enabledAfter, enabledBefore);

@@ -12,7 +12,7 @@
 
 namespace {
 
-ModVariant variant(const QString& id, const char* version, const QString& folder, bool inPlace = true,
+ModVariant folderVariant(const QString& id, const char* version, const QString& folder, bool inPlace = true,
                    std::optional<QString> name = std::nullopt) {
     ModInfo info;
     info.id = id;
@@ -33,7 +33,7 @@ std::optional<QString> folderOf(const std::optional<ModVariant>& v) {
 
 TEST(ModTest, DerivedVariantsOfAnEnabledMod) {
     const Mod mod(QStringLiteral("m"), true,
-                  {variant("m", "1.0", "/old"), variant("m", "2.0", "/bricked", false), variant("m", "1.5", "/mid")});
+                  {folderVariant("m", "1.0", "/old"), folderVariant("m", "2.0", "/bricked", false), folderVariant("m", "1.5", "/mid")});
     EXPECT_EQ(folders(mod.enabledVariants()), (QStringList{"/old", "/mid"}));
     EXPECT_EQ(folderOf(mod.findFirstEnabled()), QStringLiteral("/old"));
     EXPECT_EQ(folderOf(mod.findFirstDisabled()), QStringLiteral("/bricked"));
@@ -46,8 +46,8 @@ TEST(ModTest, DerivedVariantsOfAnEnabledMod) {
 }
 
 TEST(ModTest, ModNotInEnabledModsHasNoEnabledVariants) {
-    const Mod mod(QStringLiteral("m"), false, {variant("m", "1.0", "/a"), variant("m", "3.0", "/b", false),
-                                               variant("m", "2.0", "/c")});
+    const Mod mod(QStringLiteral("m"), false, {folderVariant("m", "1.0", "/a"), folderVariant("m", "3.0", "/b", false),
+                                               folderVariant("m", "2.0", "/c")});
     EXPECT_TRUE(mod.enabledVariants().isEmpty());
     EXPECT_EQ(mod.findFirstEnabled(), std::nullopt);
     EXPECT_EQ(folderOf(mod.findFirstDisabled()), QStringLiteral("/a"));
@@ -61,15 +61,15 @@ TEST(ModTest, ModNotInEnabledModsHasNoEnabledVariants) {
 }
 
 TEST(ModTest, EqualVariantsPickTheEarliest) {
-    const Mod mod(QStringLiteral("m"), false, {variant("m", "1.0", "/first"), variant("m", "1.0", "/second")});
+    const Mod mod(QStringLiteral("m"), false, {folderVariant("m", "1.0", "/first"), folderVariant("m", "1.0", "/second")});
     EXPECT_EQ(folderOf(mod.findHighestVersion()), QStringLiteral("/first"));
     EXPECT_EQ(Mod().findHighestVersion(), std::nullopt);
 }
 
 TEST(ModTest, NamesAndOrder) {
-    const Mod named(QStringLiteral("b"), false, {variant("b", "1", "/b", true, QStringLiteral("Beta"))});
-    const Mod lowerNamed(QStringLiteral("a"), false, {variant("a", "1", "/a", true, QStringLiteral("alpha"))});
-    const Mod unnamed(QStringLiteral("zed"), false, {variant("zed", "1", "/z")});
+    const Mod named(QStringLiteral("b"), false, {folderVariant("b", "1", "/b", true, QStringLiteral("Beta"))});
+    const Mod lowerNamed(QStringLiteral("a"), false, {folderVariant("a", "1", "/a", true, QStringLiteral("alpha"))});
+    const Mod unnamed(QStringLiteral("zed"), false, {folderVariant("zed", "1", "/z")});
     EXPECT_EQ(named.name(), QStringLiteral("Beta"));
     EXPECT_EQ(unnamed.name(), QStringLiteral("zed"));
     EXPECT_EQ(named.compareTo(lowerNamed), -1);  // upper case sorts first
@@ -80,7 +80,7 @@ TEST(ModTest, NamesAndOrder) {
 }
 
 TEST(ModTest, CopyWithAndJson) {
-    const Mod mod(QStringLiteral("m"), false, {variant("m", "1.0", "/a")});
+    const Mod mod(QStringLiteral("m"), false, {folderVariant("m", "1.0", "/a")});
     const Mod enabled = mod.copyWith({.isEnabledInGame = true});
     EXPECT_EQ(mod.findFirstEnabled(), std::nullopt);
     EXPECT_EQ(folderOf(enabled.findFirstEnabled()), QStringLiteral("/a"));
@@ -102,7 +102,7 @@ TEST(EnabledModsTest, ReadWriteAndFilter) {
     EXPECT_EQ(enabled, (EnabledMods{{"c", "b", "a"}}));
     EXPECT_NE(enabled, (EnabledMods{{"a", "b"}}));
 
-    const Mod b(QStringLiteral("b"), true, {variant("b", "1", "/b")});
+    const Mod b(QStringLiteral("b"), true, {folderVariant("b", "1", "/b")});
     EXPECT_EQ((EnabledMods{{"a", "b"}}.filterOutMissingMods({b}).enabledMods), QStringList{"b"});
     EXPECT_EQ(enabled.copyWith({.enabledMods = QStringList{"x", "x"}}).enabledMods, QStringList{"x"});
     EXPECT_THROW(EnabledMods::fromJson(Json::object()), MissingParameterException);

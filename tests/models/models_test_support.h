@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/test_support.h"
 #include "utils/logging.h"
 #include "utils/logging/logging_setup.h"
 
@@ -9,9 +10,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // Records every log entry for the lifetime of the object, at every level.
 class LogRecorder {

@@ -10,26 +10,26 @@
 
 namespace {
 
-struct Mod {
+struct RankedItem {
     QString name;
     std::optional<int> rank;
-    bool operator==(const Mod&) const = default;
+    bool operator==(const RankedItem&) const = default;
 };
 
-QStringList namesOf(const QList<Mod>& mods) {
+QStringList itemNames(const QList<RankedItem>& mods) {
     QStringList names;
-    for (const Mod& mod : mods) names.append(mod.name);
+    for (const RankedItem& mod : mods) names.append(mod.name);
     return names;
 }
 
 }  // namespace
 
 TEST(Collections, SortingByKeyPlacesMissingKeys) {
-    const QList<Mod> mods{{"c", 3}, {"none1", std::nullopt}, {"a", 1}, {"b1", 2}, {"none2", std::nullopt}, {"b2", 2}};
-    const auto rank = [](const Mod& mod) { return mod.rank; };
+    const QList<RankedItem> mods{{"c", 3}, {"none1", std::nullopt}, {"a", 1}, {"b1", 2}, {"none2", std::nullopt}, {"b2", 2}};
+    const auto rank = [](const RankedItem& mod) { return mod.rank; };
     struct Case {
         const char* what;
-        QList<Mod> sorted;
+        QList<RankedItem> sorted;
         QStringList expected;
     };
     const Case cases[] = {
@@ -38,17 +38,17 @@ TEST(Collections, SortingByKeyPlacesMissingKeys) {
         {"descending: no key last", sortedByButBetter(mods, rank, false),
          {"c", "b1", "b2", "a", "none1", "none2"}},
         {"sortedByDescending", sortedByDescending(mods, rank), {"c", "b1", "b2", "a", "none1", "none2"}},
-        {"plain keys", sortedByButBetter(mods, [](const Mod& mod) { return mod.name; }),
+        {"plain keys", sortedByButBetter(mods, [](const RankedItem& mod) { return mod.name; }),
          {"a", "b1", "b2", "c", "none1", "none2"}},
-        {"empty", sortedByButBetter(QList<Mod>{}, rank), {}},
+        {"empty", sortedByButBetter(QList<RankedItem>{}, rank), {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(namesOf(c.sorted), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(itemNames(c.sorted), c.expected) << c.what;
 }
 
 TEST(Collections, MaximaKeepTheEarliestOnTies) {
-    const QList<Mod> mods{{"first", 2}, {"second", 5}, {"third", 5}};
-    EXPECT_EQ(maxByOrNull(mods, [](const Mod& mod) { return *mod.rank; })->name, "second");
-    EXPECT_EQ(maxByOrNull(QList<Mod>{}, [](const Mod& mod) { return *mod.rank; }), std::nullopt);
+    const QList<RankedItem> mods{{"first", 2}, {"second", 5}, {"third", 5}};
+    EXPECT_EQ(maxByOrNull(mods, [](const RankedItem& mod) { return *mod.rank; })->name, "second");
+    EXPECT_EQ(maxByOrNull(QList<RankedItem>{}, [](const RankedItem& mod) { return *mod.rank; }), std::nullopt);
 
     // Equal by value but told apart by position: the earliest 2 is kept.
     const QList<std::pair<int, char>> pairs{{1, 'a'}, {2, 'b'}, {2, 'c'}};
@@ -56,12 +56,12 @@ TEST(Collections, MaximaKeepTheEarliestOnTies) {
     EXPECT_EQ(max(QList<int>{3, 7, 7, 1}), 7);
     EXPECT_EQ(max(QList<int>{}), std::nullopt);
 
-    const auto byRank = [](const Mod& a, const Mod& b) { return *a.rank < *b.rank ? -1 : (*a.rank > *b.rank ? 1 : 0); };
+    const auto byRank = [](const RankedItem& a, const RankedItem& b) { return *a.rank < *b.rank ? -1 : (*a.rank > *b.rank ? 1 : 0); };
     EXPECT_EQ(maxWith(mods, byRank)->name, "second");
     // Any positive answer means "greater", not only exactly 1.
-    const auto byRankTimesTwo = [&](const Mod& a, const Mod& b) { return 2 * byRank(a, b); };
+    const auto byRankTimesTwo = [&](const RankedItem& a, const RankedItem& b) { return 2 * byRank(a, b); };
     EXPECT_EQ(maxWith(mods, byRankTimesTwo)->name, "second");
-    EXPECT_EQ(maxWith(QList<Mod>{}, byRank), std::nullopt);
+    EXPECT_EQ(maxWith(QList<RankedItem>{}, byRank), std::nullopt);
 
     const std::map<QString, int> downloads{{"a", 4}, {"b", 9}, {"c", 9}};
     const auto best = maxBy(downloads, [](const QString&, int count) { return count; });
@@ -85,11 +85,11 @@ TEST(Collections, ShapingLists) {
     EXPECT_EQ(getOrNull(QList<int>{5, 6}, 2), std::nullopt);
     EXPECT_EQ(getOrNull(QList<int>{5, 6}, -1), std::nullopt);
 
-    const QList<Mod> mods{{"a", 1}, {"b", 2}, {"c", 1}};
-    const auto byRank = associateBy(mods, [](const Mod& mod) { return *mod.rank; });
+    const QList<RankedItem> mods{{"a", 1}, {"b", 2}, {"c", 1}};
+    const auto byRank = associateBy(mods, [](const RankedItem& mod) { return *mod.rank; });
     EXPECT_EQ(byRank.size(), 2);
     EXPECT_EQ(byRank.value(1).name, "c");  // the later one wins
-    EXPECT_EQ(namesOf(distinctBy(mods, [](const Mod& mod) { return *mod.rank; })), (QStringList{"a", "b"}));
+    EXPECT_EQ(itemNames(distinctBy(mods, [](const RankedItem& mod) { return *mod.rank; })), (QStringList{"a", "b"}));
 }
 
 TEST(Collections, RandomPicksAnElementAndRejectsEmpty) {

@@ -107,7 +107,7 @@ public:
     void cleanUpOldUpdateFiles() override { calls << QStringLiteral("cleanUpUpdates"); }
 };
 
-DisplayInfo display(double x, double y, double w, double h, bool primary = false, std::optional<double> scale = {}) {
+DisplayInfo screen(double x, double y, double w, double h, bool primary = false, std::optional<double> scale = {}) {
     DisplayInfo info;
     info.size = QSizeF(w, h);
     info.visiblePosition = QPointF(x, y);
@@ -126,7 +126,7 @@ protected:
         environment.configFolder = configFolder();
         environment.programFolder = path(QStringLiteral("program"));
         QDir().mkpath(environment.programFolder);
-        environment.screens = {display(0, 0, 1920, 1080, true)};
+        environment.screens = {screen(0, 0, 1920, 1080, true)};
     }
     void TearDown() override {
         StartupValues::resetForTests();
@@ -308,7 +308,7 @@ TEST_F(StartupSequenceTest, TheSavedFrameIsMadeSafeAndAMaximisedWindowIsMaximise
     settings.windowHeight = 5000;  // taller than the desktop
     settings.isMaximized = true;
     environment.settings = settings;
-    environment.screens = {display(0, 0, 1920, 1080, true, 2.0)};
+    environment.screens = {screen(0, 0, 1920, 1080, true, 2.0)};
     environment.currentBounds = QRectF(5000, 100, 1050, 1080);
     runStartup({}, environment);
 

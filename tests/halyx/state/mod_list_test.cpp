@@ -44,7 +44,7 @@ protected:
     }
 };
 
-using Kind = ModDependencySatisfiedState::Kind;
+using DependencyKind = ModDependencySatisfiedState::Kind;
 
 ModVariant variant(const char* id, const char* version, const char* folder, bool active = true) {
     ModVariant made;
@@ -95,19 +95,19 @@ TEST_F(ModListTest, CompatibilityJudgesGameVersionsAndDependencies) {
     struct Expected {
         const char* folder;
         GameCompatibility game;
-        QList<Kind> dependencies;
+        QList<DependencyKind> dependencies;
     };
     const Expected table[] = {
         {"LazyLib", GameCompatibility::perfectMatch, {}},
-        {"MagicLib", GameCompatibility::perfectMatch, {Kind::satisfied}},
-        {"Nexerelin", GameCompatibility::perfectMatch, {Kind::satisfied, Kind::satisfied}},
+        {"MagicLib", GameCompatibility::perfectMatch, {DependencyKind::satisfied}},
+        {"Nexerelin", GameCompatibility::perfectMatch, {DependencyKind::satisfied, DependencyKind::satisfied}},
         // Made for 0.97a; GraphicsLib is not installed.
-        {"VIC", GameCompatibility::incompatible, {Kind::satisfied, Kind::satisfied, Kind::missing}},
+        {"VIC", GameCompatibility::incompatible, {DependencyKind::satisfied, DependencyKind::satisfied, DependencyKind::missing}},
         // Needs MagicLib 2.x; 1.5.1 is installed.
-        {"Yuzu", GameCompatibility::incompatible, {Kind::versionInvalid}},
-        {"Zeta-1.0", GameCompatibility::perfectMatch, {Kind::satisfied}},
+        {"Yuzu", GameCompatibility::incompatible, {DependencyKind::versionInvalid}},
+        {"Zeta-1.0", GameCompatibility::perfectMatch, {DependencyKind::satisfied}},
         // Needs Nexerelin 0.13; 0.12.1e is installed (and not enabled: a lower minor wins).
-        {"Zeta-2.0", GameCompatibility::perfectMatch, {Kind::versionWarning}},
+        {"Zeta-2.0", GameCompatibility::perfectMatch, {DependencyKind::versionWarning}},
     };
     for (const Expected& row : table) {
         SCOPED_TRACE(row.folder);
@@ -123,7 +123,7 @@ TEST_F(ModListTest, CompatibilityJudgesGameVersionsAndDependencies) {
 
     // A dependency that is installed but no longer enabled.
     waitForTask(container->notifier(enabledModsFile).disableMod(QStringLiteral("lw_lazylib")));
-    EXPECT_EQ(dependencyKinds(QStringLiteral("MagicLib")), QList<Kind>{Kind::disabled});
+    EXPECT_EQ(dependencyKinds(QStringLiteral("MagicLib")), QList<DependencyKind>{DependencyKind::disabled});
     EXPECT_EQ(enabledFolderNames(), (QStringList{QStringLiteral("Zeta-1.0"), QStringLiteral("MagicLib")}));
 }
 

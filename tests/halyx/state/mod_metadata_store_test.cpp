@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ModVariant variant(const char* id, const char* version) {
+ModVariant metadataVariant(const char* id, const char* version) {
     ModVariant made;
     made.modInfo.id = QLatin1String(id);
     made.modInfo.version = Version::parse(QLatin1String(version));
@@ -71,8 +71,8 @@ protected:
 }  // namespace
 
 TEST_F(ModMetadataStoreTest, EveryInstalledModAndVersionGetsARecordedEntry) {
-    const ModVariant v1 = variant("alpha", "1.0");
-    const ModVariant v2 = variant("alpha", "2.0");
+    const ModVariant v1 = metadataVariant("alpha", "1.0");
+    const ModVariant v2 = metadataVariant("alpha", "2.0");
     container->notifier(installed).set({v1, v2});
     const qint64 before = now();
     state();
@@ -102,13 +102,13 @@ TEST_F(ModMetadataStoreTest, EveryInstalledModAndVersionGetsARecordedEntry) {
     }));
     const qint64 firstSeen = container->read(metadata).valueOrNull()->baseMetadata.find(QStringLiteral("alpha"))->firstSeen;
     EXPECT_EQ(firstSeen, alpha.firstSeen);
-    container->notifier(installed).set({variant("beta", "1.0")});
+    container->notifier(installed).set({metadataVariant("beta", "1.0")});
     const ModsMetadata later = stateWithBaseEntries(2);
     EXPECT_TRUE(later.baseMetadata.contains(QStringLiteral("alpha")));
 }
 
 TEST_F(ModMetadataStoreTest, QuickUpdatesAllTakeEffectAndAreWrittenAfterTheQuietTime) {
-    container->notifier(installed).set({variant("alpha", "1.0")});
+    container->notifier(installed).set({metadataVariant("alpha", "1.0")});
     state();
     stateWithBaseEntries(1);
 
@@ -125,7 +125,7 @@ TEST_F(ModMetadataStoreTest, QuickUpdatesAllTakeEffectAndAreWrittenAfterTheQuiet
         entry.mutedUpdateVersion = QStringLiteral("1.2");
         return entry;
     });
-    const QString zuliId = variant("alpha", "1.0").zuliId();
+    const QString zuliId = metadataVariant("alpha", "1.0").zuliId();
     const ModsMetadata result = waitForTask(store().updateModVariantBaseMetadata(
         QStringLiteral("alpha"), zuliId, [](ModVariantMetadata entry) {
             entry.downloadedFrom = QStringLiteral("https://example.invalid/alpha.zip");

@@ -4,7 +4,7 @@
 
 namespace {
 
-ModVariant variant(const QString& id, const QString& folder) {
+ModVariant orderedVariant(const QString& id, const QString& folder) {
     ModInfo info;
     info.id = id;
     info.name = id.toUpper();
@@ -24,7 +24,7 @@ const OrderedSourcesProviderFamily orderedSourcesForTest(modsForTest);
 
 TEST(OrderedSourcesProviderTest, FollowsTheModsAndTheFlag) {
     ProviderContainer container;
-    container.notifier(modsForTest).set({Mod("a", true, {variant("a", "/a")}), Mod("b", false, {variant("b", "/b")})});
+    container.notifier(modsForTest).set({Mod("a", true, {orderedVariant("a", "/a")}), Mod("b", false, {orderedVariant("b", "/b")})});
     EXPECT_EQ(folders(container.read(orderedSourcesForTest(false))), (QStringList{"/a", "/b", "-"}));
     EXPECT_EQ(folders(container.read(orderedSourcesForTest(true))), (QStringList{"/a", "-"}));
     EXPECT_EQ(&orderedSourcesForTest(true), &orderedSourcesForTest(true));
@@ -32,7 +32,7 @@ TEST(OrderedSourcesProviderTest, FollowsTheModsAndTheFlag) {
 
 TEST(OrderedSourcesProviderTest, DependentsRebuildOnlyWhenTheSourcesChange) {
     ProviderContainer container;
-    container.notifier(modsForTest).set({Mod("a", true, {variant("a", "/a")})});
+    container.notifier(modsForTest).set({Mod("a", true, {orderedVariant("a", "/a")})});
     int builds = 0;
     const Provider<qsizetype> viewer(QStringLiteral("viewer"), [&builds](Ref& ref) {
         ++builds;
@@ -45,14 +45,14 @@ TEST(OrderedSourcesProviderTest, DependentsRebuildOnlyWhenTheSourcesChange) {
     ASSERT_EQ(seen.size(), 1u);
 
     // A reload of the mods with equal content: the same list object, nothing rebuilds.
-    container.notifier(modsForTest).set({Mod("a", true, {variant("a", "/a")})});
+    container.notifier(modsForTest).set({Mod("a", true, {orderedVariant("a", "/a")})});
     EXPECT_EQ(container.read(orderedSourcesForTest(false)), seen.front());
     EXPECT_EQ(container.read(viewer), 2);
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(seen.size(), 1u);
 
     // A new mod: a new list.
-    container.notifier(modsForTest).set({Mod("a", true, {variant("a", "/a")}), Mod("c", true, {variant("c", "/c")})});
+    container.notifier(modsForTest).set({Mod("a", true, {orderedVariant("a", "/a")}), Mod("c", true, {orderedVariant("c", "/c")})});
     EXPECT_EQ(container.read(viewer), 3);
     EXPECT_EQ(builds, 2);
     ASSERT_EQ(seen.size(), 2u);
@@ -62,8 +62,8 @@ TEST(OrderedSourcesProviderTest, DependentsRebuildOnlyWhenTheSourcesChange) {
 TEST(OrderedSourcesProviderTest, EachContainerKeepsItsOwnLastLists) {
     ProviderContainer first;
     ProviderContainer second;
-    first.notifier(modsForTest).set({Mod("a", true, {variant("a", "/a")})});
-    second.notifier(modsForTest).set({Mod("a", true, {variant("a", "/a")})});
+    first.notifier(modsForTest).set({Mod("a", true, {orderedVariant("a", "/a")})});
+    second.notifier(modsForTest).set({Mod("a", true, {orderedVariant("a", "/a")})});
     const OrderedSources fromFirst = first.read(orderedSourcesForTest(true));
     const OrderedSources fromSecond = second.read(orderedSourcesForTest(true));
     EXPECT_NE(fromFirst, fromSecond);

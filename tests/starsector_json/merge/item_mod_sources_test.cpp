@@ -4,8 +4,8 @@
 
 namespace {
 
-MergeSource mod(const QString& name) { return MergeSource{name.toLower(), name, std::nullopt, false}; }
-const MergeSource& core() { return MergeSource::vanilla(); }
+MergeSource namedSource(const QString& name) { return MergeSource{name.toLower(), name, std::nullopt, false}; }
+const MergeSource& vanillaSource() { return MergeSource::vanilla(); }
 
 const AreaMap weaponAreas{
     {"id", ""},
@@ -17,10 +17,10 @@ const AreaMap weaponAreas{
 };
 
 TEST(BuildItemModSourcesTest, RowFromOneModSideFileChangedByAnother) {
-    const auto sources = buildItemModSources(weaponAreas, {mod("A"), mod("B")},
+    const auto sources = buildItemModSources(weaponAreas, {namedSource("A"), namedSource("B")},
                                              {{"Vanilla", {"id", "specClass", "turretSprite"}},
                                               {"B", {"turretSprite", "hardpointSprite"}}},
-                                             {core(), mod("B")});
+                                             {vanillaSource(), namedSource("B")});
     EXPECT_TRUE(sources->hasStatsRow);
     EXPECT_EQ(sources->statsSource, "A");
     EXPECT_EQ(sources->ignoredStatsSources, QStringList{"B"});
@@ -39,7 +39,7 @@ TEST(BuildItemModSourcesTest, WithoutSourcesOfEitherKind) {
 }
 
 TEST(BuildItemModSourcesTest, ModsThatTouchedNothingKnownListNoAreas) {
-    const auto sources = buildItemModSources(weaponAreas, {core()}, {{"A", {"mystery"}}}, {core(), mod("A"), mod("C")});
+    const auto sources = buildItemModSources(weaponAreas, {vanillaSource()}, {{"A", {"mystery"}}}, {vanillaSource(), namedSource("A"), namedSource("C")});
     const QList<ModSourceChange> expected{
         {"C", false, true, {}}, {"A", false, false, {"other details"}}, {"Vanilla", true, false, {}}};
     EXPECT_EQ(sources->changes, expected);
@@ -60,33 +60,33 @@ TEST(MapAreaNamesTest, Table) {
 }
 
 TEST(BuildItemModSourcesTest, EqualAttributionsShareOneInstance) {
-    const auto first = buildItemModSources(weaponAreas, {mod("A")}, {{"B", {"turretSprite"}}}, {core(), mod("B")});
-    const auto second = buildItemModSources(weaponAreas, {mod("A")}, {{"B", {"hardpointSprite"}}}, {core(), mod("B")});
+    const auto first = buildItemModSources(weaponAreas, {namedSource("A")}, {{"B", {"turretSprite"}}}, {vanillaSource(), namedSource("B")});
+    const auto second = buildItemModSources(weaponAreas, {namedSource("A")}, {{"B", {"hardpointSprite"}}}, {vanillaSource(), namedSource("B")});
     EXPECT_EQ(first, second);  // the same areas: the same object
-    const auto other = buildItemModSources(weaponAreas, {mod("A")}, {{"B", {"turretOffsets"}}}, {core(), mod("B")});
+    const auto other = buildItemModSources(weaponAreas, {namedSource("A")}, {{"B", {"turretOffsets"}}}, {vanillaSource(), namedSource("B")});
     EXPECT_NE(first, other);
     EXPECT_NE(*first, *other);
 }
 
 TEST(BuildItemModSourcesTest, NamesHoldingTheKeySeparatorsNeverShareByAccident) {
     // Both give the sharing key "true|A|x,y": only the contents tell them apart.
-    const auto joined = buildItemModSources(weaponAreas, {mod("A"), mod("x,y")}, {}, {});
-    const auto split = buildItemModSources(weaponAreas, {mod("A"), mod("x"), mod("y")}, {}, {});
+    const auto joined = buildItemModSources(weaponAreas, {namedSource("A"), namedSource("x,y")}, {}, {});
+    const auto split = buildItemModSources(weaponAreas, {namedSource("A"), namedSource("x"), namedSource("y")}, {}, {});
     EXPECT_NE(joined, split);
     EXPECT_EQ(joined->ignoredStatsSources, QStringList{"x,y"});
     EXPECT_EQ(split->ignoredStatsSources, (QStringList{"x", "y"}));
     // And each is still shared with its equal.
-    EXPECT_EQ(buildItemModSources(weaponAreas, {mod("A"), mod("x"), mod("y")}, {}, {}), split);
-    EXPECT_EQ(buildItemModSources(weaponAreas, {mod("A"), mod("x,y")}, {}, {}), joined);
+    EXPECT_EQ(buildItemModSources(weaponAreas, {namedSource("A"), namedSource("x"), namedSource("y")}, {}, {}), split);
+    EXPECT_EQ(buildItemModSources(weaponAreas, {namedSource("A"), namedSource("x,y")}, {}, {}), joined);
 }
 
 TEST(CollectModDataFilesTest, SkipsSourcesWithoutAFileAndMarksTheFirst) {
     ModInfo info;
     info.id = QStringLiteral("y-mod");
     const ModVariant yVariant{info, std::nullopt, QStringLiteral("/mods/y"), true, QStringLiteral("/core")};
-    const MergeSource none = mod("None");
-    const MergeSource empty = mod("Empty");
-    const MergeSource x = mod("X");
+    const MergeSource none = namedSource("None");
+    const MergeSource empty = namedSource("Empty");
+    const MergeSource x = namedSource("X");
     const MergeSource y{"y", "Y", yVariant, false};
     const QHash<QString, QString> paths{{"Empty", ""}, {"X", "/mods/x/data/weapons/a.wpn"}, {"Y", "/mods/y/a.wpn"}};
     const QList<ModDataFile> found = collectModDataFiles({none, empty, x, y}, [&paths](const MergeSource& source) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-class RecordingLogger final : public LogSink {
+class CrashLogRecorder final : public LogSink {
 public:
     void log(const LogEntry& entry) override { entries.push_back(entry); }
     bool has(LogLevel level, const QString& message) const {
@@ -83,7 +83,7 @@ protected:
         return reporter;
     }
 
-    std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+    std::shared_ptr<CrashLogRecorder> logger = std::make_shared<CrashLogRecorder>();
     std::shared_ptr<RecordingCrashReportClient> client = std::make_shared<RecordingCrashReportClient>();
     ManualClock clock;
 };

@@ -57,7 +57,7 @@ QStringList tagsOf(const std::optional<QList<Release>>& releases) {
     return tags;
 }
 
-QByteArray readAll(const QString& path) {
+QByteArray fileContent(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -268,7 +268,7 @@ TEST_F(DownloadFileTest, StreamsIntoAPartFileWithProgressAndRenamesItWhenComplet
                                                          sawPartFile = sawPartFile || QFile::exists(folder() + "/pack.zip.part");
                                                      }));
     EXPECT_EQ(written, folder() + QStringLiteral("/pack.zip"));
-    EXPECT_EQ(readAll(written), payload);
+    EXPECT_EQ(fileContent(written), payload);
     EXPECT_TRUE(sawPartFile);
     EXPECT_EQ(allFiles(), QStringList{QStringLiteral("downloads/inner/pack.zip")});
     ASSERT_GE(progress.size(), 2u);
@@ -289,7 +289,7 @@ TEST_F(DownloadFileTest, NamesTheFileAfterTheAddressWhenTheServerGivesNoNameAndF
     EXPECT_EQ(progress.back(), (std::pair<qint64, qint64>{payload.size(), -1}));
     // After a redirect the file is still named after the address that was asked for.
     EXPECT_EQ(download(QStringLiteral("/latest")), folder() + QStringLiteral("/latest"));
-    EXPECT_EQ(readAll(folder() + QStringLiteral("/latest")), payload);
+    EXPECT_EQ(fileContent(folder() + QStringLiteral("/latest")), payload);
 }
 
 TEST_F(DownloadFileTest, AServerChosenPathLandsAsAPlainNameInsideTheFolder) {
@@ -316,7 +316,7 @@ TEST_F(DownloadFileTest, FailuresLeaveNoPartFileAndKeepAnEarlierFile) {
         server.route(QStringLiteral("/files/pack.zip"), [response = testCase.response](const LocalHttpRequest&) { return response; });
         EXPECT_ANY_THROW(download(QStringLiteral("/files/pack.zip")));
         EXPECT_EQ(allFiles(), QStringList{QStringLiteral("downloads/inner/pack.zip")});
-        EXPECT_EQ(readAll(folder() + QStringLiteral("/pack.zip")), QByteArray("the earlier download"));
+        EXPECT_EQ(fileContent(folder() + QStringLiteral("/pack.zip")), QByteArray("the earlier download"));
         EXPECT_TRUE(log.messages(LogLevel::debug).last().startsWith(QStringLiteral("Error downloading file: ")));
     }
     try {
@@ -335,7 +335,7 @@ TEST_F(DownloadFileTest, TheDigestOfTheReleaseIsCheckedBeforeTheFileIsUsed) {
     EXPECT_THROW(download(QStringLiteral("/files/Halyx.zip"), sha256Of("something else")), DigestMismatchException);
     EXPECT_THROW(download(QStringLiteral("/files/Halyx.zip"), QStringLiteral("md5:0123")), DigestMismatchException);
     EXPECT_EQ(allFiles(), QStringList{QStringLiteral("downloads/inner/Halyx.zip")});
-    EXPECT_EQ(readAll(folder() + QStringLiteral("/Halyx.zip")), QByteArray("the verified one"));
+    EXPECT_EQ(fileContent(folder() + QStringLiteral("/Halyx.zip")), QByteArray("the verified one"));
 }
 
 TEST_F(DownloadFileTest, AnAddressWithoutAFileNameFails) {

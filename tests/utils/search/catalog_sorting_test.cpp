@@ -9,7 +9,7 @@
 
 namespace {
 
-std::optional<QString> text(const char* value) {
+std::optional<QString> someText(const char* value) {
     return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
 }
 
@@ -23,7 +23,7 @@ CatalogMod mod(const QString& name, std::optional<QString> gameVersionReq = std:
     return mod;
 }
 
-QStringList namesOf(const QList<CatalogMod>& mods) {
+QStringList catalogNames(const QList<CatalogMod>& mods) {
     QStringList names;
     for (const CatalogMod& mod : mods) names.append(mod.name);
     return names;
@@ -64,8 +64,8 @@ TEST(CatalogCompareVersions, OrdersRawVersionTexts) {
     };
     auto shown = [](const char* value) { return value ? value : "(none)"; };
     for (const Case& c : cases) {
-        EXPECT_EQ(compareVersions(text(c.a), text(c.b)), c.expected) << shown(c.a) << " vs " << shown(c.b);
-        EXPECT_EQ(compareVersions(text(c.b), text(c.a)), -c.expected) << shown(c.b) << " vs " << shown(c.a);
+        EXPECT_EQ(compareVersions(someText(c.a), someText(c.b)), c.expected) << shown(c.a) << " vs " << shown(c.b);
+        EXPECT_EQ(compareVersions(someText(c.b), someText(c.a)), -c.expected) << shown(c.b) << " vs " << shown(c.a);
     }
     // An absent and an empty text each come first on whichever side they are.
     EXPECT_EQ(compareVersions(std::nullopt, QString()), -1);
@@ -125,18 +125,18 @@ TEST(CatalogSort, EachKeyInBothDirections) {
          {"Alpha", "Delta", "Bravo", "Charlie", "Echo"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(namesOf(sortCatalogMods(mods, c.key, true)), c.ascending) << catalogSortKeyLabel(c.key).toStdString();
-        EXPECT_EQ(namesOf(sortCatalogMods(mods, c.key, false)), c.descending) << catalogSortKeyLabel(c.key).toStdString();
+        EXPECT_EQ(catalogNames(sortCatalogMods(mods, c.key, true)), c.ascending) << catalogSortKeyLabel(c.key).toStdString();
+        EXPECT_EQ(catalogNames(sortCatalogMods(mods, c.key, false)), c.descending) << catalogSortKeyLabel(c.key).toStdString();
     }
-    EXPECT_EQ(namesOf(mods), QStringList({"Echo", "Charlie", "Delta", "Bravo", "Alpha"}));
+    EXPECT_EQ(catalogNames(mods), QStringList({"Echo", "Charlie", "Delta", "Bravo", "Alpha"}));
 }
 
 TEST(CatalogSort, NamesOutsideLettersAndDigitsGoLast) {
     QList<CatalogMod> mods;
     for (const char* name : {"alpha", "[WIP] Zeta", "Beta", "2Fast", "(Old) Mod", "Zulu"}) mods.append(mod(name));
-    EXPECT_EQ(namesOf(sortCatalogMods(mods, CatalogSortKey::name, true)),
+    EXPECT_EQ(catalogNames(sortCatalogMods(mods, CatalogSortKey::name, true)),
               QStringList({"2Fast", "Beta", "Zulu", "alpha", "(Old) Mod", "[WIP] Zeta"}));
-    EXPECT_EQ(namesOf(sortCatalogMods(mods, CatalogSortKey::name, false)),
+    EXPECT_EQ(catalogNames(sortCatalogMods(mods, CatalogSortKey::name, false)),
               QStringList({"[WIP] Zeta", "(Old) Mod", "alpha", "Zulu", "Beta", "2Fast"}));
     EXPECT_EQ(nameCompare(mod("Beta"), mod("alpha")), -1);
     EXPECT_EQ(nameCompare(mod("[x]"), mod("zzz")), 1);
@@ -150,7 +150,7 @@ TEST(CatalogVersions, NormalizesBaseVersions) {
         {"", ""},               {nullptr, ""},
     };
     for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(normalizeBaseVersion(text(input)), QString::fromLatin1(expected)) << (input ? input : "(none)");
+        EXPECT_EQ(normalizeBaseVersion(someText(input)), QString::fromLatin1(expected)) << (input ? input : "(none)");
     }
 }
 
@@ -165,7 +165,7 @@ TEST(CatalogVersions, MatchesRequirementAgainstInstalledGame) {
         {"any", "0.97a", std::nullopt}, {"0.97a", "", std::nullopt},   {nullptr, "0.97a", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gameVersionMatchesInstalled(text(c.required), text(c.installed)), c.expected)
+        EXPECT_EQ(gameVersionMatchesInstalled(someText(c.required), someText(c.installed)), c.expected)
             << (c.required ? c.required : "(none)") << " / " << (c.installed ? c.installed : "(none)");
     }
 }

@@ -201,7 +201,7 @@ TEST(AppWorkerTest, TheProviderKeepsOneWorkerAndDisposesItWithTheContainer) {
 
 namespace {
 
-class RecordingLogger final : public LogSink {
+class WorkerLogRecorder final : public LogSink {
 public:
     struct Entry {
         LogLevel level;
@@ -238,7 +238,7 @@ protected:
 
 TEST_F(AppWorkerLoggingTest, LogLinesOfTasksReachTheMainSidesLogBeforeTheirResult) {
     waitForTask(configureLogging({}));
-    auto console = std::make_shared<RecordingLogger>();
+    auto console = std::make_shared<WorkerLogRecorder>();
     Fimber::setConsoleLogger(console);
 
     AppWorker worker;
@@ -260,7 +260,7 @@ TEST_F(AppWorkerLoggingTest, LogLinesOfTasksReachTheMainSidesLogBeforeTheirResul
     EXPECT_FALSE(*traceBuilt);
 
     // Already logged when the result arrived, in order, on the main thread.
-    EXPECT_EQ(console->entries, (std::vector<RecordingLogger::Entry>{
+    EXPECT_EQ(console->entries, (std::vector<WorkerLogRecorder::Entry>{
                                     {LogLevel::debug, "Parsing the game log", "", "", true},
                                     {LogLevel::warning, "Skipping a broken mod", "missing mod_info.json", "", true},
                                     {LogLevel::error, "Parse failed", "unexpected token",

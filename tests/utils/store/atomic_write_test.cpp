@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
+QByteArray writtenBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
@@ -33,7 +33,7 @@ TEST_F(AtomicWrite, ReplacesTheContentKeepsThePermissionsAndLeavesNothingBeside)
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
 
     writeFileAtomically(file, "new");
-    EXPECT_EQ(readBytes(file), "new");
+    EXPECT_EQ(writtenBytes(file), "new");
     const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_EQ(QFile::permissions(file) & (others | QFile::ReadOwner | QFile::WriteOwner),
               QFile::ReadOwner | QFile::WriteOwner);
@@ -41,7 +41,7 @@ TEST_F(AtomicWrite, ReplacesTheContentKeepsThePermissionsAndLeavesNothingBeside)
 
     writeFileAtomically(path(QStringLiteral("fresh.json")), "");
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("fresh.json"))).isFile());
-    EXPECT_EQ(readBytes(path(QStringLiteral("fresh.json"))), "");
+    EXPECT_EQ(writtenBytes(path(QStringLiteral("fresh.json"))), "");
 }
 
 TEST_F(AtomicWrite, ALinkStaysALinkAndTheFileItPointsToIsReplaced) {
@@ -51,7 +51,7 @@ TEST_F(AtomicWrite, ALinkStaysALinkAndTheFileItPointsToIsReplaced) {
 
     writeFileAtomically(link, "new");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readBytes(real), "new");
+    EXPECT_EQ(writtenBytes(real), "new");
 }
 
 TEST_F(AtomicWrite, ANamedTemporaryFileIsReplacedUsedAndGone) {
@@ -59,17 +59,17 @@ TEST_F(AtomicWrite, ANamedTemporaryFileIsReplacedUsedAndGone) {
     const QString temporary = writeFile(QStringLiteral("store.json.tmp"), "a leftover of a killed write, longer");
 
     writeFileAtomically(file, "new", temporary);
-    EXPECT_EQ(readBytes(file), "new");
+    EXPECT_EQ(writtenBytes(file), "new");
     EXPECT_EQ(entries(path()), QStringList{QStringLiteral("store.json")});
 }
 
 TEST_F(AtomicWrite, ANewFileNeverReplacesOneThatExists) {
     const QString taken = writeFile(QStringLiteral("running.lock"), "4242");
     EXPECT_FALSE(writeNewFileAtomically(taken, "1"));
-    EXPECT_EQ(readBytes(taken), "4242");
+    EXPECT_EQ(writtenBytes(taken), "4242");
 
     EXPECT_TRUE(writeNewFileAtomically(path(QStringLiteral("free.lock")), "1"));
-    EXPECT_EQ(readBytes(path(QStringLiteral("free.lock"))), "1");
+    EXPECT_EQ(writtenBytes(path(QStringLiteral("free.lock"))), "1");
     EXPECT_EQ(entries(path()), (QStringList{QStringLiteral("free.lock"), QStringLiteral("running.lock")}));
 }
 
@@ -81,7 +81,7 @@ TEST_F(AtomicWrite, ACopyKeepsTheSourcesBytesAndPermissions) {
     const QString target = writeFile(QStringLiteral("to/big.bin"), "older copy");
 
     copyFileAtomically(source, target);
-    EXPECT_EQ(readBytes(target), big);
+    EXPECT_EQ(writtenBytes(target), big);
     EXPECT_TRUE(QFile::permissions(target) & QFile::ExeOwner);
     EXPECT_EQ(entries(path(QStringLiteral("to"))), QStringList{QStringLiteral("big.bin")});
 }
@@ -184,7 +184,7 @@ TEST_F(AtomicWrite, OnAFullDiskTheOldFileStaysAndTheErrorNamesTheFolder) {
             EXPECT_TRUE(error.message().startsWith(QStringLiteral("The disk is full: no space left in ") + disk.path()))
                 << error.message().toStdString();
         }
-        EXPECT_EQ(readBytes(target), "old content");
+        EXPECT_EQ(writtenBytes(target), "old content");
         EXPECT_EQ(entries(disk.path()), before);
     }
 }

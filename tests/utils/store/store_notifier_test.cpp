@@ -19,15 +19,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
+QByteArray storedBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 
-QByteArray prettyJson(const Shelf& shelf) { return QByteArray::fromStdString(shelfToJson(shelf).dump(2)); }
+QByteArray shelfJson(const Shelf& shelf) { return QByteArray::fromStdString(shelfToJson(shelf).dump(2)); }
 
-const Shelf dune{QStringLiteral("sci-fi"), {QStringLiteral("Dune")}};
+const Shelf duneShelf{QStringLiteral("sci-fi"), {QStringLiteral("Dune")}};
 
 class ShelfNotifier final : public GenericSettingsAsyncNotifier<Shelf> {
 public:
@@ -88,20 +88,20 @@ protected:
 }  // namespace
 
 TEST_F(StoreNotifierTest, TheFirstBuildReadsTheFileAndLaterBuildsGiveTheHeldState) {
-    writeFile(QStringLiteral("shelf.json"), prettyJson(dune));
-    EXPECT_EQ(build(), dune);
+    writeFile(QStringLiteral("shelf.json"), shelfJson(duneShelf));
+    EXPECT_EQ(build(), duneShelf);
     EXPECT_TRUE(container.read(*provider).hasData());
     EXPECT_TRUE(log->contains(LogLevel::info, QStringLiteral("Building settings notifier: ")));
     EXPECT_TRUE(log->contains(LogLevel::info, QStringLiteral("ShelfNotifier")));
 
-    writeFile(QStringLiteral("shelf.json"), prettyJson(Shelf{QStringLiteral("outside"), {}}));
+    writeFile(QStringLiteral("shelf.json"), shelfJson(Shelf{QStringLiteral("outside"), {}}));
     container.invalidate(*provider);
-    EXPECT_EQ(build(), dune);
+    EXPECT_EQ(build(), duneShelf);
     EXPECT_EQ(store().reads, 1);
 }
 
 TEST_F(StoreNotifierTest, AFailedReadIsAnErrorStateAndTheNextBuildReadsAgain) {
-    writeFile(QStringLiteral("shelf.json"), prettyJson(dune));
+    writeFile(QStringLiteral("shelf.json"), shelfJson(duneShelf));
     readFailuresAtStart = 100;
     EXPECT_THROW(build(), FileSystemException);
     EXPECT_TRUE(container.read(*provider).hasError());
@@ -110,19 +110,19 @@ TEST_F(StoreNotifierTest, AFailedReadIsAnErrorStateAndTheNextBuildReadsAgain) {
     // A change asked for now must not replace the file that could not be read.
     EXPECT_THROW(waitForTask(notifier().addBook(QStringLiteral("Emma"))), FileSystemException);
     EXPECT_TRUE(log->contains(LogLevel::error, QStringLiteral("Error during settings update: ")));
-    EXPECT_EQ(readBytes(storeFile()), prettyJson(dune));
+    EXPECT_EQ(storedBytes(storeFile()), shelfJson(duneShelf));
 
     store().readFailuresLeft = 0;
     container.invalidate(*provider);
-    EXPECT_EQ(build(), dune);
+    EXPECT_EQ(build(), duneShelf);
 }
 
 TEST_F(StoreNotifierTest, AChangeAskedForBeforeTheFirstLoadAppliesToTheFilesState) {
-    writeFile(QStringLiteral("shelf.json"), prettyJson(dune));
+    writeFile(QStringLiteral("shelf.json"), shelfJson(duneShelf));
     const Shelf result = waitForTask(notifier().addBook(QStringLiteral("Emma")));
     EXPECT_EQ(result.books, (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
     waitForTask(store().waitForPendingWrites());
-    EXPECT_EQ(readBytes(storeFile()), prettyJson(result));
+    EXPECT_EQ(storedBytes(storeFile()), shelfJson(result));
 }
 
 TEST_F(StoreNotifierTest, ChangesAreWrittenAndAnEqualStateChangesNothing) {
@@ -136,7 +136,7 @@ TEST_F(StoreNotifierTest, ChangesAreWrittenAndAnEqualStateChangesNothing) {
     EXPECT_EQ(heard, 1);
     waitForTask(store().waitForPendingWrites());
     EXPECT_EQ(store().writes, writesAfterBuild + 1);
-    EXPECT_EQ(readBytes(storeFile()), prettyJson(added));
+    EXPECT_EQ(storedBytes(storeFile()), shelfJson(added));
 
     // The same state again: not set, not written.
     auto same = [](const Shelf& shelf) { return shelf; };
@@ -178,7 +178,7 @@ TEST_F(StoreNotifierTest, ConcurrentUpdatesRunOneAfterAnotherWithoutLosingOne) {
                                    QStringLiteral("0,1,2,3")}));
     EXPECT_EQ(container.read(*provider).requireValue().books, all);
     waitForTask(store().waitForPendingWrites());
-    EXPECT_EQ(readBytes(storeFile()), prettyJson(results.back()));
+    EXPECT_EQ(storedBytes(storeFile()), shelfJson(results.back()));
 }
 
 TEST_F(StoreNotifierTest, AFailingMutatorLeavesTheStateAndReleasesTheLock) {
@@ -205,7 +205,7 @@ TEST_F(StoreNotifierTest, TheBuildRenewsABackupOlderThanThirtyMinutes) {
         SCOPED_TRACE(testCase.name);
         QDir(path()).removeRecursively();
         QDir().mkpath(path());
-        writeFile(QStringLiteral("shelf.json"), prettyJson(dune));
+        writeFile(QStringLiteral("shelf.json"), shelfJson(duneShelf));
         if (testCase.lastBackupMinutesAgo) {
             QFile old(writeFile(QStringLiteral("shelf.json_backup_1.7z"), "older"));
             ASSERT_TRUE(old.open(QIODevice::ReadWrite));
@@ -214,7 +214,7 @@ TEST_F(StoreNotifierTest, TheBuildRenewsABackupOlderThanThirtyMinutes) {
         }
         const qsizetype before = backups().size();
         ScopedContainer own;
-        EXPECT_EQ(waitForTask(own->future(*provider)), dune);
+        EXPECT_EQ(waitForTask(own->future(*provider)), duneShelf);
         // The copy is made before the build gives its state; packing follows.
         EXPECT_EQ(backups().size(), before + (testCase.expectBackup ? 1 : 0));
         if (testCase.expectBackup) {
@@ -222,7 +222,7 @@ TEST_F(StoreNotifierTest, TheBuildRenewsABackupOlderThanThirtyMinutes) {
             EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(packed) && backups().size() == before + 1; }));
         }
         if (testCase.lastBackupMinutesAgo) {
-            EXPECT_EQ(readBytes(path(QStringLiteral("shelf.json_backup_1.7z"))), "older");
+            EXPECT_EQ(storedBytes(path(QStringLiteral("shelf.json_backup_1.7z"))), "older");
         }
     }
 }
@@ -230,7 +230,7 @@ TEST_F(StoreNotifierTest, TheBuildRenewsABackupOlderThanThirtyMinutes) {
 TEST_F(StoreNotifierTest, ABrokenStoreFileIsBackedUpAndReset) {
     writeFile(QStringLiteral("shelf.json"), "[]");
     EXPECT_EQ(build(), (Shelf{QStringLiteral("default"), {}}));
-    EXPECT_EQ(readBytes(storeFile()), prettyJson(Shelf{QStringLiteral("default"), {}}));
+    EXPECT_EQ(storedBytes(storeFile()), shelfJson(Shelf{QStringLiteral("default"), {}}));
     EXPECT_TRUE(backups().contains(QStringLiteral("shelf.json_backup_1.7z")));
 }
 
@@ -265,7 +265,7 @@ TEST_F(StoreNotifierTest, ARetiredContainerWritesNothingMoreWhileItsComputations
     waitForTask(retiring->future(*provider));
     ShelfStore* oldStore = oldNotifier.store;
     const int writesBefore = oldStore->writes;
-    const QByteArray before = readBytes(storeFile());
+    const QByteArray before = storedBytes(storeFile());
     QPointer<ProviderContainer> retired(retiring.get());
     {
         // A computation still suspended keeps the old container.
@@ -277,7 +277,7 @@ TEST_F(StoreNotifierTest, ARetiredContainerWritesNothingMoreWhileItsComputations
         auto late = oldNotifier.addBook(QStringLiteral("Emma"));
         runFor(100ms);
         EXPECT_EQ(oldStore->writes, writesBefore);
-        EXPECT_EQ(readBytes(storeFile()), before);
+        EXPECT_EQ(storedBytes(storeFile()), before);
         EXPECT_TRUE(log->contains(LogLevel::warning, QStringLiteral("was not written")));
     }
     EXPECT_TRUE(waitUntil([&] { return retired.isNull(); }));

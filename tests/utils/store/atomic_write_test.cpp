@@ -92,16 +92,16 @@ TEST_F(AtomicWrite, PiecesArePutInPlaceOnlyByCommit) {
         AtomicFileWriter writer(file, file + QStringLiteral(".part"));
         writer.write("cut ");
         writer.write("off");
-        EXPECT_EQ(readBytes(file + QStringLiteral(".part")), "cut off");
+        EXPECT_EQ(writtenBytes(file + QStringLiteral(".part")), "cut off");
     }
-    EXPECT_EQ(readBytes(file), "the earlier download");
+    EXPECT_EQ(writtenBytes(file), "the earlier download");
     EXPECT_EQ(entries(path()), QStringList{QStringLiteral("pack.zip")});
 
     AtomicFileWriter writer(file);
     writer.write("whole ");
     writer.write("file");
     writer.commit();
-    EXPECT_EQ(readBytes(file), "whole file");
+    EXPECT_EQ(writtenBytes(file), "whole file");
     EXPECT_EQ(entries(path()), QStringList{QStringLiteral("pack.zip")});
     EXPECT_THROW(writer.commit(), std::logic_error);
 }

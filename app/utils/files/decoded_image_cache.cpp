@@ -1,5 +1,7 @@
 #include "utils/files/decoded_image_cache.h"
 
+#include "utils/safe_image_size.h"
+
 #include <qcoro/qcorofuture.h>
 
 #include <QBuffer>
@@ -19,7 +21,7 @@ constexpr qint64 sharedCacheMaxBytes = 64LL * 1024 * 1024;
 
 qint64 bytesOf(const QImage& image) { return static_cast<qint64>(image.width()) * image.height() * 4; }
 
-DecodedImage decodeNow(const QString& path) {
+DecodedImage decodeNow(const QString& path, const ImageSizeLimit& limit) {
     try {
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -28,8 +30,18 @@ DecodedImage decodeNow(const QString& path) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
+        const QSize own = reader.size();
+        // Formats that know their size from the header decode straight at the smaller size.
+        if (limit && own.isValid()) {
+            const QSize target = calculateSafeImageSize(own, limit->width(), limit->height());
+            if (target != own) reader.setScaledSize(target);
+        }
         QImage image = reader.read();
         if (image.isNull()) return std::nullopt;
+        if (limit) {
+            const QSize target = calculateSafeImageSize(image.size(), limit->width(), limit->height());
+            if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         return image;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -51,27 +63,30 @@ std::optional<QSizeF> readSizeFromHeader(const QString& path) {
 
 }  // namespace
 
-QFuture<DecodedImage> decodeImageFile(const QString& path) { return QtConcurrent::run(decodeNow, path); }
+QFuture<DecodedImage> decodeImageFile(const QString& path, const ImageSizeLimit& limit) {
+    return QtConcurrent::run(decodeNow, path, limit);
+}
 
 DecodedImageCache::DecodedImageCache(qint64 maxBytes, ImageDecoder decoder, QObject* parent)
     : QObject(parent), maxBytes_(maxBytes), decoder_(std::move(decoder)) {}
 
 DecodedImageCache::~DecodedImageCache() = default;
 
-QFuture<DecodedImage> DecodedImageCache::load(const QString& path) {
-    if (const auto found = positions_.constFind(path); found != positions_.cend()) {
+QFuture<DecodedImage> DecodedImageCache::load(const QString& path, const ImageSizeLimit& limit) {
+    const Key key{path, limit};
+    if (const auto found = positions_.constFind(key); found != positions_.cend()) {
         entries_.splice(entries_.end(), entries_, *found);
         return entries_.back().future;
     }
     const quint64 generation = ++nextGeneration_;
-    QFuture<DecodedImage> future = decoder_(path);
-    entries_.push_back(Entry{path, future, generation});
-    positions_.insert(path, std::prev(entries_.end()));
+    QFuture<DecodedImage> future = decoder_(path, limit);
+    entries_.push_back(Entry{key, future, generation});
+    positions_.insert(key, std::prev(entries_.end()));
 
     // The watcher is a child of the cache: a cache that goes away takes pending callbacks with it.
     auto* watcher = new QFutureWatcher<DecodedImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, generation]() {
-        onDecoded(path, generation, watcher->future());
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, generation]() {
+        onDecoded(key, generation, watcher->future());
         watcher->deleteLater();
     });
     watcher->setFuture(future);
@@ -80,12 +95,12 @@ QFuture<DecodedImage> DecodedImageCache::load(const QString& path) {
 
 QStringList DecodedImageCache::paths() const {
     QStringList result;
-    for (const Entry& entry : entries_) result.append(entry.path);
+    for (const Entry& entry : entries_) result.append(entry.key.path);
     return result;
 }
 
-void DecodedImageCache::onDecoded(const QString& path, quint64 generation, const QFuture<DecodedImage>& future) {
-    const auto found = positions_.constFind(path);
+void DecodedImageCache::onDecoded(const Key& key, quint64 generation, const QFuture<DecodedImage>& future) {
+    const auto found = positions_.constFind(key);
     if (found == positions_.cend() || (*found)->generation != generation) return;
     if (future.isCanceled() || future.resultCount() == 0) {
         remove(*found);
@@ -94,14 +109,14 @@ void DecodedImageCache::onDecoded(const QString& path, quint64 generation, const
     const DecodedImage& image = future.result();
     if (!image) return;
     const qint64 bytes = bytesOf(*image);
-    sizes_.insert(path, bytes);
+    sizes_.insert(key, bytes);
     totalBytes_ += bytes;
     evict();
 }
 
 void DecodedImageCache::remove(std::list<Entry>::iterator entry) {
-    totalBytes_ -= sizes_.take(entry->path);
-    positions_.remove(entry->path);
+    totalBytes_ -= sizes_.take(entry->key);
+    positions_.remove(entry->key);
     entries_.erase(entry);
 }
 
@@ -116,7 +131,9 @@ DecodedImageCache& sharedDecodedImageCache() {
     return *cache;
 }
 
-QFuture<DecodedImage> loadDecodedImage(const QString& path) { return sharedDecodedImageCache().load(path); }
+QFuture<DecodedImage> loadDecodedImage(const QString& path, const ImageSizeLimit& limit) {
+    return sharedDecodedImageCache().load(path, limit);
+}
 
 QCoro::Task<std::optional<QSizeF>> loadImageSize(std::optional<QString> path) {
     if (!path) co_return std::nullopt;

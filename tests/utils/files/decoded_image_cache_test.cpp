@@ -43,9 +43,9 @@ DecodedImage settle(const QFuture<DecodedImage>& future) {
 struct CountingDecoder {
     std::shared_ptr<QHash<QString, int>> calls = std::make_shared<QHash<QString, int>>();
     ImageDecoder decoder() const {
-        return [calls = calls](const QString& path) {
+        return [calls = calls](const QString& path, const ImageSizeLimit& limit) {
             ++(*calls)[path];
-            return decodeImageFile(path);
+            return decodeImageFile(path, limit);
         };
     }
 };
@@ -57,7 +57,7 @@ struct ManualDecoder {
     std::shared_ptr<int> calls = std::make_shared<int>(0);
 
     ImageDecoder decoder() const {
-        return [pending = pending, calls = calls](const QString& path) {
+        return [pending = pending, calls = calls](const QString& path, const ImageSizeLimit&) {
             ++*calls;
             auto promise = std::make_unique<QPromise<DecodedImage>>();
             promise->start();
@@ -128,6 +128,57 @@ TEST_F(DecodedImageCacheTest, SharesOneDecodingPerPath) {
     EXPECT_EQ(a->cacheKey(), b->cacheKey());
     EXPECT_EQ(a->cacheKey(), c->cacheKey());
     EXPECT_EQ(cache.totalBytes(), portraitBytes);
+}
+
+TEST_F(DecodedImageCacheTest, DecodesUnderALimitWithTheAspectRatioKept) {
+    const auto imageFile = [this](const QString& name, int width, int height, const char* format) {
+        const QString file = path(name);
+        EXPECT_TRUE(blank(width, height).save(file, format)) << name.toStdString();
+        return file;
+    };
+    const struct {
+        QString path;
+        ImageSizeLimit limit;
+        QSize size;
+    } cases[] = {
+        {imageFile("wide.png", 4000, 1000, "PNG"), QSize(64, 64), {64, 16}},
+        {imageFile("wide.jpg", 4000, 1000, "JPEG"), QSize(64, 64), {64, 16}},  // scaled while decoding
+        {imageFile("small.png", 10, 10, "PNG"), QSize(64, 64), {10, 10}},      // never enlarged
+        {imageFile("thin.png", 1, 5000, "PNG"), QSize(64, 64), {1, 64}},       // never below a pixel
+        {portrait(2), QSize(100, 50), {50, 50}},
+        {portrait(2), std::nullopt, {128, 128}},
+    };
+    for (const auto& c : cases) {
+        const DecodedImage image = settle(decodeImageFile(c.path, c.limit));
+        ASSERT_TRUE(image.has_value()) << c.path.toStdString();
+        EXPECT_EQ(image->size(), c.size) << c.path.toStdString();
+    }
+    EXPECT_EQ(settle(decodeImageFile(path("missing.png"), QSize(64, 64))), std::nullopt);
+}
+
+TEST_F(DecodedImageCacheTest, OneEntryPerFileAndLimit) {
+    CountingDecoder counting;
+    DecodedImageCache cache(64 * mebibyte, counting.decoder());
+    const DecodedImage first = settle(cache.load(portrait(2), QSize(64, 64)));
+    const DecodedImage again = settle(cache.load(portrait(2), QSize(64, 64)));
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(first->cacheKey(), again->cacheKey());
+    EXPECT_EQ(counting.calls->value(portrait(2)), 1);
+    EXPECT_EQ(cache.entryCount(), 1);
+    EXPECT_EQ(cache.totalBytes(), 64 * 64 * 4) << "only the small bitmap is held";
+
+    const DecodedImage smaller = settle(cache.load(portrait(2), QSize(32, 32)));
+    const DecodedImage whole = settle(cache.load(portrait(2)));
+    ASSERT_TRUE(smaller && whole);
+    EXPECT_EQ(smaller->size(), QSize(32, 32));
+    EXPECT_EQ(whole->size(), QSize(128, 128));
+    EXPECT_EQ(counting.calls->value(portrait(2)), 3);
+    EXPECT_EQ(cache.entryCount(), 3);
+    EXPECT_TRUE(cache.contains(portrait(2), QSize(64, 64)));
+    EXPECT_TRUE(cache.contains(portrait(2), QSize(32, 32)));
+    EXPECT_TRUE(cache.contains(portrait(2)));
+    EXPECT_FALSE(cache.contains(portrait(2), QSize(16, 16)));
+    EXPECT_EQ(cache.paths(), QStringList({portrait(2), portrait(2), portrait(2)}));
 }
 
 TEST_F(DecodedImageCacheTest, MissingFileStaysCachedAsNothing) {

@@ -11,6 +11,9 @@ namespace {
 
 QString withDecimals(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
+// Adding zero turns a rounded -0 into 0, which would otherwise print as "-0".
+QString roundedInteger(double value) { return withDecimals(std::round(value) + 0.0, 0); }
+
 }  // namespace
 
 QString bytesAsReadable(qint64 bytes) {
@@ -40,6 +43,17 @@ QString asCredits(std::optional<double> value) {
     if (!value || !std::isfinite(*value)) return QStringLiteral("-");
     const qlonglong credits = std::llround(*value);
     return QLocale().toString(credits) + QStringLiteral("¢");
+}
+
+QString tooltipFmt(std::optional<double> value, bool forceDecimal) {
+    if (!value || !std::isfinite(*value)) return QStringLiteral("-");
+    const double number = *value;
+    if (!forceDecimal && std::abs(number - std::round(number)) < 0.0001) return roundedInteger(number);
+    // Large values carry no useful decimals in a tooltip cell.
+    if (std::abs(number) > 10) return roundedInteger(number);
+    const double tenths = std::round(number * 10);
+    const double hundredths = std::round(number * 100);
+    return withDecimals(number, hundredths == 10 * tenths ? 1 : 2);
 }
 
 QString toStringMinimizingDigits(double value) {

@@ -23,6 +23,12 @@ QString bytesAsReadableMB(double bytes);
 // active locale, with "¢" appended.
 QString asCredits(std::optional<double> value);
 
+// A statistic of a game tooltip as short text: "-" for none (or not a finite number); a
+// value within 0.0001 of a whole number as that number, unless `forceDecimal`; else one
+// decimal when that loses nothing at two, else two; above 10 in size always the rounded
+// integer. Rounding is half away from zero: 3.00004 → "3", 0.333 → "0.33", 12.5 → "13".
+QString tooltipFmt(std::optional<double> value, bool forceDecimal = false);
+
 // No decimals for a whole number, otherwise exactly two.
 QString toStringMinimizingDigits(double value);
 

@@ -42,6 +42,41 @@ TEST(Numbers, AsCreditsUsesTheActiveLocale) {
     QLocale::setDefault(previous);
 }
 
+TEST(Numbers, TooltipFmtKeepsTheDigitsThatSaySomething) {
+    struct Case {
+        std::optional<double> value;
+        bool forceDecimal;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, "-"},
+        {std::numeric_limits<double>::quiet_NaN(), false, "-"},
+        {std::numeric_limits<double>::infinity(), false, "-"},
+        // Within 0.0001 of a whole number: the whole number.
+        {3.00004, false, "3"},
+        {7.99996, false, "8"},
+        {-0.00004, false, "0"},
+        {1.999, false, "2.0"},  // 0.001 away is not whole, but one decimal says all
+        {2.5, false, "2.5"},
+        {0.333, false, "0.33"},
+        {1.25, false, "1.25"},
+        {-0.25, false, "-0.25"},
+        // Above 10 in size the decimals go, halves away from zero.
+        {12.5, false, "13"},
+        {10.5, false, "11"},
+        {-12.5, false, "-13"},
+        {10.25, true, "10"},
+        {3, true, "3.0"},
+        {30, true, "30"},
+        {10, true, "10.0"},  // 10 itself is not above 10
+        {0.05, true, "0.05"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tooltipFmt(c.value, c.forceDecimal), QString::fromUtf8(c.expected))
+            << (c.value ? *c.value : -1) << " forceDecimal " << c.forceDecimal;
+    }
+}
+
 TEST(Numbers, ToStringMinimizingDigits) {
     struct Case {
         double value;

@@ -328,6 +328,13 @@ TEST_F(ModVariantsNotifierTest, ASavedListOfAnotherFolderOrOneThatCannotBeReadIs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The last case's container ends as at the end of a test: its listener and detached
+        // work can reach neither this case's list nor its files.
+        if (&c != &cases[0]) {
+            subscription.close();
+            waitForTask(notifier().cache().flush());
+            retireDrained(std::move(container));
+        }
         container = std::make_unique<ProviderContainer>();
         published.clear();
         log.clear();

@@ -1,0 +1,21 @@
+#pragma once
+
+// The gallery's sections, one per family of shared controls. Each builds a plain widget that
+// shows every control of its family in the theme in force.
+
+class ProviderContainer;
+class QWidget;
+
+struct GalleryOptions {
+    ProviderContainer* container = nullptr;
+    // For the screenshots: the menu section opens its menu and a submenu once shown, the
+    // tooltip section shows one tooltip.
+    bool openMenu = false;
+    bool showTooltip = false;
+};
+
+QWidget* buildMenuSection(const GalleryOptions& options);
+QWidget* buildTooltipSection(const GalleryOptions& options);
+QWidget* buildControlSection(const GalleryOptions& options);
+QWidget* buildLayoutSection(const GalleryOptions& options);
+QWidget* buildIconSection(const GalleryOptions& options);

@@ -1,0 +1,64 @@
+// halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
+// Every shared control in one window, in the theme of that id (the fallback theme without one).
+
+#include "gallery_sections.h"
+
+#include "l10n/app_localizations.h"
+#include "themes/theme_conversion.h"
+#include "themes/theme_loading.h"
+#include "utils/state/provider_container.h"
+#include "widgets/theme_applier.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("Theme id."), QStringLiteral("id"));
+    const QCommandLineOption menuOption(QStringLiteral("open-menu"), QStringLiteral("Open the menu and a submenu."));
+    const QCommandLineOption tooltipOption(QStringLiteral("show-tooltip"), QStringLiteral("Show a tooltip."));
+    const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("en or zh."), QStringLiteral("code"));
+    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption});
+    parser.process(app);
+    SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
+                                                                                                   : QLocale::English));
+
+    const ThemeMap themes = loadBuiltInThemes();
+    applyThemeToApplication(convertToThemeData(themeOrFallback(themes, parser.value(themeOption))));
+
+    ProviderContainer container;
+    GalleryOptions options;
+    options.container = &container;
+    options.openMenu = parser.isSet(menuOption);
+    options.showTooltip = parser.isSet(tooltipOption);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
+    auto* outer = new QVBoxLayout(&window);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    const std::pair<const char*, QWidget* (*)(const GalleryOptions&)> sections[] = {
+        {"Menus", buildMenuSection},       {"Tooltips", buildTooltipSection}, {"Controls", buildControlSection},
+        {"Layout and editing", buildLayoutSection}, {"Icons", buildIconSection},
+    };
+    int index = 0;
+    for (const auto& [title, build] : sections) {
+        auto* box = new QGroupBox(QString::fromLatin1(title));
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->addWidget(build(options));
+        grid->addWidget(box, index / 2, index % 2);
+        ++index;
+    }
+    scroll->setWidget(content);
+    window.resize(1500, 950);
+    window.show();
+    return app.exec();
+}

@@ -7,14 +7,11 @@
 #include "themes/theme_manager.h"
 #include "utils/constants.h"
 #include "widgets/background_effects/glitter_background.h"
+#include "widgets/icons/halyx_icons.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QPainter>
 #include <QPalette>
-#include <QPixmap>
 
-#include <map>
 
 namespace {
 
@@ -23,52 +20,6 @@ const ThemeState* themeState(ProviderContainer& container) {
 }
 
 }  // namespace
-
-// The icon set's glyphs, by the names the pages and buttons use.
-const std::map<QString, QString>& toolbarGlyphs() {
-    static const std::map<QString, QString> table{
-        {QStringLiteral("dashboard"), QStringLiteral("\u2302")},
-        {QStringLiteral("flag"), QStringLiteral("\u2691")},
-        {QStringLiteral("settings"), QStringLiteral("\u2699")},
-        {QStringLiteral("cloud-download"), QStringLiteral("\u21E9")},
-        {QStringLiteral("light-bulb"), QStringLiteral("\u2605")},
-        {QStringLiteral("scatter-plot"), QStringLiteral("\u2735")},
-        {QStringLiteral("open-book"), QStringLiteral("\u25A5")},
-        {QStringLiteral("assets/images/icon-castigator.svg"), QStringLiteral("\u2630")},
-        {QStringLiteral("assets/images/icon-view-carousel.svg"), QStringLiteral("\u25A4")},
-        {QStringLiteral("assets/images/icon-weight.svg"), QStringLiteral("\u2696")},
-        {QStringLiteral("assets/images/brannix/icon.png"), QStringLiteral("\u270E")},
-        {QStringLiteral("assets/images/icon-account-box-outline.svg"), QStringLiteral("\u263A")},
-        {QStringLiteral("assets/images/icon-target.svg"), QStringLiteral("\u2295")},
-        {QStringLiteral("assets/images/icon-onslaught.svg"), QStringLiteral("\u2708")},
-        {QStringLiteral("assets/images/icon-hullmod.svg"), QStringLiteral("\u2B22")},
-        {QStringLiteral("assets/images/icon-folder-game.svg"), QStringLiteral("\u25A3")},
-        {QStringLiteral("assets/images/icon-file-debug.svg"), QStringLiteral("\u2261")},
-        {QStringLiteral("assets/images/icon-info.svg"), QStringLiteral("\u2139")},
-        {QStringLiteral("assets/images/icon-bullhorn-variant.svg"), QStringLiteral("\u2709")},
-        {QStringLiteral("assets/images/icon-donate.svg"), QStringLiteral("\u2665")},
-        {QStringLiteral("assets/images/icon-admin-shield-half.svg"), QStringLiteral("\u26A0")},
-        {QStringLiteral("assets/images/icon-admin-shield.svg"), QStringLiteral("\u26A0")},
-        {QStringLiteral("bug"), QStringLiteral("\u2620")},
-        {QStringLiteral("bug-outlined"), QStringLiteral("\u2622")},
-        {QStringLiteral("sidebar"), QStringLiteral("\u25E7")},
-        {QStringLiteral("web-page"), QStringLiteral("\u25A4")},
-        {QStringLiteral("download"), QStringLiteral("\u2B07")},
-        {QStringLiteral("check"), QStringLiteral("\u2713")},
-        {QStringLiteral("close"), QStringLiteral("\u2715")},
-        {QStringLiteral("power"), QStringLiteral("\u26A1")},
-        {QStringLiteral("menu"), QStringLiteral("\u2630")},
-        {QStringLiteral("menu-open"), QStringLiteral("\u2261")},
-        {QStringLiteral("sparkle"), QStringLiteral("\u2726")},
-        {QStringLiteral("eye"), QStringLiteral("\u25C9")},
-        {QStringLiteral("eye-off"), QStringLiteral("\u25CE")},
-        {QStringLiteral("play"), QStringLiteral("\u25B6")},
-        {QStringLiteral("coffee"), QStringLiteral("\u2615")},
-        {QStringLiteral("drag"), QStringLiteral("\u2725")},
-        {QStringLiteral("restart"), QStringLiteral("\u21BB")},
-    };
-    return table;
-}
 
 QColor withOpacity(const QColor& color, double opacity) {
     QColor result = color;
@@ -112,27 +63,12 @@ ToolbarColors toolbarColors(ProviderContainer& container) {
     return colors;
 }
 
-QIcon glyphIcon(const QString& glyph, const QColor& color, int size) {
-    const auto found = toolbarGlyphs().find(glyph);
-    const QString text = found != toolbarGlyphs().end() ? found->second : glyph;
-    // Drawn at twice the size so it stays sharp on scaled screens.
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, size * 9 / 10));
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
-    painter.end();
-    return QIcon(pixmap);
-}
+QIcon glyphIcon(const QString& name, const QColor& color, int size) { return halyxIcon(name, color, size); }
 
 QIcon toolIcon(HalyxTools tool, const QColor& color, int size) {
-    return glyphIcon(HalyxToolsUI::icon(tool).source, color, size);
+    // The log viewer's picture asks for a smaller size than the slot.
+    const HalyxToolIcon icon = HalyxToolsUI::icon(tool, color, size);
+    return glyphIcon(icon.source, color, icon.size);
 }
 
 ThemeModifiers storedThemeModifiers(ProviderContainer& container) {

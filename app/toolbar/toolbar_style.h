@@ -1,6 +1,6 @@
 #pragma once
 
-// Colours and glyphs the bars and their buttons draw with, taken from the theme in force.
+// Colours and icons the bars and their buttons draw with, taken from the theme in force.
 
 #include "halyx/halyx_tools.h"
 #include "themes/backgrounds/background_effect.h"
@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QString>
 
-#include <map>
 
 class GlitterBackground;
 class ProviderContainer;
@@ -45,10 +44,9 @@ inline constexpr QRgb rainbowSelectedBackground = 0xFF229AC9;
 inline constexpr QRgb rainbowSelectedMark = 0xFFE67585;
 inline constexpr QRgb warningYellow = 0xFFFDD418;
 
-// The icon set: each name the pages and buttons use, with the character drawn for it.
-const std::map<QString, QString>& toolbarGlyphs();
-// A glyph of the icon set drawn in `color` at `size` logical pixels.
-QIcon glyphIcon(const QString& glyph, const QColor& color, int size);
+// The icon named `name` (widgets/icons/halyx_icons.h) drawn in `color` at `size` logical
+// pixels; a null icon when nothing is named so.
+QIcon glyphIcon(const QString& name, const QColor& color, int size);
 // The page's icon in `color`.
 QIcon toolIcon(HalyxTools tool, const QColor& color, int size);
 

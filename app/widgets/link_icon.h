@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-// A chain-link icon, drawn rather than taken from a font: no installed font has the link
-// emoji. Square, `size` logical pixels, in the palette's text colour.
+// A chain-link icon (the icon source's "link", not the emoji, which no installed font has).
+// Square, `size` logical pixels, in the palette's text colour.
 class LinkIcon final : public QWidget {
     Q_OBJECT
 

@@ -2,7 +2,6 @@
 // covers is drawn as an empty box.
 
 #include "l10n/message_catalogue.h"
-#include "toolbar/toolbar_style.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -78,7 +77,6 @@ TEST(FontCoverage, EveryShownCharacterHasAFont) {
         addCharacters(shown, texts.en, where);
         addCharacters(shown, texts.zh, where);
     }
-    for (const auto& [name, glyph] : toolbarGlyphs()) addCharacters(shown, glyph, QStringLiteral("glyph ") + name);
 
     // Texts written into the widgets themselves, escapes included; comments are left out.
     const QString appFolder = QStringLiteral(HALYX_SOURCE_DIR "/app");

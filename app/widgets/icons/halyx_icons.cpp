@@ -1,0 +1,306 @@
+#include "widgets/icons/halyx_icons.h"
+
+#include "utils/logging.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QSet>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace {
+
+using Kind = HalyxIconDefinition::Kind;
+
+struct IconRow {
+    const char* name;
+    Kind kind;
+    const char* target;
+};
+
+// Short names first (the bars' buttons and the pages' glyphs), then the asset paths the pages
+// name, each with the nearest glyph. The two ships, the death star, the Patreon mark and the
+// spider web have no glyph that fits and are drawn by us (app/widgets/icons/drawings/).
+constexpr IconRow iconRows[] = {
+    {"dashboard", Kind::material, "dashboard"},
+    {"flag", Kind::material, "flag"},
+    {"settings", Kind::material, "settings"},
+    {"cloud-download", Kind::material, "cloud_download"},
+    {"light-bulb", Kind::material, "lightbulb"},
+    {"scatter-plot", Kind::material, "scatter_plot"},
+    {"open-book", Kind::material, "menu_book"},
+    {"bug", Kind::material, "bug_report"},
+    {"bug-outlined", Kind::material, "pest_control"},
+    {"sidebar", Kind::material, "view_sidebar"},
+    {"web-page", Kind::material, "web"},
+    {"download", Kind::material, "download"},
+    {"check", Kind::material, "check"},
+    {"close", Kind::material, "close"},
+    {"power", Kind::material, "power_settings_new"},
+    {"menu", Kind::material, "menu"},
+    {"menu-open", Kind::material, "menu_open"},
+    {"sparkle", Kind::material, "auto_awesome"},
+    {"eye", Kind::material, "visibility"},
+    {"eye-off", Kind::material, "visibility_off"},
+    {"play", Kind::material, "play_arrow"},
+    {"coffee", Kind::material, "coffee"},
+    {"drag", Kind::material, "drag_indicator"},
+    {"restart", Kind::material, "restart_alt"},
+    {"refresh", Kind::material, "refresh"},
+    {"search", Kind::material, "search"},
+    {"open-in-new", Kind::material, "open_in_new"},
+    {"help-outline", Kind::material, "help_outline"},
+    {"link", Kind::material, "link"},
+
+    {"assets/images/brannix/icon.png", Kind::material, "receipt_long"},
+    {"assets/images/icon-castigator.svg", Kind::drawing, ":/icons/castigator.svg"},
+    {"assets/images/icon-account-box-outline.svg", Kind::communityMaterial, "account-box-outline"},
+    {"assets/images/icon-admin-shield-half.svg", Kind::material, "security"},
+    {"assets/images/icon-admin-shield.svg", Kind::material, "shield"},
+    {"assets/images/icon-archive-create.svg", Kind::material, "archive"},
+    {"assets/images/icon-archive.svg", Kind::material, "inventory_2"},
+    {"assets/images/icon-arrow-down.svg", Kind::material, "arrow_downward"},
+    {"assets/images/icon-arrow-split-vertical.svg", Kind::material, "vertical_split"},
+    {"assets/images/icon-arrow-up.svg", Kind::material, "arrow_upward"},
+    {"assets/images/icon-bookshelf.svg", Kind::material, "library_books"},
+    {"assets/images/icon-broom.svg", Kind::communityMaterial, "broom"},
+    {"assets/images/icon-bullhorn-variant.svg", Kind::communityMaterial, "bullhorn"},
+    {"assets/images/icon-check.svg", Kind::material, "check"},
+    {"assets/images/icon-clone.svg", Kind::communityMaterial, "content-duplicate"},
+    {"assets/images/icon-collapse.svg", Kind::material, "unfold_less"},
+    {"assets/images/icon-console.svg", Kind::material, "terminal"},
+    {"assets/images/icon-copy.svg", Kind::material, "content_copy"},
+    {"assets/images/icon-dead.svg", Kind::material, "sentiment_very_dissatisfied"},
+    {"assets/images/icon-death-star.svg", Kind::drawing, ":/icons/death-star.svg"},
+    {"assets/images/icon-debug.svg", Kind::material, "bug_report"},
+    {"assets/images/icon-dice.svg", Kind::material, "casino"},
+    {"assets/images/icon-direct-install.svg", Kind::material, "install_desktop"},
+    {"assets/images/icon-discord-white.svg", Kind::material, "discord"},
+    {"assets/images/icon-donate.svg", Kind::material, "volunteer_activism"},
+    {"assets/images/icon-done.svg", Kind::material, "done"},
+    {"assets/images/icon-drag-horizontal.svg", Kind::communityMaterial, "drag-horizontal"},
+    {"assets/images/icon-edit.svg", Kind::material, "edit"},
+    {"assets/images/icon-exclamation.svg", Kind::communityMaterial, "exclamation"},
+    {"assets/images/icon-expand.svg", Kind::material, "unfold_more"},
+    {"assets/images/icon-experimental.svg", Kind::material, "science"},
+    {"assets/images/icon-export-horiz.svg", Kind::communityMaterial, "export"},
+    {"assets/images/icon-file-debug.svg", Kind::material, "text_snippet"},
+    {"assets/images/icon-file-history.svg", Kind::material, "history"},
+    {"assets/images/icon-file-settings.svg", Kind::material, "settings_applications"},
+    {"assets/images/icon-folder-game.svg", Kind::material, "folder_special"},
+    {"assets/images/icon-folder-mods.svg", Kind::material, "snippet_folder"},
+    {"assets/images/icon-folder-multiple.svg", Kind::communityMaterial, "folder-multiple"},
+    {"assets/images/icon-folder-open.svg", Kind::material, "folder_open"},
+    {"assets/images/icon-folder-saves.svg", Kind::material, "folder_copy"},
+    {"assets/images/icon-folder.svg", Kind::material, "folder"},
+    {"assets/images/icon-github.svg", Kind::communityMaterial, "github-circle"},
+    {"assets/images/icon-group.svg", Kind::material, "group"},
+    {"assets/images/icon-help-circled.svg", Kind::material, "help"},
+    {"assets/images/icon-help.svg", Kind::material, "help_outline"},
+    {"assets/images/icon-hide.svg", Kind::material, "visibility_off"},
+    {"assets/images/icon-hullmod.svg", Kind::material, "extension"},
+    {"assets/images/icon-ice-cream.svg", Kind::material, "icecream"},
+    {"assets/images/icon-image.svg", Kind::material, "image"},
+    {"assets/images/icon-import-horiz.svg", Kind::communityMaterial, "import"},
+    {"assets/images/icon-incognito-circle.svg", Kind::communityMaterial, "incognito"},
+    {"assets/images/icon-info.svg", Kind::material, "info"},
+    {"assets/images/icon-log.svg", Kind::material, "article"},
+    {"assets/images/icon-maximize.svg", Kind::communityMaterial, "window-maximize"},
+    {"assets/images/icon-menu-down.svg", Kind::material, "arrow_drop_down"},
+    {"assets/images/icon-more-horz.svg", Kind::material, "more_horiz"},
+    {"assets/images/icon-new-folder.svg", Kind::material, "create_new_folder"},
+    {"assets/images/icon-new-update-search.svg", Kind::material, "manage_search"},
+    {"assets/images/icon-new-update.svg", Kind::material, "new_releases"},
+    {"assets/images/icon-nexus.svg", Kind::material, "hub"},
+    {"assets/images/icon-not-upcoming.svg", Kind::material, "update_disabled"},
+    {"assets/images/icon-onslaught.svg", Kind::drawing, ":/icons/onslaught.svg"},
+    {"assets/images/icon-open-folder.svg", Kind::material, "folder_open"},
+    {"assets/images/icon-open-in-app.svg", Kind::communityMaterial, "open-in-app"},
+    {"assets/images/icon-open-in-new.svg", Kind::material, "open_in_new"},
+    {"assets/images/icon-package-check.svg", Kind::material, "inventory"},
+    {"assets/images/icon-patreon.svg", Kind::drawing, ":/icons/patreon.svg"},
+    {"assets/images/icon-plus.svg", Kind::material, "add"},
+    {"assets/images/icon-podium-bronze.svg", Kind::material, "military_tech"},
+    {"assets/images/icon-podium-gold.svg", Kind::material, "emoji_events"},
+    {"assets/images/icon-podium-silver.svg", Kind::material, "military_tech"},
+    {"assets/images/icon-power.svg", Kind::material, "power_settings_new"},
+    {"assets/images/icon-refresh.svg", Kind::material, "refresh"},
+    {"assets/images/icon-remove.svg", Kind::material, "remove"},
+    {"assets/images/icon-repair.svg", Kind::material, "build"},
+    {"assets/images/icon-save.svg", Kind::material, "save"},
+    {"assets/images/icon-search.svg", Kind::material, "search"},
+    {"assets/images/icon-settings.svg", Kind::material, "settings"},
+    {"assets/images/icon-show.svg", Kind::material, "visibility"},
+    {"assets/images/icon-shredder.svg", Kind::communityMaterial, "shredder"},
+    {"assets/images/icon-skip.svg", Kind::material, "skip_next"},
+    {"assets/images/icon-space-invaders.svg", Kind::material, "videogame_asset"},
+    {"assets/images/icon-spider-web.svg", Kind::drawing, ":/icons/spider-web.svg"},
+    {"assets/images/icon-stable.svg", Kind::material, "verified"},
+    {"assets/images/icon-swap-upgrade.svg", Kind::material, "upgrade"},
+    {"assets/images/icon-swap.svg", Kind::material, "swap_horiz"},
+    {"assets/images/icon-tag.svg", Kind::material, "sell"},
+    {"assets/images/icon-target.svg", Kind::communityMaterial, "target"},
+    {"assets/images/icon-test-radioactive.svg", Kind::communityMaterial, "radioactive"},
+    {"assets/images/icon-text-box-edit.svg", Kind::material, "edit_note"},
+    {"assets/images/icon-text.svg", Kind::material, "text_fields"},
+    {"assets/images/icon-tips.svg", Kind::material, "tips_and_updates"},
+    {"assets/images/icon-toolbox.svg", Kind::material, "handyman"},
+    {"assets/images/icon-traffic-cone.svg", Kind::material, "construction"},
+    {"assets/images/icon-trash.svg", Kind::material, "delete"},
+    {"assets/images/icon-update-badge.svg", Kind::material, "arrow_circle_up"},
+    {"assets/images/icon-utility-mod.svg", Kind::material, "build_circle"},
+    {"assets/images/icon-view-carousel.svg", Kind::communityMaterial, "view-carousel"},
+    {"assets/images/icon-vram-impact.svg", Kind::material, "memory"},
+    {"assets/images/icon-warning.svg", Kind::material, "warning"},
+    {"assets/images/icon-web.svg", Kind::material, "language"},
+    {"assets/images/icon-weight.svg", Kind::communityMaterial, "weight"},
+    {"assets/images/icon-yawn.svg", Kind::communityMaterial, "sleep"},
+};
+
+const HalyxIconDefinition* definitionOf(const QString& name) {
+    static const QHash<QString, const HalyxIconDefinition*> byName = [] {
+        QHash<QString, const HalyxIconDefinition*> table;
+        for (const HalyxIconDefinition& definition : halyxIconDefinitions()) table.insert(definition.name, &definition);
+        return table;
+    }();
+    return byName.value(name, nullptr);
+}
+
+// Each unknown name is reported once, not on every repaint.
+void reportMissing(const QString& name) {
+    static QSet<QString> reported;
+    if (reported.contains(name)) return;
+    reported.insert(name);
+    Fimber::w(QStringLiteral("No icon for \"%1\"; nothing is drawn").arg(name));
+}
+
+QImage transparentImage(int pixels) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage renderGlyph(const IconGlyph& glyph, const QColor& color, int pixels) {
+    QImage image = transparentImage(pixels);
+    QRawFont raw = iconFontFace(glyph.font).rawFont();
+    if (!raw.isValid()) return image;
+    raw.setPixelSize(pixels);
+    const QList<quint32> indexes = raw.glyphIndexesForString(QString::fromUcs4(&glyph.codePoint, 1));
+    if (indexes.isEmpty() || indexes.first() == 0) return image;
+    const QPainterPath path = raw.pathForGlyph(indexes.first());
+    const qreal advance = raw.advancesForGlyphIndexes(indexes).value(0).x();
+    // The glyph's em box, centred: icon fonts draw each icon inside its advance and between
+    // ascent and descent, with the icon's own margin.
+    const qreal boxHeight = raw.ascent() + raw.descent();
+    const qreal x = (pixels - advance) / 2.0;
+    const qreal baseline = (pixels - boxHeight) / 2.0 + raw.ascent();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(x, baseline);
+    painter.fillPath(path, color);
+    return image;
+}
+
+QImage renderDrawing(const IconDrawing& drawing, const QColor& color, int pixels) {
+    QImage image = transparentImage(pixels);
+    QSvgRenderer renderer(drawing.resource);
+    if (!renderer.isValid()) return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    // The drawing's shape in the caller's colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+}  // namespace
+
+const std::vector<HalyxIconDefinition>& halyxIconDefinitions() {
+    static const std::vector<HalyxIconDefinition> definitions = [] {
+        std::vector<HalyxIconDefinition> list;
+        list.reserve(std::size(iconRows));
+        for (const IconRow& row : iconRows) {
+            list.push_back({QString::fromLatin1(row.name), row.kind, QString::fromLatin1(row.target)});
+        }
+        return list;
+    }();
+    return definitions;
+}
+
+std::optional<IconPicture> findHalyxIcon(const QString& name) {
+    const HalyxIconDefinition* definition = definitionOf(name);
+    if (!definition) return std::nullopt;
+    switch (definition->kind) {
+        case Kind::drawing: return IconDrawing{definition->target};
+        case Kind::material:
+        case Kind::communityMaterial: {
+            const IconFont font = definition->kind == Kind::material ? IconFont::material : IconFont::communityMaterial;
+            const std::optional<char32_t> codePoint = iconFontFace(font).codePoint(definition->target);
+            if (!codePoint) return std::nullopt;
+            return IconGlyph{font, *codePoint};
+        }
+    }
+    return std::nullopt;
+}
+
+QPixmap renderIconPicture(const IconPicture& picture, const QColor& color, int size, qreal devicePixelRatio) {
+    const int pixels = std::max(1, static_cast<int>(std::lround(size * devicePixelRatio)));
+    QImage image = std::holds_alternative<IconGlyph>(picture)
+                       ? renderGlyph(std::get<IconGlyph>(picture), color, pixels)
+                       : renderDrawing(std::get<IconDrawing>(picture), color, pixels);
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QPixmap halyxIconPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
+    const QString key = QStringLiteral("halyx-icon|%1|%2|%3|%4")
+                            .arg(name, color.name(QColor::HexArgb), QString::number(size),
+                                 QString::number(devicePixelRatio));
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    const std::optional<IconPicture> picture = findHalyxIcon(name);
+    if (!picture) {
+        reportMissing(name);
+        return {};
+    }
+    pixmap = renderIconPicture(*picture, color, size, devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QIcon halyxIcon(const QString& name, const QColor& color, int size) {
+    const QPixmap plain = halyxIconPixmap(name, color, size, 1.0);
+    if (plain.isNull()) return {};
+    QIcon icon;
+    icon.addPixmap(plain);
+    icon.addPixmap(halyxIconPixmap(name, color, size, 2.0));
+    const qreal screenRatio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    if (screenRatio != 1.0 && screenRatio != 2.0) icon.addPixmap(halyxIconPixmap(name, color, size, screenRatio));
+    return icon;
+}
+
+IconGlyph materialIconForCodePoint(char32_t codePoint) {
+    static const QSet<char32_t> catalogued = [] {
+        QSet<char32_t> codePoints;
+        const IconFontFace& face = iconFontFace(IconFont::material);
+        for (const auto& [name, point] : face.catalogue()) {
+            if (face.hasGlyph(point)) codePoints.insert(point);
+        }
+        return codePoints;
+    }();
+    if (catalogued.contains(codePoint)) return {IconFont::material, codePoint};
+    return {IconFont::material, iconFontFace(IconFont::material).codePoint(QStringLiteral("help_outline")).value_or(0)};
+}
+
+std::optional<IconGlyph> materialIconNamed(const QString& name) {
+    const std::optional<char32_t> codePoint = iconFontFace(IconFont::material).codePoint(name);
+    if (!codePoint) return std::nullopt;
+    return IconGlyph{IconFont::material, *codePoint};
+}

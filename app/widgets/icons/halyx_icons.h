@@ -1,0 +1,71 @@
+#pragma once
+
+// The program's one icon source. Every icon is named, either by a short name ("settings",
+// "eye-off") or by the asset path the pages know it by ("assets/images/icon-target.svg"); each
+// name stands for a glyph of one of Debian's icon fonts (widgets/icons/icon_fonts.h) or, where
+// no glyph fits, for a small drawing of our own. Icons are drawn in the colour the caller takes
+// from the theme; rendered pixmaps are cached per name, colour, size and pixel ratio.
+//
+// A name that stands for nothing, or whose font is not installed, is logged once and gives a
+// null icon: nothing is drawn rather than an empty box.
+
+#include "widgets/icons/icon_fonts.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+// A glyph of an icon font.
+struct IconGlyph {
+    IconFont font = IconFont::material;
+    char32_t codePoint = 0;
+
+    bool operator==(const IconGlyph&) const = default;
+};
+
+// A drawing of our own, a resource path (":/icons/…svg").
+struct IconDrawing {
+    QString resource;
+
+    bool operator==(const IconDrawing&) const = default;
+};
+
+using IconPicture = std::variant<IconGlyph, IconDrawing>;
+
+// What a program name stands for, before the fonts are consulted.
+struct HalyxIconDefinition {
+    QString name;
+    enum class Kind { material, communityMaterial, drawing } kind = Kind::material;
+    // The glyph's name in its font, or the drawing's resource path.
+    QString target;
+};
+
+// Every icon the program uses, by name.
+const std::vector<HalyxIconDefinition>& halyxIconDefinitions();
+
+// The picture `name` stands for; none when the name is unknown or its font lacks the glyph.
+std::optional<IconPicture> findHalyxIcon(const QString& name);
+
+// `name` drawn in `color`, `size` logical pixels square, at `devicePixelRatio`. A null pixmap
+// when the name has no picture (logged once per name).
+QPixmap halyxIconPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio);
+
+// `name` as an icon in `color` at `size`, sharp on ordinary and doubled pixel ratios. A null
+// icon when the name has no picture.
+QIcon halyxIcon(const QString& name, const QColor& color, int size);
+
+// A picture drawn in `color`, `size` logical pixels square (uncached).
+QPixmap renderIconPicture(const IconPicture& picture, const QColor& color, int size, qreal devicePixelRatio);
+
+// The Material glyph at `codePoint`, from the font's named catalogue (built once on first use;
+// aliases that share a glyph collapse into one entry); a code point the catalogue lacks gives
+// the help-outline glyph.
+IconGlyph materialIconForCodePoint(char32_t codePoint);
+
+// The Material glyph named `name` in the catalogue, if any.
+std::optional<IconGlyph> materialIconNamed(const QString& name);

@@ -1,0 +1,240 @@
+#include "widgets/icons/halyx_icons.h"
+
+#include "halyx/shell/navigation.h"
+#include "toolbar/toolbar_style.h"
+#include "utils/logging.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+class IconsRecordingLogger final : public LogSink {
+public:
+    void log(const LogEntry& entry) override { entries.push_back(entry); }
+    int warningsMentioning(const QString& text) const {
+        return static_cast<int>(std::count_if(entries.begin(), entries.end(), [&](const LogEntry& e) {
+            return e.level == LogLevel::warning && e.message.contains(text);
+        }));
+    }
+    std::vector<LogEntry> entries;
+};
+
+class IconsLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Fimber::setConsoleLogger(logger);
+        Fimber::setLoggingConfigured(true);
+    }
+    void TearDown() override {
+        Fimber::setLoggingConfigured(false);
+        Fimber::setConsoleLogger(nullptr);
+    }
+    std::shared_ptr<IconsRecordingLogger> logger = std::make_shared<IconsRecordingLogger>();
+};
+
+// Whether the installed font of that family, as the font database finds it without falling back
+// to other fonts, draws `codePoint`.
+bool iconsFontDraws(IconFont font, char32_t codePoint) {
+    QFont query(iconFontFace(font).family());
+    query.setStyleStrategy(QFont::NoFontMerging);
+    query.setPixelSize(24);
+    return QRawFont::fromFont(query).supportsCharacter(static_cast<uint>(codePoint));
+}
+
+// The icon names written into the application's sources: every asset path of an icon, and the
+// names handed to the icon calls and the bars' icon buttons. Comments are left out.
+std::map<QString, std::set<QString>> iconsNamedInSources() {
+    static const QRegularExpression assetPath(QStringLiteral("\"(assets/images/(?:icon-[A-Za-z0-9-]+\\.svg|brannix/icon\\.png))\""));
+    static const QRegularExpression iconCall(
+        QStringLiteral("\\b(?:glyphIcon|halyxIcon|halyxIconPixmap|ToolbarIconButton|setGlyph)\\(|\\bTile\\{"));
+    static const QRegularExpression literal(QStringLiteral("QStringLiteral\\(\"([^\"]+)\"\\)"));
+    static const QRegularExpression tileGlyph(QStringLiteral("Tile\\{\"[^\"]*\",\\s*\"([^\"]+)\""));
+    std::map<QString, std::set<QString>> found;
+    const QString appFolder = QStringLiteral(HALYX_SOURCE_DIR "/app");
+    QDirIterator files(appFolder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString relative = file.mid(appFolder.size() + 1);
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << file.toStdString();
+            continue;
+        }
+        const QStringList lines = QString::fromUtf8(source.readAll()).split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString code = lines[i].section(QStringLiteral("//"), 0, 0);
+            const QString where = relative + u':' + QString::number(i + 1);
+            for (auto match = assetPath.globalMatch(code); match.hasNext();) found[match.next().captured(1)].insert(where);
+            if (!iconCall.match(code).hasMatch()) continue;
+            for (auto match = literal.globalMatch(code); match.hasNext();) found[match.next().captured(1)].insert(where);
+            for (auto match = tileGlyph.globalMatch(code); match.hasNext();) found[match.next().captured(1)].insert(where);
+        }
+    }
+    return found;
+}
+
+TEST(HalyxIcons, BothIconFontsAreInstalledAndNamed) {
+    for (const IconFont font : {IconFont::material, IconFont::communityMaterial}) {
+        SCOPED_TRACE(debianIconFontFiles(font).package.toStdString());
+        const IconFontFace& face = iconFontFace(font);
+        EXPECT_TRUE(face.isAvailable());
+        EXPECT_FALSE(face.family().isEmpty());
+        EXPECT_GT(face.catalogue().size(), 1000u);
+    }
+    EXPECT_EQ(iconFontFace(IconFont::material).family(), QStringLiteral("Material Icons"));
+    EXPECT_EQ(iconFontFace(IconFont::material).codePoint(QStringLiteral("settings")), char32_t(0xE8B8));
+    EXPECT_EQ(iconFontFace(IconFont::communityMaterial).codePoint(QStringLiteral("view-carousel")).has_value(), true);
+    EXPECT_EQ(iconFontFace(IconFont::material).codePoint(QStringLiteral("view-carousel")), std::nullopt);
+}
+
+// Every icon of the table is a glyph the installed font draws (checked through the font
+// database, not through the table's own lookup) or a drawing that loads.
+TEST(HalyxIcons, EveryDefinedIconHasAPicture) {
+    std::set<QString> names;
+    for (const HalyxIconDefinition& definition : halyxIconDefinitions()) {
+        SCOPED_TRACE(definition.name.toStdString());
+        EXPECT_TRUE(names.insert(definition.name).second) << "defined twice";
+        const std::optional<IconPicture> picture = findHalyxIcon(definition.name);
+        ASSERT_TRUE(picture.has_value()) << "no glyph " << definition.target.toStdString();
+        if (const auto* glyph = std::get_if<IconGlyph>(&*picture)) {
+            EXPECT_TRUE(iconsFontDraws(glyph->font, glyph->codePoint));
+        } else {
+            EXPECT_TRUE(QSvgRenderer(std::get<IconDrawing>(*picture).resource).isValid());
+        }
+    }
+}
+
+TEST(HalyxIcons, EveryNameTheProgramUsesResolves) {
+    for (const HalyxTools tool : allHalyxTools) {
+        SCOPED_TRACE(toString(tool).toStdString());
+        EXPECT_TRUE(findHalyxIcon(HalyxToolsUI::icon(tool).source).has_value());
+        EXPECT_FALSE(toolIcon(tool, Qt::white, 24).isNull());
+    }
+    const auto named = iconsNamedInSources();
+    // The bars' buttons alone name more than a dozen.
+    EXPECT_GT(named.size(), 12u);
+    for (const auto& [name, places] : named) {
+        QStringList where(places.begin(), places.end());
+        EXPECT_TRUE(findHalyxIcon(name).has_value())
+            << name.toStdString() << " in " << where.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+TEST(HalyxIcons, MaterialGlyphByCodePoint) {
+    struct Case {
+        char32_t asked;
+        char32_t drawn;
+    };
+    const Case cases[] = {
+        {0xE8B8, 0xE8B8},   // settings
+        {0xE55A, 0xE55A},   // two names share this glyph
+        {0xE148, 0xE148},   // add_circle_outline
+        {0xF079C, 0xE8FD},  // not in the catalogue: help_outline
+        {0x41, 0xE8FD},     // a letter is no icon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<uint>(c.asked));
+        EXPECT_EQ(materialIconForCodePoint(c.asked), (IconGlyph{IconFont::material, c.drawn}));
+    }
+    EXPECT_EQ(materialIconNamed(QStringLiteral("help_outline")), (IconGlyph{IconFont::material, 0xE8FD}));
+    EXPECT_EQ(materialIconNamed(QStringLiteral("no_such_icon")), std::nullopt);
+}
+
+TEST(HalyxIcons, NameTableRows) {
+    const QString scss = QStringLiteral(
+        "$material-icons-codepoints: map-merge((\n"
+        "\t\"10k\": e951,\n"
+        "    \"account-box\": F006,\n"
+        "\t\"last\": f0a1b\n"
+        "$mdi-version:          \"1.6.50\" !default;\n"
+        "\t\"broken\": xyz,\n"
+        "), $material-icons-codepoints);\n");
+    const std::vector<std::pair<QString, char32_t>> expected{
+        {QStringLiteral("10k"), 0xE951}, {QStringLiteral("account-box"), 0xF006}, {QStringLiteral("last"), 0xF0A1B}};
+    EXPECT_EQ(parseIconNameTable(scss), expected);
+}
+
+struct IconsInk {
+    int pixels = 0;
+    int wrongColour = 0;
+    QRect bounds;
+};
+
+// The drawn pixels of `image`: how many are opaque enough to judge, how many of those are not
+// `colour`, and where the drawing lies.
+IconsInk iconsInkOf(const QImage& rendered, const QColor& colour) {
+    const QImage image = rendered.convertToFormat(QImage::Format_ARGB32);
+    IconsInk ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 0) continue;
+            ink.bounds = ink.bounds.united(QRect(x, y, 1, 1));
+            if (qAlpha(pixel) < 128) continue;
+            ++ink.pixels;
+            if (std::abs(qRed(pixel) - colour.red()) > 3 || std::abs(qGreen(pixel) - colour.green()) > 3 ||
+                std::abs(qBlue(pixel) - colour.blue()) > 3) {
+                ++ink.wrongColour;
+            }
+        }
+    }
+    return ink;
+}
+
+// Each kind of picture takes the caller's colour and sits in the middle of its square.
+TEST(HalyxIcons, RenderedInTheGivenColourAndCentred) {
+    const QColor colour(200, 30, 40);
+    for (const char* name : {"settings", "assets/images/icon-view-carousel.svg", "assets/images/icon-death-star.svg"}) {
+        SCOPED_TRACE(name);
+        const QPixmap pixmap = halyxIconPixmap(QString::fromLatin1(name), colour, 48, 2.0);
+        ASSERT_FALSE(pixmap.isNull());
+        EXPECT_EQ(pixmap.size(), QSize(96, 96));
+        EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
+        const IconsInk ink = iconsInkOf(pixmap.toImage(), colour);
+        EXPECT_GT(ink.pixels, 96 * 96 / 8);
+        EXPECT_EQ(ink.wrongColour, 0);
+        EXPECT_NEAR(ink.bounds.left(), 95 - ink.bounds.right(), 3);
+        EXPECT_NEAR(ink.bounds.top(), 95 - ink.bounds.bottom(), 3);
+    }
+    const QPixmap first = halyxIconPixmap(QStringLiteral("eye"), colour, 20, 1.0);
+    EXPECT_EQ(halyxIconPixmap(QStringLiteral("eye"), colour, 20, 1.0).cacheKey(), first.cacheKey());
+    EXPECT_NE(halyxIconPixmap(QStringLiteral("eye"), Qt::blue, 20, 1.0).cacheKey(), first.cacheKey());
+    EXPECT_EQ(iconsInkOf(glyphIcon(QStringLiteral("eye"), Qt::blue, 20).pixmap(20, 20).toImage(), Qt::blue).wrongColour, 0);
+}
+
+TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {
+    const QString name = QStringLiteral("icons-test-no-such-icon");
+    EXPECT_EQ(findHalyxIcon(name), std::nullopt);
+    EXPECT_TRUE(glyphIcon(name, Qt::white, 20).isNull());
+    EXPECT_TRUE(halyxIconPixmap(name, Qt::white, 20, 1.0).isNull());
+    EXPECT_EQ(logger->warningsMentioning(name), 1);
+}
+
+TEST_F(IconsLogTest, MissingFontOrTableIsLoggedAndLeavesNoGlyphs) {
+    const IconFontFace noFont(
+        {QStringLiteral("/nonexistent/icons.ttf"), QStringLiteral("/nonexistent/icons.scss"), QStringLiteral("fonts-example")});
+    EXPECT_FALSE(noFont.isAvailable());
+    EXPECT_EQ(noFont.codePoint(QStringLiteral("settings")), std::nullopt);
+    EXPECT_EQ(logger->warningsMentioning(QStringLiteral("/nonexistent/icons.ttf (Debian package fonts-example)")), 1);
+
+    IconFontFiles noTable = debianIconFontFiles(IconFont::material);
+    noTable.namesPath = QStringLiteral("/nonexistent/names.scss");
+    const IconFontFace fontOnly(noTable);
+    EXPECT_TRUE(fontOnly.isAvailable());
+    EXPECT_EQ(fontOnly.codePoint(QStringLiteral("settings")), std::nullopt);
+    EXPECT_EQ(logger->warningsMentioning(QStringLiteral("/nonexistent/names.scss")), 1);
+}
+
+}  // namespace

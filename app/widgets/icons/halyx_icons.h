@@ -7,7 +7,7 @@
 // from the theme; rendered pixmaps are cached per name, colour, size and pixel ratio.
 //
 // A name that stands for nothing, or whose font is not installed, is logged once and gives a
-// null icon: nothing is drawn rather than an empty box.
+// null icon: nothing is drawn rather than an empty box. UI thread only (the pixmap cache).
 
 #include "widgets/icons/icon_fonts.h"
 

@@ -1,11 +1,9 @@
 #include "widgets/controls/checkbox_with_label.h"
 
-#include "widgets/controls/control_theme.h"
 #include "widgets/controls/painters.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -47,7 +45,7 @@ private:
         option.initFrom(this);
         const std::optional<bool> value = owner_->options_.value;
         option.state |= !value ? QStyle::State_NoChange : (*value ? QStyle::State_On : QStyle::State_Off);
-        if (owner_->hovered_) option.state |= QStyle::State_MouseOver;
+        if (owner_->isHovered()) option.state |= QStyle::State_MouseOver;
         if (owner_->options_.activeColor) {
             option.palette.setColor(QPalette::Highlight, *owner_->options_.activeColor);
         }
@@ -64,10 +62,10 @@ private:
     CheckboxWithLabel* owner_;
 };
 
-CheckboxWithLabel::CheckboxWithLabel(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+CheckboxWithLabel::CheckboxWithLabel(Options options, QWidget* parent) : TappableRow(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("checkboxWithLabel"));
     if (!options_.tristate && !options_.value) options_.value = false;
-    setAttribute(Qt::WA_Hover);
+    setShowsFeedback(options_.showSplash);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 7, 0);
     row->setSpacing(0);
@@ -86,15 +84,15 @@ CheckboxWithLabel::CheckboxWithLabel(Options options, QWidget* parent) : QWidget
     padding->setContentsMargins(options_.labelPadding);
     padding->addWidget(label, 1);
     padded->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QWidget* checkbox = options_.checkWrapper ? options_.checkWrapper(box_) : box_;
     if (options_.flipCheckbox) {
         row->addWidget(padded, options_.expand ? 1 : 0);
-        row->addWidget(box_, 0, Qt::AlignVCenter);
+        row->addWidget(checkbox, 0, Qt::AlignVCenter);
     } else {
-        row->addWidget(box_, 0, Qt::AlignVCenter);
+        row->addWidget(checkbox, 0, Qt::AlignVCenter);
         row->addWidget(padded, options_.expand ? 1 : 0);
     }
     setSizePolicy(options_.expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
 }
 
 QWidget* CheckboxWithLabel::checkbox() const { return box_; }
@@ -114,43 +112,19 @@ std::optional<bool> CheckboxWithLabel::nextValue() const {
     return std::nullopt;
 }
 
-void CheckboxWithLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    update();
-}
-
-void CheckboxWithLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(event);
-    pressed_ = false;
-    update();
-    if (!rect().contains(event->position().toPoint())) return;
+void CheckboxWithLabel::tapped() {
     const std::optional<bool> next = nextValue();
     setValue(next);
     if (options_.onChanged) options_.onChanged(next);
 }
 
+// The box shows the hover too.
 void CheckboxWithLabel::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
+    TappableRow::enterEvent(event);
     box_->update();
-    QWidget::enterEvent(event);
 }
 
 void CheckboxWithLabel::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    pressed_ = false;
-    update();
+    TappableRow::leaveEvent(event);
     box_->update();
-    QWidget::leaveEvent(event);
-}
-
-void CheckboxWithLabel::paintEvent(QPaintEvent*) {
-    if (!options_.showSplash || (!hovered_ && !pressed_)) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QColor onSurface = controlThemeData(this).colorScheme.onSurface;
-    painter.setBrush(colorWithOpacity(onSurface, pressed_ ? 0.12 : 0.08));
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }

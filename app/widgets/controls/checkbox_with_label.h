@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/controls/tappable_row.h"
+
 #include <QColor>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -11,7 +12,7 @@ class QLabel;
 // A checkbox with its label in one row that reacts as a whole: a click anywhere moves the value
 // on (not tristate: its negation; tristate: true → false → none → true), shows it and calls
 // `onChanged` with it. The box itself takes no pointer input of its own.
-class CheckboxWithLabel final : public QWidget {
+class CheckboxWithLabel final : public TappableRow {
     Q_OBJECT
 
 public:
@@ -30,6 +31,8 @@ public:
         bool flipCheckbox = false;
         double checkboxScale = 1.0;
         std::optional<QColor> activeColor;
+        // Wraps the box (given the box, returns what stands in its place), as a tooltip does.
+        std::function<QWidget*(QWidget*)> checkWrapper;
         // A glow of the box under it.
         bool blurCheckbox = false;
         // Hover and press feedback; without it the row shows none.
@@ -45,16 +48,12 @@ public:
     QWidget* checkbox() const;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void tapped() override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     class Box;
     Options options_;
     Box* box_ = nullptr;
-    bool hovered_ = false;
-    bool pressed_ = false;
 };

@@ -3,6 +3,7 @@
 #include "halyx/app_state.h"
 #include "halyx_app.h"
 #include "themes/theme_manager.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -19,12 +20,7 @@ const HalyxThemeData& controlThemeData(const QWidget* widget) {
     const QPalette palette = QApplication::palette();
     if (palette.cacheKey() != paletteKey) {
         paletteKey = palette.cacheKey();
-        fallback = HalyxThemeData{};
-        fallback.brightness = palette.color(QPalette::Window).lightnessF() < 0.5 ? Brightness::dark : Brightness::light;
-        fallback.colorScheme = HalyxColorScheme::fromSeed(palette.color(QPalette::Highlight), fallback.brightness);
-        fallback.textTheme = HalyxTextTheme::material();
-        fallback.cardColor = palette.color(QPalette::Base);
-        fallback.iconColor = palette.color(QPalette::ButtonText);
+        fallback = tooltipThemeData(nullptr);
     }
     return fallback;
 }

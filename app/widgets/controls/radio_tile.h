@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "widgets/controls/tappable_row.h"
 
 #include <functional>
 
@@ -10,7 +10,7 @@ class QRadioButton;
 // The look and the tap of a radio tile: a radio button and the title (large label style) 8
 // apart, 16 inside left and right and 8 above and below, with hover and press feedback clipped
 // to the tile. A click anywhere on it calls the tap handler; the button takes no input itself.
-class RadioTileBase : public QWidget {
+class RadioTileBase : public TappableRow {
     Q_OBJECT
 
 public:
@@ -23,18 +23,12 @@ protected:
     void setSelectedLook(bool selected);
     void setTapHandler(std::function<void()> onTap) { onTap_ = std::move(onTap); }
 
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void tapped() override;
 
 private:
     QRadioButton* radio_;
     QLabel* title_;
     std::function<void()> onTap_;
-    bool hovered_ = false;
-    bool pressed_ = false;
 };
 
 // A tile of one choice of a group: selected while `groupValue` equals its `value`; a tap calls

@@ -2,7 +2,7 @@
 
 // One-line outcomes of actions at the bottom of the window, one at a time:
 //
-//     showSnackBar(this, appText("settings.cacheCleared"_msg), SnackBarType::info);
+//     showSnackBar(this, appText("controls.noticePlain"_msg), SnackBarType::info);
 //
 // A new notice replaces the one shown at once. A notice without action leaves after
 // SnackBarHost::displayDuration; one with an action stays until its action is pressed or the

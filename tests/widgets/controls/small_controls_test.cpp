@@ -102,6 +102,22 @@ TEST(CheckboxWithLabelTest, TheLabelIsPlainTextAndFlipsToTheFront) {
     EXPECT_LT(label->mapTo(&checkbox, QPoint()).x(), checkbox.checkbox()->x());
 }
 
+TEST(CheckboxWithLabelTest, TheWrapperStandsInTheBoxsPlace) {
+    QWidget* wrapper = nullptr;
+    CheckboxWithLabel::Options options;
+    options.labelText = QStringLiteral("Wrapped");
+    options.checkWrapper = [&](QWidget* box) {
+        wrapper = new QWidget;
+        auto* layout = new QVBoxLayout(wrapper);
+        layout->addWidget(box);
+        return wrapper;
+    };
+    CheckboxWithLabel checkbox(options);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->parentWidget(), &checkbox);
+    EXPECT_EQ(checkbox.checkbox()->parentWidget(), wrapper);
+}
+
 TEST(RadioTileTest, AClickAnywhereChoosesTheTileValueAndNeverTurnsItOff) {
     ControlsTestWindow test;
     QString group = QStringLiteral("dark");

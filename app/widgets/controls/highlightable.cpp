@@ -25,11 +25,12 @@ QEasingCurve easeInOut() {
 
 }  // namespace
 
-// The frame lies beside the view in its parent, so it can reach beyond the view's own bounds;
-// it takes no pointer input.
+// The frame lies over the view in the nearest ancestor with room for it, so it can reach beyond
+// the view's own bounds; it takes no pointer input.
 class Highlightable::Frame final : public QWidget {
 public:
     Frame(Highlightable* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+        setObjectName(QStringLiteral("highlightFrame"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
     }
@@ -118,9 +119,13 @@ void Highlightable::scrollIntoView() {
 }
 
 void Highlightable::playPulse(int index) {
-    if (!frame_ && parentWidget()) {
-        frame_ = new Frame(this, parentWidget());
-        parentWidget()->installEventFilter(this);
+    if (index == 0) {
+        QWidget* host = frameHost();
+        if (frame_ && frame_->parentWidget() != host) delete frame_.data();
+        if (!frame_ && host) {
+            frame_ = new Frame(this, host);
+            installEventFilter(this);
+        }
     }
     pulseIndex_ = index;
     placeFrame();
@@ -146,15 +151,28 @@ void Highlightable::pulseLegFinished() {
     emit highlightFinished();
 }
 
+QWidget* Highlightable::frameHost() const {
+    QWidget* host = parentWidget();
+    while (host && !host->isWindow()) {
+        const QRect around = QRect(mapTo(host, QPoint(0, 0)), size()).adjusted(-padding_, -padding_, padding_, padding_);
+        // The content of a scroll area is as far as it may go: the frame must scroll with the view.
+        const bool scrolledContent = qobject_cast<QScrollArea*>(host->parentWidget() ? host->parentWidget()->parentWidget() : nullptr);
+        if (host->rect().contains(around) || scrolledContent) return host;
+        host = host->parentWidget();
+    }
+    return host;
+}
+
 void Highlightable::placeFrame() {
     if (!frame_) return;
-    frame_->setGeometry(geometry().adjusted(-padding_, -padding_, padding_, padding_));
+    QWidget* host = frame_->parentWidget();
+    frame_->setGeometry(QRect(mapTo(host, QPoint(0, 0)), size()).adjusted(-padding_, -padding_, padding_, padding_));
     frame_->show();
     frame_->raise();
 }
 
 bool Highlightable::eventFilter(QObject* watched, QEvent* event) {
-    if (running_ && watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    if (running_ && watched == this && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         QTimer::singleShot(0, this, [this] { placeFrame(); });
     }
     return QWidget::eventFilter(watched, event);

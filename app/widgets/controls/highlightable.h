@@ -49,6 +49,7 @@ private:
     void scrollIntoView();
     void playPulse(int index);
     void pulseLegFinished();
+    QWidget* frameHost() const;
     void placeFrame();
     bool eventFilter(QObject* watched, QEvent* event) override;
 

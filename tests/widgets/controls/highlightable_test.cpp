@@ -92,3 +92,26 @@ TEST_F(HighlightableTest, AnotherKeyDoesNothingAndARunningHighlightIsNotRestarte
     ASSERT_TRUE(runUntil([&] { return !target->isHighlighting(); }));
     EXPECT_EQ(pulses, (QList<int>{0, 1}));
 }
+
+TEST(HighlightableFrameTest, TheFrameReachesBeyondATightSlot) {
+    ScopedContainer container;
+    QWidget window;
+    auto* outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(30, 30, 30, 30);
+    // The view's own parent leaves no room around it.
+    auto* tight = new QWidget;
+    auto* tightLayout = new QHBoxLayout(tight);
+    tightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new Highlightable(*container, QStringLiteral("row"), new QLabel(QStringLiteral("Row")), 4);
+    view->setPulseDuration(200ms);
+    tightLayout->addWidget(view);
+    outer->addWidget(tight);
+    ASSERT_TRUE(controlsShowWindow(window));
+    container->notifier(AppState::activeHighlightKey).set(QStringLiteral("row"));
+    QWidget* frame = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (frame = window.findChild<QWidget*>(QStringLiteral("highlightFrame"))) != nullptr; }));
+    const QRect expected = QRect(view->mapTo(&window, QPoint(0, 0)), view->size()).adjusted(-4, -4, 4, 4);
+    EXPECT_EQ(QRect(frame->mapTo(&window, QPoint(0, 0)), frame->size()), expected);
+    EXPECT_EQ(frame->visibleRegion().boundingRect(), frame->rect());
+    EXPECT_TRUE(frame->testAttribute(Qt::WA_TransparentForMouseEvents));
+}

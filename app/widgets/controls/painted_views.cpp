@@ -49,19 +49,17 @@ Blur::Blur(QWidget* child, double blurX, double blurY, double opacity, QWidget* 
 }
 
 bool Blur::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == child_ && !grabbing_ && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint ||
-                                            event->type() == QEvent::Resize)) {
-        if (!stale_) {
-            stale_ = true;
-            update();
-        }
-    }
+    if (watched == child_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) refresh();
     return QWidget::eventFilter(watched, event);
+}
+
+void Blur::refresh() {
+    stale_ = true;
+    update();
 }
 
 void Blur::paintEvent(QPaintEvent*) {
     if (stale_) {
-        grabbing_ = true;
         const double ratio = devicePixelRatioF();
         QImage copy(child_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
         copy.setDevicePixelRatio(ratio);
@@ -69,7 +67,6 @@ void Blur::paintEvent(QPaintEvent*) {
         child_->render(&copy, QPoint(), QRegion(), QWidget::DrawChildren);
         glow_ = gaussianBlurred(copy, blurX_ * ratio, blurY_ * ratio);
         glow_.setDevicePixelRatio(ratio);
-        grabbing_ = false;
         stale_ = false;
     }
     QPainter painter(this);

@@ -33,12 +33,15 @@ private:
 };
 
 // A glow: a copy of the child blurred (Gaussian, the two sigmas) at `opacity`, under the sharp
-// child. The copy is made again when the child repaints.
+// child. The copy is made again when the child is resized or shown, and on refresh(): watching
+// every paint of the child would repaint for ever, since painting the glow repaints the child.
 class Blur final : public QWidget {
     Q_OBJECT
 
 public:
     explicit Blur(QWidget* child, double blurX = 5, double blurY = 5, double opacity = 1, QWidget* parent = nullptr);
+    // The child's look changed: make the glow again.
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,7 +54,6 @@ private:
     double opacity_;
     QImage glow_;
     bool stale_ = true;
-    bool grabbing_ = false;
 };
 
 // An SVG drawn at the given size (else 24 by 24), tinted with `color`, else the theme's icon

@@ -107,6 +107,20 @@ TEST(BlurTest, TheGlowReachesBeyondTheSharpChild) {
     const QPoint outside = block->mapTo(blur, QPoint(-3, 10));
     EXPECT_GT(qAlpha(shot.pixel(outside)), 0);
     EXPECT_LT(qAlpha(shot.pixel(outside)), 255);
+
+    // Once drawn, the glow is not made again and again: the blur stops asking to be painted.
+    int paints = 0;
+    struct ControlsPaintCounter : QObject {
+        int* count;
+        explicit ControlsPaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++*count;
+            return false;
+        }
+    } counter(&paints);
+    blur->installEventFilter(&counter);
+    runFor(std::chrono::milliseconds(200));
+    EXPECT_LE(paints, 1);
 }
 
 TEST(DenseButtonTest, CompactButtonsAreAtLeastThirtyHigh) {

@@ -32,7 +32,12 @@ Disable::Disable(QWidget* child, bool isEnabled, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("disable"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
+    // The dimming goes on a holder of its own, so an effect the child has is left alone.
+    look_ = new QWidget;
+    auto* lookLayout = new QVBoxLayout(look_);
+    lookLayout->setContentsMargins(0, 0, 0, 0);
+    lookLayout->addWidget(child);
+    layout->addWidget(look_);
     absorber_ = new Absorber(this);
     absorber_->hide();
     setChildEnabled(isEnabled);
@@ -42,14 +47,14 @@ void Disable::setChildEnabled(bool enabled) {
     enabled_ = enabled;
     if (enabled) {
         // No effect at all while enabled: an opacity effect costs a render pass per paint.
-        child_->setGraphicsEffect(nullptr);
+        if (opacity_) look_->setGraphicsEffect(nullptr);
         opacity_ = nullptr;
         absorber_->hide();
     } else {
         if (!opacity_) {
-            opacity_ = new QGraphicsOpacityEffect(child_);
+            opacity_ = new QGraphicsOpacityEffect(look_);
             opacity_->setOpacity(0.5);
-            child_->setGraphicsEffect(opacity_);
+            look_->setGraphicsEffect(opacity_);
         }
         absorber_->setGeometry(rect());
         absorber_->show();

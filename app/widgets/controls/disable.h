@@ -24,6 +24,7 @@ protected:
 private:
     class Absorber;
     QWidget* child_;
+    QWidget* look_ = nullptr;
     Absorber* absorber_;
     QGraphicsOpacityEffect* opacity_ = nullptr;
     bool enabled_ = true;

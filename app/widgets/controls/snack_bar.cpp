@@ -123,7 +123,7 @@ SnackBarHost* SnackBarHost::of(QWidget* context) {
     return new SnackBarHost(window);
 }
 
-void SnackBarHost::show(QWidget* content, std::optional<SnackBarType> type, std::optional<SnackBarAction> action) {
+void SnackBarHost::showNotice(QWidget* content, std::optional<SnackBarType> type, std::optional<SnackBarAction> action) {
     dismiss();
     const HalyxThemeData* theme = loadedTheme(parentWidget());
     const QColor actionColor = (theme ? theme : &controlThemeData(parentWidget()))->colorScheme.inversePrimary;
@@ -173,7 +173,7 @@ void showSnackBar(QWidget* context, QWidget* content, std::optional<SnackBarType
         delete content;
         return;
     }
-    host->show(content, type, std::move(action));
+    host->showNotice(content, type, std::move(action));
 }
 
 void showSnackBar(QWidget* context, const QString& text, std::optional<SnackBarType> type,

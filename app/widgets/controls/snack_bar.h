@@ -55,8 +55,8 @@ public:
     static SnackBarHost* of(QWidget* context);
 
     // Removes the notice shown, then shows `content` (taken over).
-    void show(QWidget* content, std::optional<SnackBarType> type = std::nullopt,
-              std::optional<SnackBarAction> action = std::nullopt);
+    void showNotice(QWidget* content, std::optional<SnackBarType> type = std::nullopt,
+                    std::optional<SnackBarAction> action = std::nullopt);
     void dismiss();
 
     // The notice shown and its content; null when none.

@@ -8,6 +8,7 @@
 #include "widgets/controls/text_link_button.h"
 
 #include <QAbstractButton>
+#include <QGraphicsBlurEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +57,18 @@ TEST(DisableTest, ADisabledChildIsDimmedAndGetsNoClicksUntilEnabledAgain) {
     EXPECT_DOUBLE_EQ(disable->childOpacity(), 1.0);
     controlsClick(button);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(DisableTest, TheChildsOwnEffectIsLeftAlone) {
+    auto* child = new QLabel(QStringLiteral("glowing"));
+    auto* own = new QGraphicsBlurEffect;
+    child->setGraphicsEffect(own);
+    QPointer<QGraphicsEffect> guarded(own);
+    Disable disable(child, /*isEnabled=*/true);
+    disable.setChildEnabled(false);
+    disable.setChildEnabled(true);
+    ASSERT_TRUE(guarded);
+    EXPECT_EQ(child->graphicsEffect(), own);
 }
 
 TEST(CheckboxWithLabelTest, ClicksAnywhereCycleTheValue) {

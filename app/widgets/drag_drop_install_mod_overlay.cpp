@@ -5,7 +5,7 @@
 #include "utils/files/entity_size.h"
 #include "utils/number_utils.h"
 #include "utils/state/run_in_background.h"
-#include "widgets/dotted_border.h"
+#include "widgets/controls/dotted_border.h"
 #include "widgets/font_substitutions.h"
 #include "widgets/theme_applier.h"
 

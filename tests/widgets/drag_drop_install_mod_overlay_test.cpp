@@ -1,7 +1,7 @@
 #include "widgets/drag_drop_install_mod_overlay.h"
 
 #include "support/test_support.h"
-#include "widgets/dotted_border.h"
+#include "widgets/controls/dotted_border.h"
 #include "widgets/font_substitutions.h"
 
 #include <QDir>

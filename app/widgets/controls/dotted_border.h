@@ -1,23 +1,22 @@
 #pragma once
 
+#include "widgets/controls/painters.h"
+
 #include <QColor>
 #include <QWidget>
 
 // A dashed frame around a child: the child inset by 2 on every side, and over the whole area
-// a rectangle stroked 3 wide in dashes of 12 with gaps of 8, with round caps. The frame
-// ignores the pointer.
+// a DashedPainter (a rectangle stroked 3 wide in dashes of 12 with gaps of 8, round caps). The
+// frame ignores the pointer.
 class DottedBorder final : public QWidget {
     Q_OBJECT
 
 public:
     DottedBorder(QWidget* child, const QColor& color, QWidget* parent = nullptr);
 
-    QColor color() const { return color_; }
+    QColor color() const { return painter_.color; }
     void setColor(const QColor& color);
-
-    static constexpr double strokeWidth = 3;
-    static constexpr double dashLength = 12;
-    static constexpr double gapLength = 8;
+    const DashedPainter& dashedPainter() const { return painter_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -25,5 +24,5 @@ protected:
 private:
     class Frame;
     Frame* frame_ = nullptr;
-    QColor color_;
+    DashedPainter painter_;
 };

@@ -1,8 +1,7 @@
-#include "widgets/dotted_border.h"
+#include "widgets/controls/dotted_border.h"
 
 #include <QPainter>
 #include <QResizeEvent>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 // Drawn above the child, so the dashes stay visible wherever the child paints.
@@ -15,27 +14,21 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(border_->color());
-        pen.setWidthF(strokeWidth);
-        pen.setCapStyle(Qt::RoundCap);
-        // Qt measures the pattern in pen widths.
-        pen.setDashPattern({dashLength / strokeWidth, gapLength / strokeWidth});
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        // The stroke lies on the outline; inset by half of it so none is clipped away.
-        const double half = strokeWidth / 2;
-        QPainterPath outline;
-        outline.addRect(QRectF(rect()).adjusted(half, half, -half, -half));
-        painter.drawPath(outline);
+        border_->painter_.paint(painter, size());
     }
 
 private:
     DottedBorder* border_;
 };
 
-DottedBorder::DottedBorder(QWidget* child, const QColor& color, QWidget* parent) : QWidget(parent), color_(color) {
+DottedBorder::DottedBorder(QWidget* child, const QColor& color, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dottedBorder"));
+    painter_.strokeWidth = 3;
+    painter_.dashPattern = {12, 8};
+    painter_.color = color;
+    painter_.borderType = BorderType::Rect;
+    painter_.radius = 6;
+    painter_.strokeCap = Qt::RoundCap;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(child);
@@ -44,9 +37,11 @@ DottedBorder::DottedBorder(QWidget* child, const QColor& color, QWidget* parent)
 }
 
 void DottedBorder::setColor(const QColor& color) {
-    if (color == color_) return;
-    color_ = color;
-    frame_->update();
+    DashedPainter next = painter_;
+    next.color = color;
+    const bool repaint = next.shouldRepaint(painter_);
+    painter_ = next;
+    if (repaint) frame_->update();
 }
 
 void DottedBorder::resizeEvent(QResizeEvent* event) {

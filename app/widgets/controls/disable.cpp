@@ -1,0 +1,70 @@
+#include "widgets/controls/disable.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QVBoxLayout>
+
+// Lies over the child while disabled and takes every pointer event itself.
+class Disable::Absorber final : public QWidget {
+public:
+    explicit Absorber(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_NoSystemBackground); }
+
+protected:
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::HoverEnter:
+            case QEvent::HoverMove:
+            case QEvent::HoverLeave:
+                event->accept();
+                return true;
+            default: return QWidget::event(event);
+        }
+    }
+};
+
+Disable::Disable(QWidget* child, bool isEnabled, QWidget* parent) : QWidget(parent), child_(child) {
+    setObjectName(QStringLiteral("disable"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The dimming goes on a holder of its own, so an effect the child has is left alone.
+    look_ = new QWidget;
+    auto* lookLayout = new QVBoxLayout(look_);
+    lookLayout->setContentsMargins(0, 0, 0, 0);
+    lookLayout->addWidget(child);
+    layout->addWidget(look_);
+    absorber_ = new Absorber(this);
+    absorber_->hide();
+    setChildEnabled(isEnabled);
+}
+
+void Disable::setChildEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (enabled) {
+        // No effect at all while enabled: an opacity effect costs a render pass per paint.
+        if (opacity_) look_->setGraphicsEffect(nullptr);
+        opacity_ = nullptr;
+        absorber_->hide();
+    } else {
+        if (!opacity_) {
+            opacity_ = new QGraphicsOpacityEffect(look_);
+            opacity_->setOpacity(0.5);
+            look_->setGraphicsEffect(opacity_);
+        }
+        absorber_->setGeometry(rect());
+        absorber_->show();
+        absorber_->raise();
+    }
+}
+
+double Disable::childOpacity() const { return opacity_ ? opacity_->opacity() : 1.0; }
+
+void Disable::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    absorber_->setGeometry(rect());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+
+// A wrapper that can switch its child off: enabled, the child as it is; disabled, the child at
+// half opacity with every pointer input (clicks, hover, wheel) absorbed before it reaches it.
+class Disable final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Disable(QWidget* child, bool isEnabled = true, QWidget* parent = nullptr);
+
+    QWidget* child() const { return child_; }
+    bool isChildEnabled() const { return enabled_; }
+    void setChildEnabled(bool enabled);
+    // The child's opacity now: 1 or 0.5.
+    double childOpacity() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Absorber;
+    QWidget* child_;
+    QWidget* look_ = nullptr;
+    Absorber* absorber_;
+    QGraphicsOpacityEffect* opacity_ = nullptr;
+    bool enabled_ = true;
+};
+
+// `wrapper(child)` when `condition`, else `child`.
+template <class Wrapper>
+QWidget* conditionalWrap(bool condition, Wrapper&& wrapper, QWidget* child) {
+    return condition ? wrapper(child) : child;
+}

@@ -1,0 +1,229 @@
+#include "controls_test_support.h"
+#include "widgets/controls/checkbox_with_label.h"
+#include "widgets/controls/code.h"
+#include "widgets/controls/disable.h"
+#include "widgets/controls/dropdowns.h"
+#include "widgets/controls/mode_switcher.h"
+#include "widgets/controls/radio_tile.h"
+#include "widgets/controls/text_link_button.h"
+
+#include <QAbstractButton>
+#include <QGraphicsBlurEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A window with the widgets of one test in a column.
+class ControlsTestWindow {
+public:
+    ControlsTestWindow() {
+        window.resize(600, 400);
+        layout = new QVBoxLayout(&window);
+    }
+    template <class W>
+    W* add(W* widget) {
+        layout->addWidget(widget, 0, Qt::AlignLeft);
+        return widget;
+    }
+    bool show() { return controlsShowWindow(window); }
+
+    QWidget window;
+    QVBoxLayout* layout;
+};
+
+}  // namespace
+
+TEST(DisableTest, ADisabledChildIsDimmedAndGetsNoClicksUntilEnabledAgain) {
+    ControlsTestWindow test;
+    int clicks = 0;
+    auto* button = new QPushButton(QStringLiteral("Press"));
+    button->setMinimumSize(120, 40);
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto* disable = test.add(new Disable(button, /*isEnabled=*/false));
+    ASSERT_TRUE(test.show());
+
+    EXPECT_DOUBLE_EQ(disable->childOpacity(), 0.5);
+    controlsClick(button);
+    EXPECT_EQ(clicks, 0);
+    // Hovering does not reach it either.
+    controlsHover(button);
+    EXPECT_FALSE(button->underMouse());
+
+    disable->setChildEnabled(true);
+    EXPECT_DOUBLE_EQ(disable->childOpacity(), 1.0);
+    controlsClick(button);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(DisableTest, TheChildsOwnEffectIsLeftAlone) {
+    auto* child = new QLabel(QStringLiteral("glowing"));
+    auto* own = new QGraphicsBlurEffect;
+    child->setGraphicsEffect(own);
+    QPointer<QGraphicsEffect> guarded(own);
+    Disable disable(child, /*isEnabled=*/true);
+    disable.setChildEnabled(false);
+    disable.setChildEnabled(true);
+    ASSERT_TRUE(guarded);
+    EXPECT_EQ(child->graphicsEffect(), own);
+}
+
+TEST(CheckboxWithLabelTest, ClicksAnywhereCycleTheValue) {
+    struct Case {
+        bool tristate;
+        std::optional<bool> start;
+        QList<std::optional<bool>> afterEachClick;
+    };
+    const Case cases[] = {
+        {true, true, {false, std::nullopt, true}},
+        {true, std::nullopt, {true, false, std::nullopt}},
+        {false, false, {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        ControlsTestWindow test;
+        QList<std::optional<bool>> reported;
+        CheckboxWithLabel::Options options;
+        options.labelText = QStringLiteral("Only enabled mods");
+        options.tristate = c.tristate;
+        options.value = c.start;
+        options.expand = false;
+        options.onChanged = [&](std::optional<bool> value) { reported << value; };
+        auto* checkbox = test.add(new CheckboxWithLabel(options));
+        ASSERT_TRUE(test.show());
+        // On the label, on the box (which takes no clicks itself), on the label again.
+        controlsClick(checkbox->findChild<QLabel*>());
+        controlsClick(checkbox->checkbox());
+        controlsClick(checkbox->findChild<QLabel*>());
+        EXPECT_EQ(reported, c.afterEachClick) << c.tristate;
+        EXPECT_EQ(checkbox->value(), c.afterEachClick.last());
+    }
+}
+
+TEST(CheckboxWithLabelTest, TheLabelIsPlainTextAndFlipsToTheFront) {
+    CheckboxWithLabel::Options options;
+    options.labelText = QStringLiteral("<b>Mod</b>");
+    options.flipCheckbox = true;
+    CheckboxWithLabel checkbox(options);
+    checkbox.resize(300, 30);
+    checkbox.show();
+    ASSERT_TRUE(runUntil([&] { return checkbox.isVisible(); }));
+    auto* label = checkbox.findChild<QLabel*>();
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_LT(label->mapTo(&checkbox, QPoint()).x(), checkbox.checkbox()->x());
+}
+
+TEST(CheckboxWithLabelTest, TheWrapperStandsInTheBoxsPlace) {
+    QWidget* wrapper = nullptr;
+    CheckboxWithLabel::Options options;
+    options.labelText = QStringLiteral("Wrapped");
+    options.checkWrapper = [&](QWidget* box) {
+        wrapper = new QWidget;
+        auto* layout = new QVBoxLayout(wrapper);
+        layout->addWidget(box);
+        return wrapper;
+    };
+    CheckboxWithLabel checkbox(options);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->parentWidget(), &checkbox);
+    EXPECT_EQ(checkbox.checkbox()->parentWidget(), wrapper);
+}
+
+TEST(RadioTileTest, AClickAnywhereChoosesTheTileValueAndNeverTurnsItOff) {
+    ControlsTestWindow test;
+    QString group = QStringLiteral("dark");
+    QList<QString> chosen;
+    auto onChanged = [&](const QString& value) { chosen << value; };
+    auto* dark = test.add(new HalyxRadioTile<QString>(QStringLiteral("dark"), group, onChanged, QStringLiteral("Dark")));
+    auto* light =
+        test.add(new HalyxRadioTile<QString>(QStringLiteral("light"), group, onChanged, QStringLiteral("Light")));
+    ASSERT_TRUE(test.show());
+    EXPECT_TRUE(dark->radioButton()->isChecked());
+    EXPECT_FALSE(light->radioButton()->isChecked());
+
+    // On the title, far from the button; then on the button of the chosen tile.
+    controlsClick(light->titleLabel());
+    controlsClick(dark->radioButton());
+    EXPECT_EQ(chosen, (QList<QString>{QStringLiteral("light"), QStringLiteral("dark")}));
+    // The owner decides: the dark tile stays chosen until the group value changes.
+    EXPECT_TRUE(dark->radioButton()->isChecked());
+    dark->setGroupValue(QStringLiteral("light"));
+    light->setGroupValue(QStringLiteral("light"));
+    EXPECT_FALSE(dark->radioButton()->isChecked());
+    EXPECT_TRUE(light->radioButton()->isChecked());
+    EXPECT_EQ(light->titleLabel()->textFormat(), Qt::PlainText);
+}
+
+TEST(TextLinkButtonTest, AClickCallsItAndHoverShowsItsBackground) {
+    ControlsTestWindow test;
+    auto* link = test.add(new TextLinkButton(QStringLiteral("Forum thread")));
+    int pressed = 0;
+    QObject::connect(link, &QAbstractButton::clicked, [&] { ++pressed; });
+    ASSERT_TRUE(test.show());
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    // 12 inside left and right, 8 above and below.
+    EXPECT_EQ(link->sizeHint(), link->fontMetrics().size(Qt::TextSingleLine, link->text()) + QSize(24, 16));
+    controlsHover(link);
+    EXPECT_TRUE(link->isHovered());
+    controlsClick(link);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST(CodeTest, ShowsPlainMonospaceTextPadded) {
+    Code code(QStringLiteral("<i>w × h × 4</i>"));
+    EXPECT_EQ(code.textFormat(), Qt::PlainText);
+    EXPECT_EQ(code.font().pixelSize(), 14);
+    EXPECT_TRUE(QFontInfo(code.font()).fixedPitch());
+    EXPECT_EQ(code.contentsMargins(), QMargins(4, 2, 4, 2));
+}
+
+TEST(ModeSwitcherTest, ExactlyOneSegmentIsChosenAndIconsOnlyHidesTheLabels) {
+    enum class ControlsView { list, grid };
+    ControlsTestWindow test;
+    QList<ControlsView> changes;
+    auto* switcher = test.add(new ModeSwitcher<ControlsView>(
+        ControlsView::list, {{ControlsView::list, QStringLiteral("List")}, {ControlsView::grid, QStringLiteral("Grid")}},
+        [&](const ControlsView& view) { changes << view; }));
+    auto* iconsOnly = test.add(new ModeSwitcher<ControlsView>(
+        ControlsView::grid, {{ControlsView::list, QStringLiteral("List")}, {ControlsView::grid, QStringLiteral("Grid")}},
+        {}, {}, /*iconsOnly=*/true));
+    ASSERT_TRUE(test.show());
+
+    controlsClick(switcher->segmentButton(1));
+    controlsClick(switcher->segmentButton(1));
+    EXPECT_EQ(changes, (QList<ControlsView>{ControlsView::grid, ControlsView::grid}));
+    EXPECT_EQ(switcher->selected(), ControlsView::grid);
+    EXPECT_FALSE(switcher->segmentButton(0)->isChecked());
+    EXPECT_TRUE(switcher->segmentButton(1)->isChecked());
+    // Without label text the segments are narrower than the labelled ones.
+    EXPECT_LT(iconsOnly->segmentButton(0)->sizeHint().width(), switcher->segmentButton(0)->sizeHint().width());
+    EXPECT_EQ(iconsOnly->selected(), ControlsView::grid);
+}
+
+TEST(DropdownMenuTest, ASelectionWithoutEntryShowsNothingAndTypingDoesNotJump) {
+    ControlsTestWindow test;
+    QList<int> selected;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    auto* menu = test.add(new HalyxDropdownMenu<int>(
+        {{QStringLiteral("Newest"), 1, QIcon(red), {}}, {QStringLiteral("Oldest"), 2, {}, {}}}, 7,
+        [&](const int& value) { selected << value; }));
+    ASSERT_TRUE(test.show());
+    EXPECT_EQ(menu->currentIndex(), -1);
+    EXPECT_EQ(menu->selected(), std::nullopt);
+    EXPECT_EQ(menu->height(), 30);
+
+    menu->setSelected(1);
+    EXPECT_EQ(menu->selected(), 1);
+    menu->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));
+    QCoreApplication::sendEvent(menu, &press);
+    EXPECT_EQ(menu->selected(), 1);
+    EXPECT_TRUE(selected.isEmpty());
+    // Choosing an entry reports its value.
+    emit menu->activated(1);
+    EXPECT_EQ(selected, QList<int>{2});
+}

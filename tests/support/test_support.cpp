@@ -19,6 +19,11 @@
 #include <unistd.h>
 
 QString TempFolderTest::path(const QString& relative) const {
+    // Without its folder (a full disk) a test would work on paths relative to the current
+    // folder, and its clean-up would delete there: it stops instead.
+    if (!tempDir.isValid()) {
+        throw std::runtime_error("no temporary folder: " + tempDir.errorString().toStdString());
+    }
     return relative.isEmpty() ? tempDir.path() : tempDir.filePath(relative);
 }
 

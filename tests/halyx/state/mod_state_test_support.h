@@ -35,10 +35,11 @@ inline QCoro::Task<QStringList> readyIds(QStringList value) { co_return value; }
 
 // The four real mods, copied once for the whole test program; each test's mods folder links
 // their files (hard links: tests never write into a fixture mod's files, only add or remove
-// whole folders).
+// whole folders). The copy goes when the program ends: each test runs as a program of its own,
+// and copies left behind filled the disk.
 inline const QString& fixtureModsCopy() {
-    static QTemporaryDir* copy = [] {
-        auto* dir = new QTemporaryDir();
+    static const std::unique_ptr<QTemporaryDir> copy = [] {
+        auto dir = std::make_unique<QTemporaryDir>();
         for (const char* mod : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) {
             copyTree(fixturePath(QStringLiteral("mods/") + QLatin1String(mod)), dir->filePath(QLatin1String(mod)));
         }

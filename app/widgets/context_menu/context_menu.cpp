@@ -83,7 +83,9 @@ protected:
     void drawLabel(QPainter& painter, int left, int right, const QColor& color) const {
         if (label_.isEmpty() || right <= left) return;
         painter.setPen(color);
-        const QString shown = fontMetrics().elidedText(label_, Qt::ElideRight, right - left);
+        // Cut only what does not fit: elidedText may cut a label exactly as wide as its room.
+        const int room = right - left;
+        const QString shown = labelWidth() <= room ? label_ : fontMetrics().elidedText(label_, Qt::ElideRight, room);
         painter.drawText(QRect(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                          shown);
     }

@@ -43,9 +43,8 @@ QScrollArea* wrapMenuEntriesInScrollView(QWidget* column) {
     scroll->setWidget(column);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
     // The box draws the background; the scroll view only clips and scrolls.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    column->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -167,14 +166,19 @@ double ContextMenuWidget::heightLimit() const {
 QAbstractScrollArea* ContextMenuWidget::scrollArea() const { return scroll_; }
 
 void ContextMenuWidget::layOutBox() {
+    // Measured in the font and style the rows will be drawn with.
+    ensurePolished();
     const ContextMenu& menu = state_->menu();
     const QMargins padding = layout()->contentsMargins();
     const QSize entries = column_->layout()->sizeHint();
-    const int natural = entries.height() + padding.top() + padding.bottom();
+    const int frame = 2 * scroll_->frameWidth();
+    const int natural = entries.height() + frame + padding.top() + padding.bottom();
     const int height = std::max(0, std::min(natural, int(std::floor(heightLimit()))));
-    int width = entries.width() + padding.left() + padding.right();
-    // A column that scrolls keeps its width beside the scroll bar.
-    if (natural > height) width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    int width = entries.width() + frame + padding.left() + padding.right();
+    // A column that fits shows no scroll bar; one that scrolls keeps its width beside the bar.
+    const bool scrolls = natural > height;
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (scrolls) width += scroll_->verticalScrollBar()->sizeHint().width();
     width = std::clamp(width, 0, int(menu.maxWidth));
     setFixedSize(width, height);
     move(menu.position.value_or(QPointF(0, 0)).toPoint());

@@ -66,7 +66,9 @@ protected:
         painter.setPen(color);
         const QRect text(left, 0, width() - 16 - left, height());
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                         fontMetrics().elidedText(title_, Qt::ElideRight, text.width()));
+                         fontMetrics().horizontalAdvance(title_) <= text.width()
+                             ? title_
+                             : fontMetrics().elidedText(title_, Qt::ElideRight, text.width()));
     }
 
 private:

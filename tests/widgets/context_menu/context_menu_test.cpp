@@ -445,3 +445,23 @@ TEST_F(ContextMenuTest, ALongPressOnARegionOpensItsMenuAndItsReleaseIsNoClick) {
     EXPECT_FALSE(target->isDown());
     EXPECT_FALSE(region->openMenu()->isPopped());
 }
+
+TEST_F(ContextMenuTest, AMenuIsAsWideAsItsWidestEntryUpToItsLargestWidth) {
+    MenusSample sample;
+    ContextMenuState& state = open(sample.menu());
+    menusEnter(state.entryView(sample.colour.get()));
+    ASSERT_TRUE(state.isSubmenuOpen());
+    ContextMenuState& submenu = state.openSubmenu()->state();
+    ASSERT_TRUE(menusWaitPlaced(submenu));
+    for (ContextMenuState* shown : {&state, &submenu}) {
+        for (const std::shared_ptr<ContextMenuEntry>& entry : shown->menu().entries) {
+            QWidget* row = shown->entryView(entry.get());
+            EXPECT_GE(row->width(), row->sizeHint().width()) << "a label is cut although the menu has room";
+        }
+    }
+
+    ContextMenu wide;
+    wide.entries = {std::make_shared<MenuItem>(QString(200, QLatin1Char('W')))};
+    open(wide, {20, 20});
+    EXPECT_EQ(route->menuWidget()->width(), 350);
+}

@@ -6,10 +6,10 @@
 // of the item that closed it.
 //
 //     ContextMenu menu;
-//     menu.entries = {std::make_shared<MenuHeader>(u"Mod"_s),
-//                     std::make_shared<MenuItem>(appText("mods.enable"_msg), [=] { enable(id); }),
+//     menu.entries = {std::make_shared<MenuHeader>(modName),
+//                     std::make_shared<MenuItem>(enableLabel, [=] { enable(id); }),
 //                     std::make_shared<MenuDivider>(),
-//                     std::make_shared<CheckableMenuItem>(showIcons, appText("mods.icons"_msg), toggle)};
+//                     std::make_shared<CheckableMenuItem>(showIcons, showIconsLabel, toggle)};
 //
 // Pages add their own kinds of entry (colour swatches, icon choosers) by deriving from
 // `ContextMenuItem` (or `ContextMenuEntry` for what cannot be chosen) and building their view.

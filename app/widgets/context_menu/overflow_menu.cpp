@@ -104,7 +104,10 @@ QPointF windowPoint(const QWidget* widget, QPoint local) {
 
 }  // namespace
 
-std::shared_ptr<ContextMenuEntry> OverflowMenuItem::toEntry(int index) const {
+namespace {
+
+std::shared_ptr<OverflowEntry> overflowEntry(const QString& title, const QIcon& icon, int index,
+                                             const std::function<void()>& onTap) {
     auto entry = std::make_shared<OverflowEntry>();
     entry->title = title;
     entry->icon = icon;
@@ -113,15 +116,18 @@ std::shared_ptr<ContextMenuEntry> OverflowMenuItem::toEntry(int index) const {
     return entry;
 }
 
+}  // namespace
+
+std::shared_ptr<ContextMenuEntry> OverflowMenuItem::toEntry(int index) const {
+    return overflowEntry(title, icon, index, onTap);
+}
+
 std::shared_ptr<ContextMenuEntry> OverflowMenuCheckItem::toEntry(int index) const {
-    auto entry = std::make_shared<OverflowEntry>();
-    entry->title = title;
-    entry->icon = icon;
+    // A disabled entry runs nothing, whatever reaches it.
+    auto entry = overflowEntry(title, icon, index, enabled ? onTap : std::function<void()>{});
     entry->checked = checked;
     entry->tooltip = tooltip;
     entry->enabled = enabled;
-    entry->value = index;
-    if (enabled) entry->onSelected = onTap;
     return entry;
 }
 

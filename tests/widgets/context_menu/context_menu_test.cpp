@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -76,6 +78,16 @@ protected:
         });
         EXPECT_TRUE(runUntil([&] { return menusPlaced(route) != nullptr; }, 5s));
         return route->menuWidget()->state();
+    }
+
+    // Hovers `item` of the placed menu `state` and waits until its submenu has been placed.
+    ContextMenuState& hoverOpenSubmenu(ContextMenuState& state, const MenuItem& item) {
+        menusEnter(state.entryView(&item));
+        EXPECT_TRUE(state.isSubmenuOpen());
+        if (!state.isSubmenuOpen()) throw std::runtime_error("no submenu opened");
+        ContextMenuState& submenu = state.openSubmenu()->state();
+        EXPECT_TRUE(menusWaitPlaced(submenu));
+        return submenu;
     }
 
     QWidget window;
@@ -225,10 +237,7 @@ TEST_F(ContextMenuTest, APlainItemClosesTheMenuBeforeItsOwnActionRunsAndGivesIts
 TEST_F(ContextMenuTest, AnItemOfASubmenuClosesTheWholeMenuWithItsValue) {
     MenusSample sample;
     ContextMenuState& state = open(sample.menu());
-    menusEnter(state.entryView(sample.colour.get()));
-    ASSERT_TRUE(state.isSubmenuOpen());
-    ContextMenuState& submenu = state.openSubmenu()->state();
-    ASSERT_TRUE(menusWaitPlaced(submenu));
+    ContextMenuState& submenu = hoverOpenSubmenu(state, *sample.colour);
     menusClick(submenu.entryView(sample.red.get()));
     ASSERT_TRUE(runUntil([&] { return closedCount == 1; }, 5s));
     EXPECT_EQ(closedWith, QVariant(QStringLiteral("red")));
@@ -290,14 +299,11 @@ TEST_F(ContextMenuTest, ASubmenuFirstAppearsBesideItsItemAndIsPlacedInsideTheWin
     MenusSample sample;
     ContextMenuState& state = open(sample.menu());
     QWidget* colourRow = state.entryView(sample.colour.get());
-    menusEnter(colourRow);
-    ASSERT_TRUE(state.isSubmenuOpen());
-    ContextMenuState& submenu = state.openSubmenu()->state();
+    ContextMenuState& submenu = hoverOpenSubmenu(state, *sample.colour);
     const QRectF itemRect(QPointF(colourRow->mapTo(route.data(), QPoint(0, 0))), QSizeF(colourRow->size()));
     ASSERT_TRUE(submenu.parentItemRect().has_value());
     EXPECT_EQ(*submenu.parentItemRect(), itemRect);
     // There is room on the right: it stays where it first appeared.
-    ASSERT_TRUE(menusWaitPlaced(submenu));
     EXPECT_EQ(submenu.menu().position, QPointF(itemRect.right() + 8, itemRect.top() - 8));
     EXPECT_EQ(state.openSubmenu()->pos(), (QPointF(itemRect.right() + 8, itemRect.top() - 8)).toPoint());
     EXPECT_EQ(submenu.alignment(), ContextMenuAlignment::end);
@@ -449,10 +455,7 @@ TEST_F(ContextMenuTest, ALongPressOnARegionOpensItsMenuAndItsReleaseIsNoClick) {
 TEST_F(ContextMenuTest, AMenuIsAsWideAsItsWidestEntryUpToItsLargestWidth) {
     MenusSample sample;
     ContextMenuState& state = open(sample.menu());
-    menusEnter(state.entryView(sample.colour.get()));
-    ASSERT_TRUE(state.isSubmenuOpen());
-    ContextMenuState& submenu = state.openSubmenu()->state();
-    ASSERT_TRUE(menusWaitPlaced(submenu));
+    ContextMenuState& submenu = hoverOpenSubmenu(state, *sample.colour);
     for (ContextMenuState* shown : {&state, &submenu}) {
         for (const std::shared_ptr<ContextMenuEntry>& entry : shown->menu().entries) {
             QWidget* row = shown->entryView(entry.get());

@@ -7,13 +7,13 @@
 #include "mod_manager/mod_manager_notifier.h"
 #include "toolbar/shell_actions.h"
 #include "toolbar/toolbar_style.h"
+#include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -174,18 +174,21 @@ void ActivityIconButton::resizeEvent(QResizeEvent* event) {
     placeMarks();
 }
 
-QMenu* ActivityIconButton::buildContextMenu() {
-    if (container_.read(ActivityState::unseenCount) < 1) return nullptr;
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* dismiss = menu->addAction(appText("activity.dismiss"_msg), this,
-                                       [this] { container_.notifier(ActivityState::unseenCount).set(0); });
-    dismiss->setData(QStringLiteral("dismiss"));
+std::optional<ContextMenu> ActivityIconButton::buildContextMenu() {
+    if (container_.read(ActivityState::unseenCount) < 1) return std::nullopt;
+    QPointer<ActivityIconButton> self(this);
+    auto dismiss = std::make_shared<MenuItem>(appText("activity.dismiss"_msg), [self] {
+        if (self) self->container_.notifier(ActivityState::unseenCount).set(0);
+    });
+    dismiss->value = QStringLiteral("dismiss");
+    ContextMenu menu;
+    menu.entries = {dismiss};
     return menu;
 }
 
 void ActivityIconButton::contextMenuEvent(QContextMenuEvent* event) {
-    if (QMenu* menu = buildContextMenu()) menu->popup(event->globalPos());
+    if (std::optional<ContextMenu> menu = buildContextMenu())
+        openContextMenu(this, menu->copyWith(QPointF(mapTo(window(), event->pos()))), {}, &container_);
 }
 
 void ActivityIconButton::syncPopupVisibility() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "halyx/activity/activity_state.h"
+#include "widgets/context_menu/context_menu.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -8,7 +9,6 @@
 
 class ProviderContainer;
 class QLabel;
-class QMenu;
 class QProgressBar;
 class QToolButton;
 class QVariantAnimation;
@@ -33,7 +33,7 @@ public:
     // The popup while it is shown; null otherwise.
     ActivityPopup* popup() const { return popup_; }
     // The secondary-click menu; none while there is nothing unseen.
-    QMenu* buildContextMenu();
+    std::optional<ContextMenu> buildContextMenu();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

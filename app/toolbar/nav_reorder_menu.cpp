@@ -3,32 +3,39 @@
 #include "halyx/shell/nav_order.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/toolbar_style.h"
+#include "widgets/context_menu/context_menu_widget.h"
 
-#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
-QMenu* buildNavReorderContextMenu(QWidget* parent, ProviderContainer& container) {
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("navReorderMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+ContextMenu buildNavReorderContextMenu(QWidget* parent, ProviderContainer& container) {
     const ToolbarColors colors = toolbarColors(container);
     const bool dragging = container.read(navOrderProvider).isInDragMode;
-    QAction* toggle = menu->addAction(
-        glyphIcon(dragging ? QStringLiteral("check") : QStringLiteral("drag"), colors.icon, 16),
+    auto toggle = std::make_shared<MenuItem>(
         appText(dragging ? "toolbar.exitRearrangeMode"_msg : "toolbar.rearrangeIcons"_msg),
-        [&container] { container.notifier(navOrderProvider).toggleDragMode(); });
-    toggle->setObjectName(QStringLiteral("toggleRearrange"));
-    menu->addSeparator();
-    QAction* reset = menu->addAction(glyphIcon(QStringLiteral("restart"), colors.icon, 16),
-                                     appText("toolbar.resetNavOrder"_msg), [&container, parent] {
-                                         auto& controller = container.notifier(navOrderProvider);
-                                         if (!controller.isCustomized()) return;
-                                         if (!confirmNavOrderReset(parent)) return;
-                                         auto resetting = controller.resetToDefault();
-                                     });
-    reset->setObjectName(QStringLiteral("resetNavOrder"));
+        [&container] { container.notifier(navOrderProvider).toggleDragMode(); },
+        glyphIcon(dragging ? QStringLiteral("check") : QStringLiteral("drag"), colors.icon, 16));
+    toggle->value = QStringLiteral("toggleRearrange");
+    QPointer<QWidget> owner(parent);
+    auto reset = std::make_shared<MenuItem>(
+        appText("toolbar.resetNavOrder"_msg),
+        [&container, owner] {
+            auto& controller = container.notifier(navOrderProvider);
+            if (!controller.isCustomized() || owner.isNull()) return;
+            if (!confirmNavOrderReset(owner)) return;
+            auto resetting = controller.resetToDefault();
+        },
+        glyphIcon(QStringLiteral("restart"), colors.icon, 16));
+    reset->value = QStringLiteral("resetNavOrder");
+    ContextMenu menu;
+    menu.entries = {toggle, std::make_shared<MenuDivider>(), reset};
     return menu;
+}
+
+void openNavReorderContextMenu(QWidget* source, QPoint at, ProviderContainer& container) {
+    const QPointF position(source->mapTo(source->window(), at));
+    openContextMenu(source, buildNavReorderContextMenu(source, container).copyWith(position), {}, &container);
 }
 
 bool confirmNavOrderReset(QWidget* parent) {

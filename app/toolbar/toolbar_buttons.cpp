@@ -15,6 +15,7 @@
 #include "utils/logging.h"
 #include "utils/logging/logging_setup.h"
 #include "utils/platform/platform.h"
+#include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
 
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -165,16 +165,17 @@ ToolbarLayoutToggle::ToolbarLayoutToggle(ProviderContainer& container, QWidget* 
     });
 }
 
-QMenu* ToolbarLayoutToggle::buildContextMenu() {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(appText("toolbar.hideLayoutToggle"_msg), this,
-                    [this] { changeSettings(container_, [](Settings& s) { s.showLayoutToggle = false; }); });
+ContextMenu ToolbarLayoutToggle::buildContextMenu() {
+    ProviderContainer* container = &container_;
+    ContextMenu menu;
+    menu.entries = {std::make_shared<MenuItem>(appText("toolbar.hideLayoutToggle"_msg), [container] {
+        changeSettings(*container, [](Settings& s) { s.showLayoutToggle = false; });
+    })};
     return menu;
 }
 
 void ToolbarLayoutToggle::contextMenuEvent(QContextMenuEvent* event) {
-    buildContextMenu()->popup(event->globalPos());
+    openContextMenu(this, buildContextMenu().copyWith(QPointF(mapTo(window(), event->pos()))), {}, &container_);
 }
 
 SettingsNavButton::SettingsNavButton(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
@@ -235,15 +236,18 @@ DonateButton::DonateButton(ProviderContainer& container, QWidget* parent)
     });
 }
 
-QMenu* DonateButton::buildContextMenu() {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(appText("toolbar.hideDonateButton"_msg), this,
-                    [this] { changeSettings(container_, [](Settings& s) { s.showDonationButton = false; }); });
+ContextMenu DonateButton::buildContextMenu() {
+    ProviderContainer* container = &container_;
+    ContextMenu menu;
+    menu.entries = {std::make_shared<MenuItem>(appText("toolbar.hideDonateButton"_msg), [container] {
+        changeSettings(*container, [](Settings& s) { s.showDonationButton = false; });
+    })};
     return menu;
 }
 
-void DonateButton::contextMenuEvent(QContextMenuEvent* event) { buildContextMenu()->popup(event->globalPos()); }
+void DonateButton::contextMenuEvent(QContextMenuEvent* event) {
+    openContextMenu(this, buildContextMenu().copyWith(QPointF(mapTo(window(), event->pos()))), {}, &container_);
+}
 
 DonateView::DonateView(ProviderContainer& container, std::function<void()> close, QWidget* parent)
     : QWidget(parent) {

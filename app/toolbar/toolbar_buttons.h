@@ -8,6 +8,7 @@
 #include "halyx/settings/settings.h"
 #include "process_detection/process_detection_diagnostics.h"
 #include "toolbar/toolbar_style.h"
+#include "widgets/context_menu/context_menu.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -17,7 +18,6 @@
 #include <optional>
 
 class ProviderContainer;
-class QMenu;
 
 // Stores a change of the settings; a failure is logged.
 void changeSettings(ProviderContainer& container, std::function<void(Settings&)> change);
@@ -72,7 +72,7 @@ class ToolbarLayoutToggle final : public ToolbarIconButton {
 public:
     explicit ToolbarLayoutToggle(ProviderContainer& container, QWidget* parent = nullptr);
     // The secondary-click menu: "Hide layout toggle".
-    QMenu* buildContextMenu();
+    ContextMenu buildContextMenu();
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
@@ -102,7 +102,7 @@ class DonateButton final : public ToolbarIconButton {
 public:
     explicit DonateButton(ProviderContainer& container, QWidget* parent = nullptr);
     // The secondary-click menu: "Hide donation button".
-    QMenu* buildContextMenu();
+    ContextMenu buildContextMenu();
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };

@@ -23,7 +23,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
@@ -240,7 +239,7 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     navArea_->setObjectName(QStringLiteral("navigationArea"));
     navArea_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(navArea_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        buildNavReorderContextMenu(this, container_)->popup(navArea_->mapToGlobal(at));
+        openNavReorderContextMenu(navArea_, at, container_);
     });
     navLayout_ = new QHBoxLayout(navArea_);
     navLayout_->setContentsMargins(0, 0, 0, 0);

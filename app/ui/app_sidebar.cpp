@@ -19,7 +19,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -237,7 +236,7 @@ void AppSidebar::keyPressEvent(QKeyEvent* event) {
 }
 
 void AppSidebar::contextMenuEvent(QContextMenuEvent* event) {
-    buildNavReorderContextMenu(this, container_)->popup(event->globalPos());
+    openNavReorderContextMenu(this, event->pos(), container_);
 }
 
 void AppSidebar::applyCollapsed(bool collapsed) {

@@ -72,3 +72,14 @@ ContextMenuBoundaries calculateContextMenuBoundaries(const QSizeF& windowSize, c
     result.position = {x, y};
     return result;
 }
+
+QPointF calculateSubmenuPosition(const QRectF& itemRect, const QMarginsF& padding) {
+    return {itemRect.right() + padding.right(), itemRect.top() - padding.top()};
+}
+
+double contextMenuHeightLimit(const std::optional<double>& maxHeight, double windowHeight,
+                              const std::optional<double>& placedTop) {
+    if (maxHeight) return *maxHeight;
+    if (!placedTop) return windowHeight;
+    return std::max(0.0, windowHeight - *placedTop - margin);
+}

@@ -39,3 +39,14 @@ ContextMenuBoundaries calculateContextMenuBoundaries(const QSizeF& windowSize, c
                                                      const QMarginsF& padding,
                                                      const std::optional<QRectF>& parentItemRect,
                                                      ContextMenuAlignment alignment, bool isSubmenu);
+
+// Where a submenu first appears, before its placement: beside its parent item, the item's right
+// edge plus the menu's right padding, the item's top less the menu's top padding, so that the
+// submenu's first entry lines up with the item.
+QPointF calculateSubmenuPosition(const QRectF& itemRect, const QMarginsF& padding);
+
+// The largest height of a menu's box. Before it is placed (`placedTop` none): `maxHeight`, else
+// the window's height. Once placed: `maxHeight`, else the room below its top down to the margin
+// (never negative).
+double contextMenuHeightLimit(const std::optional<double>& maxHeight, double windowHeight,
+                              const std::optional<double>& placedTop);

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
-#include <QMenu>
+#include "widgets/context_menu/context_menu.h"
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -50,7 +50,7 @@ protected:
 TEST_F(ActivityIconButtonTest, WithoutActivityThereIsNoBarNoBadgeNoMenu) {
     EXPECT_FALSE(button->progressBar()->isVisible());
     EXPECT_FALSE(button->badge()->isVisible());
-    EXPECT_EQ(button->buildContextMenu(), nullptr);
+    EXPECT_FALSE(button->buildContextMenu().has_value());
     EXPECT_EQ(button->button()->toolTip(), QStringLiteral("Installation Activity"));
     EXPECT_EQ(button->popup(), nullptr);
 }
@@ -84,11 +84,13 @@ TEST_F(ActivityIconButtonTest, BadgeBarAndTooltipFollowTheActivity) {
 
 TEST_F(ActivityIconButtonTest, DismissClearsTheUnseenCountAndPressingTogglesThePanel) {
     set(ActivityState::unseenCount, 3);
-    QMenu* menu = button->buildContextMenu();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Dismiss notification"));
-    EXPECT_EQ(menu->actions().first()->data().toString(), QStringLiteral("dismiss"));
-    menu->actions().first()->trigger();
+    const std::optional<ContextMenu> menu = button->buildContextMenu();
+    ASSERT_TRUE(menu.has_value());
+    auto* dismiss = dynamic_cast<MenuItem*>(menu->entries.first().get());
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->label, QStringLiteral("Dismiss notification"));
+    EXPECT_EQ(dismiss->value.toString(), QStringLiteral("dismiss"));
+    dismiss->onSelected();
     EXPECT_EQ(container.read(ActivityState::unseenCount), 0);
 
     set(ActivityState::unseenCount, 2);

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
-#include <QMenu>
+#include "widgets/context_menu/context_menu_widget.h"
 #include <QMessageBox>
 #include <QDialog>
 
@@ -95,13 +95,16 @@ TEST_F(ToolbarTest, LayoutToggleSwitchesLayoutsAndItsMenuHidesIt) {
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Switch to sidebar layout"));
 
     // Closing the menu without a choice changes nothing; choosing the item hides the toggle.
-    QMenu* menu = toggle->buildContextMenu();
-    ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Hide layout toggle"));
-    menu->close();
+    const ContextMenu menu = toggle->buildContextMenu();
+    ASSERT_EQ(menu.entries.size(), 1);
+    auto* item = dynamic_cast<MenuItem*>(menu.entries.first().get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->label, QStringLiteral("Hide layout toggle"));
+    ContextMenuRoute* open = openContextMenu(toggle, menu);
+    open->pop(std::nullopt);
     pump(50ms);
     EXPECT_TRUE(container.read(appSettings).showLayoutToggle);
-    toggle->buildContextMenu()->actions().first()->trigger();
+    item->onSelected();
     EXPECT_TRUE(waitUntil([&] { return !container.read(appSettings).showLayoutToggle; }, 3s));
     EXPECT_FALSE(toggle->isVisible());
 }
@@ -120,9 +123,11 @@ TEST_F(ToolbarTest, DonateButtonMenuHidesItAndTheTilesOpenThePages) {
     EXPECT_TRUE(actions->calls.first().startsWith(QStringLiteral("open:https://ko-fi.com/")));
     EXPECT_TRUE(waitUntil([&] { return host.findChild<QDialog*>(QStringLiteral("donationDialog")) == nullptr; }, 3s));
 
-    QMenu* menu = donate->buildContextMenu();
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Hide donation button"));
-    menu->actions().first()->trigger();
+    const ContextMenu menu = donate->buildContextMenu();
+    auto* item = dynamic_cast<MenuItem*>(menu.entries.first().get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->label, QStringLiteral("Hide donation button"));
+    item->onSelected();
     EXPECT_TRUE(waitUntil([&] { return !donate->isVisible(); }, 3s));
     EXPECT_FALSE(container.read(appSettings).showDonationButton);
 }

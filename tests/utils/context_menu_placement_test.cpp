@@ -115,3 +115,37 @@ TEST(ContextMenuPlacementTest, ASubmenuBelowTheWindowIsPushedUpByTheMarginAndIts
         EXPECT_EQ(placed.alignment, end) << c.name;
     }
 }
+
+TEST(ContextMenuPlacementTest, ASubmenuFirstAppearsBesideItsParentItemLinedUpWithIt) {
+    struct Case {
+        const char* name;
+        QRectF item;
+        QMarginsF padding;
+        QPointF expected;
+    };
+    const Case cases[] = {
+        {"even padding", {100, 200, 180, 32}, {8, 8, 8, 8}, {288, 192}},
+        {"the right and top padding count", {100, 200, 180, 32}, {1, 4, 12, 20}, {292, 196}},
+        {"no padding", {0, 0, 50, 32}, {0, 0, 0, 0}, {50, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(calculateSubmenuPosition(c.item, c.padding), c.expected) << c.name;
+}
+
+TEST(ContextMenuPlacementTest, AMenusHeightLimitIsTheWindowBeforeItIsPlacedAndTheRoomBelowItAfter) {
+    struct Case {
+        const char* name;
+        std::optional<double> maxHeight;
+        std::optional<double> placedTop;
+        double expected;
+    };
+    const Case cases[] = {
+        {"unplaced: the window's height", std::nullopt, std::nullopt, 600},
+        {"placed: down to 8 above the bottom", std::nullopt, 100, 492},
+        {"placed at the margin", std::nullopt, 8, 584},
+        {"placed lower than the room: never negative", std::nullopt, 595, 0},
+        {"its own largest height before placing", 300, std::nullopt, 300},
+        {"its own largest height after placing", 300, 500, 300},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(contextMenuHeightLimit(c.maxHeight, 600, c.placedTop), c.expected) << c.name;
+}

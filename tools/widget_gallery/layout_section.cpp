@@ -110,6 +110,7 @@ QWidget* buildLayoutSection(const GalleryOptions& options) {
     column->addWidget(new InlineEditText(appText("modRecords.field.downloadedFrom"_msg), QString()));
     column->addWidget(galleryPager());
     column->addWidget(galleryStack());
+    column->addStretch(1);
     middle->addLayout(column, 1);
     auto* split = new ViewerSplitPane({galleryCard(galleryShips.at(4), 40), galleryCard(galleryShips.at(5), 40)});
     split->setFixedHeight(160);
@@ -121,5 +122,6 @@ QWidget* buildLayoutSection(const GalleryOptions& options) {
     gridOptions.shrinkWrap = true;
     layout->addWidget(AdaptiveGridView::over(
         galleryShips.mid(0, 7), [](const QString& ship, int) { return galleryCard(ship, 44); }, gridOptions));
+    layout->addStretch(1);
     return section;
 }

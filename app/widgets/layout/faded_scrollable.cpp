@@ -10,11 +10,20 @@ FadedScrollable::FadedScrollable(QWidget* parent) : QScrollArea(parent) {
     fade_->setOpacity(1.0);
     fade_->setEnabled(false);
     viewport()->setGraphicsEffect(fade_);
+    // Where the content fades, what lies behind the view shows: the widgets behind must be
+    // painted, which Qt skips beneath an opaque viewport or content.
+    viewport()->setAutoFillBackground(false);
     // The range changes after layout when the content's size changes; the value on every scroll.
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
         connect(bar, &QScrollBar::valueChanged, this, &FadedScrollable::updateFade);
         connect(bar, &QScrollBar::rangeChanged, this, &FadedScrollable::updateFade);
     }
+}
+
+void FadedScrollable::setWidget(QWidget* widget) {
+    QScrollArea::setWidget(widget);
+    // QScrollArea gives the content a background of its own; a faded view shows through instead.
+    if (widget) widget->setAutoFillBackground(false);
 }
 
 void FadedScrollable::updateFade() {

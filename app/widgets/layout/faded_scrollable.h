@@ -16,6 +16,9 @@ public:
     explicit FadedScrollable(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(FadedScrollable)
 
+    // Sets the content (QScrollArea's, without the background it would give the content).
+    void setWidget(QWidget* widget);
+
     // How far the view is scrolled along its scrolling axis, as the fades see it.
     ScrollFadeState fadeState() const { return state_; }
     Qt::Orientation fadeAxis() const { return axis_; }

@@ -3,11 +3,18 @@
 #include "layout_test_support.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Content that paints itself red, as the rows of a list paint themselves.
+class LayoutRedContent final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
 
 // A scroll view 200 × 200 over solid red content of the given size, on a white window.
 struct LayoutFadedView {
@@ -22,13 +29,8 @@ struct LayoutFadedView {
         view->setFrameShape(QFrame::NoFrame);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->viewport()->setAutoFillBackground(false);
-        auto* content = new QWidget;
+        auto* content = new LayoutRedContent;
         content->setFixedSize(contentSize);
-        content->setAutoFillBackground(true);
-        QPalette red = content->palette();
-        red.setColor(QPalette::Window, Qt::red);
-        content->setPalette(red);
         view->setWidget(content);
         window.show();
         layoutPumpUntil([&] { return window.isVisible(); });
@@ -36,9 +38,7 @@ struct LayoutFadedView {
     }
     // The colour the user sees at a point of the viewport.
     QColor seen(QPoint point) {
-        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        window.render(&image);
+        const QImage image = window.grab().toImage();
         return image.pixelColor(view->viewport()->mapTo(&window, point));
     }
 

@@ -42,13 +42,14 @@ int AdaptiveGridBox::heightForWidth(int width) const {
 
 void AdaptiveGridBox::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    arrange(rect.marginsRemoved(contentsMargins()), true);
+    const QRect inner = rect.marginsRemoved(contentsMargins());
+    current_ = calculateAdaptiveLayout(std::max(inner.width(), 0), spacing_.horizontal, spacing_.minItemWidth);
+    arrange(inner, true);
 }
 
 int AdaptiveGridBox::arrange(const QRect& rect, bool apply) const {
     const AdaptiveGridLayout layout =
         calculateAdaptiveLayout(std::max(rect.width(), 0), spacing_.horizontal, spacing_.minItemWidth);
-    if (apply) const_cast<AdaptiveGridBox*>(this)->current_ = layout;
     const int itemWidth = int(std::floor(layout.itemWidth));
     const qsizetype rows = adaptiveGridRowCount(items_.size(), layout.columns);
     int y = rect.top();

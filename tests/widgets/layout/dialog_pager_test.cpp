@@ -76,7 +76,7 @@ TEST(DialogPager, LeavesArrowKeysToAFocusedTextField) {
     auto* field = window.pager->currentPage()->findChild<QLineEdit*>(QStringLiteral("note"));
     field->setFocus();
     field->setCursorPosition(3);
-    ASSERT_TRUE(layoutPumpUntil([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
     layoutPressKey(Qt::Key_Left);
     EXPECT_EQ(field->cursorPosition(), 2);  // the caret moved
     for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {

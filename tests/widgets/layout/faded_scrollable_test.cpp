@@ -33,7 +33,7 @@ struct LayoutFadedView {
         content->setFixedSize(contentSize);
         view->setWidget(content);
         window.show();
-        layoutPumpUntil([&] { return window.isVisible(); });
+        runUntil([&] { return window.isVisible(); });
         QApplication::processEvents();
     }
     // The colour the user sees at a point of the viewport.
@@ -85,7 +85,7 @@ TEST(FadedScrollable, FadesTowardsTheEdgesBeyondWhichContentLies) {
 
     // Content that shrinks to fit is drawn unmasked again.
     view.view->widget()->setFixedSize(200, 100);
-    ASSERT_TRUE(layoutPumpUntil([&] { return !view.view->fadeState().scrollable; }));
+    ASSERT_TRUE(runUntil([&] { return !view.view->fadeState().scrollable; }));
     EXPECT_EQ(view.seen(QPoint(100, 1)), QColor(Qt::red));
 }
 

@@ -23,7 +23,7 @@ struct LayoutInlineEditor {
     void startEditing() {
         button("edit")->click();
         // The field takes the focus once the edit row is there.
-        EXPECT_TRUE(layoutPumpUntil([&] { return field()->hasFocus(); }));
+        EXPECT_TRUE(runUntil([&] { return field()->hasFocus(); }));
     }
 
     InlineEditText edit;

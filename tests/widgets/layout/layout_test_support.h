@@ -2,24 +2,11 @@
 
 // Small helpers the tests of the layout views share.
 
+#include "support/test_support.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
-
-#include <chrono>
-
-// Runs the event loop until `condition` holds or `limit` passes; whether it held.
-template <class Condition>
-bool layoutPumpUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Presses a key where the keyboard focus is, as a user would (unhandled keys go up to the
 // parents); whether some widget took it.
@@ -37,5 +24,5 @@ inline bool layoutPressKey(Qt::Key key) {
 inline void layoutActivate(QWidget& window) {
     window.show();
     QApplication::setActiveWindow(&window);
-    layoutPumpUntil([&] { return QApplication::activeWindow() == &window; });
+    runUntil([&] { return QApplication::activeWindow() == &window; });
 }

@@ -7,6 +7,7 @@
 #include "ui/app_shell.h"
 #include "toolbar/top_bars.h"
 #include "ui/app_sidebar.h"
+#include "widgets/layout/faded_scrollable.h"
 #include "widgets/layout/lazy_indexed_stack.h"
 
 #include <QAbstractButton>
@@ -142,6 +143,22 @@ TEST_F(AppShellTest, TheSidebarListsPagesInTheUsersOrderWithSettingsAtTheBottom)
     }));
     EXPECT_EQ(navigation(shell).mid(0, 4).join(QLatin1Char(',')), QStringLiteral("|,dashboard,ships,codex"));
     EXPECT_NE(button(shell, HalyxTools::sectorMap), nullptr);
+}
+
+TEST_F(AppShellTest, TheSidebarsNavigationListFadesWhereMoreEntriesLie) {
+    AppShell shell(container);
+    auto* list = shell.sidebar()->findChild<FadedScrollable*>(QStringLiteral("sidebarNavScroll"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isAncestorOf(shell.sidebar()->navigationList()));
+    // A window too low for every entry: the list scrolls and fades towards its end.
+    shell.resize(1000, 360);
+    shell.show();
+    ASSERT_TRUE(waitUntil([&] { return list->fadeState().scrollable; }));
+    EXPECT_EQ(list->fadeStops().last(), (ScrollFadeStop{1.0, true}));
+    // Tall enough for all of them: nothing fades.
+    shell.resize(1000, 2000);
+    EXPECT_TRUE(waitUntil([&] { return !list->fadeState().scrollable; }));
+    EXPECT_TRUE(list->fadeStops().isEmpty());
 }
 
 TEST_F(AppShellTest, InRearrangeModeOnlyTheSettingsEntrySwitchesPages) {

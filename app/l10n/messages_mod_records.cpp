@@ -45,10 +45,6 @@ const MessageTable modRecordsMessages("modRecords", {
     {"modRecords.downloadHistory.none", u"(no downloads recorded)", u"（无下载记录）"},
     {"modRecords.field.downloadedFrom", u"Downloaded From: ", u"下载来源："},
     {"modRecords.downloadHistory.downloadedAt", u"Downloaded At: ", u"下载时间："},
-    {"modRecords.inlineEdit.empty", u"(empty)", u"（空）"},
-    {"modRecords.inlineEdit.edit", u"Edit", u"编辑"},
-    {"modRecords.inlineEdit.confirm", u"Confirm", u"确认"},
-    {"modRecords.inlineEdit.cancel", u"Cancel", u"取消"},
 });
 
 }  // namespace

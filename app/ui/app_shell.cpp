@@ -15,13 +15,13 @@
 #include "ui/drag_drop_handler.h"
 #include "ui/ui_scale.h"
 #include "utils/logging.h"
+#include "widgets/layout/lazy_indexed_stack.h"
 #include "widgets/theme_applier.h"
 #include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,19 +85,29 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // One slot per page, filled the first time the page is shown and kept from then on.
     body_ = new ShellSurface(container_);
     body_->setObjectName(QStringLiteral("shellBody"));
     auto* bodyLayout = new QVBoxLayout(body_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget;
-    pages_->setObjectName(QStringLiteral("pages"));
-    for (std::size_t i = 0; i < shellPageOrder.size(); ++i) {
-        auto* slot = new QWidget;
-        auto* slotLayout = new QVBoxLayout(slot);
-        slotLayout->setContentsMargins(0, 0, 0, 0);
-        pages_->addWidget(slot);
+    HalyxTools first = HalyxTools::dashboard;
+    try {
+        first = container_.read(appSettings).defaultTool;
+    } catch (const std::exception& ex) {
+        Fimber::i(QStringLiteral("No default tool found in settings: ") + QString::fromUtf8(ex.what()));
     }
+    // Each page is built the first time it is shown and kept from then on.
+    QList<LazyIndexedStack::PageBuilder> builders;
+    for (const HalyxTools tool : shellPageOrder) {
+        builders.append([this, tool] {
+            QWidget* page = pageFactory_ ? pageFactory_(tool) : nullptr;
+            if (!page) page = placeholderPage(tool);
+            page->setObjectName(QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
+            return page;
+        });
+    }
+    currentPage_ = first;
+    pages_ = new LazyIndexedStack(std::move(builders), shellPageIndex(first));
+    pages_->setObjectName(QStringLiteral("pages"));
     auto* bodyRow = new ShellBodyRow(container_, pages_);
     // A dropped game log is shown by the log analysis; dropped mods install without a page switch.
     dropHandler_ = new DragDropHandler(container_, [this](const QString&) { changeTab(HalyxTools::brannix); });
@@ -123,12 +133,6 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     scrollController_ = new StripScrollController(this);
     followUiScaleFactor(container_, this);
 
-    HalyxTools first = HalyxTools::dashboard;
-    try {
-        first = container_.read(appSettings).defaultTool;
-    } catch (const std::exception& ex) {
-        Fimber::i(QStringLiteral("No default tool found in settings: ") + QString::fromUtf8(ex.what()));
-    }
     buildLayout(container_.read(appSettings).useTopToolbar);
     changeTab(first);
 
@@ -200,23 +204,12 @@ void AppShell::changeTab(HalyxTools tool) {
 
 void AppShell::showPage(HalyxTools tool) {
     currentPage_ = tool;
-    const int index = shellPageIndex(tool);
-    QWidget* slot = pages_->widget(index);
-    if (slot->layout()->count() == 0) {
-        QWidget* page = pageFactory_ ? pageFactory_(tool) : nullptr;
-        if (!page) page = placeholderPage(tool);
-        page->setObjectName(QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
-        slot->layout()->addWidget(page);
-    }
-    pages_->setCurrentIndex(index);
+    pages_->setCurrentIndex(shellPageIndex(tool));
     if (sidebar_) sidebar_->setCurrentPage(tool);
     if (fullTopBar_) fullTopBar_->setCurrentPage(tool);
 }
 
-QWidget* AppShell::pageWidget(HalyxTools tool) const {
-    QLayout* slotLayout = pages_->widget(shellPageIndex(tool))->layout();
-    return slotLayout->count() > 0 ? slotLayout->itemAt(0)->widget() : nullptr;
-}
+QWidget* AppShell::pageWidget(HalyxTools tool) const { return pages_->page(shellPageIndex(tool)); }
 
 QWidget* AppShell::currentPageWidget() const {
     return pageWidget(currentPage_);

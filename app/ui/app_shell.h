@@ -8,10 +8,10 @@
 
 class AppSidebar;
 class DragDropHandler;
+class LazyIndexedStack;
 class CompactTopBar;
 class FullTopBar;
 class ProviderContainer;
-class QStackedWidget;
 class ToastDisplayer;
 class StripScrollController;
 
@@ -57,7 +57,7 @@ private:
     HalyxTools currentPage_ = HalyxTools::dashboard;
     bool usesTopToolbar_ = false;
     QWidget* body_ = nullptr;
-    QStackedWidget* pages_ = nullptr;
+    LazyIndexedStack* pages_ = nullptr;
     QWidget* frame_ = nullptr;
     AppSidebar* sidebar_ = nullptr;
     CompactTopBar* compactTopBar_ = nullptr;

@@ -9,6 +9,7 @@
 #include "toolbar/toolbar_style.h"
 #include "toolbar/top_bars.h"
 #include "widgets/background_effects/glitter_background.h"
+#include "widgets/layout/faded_scrollable.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
 
@@ -22,7 +23,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -115,7 +115,9 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     chatbotSlot_->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(chatbotSlot_);
 
-    auto* scroll = new QScrollArea;
+    // The list fades towards an edge beyond which more items lie.
+    auto* scroll = new FadedScrollable;
+    scroll->setObjectName(QStringLiteral("sidebarNavScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

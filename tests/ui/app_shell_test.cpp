@@ -7,6 +7,8 @@
 #include "ui/app_shell.h"
 #include "toolbar/top_bars.h"
 #include "ui/app_sidebar.h"
+#include "widgets/layout/faded_scrollable.h"
+#include "widgets/layout/lazy_indexed_stack.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,7 +16,6 @@
 #include <QFrame>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,9 @@ protected:
         return items;
     }
     static QString shownPage(const AppShell& shell) {
-        const auto* pages = shell.findChild<QStackedWidget*>(QStringLiteral("pages"));
+        const auto* pages = shell.findChild<LazyIndexedStack*>(QStringLiteral("pages"));
         const QWidget* page = shell.currentPageWidget();
-        if (!page || !page->isVisibleTo(pages) || pages->currentWidget() != page->parentWidget()) return {};
+        if (!page || !page->isVisibleTo(pages) || pages->currentPage() != page) return {};
         return page->objectName();
     }
 
@@ -144,6 +145,22 @@ TEST_F(AppShellTest, TheSidebarListsPagesInTheUsersOrderWithSettingsAtTheBottom)
     EXPECT_NE(button(shell, HalyxTools::sectorMap), nullptr);
 }
 
+TEST_F(AppShellTest, TheSidebarsNavigationListFadesWhereMoreEntriesLie) {
+    AppShell shell(container);
+    auto* list = shell.sidebar()->findChild<FadedScrollable*>(QStringLiteral("sidebarNavScroll"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isAncestorOf(shell.sidebar()->navigationList()));
+    // A window too low for every entry: the list scrolls and fades towards its end.
+    shell.resize(1000, 360);
+    shell.show();
+    ASSERT_TRUE(waitUntil([&] { return list->fadeState().scrollable; }));
+    EXPECT_EQ(list->fadeStops().last(), (ScrollFadeStop{1.0, true}));
+    // Tall enough for all of them: nothing fades.
+    shell.resize(1000, 2000);
+    EXPECT_TRUE(waitUntil([&] { return !list->fadeState().scrollable; }));
+    EXPECT_TRUE(list->fadeStops().isEmpty());
+}
+
 TEST_F(AppShellTest, InRearrangeModeOnlyTheSettingsEntrySwitchesPages) {
     AppShell shell(container);
     container.notifier(navOrderProvider).toggleDragMode();
@@ -163,13 +180,19 @@ TEST_F(AppShellTest, NavigationRequestsSwitchPages) {
 }
 
 TEST_F(AppShellTest, PagesComeFromTheFactory) {
-    AppShell shell(container, [](HalyxTools tool) -> QWidget* {
+    QList<HalyxTools> built;
+    AppShell shell(container, [&built](HalyxTools tool) -> QWidget* {
+        built << tool;
         return tool == HalyxTools::tips ? new QFrame : nullptr;
     });
     button(shell, HalyxTools::tips)->click();
     EXPECT_NE(qobject_cast<QFrame*>(shell.currentPageWidget()), nullptr);
     button(shell, HalyxTools::weapons)->click();
     EXPECT_EQ(shownPage(shell), QStringLiteral("page-weapons"));
+    button(shell, HalyxTools::tips)->click();
+    button(shell, HalyxTools::weapons)->click();
+    // Each page is built on its first visit only; pages never visited are never built.
+    EXPECT_EQ(built, (QList<HalyxTools>{HalyxTools::dashboard, HalyxTools::tips, HalyxTools::weapons}));
 }
 
 }  // namespace
@@ -512,7 +535,7 @@ TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
     EXPECT_TRUE(box->isVisible());
     EXPECT_FALSE(row->isOverlay());
     // Pinned: the pages get narrower.
-    EXPECT_LE(shell.findChild<QStackedWidget*>(QStringLiteral("pages"))->width() + box->width(), row->width());
+    EXPECT_LE(shell.findChild<LazyIndexedStack*>(QStringLiteral("pages"))->width() + box->width(), row->width());
 
     // Dragging the handle left widens the panel, step by step through the settings.
     auto* handle = box->findChild<ActivityResizeHandle*>();

@@ -2,21 +2,18 @@
 
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
+#include "widgets/layout/inline_edit_text.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QKeyEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace {
 
@@ -84,90 +81,6 @@ private:
     QToolButton* header_;
     QWidget* body_;
     QVBoxLayout* bodyLayout_;
-};
-
-// One editable value: the label and the text ("(empty)" when blank) with an Edit button;
-// editing shows a one-line field with Confirm and Cancel (Escape cancels).
-class InlineEditText final : public QWidget {
-public:
-    InlineEditText(const QString& name, const QString& label, QString text,
-                   std::function<void(const QString&)> onConfirmedChange)
-        : text_(std::move(text)), onConfirmedChange_(std::move(onConfirmedChange)) {
-        setObjectName(QStringLiteral("edit-") + name);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new QLabel(label));
-        shown_ = new QLabel;
-        shown_->setObjectName(QStringLiteral("value"));
-        shown_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        editButton_ = new QToolButton;
-        editButton_->setObjectName(QStringLiteral("edit"));
-        editButton_->setText(QStringLiteral("✎"));
-        editButton_->setToolTip(appText("modRecords.inlineEdit.edit"_msg));
-        field_ = new QLineEdit;
-        field_->setObjectName(QStringLiteral("field"));
-        confirmButton_ = new QToolButton;
-        confirmButton_->setObjectName(QStringLiteral("confirm"));
-        confirmButton_->setText(QStringLiteral("✓"));
-        confirmButton_->setToolTip(appText("modRecords.inlineEdit.confirm"_msg));
-        cancelButton_ = new QToolButton;
-        cancelButton_->setObjectName(QStringLiteral("cancelEdit"));
-        cancelButton_->setText(QStringLiteral("✕"));
-        cancelButton_->setToolTip(appText("modRecords.inlineEdit.cancel"_msg));
-        layout->addWidget(shown_, 1);
-        layout->addWidget(field_, 1);
-        layout->addWidget(editButton_);
-        layout->addWidget(confirmButton_);
-        layout->addWidget(cancelButton_);
-        connect(editButton_, &QToolButton::clicked, this, [this] { setEditing(true); });
-        connect(confirmButton_, &QToolButton::clicked, this, [this] { confirm(); });
-        connect(field_, &QLineEdit::returnPressed, this, [this] { confirm(); });
-        connect(cancelButton_, &QToolButton::clicked, this, [this] { setEditing(false); });
-        // Escape ends the edit only, not the dialog.
-        field_->installEventFilter(this);
-        setEditing(false);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == field_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            if (event->type() == QEvent::KeyPress) setEditing(false);
-            event->accept();
-            return true;
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-private:
-    void setEditing(bool editing) {
-        if (editing) field_->setText(text_);
-        shown_->setVisible(!editing);
-        editButton_->setVisible(!editing);
-        field_->setVisible(editing);
-        confirmButton_->setVisible(editing);
-        cancelButton_->setVisible(editing);
-        if (editing) field_->setFocus();
-        const QString trimmed = text_.trimmed();
-        shown_->setText(trimmed.isEmpty() ? QStringLiteral("<i>") + appText("modRecords.inlineEdit.empty"_msg) +
-                                                QStringLiteral("</i>")
-                                          : trimmed.toHtmlEscaped());
-    }
-    void confirm() {
-        const QString edited = field_->text();
-        const bool differs = edited != text_;
-        text_ = edited;
-        setEditing(false);
-        if (differs) onConfirmedChange_(edited);
-    }
-
-    QString text_;
-    std::function<void(const QString&)> onConfirmedChange_;
-    QLabel* shown_;
-    QToolButton* editButton_;
-    QLineEdit* field_;
-    QToolButton* confirmButton_;
-    QToolButton* cancelButton_;
 };
 
 // The override of one value: none when the edit says what the gathered source says.
@@ -275,8 +188,10 @@ QWidget* ModRecordSourcesDialog::buildContent(const ModRecord& record) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     auto editor = [this](const char* name, MessageId label, Field field) {
-        return new InlineEditText(QLatin1String(name), appText(label), fields_[field],
-                                  [this, field](const QString& text) { setFieldText(field, text); });
+        auto* edit = new InlineEditText(appText(label), fields_[field]);
+        edit->setObjectName(QStringLiteral("edit-") + QLatin1String(name));
+        connect(edit, &InlineEditText::changed, this, [this, edit, field] { setFieldText(field, edit->text()); });
+        return edit;
     };
     const QString none = appText("modRecords.value.none"_msg);
 

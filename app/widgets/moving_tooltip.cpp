@@ -182,8 +182,6 @@ public:
             });
     }
 
-    bool isDecoded() const { return !image_.isNull(); }
-
 protected:
     void paintEvent(QPaintEvent*) override {
         if (image_.isNull()) return;

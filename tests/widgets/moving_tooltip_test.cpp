@@ -6,6 +6,7 @@
 #include "toolbar/toolbar_test_support.h"
 #include "utils/files/decoded_image_cache.h"
 #include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/in_game_tooltip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,6 +81,18 @@ protected:
     void TearDown() override {
         TooltipScrollCoordinator::instance().onScrollingStopped();
         EXPECT_TRUE(TooltipScrollCoordinator::instance().showing().isEmpty());
+    }
+
+    // A list taller than its 100-high area, at the right of the window.
+    QScrollArea* addScrollingList(int height) {
+        auto* scroll = new QScrollArea(&window);
+        scroll->setGeometry(200, 0, 200, 100);
+        auto* list = new QWidget;
+        list->setFixedSize(180, height);
+        scroll->setWidget(list);
+        scroll->show();
+        QApplication::processEvents();
+        return scroll;
     }
 
     QWidget window;
@@ -265,13 +278,7 @@ TEST_F(MovingTooltipTest, OnlyTheInnermostTooltipUnderThePointerShows) {
 
 TEST_F(MovingTooltipTest, ScrollingHidesTooltipsAndTheDeepestHoveredOneComesBack) {
     auto& coordinator = TooltipScrollCoordinator::instance();
-    auto* scroll = new QScrollArea(&window);
-    scroll->setGeometry(200, 0, 200, 100);
-    auto* list = new QWidget;
-    list->setFixedSize(180, 1000);
-    scroll->setWidget(list);
-    scroll->show();
-    QApplication::processEvents();
+    QScrollArea* scroll = addScrollingList(1000);
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 300);
     HideTooltipsWhileScrolling::wrap(&window);
 
@@ -567,13 +574,7 @@ TEST_F(MovingTooltipTest, ABuilderTooltipShowsAfterAHundredMillisecondsAndNotAtA
 
 TEST_F(MovingTooltipTest, TwoScrollsApartKeepTooltipsHiddenUntilTwoHundredMillisecondsAfterTheLastOne) {
     auto& coordinator = TooltipScrollCoordinator::instance();
-    auto* scroll = new QScrollArea(&window);
-    scroll->setGeometry(200, 0, 200, 100);
-    auto* list = new QWidget;
-    list->setFixedSize(180, 1000);
-    scroll->setWidget(list);
-    scroll->show();
-    QApplication::processEvents();
+    QScrollArea* scroll = addScrollingList(1000);
     HideTooltipsWhileScrolling::wrap(&window);
 
     // A nested pair: the inner one is the one that comes back.
@@ -613,13 +614,7 @@ TEST_F(MovingTooltipTest, TwoScrollsApartKeepTooltipsHiddenUntilTwoHundredMillis
 TEST_F(MovingTooltipTest, WheelKeysAndScrollBarsOfAnyScrollAreaReachTheCoordinator) {
     auto& coordinator = TooltipScrollCoordinator::instance();
     HideTooltipsWhileScrolling::wrap(&window);
-    auto* scroll = new QScrollArea(&window);
-    scroll->setGeometry(200, 0, 200, 100);
-    auto* list = new QWidget;
-    list->setFixedSize(180, 5000);
-    scroll->setWidget(list);
-    scroll->show();
-    QApplication::processEvents();
+    QScrollArea* scroll = addScrollingList(5000);
 
     struct Case {
         const char* name;
@@ -682,5 +677,37 @@ TEST_F(MovingTooltipTest, ImageTooltipShowsTheFileFittedWithItsNameOrNothingForA
     EXPECT_EQ(name->font().pixelSize(), 12);
     EXPECT_TRUE(pumpUntil([&] { return sharedDecodedImageCache().contains(path, QSize(512, 512)); }, 5s))
         << "decoded once, under the card's limit";
+    leave(target);
+}
+
+TEST_F(TooltipFrameTest, TheGameStyleRecolouringLeavesPartsWithTheirOwnColour) {
+    waitForThemes(container);
+    QWidget window;
+    window.resize(400, 300);
+    auto* target = new QWidget(&window);
+    target->setGeometry(0, 0, 100, 100);
+    window.show();
+    const HalyxThemeData theme = tooltipThemeData(&container);
+    QLabel* body = nullptr;
+    QLabel* title = nullptr;
+    MovingTooltip* tooltip = MovingTooltip::starsector(
+        target,
+        [&] {
+            auto* card = new QWidget;
+            auto* column = new QVBoxLayout(card);
+            title = qobject_cast<QLabel*>(tooltipTitle(theme, QStringLiteral("Onslaught")));
+            body = new QLabel(QStringLiteral("A heavily armoured battleship."));
+            column->addWidget(title);
+            column->addWidget(body);
+            return card;
+        },
+        &container);
+    enter(target, {10, 10});
+    tooltip->showTimerFired();
+    ASSERT_TRUE(tooltip->isShown());
+    QApplication::processEvents();
+    const TooltipFrameColors game = starsectorTooltipColors(theme);
+    EXPECT_EQ(body->palette().color(QPalette::WindowText), *game.text) << "body text recoloured for contrast";
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), tooltipTitleBlue) << "the title stays blue";
     leave(target);
 }

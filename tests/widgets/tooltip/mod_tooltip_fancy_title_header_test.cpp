@@ -2,6 +2,7 @@
 
 #include "themes/palette_theme.h"
 #include "widgets/moving_tooltip.h"
+#include "support/test_support.h"
 #include "widgets/tooltip/tooltip_test_support.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ TEST(ModTooltipFancyTitleHeaderTest, FramesTheRowInTheIconsColoursOrInTheCurrent
     QObject::connect(&header, &ModTooltipFancyTitleHeader::paletteGenerated, [&] { ++generated; });
     header.resize(300, 40);
     header.show();
-    ASSERT_TRUE(tooltip_test::waitUntil([&] { return generated > 0; }));
+    ASSERT_TRUE(runUntil([&] { return generated > 0; }));
     ASSERT_TRUE(header.hasPalette());
     const std::optional<HalyxTheme> fromIcon =
         toHalyxTheme(ModIconPalettes::cached(iconPath), tooltipThemeData(nullptr).colorScheme);
@@ -43,7 +44,7 @@ TEST(ModTooltipFancyTitleHeaderTest, FramesTheRowInTheIconsColoursOrInTheCurrent
     generated = 0;
     header.setIconPath(std::nullopt);
     EXPECT_FALSE(header.hasPalette());
-    ASSERT_TRUE(tooltip_test::waitUntil([&] { return generated > 0; }));
+    ASSERT_TRUE(runUntil([&] { return generated > 0; }));
     EXPECT_FALSE(header.hasPalette());
     EXPECT_EQ(header.backgroundColor(), tooltipThemeData(nullptr).colorScheme.surfaceContainerLow);
 }

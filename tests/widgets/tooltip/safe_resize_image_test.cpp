@@ -1,6 +1,7 @@
 #include "widgets/tooltip/safe_resize_image.h"
 
 #include "utils/files/decoded_image_cache.h"
+#include "support/test_support.h"
 #include "widgets/tooltip/tooltip_test_support.h"
 
 #include <QTemporaryDir>
@@ -26,7 +27,7 @@ TEST(SafeResizeImageTest, DecodesNoLargerThanTheLimitAndSharesOneEntryPerFileAnd
         image.fill(Qt::magenta);
         ASSERT_TRUE(image.save(path));
         SafeResizeImage view(path, c.limit.width(), c.limit.height());
-        ASSERT_TRUE(tooltip_test::waitUntil([&] { return view.isFinished(); }));
+        ASSERT_TRUE(runUntil([&] { return view.isFinished(); }));
         EXPECT_EQ(view.image().size(), c.decoded) << path.toStdString();
         EXPECT_EQ(view.sizeHint(), c.decoded);
     }
@@ -43,10 +44,10 @@ TEST(SafeResizeImageTest, DecodesNoLargerThanTheLimitAndSharesOneEntryPerFileAnd
     EXPECT_NE(otherLimit.key(), again.key());
     EXPECT_EQ(cache.entryCount(), before + 1) << "another limit is another entry";
     EXPECT_EQ(again.key().toString(), QStringLiteral("SafeResizeImageKey(%1, 64x64)").arg(path));
-    ASSERT_TRUE(tooltip_test::waitUntil([&] { return otherLimit.isFinished() && again.isFinished(); }));
+    ASSERT_TRUE(runUntil([&] { return otherLimit.isFinished() && again.isFinished(); }));
     EXPECT_EQ(otherLimit.image().size(), QSize(32, 8));
 
     SafeResizeImage missing(dir.filePath(QStringLiteral("none.png")), 64, 64);
-    ASSERT_TRUE(tooltip_test::waitUntil([&] { return missing.isFinished(); }));
+    ASSERT_TRUE(runUntil([&] { return missing.isFinished(); }));
     EXPECT_TRUE(missing.image().isNull());
 }

@@ -1,6 +1,7 @@
 #include "widgets/tooltip/text_halyx.h"
 
 #include "widgets/moving_tooltip.h"
+#include "support/test_support.h"
 #include "widgets/tooltip/tooltip_test_support.h"
 
 #include <QLabel>
@@ -27,7 +28,7 @@ protected:
     }
 
     static bool checked(TextHalyx* text) {
-        return tooltip_test::waitUntil([text] { return !text->isOverflowCheckPending(); });
+        return runUntil([text] { return !text->isOverflowCheckPending(); });
     }
 
     QWidget window;

@@ -1,14 +1,11 @@
 #pragma once
 
-// Pointer events and waiting for the tooltip tests.
+// Pointer events for the tooltip tests (waiting: support/test_support.h).
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHoverEvent>
 #include <QWidget>
-
-#include <chrono>
 
 namespace tooltip_test {
 
@@ -25,17 +22,6 @@ inline void hoverMove(QWidget* widget, QPoint local) {
 inline void leave(QWidget* widget) {
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(widget, &event);
-}
-
-template <class Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 }  // namespace tooltip_test

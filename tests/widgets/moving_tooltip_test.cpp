@@ -354,6 +354,15 @@ protected:
         TooltipScrollCoordinator::instance().onScrollingStopped();
         ToolbarTest::TearDown();
     }
+
+    // Shows `window` with a 100-square control in its corner and returns the control.
+    static QWidget* showFrameTarget(QWidget& window) {
+        window.resize(400, 300);
+        auto* target = new QWidget(&window);
+        target->setGeometry(0, 0, 100, 100);
+        window.show();
+        return target;
+    }
 };
 
 TEST_F(TooltipFrameTest, TheFrameHostsTheTooltipBackgroundWhenTheModifiersWantIt) {
@@ -365,10 +374,7 @@ TEST_F(TooltipFrameTest, TheFrameHostsTheTooltipBackgroundWhenTheModifiersWantIt
         }));
     });
     QWidget window;
-    window.resize(400, 300);
-    auto* target = new QWidget(&window);
-    target->setGeometry(0, 0, 100, 100);
-    window.show();
+    QWidget* target = showFrameTarget(window);
     HideTooltipsWhileScrolling::wrap(&window, &container);
 
     MovingTooltip* tooltip = MovingTooltip::text(target, QStringLiteral("with a background"));
@@ -416,10 +422,7 @@ TEST_F(TooltipFrameTest, TheFrameHostsTheTooltipBackgroundWhenTheModifiersWantIt
 TEST_F(TooltipFrameTest, WarningAndGameStyleFramesTakeTheirColours) {
     waitForThemes(container);
     QWidget window;
-    window.resize(400, 300);
-    auto* target = new QWidget(&window);
-    target->setGeometry(0, 0, 100, 100);
-    window.show();
+    QWidget* target = showFrameTarget(window);
     const HalyxThemeData theme = tooltipThemeData(&container);
 
     MovingTooltip::TextOptions error;
@@ -683,10 +686,7 @@ TEST_F(MovingTooltipTest, ImageTooltipShowsTheFileFittedWithItsNameOrNothingForA
 TEST_F(TooltipFrameTest, TheGameStyleRecolouringLeavesPartsWithTheirOwnColour) {
     waitForThemes(container);
     QWidget window;
-    window.resize(400, 300);
-    auto* target = new QWidget(&window);
-    target->setGeometry(0, 0, 100, 100);
-    window.show();
+    QWidget* target = showFrameTarget(window);
     const HalyxThemeData theme = tooltipThemeData(&container);
     QLabel* body = nullptr;
     QLabel* title = nullptr;

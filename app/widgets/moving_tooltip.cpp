@@ -6,12 +6,17 @@
 #include "themes/theme_manager.h"
 #include "themes/theme_modifiers.h"
 #include "utils/state/provider_container.h"
+#include "utils/files/decoded_image_cache.h"
+#include "utils/safe_image_size.h"
 #include "utils/string_utils.h"
 #include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/rainbow_border.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QGraphicsDropShadowEffect>
 #include <QHoverEvent>
 #include <QLabel>
@@ -29,6 +34,9 @@ namespace {
 
 constexpr double frameRadius = 6;
 constexpr double glitterSpeed = 0.25;
+constexpr double rainbowOpacity = 0.4;
+constexpr int imageTooltipSide = 512;
+constexpr double imageCardRadius = 12;
 constexpr auto scrollWatchedProperty = "halyxTooltipScrollWatched";
 
 const ThemeState* loadedThemeState(ProviderContainer* container) {
@@ -48,38 +56,19 @@ void followTooltipGlitter(ProviderContainer& container, GlitterBackground* backg
     container.listen(AppState::themeData, background, [apply](const AsyncValue<ThemeState>&) { apply(); });
 }
 
-// The faint rainbow ring of an accented frame: the six colours left to right at 0.4 opacity,
-// two wide, with the content on the background colour inside.
-class RainbowRing final : public QWidget {
+// The box of the background colour that an accented frame's content sits on, inside the ring.
+class FilledBox final : public QWidget {
 public:
-    RainbowRing(QWidget* content, QColor fill) : fill_(std::move(fill)) {
+    FilledBox(QWidget* content, QColor fill) : fill_(std::move(fill)) {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(ringWidth, ringWidth, ringWidth, ringWidth);
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QLinearGradient gradient(0, 0, width(), 0);
-        const QList<QColor> colors = glitterRainbowColors();
-        for (qsizetype i = 0; i < colors.size(); ++i) {
-            QColor color = colors[i];
-            color.setAlphaF(opacity);
-            gradient.setColorAt(colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1), color);
-        }
-        painter.setBrush(gradient);
-        painter.drawRoundedRect(QRectF(rect()), frameRadius, frameRadius);
-        painter.setBrush(fill_);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth),
-                                frameRadius - ringWidth, frameRadius - ringWidth);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), fill_); }
 
 private:
-    static constexpr int ringWidth = 2;
-    static constexpr double opacity = 0.4;
     QColor fill_;
 };
 
@@ -115,7 +104,7 @@ TooltipFrame::TooltipFrame(QWidget* content, Style style, ProviderContainer* con
     paddedLayout->setSizeConstraint(QLayout::SetMinimumSize);
     if (content_) paddedLayout->addWidget(content_);
     QWidget* inner = padded;
-    if (rainbow_) inner = new RainbowRing(padded, background_);
+    if (rainbow_) inner = new RainbowBorder(new FilledBox(padded, background_), frameRadius, rainbowOpacity);
 
     auto* layout = new QVBoxLayout(this);
     // Inside the 1-wide border.
@@ -164,7 +153,7 @@ namespace {
 QLabel* tooltipLabel(const QString& text, const MovingTooltip::TextOptions& options, const HalyxThemeData& theme) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("tooltipText"));
-    label->setTextFormat(Qt::AutoText);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme.textTheme.style(TextStyleRole::bodySmall).toFont(QApplication::font()));
     const QColor color =
         tooltipWarningTextColor(options.warningLevel).value_or(theme.colorScheme.onSurface.isValid()
@@ -179,6 +168,74 @@ QLabel* tooltipLabel(const QString& text, const MovingTooltip::TextOptions& opti
     return label;
 }
 
+// The picture of an image tooltip, at its size fitted inside the card, drawn once decoded.
+class ImageTooltipPicture final : public QWidget {
+public:
+    ImageTooltipPicture(const QString& path, const QSize& shown) {
+        setObjectName(QStringLiteral("tooltipImage"));
+        setFixedSize(shown);
+        loadDecodedImage(path, QSize(imageTooltipSide, imageTooltipSide))
+            .then(this, [this](const DecodedImage& image) {
+                if (!image) return;
+                image_ = *image;
+                update();
+            });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), size()), image_);
+    }
+
+private:
+    QImage image_;
+};
+
+// The near-black elevated card of an image tooltip.
+class ImageTooltipCard final : public QWidget {
+public:
+    ImageTooltipCard(const QString& path, const QSize& imageSize) {
+        setObjectName(QStringLiteral("imageTooltipCard"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSizeConstraint(QLayout::SetMinimumSize);
+        if (imageSize.isValid() && !imageSize.isEmpty()) {
+            column->addWidget(new ImageTooltipPicture(path, calculateSafeImageSize(imageSize, imageTooltipSide,
+                                                                                   imageTooltipSide)),
+                              0, Qt::AlignLeft);
+        }
+        auto* name = new QLabel(QFileInfo(path).fileName());
+        name->setObjectName(QStringLiteral("tooltipImageName"));
+        name->setTextFormat(Qt::PlainText);
+        QFont font = name->font();
+        font.setPixelSize(12);
+        name->setFont(font);
+        // The card is near-black in every theme.
+        QPalette palette = name->palette();
+        palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 222));
+        name->setPalette(palette);
+        column->addWidget(name, 0, Qt::AlignLeft);
+
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 102));
+        shadow->setOffset(0, 1);
+        shadow->setBlurRadius(3);
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0.05F, 0.05F, 0.05F));
+        painter.drawRoundedRect(QRectF(rect()), imageCardRadius, imageCardRadius);
+    }
+};
+
 }  // namespace
 
 MovingTooltip::MovingTooltip(QWidget* target, ContentFactory content, bool builtOnShowing, Options options)
@@ -186,6 +243,8 @@ MovingTooltip::MovingTooltip(QWidget* target, ContentFactory content, bool built
       options_(options) {
     setObjectName(QStringLiteral("movingTooltip"));
     showTimer_.setSingleShot(true);
+    // A coarse timer may fire a few milliseconds early.
+    showTimer_.setTimerType(Qt::PreciseTimer);
     connect(&showTimer_, &QTimer::timeout, this, &MovingTooltip::showTimerFired);
     // Hover moves rise to every ancestor with this attribute, so the tooltip follows the
     // pointer over the target's children too.
@@ -267,14 +326,22 @@ MovingTooltip* MovingTooltip::starsector(QWidget* target, ContentFactory content
             QPalette palette = inner->palette();
             palette.setColor(QPalette::WindowText, *colors.text);
             palette.setColor(QPalette::Text, *colors.text);
+            // Through the palette, so parts that set their own colour (a title) keep it.
             inner->setPalette(palette);
-            inner->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.text->name(QColor::HexArgb)));
         }
         TooltipFrame::Style style;
         style.backgroundColor = colors.background;
         style.borderColor = colors.border;
         return new TooltipFrame(inner, style, source);
     };
+    return tooltip;
+}
+
+MovingTooltip* MovingTooltip::image(QWidget* target, const QString& path) {
+    if (target == nullptr || path.isEmpty() || !QFileInfo(path).isFile()) return nullptr;
+    MovingTooltip* tooltip = attach(target, nullptr, /*builtOnShowing=*/false, Options{});
+    // Only the header is read here; the pixels are decoded off this thread.
+    tooltip->content_ = [path]() -> QWidget* { return new ImageTooltipCard(path, QImageReader(path).size()); };
     return tooltip;
 }
 
@@ -388,20 +455,18 @@ void MovingTooltip::showTooltip() {
     // Blank text and empty builders show nothing and leave an enclosing tooltip alone.
     if (entry == nullptr) return;
     if (parent_) parent_->setTooltipBlock(true);
-    entry->setParent(window);
     entry->setAttribute(Qt::WA_TransparentForMouseEvents);
     entry->setFocusPolicy(Qt::NoFocus);
+    TooltipOverlay::of(window)->insert(entry);
     entry_ = entry;
     placeEntry();
     entry->show();
-    entry->raise();
     TooltipScrollCoordinator::instance().showing_.insert(this);
 }
 
 void MovingTooltip::placeEntry() {
     if (!entry_ || !target_ || !lastPointer_) return;
-    QWidget* window = target_->window();
-    const QSize area = window->size();
+    const QSize area = entry_->parentWidget()->size();
     if (QLayout* layout = entry_->layout()) layout->activate();
     QSize size = entry_->sizeHint().expandedTo(entry_->minimumSizeHint()).boundedTo(area);
     if (entry_->hasHeightForWidth()) size.setHeight(std::min(area.height(), entry_->heightForWidth(size.width())));
@@ -413,7 +478,6 @@ void MovingTooltip::placeEntry() {
         return;
     }
     entry_->move(qRound(at.x()), qRound(at.y()));
-    entry_->raise();
 }
 
 void MovingTooltip::hideTooltip(EntryRemoval removal) {
@@ -469,10 +533,54 @@ bool MovingTooltip::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// ---- TooltipOverlay ----------------------------------------------------------------------------
+
+TooltipOverlay::TooltipOverlay(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("tooltipOverlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    hide();
+}
+
+TooltipOverlay* TooltipOverlay::find(const QWidget* window) {
+    if (window == nullptr) return nullptr;
+    return window->findChild<TooltipOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TooltipOverlay* TooltipOverlay::of(QWidget* window) {
+    if (TooltipOverlay* overlay = find(window)) return overlay;
+    return new TooltipOverlay(window);
+}
+
+void TooltipOverlay::insert(QWidget* entry) {
+    entry->setParent(this);
+    setGeometry(parentWidget()->rect());
+    show();
+    // Widgets added to the window later stack above older ones.
+    raise();
+}
+
+QList<QWidget*> TooltipOverlay::entries() const { return findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly); }
+
+bool TooltipOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void TooltipOverlay::childEvent(QChildEvent* event) {
+    QWidget::childEvent(event);
+    // Out of the way of painting while it holds nothing.
+    if (event->removed() && entries().isEmpty()) hide();
+}
+
 // ---- TooltipScrollCoordinator ----------------------------------------------------------------
 
 TooltipScrollCoordinator::TooltipScrollCoordinator() {
     stopTimer_.setSingleShot(true);
+    stopTimer_.setTimerType(Qt::PreciseTimer);
     connect(&stopTimer_, &QTimer::timeout, this, &TooltipScrollCoordinator::onScrollingStopped);
 }
 

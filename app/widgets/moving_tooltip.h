@@ -6,8 +6,8 @@
 //     MovingTooltip::framed(row, [mod] { return buildModSummary(mod); });  // built on showing
 //     MovingTooltip::followToolTip(button);  // shows the widget's own toolTip() text
 //
-// The tooltip is drawn in an overlay entry of the target's window, next to the pointer,
-// ignoring pointer input (the control under it keeps the hover), kept inside the window. It
+// The tooltip is drawn in the target window's tooltip overlay, next to the pointer, ignoring
+// pointer input (the control under it keeps the hover), kept inside the window. It
 // hides when the pointer leaves, on a press, and while any list of the window scrolls.
 // Tooltips nest: only the innermost one under the pointer shows.
 
@@ -75,6 +75,32 @@ private:
     GlitterBackground* glitter_ = nullptr;
 };
 
+// The layer above a window's pages that holds the window's shown tooltips. It covers the whole
+// window and takes no pointer input, so a tooltip never takes the hover from the control under
+// it; it is made with the window's first tooltip and shows only while it holds one.
+class TooltipOverlay final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The window's overlay, made on first use.
+    static TooltipOverlay* of(QWidget* window);
+    // The window's overlay, or null when none was made yet.
+    static TooltipOverlay* find(const QWidget* window);
+
+    Q_DISABLE_COPY_MOVE(TooltipOverlay)
+
+    // Puts `entry` on the overlay, above everything else of the window.
+    void insert(QWidget* entry);
+    QList<QWidget*> entries() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+
+private:
+    explicit TooltipOverlay(QWidget* window);
+};
+
 struct MovingTooltipOptions {
     TooltipPosition position = TooltipPosition::bottomRight;
     // None: no wait for ready-made content, 100 ms for content built on showing.
@@ -131,6 +157,10 @@ public:
     // inside in the lowest surface container at alpha 230 with a secondary border at alpha
     // 150, the body text recoloured for contrast.
     static MovingTooltip* starsector(QWidget* target, ContentFactory content, ProviderContainer* container = nullptr);
+    // The image file itself on a near-black card, fitted inside 512 by 512, with the file's
+    // name below it. Null (no tooltip) when no file exists at `path`. Shows at once; the
+    // picture is decoded off the UI thread and appears when ready.
+    static MovingTooltip* image(QWidget* target, const QString& path);
 
     // The tooltip attached to `target`, or null.
     static MovingTooltip* of(const QWidget* target);
@@ -150,7 +180,7 @@ public:
     bool isHovered() const;
     int depth() const { return depth_; }
     MovingTooltip* parentTooltip() const { return parent_; }
-    // The overlay entry on screen (the content, framed), or null while hidden.
+    // The entry on the window's overlay (the content, framed), or null while hidden.
     QWidget* overlayEntry() const { return entry_; }
     std::optional<QPoint> lastPointerPosition() const { return lastPointer_; }
     // The state the frame draws with: the given one, else the nearest wrapper's.

@@ -4,11 +4,17 @@
 #include "onboarding/onboarding_carousel.h"
 #include "toolbar/toolbar_buttons.h"
 #include "toolbar/toolbar_test_support.h"
+#include "utils/files/decoded_image_cache.h"
 #include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/in_game_tooltip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -74,6 +83,18 @@ protected:
         EXPECT_TRUE(TooltipScrollCoordinator::instance().showing().isEmpty());
     }
 
+    // A list taller than its 100-high area, at the right of the window.
+    QScrollArea* addScrollingList(int height) {
+        auto* scroll = new QScrollArea(&window);
+        scroll->setGeometry(200, 0, 200, 100);
+        auto* list = new QWidget;
+        list->setFixedSize(180, height);
+        scroll->setWidget(list);
+        scroll->show();
+        QApplication::processEvents();
+        return scroll;
+    }
+
     QWidget window;
     QWidget* target = nullptr;
 };
@@ -90,7 +111,7 @@ TEST_F(MovingTooltipTest, TextTooltipShowsAtOnceNextToThePointerFollowsItAndHide
     enter(target, {10, 10});
     ASSERT_TRUE(tooltip->isShown());
     QWidget* entry = tooltip->overlayEntry();
-    EXPECT_EQ(entry->parentWidget(), &window) << "drawn in the window's overlay";
+    EXPECT_EQ(entry->parentWidget(), TooltipOverlay::find(&window)) << "drawn in the window's overlay";
     EXPECT_TRUE(entry->testAttribute(Qt::WA_TransparentForMouseEvents)) << "never takes the hover away";
     EXPECT_EQ(labelIn(entry)->text(), QStringLiteral("Open Starsector folder"));
     // Pointer at (60, 50) in the window: the tooltip lies 5 right and 5 below it.
@@ -257,13 +278,7 @@ TEST_F(MovingTooltipTest, OnlyTheInnermostTooltipUnderThePointerShows) {
 
 TEST_F(MovingTooltipTest, ScrollingHidesTooltipsAndTheDeepestHoveredOneComesBack) {
     auto& coordinator = TooltipScrollCoordinator::instance();
-    auto* scroll = new QScrollArea(&window);
-    scroll->setGeometry(200, 0, 200, 100);
-    auto* list = new QWidget;
-    list->setFixedSize(180, 1000);
-    scroll->setWidget(list);
-    scroll->show();
-    QApplication::processEvents();
+    QScrollArea* scroll = addScrollingList(1000);
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 300);
     HideTooltipsWhileScrolling::wrap(&window);
 
@@ -339,6 +354,15 @@ protected:
         TooltipScrollCoordinator::instance().onScrollingStopped();
         ToolbarTest::TearDown();
     }
+
+    // Shows `window` with a 100-square control in its corner and returns the control.
+    static QWidget* showFrameTarget(QWidget& window) {
+        window.resize(400, 300);
+        auto* target = new QWidget(&window);
+        target->setGeometry(0, 0, 100, 100);
+        window.show();
+        return target;
+    }
 };
 
 TEST_F(TooltipFrameTest, TheFrameHostsTheTooltipBackgroundWhenTheModifiersWantIt) {
@@ -350,10 +374,7 @@ TEST_F(TooltipFrameTest, TheFrameHostsTheTooltipBackgroundWhenTheModifiersWantIt
         }));
     });
     QWidget window;
-    window.resize(400, 300);
-    auto* target = new QWidget(&window);
-    target->setGeometry(0, 0, 100, 100);
-    window.show();
+    QWidget* target = showFrameTarget(window);
     HideTooltipsWhileScrolling::wrap(&window, &container);
 
     MovingTooltip* tooltip = MovingTooltip::text(target, QStringLiteral("with a background"));
@@ -401,10 +422,7 @@ TEST_F(TooltipFrameTest, TheFrameHostsTheTooltipBackgroundWhenTheModifiersWantIt
 TEST_F(TooltipFrameTest, WarningAndGameStyleFramesTakeTheirColours) {
     waitForThemes(container);
     QWidget window;
-    window.resize(400, 300);
-    auto* target = new QWidget(&window);
-    target->setGeometry(0, 0, 100, 100);
-    window.show();
+    QWidget* target = showFrameTarget(window);
     const HalyxThemeData theme = tooltipThemeData(&container);
 
     MovingTooltip::TextOptions error;
@@ -462,7 +480,7 @@ TEST_F(TooltipFrameTest, ShellControlsShowMovingTooltips) {
     enter(close, {3, 3});
     ASSERT_TRUE(tooltip->isShown());
     EXPECT_EQ(labelIn(tooltip->overlayEntry())->text(), QStringLiteral("\u0CA0_\u0CA0"));
-    EXPECT_EQ(tooltip->overlayEntry()->parentWidget(), &dialog) << "in the dialog's own window";
+    EXPECT_EQ(tooltip->overlayEntry()->window(), &dialog) << "in the dialog's own window";
     leave(close);
 }
 
@@ -484,4 +502,212 @@ TEST_F(MovingTooltipTest, AWindowClosedWhileATooltipShowsIsTornDownCleanly) {
     EXPECT_FALSE(tooltip->isShown());
     closing.reset();
     settle();
+}
+
+TEST_F(MovingTooltipTest, OneOverlayPerWindowHoldsTheShownTooltipsAndTakesNoPointerInput) {
+    EXPECT_EQ(TooltipOverlay::find(&window), nullptr) << "made with the first tooltip";
+    target->setGeometry(0, 0, 200, 200);
+    auto* other = new QWidget(&window);
+    other->setGeometry(220, 0, 100, 100);
+    other->show();
+    MovingTooltip* first = MovingTooltip::text(target, QStringLiteral("first"));
+    MovingTooltip* second = MovingTooltip::text(other, QStringLiteral("second"));
+
+    enter(target, {20, 20});
+    enter(other, {10, 10});
+    ASSERT_TRUE(first->isShown());
+    ASSERT_TRUE(second->isShown());
+    TooltipOverlay* overlay = TooltipOverlay::find(&window);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(window.findChildren<TooltipOverlay*>().size(), 1);
+    EXPECT_EQ(first->overlayEntry()->parentWidget(), overlay);
+    EXPECT_EQ(second->overlayEntry()->parentWidget(), overlay);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(overlay->geometry(), window.rect());
+    // The pointer over a shown tooltip still finds the control below it.
+    const QPoint overTooltip = first->overlayEntry()->geometry().center();
+    EXPECT_EQ(window.childAt(overTooltip), target);
+
+    window.resize(500, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(overlay->geometry(), window.rect()) << "covers the window after a resize";
+
+    leave(other);
+    leave(target);
+    EXPECT_TRUE(overlay->entries().isEmpty());
+    EXPECT_FALSE(overlay->isVisible()) << "out of the way while empty";
+}
+
+TEST_F(MovingTooltipTest, TooltipTextsArePlainText) {
+    MovingTooltip* tooltip = MovingTooltip::text(target, QStringLiteral("<b>Nexerelin</b> &amp; <i>friends</i>"));
+    enter(target, {10, 10});
+    ASSERT_TRUE(tooltip->isShown());
+    QLabel* label = labelIn(tooltip->overlayEntry());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("<b>Nexerelin</b> &amp; <i>friends</i>"));
+    leave(target);
+}
+
+TEST_F(MovingTooltipTest, ABuilderTooltipShowsAfterAHundredMillisecondsAndNotAtAllWhenThePointerLeavesSooner) {
+    int builds = 0;
+    MovingTooltip* tooltip = MovingTooltip::framed(target, [&]() -> QWidget* {
+        ++builds;
+        return new QLabel(QStringLiteral("built"));
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    enter(target, {10, 10});
+    ASSERT_TRUE(pumpUntil([&] { return tooltip->isShown(); }, 5s));
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_EQ(builds, 1);
+    leave(target);
+
+    enter(target, {10, 10});
+    leave(target);
+    EXPECT_FALSE(tooltip->isShowPending());
+    // Long past the wait: nothing came.
+    clock.restart();
+    pumpUntil([&] { return clock.elapsed() > 250; }, 5s);
+    EXPECT_FALSE(tooltip->isShown());
+    EXPECT_EQ(builds, 1);
+}
+
+TEST_F(MovingTooltipTest, TwoScrollsApartKeepTooltipsHiddenUntilTwoHundredMillisecondsAfterTheLastOne) {
+    auto& coordinator = TooltipScrollCoordinator::instance();
+    QScrollArea* scroll = addScrollingList(1000);
+    HideTooltipsWhileScrolling::wrap(&window);
+
+    // A nested pair: the inner one is the one that comes back.
+    target->setGeometry(0, 0, 190, 190);
+    auto* inner = new QWidget(target);
+    inner->setGeometry(50, 50, 60, 60);
+    inner->show();
+    MovingTooltip* outerTip = MovingTooltip::text(target, QStringLiteral("outer"));
+    MovingTooltip* innerTip = MovingTooltip::text(inner, QStringLiteral("inner"));
+    enter(target, {10, 10});
+    enter(inner, {10, 10});
+    settle();
+    ASSERT_TRUE(innerTip->isShown());
+
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    scroll->verticalScrollBar()->setValue(100);
+    EXPECT_FALSE(innerTip->isShown());
+    EXPECT_FALSE(outerTip->isShown());
+    pumpUntil([&] { return sinceFirst.elapsed() >= 150; }, 5s);
+    // (A machine so loaded that 200 ms went by already cannot tell.)
+    if (sinceFirst.elapsed() < 195) EXPECT_FALSE(innerTip->isShown());
+
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    scroll->verticalScrollBar()->setValue(200);
+    EXPECT_FALSE(innerTip->isShown());
+    ASSERT_TRUE(pumpUntil([&] { return innerTip->isShown(); }, 5s));
+    EXPECT_GE(sinceSecond.elapsed(), 200) << "the second scroll restarted the wait";
+    EXPECT_FALSE(coordinator.isScrolling());
+    EXPECT_FALSE(outerTip->isShown()) << "only the innermost hovered tooltip returns";
+    EXPECT_EQ(innerTip->overlayEntry()->pos(), QPoint(65, 65)) << "at the last pointer position";
+    leave(inner);
+    leave(target);
+}
+
+TEST_F(MovingTooltipTest, WheelKeysAndScrollBarsOfAnyScrollAreaReachTheCoordinator) {
+    auto& coordinator = TooltipScrollCoordinator::instance();
+    HideTooltipsWhileScrolling::wrap(&window);
+    QScrollArea* scroll = addScrollingList(5000);
+
+    struct Case {
+        const char* name;
+        std::function<void()> scrollIt;
+    };
+    const std::vector<Case> cases{
+        {"wheel",
+         [&] {
+             QWheelEvent wheel(QPointF(50, 50), scroll->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                               QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(scroll->viewport(), &wheel);
+         }},
+        {"page down key",
+         [&] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+             QApplication::sendEvent(scroll, &key);
+         }},
+        {"arrow key",
+         [&] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+             QApplication::sendEvent(scroll, &key);
+         }},
+        {"scroll bar step", [&] { scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+    };
+    for (const Case& c : cases) {
+        coordinator.onScrollingStopped();
+        MovingTooltip* tooltip = MovingTooltip::text(target, QStringLiteral("row"));
+        enter(target, {10, 10});
+        ASSERT_TRUE(tooltip->isShown()) << c.name;
+        const int before = scroll->verticalScrollBar()->value();
+        c.scrollIt();
+        ASSERT_NE(scroll->verticalScrollBar()->value(), before) << c.name << ": the list scrolled";
+        EXPECT_TRUE(coordinator.isScrolling()) << c.name;
+        EXPECT_FALSE(tooltip->isShown()) << c.name;
+        leave(target);
+    }
+}
+
+TEST_F(MovingTooltipTest, ImageTooltipShowsTheFileFittedWithItsNameOrNothingForAMissingFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(MovingTooltip::image(target, dir.filePath(QStringLiteral("missing.png"))), nullptr);
+    EXPECT_EQ(MovingTooltip::of(target), nullptr) << "no tooltip at all";
+
+    const QString path = dir.filePath(QStringLiteral("big_portrait.png"));
+    QImage big(4000, 3000, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    ASSERT_TRUE(big.save(path));
+    MovingTooltip* tooltip = MovingTooltip::image(target, path);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->effectiveShowDelay(), 0ms);
+    enter(target, {10, 10});
+    ASSERT_TRUE(tooltip->isShown());
+    QWidget* picture = tooltip->overlayEntry()->findChild<QWidget*>(QStringLiteral("tooltipImage"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size(), QSize(512, 384)) << "fitted inside 512 by 512";
+    auto* name = tooltip->overlayEntry()->findChild<QLabel*>(QStringLiteral("tooltipImageName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("big_portrait.png"));
+    EXPECT_EQ(name->font().pixelSize(), 12);
+    EXPECT_TRUE(pumpUntil([&] { return sharedDecodedImageCache().contains(path, QSize(512, 512)); }, 5s))
+        << "decoded once, under the card's limit";
+    leave(target);
+}
+
+TEST_F(TooltipFrameTest, TheGameStyleRecolouringLeavesPartsWithTheirOwnColour) {
+    waitForThemes(container);
+    QWidget window;
+    QWidget* target = showFrameTarget(window);
+    const HalyxThemeData theme = tooltipThemeData(&container);
+    QLabel* body = nullptr;
+    QLabel* title = nullptr;
+    MovingTooltip* tooltip = MovingTooltip::starsector(
+        target,
+        [&] {
+            auto* card = new QWidget;
+            auto* column = new QVBoxLayout(card);
+            title = qobject_cast<QLabel*>(tooltipTitle(theme, QStringLiteral("Onslaught")));
+            body = new QLabel(QStringLiteral("A heavily armoured battleship."));
+            column->addWidget(title);
+            column->addWidget(body);
+            return card;
+        },
+        &container);
+    enter(target, {10, 10});
+    tooltip->showTimerFired();
+    ASSERT_TRUE(tooltip->isShown());
+    QApplication::processEvents();
+    const TooltipFrameColors game = starsectorTooltipColors(theme);
+    EXPECT_EQ(body->palette().color(QPalette::WindowText), *game.text) << "body text recoloured for contrast";
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), tooltipTitleBlue) << "the title stays blue";
+    leave(target);
 }

@@ -6,6 +6,7 @@
 #include "mod_manager/install/batch_installation.h"
 #include "utils/logging.h"
 #include "utils/state/run_in_background.h"
+#include "widgets/controls/progress_indicators.h"
 #include "widgets/drag_drop_install_mod_overlay.h"
 #include "widgets/theme_applier.h"
 
@@ -19,39 +20,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// An endless spinner: an arc turning once a second.
-class BusySpinner final : public QWidget {
-public:
-    BusySpinner() {
-        setObjectName(QStringLiteral("dragDropSpinner"));
-        setFixedSize(48, 48);
-        timer_.setInterval(16);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 6) % 360;
-            update();
-        });
-        timer_.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(palette().color(QPalette::Highlight));
-        pen.setWidthF(4);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
-
-}  // namespace
 
 // The tint over the content with the middle element; it catches the drag itself, so a drag
 // over it always reaches the handler.
@@ -241,7 +209,13 @@ void DragDropHandler::refreshLayer() {
     auto* layout = new QVBoxLayout(centre_);
     layout->setContentsMargins(0, 0, 0, 0);
     switch (shows) {
-        case Shows::spinner: layout->addWidget(new BusySpinner, 0, Qt::AlignCenter); break;
+        case Shows::spinner: {
+            auto* spinner = new ThemedCircularProgressIndicator(std::nullopt, 4, std::nullopt, Qt::RoundCap);
+            spinner->setObjectName(QStringLiteral("dragDropSpinner"));
+            spinner->setFixedSize(48, 48);
+            layout->addWidget(spinner, 0, Qt::AlignCenter);
+            break;
+        }
         case Shows::gameRunning: {
             auto* label = new QLabel(appText("drop.gameRunning"_msg));
             label->setObjectName(QStringLiteral("dragDropGameRunning"));

@@ -1,6 +1,7 @@
 #include "widgets/context_menu/context_menu_widget.h"
 
 #include "utils/state/completer.h"
+#include "widgets/layout/faded_scrollable.h"
 #include "widgets/moving_tooltip.h"
 
 #include <QApplication>
@@ -34,15 +35,14 @@ QColor withAlphaF(QColor color, double alpha) {
 HalyxThemeData contextMenuTheme(ProviderContainer* container) { return tooltipThemeData(container); }
 
 QScrollArea* wrapMenuEntriesInScrollView(QWidget* column) {
-    auto* scroll = new QScrollArea;
+    // A menu taller than its limit scrolls with faded ends, as every long list of the program.
+    auto* scroll = new FadedScrollable;
     scroll->setObjectName(QStringLiteral("contextMenuScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(column);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
     // The box draws the background; the scroll view only clips and scrolls.
     column->setAutoFillBackground(false);
     return scroll;

@@ -69,7 +69,7 @@ QWidget* DialogPager::buildControls() {
         auto* arrow = new QToolButton;
         arrow->setObjectName(QLatin1String(name));
         arrow->setAutoRaise(true);
-        arrow->setIcon(layoutIcon(icon));
+        showLayoutIcon(arrow, icon);
         arrow->setToolTip(appText(tooltip));
         arrow->setEnabled(enabled);
         MovingTooltip::followToolTip(arrow);

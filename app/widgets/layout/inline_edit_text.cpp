@@ -70,7 +70,7 @@ QToolButton* inlineEditButton(const char* name, LayoutIcon icon, MessageId toolt
     auto* button = new QToolButton;
     button->setObjectName(QLatin1String(name));
     button->setAutoRaise(true);
-    button->setIcon(layoutIcon(icon));
+    showLayoutIcon(button, icon);
     button->setIconSize(QSize(14, 14));
     button->setToolTip(appText(tooltip));
     MovingTooltip::followToolTip(button);

@@ -1,19 +1,39 @@
 #include "widgets/layout/layout_icons.h"
 
-#include <QApplication>
-#include <QStyle>
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/theme_applier.h"
 
-QIcon layoutIcon(LayoutIcon icon) {
-    QStyle* style = QApplication::style();
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QPalette>
+
+namespace {
+
+QString layoutIconName(LayoutIcon icon) {
     switch (icon) {
-        case LayoutIcon::edit: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-        case LayoutIcon::check: return style->standardIcon(QStyle::SP_DialogApplyButton);
-        case LayoutIcon::close: return style->standardIcon(QStyle::SP_DialogCancelButton);
-        case LayoutIcon::chevronLeft: return style->standardIcon(QStyle::SP_ArrowLeft);
-        case LayoutIcon::chevronRight: return style->standardIcon(QStyle::SP_ArrowRight);
-        case LayoutIcon::refresh: return style->standardIcon(QStyle::SP_BrowserReload);
-        case LayoutIcon::search: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-        case LayoutIcon::clear: return style->standardIcon(QStyle::SP_LineEditClearButton);
+        case LayoutIcon::edit: return QStringLiteral("edit");
+        case LayoutIcon::check: return QStringLiteral("check");
+        case LayoutIcon::close: return QStringLiteral("close");
+        case LayoutIcon::chevronLeft: return QStringLiteral("chevron-left");
+        case LayoutIcon::chevronRight: return QStringLiteral("chevron-right");
+        case LayoutIcon::refresh: return QStringLiteral("refresh");
+        case LayoutIcon::search: return QStringLiteral("search");
+        case LayoutIcon::clear: return QStringLiteral("clear");
     }
     return {};
+}
+
+QIcon layoutIcon(LayoutIcon icon) {
+    return halyxIcon(layoutIconName(icon), QApplication::palette().color(QPalette::ButtonText), 18);
+}
+
+}  // namespace
+
+void showLayoutIcon(QAbstractButton* button, LayoutIcon icon) {
+    followAppPalette(button, [button, icon] { button->setIcon(layoutIcon(icon)); });
+}
+
+void showLayoutIcon(QAction* action, LayoutIcon icon) {
+    followAppPalette(action, [action, icon] { action->setIcon(layoutIcon(icon)); });
 }

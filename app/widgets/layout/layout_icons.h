@@ -1,10 +1,12 @@
 #pragma once
 
-// The few icons of the layout and editing views, in one place so that they move to the
-// program's icon source in one step.
+// The few icons of the layout and editing views, from the program's icon source in the
+// application palette's text colour (followed when the theme changes).
 
-#include <QIcon>
+class QAbstractButton;
+class QAction;
 
 enum class LayoutIcon { edit, check, close, chevronLeft, chevronRight, refresh, search, clear };
 
-QIcon layoutIcon(LayoutIcon icon);
+void showLayoutIcon(QAbstractButton* button, LayoutIcon icon);
+void showLayoutIcon(QAction* action, LayoutIcon icon);

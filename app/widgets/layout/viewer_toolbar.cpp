@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/viewer_heading.h"
+#include "widgets/controls/progress_indicators.h"
 #include "widgets/layout/layout_icons.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
@@ -22,40 +23,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The busy ring that stands in for the refresh button while the page loads: 24 × 24, a 2-wide
-// arc turning once a second, its timer running only while it is shown.
-class ViewerLoadingSpinner final : public QWidget {
-public:
-    ViewerLoadingSpinner() {
-        setObjectName(QStringLiteral("loading"));
-        setFixedSize(24, 24);
-        timer_.setInterval(33);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 12) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(palette().color(QPalette::Highlight), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
-
-}  // namespace
 
 // ---- HalyxToolbarItem -------------------------------------------------------------------------
 
@@ -169,8 +136,9 @@ ViewerSearchBox::ViewerSearchBox(const QString& hintText, ProviderContainer* con
     field_->setObjectName(QStringLiteral("search"));
     field_->setPlaceholderText(hintText);
     field_->setFixedHeight(30);
-    field_->addAction(layoutIcon(LayoutIcon::search), QLineEdit::LeadingPosition);
-    clear_ = field_->addAction(layoutIcon(LayoutIcon::clear), QLineEdit::TrailingPosition);
+    showLayoutIcon(field_->addAction(QIcon(), QLineEdit::LeadingPosition), LayoutIcon::search);
+    clear_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    showLayoutIcon(clear_, LayoutIcon::clear);
     clear_->setObjectName(QStringLiteral("clear"));
     clear_->setVisible(false);
     row->addWidget(field_);
@@ -229,12 +197,15 @@ ViewerToolbar::ViewerToolbar(Options options, QWidget* parent) : QWidget(parent)
     refresh_ = new QToolButton;
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setAutoRaise(true);
-    refresh_->setIcon(layoutIcon(LayoutIcon::refresh));
+    showLayoutIcon(refresh_, LayoutIcon::refresh);
     refresh_->setToolTip(appText("layout.viewer.refresh"_msg));
     MovingTooltip::followToolTip(refresh_, options.container);
     if (options.onRefresh) connect(refresh_, &QToolButton::clicked, this, options.onRefresh);
     row->addWidget(refresh_);
-    spinner_ = new ViewerLoadingSpinner;
+    // The busy ring stands in for the refresh button while the page loads.
+    spinner_ = new ThemedCircularProgressIndicator(std::nullopt, 2, std::nullopt, Qt::RoundCap);
+    spinner_->setObjectName(QStringLiteral("loading"));
+    spinner_->setFixedSize(24, 24);
     spinner_->hide();
     spinnerGap_ = new QSpacerItem(0, 0);
     row->addSpacerItem(spinnerGap_);

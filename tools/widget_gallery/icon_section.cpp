@@ -14,7 +14,7 @@ QWidget* buildIconSection(const GalleryOptions& options) {
     auto* grid = new QGridLayout(section);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
-    constexpr int columns = 4;
+    constexpr int columns = 8;
     constexpr int iconSize = 24;
     static const QString assetFolder = QStringLiteral("assets/images/");
     int index = 0;

@@ -12,9 +12,13 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -54,11 +58,16 @@ int main(int argc, char** argv) {
         auto* box = new QGroupBox(QString::fromLatin1(title));
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->addWidget(build(options));
-        grid->addWidget(box, index / 2, index % 2);
+        // The last section, alone on its row, takes the whole width.
+        const bool alone = index == static_cast<int>(std::size(sections)) - 1 && index % 2 == 0;
+        grid->addWidget(box, index / 2, index % 2, 1, alone ? 2 : 1);
         ++index;
     }
     scroll->setWidget(content);
-    window.resize(1500, 950);
+    // As large as the content wants, within the screen: scrolled only on a small screen.
+    const QSize wanted = content->sizeHint() + QSize(40, 40);
+    const QSize room = QGuiApplication::primaryScreen()->availableSize();
+    window.resize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
     window.show();
     return app.exec();
 }

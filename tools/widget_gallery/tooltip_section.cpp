@@ -1,6 +1,7 @@
 #include "gallery_sections.h"
 
 #include "l10n/app_localizations.h"
+#include "themes/tooltip_colors.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/tooltip/hoverable_widget.h"
 #include "widgets/tooltip/in_game_tooltip.h"
@@ -68,6 +69,23 @@ QWidget* inGameCard(const HalyxThemeData& theme) {
     return card;
 }
 
+// The in-game blocks are drawn in the game's dark card in every theme, as the game-style
+// tooltip shows them.
+QWidget* inGameCardInItsFrame(const HalyxThemeData& theme) {
+    QWidget* inner = inGameCard(theme);
+    const TooltipFrameColors colors = starsectorTooltipColors(theme);
+    if (colors.text) {
+        QPalette palette = inner->palette();
+        palette.setColor(QPalette::WindowText, *colors.text);
+        palette.setColor(QPalette::Text, *colors.text);
+        inner->setPalette(palette);
+    }
+    TooltipFrame::Style style;
+    style.backgroundColor = colors.background;
+    style.borderColor = colors.border;
+    return new TooltipFrame(inner, style, nullptr);
+}
+
 QPushButton* galleryButton(MessageId text) {
     auto* button = new QPushButton(appText(text));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -90,14 +108,18 @@ QWidget* buildTooltipSection(const GalleryOptions& options) {
     warning.maxWidth = 240;
     MovingTooltip::text(warningButton, appText("gallery.tooltips.warningTooltip"_msg), warning);
     QPushButton* framedButton = galleryButton("gallery.tooltips.framedButton"_msg);
-    MovingTooltip::framed(framedButton, [theme] { return inGameCard(theme); });
+    MovingTooltip::framed(framedButton, [] {
+        auto* label = new QLabel(appText("gallery.tooltips.textTooltip"_msg));
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    });
     QPushButton* gameButton = galleryButton("gallery.tooltips.gameButton"_msg);
     MovingTooltip::starsector(gameButton, [theme] { return inGameCard(theme); });
     QPushButton* imageButton = galleryButton("gallery.tooltips.imageButton"_msg);
     MovingTooltip::image(imageButton, picture);
     auto* buttons = new QHBoxLayout;
-    // The framed one last: the tooltip shown for the screenshot lies over the empty right side.
-    for (QPushButton* button : {textButton, warningButton, gameButton, imageButton, framedButton}) {
+    // The game-style one last: the tooltip shown for the screenshot lies over the empty right side.
+    for (QPushButton* button : {textButton, warningButton, framedButton, imageButton, gameButton}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -129,18 +151,18 @@ QWidget* buildTooltipSection(const GalleryOptions& options) {
     });
     grid->addWidget(hoverable, 2, 1);
 
-    auto* card = inGameCard(theme);
-    card->setFixedWidth(300);
+    auto* card = inGameCardInItsFrame(theme);
+    card->setFixedWidth(316);
     grid->addWidget(card, 3, 0, Qt::AlignTop);
     grid->setColumnStretch(2, 1);
 
     if (options.showTooltip) {
-        // For the screenshot: once the window is up, the pointer rests on the framed button.
-        QTimer::singleShot(800, framedButton, [framedButton] {
-            const QPoint local(framedButton->width() / 2, framedButton->height() / 2);
-            QCursor::setPos(framedButton->mapToGlobal(local));
-            QEnterEvent enter(local, framedButton->mapTo(framedButton->window(), local), framedButton->mapToGlobal(local));
-            QApplication::sendEvent(framedButton, &enter);
+        // For the screenshot: once the window is up, the pointer rests on the game-style button.
+        QTimer::singleShot(800, gameButton, [gameButton] {
+            const QPoint local(gameButton->width() / 2, gameButton->height() / 2);
+            QCursor::setPos(gameButton->mapToGlobal(local));
+            QEnterEvent enter(local, gameButton->mapTo(gameButton->window(), local), gameButton->mapToGlobal(local));
+            QApplication::sendEvent(gameButton, &enter);
         });
     }
     return section;

@@ -312,6 +312,22 @@ MovingTooltip* MovingTooltip::framed(QWidget* target, ContentFactory content, Fr
     return tooltip;
 }
 
+TooltipFrame* inGameStyleFrame(QWidget* content, ProviderContainer* container) {
+    const TooltipFrameColors colors = starsectorTooltipColors(tooltipThemeData(container));
+    if (colors.text) {
+        // The body text of the content, recoloured for contrast with the card.
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::WindowText, *colors.text);
+        palette.setColor(QPalette::Text, *colors.text);
+        // Through the palette, so parts that set their own colour (a title) keep it.
+        content->setPalette(palette);
+    }
+    TooltipFrame::Style style;
+    style.backgroundColor = colors.background;
+    style.borderColor = colors.border;
+    return new TooltipFrame(content, style, container);
+}
+
 MovingTooltip* MovingTooltip::starsector(QWidget* target, ContentFactory content, ProviderContainer* container) {
     if (!content) return nullptr;
     MovingTooltip* tooltip = attach(target, nullptr, /*builtOnShowing=*/true, Options{TooltipPosition::bottomRight, std::nullopt, container});
@@ -319,20 +335,7 @@ MovingTooltip* MovingTooltip::starsector(QWidget* target, ContentFactory content
     tooltip->content_ = [tooltip, content = std::move(content)]() -> QWidget* {
         QWidget* inner = content();
         if (inner == nullptr) return nullptr;
-        ProviderContainer* source = tooltip->frameContainer();
-        const TooltipFrameColors colors = starsectorTooltipColors(tooltipThemeData(source));
-        if (colors.text) {
-            // The body text of the content, recoloured for contrast with the dark card.
-            QPalette palette = inner->palette();
-            palette.setColor(QPalette::WindowText, *colors.text);
-            palette.setColor(QPalette::Text, *colors.text);
-            // Through the palette, so parts that set their own colour (a title) keep it.
-            inner->setPalette(palette);
-        }
-        TooltipFrame::Style style;
-        style.backgroundColor = colors.background;
-        style.borderColor = colors.border;
-        return new TooltipFrame(inner, style, source);
+        return inGameStyleFrame(inner, tooltip->frameContainer());
     };
     return tooltip;
 }

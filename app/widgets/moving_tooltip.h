@@ -75,6 +75,10 @@ private:
     GlitterBackground* glitter_ = nullptr;
 };
 
+// The game-style card around `content`: the lowest surface container at alpha 230, a secondary
+// border at alpha 150, the body text recoloured for contrast. Game-style tooltips show in it.
+TooltipFrame* inGameStyleFrame(QWidget* content, ProviderContainer* container);
+
 // The layer above a window's pages that holds the window's shown tooltips. It covers the whole
 // window and takes no pointer input, so a tooltip never takes the hover from the control under
 // it; it is made with the window's first tooltip and shows only while it holds one.

@@ -1,7 +1,6 @@
 #include "gallery_sections.h"
 
 #include "l10n/app_localizations.h"
-#include "themes/tooltip_colors.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/tooltip/hoverable_widget.h"
 #include "widgets/tooltip/in_game_tooltip.h"
@@ -69,23 +68,6 @@ QWidget* inGameCard(const HalyxThemeData& theme) {
     return card;
 }
 
-// The in-game blocks are drawn in the game's dark card in every theme, as the game-style
-// tooltip shows them.
-QWidget* inGameCardInItsFrame(const HalyxThemeData& theme) {
-    QWidget* inner = inGameCard(theme);
-    const TooltipFrameColors colors = starsectorTooltipColors(theme);
-    if (colors.text) {
-        QPalette palette = inner->palette();
-        palette.setColor(QPalette::WindowText, *colors.text);
-        palette.setColor(QPalette::Text, *colors.text);
-        inner->setPalette(palette);
-    }
-    TooltipFrame::Style style;
-    style.backgroundColor = colors.background;
-    style.borderColor = colors.border;
-    return new TooltipFrame(inner, style, nullptr);
-}
-
 QPushButton* galleryButton(MessageId text) {
     auto* button = new QPushButton(appText(text));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -151,7 +133,8 @@ QWidget* buildTooltipSection(const GalleryOptions& options) {
     });
     grid->addWidget(hoverable, 2, 1);
 
-    auto* card = inGameCardInItsFrame(theme);
+    // The in-game blocks are drawn in the game-style card, as the game-style tooltip shows them.
+    auto* card = inGameStyleFrame(inGameCard(theme), options.container);
     card->setFixedWidth(316);
     grid->addWidget(card, 3, 0, Qt::AlignTop);
     grid->setColumnStretch(2, 1);

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/viewer_heading.h"
+#include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/layout/layout_icons.h"
 #include "widgets/moving_tooltip.h"
@@ -9,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,28 +59,30 @@ HalyxToolbarCheckboxButton::HalyxToolbarCheckboxButton(const QString& label, boo
     : HalyxToolbarItem(nullptr, /*outlined=*/true, parent), value_(value) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    box_ = new QCheckBox;
-    box_->setObjectName(QStringLiteral("check"));
-    box_->setChecked(value);
-    // The whole slot takes the click, so the box only shows the value.
-    box_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    box_->setFocusPolicy(Qt::NoFocus);
     auto* text = new QLabel(label);
     text->setObjectName(QStringLiteral("label"));
     text->setTextFormat(Qt::PlainText);
     QFont font = this->font();
     font.setPixelSize(14);
     text->setFont(font);
+    CheckboxWithLabel::Options options;
+    options.labelWidget = text;
+    options.value = value;
+    options.labelPadding = QMargins(4, 0, 4, 0);
+    options.expand = false;
+    options.showSplash = true;
+    box_ = new CheckboxWithLabel(std::move(options));
+    box_->setObjectName(QStringLiteral("check"));
+    // The whole slot takes the click, so the box only shows the value.
+    box_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box_->setFocusPolicy(Qt::NoFocus);
     row()->addSpacing(4);
     row()->addWidget(box_);
-    row()->addSpacing(4);
-    row()->addWidget(text);
-    row()->addSpacing(4);
 }
 
 void HalyxToolbarCheckboxButton::setValue(bool value) {
     value_ = value;
-    box_->setChecked(value);
+    box_->setValue(value);
 }
 
 void HalyxToolbarCheckboxButton::mouseReleaseEvent(QMouseEvent* event) {

@@ -8,7 +8,7 @@
 
 class ProviderContainer;
 class QAction;
-class QCheckBox;
+class CheckboxWithLabel;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -57,7 +57,7 @@ protected:
 
 private:
     bool value_ = false;
-    QCheckBox* box_ = nullptr;
+    CheckboxWithLabel* box_ = nullptr;
 };
 
 // A flexible slot of a row that gives its child what the row leaves, between `minWidth` and

@@ -1,6 +1,7 @@
 #include "widgets/layout/viewer_toolbar.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/controls/checkbox_with_label.h"
 #include "layout_test_support.h"
 #include "widgets/layout/viewer_split_pane.h"
 
@@ -70,7 +71,7 @@ TEST_F(ViewerToolbarTest, WhileLoadingASpinnerReplacesTheRefreshButton) {
 TEST_F(ViewerToolbarTest, TheCompareModeToggleAsksThePageWhichDecides) {
     ViewerToolbar without({.title = QStringLiteral("Tips")});
     EXPECT_EQ(without.compareToggle(), nullptr);
-    EXPECT_EQ(without.findChild<QCheckBox*>(), nullptr);
+    EXPECT_EQ(without.findChild<CheckboxWithLabel*>(), nullptr);
 
     int toggles = 0;
     ViewerToolbar toolbar({.title = QStringLiteral("Ships"), .onToggleCompareMode = [&] { ++toggles; }});
@@ -85,7 +86,7 @@ TEST_F(ViewerToolbarTest, TheCompareModeToggleAsksThePageWhichDecides) {
     EXPECT_EQ(toggles, 1);
     EXPECT_FALSE(toggle->value());  // the page has not said yes yet
     toolbar.setCompareMode(true);
-    EXPECT_TRUE(toggle->findChild<QCheckBox*>()->isChecked());
+    EXPECT_EQ(toggle->findChild<CheckboxWithLabel*>()->value(), std::optional<bool>(true));
 }
 
 TEST_F(ViewerToolbarTest, TheSearchBoxReportsEditsAndClearsOnce) {

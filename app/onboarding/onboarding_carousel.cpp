@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/game/game_folder_paths.h"
 #include "utils/logging.h"
+#include "widgets/dialogs/file_pickers.h"
 #include "widgets/link_icon.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -157,8 +157,8 @@ QWidget* OnboardingCarousel::buildGameDirectoryAndModPreferencesPage() {
     browse->setToolTip(appText("onboarding.gameFolder.browse"_msg));
     MovingTooltip::followToolTip(browse);
     connect(browse, &QToolButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, appText("onboarding.gameFolder.hint"_msg),
-                                                                 gameFolderField_->text());
+        const QString folder =
+            filePickers().pickFolder(this, appText("onboarding.gameFolder.hint"_msg), gameFolderField_->text());
         if (!folder.isEmpty()) gameFolderField_->setText(folder);
     });
     row->addWidget(browse);

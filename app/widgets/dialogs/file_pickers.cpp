@@ -1,0 +1,45 @@
+#include "widgets/dialogs/file_pickers.h"
+
+#include <QFileDialog>
+
+namespace {
+
+QString joinedFilters(const QStringList& nameFilters) { return nameFilters.join(QStringLiteral(";;")); }
+
+class SystemFilePickers final : public FilePickers {
+public:
+    QString pickFolder(QWidget* parent, const QString& title, const QString& startFolder) override {
+        return QFileDialog::getExistingDirectory(parent, title, startFolder);
+    }
+    QString pickFile(QWidget* parent, const QString& title, const QString& startFolder,
+                     const QStringList& nameFilters) override {
+        return QFileDialog::getOpenFileName(parent, title, startFolder, joinedFilters(nameFilters));
+    }
+    QStringList pickFiles(QWidget* parent, const QString& title, const QString& startFolder,
+                          const QStringList& nameFilters) override {
+        return QFileDialog::getOpenFileNames(parent, title, startFolder, joinedFilters(nameFilters));
+    }
+    QString pickSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                         const QStringList& nameFilters) override {
+        return QFileDialog::getSaveFileName(parent, title, suggestedPath, joinedFilters(nameFilters));
+    }
+};
+
+FilePickers*& installedPickers() {
+    static FilePickers* installed = nullptr;
+    return installed;
+}
+
+}  // namespace
+
+FilePickers& filePickers() {
+    static SystemFilePickers system;
+    FilePickers* installed = installedPickers();
+    return installed != nullptr ? *installed : system;
+}
+
+ScopedFilePickers::ScopedFilePickers(FilePickers& pickers) : previous_(installedPickers()) {
+    installedPickers() = &pickers;
+}
+
+ScopedFilePickers::~ScopedFilePickers() { installedPickers() = previous_; }

@@ -1,0 +1,37 @@
+#pragma once
+
+// Where the program asks the user for files and folders. The application uses the system's
+// dialogs; a test installs answers of its own for as long as a ScopedFilePickers lives.
+// An empty result (or list) means the user cancelled.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class FilePickers {
+public:
+    virtual ~FilePickers() = default;
+    virtual QString pickFolder(QWidget* parent, const QString& title, const QString& startFolder) = 0;
+    // `nameFilters` as QFileDialog takes them ("Archives (*.zip *.7z)"); empty: any file.
+    virtual QString pickFile(QWidget* parent, const QString& title, const QString& startFolder,
+                             const QStringList& nameFilters) = 0;
+    virtual QStringList pickFiles(QWidget* parent, const QString& title, const QString& startFolder,
+                                  const QStringList& nameFilters) = 0;
+    virtual QString pickSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                 const QStringList& nameFilters) = 0;
+};
+
+// The pickers in force: a test's, else the system's dialogs.
+FilePickers& filePickers();
+
+class ScopedFilePickers {
+public:
+    explicit ScopedFilePickers(FilePickers& pickers);
+    ~ScopedFilePickers();
+    ScopedFilePickers(const ScopedFilePickers&) = delete;
+    ScopedFilePickers& operator=(const ScopedFilePickers&) = delete;
+
+private:
+    FilePickers* previous_;
+};

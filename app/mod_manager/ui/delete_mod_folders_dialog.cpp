@@ -7,11 +7,11 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/dialog_finished.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/moving_tooltip.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +53,7 @@ QWidget* rowLabel(const ModVariant& variant, bool enabled) {
     if (variant.modInfo.id == QLatin1String(DeleteModFoldersDialog::companionModId)) {
         auto* warning = new QLabel;
         warning->setObjectName(QStringLiteral("deleteModCompanionWarning"));
-        warning->setPixmap(halyxIcon(QStringLiteral("warning"), QColor(0xFFF9A825), 18).pixmap(18, 18));
+        warning->setPixmap(halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), QColor(0xFFF9A825), 18).pixmap(18, 18));
         warning->setContentsMargins(6, 0, 0, 0);
         MovingTooltip::text(warning, appText("dialogs.deleteMod.companionWarning"_msg));
         line->addWidget(warning);
@@ -63,9 +63,7 @@ QWidget* rowLabel(const ModVariant& variant, bool enabled) {
     auto* folder = new QLabel(variant.modFolder);
     folder->setObjectName(QStringLiteral("deleteModFolder"));
     folder->setTextFormat(Qt::PlainText);
-    QFont small = folder->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    folder->setFont(small);
+    folder->setFont(scaledDialogFont(folder->font(), 0.85));
     folder->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(folder);
     return box;
@@ -81,8 +79,7 @@ DeleteModFoldersDialog::DeleteModFoldersDialog(QList<ModVariant> variants, const
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("deleteModTitle"));
-    QFont titleFont = title_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    QFont titleFont = scaledDialogFont(title_->font(), 1.3);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     layout->addWidget(title_);
@@ -132,13 +129,19 @@ DeleteModFoldersDialog::DeleteModFoldersDialog(QList<ModVariant> variants, const
     warning_->setFont(bold);
     layout->addWidget(warning_);
 
-    auto* buttons = new QDialogButtonBox;
-    cancel_ = buttons->addButton(appText("dialogs.cancel"_msg), QDialogButtonBox::RejectRole);
-    delete_ = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancel_ = new QPushButton(appText("dialogs.cancel"_msg));
+    delete_ = new QPushButton;
     delete_->setObjectName(QStringLiteral("deleteModButton"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(delete_, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    // Enter never deletes.
+    delete_->setAutoDefault(false);
+    cancel_->setDefault(true);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(delete_);
+    layout->addLayout(buttons);
     refresh();
 }
 

@@ -65,6 +65,15 @@ QCoro::Task<> showAndWait(QDialog* dialog) {
 
 }  // namespace
 
+QFont scaledDialogFont(QFont font, qreal factor) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * factor);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    }
+    return font;
+}
+
 bool isOpenableDialogLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     if (scheme == u"mailto") return !url.path().isEmpty();
@@ -166,8 +175,7 @@ QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName) {
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("aboutTitle"));
     heading->setTextFormat(Qt::PlainText);
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
+    QFont font = scaledDialogFont(heading->font(), 1.4);
     font.setBold(true);
     heading->setFont(font);
     layout->addWidget(heading);

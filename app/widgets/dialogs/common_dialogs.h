@@ -5,6 +5,7 @@
 // `context` and the task ends when the dialog closes (or goes with its window).
 
 #include <QDialog>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -39,6 +40,9 @@ bool isOpenableDialogLink(const QUrl& url);
 // `text` escaped as rich text, with http(s) addresses, "www." addresses and e-mail addresses
 // as links and line breaks kept.
 QString linkifiedDialogHtml(const QString& text);
+
+// `font` `factor` times as large, whether it is sized in points or in pixels.
+QFont scaledDialogFont(QFont font, qreal factor);
 
 // The dialogs, built but not shown, for callers that place them and for tests.
 QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options);

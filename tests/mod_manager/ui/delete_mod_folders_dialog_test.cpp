@@ -134,7 +134,9 @@ TEST_F(DeleteModFoldersDialogTest, MoreThanFiveVariantsOfferSelectAllAndDeselect
 
     // The companion mod warns about the portraits it holds.
     DeleteModFoldersDialog companion(variantsOf(QString::fromLatin1(DeleteModFoldersDialog::companionModId)), currentMods());
-    EXPECT_NE(companion.findChild<QLabel*>(QStringLiteral("deleteModCompanionWarning")), nullptr);
+    const QLabel* warning = companion.findChild<QLabel*>(QStringLiteral("deleteModCompanionWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->pixmap().isNull());
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("deleteModCompanionWarning")), nullptr);
 }
 

@@ -1,6 +1,6 @@
 #include "mod_manager/mod_folder_deletion.h"
 
-#include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/mod_folder_deletion_test_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -8,35 +8,11 @@
 
 namespace {
 
-class ModFolderDeletion : public ModManagerFixture {
+class ModFolderDeletion : public ModFolderDeletionFixture {
 protected:
-    void SetUp() override {
-        ModManagerFixture::SetUp();
-        // A trash of the test's own, so that what was moved there can be seen.
-        previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("share"))));
-        trash = path(QStringLiteral("share/Trash/files"));
-    }
-    void TearDown() override {
-        if (started) container->notifier(ModState::modVariants).shouldAutomaticallyReloadOnFilesChanged = false;
-        ModManagerFixture::TearDown();
-        qputenv("XDG_DATA_HOME", previousDataHome);
-    }
-
-    QList<Mod> currentMods() { return getModsFromVariants(variants(), enabledIds()); }
-    QStringList folderNames() {
-        QStringList names;
-        for (const ModVariant& variant : variants()) names << QFileInfo(variant.modFolder).fileName();
-        names.sort();
-        return names;
-    }
     ModFolderDeletionResult deleteAndReload(const QString& folder) {
         return waitForTask(deleteModFolderAndReload(*container, folder));
     }
-    QStringList trashed() const { return QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
-
-    QByteArray previousDataHome;
-    QString trash;
 };
 
 TEST_F(ModFolderDeletion, SelectionStartsWithTheVariantsNotEnabledUnlessAllOrNoneAre) {
@@ -120,9 +96,7 @@ TEST_F(ModFolderDeletion, AFolderAlreadyGoneIsSkippedAndTheListStillReloads) {
 TEST_F(ModFolderDeletion, ATrashThatRefusesKeepsTheFolderAndSaysWhy) {
     addVariant(QStringLiteral("eps"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("eps"), QStringLiteral("1")));
     start();
-    // A data folder below a plain file cannot be made, so the trash cannot take anything.
-    writeFile(QStringLiteral("blocker"), "file");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("blocker/share"))));
+    makeTheTrashRefuse();
 
     const ModFolderDeletionResult result = deleteAndReload(mods + QStringLiteral("/eps"));
     EXPECT_EQ(result.outcome, ModFolderDeletionOutcome::failed);

@@ -1,6 +1,6 @@
 #include "mod_manager/ui/delete_mod_folders_dialog.h"
 
-#include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/mod_folder_deletion_test_support.h"
 #include "support/test_support.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/controls_test_support.h"
@@ -14,50 +14,36 @@
 
 namespace {
 
-class DeleteModFoldersDialogTest : public ModManagerFixture {
+class DeleteModFoldersDialogTest : public ModFolderDeletionFixture {
 protected:
-    void SetUp() override {
-        ModManagerFixture::SetUp();
-        previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("share"))));
-        trash = path(QStringLiteral("share/Trash/files"));
-    }
     void TearDown() override {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (qobject_cast<QDialog*>(widget)) delete widget;
         }
         page.reset();
-        if (started) container->notifier(ModState::modVariants).shouldAutomaticallyReloadOnFilesChanged = false;
-        ModManagerFixture::TearDown();
-        qputenv("XDG_DATA_HOME", previousDataHome);
+        ModFolderDeletionFixture::TearDown();
     }
 
     void addMod(const QString& folder, const QString& id, const QString& version, bool active = true) {
         addVariant(folder, active ? QStringLiteral("mod_info.json") : QStringLiteral("mod_info.json.disabled"),
                    modInfo(id, version));
     }
-    QList<Mod> currentMods() { return getModsFromVariants(variants(), enabledIds()); }
-    QList<ModVariant> variantsOf(const QString& id) {
-        QList<ModVariant> found;
-        for (const ModVariant& variant : variants()) {
-            if (variant.modInfo.id == id) found << variant;
-        }
-        std::sort(found.begin(), found.end(),
-                  [](const ModVariant& a, const ModVariant& b) { return a.modFolder < b.modFolder; });
-        return found;
-    }
-    QStringList folderNames() {
-        QStringList names;
-        for (const ModVariant& variant : variants()) names << QFileInfo(variant.modFolder).fileName();
-        names.sort();
-        return names;
-    }
-    QStringList trashed() const { return QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
     DeleteModFoldersDialog* openDialog() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<DeleteModFoldersDialog*>(widget); dialog && dialog->isVisible()) return dialog;
         }
         return nullptr;
+    }
+    // Asks about the variants of `id` over the page; `finished` turns true when the question
+    // has been answered. Returns the dialog once it shows.
+    DeleteModFoldersDialog* ask(const QString& id, bool& finished) {
+        auto asking = [](DeleteModFoldersDialogTest* self, QList<ModVariant> offered, bool* done) -> QCoro::Task<> {
+            auto showing = showDeleteModFoldersConfirmationDialog(std::move(offered), self->page.get(), *self->container);
+            co_await showing;
+            *done = true;
+        };
+        auto task = asking(this, variantsOf(id), &finished);
+        return runUntil([&] { return openDialog() != nullptr; }) ? openDialog() : nullptr;
     }
     QString snackText() {
         SnackBarHost* host = SnackBarHost::of(page.get());
@@ -65,8 +51,6 @@ protected:
         return label ? label->text() : QString();
     }
 
-    QByteArray previousDataHome;
-    QString trash;
     std::unique_ptr<QWidget> page = std::make_unique<QWidget>();
 };
 
@@ -146,14 +130,8 @@ TEST_F(DeleteModFoldersDialogTest, OneTickOfTwoCopiesMovesOneFolderAndTheListRel
     start();
     ASSERT_TRUE(controlsShowWindow(*page));
     bool finished = false;
-    auto asking = [&]() -> QCoro::Task<> {
-        auto showing = showDeleteModFoldersConfirmationDialog(variantsOf(QStringLiteral("beta")), page.get(), *container);
-        co_await showing;
-        finished = true;
-    };
-    auto task = asking();
-    ASSERT_TRUE(runUntil([&] { return openDialog() != nullptr; }));
-    DeleteModFoldersDialog* dialog = openDialog();
+    DeleteModFoldersDialog* dialog = ask(QStringLiteral("beta"), finished);
+    ASSERT_NE(dialog, nullptr);
     // Two rows for the two copies of one version; untick the first.
     ASSERT_EQ(dialog->selectedFolders().size(), 2);
     dialog->setSelected(mods + QStringLiteral("/beta"), false);
@@ -172,14 +150,9 @@ TEST_F(DeleteModFoldersDialogTest, CancelAndAnEmptyListChangeNothing) {
     EXPECT_EQ(openDialog(), nullptr);
 
     bool finished = false;
-    auto asking = [&]() -> QCoro::Task<> {
-        auto showing = showDeleteModFoldersConfirmationDialog(variantsOf(QStringLiteral("gamma")), page.get(), *container);
-        co_await showing;
-        finished = true;
-    };
-    auto task = asking();
-    ASSERT_TRUE(runUntil([&] { return openDialog() != nullptr; }));
-    openDialog()->cancelButton()->click();
+    DeleteModFoldersDialog* dialog = ask(QStringLiteral("gamma"), finished);
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelButton()->click();
     ASSERT_TRUE(runUntil([&] { return finished; }));
     runFor(std::chrono::milliseconds(50));
     EXPECT_EQ(snapshot(), before);
@@ -195,8 +168,7 @@ TEST_F(DeleteModFoldersDialogTest, TheModsFolderIsRefusedWithASnackBarAndAFailed
     EXPECT_EQ(snackText(), QStringLiteral("Did you just try to delete your mods folder? No! Bad!"));
     EXPECT_EQ(snapshot(), before);
 
-    writeFile(QStringLiteral("blocker"), "file");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("blocker/share"))));
+    makeTheTrashRefuse();
     waitForTask(deleteModFolderReporting(*container, mods + QStringLiteral("/delta"), page.get()));
     EXPECT_TRUE(snackText().startsWith(QStringLiteral("Failed to delete delta: "))) << snackText().toStdString();
     EXPECT_EQ(snapshot(), before);

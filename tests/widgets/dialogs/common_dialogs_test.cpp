@@ -1,6 +1,8 @@
 #include "widgets/dialogs/common_dialogs.h"
 
 #include "support/test_support.h"
+#include "toolbar/shell_actions.h"
+#include "utils/platform/fake_platform.h"
 #include "utils/constants.h"
 #include "utils/platform/platform.h"
 
@@ -69,6 +71,39 @@ TEST(CommonDialogs, OnlyWebAndMailLinksOpen) {
                              Case{"/home/user/mods", false}}) {
         EXPECT_EQ(isOpenableDialogLink(QUrl(QString::fromLatin1(item.url))), item.opens) << item.url;
     }
+}
+
+TEST(CommonDialogs, AClickedLinkOfAnAlertOpensOnlyForTheWebAndMail) {
+    FakePlatformScope platform;
+    std::unique_ptr<QDialog> dialog(
+        createAlertDialog(nullptr, {.content = QStringLiteral("Write to me@example.org or see https://example.org")}));
+    auto* content = dialog->findChild<QLabel*>(QStringLiteral("alertContent"));
+    ASSERT_NE(content, nullptr);
+    for (const QString& link : {QStringLiteral("mailto:me@example.org"), QStringLiteral("https://example.org"),
+                                QStringLiteral("file:///home/player/.ssh/id_rsa"), QStringLiteral("starsector:run")}) {
+        emit content->linkActivated(link);
+    }
+    EXPECT_EQ(platform->opened, (QStringList{QStringLiteral("mailto:me@example.org"), QStringLiteral("https://example.org")}));
+}
+
+TEST(CommonDialogs, TheAboutButtonsHandOverOpensTheAboutDialog) {
+    ShellActions::instance().showAboutDialog(nullptr, QStringLiteral("Halyx"));
+    QDialog* shown = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"aboutDialog" && widget->isVisible()) shown = qobject_cast<QDialog*>(widget);
+        }
+        return shown != nullptr;
+    }));
+    EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("aboutTitle"))->text(),
+              QStringLiteral("Halyx v") + Constants::currentVersionText());
+    shown->reject();
+    EXPECT_TRUE(runUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"aboutDialog") return false;
+        }
+        return true;
+    }));
 }
 
 TEST(CommonDialogs, AddressesInATextBecomeLinksAndTheRestIsEscaped) {

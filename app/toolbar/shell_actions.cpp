@@ -1,9 +1,9 @@
 #include "toolbar/shell_actions.h"
 
 #include "l10n/app_localizations.h"
-#include "utils/constants.h"
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
+#include "widgets/dialogs/common_dialogs.h"
 
 #include <QMessageBox>
 #include <QUuid>
@@ -24,8 +24,8 @@ public:
         Fimber::i(QStringLiteral("Game launch is not available in this build."));
     }
     void showAboutDialog(QWidget* from, const QString& appName) override {
-        showPlaceholder(from, appText("toolbar.about"_msg),
-                        appText("toolbar.aboutText"_msg).arg(appName, Constants::currentVersionText()));
+        auto showing = showHalyxAboutDialog(from, appName);
+        Q_UNUSED(showing);
     }
     void showChangelogDialog(QWidget* from, const Version& version) override {
         showPlaceholder(from, appText("toolbar.changelog"_msg),

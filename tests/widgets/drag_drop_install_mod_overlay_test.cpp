@@ -63,20 +63,29 @@ TEST_F(DragDropInstallModOverlayTest, EachEntityShowsItsNameAndSizeThenEachLink)
 }
 
 TEST_F(DragDropInstallModOverlayTest, AnEntityThatCannotBeMeasuredShowsItsErrorInRed) {
-    writeFile("Broken Mod/mod_info.json", "{}");
-    QDir().mkpath(path("Broken Mod/data"));
-    ASSERT_TRUE(QFile::link(path("removed.png"), path("Broken Mod/data/removed.png")));
+    // Dragged, then removed before the card measured it.
     const QString fine = writeFile("fine.zip", QByteArray(1048, 'z'));
 
-    DragDropInstallModOverlay overlay({path("Broken Mod"), fine}, {});
+    DragDropInstallModOverlay overlay({path("Removed Mod"), fine}, {});
     ASSERT_TRUE(waitForSizes(overlay));
     const QLabel* broken = overlay.entitySizeLabel(0);
     EXPECT_TRUE(broken->text().startsWith(QStringLiteral("Error: "))) << broken->text().toStdString();
-    EXPECT_TRUE(broken->text().contains(QStringLiteral("removed.png"))) << broken->text().toStdString();
+    EXPECT_TRUE(broken->text().contains(QStringLiteral("Removed Mod"))) << broken->text().toStdString();
     EXPECT_TRUE(isErrorRed(broken));
     // The other entries are not affected.
     EXPECT_EQ(overlay.entitySizeLabel(1)->text(), QStringLiteral("0.00 MB"));
     EXPECT_FALSE(isErrorRed(overlay.entitySizeLabel(1)));
+}
+
+TEST_F(DragDropInstallModOverlayTest, AFolderWithALinkLoopFinishesWithTheFilesOfItsOwn) {
+    writeFile("Looping Mod/mod_info.json", QByteArray(2048, 'j'));
+    QDir().mkpath(path("Looping Mod/data"));
+    ASSERT_TRUE(QFile::link(path("Looping Mod"), path("Looping Mod/data/again")));
+    ASSERT_TRUE(QFile::link(path("Looping Mod/data"), path("Looping Mod/data/self")));
+    DragDropInstallModOverlay overlay({path("Looping Mod")}, {});
+    ASSERT_TRUE(waitForSizes(overlay));
+    EXPECT_EQ(overlay.entitySizeLabel(0)->text(), QStringLiteral("0.00 MB"));
+    EXPECT_FALSE(isErrorRed(overlay.entitySizeLabel(0)));
 }
 
 TEST_F(DragDropInstallModOverlayTest, AFolderWithAnUnreadableFileShowsAnError) {

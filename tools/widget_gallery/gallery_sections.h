@@ -4,6 +4,7 @@
 // shows every control of its family in the theme in force.
 
 class ProviderContainer;
+class QDialog;
 class QWidget;
 
 struct GalleryOptions {
@@ -19,3 +20,6 @@ QWidget* buildTooltipSection(const GalleryOptions& options);
 QWidget* buildControlSection(const GalleryOptions& options);
 QWidget* buildLayoutSection(const GalleryOptions& options);
 QWidget* buildIconSection(const GalleryOptions& options);
+
+// The delete confirmation over a few made-up mods, shown alone (--delete-dialog).
+QDialog* buildDeleteModFoldersDialog();

@@ -1,4 +1,4 @@
-// halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
+// halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip] [--delete-dialog]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,7 +29,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption menuOption(QStringLiteral("open-menu"), QStringLiteral("Open the menu and a submenu."));
     const QCommandLineOption tooltipOption(QStringLiteral("show-tooltip"), QStringLiteral("Show a tooltip."));
     const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("en or zh."), QStringLiteral("code"));
-    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption});
+    const QCommandLineOption deleteDialogOption(QStringLiteral("delete-dialog"),
+                                                QStringLiteral("Show the delete confirmation alone."));
+    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, deleteDialogOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -40,6 +44,12 @@ int main(int argc, char** argv) {
     options.container = &container;
     options.openMenu = parser.isSet(menuOption);
     options.showTooltip = parser.isSet(tooltipOption);
+
+    if (parser.isSet(deleteDialogOption)) {
+        std::unique_ptr<QDialog> dialog(buildDeleteModFoldersDialog());
+        dialog->show();
+        return app.exec();
+    }
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Halyx widget gallery"));

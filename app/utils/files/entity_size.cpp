@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -38,14 +37,9 @@ qint64 fileLength(const fs::path& path) {
     return static_cast<qint64>(length);
 }
 
-qint64 folderSize(const fs::path& folder, std::set<fs::path>& visited, const std::stop_token& stop) {
-    std::error_code error;
-    // A link back to an outer folder would otherwise walk for ever.
-    const fs::path canonical = fs::canonical(folder, error);
-    if (error) fail("Cannot resolve folder", folder, error);
-    if (!visited.insert(canonical).second) return 0;
-
+qint64 folderSize(const fs::path& folder, const std::stop_token& stop) {
     qint64 total = 0;
+    std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) fail("Cannot list folder", folder, error);
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
@@ -53,14 +47,18 @@ qint64 folderSize(const fs::path& folder, std::set<fs::path>& visited, const std
         throwIfStopped(stop);
         const fs::path entry = it->path();
         std::error_code statusError;
-        const fs::file_status status = fs::status(entry, statusError);  // follows links
-        if (fs::is_directory(status)) {
-            total += folderSize(entry, visited, stop);
-        } else if (fs::is_regular_file(status)) {
-            total += fileLength(entry);
-        } else if (!fs::exists(status) || statusError) {
+        // Links are not followed: what they lead to is not part of the folder, and a link back
+        // up the tree would never end.
+        const fs::file_status status = fs::symlink_status(entry, statusError);
+        if (statusError || !fs::exists(status)) {
             fail("Cannot read file", entry,
                  statusError ? statusError : std::make_error_code(std::errc::no_such_file_or_directory));
+        }
+        if (fs::is_symlink(status)) continue;
+        if (fs::is_directory(status)) {
+            total += folderSize(entry, stop);
+        } else if (fs::is_regular_file(status)) {
+            total += fileLength(entry);
         }
         // Sockets, pipes and devices have no length worth counting.
     }
@@ -76,8 +74,7 @@ qint64 fileSystemEntitySize(const QString& path, std::stop_token stop) {
     std::error_code error;
     const fs::file_status status = fs::status(target, error);
     if (fs::is_directory(status)) {
-        std::set<fs::path> visited;
-        return folderSize(target, visited, stop);
+        return folderSize(target, stop);
     }
     if (fs::is_regular_file(status)) return fileLength(target);
     fail("Not a file or folder", target, error ? error : std::make_error_code(std::errc::no_such_file_or_directory));

@@ -33,32 +33,29 @@ TEST_F(EntitySize, AFileIsItsLengthShownInMegabytes) {
     EXPECT_EQ(fileSystemEntitySize(writeFile("empty.log", {})), 0);
 }
 
-TEST_F(EntitySize, AFolderSumsEveryFileBelowItFollowingLinksOnce) {
+TEST_F(EntitySize, AFolderSumsEveryFileBelowItWithoutFollowingLinks) {
     writeFile("Mod/mod_info.json", QByteArray(100, 'a'));
     writeFile("Mod/.hidden", QByteArray(5, 'h'));
     writeFile("Mod/data/config/settings.json", QByteArray(1000, 'b'));
     writeFile("Mod/graphics/ships/deep/hull.png", QByteArray(20'000, 'c'));
     QDir().mkpath(path("Mod/empty/folder"));
     writeFile("outside/shared.bin", QByteArray(7, 's'));
-    // A linked file and a linked folder count with their targets' sizes...
+    // Linked files and folders are not part of the folder, a dangling link adds nothing...
     ASSERT_TRUE(QFile::link(path("outside/shared.bin"), path("Mod/shared-link.bin")));
     ASSERT_TRUE(QFile::link(path("outside"), path("Mod/outside-link")));
-    // ...while a link back up the tree is not walked again.
+    ASSERT_TRUE(QFile::link(path("gone.bin"), path("Mod/data/gone-link.bin")));
+    // ...and links back up the tree end the walk instead of repeating it.
     ASSERT_TRUE(QFile::link(path("Mod"), path("Mod/data/loop")));
+    ASSERT_TRUE(QFile::link(path("Mod/graphics"), path("Mod/graphics/ships/deep/up")));
 
-    EXPECT_EQ(fileSystemEntitySize(path("Mod")), 100 + 5 + 1000 + 20'000 + 7 + 7);
+    EXPECT_EQ(fileSystemEntitySize(path("Mod")), 100 + 5 + 1000 + 20'000);
     EXPECT_EQ(fileSystemEntitySize(path("Mod/empty")), 0);
+    // A dragged link itself is what the user picked: it counts with its target.
+    EXPECT_EQ(fileSystemEntitySize(path("Mod/outside-link")), 7);
 }
 
 TEST_F(EntitySize, WhatCannotBeReadFailsWithThePath) {
-    writeFile("Mod/mod_info.json", "{}");
-    // A file gone during the walk looks like a dangling link.
-    ASSERT_TRUE(QDir().mkpath(path("Mod/data")));
-    ASSERT_TRUE(QFile::link(path("gone.bin"), path("Mod/data/gone-link.bin")));
-    QString message = failureOf([&] { fileSystemEntitySize(path("Mod")); });
-    EXPECT_TRUE(message.contains(QStringLiteral("gone-link.bin"))) << message.toStdString();
-
-    message = failureOf([&] { fileSystemEntitySize(path("never-there.zip")); });
+    QString message = failureOf([&] { fileSystemEntitySize(path("never-there.zip")); });
     EXPECT_TRUE(message.contains(QStringLiteral("never-there.zip"))) << message.toStdString();
 }
 

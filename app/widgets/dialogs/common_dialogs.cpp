@@ -1,0 +1,213 @@
+#include "widgets/dialogs/common_dialogs.h"
+
+#include "l10n/app_localizations.h"
+#include "utils/constants.h"
+#include "utils/logging.h"
+#include "utils/platform/platform.h"
+#include "widgets/dialog_finished.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int aboutPageMaxWidth = 700;
+
+QWidget* dialogParent(QWidget* context) { return context ? context->window() : nullptr; }
+
+void openDialogLink(const QString& link) {
+    const QUrl url(link);
+    if (!isOpenableDialogLink(url)) {
+        Fimber::w(QStringLiteral("Not opening a link of scheme '") + url.scheme() + QStringLiteral("'."));
+        return;
+    }
+    Platform::instance().openWithDefaultHandler(url.toString());
+}
+
+// The body in a vertically scrolling area that is as high as its content allows.
+QScrollArea* scrollingBody(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("dialogBodyScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QLabel* selectableLabel(const QString& text, Qt::TextFormat format) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(format);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    label->setOpenExternalLinks(false);
+    QObject::connect(label, &QLabel::linkActivated, label, &openDialogLink);
+    return label;
+}
+
+QDialog* newDialog(QWidget* context, const std::optional<QString>& title) {
+    auto* dialog = new QDialog(dialogParent(context));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    if (title) dialog->setWindowTitle(*title);
+    return dialog;
+}
+
+QCoro::Task<> showAndWait(QDialog* dialog) {
+    dialog->open();
+    auto finished = dialogFinished(dialog);
+    co_await finished;
+}
+
+}  // namespace
+
+QFont scaledDialogFont(QFont font, qreal factor) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * factor);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    }
+    return font;
+}
+
+bool isOpenableDialogLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto") return !url.path().isEmpty();
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+QString linkifiedDialogHtml(const QString& text) {
+    static const QRegularExpression links(
+        QStringLiteral(R"((https?://[^\s<>"]+|www\.[^\s<>"]+)|([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}))"));
+    QString html;
+    qsizetype last = 0;
+    auto it = links.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        html += text.mid(last, match.capturedStart() - last).toHtmlEscaped();
+        QString shown = match.captured();
+        // Sentence punctuation after an address is not part of it.
+        QString trailing;
+        while (!shown.isEmpty() && QStringLiteral(".,;:!?)").contains(shown.back())) {
+            trailing.prepend(shown.back());
+            shown.chop(1);
+        }
+        const QString target = match.capturedLength(2) > 0 ? QStringLiteral("mailto:") + shown
+                               : shown.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)
+                                   ? QStringLiteral("https://") + shown
+                                   : shown;
+        html += QStringLiteral("<a href=\"") + QString::fromLatin1(QUrl(target).toEncoded()).toHtmlEscaped() +
+                QStringLiteral("\">") + shown.toHtmlEscaped() + QStringLiteral("</a>") + trailing.toHtmlEscaped();
+        last = match.capturedEnd();
+    }
+    html += text.mid(last).toHtmlEscaped();
+    html.replace(u'\n', QStringLiteral("<br>"));
+    return html;
+}
+
+QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options) {
+    QDialog* dialog = newDialog(context, options.title);
+    dialog->setObjectName(QStringLiteral("alertDialog"));
+    auto* layout = new QVBoxLayout(dialog);
+    QWidget* body = options.widget;
+    if (!body) {
+        body = selectableLabel(linkifiedDialogHtml(options.content.value_or(QString())), Qt::RichText);
+        body->setObjectName(QStringLiteral("alertContent"));
+    }
+    layout->addWidget(scrollingBody(body), 1);
+
+    auto* buttons = new QDialogButtonBox;
+    const QList<DialogAction> actions =
+        options.actions.value_or(QList<DialogAction>{{appText("dialogs.close"_msg), nullptr}});
+    for (const DialogAction& action : actions) {
+        auto* button = buttons->addButton(action.label, QDialogButtonBox::AcceptRole);
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, onPressed = action.onPressed] {
+            if (onPressed) onPressed();
+            dialog->accept();
+        });
+    }
+    layout->addWidget(buttons);
+    return dialog;
+}
+
+QDialog* createMyDialog(QWidget* context, const QList<QWidget*>& body, QWidget* title) {
+    QDialog* dialog = newDialog(context, std::nullopt);
+    dialog->setObjectName(QStringLiteral("myDialog"));
+    auto* layout = new QVBoxLayout(dialog);
+    if (title) layout->addWidget(title);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* element : body) {
+        // Texts in the body can be selected and copied.
+        if (auto* label = qobject_cast<QLabel*>(element)) {
+            label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+        }
+        column->addWidget(element);
+    }
+    column->addStretch();
+    layout->addWidget(scrollingBody(content), 1);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* close = buttons->addButton(appText("dialogs.close"_msg), QDialogButtonBox::RejectRole);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return dialog;
+}
+
+std::function<QWidget*()>& aboutPageFactory() {
+    static std::function<QWidget*()> factory = [] {
+        auto* label = new QLabel(appText("dialogs.aboutPagePlaceholder"_msg));
+        label->setWordWrap(true);
+        return label;
+    };
+    return factory;
+}
+
+QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName) {
+    const QString title = appName + QStringLiteral(" v") + Constants::currentVersionText();
+    QDialog* dialog = newDialog(context, title);
+    dialog->setObjectName(QStringLiteral("aboutDialog"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("aboutTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    QFont font = scaledDialogFont(heading->font(), 1.4);
+    font.setBold(true);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    auto* subtitle = new QLabel(appText("dialogs.aboutSubtitle"_msg));
+    subtitle->setObjectName(QStringLiteral("aboutSubtitle"));
+    subtitle->setTextFormat(Qt::PlainText);
+    layout->addWidget(subtitle);
+    QWidget* page = aboutPageFactory()();
+    page->setMaximumWidth(aboutPageMaxWidth);
+    layout->addWidget(scrollingBody(page), 1);
+    // A popup: a press anywhere outside it closes it (as a rejection).
+    dialog->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    dialog->setStyleSheet(QStringLiteral("QDialog#aboutDialog { border: 1px solid palette(mid); }"));
+    return dialog;
+}
+
+QCoro::Task<> showAlertDialog(QWidget* context, AlertDialogOptions options) {
+    auto showing = showAndWait(createAlertDialog(context, std::move(options)));
+    co_await showing;
+}
+
+QCoro::Task<> showMyDialog(QWidget* context, QList<QWidget*> body, QWidget* title) {
+    auto showing = showAndWait(createMyDialog(context, body, title));
+    co_await showing;
+}
+
+QCoro::Task<> showHalyxAboutDialog(QWidget* context, QString appName) {
+    QDialog* dialog = createHalyxAboutDialog(context, appName);
+    dialog->adjustSize();
+    if (QWidget* window = dialogParent(context)) {
+        dialog->move(window->geometry().center() - dialog->rect().center());
+    }
+    auto showing = showAndWait(dialog);
+    co_await showing;
+}

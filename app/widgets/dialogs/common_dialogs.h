@@ -1,0 +1,59 @@
+#pragma once
+
+// The dialogs many pages share: a plain alert whose links can be clicked, a dialog around a
+// list of widgets, and the application's About dialog. Each shows modally over the window of
+// `context` and the task ends when the dialog closes (or goes with its window).
+
+#include <QDialog>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+struct DialogAction {
+    QString label;
+    // Called before the dialog closes; none: the button only closes it.
+    std::function<void()> onPressed;
+};
+
+struct AlertDialogOptions {
+    std::optional<QString> title;
+    // Plain text; web and e-mail addresses in it become links.
+    std::optional<QString> content;
+    // Shown instead of `content` (taken over).
+    QWidget* widget = nullptr;
+    // None: one "Close" button.
+    std::optional<QList<DialogAction>> actions;
+};
+
+// Only web and e-mail links leave the program: anything else a text could name (a file, a
+// program's own scheme) is not opened.
+bool isOpenableDialogLink(const QUrl& url);
+
+// `text` escaped as rich text, with http(s) addresses, "www." addresses and e-mail addresses
+// as links and line breaks kept.
+QString linkifiedDialogHtml(const QString& text);
+
+// `font` `factor` times as large, whether it is sized in points or in pixels.
+QFont scaledDialogFont(QFont font, qreal factor);
+
+// The dialogs, built but not shown, for callers that place them and for tests.
+QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options);
+QDialog* createMyDialog(QWidget* context, const QList<QWidget*>& body, QWidget* title = nullptr);
+// The title is the name, " v" and Halyx's version; clicking outside the dialog closes it.
+QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName);
+
+QCoro::Task<> showAlertDialog(QWidget* context, AlertDialogOptions options);
+QCoro::Task<> showMyDialog(QWidget* context, QList<QWidget*> body, QWidget* title = nullptr);
+QCoro::Task<> showHalyxAboutDialog(QWidget* context, QString appName);
+
+// What the About dialog shows below its title: the About page, once the dashboard provides
+// it (it sets this); until then a short placeholder.
+std::function<QWidget*()>& aboutPageFactory();

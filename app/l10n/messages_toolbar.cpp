@@ -79,8 +79,6 @@ const MessageTable toolbarMessages("toolbar", {
     {"toolbar.launchTooltip", u"Launch Starsector", u"启动远行星号"},
     {"toolbar.aboutText", u"%1 %2\nA mod manager, launcher and toolkit for Starsector.",
      u"%1 %2\n远行星号的模组管理器、启动器与工具箱。"},
-    {"toolbar.changelogPlaceholder", u"The changelog is not available yet. It will open at the section of version %1.",
-     u"更新日志尚不可用。届时将从 %1 版本的内容开始显示。"},
     {"toolbar.rearrangeIcons", u"Rearrange icons", u"调整图标顺序"},
     {"toolbar.exitRearrangeMode", u"Exit rearrange mode", u"退出排序模式"},
     {"toolbar.resetNavOrder", u"Reset to default order", u"恢复默认顺序"},

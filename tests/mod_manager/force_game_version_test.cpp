@@ -7,6 +7,12 @@ namespace {
 
 const QString forceGame = QStringLiteral("0.98a-RC8");
 
+QString forcePlainText(const ForceGameVersionPrompt& prompt) {
+    QString text;
+    for (const ForceTextRun& run : prompt.body) text += run.text;
+    return text;
+}
+
 class ForceGameVersionTest : public ModManagerFixture {
 protected:
     // Three mods: "old1" and "old2" made for 0.95a, "fits" for the game's own version.
@@ -26,11 +32,6 @@ protected:
         const Json json = parseStarsectorJson(QString::fromUtf8(readAllBytes(mods + QLatin1Char('/') + folder + QStringLiteral("/mod_info.json"))));
         return json.contains("gameVersion") ? std::optional<QString>(QString::fromStdString(json["gameVersion"].get<std::string>()))
                                             : std::nullopt;
-    }
-    static QString forcePlainText(const ForceGameVersionPrompt& prompt) {
-        QString text;
-        for (const ForceTextRun& run : prompt.body) text += run.text;
-        return text;
     }
 };
 

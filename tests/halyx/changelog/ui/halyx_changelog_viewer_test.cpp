@@ -5,6 +5,7 @@
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 #include "utils/platform/fake_platform.h"
+#include "widgets/controls/progress_indicators.h"
 
 #include <QDialog>
 #include <QLabel>

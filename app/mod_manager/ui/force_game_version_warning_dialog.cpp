@@ -31,10 +31,18 @@ ForceGameVersionWarningDialog::ForceGameVersionWarningDialog(ProviderContainer& 
     : QDialog(parent), container_(container), variant_(std::move(variant)), mods_(std::move(mods)) {
     setObjectName(QStringLiteral("forceGameVersionWarningDialog"));
     auto* layout = new QVBoxLayout(this);
+    // The dialog takes the height its wrapped text needs, also after a rebuild.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
     title_ = new QLabel;
     title_->setTextFormat(Qt::PlainText);
     QFont titleFont = title_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    if (titleFont.pointSizeF() > 0) {
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    } else {
+        titleFont.setPixelSize(titleFont.pixelSize() * 7 / 5);
+    }
     titleFont.setBold(true);
     title_->setFont(titleFont);
     layout->addWidget(title_);
@@ -42,7 +50,7 @@ ForceGameVersionWarningDialog::ForceGameVersionWarningDialog(ProviderContainer& 
     body_->setTextFormat(Qt::RichText);
     body_->setWordWrap(true);
     body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    body_->setMinimumWidth(440);
+    body_->setFixedWidth(480);
     layout->addWidget(body_, 1);
     buttons_ = new QDialogButtonBox;
     layout->addWidget(buttons_);

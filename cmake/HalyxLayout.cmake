@@ -23,7 +23,7 @@ set(HALYX_LEVELS
   "utils/search utils/game starsector_json/merge"
   "halyx/settings"
   "halyx/state"
-  "themes mod_manager mod_records halyx/activity"
+  "themes mod_manager mod_records halyx/activity halyx/changelog"
   "halyx/shell"
   "halyx/startup"
   "mod_manager/install"

@@ -77,8 +77,6 @@ const MessageTable toolbarMessages("toolbar", {
     {"toolbar.vmparamsFile", u"vmparams file", u"vmparams 文件"},
     {"toolbar.launch", u"Launch", u"启动"},
     {"toolbar.launchTooltip", u"Launch Starsector", u"启动远行星号"},
-    {"toolbar.changelogPlaceholder", u"The changelog is not available yet. It will open at the section of version %1.",
-     u"更新日志尚不可用。届时将从 %1 版本的内容开始显示。"},
     {"toolbar.rearrangeIcons", u"Rearrange icons", u"调整图标顺序"},
     {"toolbar.exitRearrangeMode", u"Exit rearrange mode", u"退出排序模式"},
     {"toolbar.resetNavOrder", u"Reset to default order", u"恢复默认顺序"},

@@ -1,5 +1,6 @@
 #include "toolbar/shell_actions.h"
 
+#include "halyx/changelog/ui/changelog_dialog.h"
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
@@ -27,9 +28,8 @@ public:
         auto showing = showHalyxAboutDialog(from, appName);
         Q_UNUSED(showing);
     }
-    void showChangelogDialog(QWidget* from, const Version& version) override {
-        showPlaceholder(from, appText("toolbar.changelog"_msg),
-                        appText("toolbar.changelogPlaceholder"_msg).arg(version.toString()));
+    void showChangelogDialog(ProviderContainer& container, QWidget* from, const Version& version) override {
+        showHalyxChangelogDialog(container, from, version);
     }
     void showChatbotDialog(QWidget* from) override {
         showPlaceholder(from, QStringLiteral("Dezuz Aded"), appText("chatbot.placeholder"_msg));

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class ProviderContainer;
 class QWidget;
 
 class ShellActions {
@@ -22,7 +23,7 @@ public:
 
     virtual void launchGame(QWidget* from) = 0;
     virtual void showAboutDialog(QWidget* from, const QString& appName) = 0;
-    virtual void showChangelogDialog(QWidget* from, const Version& version) = 0;
+    virtual void showChangelogDialog(ProviderContainer& container, QWidget* from, const Version& version) = 0;
     virtual void showChatbotDialog(QWidget* from) = 0;
     // The crash-report client's event for a bug report (after taking its screenshot of
     // `window`): its last event, else a new message event, else a fresh random id.

@@ -210,7 +210,7 @@ ChangelogButton::ChangelogButton(ProviderContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("changelogButton"));
     setToolTip(appText("toolbar.changelog"_msg));
     connect(this, &QToolButton::clicked, this, [this] {
-        ShellActions::instance().showChangelogDialog(this, Version::parse(Constants::currentVersionText(), false));
+        ShellActions::instance().showChangelogDialog(container_, this, Version::parse(Constants::currentVersionText(), false));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "halyx/shell/navigation.h"
 #include "halyx/shell/shell_pages.h"
 #include "mod_manager/install/batch_installation.h"
+#include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
 #include "mod_records/mod_records_store.h"
 #include "themes/theme_manager.h"
@@ -128,6 +129,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     // Notifiers show their dialogs and toasts over the shell.
     if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));
     container_.notifier(batchInstallationProvider).setDialogPresenter(std::make_shared<WidgetInstallDialogPresenter>());
+    installForceGameVersionWarningDialog(container_);
 
     // The strips of the top bars keep their scroll position across bar switches.
     scrollController_ = new StripScrollController(this);

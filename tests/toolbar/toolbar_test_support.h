@@ -15,7 +15,7 @@ public:
     QStringList calls;
     void launchGame(QWidget*) override { calls << QStringLiteral("launch"); }
     void showAboutDialog(QWidget*, const QString& appName) override { calls << QStringLiteral("about:") + appName; }
-    void showChangelogDialog(QWidget*, const Version& version) override {
+    void showChangelogDialog(ProviderContainer&, QWidget*, const Version& version) override {
         calls << QStringLiteral("changelog:") + version.toString();
     }
     void showChatbotDialog(QWidget*) override { calls << QStringLiteral("chatbot"); }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "models/version.h"
+#include "utils/state/provider_container.h"
+
+class QDialog;
+class QWidget;
+
+// Halyx's changelog from `version` on, in a dialog over `context`'s window that closes with
+// "Close" or a click outside it. Returns at once with the open dialog.
+QDialog* showHalyxChangelogDialog(ProviderContainer& container, QWidget* context, const Version& version);

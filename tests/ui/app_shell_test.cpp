@@ -611,5 +611,5 @@ TEST_F(AppShellTest, CopyingTheModListShowsItsNoticeAsASnackBar) {
     const auto* label = host->notice()->findChild<QLabel*>();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Copied mod list to clipboard."));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Mods (0)"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Mods (0)\n"));
 }

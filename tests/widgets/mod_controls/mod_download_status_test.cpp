@@ -49,10 +49,10 @@ TEST(ModDownloadStatus, PhasesFromTheDownloadList) {
     };
     for (const auto& c : cases) EXPECT_EQ(modDownloadStatusOf({c.download}, {}, modControlsTarget), c.status) << c.what;
 
-    EXPECT_EQ(ModDownloadStatus{ModDownloadPhase::idle}.message(), std::nullopt);
-    EXPECT_EQ(ModDownloadStatus{ModDownloadPhase::starting}.message(), QStringLiteral("Starting…"));
-    EXPECT_EQ(ModDownloadStatus{ModDownloadPhase::downloading}.message(), QStringLiteral("Downloading…"));
-    EXPECT_EQ(ModDownloadStatus{ModDownloadPhase::installing}.message(), QStringLiteral("Installing…"));
+    EXPECT_EQ((ModDownloadStatus{ModDownloadPhase::idle, std::nullopt}.message()), std::nullopt);
+    EXPECT_EQ((ModDownloadStatus{ModDownloadPhase::starting, std::nullopt}.message()), QStringLiteral("Starting…"));
+    EXPECT_EQ((ModDownloadStatus{ModDownloadPhase::downloading, std::nullopt}.message()), QStringLiteral("Downloading…"));
+    EXPECT_EQ((ModDownloadStatus{ModDownloadPhase::installing, std::nullopt}.message()), QStringLiteral("Installing…"));
 }
 
 TEST(ModDownloadStatus, PressedTargetStartsAtOnceThenIdlesWhenTheMarkExpires) {
@@ -96,9 +96,9 @@ TEST(ModDownloadStatus, ProgressLineInMegabytes) {
         progress.customStatus = c.custom;
         EXPECT_EQ(downloadProgressText(progress), c.text) << c.received << " of " << c.total;
     }
-    HalyxDownloadProgress over{10, 4};
+    HalyxDownloadProgress over{10, 4, false, std::nullopt};
     EXPECT_EQ(downloadProgressFraction(over), 1.0);
-    HalyxDownloadProgress unknown{10, 4, true};
+    HalyxDownloadProgress unknown{10, 4, true, std::nullopt};
     EXPECT_EQ(downloadProgressFraction(unknown), std::nullopt);
 }
 

@@ -67,8 +67,10 @@ RefreshModsButton::RefreshModsButton(ProviderContainer& container, bool keepStan
         rotation_ = value.toDouble();
         update();
     });
-    container_.listen(ModState::modVariants, this, [this](const auto&) { refreshBusy(); });
-    container_.listen(versionCheckResultsProvider, this, [this](const auto&) { refreshBusy(); });
+    container_.listen(ModState::modVariants, static_cast<QObject*>(this),
+                      [this](const AsyncValue<QList<ModVariant>>&) { refreshBusy(); });
+    container_.listen(versionCheckResultsProvider, static_cast<QObject*>(this),
+                      [this](const AsyncValue<VersionCheckerState>&) { refreshBusy(); });
     connect(this, &QToolButton::clicked, this, &RefreshModsButton::refresh);
     refreshBusy();
 }
@@ -151,8 +153,8 @@ AddNewModsButton::AddNewModsButton(ProviderContainer& container, Options options
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(options_.inset);
     row->addWidget(disableIfCannotWriteMods(container_, button_, options_.canWriteMods));
-    container_.listen(options_.isGameRunning ? *options_.isGameRunning : ModState::isGameRunning, this,
-                      [this](const auto&) { refreshGameRunning(); });
+    container_.listen(options_.isGameRunning ? *options_.isGameRunning : ModState::isGameRunning,
+                      static_cast<QObject*>(this), [this](const AsyncValue<bool>&) { refreshGameRunning(); });
     refreshGameRunning();
 }
 

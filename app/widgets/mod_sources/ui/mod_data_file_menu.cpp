@@ -1,6 +1,7 @@
 #include "widgets/mod_sources/ui/mod_data_file_menu.h"
 
 #include "utils/platform/desktop_actions.h"
+#include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"

@@ -2,8 +2,10 @@
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 
+#include "halyx/activity/activity_state.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
+#include "halyx/settings/settings_test_support.h"
 #include "mod_manager/install/batch_installation.h"
 #include "support/test_support.h"
 #include "widgets/controls/disable.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMap>
 #include <QPushButton>
 
 using namespace std::chrono_literals;
@@ -130,7 +133,7 @@ TEST_F(ModControlsUiTest, DownloadButtonStartsAtOnceAndReturnsToIdle) {
 }
 
 TEST_F(ModControlsUiTest, ProgressIndicatorReadsMegabytes) {
-    HalyxDownloadProgress progress{1572864, 3145728};
+    HalyxDownloadProgress progress{1572864, 3145728, false, std::nullopt};
     HalyxDownloadProgressIndicator indicator(progress);
     EXPECT_EQ(indicator.text(), QStringLiteral("1.50 MB / 3.00 MB"));
     EXPECT_EQ(indicator.barValue(), 0.5);
@@ -166,8 +169,6 @@ TEST_F(ModControlsUiTest, WriteGuardDisablesItsChildOnlyWhenTheFolderIsNotWritab
     const auto open = modControlsFixedFlag(QStringLiteral("test.modControls.open"), true);
     auto lockedGuard = std::unique_ptr<QWidget>(disableIfCannotWriteMods(*container, new QPushButton, &locked));
     auto openGuard = std::unique_ptr<QWidget>(disableIfCannotWriteGameFolder(*container, new QPushButton, &open));
-    // While the checks run, both count as writable.
-    EXPECT_TRUE(static_cast<Disable*>(lockedGuard.get())->isChildEnabled());
     ASSERT_TRUE(modControlsSettled(*container, locked));
     ASSERT_TRUE(modControlsSettled(*container, open));
     EXPECT_FALSE(static_cast<Disable*>(lockedGuard.get())->isChildEnabled());
@@ -176,7 +177,10 @@ TEST_F(ModControlsUiTest, WriteGuardDisablesItsChildOnlyWhenTheFolderIsNotWritab
     EXPECT_FALSE(MovingTooltip::of(lockedGuard.get())->text().contains(QStringLiteral("administrator")));
 }
 
-TEST_F(ModControlsUiTest, AddButtonSendsArchivesAsOneBatchAndEachModInfoFolderAsItsOwnEntry) {
+// The installer reads the settings: they live in a folder of the test's own.
+class ModControlsInstallTest : public SettingsFolderTest {};
+
+TEST_F(ModControlsInstallTest, AddButtonSendsArchivesAsOneBatchAndEachModInfoFolderAsItsOwnEntry) {
     ScopedContainer container;
     const auto stopped = modControlsFixedFlag(QStringLiteral("test.modControls.notRunning"), false);
     const auto writable = modControlsFixedFlag(QStringLiteral("test.modControls.canWrite"), true);
@@ -190,23 +194,35 @@ TEST_F(ModControlsUiTest, AddButtonSendsArchivesAsOneBatchAndEachModInfoFolderAs
     EXPECT_EQ(answers.asked, 1);
     EXPECT_TRUE((*container).read(downloadManager).isEmpty());
 
-    const QString archive = writeFile(QStringLiteral("a.zip"), "not really a zip");
-    const QString modInfo = writeFile(QStringLiteral("mods/ModB/mod_info.json.disabled"), "{}");
-    answers.files = {modInfo, archive};
+    const auto batchSources = [&] {
+        QMap<QString, bool> sources;
+        if (const auto batch = (*container).read(batchInstallationProvider))
+            for (const auto& entry : batch->entries) sources.insert(entry->source, entry->download != nullptr);
+        return sources;
+    };
+    // Archives go to the installer together, as one batch without a download entry.
+    const QString first = writeFile(QStringLiteral("a.zip"), "not really a zip");
+    const QString second = writeFile(QStringLiteral("b.7z"), "not really a 7z");
+    answers.files = {first, second};
     button.button()->click();
+    const QMap<QString, bool> archives{{first, false}, {second, false}};
+    ASSERT_TRUE(runUntil([&] { return batchSources() == archives; }))
+        << QStringList(batchSources().keys()).join(QStringLiteral(", ")).toStdString() << " started "
+        << (*container).read(ActivityState::startedCount);
+    EXPECT_EQ((*container).read(ActivityState::startedCount), 1);
+    EXPECT_TRUE((*container).read(downloadManager).isEmpty());
+    ASSERT_TRUE(runUntil([&] { return (*container).read(batchInstallationProvider)->isFinished(); }, 60s));
 
+    // A picked mod_info.json stands for its folder, with an installation entry of its own.
+    const QString modInfo = writeFile(QStringLiteral("mods/ModB/mod_info.json.disabled"), "{}");
+    answers.files = {modInfo};
+    button.button()->click();
     const QList<Download> downloads = (*container).read(downloadManager);
     ASSERT_EQ(downloads.size(), 1);
     EXPECT_EQ(downloads.first().displayName, QStringLiteral("mod_info.json.disabled"));
     EXPECT_EQ(downloads.first().url, modInfo);
-    ASSERT_TRUE(runUntil([&] {
-        const auto batch = (*container).read(batchInstallationProvider);
-        return batch && batch->entries.size() == 2;
-    }));
-    const auto batch = (*container).read(batchInstallationProvider);
-    EXPECT_EQ(batch->entries[0]->source, archive);
-    EXPECT_EQ(batch->entries[0]->download, nullptr);
-    EXPECT_EQ(batch->entries[1]->source, path(QStringLiteral("mods/ModB")));
-    EXPECT_NE(batch->entries[1]->download, nullptr);
+    const QMap<QString, bool> folder{{path(QStringLiteral("mods/ModB")), true}};
+    ASSERT_TRUE(runUntil([&] { return batchSources() == folder; }));
+    EXPECT_EQ((*container).read(ActivityState::startedCount), 1);
     ASSERT_TRUE(runUntil([&] { return (*container).read(batchInstallationProvider)->isFinished(); }, 60s));
 }

@@ -26,7 +26,6 @@ const MessageTable modControlsMessages("modControls", {
      u"除非明确说明兼容，否则全面转换模组不应与其他模组同时运行。"},
     {"modControls.utility", u"This mod declares that it may be added to or removed from a save at will.",
      u"此模组声明可以随时添加到存档或从存档中移除。"},
-    {"modControls.brokenImage", u"Image not found. This is a banana.", u"找不到图片。这是一根香蕉。"},
 });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/settings/settings_test_support.h"
 #include "mod_manager/install/batch_installation.h"
+#include "mod_manager/version_checker_notifier.h"
 #include "support/test_support.h"
 #include "widgets/controls/disable.h"
 #include "widgets/dialogs/file_pickers.h"
@@ -225,4 +226,32 @@ TEST_F(ModControlsInstallTest, AddButtonSendsArchivesAsOneBatchAndEachModInfoFol
     ASSERT_TRUE(runUntil([&] { return batchSources() == folder; }));
     EXPECT_EQ((*container).read(ActivityState::startedCount), 1);
     ASSERT_TRUE(runUntil([&] { return (*container).read(batchInstallationProvider)->isFinished(); }, 60s));
+}
+
+TEST_F(ModControlsInstallTest, RefreshTurnsWhileBusyAndAPressForgetsCachesAndReloads) {
+    ScopedAppLanguage english(QLocale::English);
+    ScopedContainer container;
+    RefreshModsButton button(*container);
+    EXPECT_EQ(MovingTooltip::of(&button)->text(), QStringLiteral("Refresh mods and recheck versions"));
+    ASSERT_TRUE(runUntil([&] { return !button.isBusy(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(button.isEnabled());
+
+    button.setCallerBusy(true);
+    EXPECT_FALSE(button.isEnabled());
+    const double before = button.rotation();
+    ASSERT_TRUE(runUntil([&] { return button.rotation() != before; }));
+    button.setCallerBusy(false);
+    ASSERT_TRUE(runUntil([&] { return !button.isBusy(); }, std::chrono::seconds(60)));
+
+    VersionCheckerAsyncProvider::clearCacheOnNextCheck = false;
+    ModVariant::iconCache().insert(QStringLiteral("modcontrols_refresh"), QStringLiteral("/x/icon.png"));
+    int invalidated = 0;
+    RefreshModsButton::setChangelogInvalidator([&](ProviderContainer&) { ++invalidated; });
+    button.click();
+    RefreshModsButton::setChangelogInvalidator({});
+    EXPECT_TRUE(VersionCheckerAsyncProvider::clearCacheOnNextCheck);
+    EXPECT_EQ(ModVariant::iconCache().find(QStringLiteral("modcontrols_refresh")), std::nullopt);
+    EXPECT_EQ(invalidated, 1);
+    VersionCheckerAsyncProvider::clearCacheOnNextCheck = false;
+    ASSERT_TRUE(runUntil([&] { return !button.isBusy(); }, std::chrono::seconds(60)));
 }

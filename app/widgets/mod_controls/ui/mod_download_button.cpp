@@ -56,7 +56,6 @@ ModDownloadButton::ModDownloadButton(ProviderContainer& container, DownloadTarge
     setFlat(options_.variant == ModDownloadButtonVariant::outlined);
     spinner_ = new ModDownloadSpinner(options_.spinnerSize, std::nullopt, options_.spinnerColor, this);
     spinner_->hide();
-    MovingTooltip::followToolTip(this);
     connect(this, &QPushButton::clicked, this, [this] {
         if (!options_.onPressed) return;
         if (options_.marksPending) container_.notifier(pendingDownloadClicks).markClicked(target_);
@@ -72,6 +71,7 @@ void ModDownloadButton::show(const ModDownloadStatus& status) {
         spinner_->hide();
         setEnabled(static_cast<bool>(options_.onPressed));
         setToolTip(options_.tooltipText.value_or(QString()));
+        useFramedTooltip(static_cast<bool>(options_.tooltipContent));
         return;
     }
     // The spinner takes the icon's place.
@@ -83,6 +83,17 @@ void ModDownloadButton::show(const ModDownloadStatus& status) {
     spinner_->show();
     setEnabled(false);
     setToolTip(status.message().value_or(QString()));
+    useFramedTooltip(false);
+}
+
+void ModDownloadButton::useFramedTooltip(bool framed) {
+    // Attached again only when its kind changes: a new tooltip would hide the one shown.
+    if (MovingTooltip::of(this) && framed == framedTooltip_) return;
+    framedTooltip_ = framed;
+    if (framed)
+        MovingTooltip::framed(this, options_.tooltipContent);
+    else
+        MovingTooltip::followToolTip(this);
 }
 
 HalyxDownloadProgressIndicator::HalyxDownloadProgressIndicator(const HalyxDownloadProgress& progress,

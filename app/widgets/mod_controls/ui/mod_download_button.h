@@ -50,6 +50,8 @@ struct ModDownloadButtonOptions {
     std::function<void()> onPressed;
     ModDownloadButtonVariant variant = ModDownloadButtonVariant::filled;
     std::optional<QString> tooltipText;
+    // Shown framed while idle, in place of the text.
+    std::function<QWidget*()> tooltipContent;
     double spinnerSize = 20;
     std::optional<QColor> spinnerColor;
     // A press marks the target as clicked, so the button looks busy until its download shows up.
@@ -69,12 +71,14 @@ public:
 
 private:
     void show(const ModDownloadStatus& status);
+    void useFramedTooltip(bool framed);
 
     ProviderContainer& container_;
     DownloadTarget target_;
     ModDownloadButtonOptions options_;
     ModDownloadSpinner* spinner_ = nullptr;
     ModDownloadStatusBuilder* builder_ = nullptr;
+    bool framedTooltip_ = false;
 };
 
 // A bar 10 high over a line of small text (megabytes received and total, or the custom status).

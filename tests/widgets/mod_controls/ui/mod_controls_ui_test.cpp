@@ -128,6 +128,17 @@ TEST_F(ModControlsUiTest, DownloadButtonStartsAtOnceAndReturnsToIdle) {
     EXPECT_TRUE(button.isEnabled());
     EXPECT_FALSE(button.spinner()->isVisibleTo(&button));
 
+    // Framed content replaces the text while idle; a busy button says its phase.
+    ModDownloadButtonOptions framed = options;
+    framed.tooltipContent = [] { return new QWidget; };
+    ModDownloadButton withContent(*container, DownloadTarget{QStringLiteral("mod_b"), {}, {}, {}}, framed);
+    const MovingTooltip* idleTooltip = MovingTooltip::of(&withContent);
+    ASSERT_NE(idleTooltip, nullptr);
+    EXPECT_TRUE(idleTooltip->text().isEmpty());
+    withContent.click();
+    ASSERT_NE(MovingTooltip::of(&withContent), nullptr);
+    EXPECT_EQ(withContent.toolTip(), QStringLiteral("Starting…"));
+
     // Without a press action the button stays disabled and marks nothing.
     ModDownloadButton inert(*container, target, ModDownloadButtonOptions{});
     EXPECT_FALSE(inert.isEnabled());

@@ -8,7 +8,7 @@
 # that the layout keeps among the shared widgets is listed apart; its own widgets go in a ui/
 # child.
 set(HALYX_UI_PLACES . ui toolbar onboarding widgets)
-set(HALYX_CORE_PLACES_AMONG_UI widgets/filter_engine widgets/smart_search)
+set(HALYX_CORE_PLACES_AMONG_UI widgets/filter_engine widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources)
 
 # The levels, lowest first. A folder includes only folders of its own level or below. A file
 # belongs to the longest folder prefix listed here; a core folder missing from the table fails
@@ -23,12 +23,12 @@ set(HALYX_LEVELS
   "utils/search utils/game starsector_json/merge"
   "halyx/settings"
   "halyx/state"
-  "themes mod_manager mod_records halyx/activity halyx/changelog"
+  "themes mod_manager mod_records halyx/activity halyx/changelog halyx/downloads"
   "halyx/shell"
   "halyx/startup"
   "mod_manager/install"
   "halyx/links"
-  "widgets/filter_engine widgets/smart_search"
+  "widgets/filter_engine widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
 )
 
 # Whether the file at `rel` (a path below app/, or the same path below tests/) is user

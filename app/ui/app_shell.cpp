@@ -6,6 +6,7 @@
 #include "halyx/shell/shell_pages.h"
 #include "mod_manager/install/batch_installation.h"
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
+#include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
 #include "mod_records/mod_records_store.h"
 #include "themes/theme_manager.h"
@@ -16,6 +17,7 @@
 #include "ui/drag_drop_handler.h"
 #include "ui/ui_scale.h"
 #include "utils/logging.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/layout/lazy_indexed_stack.h"
 #include "widgets/theme_applier.h"
 #include "widgets/toast_displayer.h"
@@ -130,6 +132,17 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));
     container_.notifier(batchInstallationProvider).setDialogPresenter(std::make_shared<WidgetInstallDialogPresenter>());
     installForceGameVersionWarningDialog(container_);
+    // The mod list's copy notice is a snack bar over the window it came from (the shell's when
+    // the caller is no widget); the bar's own display time is the notice's 4 seconds.
+    setModListExportHooks({{}, [shell = QPointer<QWidget>(this)](QObject* context, const QString& message,
+                                                                  std::chrono::milliseconds) {
+                               auto* widget = qobject_cast<QWidget*>(context);
+                               if (!widget) widget = shell;
+                               if (widget)
+                                   showSnackBar(widget, message);
+                               else
+                                   Fimber::i(message);
+                           }});
 
     // The strips of the top bars keep their scroll position across bar switches.
     scrollController_ = new StripScrollController(this);

@@ -9,8 +9,14 @@
 #include "ui/app_sidebar.h"
 #include "widgets/layout/faded_scrollable.h"
 #include "widgets/layout/lazy_indexed_stack.h"
+#include "mod_manager/mod_list_export.h"
+#include "support/test_support.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QFrame>
@@ -590,3 +596,20 @@ TEST_F(AppShellTest, TheModRecordsFillThemselvesFromTheShellsStart) {
 }
 
 }  // namespace
+
+TEST_F(AppShellTest, CopyingTheModListShowsItsNoticeAsASnackBar) {
+    ScopedAppLanguage english(QLocale::English);
+    AppShell shell(container);
+    shell.resize(1000, 700);
+    shell.show();
+    QWidget page;
+    page.setParent(&shell);
+    copyModListToClipboardFromMods({}, &page);
+    SnackBarHost* host = SnackBarHost::of(&shell);
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->notice(), nullptr);
+    const auto* label = host->notice()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Copied mod list to clipboard."));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Mods (0)\n"));
+}

@@ -1,0 +1,120 @@
+#include "halyx/downloads/download_manager.h"
+#include "halyx/downloads/download_target.h"
+#include "halyx/downloads/pending_download_clicks.h"
+
+#include "support/test_support.h"
+#include "utils/state/provider_container.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Download downloadsTestEntry(const QString& name, const QString& url, DownloadTaskStatus status,
+                            std::optional<QString> modId = std::nullopt) {
+    Download download;
+    download.id = name;
+    download.displayName = name;
+    download.url = url;
+    download.taskStatus = status;
+    if (modId) {
+        ModInfo info;
+        info.id = *modId;
+        download.modInfo = info;
+    }
+    return download;
+}
+
+}  // namespace
+
+TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
+    struct Case {
+        const char* what;
+        DownloadTarget target;
+        Download download;
+        bool matches;
+    };
+    const auto running = DownloadTaskStatus::downloading;
+    DownloadSourceHint hint;
+    hint.modName = QStringLiteral("Nexerelin");
+    Download withHint = downloadsTestEntry(QStringLiteral("nex-0.12.zip"), QStringLiteral("https://b/x.zip"), running);
+    withHint.sourceHint = hint;
+    const QList<Case> cases{
+        {"ids equal after trimming and lower case",
+         {QStringLiteral(" LW_Lazylib "), std::nullopt, std::nullopt, std::nullopt},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("u"), running, QStringLiteral("lw_lazylib")), true},
+        {"both ids present decide alone, even when the names agree",
+         {QStringLiteral("one"), std::nullopt, std::nullopt, QStringLiteral("Same")},
+         downloadsTestEntry(QStringLiteral("Same"), QStringLiteral("u"), running, QStringLiteral("two")), false},
+        {"address equal after trimming",
+         {std::nullopt, QStringLiteral(" https://host/mod.zip "), std::nullopt, std::nullopt},
+         downloadsTestEntry(QStringLiteral("x"), QStringLiteral("https://host/mod.zip"), running), true},
+        {"catalog name against the source hint",
+         {std::nullopt, std::nullopt, QStringLiteral("nexerelin"), std::nullopt}, withHint, true},
+        {"display name against the download's name",
+         {std::nullopt, QStringLiteral("https://a/other.zip"), std::nullopt, QStringLiteral(" Mod A ")},
+         downloadsTestEntry(QStringLiteral("mod a"), QStringLiteral("https://b/x.zip"), running), true},
+        {"empty names never match",
+         {std::nullopt, std::nullopt, QStringLiteral(" "), QString()},
+         downloadsTestEntry(QString(), QString(), running), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.target.matches(c.download), c.matches) << c.what;
+}
+
+TEST(DownloadTarget, ActiveDownloadIsTheFirstInProgressThatMatches) {
+    const DownloadTarget target{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Mod")};
+    Download installed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("1"), DownloadTaskStatus::completed);
+    installed.isInstallComplete = true;
+    const Download failed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("2"), DownloadTaskStatus::failed);
+    const Download installing = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("3"), DownloadTaskStatus::completed);
+    const Download paused = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("4"), DownloadTaskStatus::paused);
+
+    EXPECT_EQ(findActiveDownload({installed, failed}, target), std::nullopt);
+    EXPECT_EQ(findActiveDownload({installed, failed, installing, paused}, target), installing);
+    EXPECT_EQ(findActiveDownload({paused, installing}, target), paused);
+}
+
+TEST(PendingDownloadClicks, MarkEndsWhenAMatchingDownloadIsListedOrAfterTenSeconds) {
+    ProviderContainer container;
+    const DownloadTarget listed{QStringLiteral("listed"), std::nullopt, std::nullopt, std::nullopt};
+    const DownloadTarget forgotten{QStringLiteral("forgotten"), std::nullopt, std::nullopt, std::nullopt};
+    auto& clicks = container.notifier(pendingDownloadClicks);
+    clicks.markClicked(listed);
+    clicks.markClicked(forgotten);
+    EXPECT_EQ(container.read(pendingDownloadClicks), (QSet<DownloadTarget>{listed, forgotten}));
+
+    container.notifier(downloadManager)
+        .setState({downloadsTestEntry(QStringLiteral("x"), QStringLiteral("u"), DownloadTaskStatus::queued,
+                                      QStringLiteral("LISTED"))});
+    EXPECT_EQ(container.read(pendingDownloadClicks), QSet<DownloadTarget>{forgotten});
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(runUntil([&] { return container.read(pendingDownloadClicks).isEmpty(); }, std::chrono::seconds(40)));
+    EXPECT_GE(clock.elapsed(), 9000);
+}
+
+TEST(PendingDownloadClicks, MarkingAgainRestartsTheMarkAndClearAllEndsEvery) {
+    ProviderContainer container;
+    const DownloadTarget target{std::nullopt, QStringLiteral("https://a/b.zip"), std::nullopt, std::nullopt};
+    auto& clicks = container.notifier(pendingDownloadClicks);
+    clicks.markClicked(target);
+    clicks.markClicked(target);
+    EXPECT_EQ(container.read(pendingDownloadClicks).size(), 1);
+    clicks.clearAll();
+    EXPECT_TRUE(container.read(pendingDownloadClicks).isEmpty());
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(container.read(pendingDownloadClicks).isEmpty());
+}
+
+TEST(HalyxDownloadManager, InstallationEntryIsCompletedAndInProgressUntilInstalled) {
+    ProviderContainer container;
+    auto& manager = container.notifier(downloadManager);
+    Download entry = manager.addInstallation(QStringLiteral("mod_info.json"), QStringLiteral("/m/a/mod_info.json"));
+    EXPECT_EQ(entry.taskStatus, DownloadTaskStatus::completed);
+    EXPECT_EQ(entry.url, QStringLiteral("/m/a/mod_info.json"));
+    EXPECT_TRUE(entry.isInProgress());
+    EXPECT_EQ(container.read(downloadManager), QList<Download>{entry});
+    entry.isInstallComplete = true;
+    manager.updateDownload(entry);
+    EXPECT_FALSE(container.read(downloadManager).first().isInProgress());
+}

@@ -19,3 +19,4 @@ QWidget* buildTooltipSection(const GalleryOptions& options);
 QWidget* buildControlSection(const GalleryOptions& options);
 QWidget* buildLayoutSection(const GalleryOptions& options);
 QWidget* buildIconSection(const GalleryOptions& options);
+QWidget* buildGamePathsSection(const GalleryOptions& options);

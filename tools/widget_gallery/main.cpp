@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, QWidget* (*)(const GalleryOptions&)> sections[] = {
         {"Menus", buildMenuSection},       {"Tooltips", buildTooltipSection}, {"Controls", buildControlSection},
         {"Layout and editing", buildLayoutSection}, {"Icons", buildIconSection},
+        {"Game paths", buildGamePathsSection},
     };
     int index = 0;
     for (const auto& [title, build] : sections) {

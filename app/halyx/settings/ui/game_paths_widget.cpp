@@ -1,0 +1,356 @@
+#include "halyx/settings/ui/game_paths_widget.h"
+
+#include "halyx/settings/app_settings_notifier.h"
+#include "l10n/app_localizations.h"
+#include "utils/files/file_path.h"
+#include "utils/game/game_folder_paths.h"
+#include "utils/state/provider_container.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/controls/disable.h"
+#include "widgets/controls/highlightable.h"
+#include "widgets/dialogs/file_pickers.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/theme_applier.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Error borders and texts of the path rows: a missing override path is a warning, not a fault.
+const QColor pathWarningColor(0xFD, 0xD4, 0x18);
+constexpr int rowMaxWidth = 700;
+
+QString normalizedForCompare(const QString& path) { return path.isEmpty() ? QString() : normalizePath(path); }
+
+void styleErrorText(QLabel* label, const QColor& color) {
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(color.name()));
+}
+
+void styleFieldBorder(QLineEdit* field, std::optional<QColor> errorColor) {
+    field->setStyleSheet(errorColor ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 4px; }")
+                                          .arg(errorColor->name())
+                                    : QStringLiteral("QLineEdit { padding: 4px; }"));
+}
+
+QToolButton* makeFolderButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(20, 20));
+    followAppPalette(button, [button] {
+        const HalyxThemeData& theme = controlThemeData(button);
+        button->setIcon(halyxIcon(QStringLiteral("assets/images/icon-folder-open.svg"), theme.iconColor, 20));
+    });
+    return button;
+}
+
+QPushButton* makeApplyButton(QWidget* parent) {
+    auto* button = new QPushButton(appText("gamePaths.apply"_msg), parent);
+    followAppPalette(button, [button] {
+        const HalyxThemeData& theme = controlThemeData(button);
+        button->setIcon(halyxIcon(QStringLiteral("check"), theme.colorScheme.primary, 18));
+    });
+    return button;
+}
+
+QLabel* smallLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+CustomPathField::CustomPathField(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setMaximumWidth(config_.maxWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(0);
+    checkbox_ = new QCheckBox(this);
+    checkbox_->setToolTip(config_.checkboxTooltip);
+    row->addWidget(checkbox_, 0, Qt::AlignVCenter);
+
+    // The field and its picker go half-transparent and deaf together while the override is off.
+    auto* editable = new QWidget(this);
+    auto* editableRow = new QHBoxLayout(editable);
+    editableRow->setContentsMargins(0, 0, 0, 0);
+    editableRow->setSpacing(4);
+    auto* fieldColumn = new QVBoxLayout();
+    fieldColumn->setSpacing(2);
+    label_ = smallLabel(config_.label, editable);
+    field_ = new QLineEdit(editable);
+    field_->setToolTip(config_.textFieldTooltip);
+    error_ = new QLabel(editable);
+    styleErrorText(error_, pathWarningColor);
+    fieldColumn->addWidget(label_);
+    fieldColumn->addWidget(field_);
+    fieldColumn->addWidget(error_);
+    editableRow->addLayout(fieldColumn, 1);
+    picker_ = makeFolderButton(editable);
+    editableRow->addWidget(picker_, 0, Qt::AlignVCenter);
+    disable_ = new Disable(editable, config_.useCustomPath, this);
+    row->addWidget(disable_, 1);
+    column->addLayout(row);
+
+    changedRow_ = new QWidget(this);
+    auto* changed = new QHBoxLayout(changedRow_);
+    changed->setContentsMargins(24, 0, 0, 0);
+    apply_ = makeApplyButton(changedRow_);
+    discard_ = new QToolButton(changedRow_);
+    discard_->setAutoRaise(true);
+    discard_->setToolTip(appText("gamePaths.discardChange"_msg));
+    discard_->setIconSize(QSize(20, 20));
+    followAppPalette(discard_, [this] {
+        const HalyxThemeData& theme = controlThemeData(discard_);
+        discard_->setIcon(halyxIcon(QStringLiteral("undo"), theme.colorScheme.primary, 20));
+    });
+    changed->addWidget(apply_);
+    changed->addWidget(discard_);
+    changed->addStretch(1);
+    column->addWidget(changedRow_);
+
+    checkbox_->setChecked(config_.useCustomPath);
+    field_->setText(CustomPathFieldText::initialText(
+        CustomPathFieldState{config_.useCustomPath, config_.defaultPath, config_.customPath, true}));
+
+    connect(checkbox_, &QCheckBox::clicked, this, [this](bool checked) {
+        if (config_.onToggle) config_.onToggle(checked);
+    });
+    connect(field_, &QLineEdit::textEdited, this, &CustomPathField::textEdited);
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (config_.onSubmit) config_.onSubmit(field_->text());
+    });
+    connect(apply_, &QPushButton::clicked, this, [this] {
+        if (config_.onSubmit) config_.onSubmit(field_->text());
+    });
+    connect(discard_, &QToolButton::clicked, this, [this] {
+        const QString saved = config_.customPath.value_or(QString());
+        setText(saved);
+        if (config_.onChange) config_.onChange(saved);
+    });
+    connect(picker_, &QToolButton::clicked, this, &CustomPathField::pick);
+    refresh();
+}
+
+CustomPathField::~CustomPathField() = default;
+
+void CustomPathField::setConfig(Config config) {
+    const bool wasOn = config_.useCustomPath;
+    config_ = std::move(config);
+    if (const std::optional<QString> text = memory_.textAfterChange(
+            wasOn, CustomPathFieldState{config_.useCustomPath, config_.defaultPath, config_.customPath, true})) {
+        setText(*text);
+    }
+    checkbox_->setChecked(config_.useCustomPath);
+    label_->setText(config_.label);
+    refresh();
+}
+
+QString CustomPathField::text() const { return field_->text(); }
+
+bool CustomPathField::isChanged() const {
+    if (!config_.useCustomPath) return false;
+    return normalizedForCompare(field_->text()) !=
+           normalizedForCompare(config_.customPath.value_or(config_.defaultPath));
+}
+
+void CustomPathField::setText(const QString& text) {
+    field_->setText(text);
+    refresh();
+}
+
+void CustomPathField::textEdited(const QString& text) {
+    memory_.typed(text, config_.useCustomPath);
+    if (config_.onChange) config_.onChange(text);
+    refresh();
+}
+
+void CustomPathField::pick() {
+    QString chosen;
+    if (config_.pickFolder) {
+        chosen = filePickers().pickFolder(this, config_.pickerTitle, config_.pickerStartFolder);
+        if (!chosen.isEmpty()) chosen = normalizePath(chosen);
+    } else {
+        chosen = filePickers().pickFile(this, config_.pickerTitle, config_.pickerStartFolder, {});
+    }
+    if (chosen.isEmpty()) return;
+    setText(chosen);
+    memory_.typed(chosen, config_.useCustomPath);
+    if (config_.onChange) config_.onChange(chosen);
+    if (config_.onSubmit) config_.onSubmit(chosen);
+}
+
+void CustomPathField::refresh() {
+    const bool on = config_.useCustomPath;
+    disable_->setChildEnabled(on);
+    field_->setReadOnly(!on);
+    field_->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    picker_->setEnabled(on);
+    const bool showError = on && config_.errorText.has_value();
+    error_->setText(showError ? *config_.errorText : QString());
+    error_->setVisible(showError);
+    styleFieldBorder(field_, showError ? std::optional<QColor>(pathWarningColor) : std::nullopt);
+    changedRow_->setVisible(isChanged());
+}
+
+GamePathsWidget::GamePathsWidget(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container), controller_(container.notifier(gamePathsControllerProvider)) {
+    state_ = container.read(gamePathsControllerProvider);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* gameRow = new QWidget(this);
+    gameRow->setMaximumWidth(rowMaxWidth);
+    auto* gameLayout = new QHBoxLayout(gameRow);
+    gameLayout->setContentsMargins(0, 0, 0, 0);
+    gameLayout->setSpacing(4);
+    auto* gameColumn = new QVBoxLayout();
+    gameColumn->setSpacing(2);
+    gameColumn->addWidget(smallLabel(appText("gamePaths.gameFolder"_msg), gameRow));
+    gameField_ = new QLineEdit(state_.gamePathText, gameRow);
+    gameError_ = new QLabel(appText("gamePaths.gameNotFound"_msg), gameRow);
+    gameColumn->addWidget(gameField_);
+    gameColumn->addWidget(gameError_);
+    gameLayout->addLayout(gameColumn, 1);
+    gamePicker_ = makeFolderButton(gameRow);
+    gameLayout->addWidget(gamePicker_, 0, Qt::AlignVCenter);
+    gameApply_ = makeApplyButton(gameRow);
+    gameLayout->addWidget(gameApply_, 0, Qt::AlignVCenter);
+    column->addWidget(gameRow);
+    followAppPalette(gameError_, [this] {
+        const HalyxThemeData& theme = controlThemeData(gameError_);
+        styleErrorText(gameError_, theme.colorScheme.error);
+        styleFieldBorder(gameField_, state_.gamePathExists ? std::nullopt : std::optional(theme.colorScheme.error));
+    });
+
+    connect(gameField_, &QLineEdit::textChanged, this, &GamePathsWidget::refreshGameApply);
+    connect(gameApply_, &QPushButton::clicked, this,
+            [this] { controller_.updateGameRootFolderPath(gameField_->text()); });
+    connect(gamePicker_, &QToolButton::clicked, this, [this] {
+        const QString chosen = filePickers().pickFolder(this, QString(), QString());
+        if (chosen.isEmpty()) return;
+        gameField_->setText(chosen);
+        controller_.updateGameRootFolderPath(chosen);
+    });
+
+    const auto row = [this](const CustomPathFieldState& state) {
+        CustomPathField::Config config;
+        config.defaultPath = state.defaultPath;
+        config.customPath = state.customPath;
+        config.useCustomPath = state.useCustomPath;
+        if (!state.pathExists) config.errorText = appText("gamePaths.pathMissing"_msg);
+        config.checkboxTooltip = appText("gamePaths.overrideTooltip"_msg);
+        config.maxWidth = rowMaxWidth;
+        config.pickerStartFolder = pickerStartFolder();
+        return config;
+    };
+    const auto launcherConfig = [this, row](const GamePathsSetupState& s) {
+        CustomPathField::Config config = row(s.customExecutablePathState);
+        config.label = appText("gamePaths.launcher"_msg);
+        config.textFieldTooltip = appText("gamePaths.launcherTooltip"_msg);
+        config.pickFolder = false;
+        config.pickerTitle = appText("gamePaths.launcherPicker"_msg);
+        config.onToggle = [this](bool on) { controller_.toggleUseCustomExecutable(on); };
+        config.onChange = [this](const QString& text) { controller_.updateCustomExecutablePath(text); };
+        config.onSubmit = [this](const QString& text) { controller_.submitCustomExecutablePath(text); };
+        return config;
+    };
+    const auto modsConfig = [this, row](const GamePathsSetupState& s) {
+        CustomPathField::Config config = row(s.customModsPathState);
+        config.label = appText("gamePaths.mods"_msg);
+        config.textFieldTooltip = appText("gamePaths.modsTooltip"_msg);
+        config.pickerTitle = appText("gamePaths.modsPicker"_msg);
+        config.onToggle = [this](bool on) { controller_.toggleUseCustomModsPath(on); };
+        config.onChange = [this](const QString& text) { controller_.updateCustomModsPath(text); };
+        config.onSubmit = [this](const QString& text) { controller_.submitCustomModsPath(text); };
+        return config;
+    };
+    const auto savesConfig = [this, row](const GamePathsSetupState& s) {
+        CustomPathField::Config config = row(s.customSavesPathState);
+        config.label = appText("gamePaths.saves"_msg);
+        config.textFieldTooltip = appText("gamePaths.savesTooltip"_msg);
+        config.pickerTitle = appText("gamePaths.savesPicker"_msg);
+        config.onToggle = [this](bool on) { controller_.toggleUseCustomSavesPath(on); };
+        config.onChange = [this](const QString& text) { controller_.updateCustomSavesPath(text); };
+        config.onSubmit = [this](const QString& text) { controller_.submitCustomSavesPath(text); };
+        return config;
+    };
+    const auto coreConfig = [this, row](const GamePathsSetupState& s) {
+        CustomPathField::Config config = row(s.customCorePathState);
+        config.label = appText("gamePaths.core"_msg);
+        config.textFieldTooltip = appText("gamePaths.coreTooltip"_msg);
+        config.pickerTitle = appText("gamePaths.corePicker"_msg);
+        config.onToggle = [this](bool on) { controller_.toggleUseCustomCorePath(on); };
+        config.onChange = [this](const QString& text) { controller_.updateCustomCorePath(text); };
+        config.onSubmit = [this](const QString& text) { controller_.submitCustomCorePath(text); };
+        return config;
+    };
+
+    column->addSpacing(24);
+    launcher_ = new CustomPathField(launcherConfig(state_), this);
+    // The launch panel asks the settings page to flash this row when the launcher is missing.
+    column->addWidget(new Highlightable(container, QStringLiteral("settings.starsectorLauncher"), launcher_, 8, this));
+    column->addSpacing(16);
+    mods_ = new CustomPathField(modsConfig(state_), this);
+    column->addWidget(mods_);
+    column->addSpacing(16);
+    saves_ = new CustomPathField(savesConfig(state_), this);
+    column->addWidget(saves_);
+    column->addSpacing(16);
+    core_ = new CustomPathField(coreConfig(state_), this);
+    column->addWidget(core_);
+
+    auto* note = new QLabel(appText("gamePaths.note"_msg), this);
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    QFont noteFont = note->font();
+    noteFont.setItalic(true);
+    noteFont.setPointSizeF(noteFont.pointSizeF() * 0.85);
+    note->setFont(noteFont);
+    note->setContentsMargins(48, 16, 0, 0);
+    column->addWidget(note);
+    column->addStretch(1);
+
+    show(state_);
+    container.listen(
+        gamePathsControllerProvider, this,
+        [this, launcherConfig, modsConfig, savesConfig, coreConfig](const GamePathsSetupState& state) {
+            state_ = state;
+            launcher_->setConfig(launcherConfig(state));
+            mods_->setConfig(modsConfig(state));
+            saves_->setConfig(savesConfig(state));
+            core_->setConfig(coreConfig(state));
+            show(state);
+        });
+}
+
+GamePathsWidget::~GamePathsWidget() = default;
+
+void GamePathsWidget::show(const GamePathsSetupState& state) {
+    gameError_->setVisible(!state.gamePathExists);
+    styleFieldBorder(gameField_, state.gamePathExists
+                                     ? std::nullopt
+                                     : std::optional(controlThemeData(this).colorScheme.error));
+    refreshGameApply();
+}
+
+void GamePathsWidget::refreshGameApply() { gameApply_->setVisible(gameField_->text() != state_.gamePathText); }
+
+QString GamePathsWidget::pickerStartFolder() const {
+    const std::optional<QString> game = container_.read(appSettings).gameDir;
+    if (game && !game->isEmpty()) return *game;
+    return defaultGamePath().value_or(QString());
+}

@@ -20,10 +20,15 @@ void galleryWriteFile(const QString& path, const QByteArray& content) {
     if (file.open(QIODevice::WriteOnly)) file.write(content);
 }
 
+QTemporaryDir& galleryFolder() {
+    static QTemporaryDir folder;
+    return folder;
+}
+
 }  // namespace
 
-QWidget* buildGamePathsSection(const GalleryOptions& options) {
-    static QTemporaryDir folder;
+void prepareGamePathsSection() {
+    const QTemporaryDir& folder = galleryFolder();
     const QString game = folder.path() + QStringLiteral("/Starsector");
     galleryWriteFile(game + QStringLiteral("/starsector.sh"), "#!/bin/sh\n");
     QDir().mkpath(game + QStringLiteral("/mods"));
@@ -39,6 +44,6 @@ QWidget* buildGamePathsSection(const GalleryOptions& options) {
     settings.useCustomSavesPath = true;
     settings.customSavesPath = folder.path() + QStringLiteral("/old saves");
     SettingsFileManager(config).writeSync(settings);
-
-    return new GamePathsWidget(*options.container);
 }
+
+QWidget* buildGamePathsSection(const GalleryOptions& options) { return new GamePathsWidget(*options.container); }

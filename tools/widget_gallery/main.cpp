@@ -22,6 +22,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    prepareGamePathsSection();
     QCommandLineParser parser;
     const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("Theme id."), QStringLiteral("id"));
     const QCommandLineOption menuOption(QStringLiteral("open-menu"), QStringLiteral("Open the menu and a submenu."));

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Error borders and texts of the path rows: a missing override path is a warning, not a fault.
@@ -59,12 +61,20 @@ QPushButton* makeApplyButton(QWidget* parent) {
     return button;
 }
 
+// The theme may size its font in pixels or in points.
+QFont smallerFont(QFont font) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * 0.85)));
+    }
+    return font;
+}
+
 QLabel* smallLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
+    label->setFont(smallerFont(label->font()));
     return label;
 }
 
@@ -316,9 +326,8 @@ GamePathsWidget::GamePathsWidget(ProviderContainer& container, QWidget* parent)
     auto* note = new QLabel(appText("gamePaths.note"_msg), this);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
-    QFont noteFont = note->font();
+    QFont noteFont = smallerFont(note->font());
     noteFont.setItalic(true);
-    noteFont.setPointSizeF(noteFont.pointSizeF() * 0.85);
     note->setFont(noteFont);
     note->setContentsMargins(48, 16, 0, 0);
     column->addWidget(note);

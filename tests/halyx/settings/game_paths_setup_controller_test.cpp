@@ -1,9 +1,6 @@
 #include "halyx/settings/game_paths_setup_controller.h"
 
-#include "halyx/settings/app_settings_notifier.h"
-#include "halyx/settings/settings_test_support.h"
-#include "utils/files/file_path.h"
-#include "utils/platform/fake_platform.h"
+#include "halyx/settings/game_paths_test_support.h"
 
 #include <QDir>
 #include <QPromise>
@@ -20,29 +17,14 @@ inline void PrintTo(const CustomPathFieldState& state, std::ostream* out) { *out
 
 namespace {
 
-class GamePathsSetupControllerTest : public SettingsFolderTest {
+class GamePathsSetupControllerTest : public GamePathsTestBase {
 protected:
-    // A Linux-layout game folder: the launcher script beside the core data.
-    QString pathsGameFolder(const QString& name) {
-        writeFile(name + QStringLiteral("/starsector.sh"), "#!/bin/sh\n");
-        QDir().mkpath(path(name + QStringLiteral("/mods")));
-        return normalizePath(path(name));
-    }
     QString pathsFolder(const QString& name) {
         QDir().mkpath(path(name));
         return path(name);
     }
-    void pathsStore(const std::function<void(Settings&)>& change) {
-        Settings settings;
-        change(settings);
-        SettingsFileManager(configFolder()).writeSync(settings);
-    }
-    Settings settings() { return container.read(appSettings); }
     GamePathsSetupController& controller() { return container.notifier(gamePathsControllerProvider); }
     GamePathsSetupState state() { return container.read(gamePathsControllerProvider); }
-
-    FakePlatformScope platform;
-    ProviderContainer container;
 };
 
 TEST_F(GamePathsSetupControllerTest, TheStateIsDerivedFromTheSettings) {

@@ -78,6 +78,56 @@ QLabel* smallLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// What differs between the four overridable paths.
+struct PathRow {
+    MessageId label;
+    MessageId textFieldTooltip;
+    MessageId pickerTitle;
+    bool pickFolder;
+    CustomPathFieldState GamePathsSetupState::*state;
+    void (GamePathsSetupController::*toggle)(bool);
+    void (GamePathsSetupController::*update)(const QString&);
+    void (GamePathsSetupController::*submit)(const QString&);
+};
+
+using Paths = GamePathsSetupController;
+using PathsState = GamePathsSetupState;
+
+const PathRow launcherRow{"gamePaths.launcher"_msg,         "gamePaths.launcherTooltip"_msg,
+                          "gamePaths.launcherPicker"_msg,   false,
+                          &PathsState::customExecutablePathState, &Paths::toggleUseCustomExecutable,
+                          &Paths::updateCustomExecutablePath, &Paths::submitCustomExecutablePath};
+const PathRow modsRow{"gamePaths.mods"_msg,          "gamePaths.modsTooltip"_msg,      "gamePaths.modsPicker"_msg,
+                      true,                          &PathsState::customModsPathState, &Paths::toggleUseCustomModsPath,
+                      &Paths::updateCustomModsPath,  &Paths::submitCustomModsPath};
+const PathRow savesRow{"gamePaths.saves"_msg,         "gamePaths.savesTooltip"_msg,      "gamePaths.savesPicker"_msg,
+                       true,                          &PathsState::customSavesPathState, &Paths::toggleUseCustomSavesPath,
+                       &Paths::updateCustomSavesPath, &Paths::submitCustomSavesPath};
+const PathRow coreRow{"gamePaths.core"_msg,          "gamePaths.coreTooltip"_msg,      "gamePaths.corePicker"_msg,
+                      true,                          &PathsState::customCorePathState, &Paths::toggleUseCustomCorePath,
+                      &Paths::updateCustomCorePath,  &Paths::submitCustomCorePath};
+
+CustomPathField::Config pathRowConfig(const PathRow& row, const GamePathsSetupState& state,
+                                      GamePathsSetupController& controller, const QString& pickerStartFolder) {
+    const CustomPathFieldState& path = state.*row.state;
+    CustomPathField::Config config;
+    config.label = appText(row.label);
+    config.defaultPath = path.defaultPath;
+    config.customPath = path.customPath;
+    config.useCustomPath = path.useCustomPath;
+    if (!path.pathExists) config.errorText = appText("gamePaths.pathMissing"_msg);
+    config.checkboxTooltip = appText("gamePaths.overrideTooltip"_msg);
+    config.textFieldTooltip = appText(row.textFieldTooltip);
+    config.maxWidth = rowMaxWidth;
+    config.pickFolder = row.pickFolder;
+    config.pickerStartFolder = pickerStartFolder;
+    config.pickerTitle = appText(row.pickerTitle);
+    config.onToggle = [&controller, toggle = row.toggle](bool on) { (controller.*toggle)(on); };
+    config.onChange = [&controller, update = row.update](const QString& text) { (controller.*update)(text); };
+    config.onSubmit = [&controller, submit = row.submit](const QString& text) { (controller.*submit)(text); };
+    return config;
+}
+
 }  // namespace
 
 CustomPathField::CustomPathField(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
@@ -256,73 +306,19 @@ GamePathsWidget::GamePathsWidget(ProviderContainer& container, QWidget* parent)
         controller_.updateGameRootFolderPath(chosen);
     });
 
-    const auto row = [this](const CustomPathFieldState& state) {
-        CustomPathField::Config config;
-        config.defaultPath = state.defaultPath;
-        config.customPath = state.customPath;
-        config.useCustomPath = state.useCustomPath;
-        if (!state.pathExists) config.errorText = appText("gamePaths.pathMissing"_msg);
-        config.checkboxTooltip = appText("gamePaths.overrideTooltip"_msg);
-        config.maxWidth = rowMaxWidth;
-        config.pickerStartFolder = pickerStartFolder();
-        return config;
-    };
-    const auto launcherConfig = [this, row](const GamePathsSetupState& s) {
-        CustomPathField::Config config = row(s.customExecutablePathState);
-        config.label = appText("gamePaths.launcher"_msg);
-        config.textFieldTooltip = appText("gamePaths.launcherTooltip"_msg);
-        config.pickFolder = false;
-        config.pickerTitle = appText("gamePaths.launcherPicker"_msg);
-        config.onToggle = [this](bool on) { controller_.toggleUseCustomExecutable(on); };
-        config.onChange = [this](const QString& text) { controller_.updateCustomExecutablePath(text); };
-        config.onSubmit = [this](const QString& text) { controller_.submitCustomExecutablePath(text); };
-        return config;
-    };
-    const auto modsConfig = [this, row](const GamePathsSetupState& s) {
-        CustomPathField::Config config = row(s.customModsPathState);
-        config.label = appText("gamePaths.mods"_msg);
-        config.textFieldTooltip = appText("gamePaths.modsTooltip"_msg);
-        config.pickerTitle = appText("gamePaths.modsPicker"_msg);
-        config.onToggle = [this](bool on) { controller_.toggleUseCustomModsPath(on); };
-        config.onChange = [this](const QString& text) { controller_.updateCustomModsPath(text); };
-        config.onSubmit = [this](const QString& text) { controller_.submitCustomModsPath(text); };
-        return config;
-    };
-    const auto savesConfig = [this, row](const GamePathsSetupState& s) {
-        CustomPathField::Config config = row(s.customSavesPathState);
-        config.label = appText("gamePaths.saves"_msg);
-        config.textFieldTooltip = appText("gamePaths.savesTooltip"_msg);
-        config.pickerTitle = appText("gamePaths.savesPicker"_msg);
-        config.onToggle = [this](bool on) { controller_.toggleUseCustomSavesPath(on); };
-        config.onChange = [this](const QString& text) { controller_.updateCustomSavesPath(text); };
-        config.onSubmit = [this](const QString& text) { controller_.submitCustomSavesPath(text); };
-        return config;
-    };
-    const auto coreConfig = [this, row](const GamePathsSetupState& s) {
-        CustomPathField::Config config = row(s.customCorePathState);
-        config.label = appText("gamePaths.core"_msg);
-        config.textFieldTooltip = appText("gamePaths.coreTooltip"_msg);
-        config.pickerTitle = appText("gamePaths.corePicker"_msg);
-        config.onToggle = [this](bool on) { controller_.toggleUseCustomCorePath(on); };
-        config.onChange = [this](const QString& text) { controller_.updateCustomCorePath(text); };
-        config.onSubmit = [this](const QString& text) { controller_.submitCustomCorePath(text); };
-        return config;
-    };
-
     column->addSpacing(24);
-    launcher_ = new CustomPathField(launcherConfig(state_), this);
+    launcher_ = new CustomPathField(pathRowConfig(launcherRow, state_, controller_, pickerStartFolder()), this);
     // The launch panel asks the settings page to flash this row when the launcher is missing.
     column->addWidget(new Highlightable(container, QStringLiteral("settings.starsectorLauncher"), launcher_, 8, this));
     column->addSpacing(16);
-    mods_ = new CustomPathField(modsConfig(state_), this);
+    mods_ = new CustomPathField(pathRowConfig(modsRow, state_, controller_, pickerStartFolder()), this);
     column->addWidget(mods_);
     column->addSpacing(16);
-    saves_ = new CustomPathField(savesConfig(state_), this);
+    saves_ = new CustomPathField(pathRowConfig(savesRow, state_, controller_, pickerStartFolder()), this);
     column->addWidget(saves_);
     column->addSpacing(16);
-    core_ = new CustomPathField(coreConfig(state_), this);
+    core_ = new CustomPathField(pathRowConfig(coreRow, state_, controller_, pickerStartFolder()), this);
     column->addWidget(core_);
-
     auto* note = new QLabel(appText("gamePaths.note"_msg), this);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
@@ -336,17 +332,18 @@ GamePathsWidget::GamePathsWidget(ProviderContainer& container, QWidget* parent)
     show(state_);
     container.listen(
         gamePathsControllerProvider, this,
-        [this, launcherConfig, modsConfig, savesConfig, coreConfig](const GamePathsSetupState& state) {
+        [this](const GamePathsSetupState& state) {
             state_ = state;
-            launcher_->setConfig(launcherConfig(state));
-            mods_->setConfig(modsConfig(state));
-            saves_->setConfig(savesConfig(state));
-            core_->setConfig(coreConfig(state));
+            launcher_->setConfig(pathRowConfig(launcherRow, state, controller_, pickerStartFolder()));
+            mods_->setConfig(pathRowConfig(modsRow, state, controller_, pickerStartFolder()));
+            saves_->setConfig(pathRowConfig(savesRow, state, controller_, pickerStartFolder()));
+            core_->setConfig(pathRowConfig(coreRow, state, controller_, pickerStartFolder()));
             show(state);
         });
 }
 
 GamePathsWidget::~GamePathsWidget() = default;
+
 
 void GamePathsWidget::show(const GamePathsSetupState& state) {
     gameError_->setVisible(!state.gamePathExists);

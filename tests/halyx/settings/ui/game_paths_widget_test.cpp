@@ -1,9 +1,6 @@
 #include "halyx/settings/ui/game_paths_widget.h"
 
-#include "halyx/settings/app_settings_notifier.h"
-#include "halyx/settings/settings_test_support.h"
-#include "utils/files/file_path.h"
-#include "utils/platform/fake_platform.h"
+#include "halyx/settings/game_paths_test_support.h"
 #include "widgets/dialogs/file_pickers.h"
 
 #include <QCheckBox>
@@ -47,26 +44,11 @@ void pathsType(QLineEdit* field, const QString& text) {
     QCoreApplication::sendEvent(field, &press);
 }
 
-class GamePathsWidgetTest : public SettingsFolderTest {
-protected:
-    QString pathsWidgetGame(const QString& name) {
-        writeFile(name + QStringLiteral("/starsector.sh"), "#!/bin/sh\n");
-        return normalizePath(path(name));
-    }
-    void pathsWidgetStore(const std::function<void(Settings&)>& change) {
-        Settings settings;
-        change(settings);
-        SettingsFileManager(configFolder()).writeSync(settings);
-    }
-    Settings settings() { return container.read(appSettings); }
-
-    FakePlatformScope platform;
-    ProviderContainer container;
-};
+class GamePathsWidgetTest : public GamePathsTestBase {};
 
 TEST_F(GamePathsWidgetTest, AnOverrideSwitchedOffAndOnRestoresTheLastTypedText) {
-    const QString game = pathsWidgetGame(QStringLiteral("game"));
-    pathsWidgetStore([&](Settings& s) {
+    const QString game = pathsGameFolder(QStringLiteral("game"));
+    pathsStore([&](Settings& s) {
         s.gameDir = game;
         s.customSavesPath = QStringLiteral("/saved/saves");
     });
@@ -100,8 +82,8 @@ TEST_F(GamePathsWidgetTest, AnOverrideSwitchedOffAndOnRestoresTheLastTypedText) 
 }
 
 TEST_F(GamePathsWidgetTest, ALauncherPathNamingAFolderShowsPathDoesNotExist) {
-    const QString game = pathsWidgetGame(QStringLiteral("game"));
-    pathsWidgetStore([&](Settings& s) { s.gameDir = game; });
+    const QString game = pathsGameFolder(QStringLiteral("game"));
+    pathsStore([&](Settings& s) { s.gameDir = game; });
     GamePathsWidget widget(container);
     CustomPathField* launcher = widget.launcherField();
     EXPECT_FALSE(launcher->errorLabel()->isVisibleTo(&widget));
@@ -117,8 +99,8 @@ TEST_F(GamePathsWidgetTest, ALauncherPathNamingAFolderShowsPathDoesNotExist) {
 }
 
 TEST_F(GamePathsWidgetTest, AFolderCheckShowsTheWarningOfTheMissingModsFolder) {
-    const QString game = pathsWidgetGame(QStringLiteral("game"));
-    pathsWidgetStore([&](Settings& s) {
+    const QString game = pathsGameFolder(QStringLiteral("game"));
+    pathsStore([&](Settings& s) {
         s.gameDir = game;
         s.modsDir = game;
         s.hasCustomModsDir = true;
@@ -131,9 +113,9 @@ TEST_F(GamePathsWidgetTest, AFolderCheckShowsTheWarningOfTheMissingModsFolder) {
 }
 
 TEST_F(GamePathsWidgetTest, AGameFolderPickedIsShownAndSavedWithoutApply) {
-    const QString gameA = pathsWidgetGame(QStringLiteral("gameA"));
-    const QString gameB = pathsWidgetGame(QStringLiteral("gameB"));
-    pathsWidgetStore([&](Settings& s) { s.gameDir = gameA; });
+    const QString gameA = pathsGameFolder(QStringLiteral("gameA"));
+    const QString gameB = pathsGameFolder(QStringLiteral("gameB"));
+    pathsStore([&](Settings& s) { s.gameDir = gameA; });
     GamePathsWidget widget(container);
     EXPECT_EQ(widget.gameFolderField()->text(), gameA);
     EXPECT_FALSE(widget.gameFolderApply()->isVisibleTo(&widget));
@@ -160,8 +142,8 @@ TEST_F(GamePathsWidgetTest, AGameFolderPickedIsShownAndSavedWithoutApply) {
 }
 
 TEST_F(GamePathsWidgetTest, APickedModsFolderIsSubmittedAndThePickerStartsInTheGameFolder) {
-    const QString game = pathsWidgetGame(QStringLiteral("game"));
-    pathsWidgetStore([&](Settings& s) {
+    const QString game = pathsGameFolder(QStringLiteral("game"));
+    pathsStore([&](Settings& s) {
         s.gameDir = game;
         s.hasCustomModsDir = true;
     });

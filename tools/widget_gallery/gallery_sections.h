@@ -20,6 +20,10 @@ QWidget* buildTooltipSection(const GalleryOptions& options);
 QWidget* buildControlSection(const GalleryOptions& options);
 QWidget* buildLayoutSection(const GalleryOptions& options);
 QWidget* buildIconSection(const GalleryOptions& options);
+QWidget* buildGamePathsSection(const GalleryOptions& options);
+// Points the gallery's configuration folder at a temporary folder holding a made-up game; before
+// anything reads that folder.
+void prepareGamePathsSection();
 
 // The delete confirmation over a few made-up mods, shown alone (--delete-dialog).
 QDialog* buildDeleteModFoldersDialog();

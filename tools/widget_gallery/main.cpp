@@ -24,6 +24,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    prepareGamePathsSection();
     QCommandLineParser parser;
     const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("Theme id."), QStringLiteral("id"));
     const QCommandLineOption menuOption(QStringLiteral("open-menu"), QStringLiteral("Open the menu and a submenu."));
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
     auto* grid = new QGridLayout(content);
     const std::pair<const char*, QWidget* (*)(const GalleryOptions&)> sections[] = {
         {"Menus", buildMenuSection},       {"Tooltips", buildTooltipSection}, {"Controls", buildControlSection},
-        {"Layout and editing", buildLayoutSection}, {"Icons", buildIconSection},
+        {"Layout and editing", buildLayoutSection}, {"Game paths", buildGamePathsSection},
+        {"Icons", buildIconSection},
     };
     int index = 0;
     for (const auto& [title, build] : sections) {

@@ -60,6 +60,7 @@ constexpr IconRow iconRows[] = {
     {"open-in-new", Kind::material, "open_in_new"},
     {"help-outline", Kind::material, "help_outline"},
     {"link", Kind::material, "link"},
+    {"undo", Kind::material, "undo"},
 
     {"assets/images/brannix/icon.png", Kind::material, "receipt_long"},
     {"assets/images/icon-castigator.svg", Kind::drawing, ":/icons/castigator.svg"},

@@ -5,6 +5,7 @@
 
 class ProviderContainer;
 class QDialog;
+class QString;
 class QWidget;
 
 struct GalleryOptions {
@@ -25,5 +26,8 @@ QWidget* buildGamePathsSection(const GalleryOptions& options);
 // anything reads that folder.
 void prepareGamePathsSection();
 
-// The delete confirmation over a few made-up mods, shown alone (--delete-dialog).
+// The delete confirmation over a few made-up mods.
 QDialog* buildDeleteModFoldersDialog();
+// Opens one of the gallery's dialogs over `window`: delete, force, force-one, changelog or
+// debug; false for another name.
+bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidget* window);

@@ -1,4 +1,5 @@
-// halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip] [--delete-dialog]
+// halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
+//                      [--dialog delete|force|force-one|changelog|debug]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -30,9 +31,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption menuOption(QStringLiteral("open-menu"), QStringLiteral("Open the menu and a submenu."));
     const QCommandLineOption tooltipOption(QStringLiteral("show-tooltip"), QStringLiteral("Show a tooltip."));
     const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("en or zh."), QStringLiteral("code"));
-    const QCommandLineOption deleteDialogOption(QStringLiteral("delete-dialog"),
-                                                QStringLiteral("Show the delete confirmation alone."));
-    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, deleteDialogOption});
+    const QCommandLineOption dialogOption(QStringLiteral("dialog"),
+                                          QStringLiteral("Show one dialog alone: delete, force, force-one, changelog or debug."),
+                                          QStringLiteral("name"));
+    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -46,9 +48,12 @@ int main(int argc, char** argv) {
     options.openMenu = parser.isSet(menuOption);
     options.showTooltip = parser.isSet(tooltipOption);
 
-    if (parser.isSet(deleteDialogOption)) {
-        std::unique_ptr<QDialog> dialog(buildDeleteModFoldersDialog());
-        dialog->show();
+    if (parser.isSet(dialogOption)) {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
+        window.resize(1100, 1000);
+        window.show();
+        if (!showGalleryDialog(parser.value(dialogOption), container, &window)) parser.showHelp(2);
         return app.exec();
     }
 

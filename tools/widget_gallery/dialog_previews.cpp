@@ -1,25 +1,20 @@
-// halyx_dialog_preview --show force|force-one|changelog|debug [--theme <id>] [--language en|zh]
-// One shared dialog over an empty window, with sample mods and a sample changelog served from
-// 127.0.0.1. Its settings live in a temporary folder.
+// The gallery's dialogs, each shown alone over an empty window (--dialog <name>), with sample
+// mods and a sample changelog served from 127.0.0.1.
+
+#include "gallery_sections.h"
 
 #include "halyx/changelog/changelog_notifier.h"
 #include "halyx/changelog/ui/changelog_dialog.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
-#include "l10n/app_localizations.h"
 #include "mod_manager/ui/debug_info_view.h"
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
-#include "themes/theme_conversion.h"
-#include "themes/theme_loading.h"
-#include "utils/constants.h"
 #include "utils/state/provider_container.h"
-#include "widgets/theme_applier.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
+#include <QDialog>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
+#include <QWidget>
 
 namespace {
 
@@ -41,71 +36,58 @@ ModVariant previewVariant(const QString& id, const QString& name, const QString&
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption showOption(QStringLiteral("show"), QStringLiteral("force, force-one, changelog or debug."),
-                                        QStringLiteral("dialog"));
-    const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("Theme id."), QStringLiteral("id"));
-    const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("en or zh."), QStringLiteral("code"));
-    parser.addOptions({showOption, themeOption, languageOption});
-    parser.process(app);
-    SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
-                                                                                                   : QLocale::English));
-    const ThemeMap themes = loadBuiltInThemes();
-    applyThemeToApplication(convertToThemeData(themeOrFallback(themes, parser.value(themeOption))));
-
-    QTemporaryDir config;
-    Constants::setConfigDataFolderPath(config.path());
-    ProviderContainer container;
+bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidget* window) {
+    if (name == QLatin1String("delete")) {
+        QDialog* dialog = buildDeleteModFoldersDialog();
+        dialog->setParent(window, dialog->windowFlags());
+        dialog->open();
+        return true;
+    }
     container.notifier(appSettings).update([](const Settings& settings) {
         Settings changed = settings;
         changed.lastStarsectorVersion = QStringLiteral("0.98a-RC8");
         return changed;
     });
 
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
+    auto* server = new QTcpServer(window);
+    server->listen(QHostAddress::LocalHost);
+    QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                 const bool releases = socket->readAll().contains("/releases");
                 const QByteArray body = releases ? QByteArray("[]") : sampleChangelog;
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: " +
                               QByteArray(releases ? "application/json" : "text/plain; charset=utf-8") +
-                              "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                              "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                              "\r\n\r\n" + body);
                 socket->disconnectFromHost();
             });
         }
     });
-    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server->serverPort());
     container.notifier(changelogSourceProvider).set({base + QStringLiteral("releases"), base + QStringLiteral("raw/")});
-
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Halyx dialog preview"));
-    window.resize(1100, 1000);
-    window.show();
 
     const ModVariant lazy = previewVariant(QStringLiteral("lw_lazylib"), QStringLiteral("LazyLib"), QStringLiteral("2.8b"),
                                            QStringLiteral("0.97a-RC11"));
     const ModVariant portraits = previewVariant(QStringLiteral("portraits"), QStringLiteral("Portrait Pack <Extra>"),
                                                 QStringLiteral("1.2"), QStringLiteral("0.95.1a"));
-    const QString shown = parser.value(showOption);
-    if (shown == QLatin1String("changelog")) {
-        showHalyxChangelogDialog(container, &window, Version::parse(QStringLiteral("1.7.0")));
-    } else if (shown == QLatin1String("debug")) {
+    if (name == QLatin1String("changelog")) {
+        showHalyxChangelogDialog(container, window, Version::parse(QStringLiteral("1.7.0")));
+    } else if (name == QLatin1String("debug")) {
         ModVariant older = lazy;
         older.modInfo.version = Version::parse(QStringLiteral("2.7"));
-        showDebugViewDialog(container, &window, Mod(lazy.modInfo.id, true, {older, lazy}));
-    } else {
-        const bool one = shown == QLatin1String("force-one");
+        showDebugViewDialog(container, window, Mod(lazy.modInfo.id, true, {older, lazy}));
+    } else if (name == QLatin1String("force") || name == QLatin1String("force-one")) {
+        const bool one = name == QLatin1String("force-one");
         auto* dialog = new ForceGameVersionWarningDialog(
             container, one ? std::optional<ModVariant>(portraits) : std::nullopt,
             one ? std::nullopt
                 : std::optional<QList<Mod>>(QList<Mod>{Mod(lazy.modInfo.id, true, {lazy}),
                                                        Mod(portraits.modInfo.id, true, {portraits})}),
-            &window);
+            window);
         dialog->open();
+    } else {
+        return false;
     }
-    return app.exec();
+    return true;
 }

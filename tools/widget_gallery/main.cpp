@@ -4,6 +4,8 @@
 
 #include "gallery_sections.h"
 
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings.h"
 #include "l10n/app_localizations.h"
 #include "themes/theme_conversion.h"
 #include "themes/theme_loading.h"
@@ -43,6 +45,14 @@ int main(int argc, char** argv) {
     applyThemeToApplication(convertToThemeData(themeOrFallback(themes, parser.value(themeOption))));
 
     ProviderContainer container;
+    // Widgets that read the theme from the container see the gallery's theme too (its settings
+    // live in the gallery's temporary folder).
+    const QString chosenTheme = themeOrFallback(themes, parser.value(themeOption)).id;
+    container.notifier(appSettings).update([chosenTheme](const Settings& settings) {
+        Settings changed = settings;
+        changed.themeKey = chosenTheme;
+        return changed;
+    });
     GalleryOptions options;
     options.container = &container;
     options.openMenu = parser.isSet(menuOption);
@@ -70,15 +80,24 @@ int main(int argc, char** argv) {
         {"Layout and editing", buildLayoutSection}, {"Game paths", buildGamePathsSection},
         {"Icons", buildIconSection},
     };
-    int index = 0;
+    // Two sections a row; the icons, a wide table, take a row of their own.
+    int row = 0;
+    int column = 0;
     for (const auto& [title, build] : sections) {
         auto* box = new QGroupBox(QString::fromLatin1(title));
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->addWidget(build(options));
-        // The last section, alone on its row, takes the whole width.
-        const bool alone = index == static_cast<int>(std::size(sections)) - 1 && index % 2 == 0;
-        grid->addWidget(box, index / 2, index % 2, 1, alone ? 2 : 1);
-        ++index;
+        const bool wide = build == buildIconSection;
+        if (wide && column != 0) {
+            ++row;
+            column = 0;
+        }
+        grid->addWidget(box, row, column, 1, wide ? 2 : 1);
+        column = wide ? 2 : column + 1;
+        if (column == 2) {
+            ++row;
+            column = 0;
+        }
     }
     scroll->setWidget(content);
     // As large as the content wants, within the screen: scrolled only on a small screen.

@@ -8,7 +8,7 @@ namespace {
 
 class DownloadListBatchDownload final : public BatchDownload {
 public:
-    DownloadListBatchDownload(HalyxDownloadManager* manager, std::weak_ptr<const char> alive, Download entry)
+    DownloadListBatchDownload(HalyxDownloadManager* manager, LifetimeToken alive, Download entry)
         : manager_(manager), alive_(std::move(alive)), entry_(std::move(entry)) {}
 
     QString address() const override { return entry_.url; }
@@ -37,7 +37,7 @@ private:
     }
 
     HalyxDownloadManager* manager_;
-    std::weak_ptr<const char> alive_;
+    LifetimeToken alive_;
     Download entry_;
     std::exception_ptr error_;
 };
@@ -68,5 +68,5 @@ void HalyxDownloadManager::updateDownload(const Download& download) {
 }
 
 std::shared_ptr<BatchDownload> HalyxDownloadManager::batchDownloadFor(const Download& entry) {
-    return std::make_shared<DownloadListBatchDownload>(this, alive_, entry);
+    return std::make_shared<DownloadListBatchDownload>(this, lifetimeToken(), entry);
 }

@@ -28,9 +28,6 @@ public:
     // What the batch installer reports an entry's installation through: it lands in the
     // entry of this list (nothing once the entry or the list is gone).
     std::shared_ptr<BatchDownload> batchDownloadFor(const Download& entry);
-
-private:
-    std::shared_ptr<const char> alive_ = std::make_shared<char>(0);
 };
 
 extern const NotifierProvider<HalyxDownloadManager> downloadManager;

@@ -642,6 +642,22 @@ private:
 
 // Base of synchronous notifiers: build() gives the value from what it watches; operations
 // replace it with setState(). One object per container, kept for the whole run.
+// Tells work that may outlive its notifier (a detached coroutine, a timer, a listener) whether
+// the notifier is still there: such work keeps a copy and asks before it touches the notifier
+// again. A copy never keeps the notifier alive.
+class LifetimeToken {
+public:
+    bool expired() const { return token_.expired(); }
+
+private:
+    template <class T>
+    friend class Notifier;
+    template <class T>
+    friend class AsyncNotifier;
+    explicit LifetimeToken(std::weak_ptr<const void> token) : token_(std::move(token)) {}
+    std::weak_ptr<const void> token_;
+};
+
 template <class T>
 class Notifier {
 public:
@@ -655,10 +671,13 @@ public:
 
 protected:
     ProviderContainer& container() const { return node_->container(); }
+    // Expires before any part of this notifier goes, its own members included.
+    LifetimeToken lifetimeToken() const { return LifetimeToken(alive_); }
 
 private:
     template <class N>
     friend class NotifierNode;
+    std::shared_ptr<const char> alive_ = std::make_shared<char>(0);
     ValueNode<T>* node_ = nullptr;
     std::function<void(T)> setter_;
 };
@@ -686,6 +705,8 @@ public:
             };
         }
     }
+    // Work the notifier left running sees it gone before any of its members goes.
+    ~NotifierNode() override { static_cast<Notifier<T>&>(*notifier_).alive_.reset(); }
     N& notifierObject() { return *notifier_; }
 
 protected:
@@ -709,14 +730,15 @@ private:
     std::unique_ptr<N> notifier_;
 };
 
-template <class N>
-class NotifierProvider final : public ProviderBase {
+// What both kinds of notifier providers share: a factory for the notifier and a node over it.
+template <class N, class Node, class Value>
+class NotifierProviderOf : public ProviderBase {
 public:
     using NotifierType = N;
-    using ValueType = typename N::StateType;
-    using NodeType = NotifierNode<N>;
+    using ValueType = Value;
+    using NodeType = Node;
 
-    explicit NotifierProvider(QString name, std::function<std::unique_ptr<N>()> create = [] {
+    explicit NotifierProviderOf(QString name, std::function<std::unique_ptr<N>()> create = [] {
         return std::make_unique<N>();
     })
         : ProviderBase(std::move(name)), create_(std::move(create)) {}
@@ -730,18 +752,10 @@ private:
     std::function<std::unique_ptr<N>()> create_;
 };
 
-// Tells work that may outlive its notifier (a detached coroutine, a timer, a listener) whether
-// the notifier is still there: such work keeps a copy and asks before it touches the notifier
-// again. A copy never keeps the notifier alive.
-class LifetimeToken {
+template <class N>
+class NotifierProvider final : public NotifierProviderOf<N, NotifierNode<N>, typename N::StateType> {
 public:
-    bool expired() const { return token_.expired(); }
-
-private:
-    template <class T>
-    friend class AsyncNotifier;
-    explicit LifetimeToken(std::weak_ptr<const void> token) : token_(std::move(token)) {}
-    std::weak_ptr<const void> token_;
+    using NotifierProviderOf<N, NotifierNode<N>, typename N::StateType>::NotifierProviderOf;
 };
 
 // Base of asynchronous notifiers: build() is a task; the value is an AsyncValue.
@@ -850,25 +864,11 @@ private:
 };
 
 template <class N>
-class AsyncNotifierProvider final : public ProviderBase {
+class AsyncNotifierProvider final
+    : public NotifierProviderOf<N, AsyncNotifierNode<N>, AsyncValue<typename N::DataType>> {
 public:
-    using NotifierType = N;
     using DataType = typename N::DataType;
-    using ValueType = AsyncValue<DataType>;
-    using NodeType = AsyncNotifierNode<N>;
-
-    explicit AsyncNotifierProvider(QString name, std::function<std::unique_ptr<N>()> create = [] {
-        return std::make_unique<N>();
-    })
-        : ProviderBase(std::move(name)), create_(std::move(create)) {}
-
-    std::unique_ptr<N> create() const { return create_(); }
-    std::shared_ptr<ProviderNode> createNode(ProviderContainer& container) const override {
-        return std::make_shared<NodeType>(container, *this, create());
-    }
-
-private:
-    std::function<std::unique_ptr<N>()> create_;
+    using NotifierProviderOf<N, AsyncNotifierNode<N>, AsyncValue<typename N::DataType>>::NotifierProviderOf;
 };
 
 // ---- State providers ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/download_target.h"
 #include "halyx/downloads/pending_download_clicks.h"
+#include "mod_manager/batch_entry.h"
 
 #include "support/test_support.h"
 #include "utils/state/provider_container.h"
@@ -117,4 +118,19 @@ TEST(HalyxDownloadManager, InstallationEntryIsCompletedAndInProgressUntilInstall
     entry.isInstallComplete = true;
     manager.updateDownload(entry);
     EXPECT_FALSE(container.read(downloadManager).first().isInProgress());
+}
+
+TEST(HalyxDownloadManager, AnInstallerReportingAfterTheListWentTouchesNothing) {
+    std::shared_ptr<BatchDownload> report;
+    {
+        ProviderContainer container;
+        auto& manager = container.notifier(downloadManager);
+        Download entry = manager.addInstallation(QStringLiteral("a.zip"), QStringLiteral("/m/a.zip"));
+        report = manager.batchDownloadFor(entry);
+        report->setInstallComplete();
+        EXPECT_FALSE(container.read(downloadManager).first().isInProgress());
+    }
+    // The installer outlives the window's state on a soft restart.
+    report->setInstallComplete();
+    report->cancelInstallation();
 }

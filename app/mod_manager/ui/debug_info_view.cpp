@@ -1,6 +1,7 @@
 #include "mod_manager/ui/debug_info_view.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/dialogs/common_dialogs.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -84,6 +85,7 @@ QDialog* showDebugViewDialog(ProviderContainer& container, QWidget* context, con
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog->resize(800, 700);
-    dialog->open();
+    closeOnClickOutside(dialog);
+    showDialog(dialog);
     return dialog;
 }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int stateIconSize = 20;
 const QColor alertOrange(0xFC, 0x63, 0x00);
-const QColor warningYellow(0xFD, 0xD4, 0x18);
 
 QColor disabledColor(const HalyxThemeData& theme) { return colorWithOpacity(theme.colorScheme.onSurface, 0.38); }
 
@@ -63,7 +62,7 @@ VersionCheckIcon::VersionCheckIcon(ProviderContainer& container, VersionCheckVie
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    container_.listen(ModState::modsMetadata, this, [this](const auto&) { rebuild(); });
+    container_.listen(ModState::modsMetadata, this, [this](const AsyncValue<ModsMetadata>&) { rebuild(); });
     rebuild();
 }
 
@@ -94,7 +93,7 @@ void VersionCheckIcon::rebuild() {
             icon = iconLabel(QStringLiteral("check"), colorWithOpacity(disabledColor(theme), 0.5), this);
             break;
         case VersionCheckIconPart::checkFailed:
-            icon = iconLabel(QStringLiteral("error-outline"), colorWithOpacity(warningYellow, 0.5), this);
+            icon = iconLabel(QStringLiteral("error-outline"), colorWithOpacity(QColor::fromRgba(warningYellow), 0.5), this);
             break;
         case VersionCheckIconPart::noVersionChecker:
             icon = iconLabel(QStringLiteral("assets/images/icon-help.svg"),

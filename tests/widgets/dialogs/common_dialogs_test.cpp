@@ -5,6 +5,7 @@
 #include "utils/platform/fake_platform.h"
 #include "utils/constants.h"
 #include "utils/platform/platform.h"
+#include "widgets/controls/controls_test_support.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,8 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -152,15 +151,16 @@ TEST(CommonDialogs, ADialogThatClosesOnAClickOutsideClosesOnAPressBesideItOnly) 
     };
     for (const auto& make : makers) {
         QPointer<QDialog> dialog = make();
-        QSignalSpy rejected(dialog.data(), &QDialog::rejected);
+        int rejected = 0;
+        QObject::connect(dialog.data(), &QDialog::rejected, [&rejected] { ++rejected; });
         showDialog(dialog);
         // Not modal: the window behind must see the press.
         EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
-        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        controlsClick(dialog, QPoint(4, 4));
         EXPECT_TRUE(dialog->isVisible());
         // The page behind does not get the press; the dialog closes.
-        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
-        EXPECT_EQ(rejected.count(), 1);
+        controlsClick(&window, QPoint(5, 5));
+        EXPECT_EQ(rejected, 1);
         EXPECT_TRUE(!dialog || !dialog->isVisible());
         const QWidget* layer = window.findChild<QWidget*>(QStringLiteral("clickOutsideLayer"));
         EXPECT_TRUE(!layer || !layer->isVisible());

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/dialogs/file_pickers.h"
+#include "widgets/controls/controls_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTest>
 
 namespace {
 
@@ -128,9 +128,9 @@ TEST_F(ExportOrCopyDialogTest, APressBesideTheDialogClosesItAndAPressInsideDoesN
     auto showing = showExportOrCopyDialog(&window, QStringLiteral("mod"), producers.gridCsv, producers.allCsv);
     QPointer<ExportOrCopyDialog> dialog = window.findChild<ExportOrCopyDialog*>();
     ASSERT_TRUE(dialog && dialog->isVisible());
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+    controlsClick(dialog, QPoint(3, 3));
     EXPECT_TRUE(dialog && dialog->isVisible());
-    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
+    controlsClick(&window, QPoint(5, 5));
     waitForTask(std::move(showing));
     EXPECT_TRUE(!dialog || !dialog->isVisible());
 }

@@ -9,13 +9,13 @@
 #include "utils/platform/fake_platform.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/moving_tooltip.h"
+#include "widgets/controls/controls_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QTest>
 
 namespace {
 
@@ -56,6 +56,17 @@ QList<QDialog*> shownVersionCheckDialogs() {
         if (dialog && dialog->objectName() == u"versionCheckDialog" && dialog->isVisible()) dialogs << dialog;
     }
     return dialogs;
+}
+
+// A right click through the window, so that Qt finds the widget under the pointer.
+void updateIconRightClick(QWidget* target) {
+    QWindow* handle = target->window()->windowHandle();
+    const QPointF at = target->mapTo(target->window(), target->rect().center());
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton;
+        QMouseEvent event(type, at, at, handle->mapToGlobal(at), Qt::RightButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    }
 }
 
 void closeVersionCheckDialogs() {
@@ -137,7 +148,7 @@ TEST_F(ModUpdateIconTest, ANewerInstalledVersionOpensTheDetailsAndARightClickAlw
     closeVersionCheckDialogs();
 
     ModUpdateIcon* update = makeIcon(*container, 7, updateIconChecker(8, zip));
-    QTest::mouseClick(update, Qt::RightButton, {}, update->rect().center());
+    updateIconRightClick(update);
     EXPECT_TRUE(requests.isEmpty());
     EXPECT_EQ(shownVersionCheckDialogs().size(), 1);
     closeVersionCheckDialogs();

@@ -4,6 +4,7 @@
 #include "toolbar/toolbar_style.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/moving_tooltip.h"
 
@@ -104,6 +105,7 @@ void VersionCheckIcon::rebuild() {
             icon->setObjectName(QStringLiteral("waiting"));
             icon->setFixedWidth(stateIconSize);
             icon->setAlignment(Qt::AlignCenter);
+            icon->setFont(scaledDialogFont(icon->font(), 1.15));
             QPalette palette = icon->palette();
             palette.setColor(QPalette::WindowText, inGreyScale(colorWithOpacity(disabledColor(theme), 0.35)));
             icon->setPalette(palette);
@@ -153,8 +155,8 @@ VersionCheckTextReadout::VersionCheckTextReadout(ProviderContainer& container, s
         const char* iconName = nullptr;
         switch (line.kind) {
         case Kind::title:
+            font = scaledDialogFont(font, 1.15);
             font.setBold(true);
-            font.setPointSizeF(font.pointSizeF() * 1.15);
             palette.setColor(QPalette::WindowText, theme.colorScheme.primary);
             break;
         case Kind::remoteVersion:

@@ -14,13 +14,12 @@
 
 namespace {
 
-VersionCheckerInfo galleryChecker(int minor, std::optional<QString> directDownload = std::nullopt) {
-    VersionCheckerInfo info;
-    info.modName = QStringLiteral("LazyLib");
-    info.masterVersionFile = QStringLiteral("https://example.invalid/lazylib.version");
-    info.modVersion = VersionObject{Json(2), Json(minor), Json(0)};
-    info.directDownloadURL = std::move(directDownload);
-    return info;
+VersionCheckerInfo galleryChecker(int minor, const char* directDownload = nullptr) {
+    Json json = {{"modName", "LazyLib"},
+                 {"masterVersionFile", "https://example.invalid/lazylib.version"},
+                 {"modVersion", {{"major", 2}, {"minor", minor}, {"patch", 0}}}};
+    if (directDownload) json["directDownloadURL"] = directDownload;
+    return VersionCheckerInfo::fromJson(json);
 }
 
 ModVariant galleryVariant(const QString& id, int minor, bool withChecker) {
@@ -66,7 +65,7 @@ QWidget* buildUpdateIconSection(const GalleryOptions& options) {
     RemoteVersionCheckResult failed = galleryRemote(installed, std::nullopt);
     failed.error = std::make_exception_ptr(HalyxException(QStringLiteral("HTTP 404")));
     row(QStringLiteral("Update, direct download"), QStringLiteral("direct"), 7,
-        galleryRemote(installed, galleryChecker(8, QStringLiteral("https://example.invalid/lazylib.zip"))));
+        galleryRemote(installed, galleryChecker(8, "https://example.invalid/lazylib.zip")));
     row(QStringLiteral("Update from its page"), QStringLiteral("page"), 7, galleryRemote(installed, galleryChecker(8)));
     row(QStringLiteral("Up to date"), QStringLiteral("current"), 7, galleryRemote(installed, galleryChecker(7)));
     row(QStringLiteral("Check failed"), QStringLiteral("failed"), 7, failed);
@@ -86,7 +85,7 @@ QWidget* buildUpdateIconSection(const GalleryOptions& options) {
     const int readoutRow = grid->rowCount();
     const ModVariant direct = galleryVariant(QStringLiteral("direct"), 7, true);
     auto* readout = new VersionCheckTextReadout(container, -1, direct.versionCheckerInfo,
-                                                galleryRemote(direct, galleryChecker(8, QStringLiteral("https://example.invalid/lazylib.zip"))),
+                                                galleryRemote(direct, galleryChecker(8, "https://example.invalid/lazylib.zip")),
                                                 true);
     readout->setFixedWidth(400);
     grid->addWidget(new TooltipFrame(readout, {}, &container), readoutRow, 0, 1, 2);

@@ -1,8 +1,10 @@
 #include "mod_manager/ui/debug_info_view.h"
 
 #include "support/test_support.h"
+#include "widgets/controls/control_theme.h"
 #include "widgets/controls/controls_test_support.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QTextBrowser>
@@ -48,6 +50,10 @@ TEST(DebugInfoView, TheDialogIsTitledWithTheHighestVersionAndClosesOnAPressBesid
     QPointer<QDialog> dialog = showDebugViewDialog(*container, &window, mod);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("New"));
+    dialog->ensurePolished();
+    // The surface differs from what a dialog would be painted with otherwise.
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), controlThemeData(dialog).colorScheme.surface);
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), controlThemeData(dialog).colorScheme.surface);
     controlsClick(dialog, QPoint(4, 4));
     EXPECT_FALSE(dialog.isNull());
     controlsClick(&window, QPoint(5, 5));

@@ -5,6 +5,7 @@
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/settings/settings_test_support.h"
+#include "halyx/state/mod_state.h"
 #include "support/test_support.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
@@ -211,6 +212,36 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
     EXPECT_EQ(tooltip(QString())->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
     EXPECT_EQ(tooltip(std::nullopt)->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
     modChangelogViewFactory() = nullptr;
+}
+
+TEST_F(ModUpdateIconTest, MutingTheOfferedVersionShowsTheBellAloneAndAllUpdatesTheCrossedOutOne) {
+    ScopedAppLanguage english(QLocale::English);
+    ScopedContainer container;
+    ModUpdateIcon* icon = makeIcon(*container, 7, updateIconChecker(8));
+    ASSERT_TRUE(runUntil([&] { return (*container).read(ModState::modsMetadata).hasValue(); }));
+    EXPECT_EQ(icon->versionCheckIcon()->muted(), std::nullopt);
+    EXPECT_EQ(icon->versionCheckIcon()->parts(), QList<VersionCheckIconPart>{VersionCheckIconPart::updatePage});
+
+    const auto mute = [&](std::function<void(ModMetadata&)> change) {
+        const ModMetadataStore::ModMutator mutator = [change](const ModMetadata& metadata) {
+            ModMetadata muted = metadata;
+            change(muted);
+            return muted;
+        };
+        auto updating = (*container).notifier(ModState::modsMetadata).updateModUserMetadata(QStringLiteral("lw_lazylib"), mutator);
+        waitForTask(std::move(updating));
+    };
+    mute([](ModMetadata& metadata) { metadata.mutedUpdateVersion = QStringLiteral("2.8.0"); });
+    ASSERT_TRUE(runUntil([&] { return icon->versionCheckIcon()->muted() == MutedUpdates::thisVersion; }));
+    EXPECT_TRUE(icon->versionCheckIcon()->parts().isEmpty());
+    const QWidget* bell = icon->versionCheckIcon()->findChild<QWidget*>(QStringLiteral("bell-paused"));
+    ASSERT_NE(bell, nullptr);
+    EXPECT_EQ(MovingTooltip::of(bell)->text(),
+              QStringLiteral("Update 2.8.0 is muted. You'll be notified for the next version."));
+
+    mute([](ModMetadata& metadata) { metadata.areUpdatesMuted = true; });
+    ASSERT_TRUE(runUntil([&] { return icon->versionCheckIcon()->muted() == MutedUpdates::allVersions; }));
+    EXPECT_NE(icon->versionCheckIcon()->findChild<QWidget*>(QStringLiteral("bell-off")), nullptr);
 }
 
 TEST(BrokenShipImageWidget, TheBananaFitsTheSpaceAndTheIconCoversNinetyPercentOfIt) {

@@ -108,7 +108,7 @@ bool HalyxDownloadManager::downloadUpdateViaBrowser(const VersionCheckerInfo& re
     }
     const QString url = fixUrl(*remote.directDownloadURL);
     const QString version = remote.modVersion ? remote.modVersion->toString() : QString();
-    // The missing bracket of "(no name" is how the download list has always named it.
+    // "(no name", unclosed, is the established name of such entries: keep it as it is.
     const QString displayName = remote.modName.value_or(QStringLiteral("(no name")) + QLatin1Char(' ') + version;
     return downloadAndInstallMod(displayName, url, std::nullopt, modInfo);
 }

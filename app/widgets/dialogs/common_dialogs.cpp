@@ -7,8 +7,8 @@
 #include "widgets/dialog_finished.h"
 
 #include <QDialogButtonBox>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>

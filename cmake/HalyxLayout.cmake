@@ -28,7 +28,7 @@ set(HALYX_LEVELS
   "halyx/startup"
   "mod_manager/install"
   "halyx/links"
-  "widgets/filter_engine widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
+  "dashboard widgets/filter_engine widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
 )
 
 # Whether the file at `rel` (a path below app/, or the same path below tests/) is user

@@ -26,6 +26,7 @@ const MessageTable modControlsMessages("modControls", {
      u"除非明确说明兼容，否则全面转换模组不应与其他模组同时运行。"},
     {"modControls.utility", u"This mod declares that it may be added to or removed from a save at will.",
      u"此模组声明可以随时添加到存档或从存档中移除。"},
+    {"modControls.brokenImage", u"Image not found. This is a banana.", u"找不到图片。这是一根香蕉。"},
 });
 
 }  // namespace
@@ -54,6 +55,7 @@ const MessageTable exportMessages("csvExport", {
     {"csvExport.saved", u"Saved: %1", u"已保存：%1"},
     {"csvExport.saveFailed", u"Could not save %1: %2", u"无法保存 %1：%2"},
     {"csvExport.csvFiles", u"CSV files (*.csv)", u"CSV 文件 (*.csv)"},
+    {"csvExport.saveDialogUnavailable", u"Save dialog unavailable. Example file at: %1", u"无法打开保存对话框。示例文件位于：%1"},
 });
 
 }  // namespace

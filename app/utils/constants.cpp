@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <chrono>
 #include <optional>
@@ -109,6 +110,16 @@ const QString& Constants::appSubtitle() {
 QString Constants::fossicThreadUrl(qint64 threadId) {
     return QStringLiteral(HALYX_FOSSIC_BASE_URL) + QStringLiteral("forum.php?mod=viewthread&tid=") +
            QString::number(threadId);
+}
+
+QString Constants::forumTopicUrl(const QString& threadId) {
+    return QStringLiteral(HALYX_FORUM_BASE_URL "/forum/index.php?topic=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(threadId.trimmed()));
+}
+
+QString Constants::nexusModPageUrl(const QString& nexusId) {
+    return QStringLiteral(HALYX_NEXUS_BASE_URL "/starsector/mods/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(nexusId.trimmed()));
 }
 
 QString Constants::changelogUrlForBranch(const QString& branch) {

@@ -10,6 +10,12 @@
 #ifndef HALYX_FOSSIC_BASE_URL
 #define HALYX_FOSSIC_BASE_URL "https://bbs.fossic.org/"
 #endif
+#ifndef HALYX_FORUM_BASE_URL
+#define HALYX_FORUM_BASE_URL "https://fractalsoftworks.com"
+#endif
+#ifndef HALYX_NEXUS_BASE_URL
+#define HALYX_NEXUS_BASE_URL "https://www.nexusmods.com"
+#endif
 #ifndef HALYX_RAW_SOURCE_BASE_URL
 #define HALYX_RAW_SOURCE_BASE_URL "https://raw.githubusercontent.com/halyx-app/halyx/"
 #endif
@@ -64,6 +70,10 @@ public:
 
     // A thread page of the Fossic forum.
     static QString fossicThreadUrl(qint64 threadId);
+    // A topic of the game's official forum, and a mod's page on Nexus Mods. The ids come from
+    // a mod's version file: they are percent-encoded, so they can only name a page.
+    static QString forumTopicUrl(const QString& threadId);
+    static QString nexusModPageUrl(const QString& nexusId);
     // Halyx's own changelog on a branch of its source repository.
     static QString changelogUrlForBranch(const QString& branch);
 

@@ -22,6 +22,7 @@ QWidget* buildControlSection(const GalleryOptions& options);
 QWidget* buildLayoutSection(const GalleryOptions& options);
 QWidget* buildIconSection(const GalleryOptions& options);
 QWidget* buildGamePathsSection(const GalleryOptions& options);
+QWidget* buildUpdateIconSection(const GalleryOptions& options);
 // Points the gallery's configuration folder at a temporary folder holding a made-up game; before
 // anything reads that folder.
 void prepareGamePathsSection();

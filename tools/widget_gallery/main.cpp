@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, QWidget* (*)(const GalleryOptions&)> sections[] = {
         {"Menus", buildMenuSection},       {"Tooltips", buildTooltipSection}, {"Controls", buildControlSection},
         {"Layout and editing", buildLayoutSection}, {"Game paths", buildGamePathsSection},
-        {"Icons", buildIconSection},
+        {"Update icons and pictures", buildUpdateIconSection}, {"Icons", buildIconSection},
     };
     // Two sections a row; the icons, a wide table, take a row of their own.
     int row = 0;

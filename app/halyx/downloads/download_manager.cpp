@@ -1,8 +1,14 @@
 #include "halyx/downloads/download_manager.h"
 
 #include "mod_manager/batch_entry.h"
+#include "mod_manager/version_checker.h"
+#include "utils/constants.h"
+#include "utils/logging.h"
+#include "utils/platform/platform.h"
 
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,4 +75,40 @@ void HalyxDownloadManager::updateDownload(const Download& download) {
 
 std::shared_ptr<BatchDownload> HalyxDownloadManager::batchDownloadFor(const Download& entry) {
     return std::make_shared<DownloadListBatchDownload>(this, lifetimeToken(), entry);
+}
+
+bool HalyxDownloadManager::isDownloadInProgress(const QString& url) const {
+    const QList<Download>& list = state();
+    return std::any_of(list.cbegin(), list.cend(),
+                       [&url](const Download& entry) { return entry.url == url && entry.isInProgress(); });
+}
+
+bool HalyxDownloadManager::downloadAndInstallMod(const QString& displayName, const QString& url,
+                                                 const std::optional<DownloadSourceHint>& sourceHint,
+                                                 const std::optional<ModInfo>& modInfo, bool skipConfirmation) {
+    if (isDownloadInProgress(url)) return true;
+    if (!engine_) {
+        Fimber::w(QStringLiteral("No download engine to download ") + url);
+        return false;
+    }
+    engine_(DownloadRequest{displayName, url, sourceHint, modInfo, skipConfirmation});
+    return true;
+}
+
+bool HalyxDownloadManager::downloadUpdateViaBrowser(const VersionCheckerInfo& remote, const ModInfo& modInfo) {
+    if (!remote.hasDirectDownload()) {
+        const QString threadId = remote.modThreadId.value_or(QString()).trimmed();
+        const QString nexusId = remote.modNexusId.value_or(QString()).trimmed();
+        if (!threadId.isEmpty()) {
+            Platform::instance().openWithDefaultHandler(Constants::forumTopicUrl(threadId));
+        } else if (!nexusId.isEmpty()) {
+            Platform::instance().openWithDefaultHandler(Constants::nexusModPageUrl(nexusId));
+        }
+        return false;
+    }
+    const QString url = fixUrl(*remote.directDownloadURL);
+    const QString version = remote.modVersion ? remote.modVersion->toString() : QString();
+    // "(no name", unclosed, is the established name of such entries: keep it as it is.
+    const QString displayName = remote.modName.value_or(QStringLiteral("(no name")) + QLatin1Char(' ') + version;
+    return downloadAndInstallMod(displayName, url, std::nullopt, modInfo);
 }

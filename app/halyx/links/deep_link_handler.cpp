@@ -1,5 +1,6 @@
 #include "halyx/links/deep_link_handler.h"
 
+#include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/startup/app_links.h"
 #include "halyx/startup/single_instance.h"
 #include "halyx/startup/startup_values.h"
@@ -32,7 +33,16 @@ bool isInstallLink(const QString& text) {
     return text.startsWith(scheme) && text.size() > scheme.size();
 }
 
+const StateProvider<bool> deepLinkProcessing(QStringLiteral("deepLinkProcessing"), false);
+
 DeepLinkHandler::DeepLinkHandler(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+    if (ProviderContainer* container = options_.container) {
+        // The pending clicks lie below the links and cannot watch this flag themselves.
+        processingSubscription_ = container->listen(
+            deepLinkProcessing, [container](const std::optional<bool>& previous, const bool& processing) {
+                if (previous.value_or(false) && !processing) container->notifier(pendingDownloadClicks).clearAll();
+            });
+    }
     if (options_.appLinks) {
         connect(options_.appLinks.get(), &AppLinks::linkActivated, this, &DeepLinkHandler::handleLink);
     }
@@ -99,13 +109,19 @@ bool DeepLinkHandler::handOver(const QString& link) {
     }
     recent[link].start();
     Fimber::i(QStringLiteral("Handing the install link to the downloads: ") + link);
+    setProcessing(true);
     try {
         hook_(link);
     } catch (...) {
         Fimber::e(QStringLiteral("Error handling install link: ") + link, std::current_exception());
     }
+    setProcessing(false);
     emit linkHandedOver(link);
     return true;
+}
+
+void DeepLinkHandler::setProcessing(bool processing) {
+    if (options_.container) options_.container->notifier(deepLinkProcessing).set(processing);
 }
 
 void DeepLinkHandler::scheduleSettleCheck() {
@@ -168,11 +184,12 @@ void DeepLinkHandler::checkPendingLinks() {
 }
 
 const Provider<std::shared_ptr<DeepLinkHandler>> deepLinkHandlerProvider(
-    QStringLiteral("deepLinkHandlerProvider"), [](Ref&) {
+    QStringLiteral("deepLinkHandlerProvider"), [](Ref& ref) {
         DeepLinkHandler::Options options;
         options.configFolder = Constants::configDataFolderPath();
         options.ownsRunningLock = SingleInstanceManager::ownsLock();
         options.appLinks = StartupValues::appLinks();
         options.coldStartLink = StartupValues::takeColdStartDeepLink();
+        options.container = &ref.container();
         return std::make_shared<DeepLinkHandler>(std::move(options));
     });

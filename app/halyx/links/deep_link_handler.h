@@ -51,6 +51,8 @@ public:
         std::chrono::milliseconds pollInterval = pendingFolderPollInterval;
         std::chrono::milliseconds coldStartDelay = defaultColdStartDelay;
         std::chrono::milliseconds settleTime = defaultSettleTime;
+        // The state whose `deepLinkProcessing` flag a hand-over raises and lowers; none: no flag.
+        ProviderContainer* container = nullptr;
     };
 
     explicit DeepLinkHandler(Options options, QObject* parent = nullptr);
@@ -88,6 +90,7 @@ private:
     };
 
     bool handOver(const QString& link);
+    void setProcessing(bool processing);
     void scheduleSettleCheck();
 
     Options options_;
@@ -100,7 +103,13 @@ private:
     // Files handed over whose removal failed: never handed over twice.
     QSet<QString> consumed_;
     bool checking_ = false;
+    ProviderSubscription processingSubscription_;
 };
+
+// Whether install links are being handled: true from the moment a link is accepted until the
+// pass that handles it ends. The download buttons' pending marks end when it goes idle: they
+// waited for a download the link would start, and none showed up.
+extern const StateProvider<bool> deepLinkProcessing;
 
 // The install-link handler of the application state. Reading it once creates it (the
 // application root does so at start-up); it takes the cold-start link of start-up.

@@ -1,6 +1,8 @@
 #include "mod_manager/ui/debug_info_view.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -84,6 +86,10 @@ QDialog* showDebugViewDialog(ProviderContainer& container, QWidget* context, con
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog->resize(800, 700);
-    dialog->open();
+    // On the theme's surface, not the dialogs' own colour.
+    dialog->setStyleSheet(QStringLiteral("QDialog#debugViewDialog { background-color: %1; }")
+                              .arg(controlThemeData(dialog).colorScheme.surface.name()));
+    closeOnClickOutside(dialog);
+    showDialog(dialog);
     return dialog;
 }

@@ -8,6 +8,8 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -57,13 +59,72 @@ QDialog* newDialog(QWidget* context, const std::optional<QString>& title) {
     return dialog;
 }
 
+// The layer of closeOnClickOutside: it covers the dialog's window, takes every pointer event
+// and closes the dialog on a press.
+class ClickOutsideLayer final : public QWidget {
+public:
+    ClickOutsideLayer(QWidget* window, QDialog* dialog) : QWidget(window), dialog_(dialog) {
+        setObjectName(QStringLiteral("clickOutsideLayer"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The layer is up exactly while the dialog shows.
+        if (watched == dialog_ && event->type() == QEvent::Show) {
+            setGeometry(parentWidget()->rect());
+            raise();
+            show();
+        } else if (watched == dialog_ && event->type() == QEvent::Hide) {
+            hide();
+        } else if (watched == parentWidget()) {
+            if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+            // Keys go to the dialog, not to the page behind it.
+            if (event->type() == QEvent::WindowActivate && dialog_ && dialog_->isVisible()) dialog_->activateWindow();
+        }
+        return false;
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (dialog_) dialog_->reject();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+private:
+    QPointer<QDialog> dialog_;
+};
+
 QCoro::Task<> showAndWait(QDialog* dialog) {
-    dialog->open();
+    showDialog(dialog);
     auto finished = dialogFinished(dialog);
     co_await finished;
 }
 
 }  // namespace
+
+void closeOnClickOutside(QDialog* dialog) {
+    QWidget* parent = dialog->parentWidget();
+    if (!parent) return;
+    dialog->setModal(false);
+    dialog->setProperty("closesOnClickOutside", true);
+    auto* layer = new ClickOutsideLayer(parent->window(), dialog);
+    layer->hide();
+    QObject::connect(dialog, &QObject::destroyed, layer, &QObject::deleteLater);
+}
+
+void showDialog(QDialog* dialog) {
+    if (dialog->property("closesOnClickOutside").toBool()) {
+        dialog->show();
+    } else {
+        dialog->open();
+    }
+}
 
 QFont scaledDialogFont(QFont font, qreal factor) {
     if (font.pointSizeF() > 0) {
@@ -131,6 +192,8 @@ QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options) {
         });
     }
     layout->addWidget(buttons);
+    if (actions.isEmpty()) buttons->hide();
+    if (options.closeOnClickOutside) closeOnClickOutside(dialog);
     return dialog;
 }
 
@@ -186,8 +249,12 @@ QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName) {
     QWidget* page = aboutPageFactory()();
     page->setMaximumWidth(aboutPageMaxWidth);
     layout->addWidget(scrollingBody(page), 1);
-    // A popup: a press anywhere outside it closes it (as a rejection).
-    dialog->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    // Within a window it is a card without a frame that a press beside it closes; alone it
+    // keeps its frame, to be closed at all.
+    if (dialog->parentWidget()) {
+        dialog->setWindowFlag(Qt::FramelessWindowHint);
+        closeOnClickOutside(dialog);
+    }
     dialog->setStyleSheet(QStringLiteral("QDialog#aboutDialog { border: 1px solid palette(mid); }"));
     return dialog;
 }

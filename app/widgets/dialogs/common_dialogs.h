@@ -29,9 +29,20 @@ struct AlertDialogOptions {
     std::optional<QString> content;
     // Shown instead of `content` (taken over).
     QWidget* widget = nullptr;
-    // None: one "Close" button.
+    // None: one "Close" button; an empty list: no buttons.
     std::optional<QList<DialogAction>> actions;
+    // A press outside the dialog closes it (closeOnClickOutside).
+    bool closeOnClickOutside = false;
 };
+
+// Makes a press anywhere in the dialog's parent window outside the dialog close it, as a
+// rejection. A transparent layer over the window takes the press and keeps the pointer off
+// the page behind, as modality would; the dialog itself loses its modality, since the window
+// behind a modal dialog never sees a press. Show it with showDialog (open() makes it modal).
+// Nothing happens for a dialog without a parent.
+void closeOnClickOutside(QDialog* dialog);
+// Shows the dialog: opened modally, or without modality when a click outside closes it.
+void showDialog(QDialog* dialog);
 
 // Only web and e-mail links leave the program: anything else a text could name (a file, a
 // program's own scheme) is not opened.

@@ -1,6 +1,7 @@
 #include "widgets/dialogs/file_pickers.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 
 namespace {
 
@@ -21,6 +22,9 @@ public:
     }
     QString pickSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                          const QStringList& nameFilters) override {
+        // On these platforms the dialog would wait for an answer nobody can give.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == u"offscreen" || platform == u"minimal") throw SaveDialogUnavailable();
         return QFileDialog::getSaveFileName(parent, title, suggestedPath, joinedFilters(nameFilters));
     }
 };

@@ -61,6 +61,11 @@ constexpr IconRow iconRows[] = {
     {"help-outline", Kind::material, "help_outline"},
     {"link", Kind::material, "link"},
     {"undo", Kind::material, "undo"},
+    {"error-outline", Kind::material, "error_outline"},
+    {"bell-off", Kind::material, "notifications_off"},
+    {"bell-paused", Kind::material, "notifications_paused"},
+    {"upcoming", Kind::material, "upcoming"},
+    {"broken-image", Kind::material, "broken_image"},
 
     {"assets/images/brannix/icon.png", Kind::material, "receipt_long"},
     {"assets/images/icon-castigator.svg", Kind::drawing, ":/icons/castigator.svg"},

@@ -1,4 +1,5 @@
 #include "halyx/startup/app_links.h"
+#include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/links/deep_link_handler.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/startup/single_instance.h"
@@ -164,6 +165,35 @@ TEST_F(DeepLinkHandlerTest, TheProviderTakesTheColdStartLinkOnceAndWatchesWhenTh
     ASSERT_TRUE(waitUntil([&] { return DeepLinkHandler::waitingLinks().size() == 1; }));
     links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"));
     EXPECT_EQ(DeepLinkHandler::waitingLinks().size(), 2);
+}
+
+TEST_F(DeepLinkHandlerTest, PendingDownloadClicksEndWhenLinkProcessingGoesFromBusyToIdle) {
+    ProviderContainer container;
+    DeepLinkHandler::Options withState = options(false);
+    withState.container = &container;
+    DeepLinkHandler handler(withState);
+    auto& clicks = container.notifier(pendingDownloadClicks);
+    auto& processing = container.notifier(deepLinkProcessing);
+    const DownloadTarget lazyLib{QStringLiteral("lw_lazylib"), std::nullopt, std::nullopt, QStringLiteral("LazyLib")};
+    const DownloadTarget magicLib{std::nullopt, QStringLiteral("https://example.invalid/magiclib.zip"), std::nullopt,
+                                  std::nullopt};
+
+    clicks.markClicked(lazyLib);
+    processing.set(false);  // idle to idle ends nothing
+    processing.set(true);   // nor does going busy
+    clicks.markClicked(magicLib);
+    EXPECT_EQ(container.read(pendingDownloadClicks).size(), 2);
+    processing.set(false);  // every mark ends, also those no download matched
+    EXPECT_TRUE(container.read(pendingDownloadClicks).isEmpty());
+
+    // A hand-over is one pass: busy while the hook runs, idle after it.
+    clicks.markClicked(lazyLib);
+    bool busyDuringHook = false;
+    handler.setInstallLinkHook([&](const QString&) { busyDuringHook = container.read(deepLinkProcessing); });
+    handler.handleLink(QStringLiteral("starsector-mod://install?url=https://example.invalid/a.zip"));
+    EXPECT_TRUE(busyDuringHook);
+    EXPECT_FALSE(container.read(deepLinkProcessing));
+    EXPECT_TRUE(container.read(pendingDownloadClicks).isEmpty());
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "mod_manager/ui/debug_info_view.h"
 
 #include "support/test_support.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/controls/controls_test_support.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -32,6 +37,27 @@ TEST(DebugInfoView, CardsHighestFirstInOneSelectableTextWithOutsideTextKeptPlain
     EXPECT_LT(middle, oldest);
     EXPECT_EQ(text.count(QStringLiteral("Version Checker - Remote (cached lookup)")), 3);
     EXPECT_TRUE(view.textView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(DebugInfoView, TheDialogIsTitledWithTheHighestVersionAndClosesOnAPressBesideIt) {
+    ScopedContainer container;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    const Mod mod(QStringLiteral("dbgview"), true,
+                  {debugViewVariant(QStringLiteral("Old"), QStringLiteral("1.0")),
+                   debugViewVariant(QStringLiteral("New"), QStringLiteral("3.0"))});
+    QPointer<QDialog> dialog = showDebugViewDialog(*container, &window, mod);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("New"));
+    dialog->ensurePolished();
+    // The surface differs from what a dialog would be painted with otherwise.
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), controlThemeData(dialog).colorScheme.surface);
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), controlThemeData(dialog).colorScheme.surface);
+    controlsClick(dialog, QPoint(4, 4));
+    EXPECT_FALSE(dialog.isNull());
+    controlsClick(&window, QPoint(5, 5));
+    EXPECT_TRUE(runUntil([&] { return dialog.isNull(); }));
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "utils/platform/fake_platform.h"
 #include "utils/constants.h"
 #include "utils/platform/platform.h"
+#include "widgets/controls/controls_test_support.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -126,12 +128,53 @@ TEST(CommonDialogs, MyDialogStacksItsBodyWithACloseButton) {
     EXPECT_EQ(title->parentWidget(), dialog.get());
 }
 
-TEST(CommonDialogs, TheAboutDialogIsTitledWithNameAndVersionAndClosesAsAPopup) {
+TEST(CommonDialogs, TheAboutDialogIsTitledWithNameAndVersion) {
     std::unique_ptr<QDialog> dialog(createHalyxAboutDialog(nullptr, QStringLiteral("Halyx")));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("aboutTitle"))->text(),
               QStringLiteral("Halyx v") + Constants::currentVersionText());
-    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::Popup));
     EXPECT_LE(dialog->findChild<QScrollArea*>()->widget()->maximumWidth(), 700);
+}
+
+TEST(CommonDialogs, ADialogThatClosesOnAClickOutsideClosesOnAPressBesideItOnly) {
+    ScopedAppLanguage english(QLocale::English);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    const std::function<QDialog*()> makers[] = {
+        [&] { return createHalyxAboutDialog(&window, QStringLiteral("Halyx")); },
+        [&] {
+            AlertDialogOptions options;
+            options.content = QStringLiteral("Closes on a click outside.");
+            options.closeOnClickOutside = true;
+            return createAlertDialog(&window, options);
+        },
+    };
+    for (const auto& make : makers) {
+        QPointer<QDialog> dialog = make();
+        int rejected = 0;
+        QObject::connect(dialog.data(), &QDialog::rejected, [&rejected] { ++rejected; });
+        showDialog(dialog);
+        // Not modal: the window behind must see the press.
+        EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+        controlsClick(dialog, QPoint(4, 4));
+        EXPECT_TRUE(dialog->isVisible());
+        // The page behind does not get the press; the dialog closes.
+        controlsClick(&window, QPoint(5, 5));
+        EXPECT_EQ(rejected, 1);
+        EXPECT_TRUE(!dialog || !dialog->isVisible());
+        const QWidget* layer = window.findChild<QWidget*>(QStringLiteral("clickOutsideLayer"));
+        EXPECT_TRUE(!layer || !layer->isVisible());
+    }
+
+    // A plain alert stays modal and has no layer.
+    AlertDialogOptions plain;
+    plain.content = QStringLiteral("Stays.");
+    QPointer<QDialog> modal = createAlertDialog(&window, plain);
+    showDialog(modal);
+    EXPECT_EQ(modal->windowModality(), Qt::WindowModal);
+    const auto layers = window.findChildren<QWidget*>(QStringLiteral("clickOutsideLayer"));
+    EXPECT_TRUE(std::none_of(layers.begin(), layers.end(), [](QWidget* layer) { return layer->isVisible(); }));
+    delete modal;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "halyx/changelog/ui/halyx_changelog_viewer.h"
 #include "l10n/app_localizations.h"
+#include "widgets/dialogs/common_dialogs.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -31,6 +32,7 @@ QDialog* showHalyxChangelogDialog(ProviderContainer& container, QWidget* context
     QPushButton* close = buttons->addButton(appText("changelog.close"_msg), QDialogButtonBox::RejectRole);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    dialog->open();
+    closeOnClickOutside(dialog);
+    showDialog(dialog);
     return dialog;
 }

@@ -5,6 +5,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/dialog_finished.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/icons/halyx_icons.h"
 
@@ -112,11 +113,21 @@ void ExportOrCopyDialog::copyToClipboard() {
 
 void ExportOrCopyDialog::saveToFile() {
     const QString proposed = QDir(QDir::homePath()).filePath(exportProposedFileName(kind_));
-    const QString chosen = filePickers().pickSaveFile(this, exportSaveTitle(kind_), proposed,
-                                                      {appText("csvExport.csvFiles"_msg)});
-    if (chosen.isEmpty()) return;
-    const QString path = withCsvExtension(chosen);
+    QString path;
+    bool dialogUnavailable = false;
     try {
+        const QString chosen = filePickers().pickSaveFile(this, exportSaveTitle(kind_), proposed,
+                                                          {appText("csvExport.csvFiles"_msg)});
+        if (chosen.isEmpty()) return;
+        path = withCsvExtension(chosen);
+    } catch (const SaveDialogUnavailable&) {
+        path = QDir::tempPath() + QLatin1Char('/') + exportProposedFileName(kind_);
+        dialogUnavailable = true;
+    }
+    try {
+        // Nobody could pick a place: the file goes to the temporary folder, there even when
+        // the text cannot be made.
+        if (dialogUnavailable) writeCsvFile(path, QString());
         writeCsvFile(path, produceCsv(option_, producers_));
     } catch (const std::exception& error) {
         Fimber::e(QStringLiteral("Could not save the CSV export to %1.").arg(path), std::current_exception());
@@ -125,14 +136,19 @@ void ExportOrCopyDialog::saveToFile() {
                          SnackBarType::error);
         return;
     }
-    if (context_) showSnackBar(context_, appText("csvExport.saved"_msg).arg(path));
+    // One notice shows at a time: the one that says where the file went without being asked.
+    if (context_) {
+        showSnackBar(context_, (dialogUnavailable ? appText("csvExport.saveDialogUnavailable"_msg)
+                                                  : appText("csvExport.saved"_msg)).arg(path));
+    }
 }
 
 QCoro::Task<> showExportOrCopyDialog(QWidget* context, QString kind, std::function<QString()> gridCsv,
                                      std::function<QString()> allCsv) {
     auto* dialog = new ExportOrCopyDialog(context, kind, CsvProducers{std::move(gridCsv), std::move(allCsv)});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    closeOnClickOutside(dialog);
+    showDialog(dialog);
     auto finishing = dialogFinished(dialog);
     co_await finishing;
 }

@@ -10,8 +10,10 @@
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QPointer>
+#include <QSvgRenderer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 ModIcon::ModIcon(std::optional<QString> path, double size, QMargins inset, QWidget* parent)
@@ -101,3 +103,38 @@ QSize ModDownloadSpinner::sizeHint() const {
 }
 
 void ModDownloadSpinner::resizeEvent(QResizeEvent*) { indicator_->setGeometry(rect()); }
+
+BrokenShipImageWidget::BrokenShipImageWidget(QWidget* parent)
+    : QWidget(parent), banana_(new QSvgRenderer(QString::fromLatin1(picturePath), this)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    MovingTooltip::text(this, appText("modControls.brokenImage"_msg));
+}
+
+QSize BrokenShipImageWidget::sizeHint() const { return banana_->defaultSize(); }
+
+QRectF BrokenShipImageWidget::pictureRect() const {
+    QSizeF picture = banana_->defaultSize();
+    if (picture.isEmpty()) return {};
+    picture.scale(size(), Qt::KeepAspectRatio);
+    return QRectF(QPointF((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture);
+}
+
+QRectF BrokenShipImageWidget::iconRect() const {
+    const QRectF picture = pictureRect();
+    const QSizeF icon = picture.size() * 0.9;
+    return QRectF(picture.center() - QPointF(icon.width() / 2, icon.height() / 2), icon);
+}
+
+void BrokenShipImageWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    banana_->render(&painter, pictureRect());
+    const QRectF icon = iconRect();
+    // The icon is square: it fits the 90 % box, centred.
+    const int side = static_cast<int>(std::min(icon.width(), icon.height()));
+    if (side <= 0) return;
+    painter.setOpacity(0.85);
+    const QPixmap broken =
+        halyxIconPixmap(QStringLiteral("broken-image"), controlThemeData(this).iconColor, side, devicePixelRatioF());
+    painter.drawPixmap(QPointF(icon.center().x() - side / 2.0, icon.center().y() - side / 2.0), broken);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small pictures around mods: a mod's icon, the mark of a total conversion or utility mod, and
-// the round spinner of the download and update buttons.
+// Small pictures around mods: a mod's icon, the mark of a total conversion or utility mod, the
+// round spinner of the download and update buttons, and the picture of a missing ship image.
 
 #include "models/mod_variant.h"
 
@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QSvgRenderer;
 class ThemedCircularProgressIndicator;
 
 // The mod's icon file at size by size, cropped to cover, inside the inset. Decoded off the UI
@@ -91,4 +92,30 @@ protected:
 private:
     double size_;
     ThemedCircularProgressIndicator* indicator_;
+};
+
+// In place of a ship image that cannot be loaded: our banana with the theme's broken-image
+// icon over it (90 % of the picture's width and height, 85 % opacity), scaled to fit the space
+// the caller gives it, with the tooltip "Image not found. This is a banana.".
+class BrokenShipImageWidget final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* picturePath = ":/icons/banana.svg";
+
+    explicit BrokenShipImageWidget(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(BrokenShipImageWidget)
+
+    // The picture's own size.
+    QSize sizeHint() const override;
+    // Where the picture lies in the widget: as large as fits with its proportions, centred.
+    QRectF pictureRect() const;
+    // Where the icon lies over it.
+    QRectF iconRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSvgRenderer* banana_;
 };

@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/controls/progress_indicators.h"
+#include "widgets/controls/controls_test_support.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -91,8 +92,10 @@ TEST_F(ChangelogViewerTest, MalformedUtf8ShowsTheErrorAndRefreshRecovers) {
     EXPECT_TRUE(viewer.chipsRow()->isHidden());
 }
 
-TEST_F(ChangelogViewerTest, TheDialogHoldsTheViewerAndClosesWithClose) {
+TEST_F(ChangelogViewerTest, TheDialogHoldsTheViewerAndClosesWithCloseOrAPressBesideIt) {
     QWidget window;
+    window.resize(800, 600);
+    window.show();
     QPointer<QDialog> dialog = showHalyxChangelogDialog(*owned, &window, Version::parse(QStringLiteral("1.8.0")));
     ASSERT_NE(dialog, nullptr);
     auto* viewer = dialog->findChild<HalyxChangelogViewer*>();
@@ -105,6 +108,10 @@ TEST_F(ChangelogViewerTest, TheDialogHoldsTheViewerAndClosesWithClose) {
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_TRUE(runUntil([&] { return dialog.isNull(); }));
+
+    QPointer<QDialog> again = showHalyxChangelogDialog(*owned, &window, Version::parse(QStringLiteral("1.8.0")));
+    controlsClick(&window, QPoint(5, 5));
+    EXPECT_TRUE(runUntil([&] { return again.isNull(); }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/dialogs/file_pickers.h"
+#include "widgets/controls/controls_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace {
 class ExportDialogAnswers final : public FilePickers {
 public:
     QString saveAnswer;
+    bool noSaveDialog = false;
     QString askedTitle;
     QString askedPath;
     QString pickFolder(QWidget*, const QString&, const QString&) override { return {}; }
@@ -26,6 +28,7 @@ public:
     QString pickSaveFile(QWidget*, const QString& title, const QString& suggested, const QStringList&) override {
         askedTitle = title;
         askedPath = suggested;
+        if (noSaveDialog) throw SaveDialogUnavailable();
         return saveAnswer;
     }
 };
@@ -100,4 +103,34 @@ TEST_F(ExportOrCopyDialogTest, AFailedWriteShowsTheReasonInsteadOfSaved) {
         << notice.toStdString();
     EXPECT_FALSE(notice.startsWith(QStringLiteral("Saved: ")));
     EXPECT_FALSE(QFile::exists(answers.saveAnswer));
+}
+
+TEST_F(ExportOrCopyDialogTest, WithoutASaveDialogTheTextGoesToTheTemporaryFolderAndTheNoticeSaysWhere) {
+    ScopedAppLanguage english(QLocale::English);
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", path().toUtf8());
+    // A platform that shows no windows (these tests run on one) has no save dialog to offer.
+    EXPECT_THROW(filePickers().pickSaveFile(nullptr, QString(), QString(), {}), SaveDialogUnavailable);
+    {
+        ExportOrCopyDialog dialog(&window, QStringLiteral("weapon"), producers);
+        dialog.gridDataChoice()->click();
+        dialog.saveButton()->click();
+    }
+    qputenv("TMPDIR", oldTemp);
+    QFile file(path(QStringLiteral("weapons_export.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("grid,csv\r\n"));
+    EXPECT_EQ(exportDialogNotice(&window),
+              QStringLiteral("Save dialog unavailable. Example file at: ") + path(QStringLiteral("weapons_export.csv")));
+}
+
+TEST_F(ExportOrCopyDialogTest, APressBesideTheDialogClosesItAndAPressInsideDoesNot) {
+    auto showing = showExportOrCopyDialog(&window, QStringLiteral("mod"), producers.gridCsv, producers.allCsv);
+    QPointer<ExportOrCopyDialog> dialog = window.findChild<ExportOrCopyDialog*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    controlsClick(dialog, QPoint(3, 3));
+    EXPECT_TRUE(dialog && dialog->isVisible());
+    controlsClick(&window, QPoint(5, 5));
+    waitForTask(std::move(showing));
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
 }

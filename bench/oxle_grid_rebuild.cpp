@@ -23,7 +23,8 @@ QString gridKey(const BenchItem& item) { return item.id; }
 
 class BenchGrouping final : public OxleGridGroup<BenchItem> {
 public:
-    BenchGrouping(const char* key, bool byGroups) : OxleGridGroup<BenchItem>(QString::fromLatin1(key), QString::fromLatin1(key)), byGroups_(byGroups) {}
+    BenchGrouping(const char* key, bool byGroups)
+        : OxleGridGroup<BenchItem>(QString::fromLatin1(key), QString::fromLatin1(key)), byGroups_(byGroups) {}
 
     QString getGroupName(const BenchItem& item, const std::optional<SortValue>& value) const override {
         return value ? value->toString() : getGroupSortValue(item).toString();
@@ -49,34 +50,43 @@ OxleGridInputs<BenchItem> benchInputs(int count, int groups) {
         item.name = QStringLiteral("Item %1").arg(scrambled % (count / 2));
         item.author = QStringLiteral("Author %1").arg(scrambled % 12);
         item.size = (scrambled * 31) % 97;
-        const auto groupName = [](int group) { return SortValue(QStringLiteral("Group %1").arg(group, 2, 10, QLatin1Char('0'))); };
+        const auto groupName = [](int group) {
+            return SortValue(QStringLiteral("Group %1").arg(group, 2, 10, QLatin1Char('0')));
+        };
         item.groups = {groupName(scrambled % groups)};
         if (i % 5 == 0) item.groups.append(groupName((scrambled + 7) % groups));
         inputs.items.append(item);
     }
     using Column = OxleGridColumn<BenchItem>;
     inputs.columns = {
-        Column{.key = QStringLiteral("name"), .name = QStringLiteral("Name"), .isSortable = true,
+        Column{.key = QStringLiteral("name"),
+               .name = QStringLiteral("Name"),
+               .isSortable = true,
                .getSortValue = [](const BenchItem& item) { return SortValue(item.name); },
                .defaultState = {.position = 0, .width = 200}},
-        Column{.key = QStringLiteral("author"), .name = QStringLiteral("Author"), .isSortable = true,
+        Column{.key = QStringLiteral("author"),
+               .name = QStringLiteral("Author"),
+               .isSortable = true,
                .getSortValue = [](const BenchItem& item) { return SortValue(item.author); },
                .defaultState = {.position = 1, .width = 120}},
-        Column{.key = QStringLiteral("size"), .name = QStringLiteral("Size"), .isSortable = true,
+        Column{.key = QStringLiteral("size"),
+               .name = QStringLiteral("Size"),
+               .isSortable = true,
                .getSortValue = [](const BenchItem& item) { return SortValue(item.size); },
                .defaultState = {.position = 2, .width = 60}},
     };
     inputs.groups = {std::make_shared<BenchGrouping>("group", true), std::make_shared<BenchGrouping>("author", false)};
     inputs.defaultSortField = QStringLiteral("name");
     inputs.gridState.sortedColumnKey = QStringLiteral("author");
-    inputs.gridState.groupingSetting =
-        GroupingSetting{.currentGroupedByKey = QStringLiteral("group"), .secondaryGroupedByKey = QStringLiteral("author")};
+    inputs.gridState.groupingSetting = GroupingSetting{.currentGroupedByKey = QStringLiteral("group"),
+                                                       .secondaryGroupedByKey = QStringLiteral("author")};
     for (int i = 0; i < 20; ++i) inputs.pinnedItems.append(inputs.items.at(i * (count / 20)));
     return inputs;
 }
 
 void BM_OxleGridRebuild(benchmark::State& state) {
-    const OxleGridInputs<BenchItem> inputs = benchInputs(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const OxleGridInputs<BenchItem> inputs =
+        benchInputs(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     OxleGridModel<BenchItem> model;
     for (auto _ : state) {
         model.rebuild(inputs);

@@ -175,8 +175,8 @@ public:
     // Recomputes everything from the inputs; collapses and checks carry over.
     void rebuild(OxleGridInputs<T> inputs) {
         inputs_ = std::move(inputs);
-        pinnedGroup_ = std::make_shared<PinnedOxleGridGroup<T>>(
-            inputs_.pinnedGroupInfo ? *inputs_.pinnedGroupInfo : defaultPinnedGroupInfo());
+        pinnedGroup_ = std::make_shared<PinnedOxleGridGroup<T>>(inputs_.pinnedGroupInfo ? *inputs_.pinnedGroupInfo
+                                                                                        : defaultPinnedGroupInfo());
         chooseGroupings();
         const std::vector<int> order = sortedItemIndices();
         buildRenderedGroups(order);
@@ -312,7 +312,8 @@ private:
             return sortValueRanks(values);
         };
         const std::vector<int> sortRanks = sortColumn ? ranksOf(sortColumn) : std::vector<int>();
-        const std::vector<int> tieRanks = tieColumn && tieColumn != sortColumn ? ranksOf(tieColumn) : std::vector<int>();
+        const std::vector<int> tieRanks =
+            tieColumn && tieColumn != sortColumn ? ranksOf(tieColumn) : std::vector<int>();
         const std::vector<int>* ties =
             tieColumn == nullptr ? nullptr : (tieColumn == sortColumn ? &sortRanks : &tieRanks);
 
@@ -342,7 +343,7 @@ private:
     // descending (the none group then last). `valuesOf` gives an item's distinct values.
     template <class ValuesOf>
     static std::vector<std::pair<SortValue, QList<int>>> split(const QList<int>& items, bool descending,
-                                                                 ValuesOf valuesOf) {
+                                                               ValuesOf valuesOf) {
         std::map<SortValue, QList<int>, SortValueLess> buckets;
         for (const int index : items) {
             for (const SortValue& value : valuesOf(index)) buckets[value].append(index);
@@ -442,8 +443,8 @@ private:
             }
             const bool hasHeader = group.group && group.group->isGroupingEnabled();
             if (hasHeader) {
-                Entry header = headerEntry(g, -1, headers++, OxleGridCollapseKey{group.groupSortValue, std::nullopt},
-                                           group.group);
+                Entry header =
+                    headerEntry(g, -1, headers++, OxleGridCollapseKey{group.groupSortValue, std::nullopt}, group.group);
                 entries_.push_back(header);
                 if (header.isCollapsed) continue;
             }
@@ -451,9 +452,9 @@ private:
             for (int s = 0; s < group.subgroups.size(); ++s) {
                 const OxleGridRenderedSubgroup<T>& subgroup = group.subgroups.at(s);
                 if (subgroup.group) {
-                    Entry header = headerEntry(
-                        g, s, headers++, OxleGridCollapseKey{group.groupSortValue, subgroup.groupSortValue},
-                        subgroup.group);
+                    Entry header =
+                        headerEntry(g, s, headers++, OxleGridCollapseKey{group.groupSortValue, subgroup.groupSortValue},
+                                    subgroup.group);
                     header.headerStyleOverride = GroupHeaderStyle::small;
                     entries_.push_back(header);
                     if (header.isCollapsed) continue;

@@ -40,7 +40,8 @@ int compareSortValues(const SortValue& a, const SortValue& b) {
             return order < 0 ? -1 : (order > 0 ? 1 : 0);
         }
         case SortValue::Kind::version:
-            return VersionOrderKey::compare(*std::get<SortValue::VersionKey>(a.value_), *std::get<SortValue::VersionKey>(b.value_));
+            return VersionOrderKey::compare(*std::get<SortValue::VersionKey>(a.value_),
+                                            *std::get<SortValue::VersionKey>(b.value_));
         case SortValue::Kind::date: return threeWay(a.date(), b.date());
     }
     return 0;

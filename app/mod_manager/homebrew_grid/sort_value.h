@@ -31,8 +31,7 @@ public:
     // Text orders by UTF-16 code units, so case-sensitively ("B" before "a").
     SortValue(const QString& text) : value_(text) {}
     SortValue(const char16_t* text) : value_(QString::fromUtf16(text)) {}
-    SortValue(const Version& version)
-        : value_(std::make_shared<const VersionOrderKey>(version.toString())) {}
+    SortValue(const Version& version) : value_(std::make_shared<const VersionOrderKey>(version.toString())) {}
     SortValue(const QDateTime& date) : value_(date) {}
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }

@@ -9,8 +9,9 @@ namespace {
 
 OxleGridColumnEntry stateTestColumn(const char* key, qint64 position, double width, bool isVisible = true,
                                     bool isFrozen = false) {
-    return OxleGridColumnEntry{QString::fromLatin1(key),
-                               OxleGridColumnState{.position = position, .width = width, .isVisible = isVisible, .isFrozen = isFrozen}};
+    return OxleGridColumnEntry{
+        QString::fromLatin1(key),
+        OxleGridColumnState{.position = position, .width = width, .isVisible = isVisible, .isFrozen = isFrozen}};
 }
 
 QStringList stateTestKeys(const QList<OxleGridColumnEntry>& entries) {
@@ -52,7 +53,8 @@ TEST(OxleGridStateColumns, DisplayOrderFollowsPositionsFreezingAndVisibility) {
          {"b", "a"},
          {"b", "a"}},
         {"all hidden: the first name or id column, by position",
-         {stateTestColumn("size", 0, 10, false), stateTestColumn("name", 2, 10, false), stateTestColumn("id", 1, 10, false)},
+         {stateTestColumn("size", 0, 10, false), stateTestColumn("name", 2, 10, false),
+          stateTestColumn("id", 1, 10, false)},
          {},
          {"size", "id", "name"},
          {"id"}},
@@ -69,7 +71,8 @@ TEST(OxleGridStateColumns, DisplayOrderFollowsPositionsFreezingAndVisibility) {
         EXPECT_EQ(stateTestKeys(state.sortedColumnsOf(c.pageColumns)), c.sorted);
         const QList<OxleGridColumnEntry> displayed = state.sortedVisibleColumnsOf(c.pageColumns);
         EXPECT_EQ(stateTestKeys(displayed), c.displayed);
-        for (const OxleGridColumnEntry& entry : displayed) EXPECT_TRUE(entry.state.isVisible) << entry.key.toStdString();
+        for (const OxleGridColumnEntry& entry : displayed)
+            EXPECT_TRUE(entry.state.isVisible) << entry.key.toStdString();
     }
 }
 
@@ -84,8 +87,9 @@ TEST(OxleGridStateColumns, WidthsUpToAColumnAndOfTheFrozenBlock) {
     EXPECT_EQ(state.frozenBlockWidthOf(plain), 0);
 
     // Two frozen columns of 100 and 50: their widths + 16 + 8 each.
-    const QList<OxleGridColumnEntry> frozen{stateTestColumn("a", 0, 100, true, true), stateTestColumn("b", 1, 50, true, true),
-                                            stateTestColumn("c", 2, 70), stateTestColumn("hidden", 3, 40, false, true)};
+    const QList<OxleGridColumnEntry> frozen{stateTestColumn("a", 0, 100, true, true),
+                                            stateTestColumn("b", 1, 50, true, true), stateTestColumn("c", 2, 70),
+                                            stateTestColumn("hidden", 3, 40, false, true)};
     EXPECT_EQ(state.frozenBlockWidthOf(frozen), 182);
     EXPECT_EQ(stateTestKeys(state.frozenVisibleColumnsOf(frozen)), (QStringList{"a", "b"}));
 
@@ -146,8 +150,10 @@ TEST(OxleGridStateCopy, NullableFieldsAreClearedOnlyWhenNamed) {
     EXPECT_EQ(state.copyWith({}), state);
 
     const GroupingSetting grouping = *state.groupingSetting;
-    EXPECT_EQ(grouping.copyWith({.secondaryGroupedByKey = std::optional<QString>()}).secondaryGroupedByKey, std::nullopt);
-    EXPECT_EQ(grouping.copyWith({.headerStyle = GroupHeaderStyle::large}).secondaryGroupedByKey, QStringLiteral("author"));
+    EXPECT_EQ(grouping.copyWith({.secondaryGroupedByKey = std::optional<QString>()}).secondaryGroupedByKey,
+              std::nullopt);
+    EXPECT_EQ(grouping.copyWith({.headerStyle = GroupHeaderStyle::large}).secondaryGroupedByKey,
+              QStringLiteral("author"));
     EXPECT_EQ(OxleGridColumnState{.width = 10}.copyWith({.isFrozen = true}),
               (OxleGridColumnState{.width = 10, .isFrozen = true}));
 }

@@ -25,7 +25,8 @@ TEST(SortValueOrder, ComparesWithinAKindAndByKindAcrossKinds) {
          SortValue(Version::parse(QStringLiteral("0.9.5a"))), 0},
         {"dates in time", SortValue(late), SortValue(early), 1},
         {"a number before a text (kind order)", SortValue(100), SortValue(QStringLiteral("1")), -1},
-        {"a text before a version (kind order)", SortValue(QStringLiteral("9")), SortValue(Version::parse(QStringLiteral("1"))), -1},
+        {"a text before a version (kind order)", SortValue(QStringLiteral("9")),
+         SortValue(Version::parse(QStringLiteral("1"))), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -302,8 +302,8 @@ protected:
 
 DragTargetGroupHeader::DragTargetGroupHeader(QWidget* header, OxleGridDropTarget target, DragHoverLabel* hoverLabel,
                                              QWidget* parent)
-    : QWidget(parent), header_(header), tint_(new TintLayer(this)), target_(std::move(target)),
-      hoverLabel_(hoverLabel) {
+    : QWidget(parent), header_(header), target_(std::move(target)), hoverLabel_(hoverLabel) {
+    tint_ = new TintLayer(this);
     setObjectName(QStringLiteral("dragTargetGroupHeader"));
     setAcceptDrops(true);
     header_->setParent(this);
@@ -317,7 +317,10 @@ QSize DragTargetGroupHeader::sizeHint() const { return header_->sizeHint(); }
 QSize DragTargetGroupHeader::minimumSizeHint() const { return header_->minimumSizeHint(); }
 
 bool DragTargetGroupHeader::event(QEvent* event) {
-    if (handleOxleGridDropEvent(event, target_, hoverLabel_, [this](bool hovered) {
+    const QEvent::Type type = event->type();
+    const bool isDrag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave ||
+                        type == QEvent::Drop;
+    if (isDrag && handleOxleGridDropEvent(event, target_, hoverLabel_, [this](bool hovered) {
             tinted_ = hovered;
             tint_->setVisible(hovered);
             tint_->raise();

@@ -114,7 +114,7 @@ protected:
 
 private:
     QWidget* header_;
-    QWidget* tint_;
+    QWidget* tint_ = nullptr;
     OxleGridDropTarget target_;
     QPointer<DragHoverLabel> hoverLabel_;
     bool tinted_ = false;

@@ -192,31 +192,33 @@ QRect OxleGridGroupHeaderView::contentRect() const { return cardRect().marginsRe
 void OxleGridGroupHeaderView::layOutParts() {
     const StyleMetrics metrics = metricsOf(look_.style);
     const QRect content = contentRect();
-    const int middle = content.center().y() + 1;
+    // The top of a part `height` high, centred on the content.
+    const auto topFor = [&content](int height) { return content.top() + (content.height() - height) / 2; };
     int x = content.left();
-    chevron_->move(x, middle - chevronBox / 2);
+    chevron_->move(x, topFor(chevronBox));
     x += chevronBox + metrics.partGap;
     if (mark_ != nullptr) {
-        mark_->move(x, middle - mark_->height() / 2);
+        mark_->move(x, topFor(mark_->height()));
         const bool isIcon = look_.icon.has_value();
         x += (isIcon ? metrics.iconSize + metrics.iconGap : metrics.squareSize + metrics.squareGap);
     }
     if (!metrics.isCard) x += lineTextBefore;
     const int textHeight = text_->sizeHint().height();
     const int textWidth = std::max(0, std::min(text_->sizeHint().width(), content.right() + 1 - x));
-    text_->setGeometry(x, middle - textHeight / 2, textWidth, textHeight);
+    text_->setGeometry(x, topFor(textHeight), textWidth, textHeight);
 
     if (overlay_ != nullptr) {
-        const QSize hint = overlay_->sizeHint().expandedTo(QSize(0, 0));
-        const int height = std::min(hint.height() > 0 ? hint.height() : content.height(), this->height());
+        // A plain widget has no size hint: its fixed or minimum size stands in.
+        QSize size = overlay_->sizeHint().isValid() ? overlay_->sizeHint() : overlay_->minimumSize();
+        size = size.expandedTo(overlay_->minimumSize()).boundedTo(overlay_->maximumSize());
+        size.setHeight(std::min(size.height(), content.height()));
+        const int left = content.left() + int(std::lround(overlayLeft_));
         if (overlayBox_ != nullptr) {
-            const int left = content.left() + int(std::lround(overlayLeft_)) - lineOverlayShift;
-            overlayBox_->setGeometry(left, 0, hint.width() + lineOverlayPadding, this->height());
-            overlay_->setGeometry(lineOverlayPadding, (this->height() - height) / 2, hint.width(), height);
+            overlayBox_->setGeometry(left - lineOverlayShift, 0, size.width() + lineOverlayPadding, height());
+            overlay_->setGeometry(lineOverlayPadding, (height() - size.height()) / 2, size.width(), size.height());
             overlayBox_->raise();
         } else {
-            const int left = content.left() + int(std::lround(overlayLeft_));
-            overlay_->setGeometry(left, middle - height / 2, hint.width(), height);
+            overlay_->setGeometry(left, topFor(size.height()), size.width(), size.height());
             overlay_->raise();
         }
     }

@@ -185,6 +185,77 @@ TEST(OxleGridGroupRow, TheMenuOffersGroupingsAndHeaderStylesAndThePinnedHeaderOn
     EXPECT_EQ(pinnedRow->shownText(), "Updates Available (3)");
 }
 
+// A grouping with a summary laid over its headers, and (optionally) a wrap of its own.
+class GrSummaryGrouping final : public OxleGridGroup<GrFakeMod> {
+public:
+    explicit GrSummaryGrouping(bool wrapsItself) : OxleGridGroup("summary", "Summary"), wrapsItself_(wrapsItself) {}
+
+    QString getGroupName(const GrFakeMod& item, const std::optional<SortValue>&) const override { return item.category; }
+    SortValue getGroupSortValue(const GrFakeMod& item) const override { return item.category; }
+    std::optional<OverlayWidgetData> overlayWidget(const OverlayRequest<GrFakeMod>& request) const override {
+        asked.append({request.leftInset, request.isSubgroup});
+        auto* summary = new QWidget;
+        summary->setObjectName("summary");
+        summary->setFixedSize(80, 16);
+        return OverlayWidgetData{summary, 100};
+    }
+    QWidget* wrapGroupWidget(const GroupWidgetRequest<GrFakeMod>& request, QWidget* header) const override {
+        entriesSeen = request.menuEntries.size();
+        if (!wrapsItself_) return header;
+        auto* wrap = new QWidget;
+        header->setParent(wrap);
+        return wrap;
+    }
+
+    mutable QList<std::pair<double, bool>> asked;
+    mutable qsizetype entriesSeen = -1;
+
+private:
+    bool wrapsItself_;
+};
+
+TEST(OxleGridGroupRow, TheSummaryLiesAtItsOffsetAndALineKeepsItOffTheLine) {
+    auto grouping = std::make_shared<GrSummaryGrouping>(false);
+    for (const GroupHeaderStyle style : {GroupHeaderStyle::medium, GroupHeaderStyle::small}) {
+        OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, grGrouping("summary").copyWith({.headerStyle = style}));
+        std::unique_ptr<QWidget> shown(OxleGridGroupRowView<GrFakeMod>::build(inputs));
+        shown->resize(600, shown->height());
+        auto* summary = shown->findChild<QWidget*>("summary");
+        ASSERT_NE(summary, nullptr);
+        const QPoint at = summary->mapTo(shown.get(), QPoint(0, 0));
+        if (style == GroupHeaderStyle::medium) {
+            // Content starts after the card's margin (8) and padding (4).
+            EXPECT_EQ(at.x(), 8 + 4 + 100);
+            EXPECT_EQ(grouping->asked.last(), (std::pair<double, bool>{0, false}));
+        } else {
+            // 16 further left, on a box with 8 of padding that hides the line behind it.
+            EXPECT_EQ(at.x(), 8 + 100 - 16 + 8);
+            EXPECT_EQ(summary->parentWidget()->geometry().left(), 8 + 100 - 16);
+            EXPECT_EQ(grouping->asked.last(), (std::pair<double, bool>{16, false}));
+        }
+        EXPECT_EQ(at.y() + summary->height() / 2, shown->height() / 2);
+    }
+    // A subgroup header is asked as one.
+    OxleGridGroupRowInputs<GrFakeMod> subgroup = grInputs(grouping, grGrouping("summary"));
+    subgroup.headerStyleOverride = GroupHeaderStyle::small;
+    std::unique_ptr<QWidget> shown(OxleGridGroupRowView<GrFakeMod>::build(subgroup));
+    EXPECT_EQ(grouping->asked.last(), (std::pair<double, bool>{16, true}));
+}
+
+TEST(OxleGridGroupRow, TheHeaderGetsAMenuRegionUnlessTheGroupingWrapsItItself) {
+    for (const bool wrapsItself : {false, true}) {
+        auto grouping = std::make_shared<GrSummaryGrouping>(wrapsItself);
+        OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, grGrouping("summary"));
+        std::unique_ptr<QWidget> shown(OxleGridGroupRowView<GrFakeMod>::build(inputs));
+        // The grouping is handed the whole menu (here Header Style alone).
+        EXPECT_EQ(grouping->entriesSeen, 1);
+        auto* header = shown->findChild<OxleGridGroupHeaderView*>();
+        if (header == nullptr) header = qobject_cast<OxleGridGroupHeaderView*>(shown.get());
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->findChild<ContextMenuRegion*>(QString(), Qt::FindDirectChildrenOnly) != nullptr, !wrapsItself);
+    }
+}
+
 TEST(OxleGridGroupDrop, AHeaderTakesRowsOfItsOwnGroupingOnlyAndTintsWhileOneIsOverIt) {
     auto grouping = std::make_shared<GrCategoryGrouping>("category", true);
     DragHoverLabel hoverLabel;

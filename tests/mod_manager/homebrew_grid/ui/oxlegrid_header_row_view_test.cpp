@@ -5,9 +5,12 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_menu.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_layout_updates.h"
 #include "support/test_support.h"
+#include "widgets/tooltip/hoverable_widget.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -202,6 +205,63 @@ TEST_F(OxleGridHeaderRowTest, WithoutADefaultSortFieldNoTitleShowsAnArrowAndUnso
     }
     ghClick(header->cellFor("favorites"));
     EXPECT_EQ(owner.updates, 0);
+}
+
+TEST_F(OxleGridHeaderRowTest, HoveringTheRowTellsTheCellBuildersAndShowsTheGrips) {
+    GhOwner owner;
+    QList<OxleGridColumnHeader> columns = {ghColumn("name", "Name", 0, 200), ghColumn("author", "Author", 1, 100)};
+    QList<bool> hoverSeen;
+    columns[1].headerCellBuilder = [&](const HeaderBuilderModifiers& modifiers) -> QWidget* {
+        hoverSeen.append(modifiers.isHovering);
+        return new QLabel(modifiers.isHovering ? "AUTHOR" : "Author");
+    };
+    OxleGridHeaderRowView* header = makeHeader(ghInputs(owner, columns));
+    auto gripOpacity = [&](const QString& key) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(header->cellFor(key)->grip()->graphicsEffect());
+        return effect != nullptr ? effect->opacity() : -1.0;
+    };
+    EXPECT_EQ(hoverSeen, (QList<bool>{false}));
+    EXPECT_EQ(gripOpacity("name"), 0.0);
+
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), header->mapToGlobal(QPointF(20, 10)));
+    QApplication::sendEvent(header->hoverBox(), &enter);
+    EXPECT_EQ(hoverSeen.last(), true);
+    EXPECT_EQ(gripOpacity("name"), 1.0);
+    // A sortable column's own header view is the title next to the arrow.
+    auto* sortable = qobject_cast<SortableHeader*>(header->cellFor("author")->content());
+    ASSERT_NE(sortable, nullptr);
+    EXPECT_EQ(sortable->findChild<QLabel*>()->text(), "AUTHOR");
+    // The last column's grip sits further in from its edge.
+    OxleGridHeaderCell* last = header->cellFor("author");
+    EXPECT_EQ(last->width() - last->grip()->geometry().right() - 1, 12);
+    EXPECT_EQ(header->cellFor("name")->width() - header->cellFor("name")->grip()->geometry().right() - 1, 4);
+}
+
+TEST_F(OxleGridHeaderRowTest, TheFrozenRowShowsOnlyTheFrozenTitlesAtTheirWidths) {
+    GhOwner owner;
+    const QList<OxleGridColumnHeader> columns = ghModsColumns();
+    owner.state = columnFreezingToggled(columnFreezingToggled(owner.state, columns, "author"), columns, "name");
+    auto* frozen = new OxleGridFrozenHeaderRowView(ghInputs(owner, columns, QStringLiteral("name")), nullptr, &window);
+    frozen->setGeometry(0, 0, 600, 30);
+    frozen->show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(frozen->cellFor("version"), nullptr);
+    QWidget* name = frozen->cellFor("name");
+    QWidget* author = frozen->cellFor("author");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(author, nullptr);
+    // Position order among the frozen ones; 16 in, 8 apart.
+    EXPECT_EQ(name->geometry(), QRect(16, 0, 200, 30));
+    EXPECT_EQ(author->geometry(), QRect(16 + 200 + 8, 0, 200, 30));
+    EXPECT_EQ(frozen->sizeHint().width(), 16 + 2 * (200 + 8));
+    EXPECT_TRUE(frozen->findChildren<OxleGridHeaderDivider*>().isEmpty());
+    EXPECT_FALSE(name->acceptDrops());
+
+    // Its titles sort like the header's.
+    ghClick(name);
+    EXPECT_EQ(owner.state.sortedColumnKey, std::optional<QString>("name"));
+    EXPECT_EQ(owner.updates, 1);
 }
 
 // ---- moving columns ----

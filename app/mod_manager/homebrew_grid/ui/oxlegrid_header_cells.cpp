@@ -5,6 +5,7 @@
 #include "widgets/icons/halyx_icons.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -161,6 +162,12 @@ void OxleGridHeaderCell::startDrag() {
         QPainter painter(&picture);
         content_->render(&painter, content_->pos());
     }
+    // The press that became this drag must not go on to open the cell's long-press menu: a move
+    // well away from it ends the wait.
+    const QPointF away = QPointF(mapFromGlobal(QCursor::pos())) + QPointF(200, 200);
+    QMouseEvent move(QEvent::MouseMove, away, mapToGlobal(away), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &move);
+
     auto* drag = new QDrag(this);
     drag->setMimeData(dragPayload());
     drag->setPixmap(picture);

@@ -322,6 +322,33 @@ TEST(OxleGridGroupDrop, ARowRefusesDragsThatCarryItAndTakesOthersForItsTopLevelG
     EXPECT_EQ(hoverLabel.value(), std::nullopt);
 }
 
+TEST(OxleGridGroupDrop, AHeldPressStartsTheDragAndTheDragEndsClean) {
+    auto grouping = std::make_shared<GrCategoryGrouping>("category", true);
+    DragHoverLabel hoverLabel;
+    QWidget window;
+    window.resize(300, 100);
+    auto* row = new QWidget(&window);
+    row->setGeometry(0, 0, 300, 40);
+    window.show();
+    int asked = 0;
+    auto* behaviour = makeOxleGridRowDraggable<GrFakeMod>(row, grouping, "dme", grFactionMods, grFactionMods, [&] {
+        ++asked;
+        return QStringList{"dme"};
+    }, &hoverLabel, nullptr);
+    hoverLabel.set("Faction");
+
+    const QPoint at(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, row->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(row, &press);
+    EXPECT_EQ(asked, 0);
+    // After the hold the drag runs with the keys of that moment; once it ends, dropped or not,
+    // the hover label is cleared and the row is drawn as before.
+    ASSERT_TRUE(runUntil([&] { return asked > 0 && !behaviour->isDragging(); }));
+    EXPECT_EQ(hoverLabel.value(), std::nullopt);
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+    for (const DragFeedbackBadge* badge : window.findChildren<DragFeedbackBadge*>()) EXPECT_FALSE(badge->isVisible());
+}
+
 TEST(OxleGridGroupDrop, ThePayloadSurvivesTheMimeRoundTripAndOtherDataIsNoPayload) {
     const OxleGridDragData data{{"a", "b,c", "\"d\""}, "category"};
     std::unique_ptr<QMimeData> mime(oxleGridDragMimeData(data));

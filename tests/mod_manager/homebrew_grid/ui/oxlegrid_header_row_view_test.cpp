@@ -323,6 +323,16 @@ TEST_F(OxleGridHeaderRowTest, DroppingATitleOnAnotherMovesTheColumnAndOtherPaylo
     std::unique_ptr<QMimeData> foreign(other->cellFor("version")->dragPayload());
     EXPECT_FALSE(ghDrop(header->cellFor("name"), *foreign));
     EXPECT_EQ(owner.updates, 1);
+
+    // A title pressed and moved starts a drag; dropped nowhere, it leaves everything as it was.
+    OxleGridHeaderCell* dragged = header->cellFor("name");
+    const QPoint at = dragged->rect().center();
+    ghMouse(dragged, QEvent::MouseButtonPress, at);
+    ghMouse(dragged, QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 5, 0));
+    EXPECT_FALSE(header->isColumnDragActive());
+    EXPECT_EQ(dragged->graphicsEffect(), nullptr);
+    EXPECT_EQ(header->cellFor("name"), dragged);
+    EXPECT_EQ(owner.updates, 1);
 }
 
 // ---- resizing ----

@@ -96,9 +96,8 @@ OxleGridHeaderCell::OxleGridHeaderCell(QWidget* content, Options options, OxleGr
         // Shown only while the row is hovered; kept in place so nothing moves when it shows.
         auto* opacity = new QGraphicsOpacityEffect(grip_);
         opacity->setOpacity(options_.isHovering ? 1.0 : 0.0);
+        // A press on the grip goes on to the cell (a label takes none): it starts the same drag.
         grip_->setGraphicsEffect(opacity);
-        // The grip starts the same drag as the title.
-        grip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 }
 

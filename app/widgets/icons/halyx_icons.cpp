@@ -66,6 +66,13 @@ constexpr IconRow iconRows[] = {
     {"bell-paused", Kind::material, "notifications_paused"},
     {"upcoming", Kind::material, "upcoming"},
     {"broken-image", Kind::material, "broken_image"},
+    {"lock", Kind::material, "lock"},
+    {"lock-open", Kind::material, "lock_open"},
+    {"horizontal-split", Kind::material, "horizontal_split"},
+    {"subdirectory-arrow", Kind::material, "subdirectory_arrow_right"},
+    {"restore", Kind::material, "restore"},
+    {"view-agenda", Kind::material, "view_agenda"},
+    {"expand-more", Kind::material, "expand_more"},
 
     {"assets/images/brannix/icon.png", Kind::material, "receipt_long"},
     {"assets/images/icon-castigator.svg", Kind::drawing, ":/icons/castigator.svg"},

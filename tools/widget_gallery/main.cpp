@@ -1,5 +1,5 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
-//                      [--dialog delete|force|force-one|changelog|debug]
+//                      [--dialog delete|force|force-one|changelog|debug] [--grid]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption dialogOption(QStringLiteral("dialog"),
                                           QStringLiteral("Show one dialog alone: delete, force, force-one, changelog or debug."),
                                           QStringLiteral("name"));
-    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption});
+    const QCommandLineOption gridOption(QStringLiteral("grid"),
+                                        QStringLiteral("Show the data grid demo alone, scrolled sideways with two rows checked."));
+    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -67,6 +69,17 @@ int main(int argc, char** argv) {
         return app.exec();
     }
 
+    if (parser.isSet(gridOption)) {
+        options.scrollGrid = true;
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(buildGridSection(options));
+        window.resize(1000, 640);
+        window.show();
+        return app.exec();
+    }
+
     QWidget window;
     window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
     auto* outer = new QVBoxLayout(&window);
@@ -78,16 +91,16 @@ int main(int argc, char** argv) {
     const std::pair<const char*, QWidget* (*)(const GalleryOptions&)> sections[] = {
         {"Menus", buildMenuSection},       {"Tooltips", buildTooltipSection}, {"Controls", buildControlSection},
         {"Layout and editing", buildLayoutSection}, {"Game paths", buildGamePathsSection},
-        {"Icons", buildIconSection},
+        {"Icons", buildIconSection},       {"Data grid", buildGridSection},
     };
-    // Two sections a row; the icons, a wide table, take a row of their own.
+    // Two sections a row; the icons and the data grid, wide tables, take a row of their own.
     int row = 0;
     int column = 0;
     for (const auto& [title, build] : sections) {
         auto* box = new QGroupBox(QString::fromLatin1(title));
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->addWidget(build(options));
-        const bool wide = build == buildIconSection;
+        const bool wide = build == buildIconSection || build == buildGridSection;
         if (wide && column != 0) {
             ++row;
             column = 0;

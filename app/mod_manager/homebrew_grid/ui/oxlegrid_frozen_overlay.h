@@ -9,12 +9,12 @@
 // It places itself: it follows the horizontal position and its parent's size. A click on the copy
 // reaches the parent (the row), as a click on the columns beneath would.
 
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
-
-class OxleGridScrollController;
 
 class OxleGridFrozenOverlay final : public QWidget {
     Q_OBJECT

@@ -5,6 +5,10 @@
 // over the row; with frozen columns, a copy of them in a frozen overlay over the line. The typed
 // `OxleGridRowView<T>` (oxlegrid_row_view.h) hands it the cells.
 
+#include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "widgets/tooltip/hoverable_widget.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -13,10 +17,7 @@
 
 #include <functional>
 
-class HoverableWidget;
 class LoggedError;
-class OxleGridFrozenOverlay;
-class OxleGridScrollController;
 
 // What the grid shows in place of an entry that could not be built: the error is logged at
 // verbose level and the entry shows "Incoherent screaming".

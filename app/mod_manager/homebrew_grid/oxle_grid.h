@@ -36,7 +36,7 @@ struct CellBuilderModifiers {
     // The row's item is checked.
     bool isRowChecked = false;
     // The column's effective state.
-    OxleGridColumnState columnState;
+    OxleGridColumnState columnState = {};
 
     QString toString() const;
     bool operator==(const CellBuilderModifiers&) const = default;
@@ -54,9 +54,9 @@ struct HeaderBuilderModifiers {
 template <class T>
 struct OxleGridColumn {
     // Unique among the grid's columns: the key of columnsState and of sortedColumnKey.
-    QString key;
+    QString key = {};
     // The header caption and the column's title in the CSV export.
-    QString name;
+    QString name = {};
     // A column that is not sortable gives no sort value.
     bool isSortable = false;
     // The value rows are ordered by; empty: none.
@@ -93,7 +93,7 @@ struct RowBuilderModifiers {
     bool isHovering = false;
     bool isRowChecked = false;
     // The grid's columns.
-    QList<OxleGridColumn<T>> columns;
+    QList<OxleGridColumn<T>> columns = {};
 
     bool operator==(const RowBuilderModifiers&) const = default;
     QString toString() const {
@@ -108,8 +108,8 @@ struct RowBuilderModifiers {
 
 // The label and icon of the pinned group on top of the grid.
 struct PinnedGroupInfo {
-    QString label;
-    std::optional<CategoryIcon> icon;
+    QString label = {};
+    std::optional<CategoryIcon> icon = {};
 
     QString toString() const;
     bool operator==(const PinnedGroupInfo&) const = default;

@@ -59,9 +59,9 @@ size_t qHash(const OxleGridColumnState& state, size_t seed = 0);
 // How the grid groups its items.
 struct GroupingSetting {
     // Key of the grouping that forms the groups.
-    QString currentGroupedByKey;
+    QString currentGroupedByKey = {};
     // Key of the grouping that forms subgroups inside each group.
-    std::optional<QString> secondaryGroupedByKey;
+    std::optional<QString> secondaryGroupedByKey = {};
     // Order of the groups, not of the rows.
     bool isSortDescending = false;
     GroupHeaderStyle headerStyle = GroupHeaderStyle::medium;
@@ -85,20 +85,20 @@ size_t qHash(const GroupingSetting& setting, size_t seed = 0);
 // One column in display order: its key and its effective state (the stored one, else the
 // column's default).
 struct OxleGridColumnEntry {
-    QString key;
-    OxleGridColumnState state;
+    QString key = {};
+    OxleGridColumnState state = {};
     bool operator==(const OxleGridColumnEntry&) const = default;
 };
 
 struct OxleGridState {
     // None: the page's default sort column.
-    std::optional<QString> sortedColumnKey;
+    std::optional<QString> sortedColumnKey = {};
     bool isSortDescending = false;
     // By column key. A column without an entry uses its default state; entries of columns the
     // page no longer has are ignored.
-    QMap<QString, OxleGridColumnState> columnsState;
+    QMap<QString, OxleGridColumnState> columnsState = {};
     // None: no grouping.
-    std::optional<GroupingSetting> groupingSetting;
+    std::optional<GroupingSetting> groupingSetting = {};
 
     struct Changes {
         std::optional<std::optional<QString>> sortedColumnKey = {};

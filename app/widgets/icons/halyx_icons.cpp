@@ -61,6 +61,13 @@ constexpr IconRow iconRows[] = {
     {"help-outline", Kind::material, "help_outline"},
     {"link", Kind::material, "link"},
     {"undo", Kind::material, "undo"},
+    {"lock", Kind::material, "lock"},
+    {"lock-open", Kind::material, "lock_open"},
+    {"horizontal-split", Kind::material, "horizontal_split"},
+    {"subdirectory-arrow", Kind::material, "subdirectory_arrow_right"},
+    {"restore", Kind::material, "restore"},
+    {"view-agenda", Kind::material, "view_agenda"},
+    {"expand-more", Kind::material, "expand_more"},
 
     {"assets/images/brannix/icon.png", Kind::material, "receipt_long"},
     {"assets/images/icon-castigator.svg", Kind::drawing, ":/icons/castigator.svg"},

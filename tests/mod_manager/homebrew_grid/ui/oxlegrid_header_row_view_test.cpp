@@ -1,0 +1,508 @@
+#include "mod_manager/homebrew_grid/ui/oxlegrid_header_row_view.h"
+
+#include "mod_manager/homebrew_grid/ui/oxlegrid_drag.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_header_cells.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_header_menu.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_layout_updates.h"
+#include "support/test_support.h"
+#include "widgets/tooltip/hoverable_widget.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+OxleGridColumnHeader ghColumn(const QString& key, const QString& name, qint64 position, double width,
+                              bool visible = true, bool sortable = true) {
+    OxleGridColumnHeader column;
+    column.key = key;
+    column.name = name;
+    column.isSortable = sortable;
+    column.defaultState.position = position;
+    column.defaultState.width = width;
+    column.defaultState.isVisible = visible;
+    return column;
+}
+
+// The mods page's columns with their default states, in the page's order. "loadOrder" and
+// "name" share position 4.
+QList<OxleGridColumnHeader> ghModsColumns() {
+    return {
+        ghColumn("favorites", "Favorite", 0, 50, true, false),
+        ghColumn("changeVariantButton", "Version Select", 1, 130, true, false),
+        ghColumn("icons", "Mod Icon", 2, 32),
+        ghColumn("modIcon", "Mod Type Icon", 3, 32),
+        ghColumn("loadOrder", "Load #", 4, 70, false),
+        ghColumn("name", "Name", 4, 200),
+        ghColumn("author", "Author", 5, 200),
+        ghColumn("updateStatus", "Update", 6, 65),
+        ghColumn("version", "Version", 7, 75),
+        ghColumn("vramImpact", "VRAM Est.", 8, 128),
+        ghColumn("categories", "Category", 9, 150),
+        ghColumn("gameVersion", "Game Version", 10, 100),
+        ghColumn("firstSeen", "First Seen", 11, 150),
+        ghColumn("lastEnabled", "Last Enabled", 12, 150),
+        ghColumn("lastUpdated", "Last Updated", 13, 150, false),
+    };
+}
+
+GroupingSetting ghGrouping(const QString& key) {
+    GroupingSetting setting;
+    setting.currentGroupedByKey = key;
+    return setting;
+}
+
+QStringList ghKeysInPositionOrder(const OxleGridState& state, const QList<OxleGridColumnHeader>& columns) {
+    QStringList keys;
+    for (const OxleGridColumnEntry& entry : state.sortedColumns(columns)) keys.append(entry.key);
+    return keys;
+}
+
+// The page side of a header: holds the state, applies each update and feeds the header anew,
+// as a page does through its settings.
+struct GhOwner {
+    OxleGridState state;
+    OxleGridState defaultState;
+    int updates = 0;
+    std::function<void()> changed;
+
+    UpdateGridState update() {
+        return [this](const GridStateUpdate& change) {
+            ++updates;
+            const std::optional<OxleGridState> next = change(state);
+            state = next.value_or(defaultState);
+            if (changed) changed();
+        };
+    }
+};
+
+OxleGridHeaderInputs ghInputs(GhOwner& owner, QList<OxleGridColumnHeader> columns,
+                              std::optional<QString> defaultSortField = std::nullopt,
+                              QList<OxleGridGroupChoice> groups = {}) {
+    OxleGridHeaderInputs inputs;
+    inputs.gridState = owner.state;
+    inputs.updateGridState = owner.update();
+    inputs.columns = std::move(columns);
+    inputs.groups = std::move(groups);
+    inputs.defaultSortField = std::move(defaultSortField);
+    return inputs;
+}
+
+QString ghEntryLabel(const std::shared_ptr<ContextMenuEntry>& entry) {
+    if (auto* item = dynamic_cast<MenuItem*>(entry.get())) return item->label;
+    if (auto* item = dynamic_cast<CheckableMenuItem*>(entry.get())) return item->label;
+    if (auto* header = dynamic_cast<MenuHeader*>(entry.get())) return header->text;
+    return QStringLiteral("---");
+}
+
+QStringList ghLabels(const ContextMenuEntries& entries) {
+    QStringList labels;
+    for (const auto& entry : entries) labels.append(ghEntryLabel(entry));
+    return labels;
+}
+
+ContextMenuItem* ghItem(const ContextMenuEntries& entries, const QString& label) {
+    for (const auto& entry : entries) {
+        if (ghEntryLabel(entry) == label) return entry->asItem();
+    }
+    return nullptr;
+}
+
+void ghMouse(QWidget* widget, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void ghClick(QWidget* widget) {
+    const QPoint centre = widget->rect().center();
+    ghMouse(widget, QEvent::MouseButtonPress, centre);
+    ghMouse(widget, QEvent::MouseButtonRelease, centre);
+}
+
+// Delivers a drag of `mime` onto `target`: enter, move and drop. Whether it was accepted.
+bool ghDrop(QWidget* target, const QMimeData& mime) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+class OxleGridHeaderRowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(1600, 60);
+        window.show();
+    }
+
+    OxleGridHeaderRowView* makeHeader(OxleGridHeaderInputs inputs) {
+        auto* header = new OxleGridHeaderRowView(std::move(inputs), nullptr, &window);
+        header->setGeometry(0, 0, 1600, 30);
+        header->show();
+        return header;
+    }
+
+    QWidget window;
+};
+
+// ---- sorting ----
+
+TEST_F(OxleGridHeaderRowTest, TheDefaultSortColumnShowsTheArrowAndItsFirstClickKeepsTheDirection) {
+    GhOwner owner;
+    const QList<OxleGridColumnHeader> columns = ghModsColumns();
+    OxleGridHeaderRowView* header = makeHeader(ghInputs(owner, columns, QStringLiteral("name")));
+    owner.changed = [&] { header->setInputs(ghInputs(owner, columns, QStringLiteral("name"))); };
+
+    auto arrowOf = [&](const QString& key) {
+        auto* sortable = qobject_cast<SortableHeader*>(header->cellFor(key)->content());
+        return sortable != nullptr ? sortable->arrowPointsDown() : std::nullopt;
+    };
+    EXPECT_EQ(arrowOf("name"), std::optional<bool>(false));
+    EXPECT_EQ(arrowOf("author"), std::nullopt);
+
+    // Each step: the column clicked, then the stored key, direction and arrow it leaves.
+    struct Step {
+        const char* clicked;
+        const char* storedKey;
+        bool descending;
+    };
+    const Step steps[] = {
+        {"name", "name", false},      // the first click stores the default column; the arrow stays up
+        {"name", "name", true},       // the second flips it
+        {"author", "author", true},   // another column keeps the direction
+        {"author", "author", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.clicked);
+        ghClick(header->cellFor(step.clicked));
+        EXPECT_EQ(owner.state.sortedColumnKey, std::optional<QString>(step.storedKey));
+        EXPECT_EQ(owner.state.isSortDescending, step.descending);
+        EXPECT_EQ(arrowOf(step.storedKey), std::optional<bool>(step.descending));
+    }
+    EXPECT_EQ(owner.updates, 4);
+}
+
+TEST_F(OxleGridHeaderRowTest, WithoutADefaultSortFieldNoTitleShowsAnArrowAndUnsortableTitlesDoNotSort) {
+    GhOwner owner;
+    OxleGridHeaderRowView* header = makeHeader(ghInputs(owner, ghModsColumns()));
+    for (const OxleGridColumnEntry& entry : headerVisibleColumns(owner.state, ghModsColumns())) {
+        auto* sortable = qobject_cast<SortableHeader*>(header->cellFor(entry.key)->content());
+        if (sortable != nullptr) {
+            EXPECT_EQ(sortable->arrowPointsDown(), std::nullopt) << entry.key.toStdString();
+        }
+    }
+    ghClick(header->cellFor("favorites"));
+    EXPECT_EQ(owner.updates, 0);
+}
+
+TEST_F(OxleGridHeaderRowTest, HoveringTheRowTellsTheCellBuildersAndShowsTheGrips) {
+    GhOwner owner;
+    QList<OxleGridColumnHeader> columns = {ghColumn("name", "Name", 0, 200), ghColumn("author", "Author", 1, 100)};
+    QList<bool> hoverSeen;
+    columns[1].headerCellBuilder = [&](const HeaderBuilderModifiers& modifiers) -> QWidget* {
+        hoverSeen.append(modifiers.isHovering);
+        return new QLabel(modifiers.isHovering ? "AUTHOR" : "Author");
+    };
+    OxleGridHeaderRowView* header = makeHeader(ghInputs(owner, columns));
+    auto gripOpacity = [&](const QString& key) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(header->cellFor(key)->grip()->graphicsEffect());
+        return effect != nullptr ? effect->opacity() : -1.0;
+    };
+    EXPECT_EQ(hoverSeen, (QList<bool>{false}));
+    EXPECT_EQ(gripOpacity("name"), 0.0);
+
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), header->mapToGlobal(QPointF(20, 10)));
+    QApplication::sendEvent(header->hoverBox(), &enter);
+    EXPECT_EQ(hoverSeen.last(), true);
+    EXPECT_EQ(gripOpacity("name"), 1.0);
+    // A sortable column's own header view is the title next to the arrow.
+    auto* sortable = qobject_cast<SortableHeader*>(header->cellFor("author")->content());
+    ASSERT_NE(sortable, nullptr);
+    EXPECT_EQ(sortable->findChild<QLabel*>()->text(), "AUTHOR");
+    // The last column's grip sits further in from its edge.
+    OxleGridHeaderCell* last = header->cellFor("author");
+    EXPECT_EQ(last->width() - last->grip()->geometry().right() - 1, 12);
+    EXPECT_EQ(header->cellFor("name")->width() - header->cellFor("name")->grip()->geometry().right() - 1, 4);
+}
+
+TEST_F(OxleGridHeaderRowTest, TheFrozenRowShowsOnlyTheFrozenTitlesAtTheirWidths) {
+    GhOwner owner;
+    const QList<OxleGridColumnHeader> columns = ghModsColumns();
+    owner.state = columnFreezingToggled(columnFreezingToggled(owner.state, columns, "author"), columns, "name");
+    auto* frozen = new OxleGridFrozenHeaderRowView(ghInputs(owner, columns, QStringLiteral("name")), nullptr, &window);
+    frozen->setGeometry(0, 0, 600, 30);
+    frozen->show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(frozen->cellFor("version"), nullptr);
+    QWidget* name = frozen->cellFor("name");
+    QWidget* author = frozen->cellFor("author");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(author, nullptr);
+    // Position order among the frozen ones; 16 in, 8 apart.
+    EXPECT_EQ(name->geometry(), QRect(16, 0, 200, 30));
+    EXPECT_EQ(author->geometry(), QRect(16 + 200 + 8, 0, 200, 30));
+    EXPECT_EQ(frozen->sizeHint().width(), 16 + 2 * (200 + 8));
+    EXPECT_TRUE(frozen->findChildren<OxleGridHeaderDivider*>().isEmpty());
+    EXPECT_FALSE(name->acceptDrops());
+
+    // Its titles sort like the header's.
+    ghClick(name);
+    EXPECT_EQ(owner.state.sortedColumnKey, std::optional<QString>("name"));
+    EXPECT_EQ(owner.updates, 1);
+}
+
+// ---- moving columns ----
+
+TEST(OxleGridColumnDrop, ADroppedColumnTakesTheTargetsPlaceInDisplayOrder) {
+    const QList<OxleGridColumnHeader> columns = ghModsColumns();
+    const QStringList defaults = ghKeysInPositionOrder(OxleGridState{}, columns);
+    ASSERT_EQ(defaults.mid(4, 5), (QStringList{"loadOrder", "name", "author", "updateStatus", "version"}));
+
+    struct Case {
+        const char* dragged;
+        const char* target;
+        QStringList expectedMiddle;  // places 4 to 8 afterwards
+    };
+    const Case cases[] = {
+        // Moving left it lands just before the target (by the target's position it would go
+        // before "name", which shares a position with "loadOrder").
+        {"version", "author", {"loadOrder", "name", "version", "author", "updateStatus"}},
+        // Moving right it lands just after it.
+        {"author", "updateStatus", {"loadOrder", "name", "updateStatus", "author", "version"}},
+        // Onto itself: nothing moves.
+        {"author", "author", {"loadOrder", "name", "author", "updateStatus", "version"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dragged) + " onto " + c.target);
+        const OxleGridState moved = columnDroppedOnto(OxleGridState{}, columns, c.dragged, c.target);
+        const QStringList order = ghKeysInPositionOrder(moved, columns);
+        EXPECT_EQ(order.mid(4, 5), c.expectedMiddle);
+        EXPECT_EQ(order.size(), defaults.size());
+        if (QString(c.dragged) == c.target) continue;
+        // Every column stored, numbered by its place, hidden ones keeping width and visibility.
+        ASSERT_EQ(moved.columnsState.size(), columns.size());
+        for (qsizetype i = 0; i < order.size(); ++i) EXPECT_EQ(moved.columnsState.value(order[i]).position, i);
+        EXPECT_FALSE(moved.columnsState.value("loadOrder").isVisible);
+        EXPECT_EQ(moved.columnsState.value("loadOrder").width, 70);
+        EXPECT_FALSE(moved.columnsState.value("lastUpdated").isVisible);
+    }
+}
+
+TEST_F(OxleGridHeaderRowTest, DroppingATitleOnAnotherMovesTheColumnAndOtherPayloadsAreRefused) {
+    GhOwner owner;
+    const QList<OxleGridColumnHeader> columns = ghModsColumns();
+    OxleGridHeaderRowView* header = makeHeader(ghInputs(owner, columns));
+    owner.changed = [&] { header->setInputs(ghInputs(owner, columns)); };
+
+    std::unique_ptr<QMimeData> version(header->cellFor("version")->dragPayload());
+    EXPECT_TRUE(ghDrop(header->cellFor("author"), *version));
+    EXPECT_EQ(owner.updates, 1);
+    EXPECT_EQ(ghKeysInPositionOrder(owner.state, columns).mid(5, 3), (QStringList{"name", "version", "author"}));
+    QApplication::processEvents();
+
+    // Its own cell, rows dragged from a grouping, and another grid's column change nothing.
+    std::unique_ptr<QMimeData> author(header->cellFor("author")->dragPayload());
+    EXPECT_FALSE(ghDrop(header->cellFor("author"), *author));
+    std::unique_ptr<QMimeData> rows(oxleGridDragMimeData({{"mod-a"}, "category"}));
+    EXPECT_FALSE(ghDrop(header->cellFor("author"), *rows));
+    GhOwner otherOwner;
+    OxleGridHeaderRowView* other = makeHeader(ghInputs(otherOwner, columns));
+    std::unique_ptr<QMimeData> foreign(other->cellFor("version")->dragPayload());
+    EXPECT_FALSE(ghDrop(header->cellFor("name"), *foreign));
+    EXPECT_EQ(owner.updates, 1);
+}
+
+// ---- resizing ----
+
+TEST_F(OxleGridHeaderRowTest, ADividerDragResizesAtOnceAndWritesTheLastWidthWhenReleased) {
+    GhOwner owner;
+    const QList<OxleGridColumnHeader> columns = {ghColumn("name", "Name", 0, 200), ghColumn("author", "Author", 1, 100),
+                                                 ghColumn("version", "Version", 2, 80)};
+    OxleGridHeaderRowView* header = makeHeader(ghInputs(owner, columns));
+    owner.changed = [&] { header->setInputs(ghInputs(owner, columns)); };
+    int resized = 0;
+    QObject::connect(header, &OxleGridHeaderRowView::resized, [&] { ++resized; });
+
+    // The pointer's place on the screen: the divider itself moves as the column grows.
+    auto drag = [](OxleGridHeaderDivider* divider, QEvent::Type type, int dx) {
+        const QPoint start = divider->mapToGlobal(divider->rect().center());
+        static QPoint pressedAt;
+        if (type == QEvent::MouseButtonPress) pressedAt = start;
+        const QPoint global = pressedAt + QPoint(dx, 0);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent event(type, divider->mapFromGlobal(global), global, Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
+
+    OxleGridHeaderDivider* divider = header->dividerAfter(0);
+    ASSERT_NE(divider, nullptr);
+    EXPECT_EQ(divider->geometry().left(), 16 + 200);
+    drag(divider, QEvent::MouseButtonPress, 0);
+    drag(divider, QEvent::MouseMove, 30);
+    // The neighbours trade width in the view at once; nothing is written yet.
+    EXPECT_EQ(header->shownWidths().value("name"), 230);
+    EXPECT_EQ(header->shownWidths().value("author"), 70);
+    EXPECT_EQ(header->shownGridState().columnsState.value("name").width, 230);
+    EXPECT_EQ(header->cellFor("author")->geometry().left(), 16 + 230 + 8);
+    EXPECT_GE(resized, 1);
+    EXPECT_EQ(owner.updates, 0);
+
+    // Past the neighbour's width it stops at zero rather than going negative.
+    drag(divider, QEvent::MouseMove, 500);
+    EXPECT_EQ(header->shownWidths().value("author"), 0);
+    drag(divider, QEvent::MouseMove, 45);
+    drag(divider, QEvent::MouseButtonRelease, 45);
+    ASSERT_EQ(owner.updates, 1);
+    EXPECT_EQ(owner.state.columnsState.value("name").width, 245);
+    EXPECT_EQ(owner.state.columnsState.value("author").width, 55);
+    EXPECT_EQ(owner.state.columnsState.value("version").width, 80);
+
+    // The last column's divider grows that column alone: the filler after it gives way.
+    OxleGridHeaderDivider* last = header->dividerAfter(2);
+    ASSERT_NE(last, nullptr);
+    drag(last, QEvent::MouseButtonPress, 0);
+    drag(last, QEvent::MouseMove, 20);
+    drag(last, QEvent::MouseButtonRelease, 20);
+    EXPECT_EQ(owner.state.columnsState.value("version").width, 100);
+    EXPECT_EQ(owner.state.columnsState.value("author").width, 55);
+}
+
+// ---- the menu ----
+
+TEST(OxleGridHeaderMenu, HideAllShowsTheFirstColumnEvenWhenHiddenAndShowAllShowsEvery) {
+    GhOwner owner;
+    QList<OxleGridColumnHeader> columns = ghModsColumns();
+    owner.state.columnsState.insert("favorites", OxleGridColumnState{0, 50, false, false});
+    ContextMenu menu = buildOxleGridHeaderContextMenu(std::nullopt, ghInputs(owner, columns));
+    ghItem(menu.entries, "Hide All")->onSelected();
+    for (const OxleGridColumnEntry& entry : owner.state.sortedColumns(columns))
+        EXPECT_EQ(entry.state.isVisible, entry.key == "favorites") << entry.key.toStdString();
+
+    menu = buildOxleGridHeaderContextMenu(std::nullopt, ghInputs(owner, columns));
+    ghItem(menu.entries, "Show All")->onSelected();
+    for (const OxleGridColumnEntry& entry : owner.state.sortedColumns(columns))
+        EXPECT_TRUE(entry.state.isVisible) << entry.key.toStdString();
+}
+
+TEST(OxleGridHeaderMenu, TheLastVisibleColumnCannotBeUnchecked) {
+    GhOwner owner;
+    const QList<OxleGridColumnHeader> columns = {ghColumn("name", "Name", 0, 200), ghColumn("author", "", 1, 100)};
+    owner.state.columnsState.insert("author", OxleGridColumnState{1, 100, false, false});
+    const ContextMenu menu = buildOxleGridHeaderContextMenu(std::nullopt, ghInputs(owner, columns));
+    // A column without a name is listed by its key in title case.
+    auto* name = dynamic_cast<CheckableMenuItem*>(ghItem(menu.entries, "Name"));
+    auto* author = dynamic_cast<CheckableMenuItem*>(ghItem(menu.entries, "Author"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(author, nullptr);
+    EXPECT_TRUE(name->isChecked);
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_FALSE(author->isChecked);
+    EXPECT_TRUE(author->isEnabled());
+
+    // Even from a menu left open while another column was hidden, the last one stays shown.
+    name->onSelected();
+    EXPECT_TRUE(owner.state.sortedColumns(columns).first().state.isVisible);
+    author->onSelected();
+    EXPECT_TRUE(owner.state.columnsState.value("author").isVisible);
+    name->onSelected();
+    EXPECT_FALSE(owner.state.columnsState.value("name").isVisible);
+}
+
+TEST(OxleGridHeaderMenu, AColumnMenuFreezesItsColumnAndEndsWithThePagesEntries) {
+    GhOwner owner;
+    const QList<OxleGridColumnHeader> columns = ghModsColumns();
+    OxleGridHeaderInputs inputs = ghInputs(owner, columns);
+    inputs.columnMenuEntries.insert("categories", {std::make_shared<MenuItem>("Manage Categories...")});
+
+    ContextMenu menu = buildOxleGridColumnContextMenu("categories", inputs);
+    EXPECT_EQ(ghLabels(menu.entries).first(), "Freeze this column");
+    EXPECT_EQ(ghLabels(menu.entries).mid(ghLabels(menu.entries).size() - 2),
+              (QStringList{"---", "Manage Categories..."}));
+    EXPECT_EQ(menu.padding, QMarginsF(4, 4, 4, 4));
+    ghItem(menu.entries, "Freeze this column")->onSelected();
+    EXPECT_TRUE(owner.state.columnsState.value("categories").isFrozen);
+    EXPECT_EQ(owner.state.sortedVisibleColumns(columns).first().key, "categories");
+
+    inputs = ghInputs(owner, columns);
+    menu = buildOxleGridColumnContextMenu("categories", inputs);
+    EXPECT_EQ(ghLabels(menu.entries).first(), "Unfreeze this column");
+    // The row's own menu and a column the page does not have offer no freezing.
+    EXPECT_FALSE(ghLabels(buildOxleGridHeaderContextMenu(std::nullopt, inputs).entries).contains("Freeze this column"));
+    EXPECT_FALSE(ghLabels(buildOxleGridColumnContextMenu("gone", inputs).entries).contains("Freeze this column"));
+
+    // "Reset grid layout" asks the owner for the default state.
+    owner.defaultState.sortedColumnKey = QStringLiteral("default");
+    ghItem(buildOxleGridHeaderContextMenu(std::nullopt, inputs).entries, "Reset grid layout")->onSelected();
+    EXPECT_EQ(owner.state, owner.defaultState);
+}
+
+const QList<OxleGridGroupChoice> ghModGroupings = {
+    {"none", "None", false}, {"enabledState", "Enabled", true}, {"author", "Author", true}, {"category", "Category", true}};
+
+ContextMenuEntries ghSubmenu(const ContextMenuEntries& entries, const QString& label) {
+    ContextMenuItem* item = ghItem(entries, label);
+    return item != nullptr && item->items ? *item->items : ContextMenuEntries{};
+}
+
+TEST(OxleGridHeaderMenu, GroupByAndThenByFollowTheGroupingSetting) {
+    GhOwner owner;
+    owner.state.groupingSetting = ghGrouping("enabledState").copyWith(
+        {.secondaryGroupedByKey = std::optional<QString>("author"), .isSortDescending = true, .headerStyle = GroupHeaderStyle::large});
+    auto entries = [&] { return buildOxleGridGroupingMenuEntries(ghModGroupings, owner.state, owner.update()); };
+
+    EXPECT_EQ(ghLabels(entries()), (QStringList{"Group By", "Then By"}));
+    EXPECT_EQ(ghLabels(ghSubmenu(entries(), "Group By")), (QStringList{"None", "Enabled", "Author", "Category"}));
+    // The primary grouping and the "None" grouping are never secondary candidates.
+    EXPECT_EQ(ghLabels(ghSubmenu(entries(), "Then By")), (QStringList{"None", "Author", "Category"}));
+    const ContextMenuEntries thenBy = ghSubmenu(entries(), "Then By");
+    EXPECT_FALSE(dynamic_cast<MenuItem*>(ghItem(thenBy, "Author"))->icon.isNull());
+    EXPECT_TRUE(dynamic_cast<MenuItem*>(ghItem(thenBy, "Category"))->icon.isNull());
+
+    // The current secondary grouping chosen under Group By becomes primary and the secondary goes.
+    ghItem(ghSubmenu(entries(), "Group By"), "Author")->onSelected();
+    ASSERT_TRUE(owner.state.groupingSetting);
+    EXPECT_EQ(owner.state.groupingSetting->currentGroupedByKey, "author");
+    EXPECT_EQ(owner.state.groupingSetting->secondaryGroupedByKey, std::nullopt);
+    EXPECT_TRUE(owner.state.groupingSetting->isSortDescending);
+    EXPECT_EQ(owner.state.groupingSetting->headerStyle, GroupHeaderStyle::large);
+
+    ghItem(ghSubmenu(entries(), "Then By"), "Category")->onSelected();
+    EXPECT_EQ(owner.state.groupingSetting->secondaryGroupedByKey, std::optional<QString>("category"));
+    ghItem(ghSubmenu(entries(), "Then By"), "None")->onSelected();
+    EXPECT_EQ(owner.state.groupingSetting->secondaryGroupedByKey, std::nullopt);
+
+    // Grouped by "None", every enabled grouping is still offered as the second level.
+    owner.state.groupingSetting = ghGrouping("none");
+    EXPECT_EQ(ghLabels(ghSubmenu(entries(), "Then By")), (QStringList{"None", "Enabled", "Author", "Category"}));
+}
+
+TEST(OxleGridHeaderMenu, WithoutAGroupingSettingGroupByCreatesOneAndThenByChangesNothing) {
+    GhOwner owner;
+    auto entries = [&] { return buildOxleGridGroupingMenuEntries(ghModGroupings, owner.state, owner.update()); };
+    ghItem(ghSubmenu(entries(), "Then By"), "Author")->onSelected();
+    ghItem(ghSubmenu(entries(), "Then By"), "None")->onSelected();
+    EXPECT_EQ(owner.state, OxleGridState{});
+    EXPECT_EQ(owner.updates, 2);
+
+    ghItem(ghSubmenu(entries(), "Group By"), "Category")->onSelected();
+    EXPECT_EQ(owner.state.groupingSetting, std::optional<GroupingSetting>(ghGrouping("category")));
+
+    // One grouping alone: neither menu.
+    EXPECT_TRUE(buildOxleGridGroupingMenuEntries({ghModGroupings[1]}, owner.state, owner.update()).isEmpty());
+}
+
+}  // namespace

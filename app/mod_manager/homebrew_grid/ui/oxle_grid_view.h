@@ -10,6 +10,9 @@
 //     grid->setProps(changed);                       // new inputs: collapses, checks and scroll stay
 
 #include "mod_manager/homebrew_grid/oxle_grid_model.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_drag.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_group_row.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_header_row_view.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_view.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_view_base.h"
 #include "mod_manager/homebrew_grid/ui/scrollbar_config.h"
@@ -17,7 +20,6 @@
 
 #include <QEvent>
 #include <QHash>
-#include <QLabel>
 #include <QList>
 
 #include <cmath>
@@ -69,7 +71,16 @@ public:
     using Entry = OxleGridEntry<T>;
 
     explicit OxleGrid(OxleGridProps<T> props, QWidget* parent = nullptr)
-        : OxleGridViewBase(parent), props_(std::move(props)), model_(std::make_shared<OxleGridModel<T>>()) {
+        : OxleGridViewBase(parent),
+          props_(std::move(props)),
+          model_(std::make_shared<OxleGridModel<T>>()),
+          dragHoverLabel_(new DragHoverLabel(this)) {
+        headerRow_ = new OxleGridHeaderRowView(headerInputs(), props_.state);
+        frozenHeaderRow_ = new OxleGridFrozenHeaderRowView(headerInputs(), props_.state);
+        setHeaderArea(headerRow_, frozenHeaderRow_);
+        // While a divider is dragged the rows follow the widths the header shows; the state
+        // comes when the header writes it.
+        QObject::connect(headerRow_, &OxleGridHeaderRowView::resized, this, [this] { followShownWidths(); });
         rebuild();
     }
 
@@ -82,6 +93,9 @@ public:
     const OxleGridProps<T>& props() const { return props_; }
     const OxleGridModel<T>& model() const { return *model_; }
     OxleGridController<T> controller() const { return OxleGridController<T>(model_); }
+    OxleGridHeaderRowView* header() const { return headerRow_; }
+    // The label the drag badge and the drop targets share.
+    DragHoverLabel* dragHoverLabel() const { return dragHoverLabel_; }
 
 private:
     void rebuild() {
@@ -100,15 +114,37 @@ private:
         inputs.pinnedGroupInfo = props_.pinnedGroupInfo;
         model_->rebuild(std::move(inputs));
 
+        allItems_ = model_->inputs().items;
         frozenBlockWidth_ = props_.gridState.frozenBlockWidth(props_.columns);
         scrollView()->setScrollbarConfig(props_.scrollbarConfig);
         scrollView()->setContentWidth(int(std::lround(model_->contentWidth())));
-        setHeaderArea(buildHeaderRow(false), frozenBlockWidth_ > 0 ? buildHeaderRow(true) : nullptr, frozenBlockWidth_);
+        headerRow_->setInputs(headerInputs());
+        frozenHeaderRow_->setInputs(headerInputs());
+        setFrozenHeaderWidth(frozenBlockWidth_);
         refreshEntries();
+    }
+
+    OxleGridHeaderInputs headerInputs() const {
+        return OxleGridHeaderInputs{props_.gridState,
+                                    props_.updateGridState,
+                                    oxleGridColumnHeaders(props_.columns),
+                                    oxleGridGroupChoices(props_.groups),
+                                    props_.defaultSortField,
+                                    props_.columnMenuEntries};
+    }
+
+    void followShownWidths() {
+        const OxleGridState shown = headerRow_->shownGridState();
+        QHash<QString, int> widths;
+        const QHash<QString, double> shownWidths = headerRow_->shownWidths();
+        for (auto it = shownWidths.cbegin(); it != shownWidths.cend(); ++it) widths.insert(it.key(), int(std::lround(*it)));
+        applyLiveColumnWidths(widths, shown.frozenBlockWidth(props_.columns),
+                              int(std::lround(OxleGridModel<T>::contentWidth(shown, props_.columns))));
     }
 
     // The entry list again (after a check or a collapse): rows whose look did not change stay.
     void refreshEntries() {
+        groupItems_.clear();
         const std::vector<Entry>& entries = model_->entries();
         const bool anyHeader =
             std::any_of(entries.cbegin(), entries.cend(), [](const Entry& entry) { return entry.isGroupHeader(); });
@@ -161,8 +197,29 @@ private:
         auto onTap = [this, item, itemKey = entry.itemKey, pinned = entry.isPinned](Qt::KeyboardModifiers keys) {
             onRowTap(item, itemKey, pinned, keys);
         };
-        return new OxleGridRowView<T>(item, model_->isChecked(entry.itemKey), std::move(onTap), props_.columns,
-                                      props_.rowBuilder, props_.gridState, scrollView()->horizontal(), entry.rowKey);
+        auto* row = new OxleGridRowView<T>(item, model_->isChecked(entry.itemKey), std::move(onTap), props_.columns,
+                                           props_.rowBuilder, props_.gridState, scrollView()->horizontal(), entry.rowKey);
+        if (entry.isDragSource && model_->primaryGrouping()) {
+            // A row belongs to its top-level group for dragging and dropping, also inside a
+            // subgroup.
+            makeOxleGridRowDraggable<T>(
+                row, model_->primaryGrouping(), entry.itemKey, groupItems(entry.groupIndex), allItems_,
+                [model = std::weak_ptr<OxleGridModel<T>>(model_), key = entry.itemKey] {
+                    const auto alive = model.lock();
+                    return alive ? alive->draggedKeys(key) : QStringList{key};
+                },
+                dragHoverLabel_, props_.state);
+        }
+        return row;
+    }
+
+    // The items of a top-level group, made once per entry list.
+    const QList<T>& groupItems(int groupIndex) {
+        auto found = groupItems_.find(groupIndex);
+        if (found == groupItems_.end()) {
+            found = groupItems_.insert(groupIndex, model_->itemsAt(model_->groupItemIndices(groupIndex)));
+        }
+        return *found;
     }
 
     QWidget* buildGroupHeader(const Entry& entry) {
@@ -170,52 +227,34 @@ private:
                                frozenBlockWidth_);
     }
 
-    // Until the header views exist: the group's name and count, collapsing on a click.
     QWidget* buildGroupHeaderView(const Entry& entry) {
-        const QList<int> indices = model_->headerItemIndices(entry);
         const OxleGridRenderedGroup<T>& group = model_->renderedGroups().at(entry.groupIndex);
-        const SortValue value = entry.subgroupIndex >= 0 ? group.subgroups.at(entry.subgroupIndex).groupSortValue
-                                                         : group.groupSortValue;
-        const QString name = indices.isEmpty() ? QString() : entry.grouping->getGroupName(model_->item(indices.front()), value);
-        auto* label = new QLabel(QStringLiteral("%1 %2 (%3)")
-                                     .arg(entry.isCollapsed ? QStringLiteral("\u25B8") : QStringLiteral("\u25BE"),
-                                          name.trimmed())
-                                     .arg(indices.size()));
-        label->setObjectName(QStringLiteral("oxleGridGroupHeader"));
-        label->setContentsMargins(16, 0, 0, 0);
-        label->setCursor(Qt::PointingHandCursor);
-        const OxleGridCollapseKey key = entry.collapseKey;
-        const bool collapsed = entry.isCollapsed;
-        struct Clicks final : QObject {
-            std::function<void()> onClick;
-            bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() == QEvent::MouseButtonRelease) onClick();
-                return false;
-            }
-        };
-        auto* clicks = new Clicks;
-        clicks->setParent(label);
-        clicks->onClick = [this, key, collapsed] { setCollapsed(key, !collapsed); };
-        label->installEventFilter(clicks);
-        return label;
-    }
-
-    QWidget* buildHeaderRow(bool frozen) {
-        auto* row = new QWidget;
-        const QList<OxleGridColumnEntry> shown = frozen ? props_.gridState.frozenVisibleColumns(props_.columns)
-                                                        : props_.gridState.sortedVisibleColumns(props_.columns);
-        int x = 16;
-        for (const OxleGridColumnEntry& entry : shown) {
-            QString name = entry.key;
-            for (const OxleGridColumn<T>& column : props_.columns) {
-                if (column.key == entry.key) name = column.name;
-            }
-            auto* title = new QLabel(name, row);
-            title->setGeometry(x, 0, int(entry.state.width), OxleGridScrollView::headerHeight);
-            x += int(entry.state.width) + 8;
+        OxleGridGroupRowInputs<T> inputs;
+        inputs.grouping = entry.grouping;
+        inputs.items = model_->itemsAt(model_->headerItemIndices(entry));
+        inputs.isCollapsed = entry.isCollapsed;
+        inputs.headerIndex = entry.headerIndex;
+        inputs.onCollapse = [this, key = entry.collapseKey](bool collapsed) { setCollapsed(key, collapsed); };
+        inputs.columns = props_.columns;
+        inputs.gridState = props_.gridState;
+        inputs.updateGridState = props_.updateGridState;
+        if (group.isPinned) {
+            inputs.extraMenuEntries = props_.pinnedGroupMenuEntries;
+        } else {
+            inputs.groups = props_.groups;
+            const SortValue& value =
+                entry.subgroupIndex >= 0 ? group.subgroups.at(entry.subgroupIndex).groupSortValue : group.groupSortValue;
+            // Only a comparable value: the group whose value is none is named from its first item.
+            if (!value.isNone()) inputs.groupSortValue = value;
         }
-        row->setMinimumHeight(OxleGridScrollView::headerHeight);
-        return row;
+        inputs.headerStyleOverride = entry.headerStyleOverride;
+        inputs.state = props_.state;
+        QWidget* header = OxleGridGroupRowView<T>::build(inputs);
+        if (entry.isDragTarget) {
+            header = wrapOxleGridGroupHeaderAsDropTarget<T>(header, entry.grouping, inputs.items, dragHoverLabel_,
+                                                            props_.state);
+        }
+        return header;
     }
 
     void setCollapsed(const OxleGridCollapseKey& key, bool collapsed) {
@@ -243,6 +282,11 @@ private:
 
     OxleGridProps<T> props_;
     std::shared_ptr<OxleGridModel<T>> model_;
+    DragHoverLabel* dragHoverLabel_;
+    OxleGridHeaderRowView* headerRow_ = nullptr;
+    OxleGridFrozenHeaderRowView* frozenHeaderRow_ = nullptr;
+    QList<T> allItems_;
+    QHash<int, QList<T>> groupItems_;
     double frozenBlockWidth_ = 0;
     std::uint64_t generation_ = 0;
 };

@@ -69,15 +69,17 @@ bool OxleGridViewBase::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void OxleGridViewBase::setHeaderArea(QWidget* row, QWidget* frozenRow, double frozenBlockWidth) {
+void OxleGridViewBase::setHeaderArea(QWidget* row, QWidget* frozenRow) {
     auto* area = new OxleGridHeaderArea(row);
     headerRow_ = row;
-    frozenHeader_ = frozenRow != nullptr && frozenBlockWidth > 0
-                        ? new OxleGridFrozenOverlay(scrollView_->horizontal(), frozenBlockWidth, frozenRow,
-                                                    std::nullopt, area)
+    frozenHeader_ = frozenRow != nullptr
+                        ? new OxleGridFrozenOverlay(scrollView_->horizontal(), 0, frozenRow, std::nullopt, area)
                         : nullptr;
-    if (frozenHeader_ == nullptr) delete frozenRow;
     scrollView_->setHeader(area);
+}
+
+void OxleGridViewBase::setFrozenHeaderWidth(double frozenBlockWidth) {
+    if (frozenHeader_ != nullptr) frozenHeader_->setFrozenWidth(frozenBlockWidth);
 }
 
 QWidget* OxleGridViewBase::groupHeaderLine(QWidget* header, QWidget* frozenCopy, double frozenBlockWidth) {

@@ -37,9 +37,12 @@ protected:
     // Runs once, after the grid has been drawn for the first time.
     virtual void firstFrameDrawn() = 0;
 
-    // Puts the header row (and, with frozen columns, the frozen header row over its left edge)
-    // into the pinned header area; the area before goes.
-    void setHeaderArea(QWidget* row, QWidget* frozenRow, double frozenBlockWidth);
+    // Puts the header row, and the frozen header row over its left edge, into the pinned header
+    // area, once: the header rows live as long as the grid and take new inputs (a header made
+    // anew while a divider is dragged would lose the drag).
+    void setHeaderArea(QWidget* row, QWidget* frozenRow);
+    // The frozen block's width for the frozen header row; 0 hides it.
+    void setFrozenHeaderWidth(double frozenBlockWidth);
     // The line of a group header: `header` spans the line; with frozen columns `frozenCopy` (a
     // second header for the same group) rides in a frozen overlay, laid out as wide as the line.
     QWidget* groupHeaderLine(QWidget* header, QWidget* frozenCopy, double frozenBlockWidth);

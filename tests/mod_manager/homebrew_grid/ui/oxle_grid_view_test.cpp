@@ -249,8 +249,9 @@ TEST_F(OxleGridViewTest, RowsAreCreatedOnlyInViewAndKeptAcrossNewInputsWithCheck
     // Collapse the first group by a click on its header; Ctrl-check a row further down.
     QWidget* firstHeader = grid.scrollView()->entryWidget(0);
     ASSERT_NE(firstHeader, nullptr);
-    gridViewClick(firstHeader->findChild<QWidget*>(QStringLiteral("oxleGridGroupHeader")), QPoint(2, 2),
-                  Qt::NoModifier);
+    auto* headerView = firstHeader->findChild<OxleGridGroupHeaderView*>();
+    ASSERT_NE(headerView, nullptr);
+    gridViewClick(headerView, QPoint(20, 10), Qt::NoModifier);
     ASSERT_TRUE(grid.model().entries().at(0).isCollapsed);
     EXPECT_TRUE(grid.model().entries().at(1).isGroupHeader()) << "the next group's header follows at once";
     const QString key = grid.model().entries().at(3).rowKey;

@@ -16,7 +16,7 @@ const MessageTable gridViewMessages("grid_view", {
     {"gallery.grid.cost", u"Cost", u"价格"},
     {"gallery.grid.maxSpeed", u"Max Speed", u"最大航速"},
     {"gallery.grid.description", u"Description", u"描述"},
-    {"gallery.grid.descriptionText", u"A %1 in service with the %2.", u"%2 麾下的一艘%1。"},
+    {"gallery.grid.descriptionText", u"A %1 in service with the %2.", u"%2麾下的一艘%1。"},
     {"gallery.grid.faction", u"Faction", u"势力"},
     {"gallery.grid.frigate", u"Frigate", u"护卫舰"},
     {"gallery.grid.destroyer", u"Destroyer", u"驱逐舰"},

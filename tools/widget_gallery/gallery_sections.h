@@ -14,8 +14,6 @@ struct GalleryOptions {
     // tooltip section shows one tooltip.
     bool openMenu = false;
     bool showTooltip = false;
-    // The data grid demo scrolls sideways and checks two rows once shown.
-    bool scrollGrid = false;
 };
 
 QWidget* buildMenuSection(const GalleryOptions& options);
@@ -24,7 +22,8 @@ QWidget* buildControlSection(const GalleryOptions& options);
 QWidget* buildLayoutSection(const GalleryOptions& options);
 QWidget* buildIconSection(const GalleryOptions& options);
 QWidget* buildGamePathsSection(const GalleryOptions& options);
-// The data grid over 800 made-up ships, grouped by faction and hull size, the name frozen.
+// The data grid over 800 made-up ships, grouped by faction and hull size, the name frozen; once
+// shown it scrolls sideways by 120 and Ctrl-clicks two rows, as its screenshot shows it.
 QWidget* buildGridSection(const GalleryOptions& options);
 // Points the gallery's configuration folder at a temporary folder holding a made-up game; before
 // anything reads that folder.

@@ -192,56 +192,61 @@ QWidget* galleryRow(QWidget* line, const GalleryShip&, const RowBuilderModifiers
     return tinted;
 }
 
+// The page's side of the demo: it owns the grid state and hands the grid every change.
+class GalleryGridPage final : public QObject {
+public:
+    OxleGridProps<GalleryShip> props;
+    OxleGridState defaultState;
+};
+
 }  // namespace
 
 QWidget* buildGridSection(const GalleryOptions& options) {
     const QList<GalleryShip> ships = galleryShips();
-    // The page owns the grid state; the demo keeps it here and hands the grid every change.
-    auto props = std::make_shared<OxleGridProps<GalleryShip>>();
-    for (const GalleryShip& ship : ships) props->items.append(ship);
-    props->columns = galleryColumns();
-    props->groups = {std::make_shared<GalleryFactionGrouping>(), std::make_shared<GalleryHullGrouping>()};
-    props->gridState.groupingSetting =
-        GroupingSetting{QStringLiteral("faction"), QStringLiteral("hullSize"), false, GroupHeaderStyle::medium};
-    props->rowBuilder = galleryRow;
-    props->rowHeight = 40;
-    props->pinnedItems = {ships.at(33), ships.at(34)};
-    props->state = options.container;
-
     auto* section = new QWidget;
     section->setMinimumSize(760, 460);
+    auto* page = new GalleryGridPage;
+    page->setParent(section);
+    OxleGridProps<GalleryShip>& props = page->props;
+    for (const GalleryShip& ship : ships) props.items.append(ship);
+    props.columns = galleryColumns();
+    props.groups = {std::make_shared<GalleryFactionGrouping>(), std::make_shared<GalleryHullGrouping>()};
+    props.gridState.groupingSetting =
+        GroupingSetting{QStringLiteral("faction"), QStringLiteral("hullSize"), false, GroupHeaderStyle::medium};
+    page->defaultState = props.gridState;
+    props.rowBuilder = galleryRow;
+    props.rowHeight = 40;
+    props.pinnedItems = {ships.at(33), ships.at(34)};
+    props.state = options.container;
+
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* grid = new OxleGrid<GalleryShip>(*props);
-    props->updateGridState = [grid, props](const GridStateUpdate& update) {
-        const std::optional<OxleGridState> next = update(props->gridState);
-        props->gridState = next.value_or(OxleGridState{});
-        grid->setProps(*props);
+    auto* grid = new OxleGrid<GalleryShip>(props);
+    props.updateGridState = [grid, page](const GridStateUpdate& update) {
+        page->props.gridState = update(page->props.gridState).value_or(page->defaultState);
+        grid->setProps(page->props);
     };
-    grid->setProps(*props);
+    grid->setProps(props);
     layout->addWidget(grid);
 
-    if (options.scrollGrid) {
-        // As the screenshot shows it: scrolled sideways by 120, the frozen names at the left
-        // edge, two rows Ctrl-clicked.
-        QTimer::singleShot(0, grid, [grid] {
-            grid->scrollView()->horizontal()->setOffset(120);
-            QStringList keys;
-            for (const auto& entry : grid->model().entries()) {
-                if (!entry.isGroupHeader() && !entry.isPinned && keys.size() < 4) keys << entry.rowKey;
+    // The frozen names at the left edge, two rows Ctrl-clicked.
+    QTimer::singleShot(0, grid, [grid] {
+        grid->scrollView()->horizontal()->setOffset(120);
+        QStringList keys;
+        for (const auto& entry : grid->model().entries()) {
+            if (!entry.isGroupHeader() && !entry.isPinned && keys.size() < 4) keys << entry.rowKey;
+        }
+        for (const QString& key : {keys.value(1), keys.value(3)}) {
+            auto* row = qobject_cast<OxleGridRowParts*>(grid->rowWidget(key));
+            if (row == nullptr) continue;
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const QPointF at(20, 20);
+                QMouseEvent click(type, at, row->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::ControlModifier);
+                QApplication::sendEvent(row->hoverBox(), &click);
             }
-            for (const QString& key : {keys.value(1), keys.value(3)}) {
-                QWidget* row = grid->rowWidget(key);
-                if (row == nullptr) continue;
-                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                    const QPointF at(20, 20);
-                    QMouseEvent click(type, at, row->mapToGlobal(at), Qt::LeftButton,
-                                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                      Qt::ControlModifier);
-                    QApplication::sendEvent(static_cast<OxleGridRowParts*>(row)->hoverBox(), &click);
-                }
-            }
-        });
-    }
+        }
+    });
     return section;
 }

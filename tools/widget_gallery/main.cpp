@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Show one dialog alone: delete, force, force-one, changelog or debug."),
                                           QStringLiteral("name"));
     const QCommandLineOption gridOption(QStringLiteral("grid"),
-                                        QStringLiteral("Show the data grid demo alone, scrolled sideways with two rows checked."));
+                                        QStringLiteral("Show the data grid demo: 800 made-up ships, scrolled sideways, two rows checked."));
     parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
     }
 
     if (parser.isSet(gridOption)) {
-        options.scrollGrid = true;
         QWidget window;
         window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
         auto* layout = new QVBoxLayout(&window);
@@ -91,16 +90,16 @@ int main(int argc, char** argv) {
     const std::pair<const char*, QWidget* (*)(const GalleryOptions&)> sections[] = {
         {"Menus", buildMenuSection},       {"Tooltips", buildTooltipSection}, {"Controls", buildControlSection},
         {"Layout and editing", buildLayoutSection}, {"Game paths", buildGamePathsSection},
-        {"Icons", buildIconSection},       {"Data grid", buildGridSection},
+        {"Icons", buildIconSection},
     };
-    // Two sections a row; the icons and the data grid, wide tables, take a row of their own.
+    // Two sections a row; the icons, a wide table, take a row of their own.
     int row = 0;
     int column = 0;
     for (const auto& [title, build] : sections) {
         auto* box = new QGroupBox(QString::fromLatin1(title));
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->addWidget(build(options));
-        const bool wide = build == buildIconSection || build == buildGridSection;
+        const bool wide = build == buildIconSection;
         if (wide && column != 0) {
             ++row;
             column = 0;

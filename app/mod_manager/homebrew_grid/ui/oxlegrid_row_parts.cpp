@@ -6,6 +6,8 @@
 #include "widgets/tooltip/hoverable_widget.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
+#include <QSet>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -122,10 +124,15 @@ void OxleGridRowParts::setColumnWidths(const QHash<QString, int>& widths, double
     parts_.frozenBlockWidth = frozenBlockWidth;
     const auto resize = [&widths](QWidget* line) {
         if (line == nullptr) return;
+        QSet<QLayout*> moved;
         for (QWidget* cell : line->findChildren<QWidget*>(QStringLiteral("oxleGridCell"))) {
             const auto width = widths.constFind(cell->property("columnKey").toString());
-            if (width != widths.constEnd()) cell->setFixedWidth(*width);
+            if (width == widths.constEnd()) continue;
+            cell->setFixedWidth(*width);
+            if (QLayout* layout = cell->parentWidget()->layout()) moved.insert(layout);
         }
+        // Placed now, not on the next turn of the event loop: the header moves at once.
+        for (QLayout* layout : std::as_const(moved)) layout->activate();
     };
     resize(fullLine_);
     if (overlay_ != nullptr) {

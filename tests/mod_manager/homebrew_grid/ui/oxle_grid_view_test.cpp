@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_header_cells.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "utils/logging.h"
 
@@ -62,6 +63,15 @@ public:
         for (const QString& faction : ship.factions) values.append(faction);
         return values;
     }
+};
+
+// Takes dropped rows, as the mods page's category grouping does.
+class GridViewDockGrouping final : public OxleGridGroup<GridViewShip> {
+public:
+    GridViewDockGrouping() : OxleGridGroup(QStringLiteral("dock"), QStringLiteral("Dock")) {}
+    bool supportsDragAndDrop() const override { return true; }
+    QString getGroupName(const GridViewShip& ship, const std::optional<SortValue>&) const override { return ship.hullSize; }
+    SortValue getGroupSortValue(const GridViewShip& ship) const override { return ship.hullSize; }
 };
 
 class GridViewHullGrouping final : public OxleGridGroup<GridViewShip> {
@@ -391,4 +401,128 @@ TEST_F(OxleGridViewTest, CellsSeeTheRowsHoverAndChecksAndFallBackToTheItemsText)
     QCoreApplication::processEvents();
     EXPECT_TRUE(seenByCells.contains(std::pair{true, false}));
     EXPECT_TRUE(seenByRows.contains(true));
+}
+
+TEST_F(OxleGridViewTest, OnLoadedComesOnceAfterTheFirstFrameWithAControllerThatFollowsTheGrid) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    QList<OxleGridController<GridViewShip>> controllers;
+    props.onLoaded = [&controllers](const OxleGridController<GridViewShip>& controller) { controllers << controller; };
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controllers.isEmpty()) << "nothing drawn yet";
+    grid.show();
+    grid.repaint();
+    for (int turn = 0; turn < 20 && controllers.isEmpty(); ++turn) QCoreApplication::processEvents();
+    ASSERT_EQ(controllers.size(), 1);
+
+    props.items = gridViewShips(10);
+    grid.setProps(props);
+    grid.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controllers.size(), 1) << "new inputs make no new controller";
+    // Ten ships and the Ziggurat; ship_000 serves two factions and is displayed twice.
+    EXPECT_EQ(controllers.front().lastDisplayedItemsReadonly().size(), 11 + 1);
+}
+
+TEST_F(OxleGridViewTest, RowsAndTheFrozenHeaderFollowADividerDragAtOnceAndTheStateComesOnRelease) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    OxleGrid<GridViewShip>* grid = nullptr;
+    int updates = 0;
+    props.updateGridState = [&](const GridStateUpdate& update) {
+        ++updates;
+        props.gridState = update(props.gridState).value_or(OxleGridState{});
+        grid->setProps(props);
+    };
+    OxleGrid<GridViewShip> shown(props);
+    grid = &shown;
+    shown.resize(600, 400);
+    shown.show();
+    shown.scrollView()->horizontal()->setOffset(40);
+    const QString key = gridViewFirstRow(shown).rowKey;
+    const int contentBefore = shown.scrollView()->lineWidth();
+
+    OxleGridHeaderDivider* divider = shown.header()->dividerAfter(0);
+    ASSERT_NE(divider, nullptr);
+    const QPoint start = divider->mapToGlobal(divider->rect().center());
+    const auto drag = [&](QEvent::Type type, int dx) {
+        const QPoint global = start + QPoint(dx, 0);
+        QMouseEvent event(type, divider->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
+                          Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
+    drag(QEvent::MouseButtonPress, 0);
+    drag(QEvent::MouseMove, 30);
+    auto* row = qobject_cast<OxleGridRowParts*>(shown.rowWidget(key));
+    ASSERT_NE(row, nullptr);
+    const QList<QWidget*> cells = row->fullLine()->findChildren<QWidget*>(QStringLiteral("oxleGridCell"));
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_EQ(cells.at(0)->width(), 180);
+    EXPECT_EQ(cells.at(1)->width(), 120) << "the neighbour gives the width";
+    EXPECT_EQ(cells.at(1)->mapTo(row, QPoint()).x(), 16 + 180 + 8);
+    EXPECT_EQ(row->frozenOverlay()->width(), 174 + 30);
+    EXPECT_EQ(shown.frozenHeader()->width(), 174 + 30);
+    EXPECT_EQ(shown.scrollView()->lineWidth(), contentBefore);
+    EXPECT_EQ(updates, 0) << "nothing written while the divider moves";
+
+    drag(QEvent::MouseButtonRelease, 30);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(props.gridState.columnsState.value(QStringLiteral("name")).width, 180);
+    auto* rebuilt = qobject_cast<OxleGridRowParts*>(shown.rowWidget(key));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->fullLine()->findChild<QWidget*>(QStringLiteral("oxleGridCell"))->width(), 180);
+    EXPECT_EQ(shown.scrollView()->horizontal()->offset(), 40) << "the sideways scroll stays";
+}
+
+TEST_F(OxleGridViewTest, GroupHeadersSpanTheVisibleWidthWhenItExceedsTheContent) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(1500, 400);
+    grid.show();
+    const int contentWidth = 5 * 150 + 8 * (5 + 4);
+    ASSERT_GT(grid.scrollView()->visibleWidth(), contentWidth);
+    EXPECT_EQ(grid.scrollView()->lineWidth(), grid.scrollView()->visibleWidth());
+    QWidget* header = grid.scrollView()->entryWidget(0);
+    ASSERT_NE(header, nullptr);
+    auto* drawn = header->findChild<OxleGridGroupHeaderView*>();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->width(), grid.scrollView()->visibleWidth());
+    EXPECT_EQ(grid.headerRow()->width(), grid.scrollView()->visibleWidth());
+}
+
+TEST_F(OxleGridViewTest, RowsOfADropGroupingDragTheCheckedRowsAndItsHeadersTakeDrops) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.groups.append(std::make_shared<GridViewDockGrouping>());
+    props.gridState.groupingSetting = GroupingSetting{QStringLiteral("dock"), std::nullopt, false, GroupHeaderStyle::small};
+    props.pinnedItems = {gridViewShips(1).at(0).value()};
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 500);
+    grid.show();
+    QStringList keys;
+    for (const auto& entry : grid.model().entries()) {
+        if (!entry.isGroupHeader() && !entry.isPinned && keys.size() < 4) keys << entry.rowKey;
+    }
+    ASSERT_EQ(keys.size(), 4);
+    for (const QString& key : keys.mid(0, 3)) gridViewClick(grid.rowWidget(key), QPoint(20, 20), Qt::ControlModifier);
+
+    const auto behaviourOf = [&grid](const QString& rowKey) {
+        QWidget* row = grid.rowWidget(rowKey);
+        return row != nullptr ? row->findChild<OxleGridRowDragBehaviour*>() : nullptr;
+    };
+    ASSERT_NE(behaviourOf(keys.at(1)), nullptr);
+    EXPECT_EQ(behaviourOf(keys.at(1))->payload(), (OxleGridDragData{keys.mid(0, 3), QStringLiteral("dock")}));
+    ASSERT_NE(behaviourOf(keys.at(3)), nullptr);
+    EXPECT_EQ(behaviourOf(keys.at(3))->payload().itemIds, QStringList{keys.at(3)}) << "an unchecked row drags alone";
+    EXPECT_EQ(behaviourOf(QStringLiteral("pinned_ship_000")), nullptr) << "pinned rows are never dragged";
+
+    int dropTargets = 0;
+    for (const int index : grid.scrollView()->builtEntries()) {
+        const auto& entry = grid.model().entries().at(std::size_t(index));
+        if (!entry.isGroupHeader()) continue;
+        const bool wrapped = grid.scrollView()->entryWidget(index)->findChild<DragTargetGroupHeader*>() != nullptr;
+        EXPECT_EQ(wrapped, entry.collapseKey.groupKey != SortValue(QStringLiteral("__pinned__"))) << index;
+        dropTargets += wrapped;
+    }
+    EXPECT_GE(dropTargets, 1);
 }

@@ -69,7 +69,8 @@ struct Settings {
     std::optional<Json> shipsPageState;
     Json shipBlueprintViewState = settings_defaults::shipBlueprintViewState();
     std::optional<Json> weaponsPageState;
-    OxleGridState hullmodsGridState = settings_defaults::gridState(QStringLiteral("name"), QStringLiteral("modVariant"));
+    OxleGridState hullmodsGridState =
+        settings_defaults::gridState(QStringLiteral("name"), QStringLiteral("modVariant"));
     std::optional<Json> hullmodsPageState;
     std::optional<Json> portraitsPageState;
     std::optional<Json> factionViewerState;

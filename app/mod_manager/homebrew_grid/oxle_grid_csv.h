@@ -58,9 +58,10 @@ QString oxleGridCsv(const OxleGridModel<T>& model) {
         }
         if (name) lines.append(QStringList{QStringLiteral("# Group: ") + *name});
 
-        const bool hasSubgroups =
-            !group.isPinned && std::any_of(group.subgroups.begin(), group.subgroups.end(),
-                                           [](const OxleGridRenderedSubgroup<T>& subgroup) { return bool(subgroup.group); });
+        const bool hasSubgroups = !group.isPinned && std::any_of(group.subgroups.begin(), group.subgroups.end(),
+                                                                 [](const OxleGridRenderedSubgroup<T>& subgroup) {
+                                                                     return bool(subgroup.group);
+                                                                 });
         for (const OxleGridRenderedSubgroup<T>& subgroup : group.subgroups) {
             if (hasSubgroups && subgroup.group) {
                 const QString subgroupName =

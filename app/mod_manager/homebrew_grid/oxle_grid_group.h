@@ -81,7 +81,8 @@ public:
     virtual SortValue getGroupSortValue(const T& item) const = 0;
     // The values of every group the item belongs to.
     virtual QList<SortValue> getAllGroupSortValues(const T& item) const { return {getGroupSortValue(item)}; }
-    virtual std::optional<CategoryIcon> getGroupIcon(const T& item, const std::optional<SortValue>& groupSortValue) const {
+    virtual std::optional<CategoryIcon> getGroupIcon(const T& item,
+                                                     const std::optional<SortValue>& groupSortValue) const {
         Q_UNUSED(item);
         Q_UNUSED(groupSortValue);
         return std::nullopt;
@@ -106,7 +107,8 @@ public:
     }
 
     // Rows with these keys were dropped onto the group whose items are targetGroupItems.
-    virtual void onItemsDropped(const QStringList& itemKeys, const QList<T>& targetGroupItems, ProviderContainer* state) {
+    virtual void onItemsDropped(const QStringList& itemKeys, const QList<T>& targetGroupItems,
+                                ProviderContainer* state) {
         Q_UNUSED(itemKeys);
         Q_UNUSED(targetGroupItems);
         Q_UNUSED(state);
@@ -154,7 +156,8 @@ public:
         Q_UNUSED(item);
         return {};
     }
-    std::optional<CategoryIcon> getGroupIcon(const T& item, const std::optional<SortValue>& groupSortValue) const override {
+    std::optional<CategoryIcon> getGroupIcon(const T& item,
+                                             const std::optional<SortValue>& groupSortValue) const override {
         Q_UNUSED(item);
         Q_UNUSED(groupSortValue);
         return info_.icon;

@@ -175,8 +175,8 @@ public:
     // Recomputes everything from the inputs; collapses and checks carry over.
     void rebuild(OxleGridInputs<T> inputs) {
         inputs_ = std::move(inputs);
-        pinnedGroup_ = std::make_shared<PinnedOxleGridGroup<T>>(
-            inputs_.pinnedGroupInfo ? *inputs_.pinnedGroupInfo : defaultPinnedGroupInfo());
+        pinnedGroup_ = std::make_shared<PinnedOxleGridGroup<T>>(inputs_.pinnedGroupInfo ? *inputs_.pinnedGroupInfo
+                                                                                        : defaultPinnedGroupInfo());
         chooseGroupings();
         const std::vector<int> order = sortedItemIndices();
         buildRenderedGroups(order);
@@ -305,18 +305,17 @@ private:
         const OxleGridColumn<T>* sortColumn = sortingColumn(sortKey);
         const OxleGridColumn<T>* tieColumn = sortingColumn(defaultKey);
 
-        // Each item's values once; the comparator only looks them up.
-        std::vector<SortValue> sortValues(sortColumn ? count : 0);
-        if (sortColumn) {
-            for (std::size_t i = 0; i < count; ++i) sortValues[i] = sortColumn->getSortValue(inputs_.items.at(i));
-        }
-        std::vector<SortValue> tieValues;
-        if (tieColumn && tieColumn != sortColumn) {
-            tieValues.resize(count);
-            for (std::size_t i = 0; i < count; ++i) tieValues[i] = tieColumn->getSortValue(inputs_.items.at(i));
-        }
-        const std::vector<SortValue>* ties =
-            tieColumn == nullptr ? nullptr : (tieColumn == sortColumn ? &sortValues : &tieValues);
+        // Each item's values once, turned into ranks: the comparator only compares integers.
+        auto ranksOf = [&](const OxleGridColumn<T>* column) {
+            std::vector<SortValue> values(count);
+            for (std::size_t i = 0; i < count; ++i) values[i] = column->getSortValue(inputs_.items.at(i));
+            return sortValueRanks(values);
+        };
+        const std::vector<int> sortRanks = sortColumn ? ranksOf(sortColumn) : std::vector<int>();
+        const std::vector<int> tieRanks =
+            tieColumn && tieColumn != sortColumn ? ranksOf(tieColumn) : std::vector<int>();
+        const std::vector<int>* ties =
+            tieColumn == nullptr ? nullptr : (tieColumn == sortColumn ? &sortRanks : &tieRanks);
 
         const bool descending = inputs_.gridState.isSortDescending;
         const auto& comparator = inputs_.itemComparator;
@@ -325,11 +324,12 @@ private:
                 const std::optional<int> verdict = comparator(inputs_.items.at(a), inputs_.items.at(b));
                 if (verdict && *verdict != 0) return *verdict;
             }
-            if (sortColumn) {
-                const int byColumn = compareSortValues(sortValues[a], sortValues[b]);
-                if (byColumn != 0) return descending ? -byColumn : byColumn;
+            if (sortColumn && sortRanks[a] != sortRanks[b]) {
+                const int byColumn = sortRanks[a] < sortRanks[b] ? -1 : 1;
+                return descending ? -byColumn : byColumn;
             }
-            return ties ? compareSortValues((*ties)[a], (*ties)[b]) : 0;
+            if (!ties || (*ties)[a] == (*ties)[b]) return 0;
+            return (*ties)[a] < (*ties)[b] ? -1 : 1;
         };
         std::vector<int> order(count);
         std::iota(order.begin(), order.end(), 0);
@@ -343,7 +343,7 @@ private:
     // descending (the none group then last). `valuesOf` gives an item's distinct values.
     template <class ValuesOf>
     static std::vector<std::pair<SortValue, QList<int>>> split(const QList<int>& items, bool descending,
-                                                                 ValuesOf valuesOf) {
+                                                               ValuesOf valuesOf) {
         std::map<SortValue, QList<int>, SortValueLess> buckets;
         for (const int index : items) {
             for (const SortValue& value : valuesOf(index)) buckets[value].append(index);
@@ -443,8 +443,8 @@ private:
             }
             const bool hasHeader = group.group && group.group->isGroupingEnabled();
             if (hasHeader) {
-                Entry header = headerEntry(g, -1, headers++, OxleGridCollapseKey{group.groupSortValue, std::nullopt},
-                                           group.group);
+                Entry header =
+                    headerEntry(g, -1, headers++, OxleGridCollapseKey{group.groupSortValue, std::nullopt}, group.group);
                 entries_.push_back(header);
                 if (header.isCollapsed) continue;
             }
@@ -452,9 +452,9 @@ private:
             for (int s = 0; s < group.subgroups.size(); ++s) {
                 const OxleGridRenderedSubgroup<T>& subgroup = group.subgroups.at(s);
                 if (subgroup.group) {
-                    Entry header = headerEntry(
-                        g, s, headers++, OxleGridCollapseKey{group.groupSortValue, subgroup.groupSortValue},
-                        subgroup.group);
+                    Entry header =
+                        headerEntry(g, s, headers++, OxleGridCollapseKey{group.groupSortValue, subgroup.groupSortValue},
+                                    subgroup.group);
                     header.headerStyleOverride = GroupHeaderStyle::small;
                     entries_.push_back(header);
                     if (header.isCollapsed) continue;

@@ -105,7 +105,24 @@ void replace(V& field, const std::optional<V>& change) {
     if (change) field = *change;
 }
 
-size_t hashOfJson(const Json& json, size_t seed) { return qHash(QByteArray::fromStdString(json.dump()), seed); }
+// The mapping the three records share: read, write, print and hash through their field list.
+template <class Fields, class Record>
+Record readRecord(const Json& json, const char* name) {
+    Record record;
+    readFields<Fields>(JsonRecordReader(json, name), record);
+    return record;
+}
+
+template <class Fields, class Record>
+QString recordText(const Record& record, const char* name) {
+    return QString::fromLatin1(name) + QLatin1Char('(') + fieldsText<Fields>(record) + QLatin1Char(')');
+}
+
+// Equal records write the same JSON form.
+template <class Fields, class Record>
+size_t recordHash(const Record& record, size_t seed) {
+    return qHash(QByteArray::fromStdString(writeFields<Fields>(record).dump()), seed);
+}
 
 }  // namespace
 
@@ -121,18 +138,14 @@ OxleGridColumnState OxleGridColumnState::copyWith(const Changes& changes) const 
 }
 
 OxleGridColumnState OxleGridColumnState::fromJson(const Json& json) {
-    OxleGridColumnState state;
-    readFields<ColumnStateFields>(JsonRecordReader(json, "OxleGridColumnState"), state);
-    return state;
+    return readRecord<ColumnStateFields, OxleGridColumnState>(json, "OxleGridColumnState");
 }
 
-QString OxleGridColumnState::toString() const {
-    return QStringLiteral("OxleGridColumnState(") + fieldsText<ColumnStateFields>(*this) + QLatin1Char(')');
-}
+QString OxleGridColumnState::toString() const { return recordText<ColumnStateFields>(*this, "OxleGridColumnState"); }
 
 Json toJson(const OxleGridColumnState& state) { return writeFields<ColumnStateFields>(state); }
 
-size_t qHash(const OxleGridColumnState& state, size_t seed) { return hashOfJson(toJson(state), seed); }
+size_t qHash(const OxleGridColumnState& state, size_t seed) { return recordHash<ColumnStateFields>(state, seed); }
 
 // ---- GroupingSetting
 
@@ -146,18 +159,14 @@ GroupingSetting GroupingSetting::copyWith(const Changes& changes) const {
 }
 
 GroupingSetting GroupingSetting::fromJson(const Json& json) {
-    GroupingSetting setting;
-    readFields<GroupingSettingFields>(JsonRecordReader(json, "GroupingSetting"), setting);
-    return setting;
+    return readRecord<GroupingSettingFields, GroupingSetting>(json, "GroupingSetting");
 }
 
-QString GroupingSetting::toString() const {
-    return QStringLiteral("GroupingSetting(") + fieldsText<GroupingSettingFields>(*this) + QLatin1Char(')');
-}
+QString GroupingSetting::toString() const { return recordText<GroupingSettingFields>(*this, "GroupingSetting"); }
 
 Json toJson(const GroupingSetting& setting) { return writeFields<GroupingSettingFields>(setting); }
 
-size_t qHash(const GroupingSetting& setting, size_t seed) { return hashOfJson(toJson(setting), seed); }
+size_t qHash(const GroupingSetting& setting, size_t seed) { return recordHash<GroupingSettingFields>(setting, seed); }
 
 // ---- OxleGridState
 
@@ -171,18 +180,14 @@ OxleGridState OxleGridState::copyWith(const Changes& changes) const {
 }
 
 OxleGridState OxleGridState::fromJson(const Json& json) {
-    OxleGridState state;
-    readFields<GridStateFields>(JsonRecordReader(json, "OxleGridState"), state);
-    return state;
+    return readRecord<GridStateFields, OxleGridState>(json, "OxleGridState");
 }
 
-QString OxleGridState::toString() const {
-    return QStringLiteral("OxleGridState(") + fieldsText<GridStateFields>(*this) + QLatin1Char(')');
-}
+QString OxleGridState::toString() const { return recordText<GridStateFields>(*this, "OxleGridState"); }
 
 Json toJson(const OxleGridState& state) { return writeFields<GridStateFields>(state); }
 
-size_t qHash(const OxleGridState& state, size_t seed) { return hashOfJson(toJson(state), seed); }
+size_t qHash(const OxleGridState& state, size_t seed) { return recordHash<GridStateFields>(state, seed); }
 
 QList<OxleGridColumnEntry> OxleGridState::sortedColumnsOf(const QList<OxleGridColumnEntry>& pageColumns) const {
     QList<OxleGridColumnEntry> entries;

@@ -11,9 +11,12 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <variant>
+#include <vector>
 
 class SortValue {
 public:
@@ -28,7 +31,7 @@ public:
     // Text orders by UTF-16 code units, so case-sensitively ("B" before "a").
     SortValue(const QString& text) : value_(text) {}
     SortValue(const char16_t* text) : value_(QString::fromUtf16(text)) {}
-    SortValue(const Version& version) : value_(VersionOrderKey(version.toString())) {}
+    SortValue(const Version& version) : value_(std::make_shared<const VersionOrderKey>(version.toString())) {}
     SortValue(const QDateTime& date) : value_(date) {}
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
@@ -39,7 +42,7 @@ public:
     const QString& text() const { return std::get<QString>(value_); }
     const QDateTime& date() const { return std::get<QDateTime>(value_); }
     // The version's text as the version gave it.
-    const QString& versionText() const { return std::get<VersionOrderKey>(value_).text(); }
+    const QString& versionText() const { return std::get<VersionKey>(value_)->text(); }
 
     // The value as text: numbers in their shortest form, dates in ISO 8601, none as "".
     QString toString() const;
@@ -51,7 +54,9 @@ private:
     friend int compareSortValues(const SortValue& a, const SortValue& b);
     friend size_t qHash(const SortValue& value, size_t seed);
 
-    std::variant<std::monostate, double, QString, VersionOrderKey, QDateTime> value_;
+    // Shared, so that the value stays small: rebuilds copy values around.
+    using VersionKey = std::shared_ptr<const VersionOrderKey>;
+    std::variant<std::monostate, double, QString, VersionKey, QDateTime> value_;
 };
 
 // -1, 0 or 1. None comes before any value; values of one kind compare by their own order
@@ -59,9 +64,34 @@ private:
 // time); values of two different kinds compare by their Kind index.
 int compareSortValues(const SortValue& a, const SortValue& b);
 
+// Texts and numbers, by far the most common values, compare inline: a rebuild compares
+// thousands of pairs, and a call into the library per pair shows in the frame time.
+inline int compareSortValuesFast(const SortValue& a, const SortValue& b) {
+    if (a.kind() == SortValue::Kind::text && b.kind() == SortValue::Kind::text) {
+        const QString& x = a.text();
+        const QString& y = b.text();
+        const qsizetype common = std::min(x.size(), y.size());
+        const QChar* p = x.constData();
+        const QChar* q = y.constData();
+        for (qsizetype i = 0; i < common; ++i) {
+            if (p[i] != q[i]) return p[i].unicode() < q[i].unicode() ? -1 : 1;
+        }
+        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    }
+    if (a.kind() == SortValue::Kind::number && b.kind() == SortValue::Kind::number) {
+        return a.number() < b.number() ? -1 : (b.number() < a.number() ? 1 : 0);
+    }
+    return compareSortValues(a, b);
+}
+
+// Dense ranks of the values: equal values share a rank and a lower rank sorts first. Sorting
+// items by their ranks compares integers; the values themselves are compared only once per
+// distinct value.
+std::vector<int> sortValueRanks(const std::vector<SortValue>& values);
+
 // Strict weak order for ordered containers: compareSortValues(a, b) < 0.
 struct SortValueLess {
-    bool operator()(const SortValue& a, const SortValue& b) const { return compareSortValues(a, b) < 0; }
+    bool operator()(const SortValue& a, const SortValue& b) const { return compareSortValuesFast(a, b) < 0; }
 };
 
 // Consistent with operator==. Versions that compare equal may be written differently

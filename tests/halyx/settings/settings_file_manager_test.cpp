@@ -44,7 +44,8 @@ const std::vector<std::string> keysInOrder = {
 OxleGridState gridState(const char* sortedBy, const char* groupedBy) {
     OxleGridState state = settings_defaults::gridState(QString::fromLatin1(sortedBy), QString::fromLatin1(groupedBy));
     state.isSortDescending = true;
-    state.columnsState.insert(QStringLiteral("name"), OxleGridColumnState{.position = 2, .width = 240.5, .isFrozen = true});
+    state.columnsState.insert(QStringLiteral("name"),
+                              OxleGridColumnState{.position = 2, .width = 240.5, .isFrozen = true});
     state.groupingSetting->secondaryGroupedByKey = QStringLiteral("author");
     state.groupingSetting->isSortDescending = true;
     state.groupingSetting->headerStyle = GroupHeaderStyle::large;

@@ -49,9 +49,10 @@ TEST(SettingsRecord, NestedRecordsHaveTheirDocumentedDefaults) {
                                     GridDefault{defaults.shipsGridState, "hullName", "mod"},
                                     GridDefault{defaults.hullmodsGridState, "name", "modVariant"}}) {
         SCOPED_TRACE(grid.groupedByKey);
-        EXPECT_EQ(grid.state, OxleGridState{.sortedColumnKey = QString::fromLatin1(grid.sortedColumnKey),
-                                            .groupingSetting = GroupingSetting{
-                                                .currentGroupedByKey = QString::fromLatin1(grid.groupedByKey)}});
+        const OxleGridState expected{
+            .sortedColumnKey = QString::fromLatin1(grid.sortedColumnKey),
+            .groupingSetting = GroupingSetting{.currentGroupedByKey = QString::fromLatin1(grid.groupedByKey)}};
+        EXPECT_EQ(grid.state, expected);
     }
     EXPECT_EQ(toJson(defaults.factionsGridState), Json::parse(R"({"sortedColumnKey": null, "isSortDescending": false,
         "columnsState": {}, "groupingSetting": null})"));

@@ -6,7 +6,9 @@
 
 namespace {
 
-QStringList displayedKeysOf(const OxleGridModel<GridTestItem>& model) { return gridTestKeys(model.lastDisplayedItems()); }
+QStringList displayedKeysOf(const OxleGridModel<GridTestItem>& model) {
+    return gridTestKeys(model.lastDisplayedItems());
+}
 
 // "header:<collapse key group>[/<subgroup>]" or the row key, per entry.
 QStringList entryTexts(const OxleGridModel<GridTestItem>& model) {
@@ -16,12 +18,13 @@ QStringList entryTexts(const OxleGridModel<GridTestItem>& model) {
             texts.append(entry.rowKey);
             continue;
         }
-        QString text = QStringLiteral("header:") + (entry.collapseKey.groupKey.isNone()
-                                                         ? QStringLiteral("none")
-                                                         : entry.collapseKey.groupKey.toString());
+        QString text =
+            QStringLiteral("header:") +
+            (entry.collapseKey.groupKey.isNone() ? QStringLiteral("none") : entry.collapseKey.groupKey.toString());
         if (entry.collapseKey.subgroupKey) {
-            text += QLatin1Char('/') +
-                    (entry.collapseKey.subgroupKey->isNone() ? QStringLiteral("none") : entry.collapseKey.subgroupKey->toString());
+            text += QLatin1Char('/') + (entry.collapseKey.subgroupKey->isNone()
+                                            ? QStringLiteral("none")
+                                            : entry.collapseKey.subgroupKey->toString());
         }
         texts.append(text);
     }
@@ -55,9 +58,10 @@ TEST(OxleGridModelSort, OrdersByTheSortColumnThenTheDefaultColumnAscending) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"ascending: no value first", QStringLiteral("size"), false,
-         {"x", "y", "b", "c", "a"}},
-        {"descending: no value last, ties still ascending by name", QStringLiteral("size"), true,
+        {"ascending: no value first", QStringLiteral("size"), false, {"x", "y", "b", "c", "a"}},
+        {"descending: no value last, ties still ascending by name",
+         QStringLiteral("size"),
+         true,
          {"a", "b", "c", "x", "y"}},
         {"no stored column: the default sort field", std::nullopt, false, {"a", "b", "c", "x", "y"}},
         {"descending by the default column", QStringLiteral("name"), true, {"y", "x", "c", "b", "a"}},
@@ -83,7 +87,8 @@ TEST(OxleGridModelSort, WithoutADefaultSortFieldTheFirstColumnBreaksTies) {
 }
 
 TEST(OxleGridModelSort, TheItemComparatorComesFirstAndIsNeverReversed) {
-    const QList<GridTestItem> items{gridTestItem("a", "Ay", 1), gridTestItem("b", "Bee", 2), gridTestItem("fav", "Zed", 3)};
+    const QList<GridTestItem> items{gridTestItem("a", "Ay", 1), gridTestItem("b", "Bee", 2),
+                                    gridTestItem("fav", "Zed", 3)};
     for (const bool descending : {false, true}) {
         SCOPED_TRACE(descending ? "descending" : "ascending");
         OxleGridInputs<GridTestItem> inputs = gridTestInputs(items);
@@ -102,8 +107,8 @@ TEST(OxleGridModelSort, TheItemComparatorComesFirstAndIsNeverReversed) {
 
 TEST(OxleGridModelGroups, TwoLevelsOrderGroupsByTheSettingAndSubgroupsAlwaysAscending) {
     const QList<GridTestItem> items{
-        gridTestItem("a", "A", 1, {"beta"}, "zoe"),  gridTestItem("b", "B", 1, {"alpha"}, ""),
-        gridTestItem("c", "C", 1, {}, "ann"),        gridTestItem("d", "D", 1, {"beta"}, ""),
+        gridTestItem("a", "A", 1, {"beta"}, "zoe"), gridTestItem("b", "B", 1, {"alpha"}, ""),
+        gridTestItem("c", "C", 1, {}, "ann"),       gridTestItem("d", "D", 1, {"beta"}, ""),
         gridTestItem("e", "E", 1, {"beta"}, "ann"),
     };
     struct Case {
@@ -113,10 +118,14 @@ TEST(OxleGridModelGroups, TwoLevelsOrderGroupsByTheSettingAndSubgroupsAlwaysAsce
         QStringList entries;
     };
     const Case cases[] = {
-        {"ascending: the none group first", false, {"none", "alpha", "beta"},
+        {"ascending: the none group first",
+         false,
+         {"none", "alpha", "beta"},
          {"header:none", "header:none/ann", "c", "header:alpha", "header:alpha/none", "b", "header:beta",
           "header:beta/none", "d", "header:beta/ann", "e", "header:beta/zoe", "a"}},
-        {"descending: the none group last, subgroups still ascending", true, {"beta", "alpha", "none"},
+        {"descending: the none group last, subgroups still ascending",
+         true,
+         {"beta", "alpha", "none"},
          {"header:beta", "header:beta/none", "d", "header:beta/ann", "e", "header:beta/zoe", "a", "header:alpha",
           "header:alpha/none", "b", "header:none", "header:none/ann", "c"}},
     };
@@ -148,10 +157,12 @@ TEST(OxleGridModelGroups, GroupingsThatDoNotApplyLeaveTheirLevelOut) {
     const Case cases[] = {
         {"no grouping setting", OxleGridState{}, {"a", "b"}},
         {"an unknown primary key", gridTestGroupedBy("gone", "author"), {"a", "b"}},
-        {"a secondary key equal to the primary", gridTestGroupedBy("category", "category"),
+        {"a secondary key equal to the primary",
+         gridTestGroupedBy("category", "category"),
          {"header:x", "a", "header:y", "b"}},
         {"a disabled secondary grouping", gridTestGroupedBy("category", "none"), {"header:x", "a", "header:y", "b"}},
-        {"a disabled primary: subgroup headers only", gridTestGroupedBy("none", "author"),
+        {"a disabled primary: subgroup headers only",
+         gridTestGroupedBy("none", "author"),
          {"header:all/none", "b", "header:all/ann", "a"}},
     };
     for (const Case& c : cases) {
@@ -163,13 +174,15 @@ TEST(OxleGridModelGroups, GroupingsThatDoNotApplyLeaveTheirLevelOut) {
 }
 
 TEST(OxleGridModelGroups, CollapsingHidesTheRowsButNotTheDisplayedItems) {
-    OxleGridInputs<GridTestItem> inputs = gridTestInputs(
-        {gridTestItem("a", "A", 1, {"x"}, "ann"), gridTestItem("b", "B", 1, {"x"}, "bob"), gridTestItem("c", "C", 1, {"y"})});
+    OxleGridInputs<GridTestItem> inputs =
+        gridTestInputs({gridTestItem("a", "A", 1, {"x"}, "ann"), gridTestItem("b", "B", 1, {"x"}, "bob"),
+                        gridTestItem("c", "C", 1, {"y"})});
     inputs.gridState = gridTestGroupedBy("category", "author");
     OxleGridModel<GridTestItem> model = builtModel(inputs);
 
     model.setCollapsed(OxleGridCollapseKey{SortValue(QStringLiteral("x")), SortValue(QStringLiteral("ann"))}, true);
-    EXPECT_EQ(entryTexts(model), (QStringList{"header:x", "header:x/ann", "header:x/bob", "b", "header:y", "header:y/none", "c"}));
+    EXPECT_EQ(entryTexts(model),
+              (QStringList{"header:x", "header:x/ann", "header:x/bob", "b", "header:y", "header:y/none", "c"}));
     model.setCollapsed(OxleGridCollapseKey{SortValue(QStringLiteral("x")), std::nullopt}, true);
     EXPECT_EQ(entryTexts(model), (QStringList{"header:x", "header:y", "header:y/none", "c"}));
     // Headers inside a collapsed group are not counted.
@@ -250,17 +263,24 @@ TEST(OxleGridModelChecks, ClicksFollowTheModifiers) {
         {"Shift wins over Ctrl", {{"a", plain}, {"b", both}}, {"a", "b"}, QStringLiteral("b")},
         {"Ctrl twice leaves the row unchecked", {{"b", ctrl}, {"b", ctrl}}, {}, QStringLiteral("b")},
         {"Shift over an all-checked range unchecks it",
-         {{"b", ctrl}, {"c", ctrl}, {"b", shift}}, {}, QStringLiteral("b")},
+         {{"b", ctrl}, {"c", ctrl}, {"b", shift}},
+         {},
+         QStringLiteral("b")},
         {"Shift over a partly checked range checks it all",
-         {{"a", ctrl}, {"c", ctrl}, {"a", shift}}, {"a", "c", "b"}, QStringLiteral("a")},
+         {{"a", ctrl}, {"c", ctrl}, {"a", shift}},
+         {"a", "c", "b"},
+         QStringLiteral("a")},
         {"a later plain click clears every check", {{"a", ctrl}, {"c", shift}, {"d", plain}}, {}, QStringLiteral("d")},
         {"an anchor that is no longer shown: Shift checks the key alone",
-         {{"a", ctrl}, {"gone", ctrl}, {"c", shift}}, {"c"}, QStringLiteral("c")},
+         {{"a", ctrl}, {"gone", ctrl}, {"c", shift}},
+         {"c"},
+         QStringLiteral("c")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OxleGridRowChecks checks;
-        for (const auto& [key, modifiers] : c.clicks) checks.onRowCheck(QString::fromLatin1(key), modifiers, false, displayed);
+        for (const auto& [key, modifiers] : c.clicks)
+            checks.onRowCheck(QString::fromLatin1(key), modifiers, false, displayed);
         EXPECT_EQ(checks.checkedKeysInOrder(), c.checked);
         EXPECT_EQ(checks.anchor(), c.anchor);
     }
@@ -276,12 +296,14 @@ TEST(OxleGridModelChecks, OnlyAPlainClickWhileAnItemIsSelectedReportsIt) {
 }
 
 TEST(OxleGridModelDrag, ACheckedRowDragsEveryDisplayedCheckedRow) {
-    OxleGridInputs<GridTestItem> inputs = gridTestInputs({gridTestItem("a", "A", 1, {"x"}), gridTestItem("b", "B", 1, {"x"}),
-                                                          gridTestItem("c", "C", 1, {"y"}), gridTestItem("d", "D", 1, {"y"})});
+    OxleGridInputs<GridTestItem> inputs =
+        gridTestInputs({gridTestItem("a", "A", 1, {"x"}), gridTestItem("b", "B", 1, {"x"}),
+                        gridTestItem("c", "C", 1, {"y"}), gridTestItem("d", "D", 1, {"y"})});
     inputs.groups = {gridTestCategoryGrouping(true)};
     inputs.gridState = gridTestGroupedBy("category");
     OxleGridModel<GridTestItem> model = builtModel(inputs);
-    for (const char* key : {"c", "a", "b"}) model.onRowCheck(QString::fromLatin1(key), RowCheckModifiers{.ctrl = true}, false);
+    for (const char* key : {"c", "a", "b"})
+        model.onRowCheck(QString::fromLatin1(key), RowCheckModifiers{.ctrl = true}, false);
 
     EXPECT_EQ(model.draggedKeys(QStringLiteral("a")), (QStringList{"c", "a", "b"}));
     EXPECT_EQ(model.draggedKeys(QStringLiteral("d")), QStringList{"d"});
@@ -323,7 +345,8 @@ TEST(OxleGridModelLayout, HeaderHeightsAndContentWidth) {
     // 100 + 50 + 70 + 60, plus 8 × (4 + 4).
     OxleGridState state;
     EXPECT_EQ(OxleGridModel<GridTestItem>::contentWidth(state, gridTestColumns()), 344);
-    state.columnsState.insert(QStringLiteral("author"), OxleGridColumnState{.position = 3, .width = 60, .isVisible = false});
+    state.columnsState.insert(QStringLiteral("author"),
+                              OxleGridColumnState{.position = 3, .width = 60, .isVisible = false});
     EXPECT_EQ(OxleGridModel<GridTestItem>::contentWidth(state, gridTestColumns()), 276);
 
     // With no grouping setting, headers (the pinned one) are lines.

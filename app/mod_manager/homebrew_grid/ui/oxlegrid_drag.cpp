@@ -27,6 +27,19 @@ constexpr double draggedRowOpacity = 0.4;
 // The pointer sits this far in from the badge's left and top edges.
 const QPoint badgeHotSpot(16, 16);
 
+// While a row drag runs, drops wait for it to end: handling one may rebuild the grid and with
+// it the row whose drag is still running.
+bool rowDragRunning = false;
+QList<std::function<void()>> dropsAfterDrag;
+
+void runAfterTheDrag(std::function<void()> handle) {
+    if (rowDragRunning) {
+        dropsAfterDrag.append(std::move(handle));
+        return;
+    }
+    QTimer::singleShot(0, qApp, std::move(handle));
+}
+
 }  // namespace
 
 QMimeData* oxleGridDragMimeData(const OxleGridDragData& data) {
@@ -140,11 +153,9 @@ bool handleOxleGridDropEvent(QEvent* event, const OxleGridDropTarget& target, Dr
                 return true;
             }
             drop->acceptProposedAction();
-            // After the drop has been delivered: handling it may rebuild the grid, and with it
-            // the widget the drop arrived at.
-            if (target.onDropped) {
-                QTimer::singleShot(0, qApp, [onDropped = target.onDropped, ids = data->itemIds] { onDropped(ids); });
-            }
+            // After the drop has been delivered (and the drag has ended): handling it may
+            // rebuild the grid, and with it the widget the drop arrived at.
+            if (target.onDropped) runAfterTheDrag([onDropped = target.onDropped, ids = data->itemIds] { onDropped(ids); });
             return true;
         }
         default: return false;
@@ -168,12 +179,17 @@ OxleGridDragData OxleGridRowDragBehaviour::payload() const {
 bool OxleGridRowDragBehaviour::eventFilter(QObject* watched, QEvent* event) {
     if (watched != row_) return false;
     switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        case QEvent::MouseButtonPress: {
+            auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() == Qt::LeftButton) {
                 if (pressTimer_ != 0) killTimer(pressTimer_);
                 pressTimer_ = startTimer(longPressMilliseconds);
+                pressedAt_ = press->globalPosition().toPoint();
+                pressedWidget_ = QApplication::widgetAt(pressedAt_);
+                if (pressedWidget_ == nullptr || !row_->isAncestorOf(pressedWidget_)) pressedWidget_ = row_;
             }
             return false;
+        }
         case QEvent::MouseButtonRelease:
         case QEvent::Leave:
             if (pressTimer_ != 0) killTimer(pressTimer_);
@@ -223,14 +239,30 @@ void OxleGridRowDragBehaviour::startDrag() {
     faded->setOpacity(draggedRowOpacity);
     row_->setGraphicsEffect(faded);
 
+    // The press that became this drag must not go on to open a long-press menu of the row: a
+    // move well away from it ends any long press waiting along the path the press took.
+    if (pressedWidget_ != nullptr) {
+        const QPoint away = pressedAt_ + QPoint(200, 200);
+        QMouseEvent move(QEvent::MouseMove, pressedWidget_->mapFromGlobal(QPointF(away)), QPointF(away), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pressedWidget_, &move);
+    }
+
     auto* drag = new QDrag(row_);
     drag->setMimeData(oxleGridDragMimeData(data));
     QPixmap nothing(1, 1);
     nothing.fill(Qt::transparent);
     drag->setPixmap(nothing);
+    rowDragRunning = true;
     drag->exec(Qt::MoveAction);
+    rowDragRunning = false;
+    for (std::function<void()>& handle : dropsAfterDrag) QTimer::singleShot(0, qApp, std::move(handle));
+    dropsAfterDrag.clear();
 
-    if (badge != nullptr) badge->deleteLater();
+    if (badge != nullptr) {
+        badge->hide();
+        badge->deleteLater();
+    }
     if (row != nullptr) row->setGraphicsEffect(nullptr);
     // Dropped or not, the drag is over.
     if (self == nullptr) return;

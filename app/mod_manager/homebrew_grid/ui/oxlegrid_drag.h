@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -117,6 +118,8 @@ private:
     OxleGridDropTarget target_;
     QPointer<DragHoverLabel> hoverLabel_;
     int pressTimer_ = 0;
+    QPoint pressedAt_;
+    QPointer<QWidget> pressedWidget_;
     bool dragging_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "widgets/icons/halyx_icons.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -95,9 +96,8 @@ OxleGridHeaderCell::OxleGridHeaderCell(QWidget* content, Options options, OxleGr
         // Shown only while the row is hovered; kept in place so nothing moves when it shows.
         auto* opacity = new QGraphicsOpacityEffect(grip_);
         opacity->setOpacity(options_.isHovering ? 1.0 : 0.0);
+        // A press on the grip goes on to the cell (a label takes none): it starts the same drag.
         grip_->setGraphicsEffect(opacity);
-        // The grip starts the same drag as the title.
-        grip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 }
 
@@ -161,6 +161,12 @@ void OxleGridHeaderCell::startDrag() {
         QPainter painter(&picture);
         content_->render(&painter, content_->pos());
     }
+    // The press that became this drag must not go on to open the cell's long-press menu: a move
+    // well away from it ends the wait.
+    const QPointF away = QPointF(mapFromGlobal(QCursor::pos())) + QPointF(200, 200);
+    QMouseEvent move(QEvent::MouseMove, away, mapToGlobal(away), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &move);
+
     auto* drag = new QDrag(this);
     drag->setMimeData(dragPayload());
     drag->setPixmap(picture);

@@ -1,5 +1,6 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_group_row.h"
 
+#include "mod_manager/homebrew_grid/ui/grid_rows_test_support.h"
 #include "support/test_support.h"
 #include "widgets/tooltip/text_halyx.h"
 
@@ -48,12 +49,6 @@ private:
     bool dnd_;
 };
 
-GroupingSetting grGrouping(const QString& key) {
-    GroupingSetting setting;
-    setting.currentGroupedByKey = key;
-    return setting;
-}
-
 const QList<GrFakeMod> grFactionMods = {{"tahlan", "Faction"}, {"iron-shell", "Faction"}, {"dme", "Faction"}};
 
 OxleGridGroupRowInputs<GrFakeMod> grInputs(std::shared_ptr<OxleGridGroup<GrFakeMod>> grouping,
@@ -63,27 +58,6 @@ OxleGridGroupRowInputs<GrFakeMod> grInputs(std::shared_ptr<OxleGridGroup<GrFakeM
     inputs.items = grFactionMods;
     inputs.gridState.groupingSetting = std::move(setting);
     return inputs;
-}
-
-QString grLabel(const std::shared_ptr<ContextMenuEntry>& entry) {
-    if (auto* item = dynamic_cast<MenuItem*>(entry.get())) return item->label;
-    return QStringLiteral("---");
-}
-
-QStringList grLabels(const ContextMenuEntries& entries) {
-    QStringList labels;
-    for (const auto& entry : entries) labels.append(grLabel(entry));
-    return labels;
-}
-
-bool grDrop(QWidget* target, const QMimeData& mime, bool thenDrop = true) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted() || !thenDrop) return enter.isAccepted();
-    QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
 }
 
 TEST(OxleGridGroupRow, EachStyleHasItsHeightAndSubgroupHeadersAreLines) {
@@ -103,7 +77,7 @@ TEST(OxleGridGroupRow, EachStyleHasItsHeightAndSubgroupHeadersAreLines) {
     };
     for (const Case& c : cases) {
         std::optional<GroupingSetting> setting;
-        if (c.settingStyle) setting = grGrouping("category").copyWith({.headerStyle = *c.settingStyle});
+        if (c.settingStyle) setting = gridGroupingBy("category").copyWith({.headerStyle = *c.settingStyle});
         OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, setting);
         inputs.headerStyleOverride = c.styleOverride;
         std::unique_ptr<QWidget> shown(OxleGridGroupRowView<GrFakeMod>::build(inputs));
@@ -117,7 +91,7 @@ TEST(OxleGridGroupRow, EachStyleHasItsHeightAndSubgroupHeadersAreLines) {
 
 TEST(OxleGridGroupRow, TheNameIsTrimmedWithTheCountAndAClickFlipsTheCollapsedState) {
     auto grouping = std::make_shared<GrCategoryGrouping>("category", false);
-    OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, grGrouping("category"));
+    OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, gridGroupingBy("category"));
     std::optional<bool> asked;
     inputs.onCollapse = [&](bool collapsed) { asked = collapsed; };
     inputs.isCollapsed = true;
@@ -154,17 +128,17 @@ TEST(OxleGridGroupRow, TheMenuOffersGroupingsAndHeaderStylesAndThePinnedHeaderOn
     inputs.extraMenuEntries = {std::make_shared<MenuItem>("Show updates")};
     auto* row = new OxleGridGroupRowView<GrFakeMod>(inputs);
     std::unique_ptr<QWidget> owner(row);
-    EXPECT_EQ(grLabels(row->menuEntries()), (QStringList{"Show updates", "Group By", "Then By", "Header Style"}));
+    EXPECT_EQ(gridMenuLabels(row->menuEntries()), (QStringList{"Show updates", "Group By", "Then By", "Header Style"}));
 
     // Without a grouping setting the line is the style in use, and choosing a style changes nothing.
     ContextMenuEntries styles = *row->menuEntries().last()->asItem()->items;
-    EXPECT_EQ(grLabels(styles), (QStringList{"Tall Card", "Short Card", "Line"}));
+    EXPECT_EQ(gridMenuLabels(styles), (QStringList{"Tall Card", "Short Card", "Line"}));
     EXPECT_FALSE(dynamic_cast<MenuItem*>(styles[2].get())->icon.isNull());
     styles[0]->asItem()->onSelected();
     EXPECT_EQ(state, OxleGridState{});
 
     // A subgroup header's menu sets the style of the primary headers.
-    state.groupingSetting = grGrouping("category");
+    state.groupingSetting = gridGroupingBy("category");
     inputs.gridState = state;
     inputs.headerStyleOverride = GroupHeaderStyle::small;
     auto* subgroup = new OxleGridGroupRowView<GrFakeMod>(inputs);
@@ -177,11 +151,11 @@ TEST(OxleGridGroupRow, TheMenuOffersGroupingsAndHeaderStylesAndThePinnedHeaderOn
 
     // The pinned group's header has no groupings to offer.
     auto pinned = std::make_shared<PinnedOxleGridGroup<GrFakeMod>>(PinnedGroupInfo{"Updates Available", std::nullopt});
-    OxleGridGroupRowInputs<GrFakeMod> pinnedInputs = grInputs(pinned, grGrouping("category"));
+    OxleGridGroupRowInputs<GrFakeMod> pinnedInputs = grInputs(pinned, gridGroupingBy("category"));
     pinnedInputs.extraMenuEntries = inputs.extraMenuEntries;
     auto* pinnedRow = new OxleGridGroupRowView<GrFakeMod>(pinnedInputs);
     std::unique_ptr<QWidget> pinnedOwner(pinnedRow);
-    EXPECT_EQ(grLabels(pinnedRow->menuEntries()), (QStringList{"Show updates", "Header Style"}));
+    EXPECT_EQ(gridMenuLabels(pinnedRow->menuEntries()), (QStringList{"Show updates", "Header Style"}));
     EXPECT_EQ(pinnedRow->shownText(), "Updates Available (3)");
 }
 
@@ -217,7 +191,7 @@ private:
 TEST(OxleGridGroupRow, TheSummaryLiesAtItsOffsetAndALineKeepsItOffTheLine) {
     auto grouping = std::make_shared<GrSummaryGrouping>(false);
     for (const GroupHeaderStyle style : {GroupHeaderStyle::medium, GroupHeaderStyle::small}) {
-        OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, grGrouping("summary").copyWith({.headerStyle = style}));
+        OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, gridGroupingBy("summary").copyWith({.headerStyle = style}));
         std::unique_ptr<QWidget> shown(OxleGridGroupRowView<GrFakeMod>::build(inputs));
         shown->resize(600, shown->height());
         auto* summary = shown->findChild<QWidget*>("summary");
@@ -236,7 +210,7 @@ TEST(OxleGridGroupRow, TheSummaryLiesAtItsOffsetAndALineKeepsItOffTheLine) {
         EXPECT_EQ(at.y() + summary->height() / 2, shown->height() / 2);
     }
     // A subgroup header is asked as one.
-    OxleGridGroupRowInputs<GrFakeMod> subgroup = grInputs(grouping, grGrouping("summary"));
+    OxleGridGroupRowInputs<GrFakeMod> subgroup = grInputs(grouping, gridGroupingBy("summary"));
     subgroup.headerStyleOverride = GroupHeaderStyle::small;
     std::unique_ptr<QWidget> shown(OxleGridGroupRowView<GrFakeMod>::build(subgroup));
     EXPECT_EQ(grouping->asked.last(), (std::pair<double, bool>{16, true}));
@@ -245,7 +219,7 @@ TEST(OxleGridGroupRow, TheSummaryLiesAtItsOffsetAndALineKeepsItOffTheLine) {
 TEST(OxleGridGroupRow, TheHeaderGetsAMenuRegionUnlessTheGroupingWrapsItItself) {
     for (const bool wrapsItself : {false, true}) {
         auto grouping = std::make_shared<GrSummaryGrouping>(wrapsItself);
-        OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, grGrouping("summary"));
+        OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, gridGroupingBy("summary"));
         std::unique_ptr<QWidget> shown(OxleGridGroupRowView<GrFakeMod>::build(inputs));
         // The grouping is handed the whole menu (here Header Style alone).
         EXPECT_EQ(grouping->entriesSeen, 1);
@@ -260,22 +234,22 @@ TEST(OxleGridGroupDrop, AHeaderTakesRowsOfItsOwnGroupingOnlyAndTintsWhileOneIsOv
     auto grouping = std::make_shared<GrCategoryGrouping>("category", true);
     DragHoverLabel hoverLabel;
     std::unique_ptr<QWidget> header(wrapOxleGridGroupHeaderAsDropTarget<GrFakeMod>(
-        OxleGridGroupRowView<GrFakeMod>::build(grInputs(grouping, grGrouping("category"))), grouping,
+        OxleGridGroupRowView<GrFakeMod>::build(grInputs(grouping, gridGroupingBy("category"))), grouping,
         grFactionMods, &hoverLabel, nullptr));
     auto* target = qobject_cast<DragTargetGroupHeader*>(header.get());
     target->resize(500, 32);
 
     // Rows of another grouping, and column drags, are refused.
     std::unique_ptr<QMimeData> otherGrouping(oxleGridDragMimeData({{"lazylib"}, "author"}));
-    EXPECT_FALSE(grDrop(target, *otherGrouping));
+    EXPECT_FALSE(gridDropOnto(target, *otherGrouping));
     QMimeData column;
     column.setData("application/x-halyx-grid-column", "name");
-    EXPECT_FALSE(grDrop(target, column));
+    EXPECT_FALSE(gridDropOnto(target, column));
     EXPECT_FALSE(target->isTinted());
     EXPECT_EQ(hoverLabel.value(), std::nullopt);
 
     std::unique_ptr<QMimeData> rows(oxleGridDragMimeData({{"lazylib", "magiclib"}, "category"}));
-    ASSERT_TRUE(grDrop(target, *rows, false));
+    ASSERT_TRUE(gridDropOnto(target, *rows, false));
     EXPECT_TRUE(target->isTinted());
     // The hover label is the group's name as the grouping gives it.
     EXPECT_EQ(hoverLabel.value(), std::optional<QString>("  Faction  "));
@@ -314,12 +288,39 @@ TEST(OxleGridGroupDrop, ARowRefusesDragsThatCarryItAndTakesOthersForItsTopLevelG
     };
     for (const Case& c : cases) {
         std::unique_ptr<QMimeData> mime(oxleGridDragMimeData(c.payload));
-        EXPECT_EQ(grDrop(&row, *mime), c.accepted) << c.payload.itemIds.join(',').toStdString();
+        EXPECT_EQ(gridDropOnto(&row, *mime), c.accepted) << c.payload.itemIds.join(',').toStdString();
     }
     ASSERT_TRUE(runUntil([&] { return !grouping->dropped.isEmpty(); }));
     EXPECT_EQ(grouping->dropped.size(), 1);
     EXPECT_EQ(grouping->dropped.first().first, (QStringList{"lazylib", "dme"}));
     EXPECT_EQ(hoverLabel.value(), std::nullopt);
+}
+
+TEST(OxleGridGroupDrop, AHeldPressStartsTheDragAndTheDragEndsClean) {
+    auto grouping = std::make_shared<GrCategoryGrouping>("category", true);
+    DragHoverLabel hoverLabel;
+    QWidget window;
+    window.resize(300, 100);
+    auto* row = new QWidget(&window);
+    row->setGeometry(0, 0, 300, 40);
+    window.show();
+    int asked = 0;
+    auto* behaviour = makeOxleGridRowDraggable<GrFakeMod>(row, grouping, "dme", grFactionMods, grFactionMods, [&] {
+        ++asked;
+        return QStringList{"dme"};
+    }, &hoverLabel, nullptr);
+    hoverLabel.set("Faction");
+
+    const QPoint at(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, row->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(row, &press);
+    EXPECT_EQ(asked, 0);
+    // After the hold the drag runs with the keys of that moment; once it ends, dropped or not,
+    // the hover label is cleared and the row is drawn as before.
+    ASSERT_TRUE(runUntil([&] { return asked > 0 && !behaviour->isDragging(); }));
+    EXPECT_EQ(hoverLabel.value(), std::nullopt);
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+    for (const DragFeedbackBadge* badge : window.findChildren<DragFeedbackBadge*>()) EXPECT_FALSE(badge->isVisible());
 }
 
 TEST(OxleGridGroupDrop, ThePayloadSurvivesTheMimeRoundTripAndOtherDataIsNoPayload) {

@@ -4,6 +4,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_cells.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_menu.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_layout_updates.h"
+#include "mod_manager/homebrew_grid/ui/grid_rows_test_support.h"
 #include "support/test_support.h"
 #include "widgets/tooltip/hoverable_widget.h"
 
@@ -55,12 +56,6 @@ QList<OxleGridColumnHeader> ghModsColumns() {
     };
 }
 
-GroupingSetting ghGrouping(const QString& key) {
-    GroupingSetting setting;
-    setting.currentGroupedByKey = key;
-    return setting;
-}
-
 QStringList ghKeysInPositionOrder(const OxleGridState& state, const QList<OxleGridColumnHeader>& columns) {
     QStringList keys;
     for (const OxleGridColumnEntry& entry : state.sortedColumns(columns)) keys.append(entry.key);
@@ -97,26 +92,6 @@ OxleGridHeaderInputs ghInputs(GhOwner& owner, QList<OxleGridColumnHeader> column
     return inputs;
 }
 
-QString ghEntryLabel(const std::shared_ptr<ContextMenuEntry>& entry) {
-    if (auto* item = dynamic_cast<MenuItem*>(entry.get())) return item->label;
-    if (auto* item = dynamic_cast<CheckableMenuItem*>(entry.get())) return item->label;
-    if (auto* header = dynamic_cast<MenuHeader*>(entry.get())) return header->text;
-    return QStringLiteral("---");
-}
-
-QStringList ghLabels(const ContextMenuEntries& entries) {
-    QStringList labels;
-    for (const auto& entry : entries) labels.append(ghEntryLabel(entry));
-    return labels;
-}
-
-ContextMenuItem* ghItem(const ContextMenuEntries& entries, const QString& label) {
-    for (const auto& entry : entries) {
-        if (ghEntryLabel(entry) == label) return entry->asItem();
-    }
-    return nullptr;
-}
-
 void ghMouse(QWidget* widget, QEvent::Type type, QPoint at) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
@@ -127,17 +102,6 @@ void ghClick(QWidget* widget) {
     const QPoint centre = widget->rect().center();
     ghMouse(widget, QEvent::MouseButtonPress, centre);
     ghMouse(widget, QEvent::MouseButtonRelease, centre);
-}
-
-// Delivers a drag of `mime` onto `target`: enter, move and drop. Whether it was accepted.
-bool ghDrop(QWidget* target, const QMimeData& mime) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
 }
 
 class OxleGridHeaderRowTest : public ::testing::Test {
@@ -308,20 +272,30 @@ TEST_F(OxleGridHeaderRowTest, DroppingATitleOnAnotherMovesTheColumnAndOtherPaylo
     owner.changed = [&] { header->setInputs(ghInputs(owner, columns)); };
 
     std::unique_ptr<QMimeData> version(header->cellFor("version")->dragPayload());
-    EXPECT_TRUE(ghDrop(header->cellFor("author"), *version));
+    EXPECT_TRUE(gridDropOnto(header->cellFor("author"), *version));
     EXPECT_EQ(owner.updates, 1);
     EXPECT_EQ(ghKeysInPositionOrder(owner.state, columns).mid(5, 3), (QStringList{"name", "version", "author"}));
     QApplication::processEvents();
 
     // Its own cell, rows dragged from a grouping, and another grid's column change nothing.
     std::unique_ptr<QMimeData> author(header->cellFor("author")->dragPayload());
-    EXPECT_FALSE(ghDrop(header->cellFor("author"), *author));
+    EXPECT_FALSE(gridDropOnto(header->cellFor("author"), *author));
     std::unique_ptr<QMimeData> rows(oxleGridDragMimeData({{"mod-a"}, "category"}));
-    EXPECT_FALSE(ghDrop(header->cellFor("author"), *rows));
+    EXPECT_FALSE(gridDropOnto(header->cellFor("author"), *rows));
     GhOwner otherOwner;
     OxleGridHeaderRowView* other = makeHeader(ghInputs(otherOwner, columns));
     std::unique_ptr<QMimeData> foreign(other->cellFor("version")->dragPayload());
-    EXPECT_FALSE(ghDrop(header->cellFor("name"), *foreign));
+    EXPECT_FALSE(gridDropOnto(header->cellFor("name"), *foreign));
+    EXPECT_EQ(owner.updates, 1);
+
+    // A title pressed and moved starts a drag; dropped nowhere, it leaves everything as it was.
+    OxleGridHeaderCell* dragged = header->cellFor("name");
+    const QPoint at = dragged->rect().center();
+    ghMouse(dragged, QEvent::MouseButtonPress, at);
+    ghMouse(dragged, QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 5, 0));
+    EXPECT_FALSE(header->isColumnDragActive());
+    EXPECT_EQ(dragged->graphicsEffect(), nullptr);
+    EXPECT_EQ(header->cellFor("name"), dragged);
     EXPECT_EQ(owner.updates, 1);
 }
 
@@ -388,12 +362,12 @@ TEST(OxleGridHeaderMenu, HideAllShowsTheFirstColumnEvenWhenHiddenAndShowAllShows
     QList<OxleGridColumnHeader> columns = ghModsColumns();
     owner.state.columnsState.insert("favorites", OxleGridColumnState{0, 50, false, false});
     ContextMenu menu = buildOxleGridHeaderContextMenu(std::nullopt, ghInputs(owner, columns));
-    ghItem(menu.entries, "Hide All")->onSelected();
+    gridMenuItem(menu.entries, "Hide All")->onSelected();
     for (const OxleGridColumnEntry& entry : owner.state.sortedColumns(columns))
         EXPECT_EQ(entry.state.isVisible, entry.key == "favorites") << entry.key.toStdString();
 
     menu = buildOxleGridHeaderContextMenu(std::nullopt, ghInputs(owner, columns));
-    ghItem(menu.entries, "Show All")->onSelected();
+    gridMenuItem(menu.entries, "Show All")->onSelected();
     for (const OxleGridColumnEntry& entry : owner.state.sortedColumns(columns))
         EXPECT_TRUE(entry.state.isVisible) << entry.key.toStdString();
 }
@@ -404,8 +378,8 @@ TEST(OxleGridHeaderMenu, TheLastVisibleColumnCannotBeUnchecked) {
     owner.state.columnsState.insert("author", OxleGridColumnState{1, 100, false, false});
     const ContextMenu menu = buildOxleGridHeaderContextMenu(std::nullopt, ghInputs(owner, columns));
     // A column without a name is listed by its key in title case.
-    auto* name = dynamic_cast<CheckableMenuItem*>(ghItem(menu.entries, "Name"));
-    auto* author = dynamic_cast<CheckableMenuItem*>(ghItem(menu.entries, "Author"));
+    auto* name = dynamic_cast<CheckableMenuItem*>(gridMenuItem(menu.entries, "Name"));
+    auto* author = dynamic_cast<CheckableMenuItem*>(gridMenuItem(menu.entries, "Author"));
     ASSERT_NE(name, nullptr);
     ASSERT_NE(author, nullptr);
     EXPECT_TRUE(name->isChecked);
@@ -429,24 +403,24 @@ TEST(OxleGridHeaderMenu, AColumnMenuFreezesItsColumnAndEndsWithThePagesEntries) 
     inputs.columnMenuEntries.insert("categories", {std::make_shared<MenuItem>("Manage Categories...")});
 
     ContextMenu menu = buildOxleGridColumnContextMenu("categories", inputs);
-    EXPECT_EQ(ghLabels(menu.entries).first(), "Freeze this column");
-    EXPECT_EQ(ghLabels(menu.entries).mid(ghLabels(menu.entries).size() - 2),
+    EXPECT_EQ(gridMenuLabels(menu.entries).first(), "Freeze this column");
+    EXPECT_EQ(gridMenuLabels(menu.entries).mid(gridMenuLabels(menu.entries).size() - 2),
               (QStringList{"---", "Manage Categories..."}));
     EXPECT_EQ(menu.padding, QMarginsF(4, 4, 4, 4));
-    ghItem(menu.entries, "Freeze this column")->onSelected();
+    gridMenuItem(menu.entries, "Freeze this column")->onSelected();
     EXPECT_TRUE(owner.state.columnsState.value("categories").isFrozen);
     EXPECT_EQ(owner.state.sortedVisibleColumns(columns).first().key, "categories");
 
     inputs = ghInputs(owner, columns);
     menu = buildOxleGridColumnContextMenu("categories", inputs);
-    EXPECT_EQ(ghLabels(menu.entries).first(), "Unfreeze this column");
+    EXPECT_EQ(gridMenuLabels(menu.entries).first(), "Unfreeze this column");
     // The row's own menu and a column the page does not have offer no freezing.
-    EXPECT_FALSE(ghLabels(buildOxleGridHeaderContextMenu(std::nullopt, inputs).entries).contains("Freeze this column"));
-    EXPECT_FALSE(ghLabels(buildOxleGridColumnContextMenu("gone", inputs).entries).contains("Freeze this column"));
+    EXPECT_FALSE(gridMenuLabels(buildOxleGridHeaderContextMenu(std::nullopt, inputs).entries).contains("Freeze this column"));
+    EXPECT_FALSE(gridMenuLabels(buildOxleGridColumnContextMenu("gone", inputs).entries).contains("Freeze this column"));
 
     // "Reset grid layout" asks the owner for the default state.
     owner.defaultState.sortedColumnKey = QStringLiteral("default");
-    ghItem(buildOxleGridHeaderContextMenu(std::nullopt, inputs).entries, "Reset grid layout")->onSelected();
+    gridMenuItem(buildOxleGridHeaderContextMenu(std::nullopt, inputs).entries, "Reset grid layout")->onSelected();
     EXPECT_EQ(owner.state, owner.defaultState);
 }
 
@@ -454,52 +428,52 @@ const QList<OxleGridGroupChoice> ghModGroupings = {
     {"none", "None", false}, {"enabledState", "Enabled", true}, {"author", "Author", true}, {"category", "Category", true}};
 
 ContextMenuEntries ghSubmenu(const ContextMenuEntries& entries, const QString& label) {
-    ContextMenuItem* item = ghItem(entries, label);
+    ContextMenuItem* item = gridMenuItem(entries, label);
     return item != nullptr && item->items ? *item->items : ContextMenuEntries{};
 }
 
 TEST(OxleGridHeaderMenu, GroupByAndThenByFollowTheGroupingSetting) {
     GhOwner owner;
-    owner.state.groupingSetting = ghGrouping("enabledState").copyWith(
+    owner.state.groupingSetting = gridGroupingBy("enabledState").copyWith(
         {.secondaryGroupedByKey = std::optional<QString>("author"), .isSortDescending = true, .headerStyle = GroupHeaderStyle::large});
     auto entries = [&] { return buildOxleGridGroupingMenuEntries(ghModGroupings, owner.state, owner.update()); };
 
-    EXPECT_EQ(ghLabels(entries()), (QStringList{"Group By", "Then By"}));
-    EXPECT_EQ(ghLabels(ghSubmenu(entries(), "Group By")), (QStringList{"None", "Enabled", "Author", "Category"}));
+    EXPECT_EQ(gridMenuLabels(entries()), (QStringList{"Group By", "Then By"}));
+    EXPECT_EQ(gridMenuLabels(ghSubmenu(entries(), "Group By")), (QStringList{"None", "Enabled", "Author", "Category"}));
     // The primary grouping and the "None" grouping are never secondary candidates.
-    EXPECT_EQ(ghLabels(ghSubmenu(entries(), "Then By")), (QStringList{"None", "Author", "Category"}));
+    EXPECT_EQ(gridMenuLabels(ghSubmenu(entries(), "Then By")), (QStringList{"None", "Author", "Category"}));
     const ContextMenuEntries thenBy = ghSubmenu(entries(), "Then By");
-    EXPECT_FALSE(dynamic_cast<MenuItem*>(ghItem(thenBy, "Author"))->icon.isNull());
-    EXPECT_TRUE(dynamic_cast<MenuItem*>(ghItem(thenBy, "Category"))->icon.isNull());
+    EXPECT_FALSE(dynamic_cast<MenuItem*>(gridMenuItem(thenBy, "Author"))->icon.isNull());
+    EXPECT_TRUE(dynamic_cast<MenuItem*>(gridMenuItem(thenBy, "Category"))->icon.isNull());
 
     // The current secondary grouping chosen under Group By becomes primary and the secondary goes.
-    ghItem(ghSubmenu(entries(), "Group By"), "Author")->onSelected();
+    gridMenuItem(ghSubmenu(entries(), "Group By"), "Author")->onSelected();
     ASSERT_TRUE(owner.state.groupingSetting);
     EXPECT_EQ(owner.state.groupingSetting->currentGroupedByKey, "author");
     EXPECT_EQ(owner.state.groupingSetting->secondaryGroupedByKey, std::nullopt);
     EXPECT_TRUE(owner.state.groupingSetting->isSortDescending);
     EXPECT_EQ(owner.state.groupingSetting->headerStyle, GroupHeaderStyle::large);
 
-    ghItem(ghSubmenu(entries(), "Then By"), "Category")->onSelected();
+    gridMenuItem(ghSubmenu(entries(), "Then By"), "Category")->onSelected();
     EXPECT_EQ(owner.state.groupingSetting->secondaryGroupedByKey, std::optional<QString>("category"));
-    ghItem(ghSubmenu(entries(), "Then By"), "None")->onSelected();
+    gridMenuItem(ghSubmenu(entries(), "Then By"), "None")->onSelected();
     EXPECT_EQ(owner.state.groupingSetting->secondaryGroupedByKey, std::nullopt);
 
     // Grouped by "None", every enabled grouping is still offered as the second level.
-    owner.state.groupingSetting = ghGrouping("none");
-    EXPECT_EQ(ghLabels(ghSubmenu(entries(), "Then By")), (QStringList{"None", "Enabled", "Author", "Category"}));
+    owner.state.groupingSetting = gridGroupingBy("none");
+    EXPECT_EQ(gridMenuLabels(ghSubmenu(entries(), "Then By")), (QStringList{"None", "Enabled", "Author", "Category"}));
 }
 
 TEST(OxleGridHeaderMenu, WithoutAGroupingSettingGroupByCreatesOneAndThenByChangesNothing) {
     GhOwner owner;
     auto entries = [&] { return buildOxleGridGroupingMenuEntries(ghModGroupings, owner.state, owner.update()); };
-    ghItem(ghSubmenu(entries(), "Then By"), "Author")->onSelected();
-    ghItem(ghSubmenu(entries(), "Then By"), "None")->onSelected();
+    gridMenuItem(ghSubmenu(entries(), "Then By"), "Author")->onSelected();
+    gridMenuItem(ghSubmenu(entries(), "Then By"), "None")->onSelected();
     EXPECT_EQ(owner.state, OxleGridState{});
     EXPECT_EQ(owner.updates, 2);
 
-    ghItem(ghSubmenu(entries(), "Group By"), "Category")->onSelected();
-    EXPECT_EQ(owner.state.groupingSetting, std::optional<GroupingSetting>(ghGrouping("category")));
+    gridMenuItem(ghSubmenu(entries(), "Group By"), "Category")->onSelected();
+    EXPECT_EQ(owner.state.groupingSetting, std::optional<GroupingSetting>(gridGroupingBy("category")));
 
     // One grouping alone: neither menu.
     EXPECT_TRUE(buildOxleGridGroupingMenuEntries({ghModGroupings[1]}, owner.state, owner.update()).isEmpty());

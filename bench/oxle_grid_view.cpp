@@ -3,6 +3,7 @@
 // engine's rebuild, the entry list, the rows in view made again), a Ctrl-click that checks a row,
 // and scrolling a page down. Each has to stay well under 50 ms: rows exist only in view.
 #include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
+#include "oxle_grid_bench_items.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,78 +15,35 @@
 
 namespace {
 
-struct ViewBenchItem {
-    QString id;
-    QString name;
-    QString author;
-    double size = 0;
-    QList<SortValue> groups;
-};
-
-QString gridKey(const ViewBenchItem& item) { return item.id; }
-
-class ViewBenchGrouping final : public OxleGridGroup<ViewBenchItem> {
-public:
-    ViewBenchGrouping(const char* key, bool byGroups)
-        : OxleGridGroup<ViewBenchItem>(QString::fromLatin1(key), QString::fromLatin1(key)), byGroups_(byGroups) {}
-
-    QString getGroupName(const ViewBenchItem& item, const std::optional<SortValue>& value) const override {
-        return value ? value->toString() : getGroupSortValue(item).toString();
-    }
-    SortValue getGroupSortValue(const ViewBenchItem& item) const override {
-        return byGroups_ ? item.groups.front() : SortValue(item.author);
-    }
-    QList<SortValue> getAllGroupSortValues(const ViewBenchItem& item) const override {
-        return byGroups_ ? item.groups : QList<SortValue>{SortValue(item.author)};
-    }
-
-private:
-    bool byGroups_;
-};
-
 QLabel* viewBenchText(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-OxleGridProps<ViewBenchItem> viewBenchProps(int count) {
-    OxleGridProps<ViewBenchItem> props;
-    const int groups = 40;
-    for (int i = 0; i < count; ++i) {
-        const int scrambled = (i * 7919) % count;
-        ViewBenchItem item;
-        item.id = QStringLiteral("item_%1").arg(i);
-        item.name = QStringLiteral("Item %1").arg(scrambled % (count / 2));
-        item.author = QStringLiteral("Author %1").arg(scrambled % 12);
-        item.size = (scrambled * 31) % 97;
-        const auto groupName = [](int group) {
-            return SortValue(QStringLiteral("Group %1").arg(group, 2, 10, QLatin1Char('0')));
-        };
-        item.groups = {groupName(scrambled % groups)};
-        if (i % 5 == 0) item.groups.append(groupName((scrambled + 7) % groups));
-        props.items.append(item);
-    }
-    const auto column = [](const char* key, qint64 position, std::function<QString(const ViewBenchItem&)> text) {
-        OxleGridColumn<ViewBenchItem> made;
+OxleGridProps<BenchItem> viewBenchProps(int count) {
+    OxleGridProps<BenchItem> props;
+    for (const BenchItem& item : benchItems(count, 40)) props.items.append(item);
+    const auto column = [](const char* key, qint64 position, std::function<QString(const BenchItem&)> text) {
+        OxleGridColumn<BenchItem> made;
         made.key = QString::fromLatin1(key);
         made.name = made.key;
         made.isSortable = true;
-        made.getSortValue = [text](const ViewBenchItem& item) { return SortValue(text(item)); };
-        made.itemCellBuilder = [text](const ViewBenchItem& item, const CellBuilderModifiers&) {
+        made.getSortValue = [text](const BenchItem& item) { return SortValue(text(item)); };
+        made.itemCellBuilder = [text](const BenchItem& item, const CellBuilderModifiers&) {
             return viewBenchText(text(item));
         };
         made.defaultState = OxleGridColumnState{position, 140, true, position == 0};
         return made;
     };
-    props.columns = {column("name", 0, [](const ViewBenchItem& item) { return item.name; }),
-                     column("author", 1, [](const ViewBenchItem& item) { return item.author; }),
-                     column("id", 2, [](const ViewBenchItem& item) { return item.id; }),
-                     column("size", 3, [](const ViewBenchItem& item) { return QString::number(item.size); }),
-                     column("group", 4, [](const ViewBenchItem& item) { return item.groups.front().toString(); }),
-                     column("more", 5, [](const ViewBenchItem& item) { return item.name + item.author; })};
-    props.groups = {std::make_shared<ViewBenchGrouping>("group", true),
-                    std::make_shared<ViewBenchGrouping>("author", false)};
+    props.columns = {column("name", 0, [](const BenchItem& item) { return item.name; }),
+                     column("author", 1, [](const BenchItem& item) { return item.author; }),
+                     column("id", 2, [](const BenchItem& item) { return item.id; }),
+                     column("size", 3, [](const BenchItem& item) { return QString::number(item.size); }),
+                     column("group", 4, [](const BenchItem& item) { return item.groups.front().toString(); }),
+                     column("more", 5, [](const BenchItem& item) { return item.name + item.author; })};
+    props.groups = {std::make_shared<BenchGrouping>("group", true),
+                    std::make_shared<BenchGrouping>("author", false)};
     props.gridState.groupingSetting =
         GroupingSetting{QStringLiteral("group"), QStringLiteral("author"), false, GroupHeaderStyle::medium};
     props.rowHeight = 40;
@@ -98,8 +56,8 @@ void viewBenchSettle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-std::unique_ptr<OxleGrid<ViewBenchItem>> viewBenchGrid(int count) {
-    auto grid = std::make_unique<OxleGrid<ViewBenchItem>>(viewBenchProps(count));
+std::unique_ptr<OxleGrid<BenchItem>> viewBenchGrid(int count) {
+    auto grid = std::make_unique<OxleGrid<BenchItem>>(viewBenchProps(count));
     grid->resize(1000, 700);
     grid->show();
     viewBenchSettle();
@@ -108,7 +66,7 @@ std::unique_ptr<OxleGrid<ViewBenchItem>> viewBenchGrid(int count) {
 
 void BM_GridNewInputs(benchmark::State& state) {
     const auto grid = viewBenchGrid(int(state.range(0)));
-    OxleGridProps<ViewBenchItem> props = viewBenchProps(int(state.range(0)));
+    OxleGridProps<BenchItem> props = viewBenchProps(int(state.range(0)));
     bool descending = false;
     for (auto _ : state) {
         descending = !descending;

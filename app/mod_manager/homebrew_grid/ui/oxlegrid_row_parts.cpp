@@ -6,12 +6,14 @@
 #include "widgets/tooltip/hoverable_widget.h"
 
 #include <QHBoxLayout>
-#include <QLayout>
-#include <QSet>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 QWidget* buildFailedGridEntry(const LoggedError& error) {
     const QString text = error.text();
@@ -79,9 +81,10 @@ bool OxleGridRowParts::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QWidget* OxleGridRowParts::buildLine(int count, bool trailingGap, bool hovering) {
-    auto* line = new QWidget;
+    // Owned here until handed on: a cell builder may throw.
+    auto line = std::make_unique<QWidget>();
     line->setObjectName(trailingGap ? QStringLiteral("oxleGridFullLine") : QStringLiteral("oxleGridFrozenLine"));
-    auto* layout = new QHBoxLayout(line);
+    auto* layout = new QHBoxLayout(line.get());
     // A gap of 8, then the cells 8 apart (8 from the gap), then, for the full line, another gap.
     layout->setContentsMargins(2 * cellGap, 0, trailingGap ? 2 * cellGap : 0, 0);
     layout->setSpacing(cellGap);
@@ -91,7 +94,11 @@ QWidget* OxleGridRowParts::buildLine(int count, bool trailingGap, bool hovering)
         layout->addWidget(rowItemContainer(content, cell.columnKey, cell.width), 0, Qt::AlignTop);
     }
     layout->addStretch(1);
-    return parts_.wrapLine ? parts_.wrapLine(line, hovering) : line;
+    if (!parts_.wrapLine) return line.release();
+    QWidget* plain = line.get();
+    QWidget* wrapped = parts_.wrapLine(plain, hovering);
+    line.release();
+    return wrapped;
 }
 
 void OxleGridRowParts::build() {

@@ -375,6 +375,7 @@ TEST_F(OxleGridViewTest, CellsSeeTheRowsHoverAndChecksAndFallBackToTheItemsText)
         if (ship.id == QLatin1String("ship_000")) seenByCells << std::pair{modifiers.isHovering, modifiers.isRowChecked};
         return gridViewText(QStringLiteral("x"));
     };
+    props.columns[0].defaultState.isFrozen = false;
     props.columns[2].itemCellBuilder = {};  // the item's text form: its key
     props.columns[3].itemCellBuilder = [](const GridViewShip&, const CellBuilderModifiers&) -> QWidget* { return nullptr; };
     props.rowBuilder = [&seenByRows](QWidget* line, const GridViewShip& ship,
@@ -393,6 +394,10 @@ TEST_F(OxleGridViewTest, CellsSeeTheRowsHoverAndChecksAndFallBackToTheItemsText)
     EXPECT_EQ(cells.back()->size(), QSize(150, 40));
     EXPECT_EQ(cells.front()->mapTo(row, QPoint(0, 0)).x(), 16) << "the first cell starts 16 from the row's edge";
     EXPECT_EQ(cells.at(1)->mapTo(row, QPoint(0, 0)).x(), 16 + 150 + 8);
+    // Nothing frozen: no overlay on the row, none shown over the header, also scrolled sideways.
+    EXPECT_EQ(row->frozenOverlay(), nullptr);
+    grid.scrollView()->horizontal()->setOffset(60);
+    EXPECT_FALSE(grid.frozenHeader()->isVisible());
 
     seenByCells.clear();
     seenByRows.clear();

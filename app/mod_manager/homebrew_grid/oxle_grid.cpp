@@ -24,4 +24,15 @@ QString PinnedGroupInfo::toString() const {
            (icon ? icon->toString() : QStringLiteral("null")) + QLatin1Char(')');
 }
 
+size_t qHash(const CellBuilderModifiers& modifiers, size_t seed) {
+    return qHashMulti(seed, modifiers.isHovering, modifiers.isRowChecked, modifiers.columnState);
+}
+
+size_t qHash(const HeaderBuilderModifiers& modifiers, size_t seed) { return qHash(modifiers.isHovering, seed); }
+
+size_t qHash(const PinnedGroupInfo& info, size_t seed) {
+    seed = qHash(info.label, seed);
+    return info.icon ? qHash(*info.icon, seed) : seed;
+}
+
 PinnedGroupInfo defaultPinnedGroupInfo() { return PinnedGroupInfo{appText("gridCore.pinned"_msg), std::nullopt}; }

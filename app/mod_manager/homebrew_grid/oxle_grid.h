@@ -41,6 +41,7 @@ struct CellBuilderModifiers {
     QString toString() const;
     bool operator==(const CellBuilderModifiers&) const = default;
 };
+size_t qHash(const CellBuilderModifiers& modifiers, size_t seed = 0);
 
 // Handed to a header cell builder.
 struct HeaderBuilderModifiers {
@@ -49,6 +50,7 @@ struct HeaderBuilderModifiers {
     QString toString() const;
     bool operator==(const HeaderBuilderModifiers&) const = default;
 };
+size_t qHash(const HeaderBuilderModifiers& modifiers, size_t seed = 0);
 
 // One column as a page defines it; never persisted.
 template <class T>
@@ -114,3 +116,4 @@ struct PinnedGroupInfo {
     QString toString() const;
     bool operator==(const PinnedGroupInfo&) const = default;
 };
+size_t qHash(const PinnedGroupInfo& info, size_t seed = 0);

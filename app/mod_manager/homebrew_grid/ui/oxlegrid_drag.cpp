@@ -114,6 +114,38 @@ void DragFeedbackBadge::paintEvent(QPaintEvent*) {
     painter.drawText(card.adjusted(16, 8, -16, -8), Qt::AlignVCenter | Qt::AlignLeft, shownText());
 }
 
+// ---- DragPointerFollower ----
+
+DragPointerFollower::DragPointerFollower(QWidget* view, std::function<QPoint(QPoint)> place)
+    : view_(view), place_(std::move(place)) {
+    follow();
+    view_->show();
+    // The drag's own loop runs meanwhile; a timer keeps the view at the pointer.
+    timer_ = new QTimer(view_);
+    QObject::connect(timer_, &QTimer::timeout, view_, [this] { follow(); });
+    timer_->start(16);
+}
+
+DragPointerFollower::~DragPointerFollower() {
+    // The timer calls back into this follower: it goes first.
+    delete timer_;
+    if (view_ == nullptr) return;
+    view_->hide();
+    view_->deleteLater();
+}
+
+void DragPointerFollower::follow() {
+    if (view_ == nullptr || view_->parentWidget() == nullptr) return;
+    view_->move(place_(view_->parentWidget()->mapFromGlobal(QCursor::pos())));
+    view_->raise();
+}
+
+QPixmap DragPointerFollower::emptyPicture() {
+    QPixmap nothing(1, 1);
+    nothing.fill(Qt::transparent);
+    return nothing;
+}
+
 // ---- targets ----
 
 bool OxleGridDropTarget::accepts(const OxleGridDragData& data) const {
@@ -220,20 +252,10 @@ void OxleGridRowDragBehaviour::startDrag() {
 
     // The badge is a live view over the window rather than the drag's picture, so it can show
     // the hover label of the group under the pointer as it changes.
-    QPointer<DragFeedbackBadge> badge = new DragFeedbackBadge(
+    auto* badge = new DragFeedbackBadge(
         source_.feedbackLabel ? source_.feedbackLabel(data.itemIds) : data.itemIds.value(0), hoverLabel_,
         row_->window());
-    auto follow = [badge] {
-        if (badge == nullptr) return;
-        QWidget* window = badge->parentWidget();
-        badge->move(window->mapFromGlobal(QCursor::pos()) - badgeHotSpot);
-        badge->raise();
-    };
-    follow();
-    badge->show();
-    auto* follower = new QTimer(badge);
-    connect(follower, &QTimer::timeout, badge, follow);
-    follower->start(16);
+    DragPointerFollower follower(badge, [](QPoint pointer) { return pointer - badgeHotSpot; });
 
     auto* faded = new QGraphicsOpacityEffect(row_);
     faded->setOpacity(draggedRowOpacity);
@@ -250,19 +272,13 @@ void OxleGridRowDragBehaviour::startDrag() {
 
     auto* drag = new QDrag(row_);
     drag->setMimeData(oxleGridDragMimeData(data));
-    QPixmap nothing(1, 1);
-    nothing.fill(Qt::transparent);
-    drag->setPixmap(nothing);
+    drag->setPixmap(follower.emptyPicture());
     rowDragRunning = true;
     drag->exec(Qt::MoveAction);
     rowDragRunning = false;
     for (std::function<void()>& handle : dropsAfterDrag) QTimer::singleShot(0, qApp, std::move(handle));
     dropsAfterDrag.clear();
 
-    if (badge != nullptr) {
-        badge->hide();
-        badge->deleteLater();
-    }
     if (row != nullptr) row->setGraphicsEffect(nullptr);
     // Dropped or not, the drag is over.
     if (self == nullptr) return;

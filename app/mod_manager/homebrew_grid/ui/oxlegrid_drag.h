@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class QMimeData;
+class QTimer;
 
 // The payload of a row drag: the dragged items' keys and the primary grouping they left.
 struct OxleGridDragData {
@@ -68,6 +70,27 @@ protected:
 private:
     QString defaultLabel_;
     QPointer<DragHoverLabel> hoverLabel_;
+};
+
+// Keeps a view over the window at the pointer while a drag runs, and removes it when the
+// drag is over (at the end of the scope). The drag itself shows `emptyPicture`: a live view can
+// change while the drag runs and can be held to one axis, which the drag's picture cannot.
+class DragPointerFollower final {
+public:
+    // `view` is a child of the window; `place` gives its top-left for the pointer's place in
+    // the window.
+    DragPointerFollower(QWidget* view, std::function<QPoint(QPoint pointerInWindow)> place);
+    ~DragPointerFollower();
+    Q_DISABLE_COPY_MOVE(DragPointerFollower)
+
+    static QPixmap emptyPicture();
+
+private:
+    void follow();
+
+    QPointer<QWidget> view_;
+    std::function<QPoint(QPoint)> place_;
+    QPointer<QTimer> timer_;
 };
 
 // What a drop target does with a row payload it accepts.

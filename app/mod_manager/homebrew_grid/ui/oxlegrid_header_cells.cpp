@@ -1,5 +1,6 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_cells.h"
 
+#include "mod_manager/homebrew_grid/ui/oxlegrid_drag.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_layout_updates.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
@@ -153,7 +154,8 @@ void OxleGridHeaderCell::startDrag() {
     QPointer<OxleGridHeaderCell> self(this);
     row->columnDragStarted();
 
-    // The title on a flat surface, held 16 from its left and 8 from its top.
+    // The title on a flat surface, held 16 from its left and 8 from its top, moving only
+    // sideways along the header.
     QPixmap picture(size() * devicePixelRatioF());
     picture.setDevicePixelRatio(devicePixelRatioF());
     picture.fill(controlThemeData(this).colorScheme.surface);
@@ -161,6 +163,14 @@ void OxleGridHeaderCell::startDrag() {
         QPainter painter(&picture);
         content_->render(&painter, content_->pos());
     }
+    auto* moving = new QLabel(window());
+    moving->setObjectName(QStringLiteral("draggedColumn"));
+    moving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    moving->setPixmap(picture);
+    moving->resize(size());
+    const int top = window()->mapFromGlobal(QCursor::pos()).y() - 8;
+    DragPointerFollower follower(moving, [top](QPoint pointer) { return QPoint(pointer.x() - 16, top); });
+
     // The press that became this drag must not go on to open the cell's long-press menu: a move
     // well away from it ends the wait.
     const QPointF away = QPointF(mapFromGlobal(QCursor::pos())) + QPointF(200, 200);
@@ -169,8 +179,7 @@ void OxleGridHeaderCell::startDrag() {
 
     auto* drag = new QDrag(this);
     drag->setMimeData(dragPayload());
-    drag->setPixmap(picture);
-    drag->setHotSpot(QPoint(16, 8));
+    drag->setPixmap(DragPointerFollower::emptyPicture());
 
     auto* faded = new QGraphicsOpacityEffect(this);
     faded->setOpacity(0.5);

@@ -297,6 +297,7 @@ TEST_F(OxleGridHeaderRowTest, DroppingATitleOnAnotherMovesTheColumnAndOtherPaylo
     EXPECT_EQ(dragged->graphicsEffect(), nullptr);
     EXPECT_EQ(header->cellFor("name"), dragged);
     EXPECT_EQ(owner.updates, 1);
+    for (const QWidget* moving : window.findChildren<QWidget*>("draggedColumn")) EXPECT_FALSE(moving->isVisible());
 }
 
 // ---- resizing ----

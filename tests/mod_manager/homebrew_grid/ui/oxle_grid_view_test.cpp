@@ -292,9 +292,9 @@ TEST_F(OxleGridViewTest, EntryHeightsFollowRowHeightHeaderStylesOrTheRowsOwnHeig
         {"medium headers", 40, true, GroupHeaderStyle::medium, 32, 28, 40},
         {"small headers", 40, true, GroupHeaderStyle::small, 28, 28, 40},
         {"no headers: every entry rowHeight", 48, false, GroupHeaderStyle::medium, 0, 0, 48},
-        // Without rowHeight each row is measured: the row builder's 10 of padding above and
-        // below the 40 high cells.
-        {"measured", std::nullopt, true, GroupHeaderStyle::medium, 0, 0, 60},
+        // Without rowHeight each entry is measured: the row builder's 10 of padding above and
+        // below the 40 high cells; the headers as their style draws them.
+        {"measured", std::nullopt, true, GroupHeaderStyle::large, 44, 28, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +318,7 @@ TEST_F(OxleGridViewTest, EntryHeightsFollowRowHeightHeaderStylesOrTheRowsOwnHeig
             const int height = grid.scrollView()->entryRect(index).height();
             if (!entry.isGroupHeader()) {
                 EXPECT_EQ(height, c.row) << index;
-            } else if (c.rowHeight) {
+            } else {
                 EXPECT_EQ(height, entry.subgroupIndex >= 0 ? c.subgroupHeader : c.groupHeader) << index;
             }
         }
@@ -364,6 +364,22 @@ TEST_F(OxleGridViewTest, ClicksCheckRowsOrReportThemAsThePageAsks) {
     click(QStringLiteral("ship_007"), Qt::NoModifier);
     EXPECT_EQ(selected.back(), QStringLiteral("ship_007"));
     EXPECT_TRUE(grid.controller().checkedItemIdsReadonly().isEmpty());
+}
+
+TEST_F(OxleGridViewTest, WithoutItemsThePinnedGroupStillShowsUnderTheHeader) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    const auto ships = gridViewShips(2);
+    props.items = {std::nullopt};
+    props.pinnedItems = {ships.at(0).value(), ships.at(1).value()};
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    ASSERT_EQ(grid.scrollView()->entryCount(), 3);
+    EXPECT_NE(grid.scrollView()->entryWidget(0)->findChild<OxleGridGroupHeaderView*>(), nullptr);
+    EXPECT_NE(grid.rowWidget(QStringLiteral("pinned_ship_000")), nullptr);
+    EXPECT_NE(grid.rowWidget(QStringLiteral("pinned_ship_001")), nullptr);
+    EXPECT_NE(grid.headerRow(), nullptr);
+    EXPECT_EQ(grid.scrollView()->entryRect(0).top(), OxleGridScrollView::headerHeight);
 }
 
 TEST_F(OxleGridViewTest, CellsSeeTheRowsHoverAndChecksAndFallBackToTheItemsText) {

@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,15 @@ void BM_OxleGridRebuild(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OxleGridRebuild)->Args({800, 40})->Args({5000, 40})->Unit(benchmark::kMillisecond);
+// Five helpers share the build machine: the fastest repetition shows the rebuild's own cost,
+// the median what a busy machine makes of it.
+BENCHMARK(BM_OxleGridRebuild)
+    ->Args({800, 40})
+    ->Args({5000, 40})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); })
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

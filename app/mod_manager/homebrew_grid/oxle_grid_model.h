@@ -344,14 +344,29 @@ private:
     template <class ValuesOf>
     static std::vector<std::pair<SortValue, QList<int>>> split(const QList<int>& items, bool descending,
                                                                ValuesOf valuesOf) {
-        std::map<SortValue, QList<int>, SortValueLess> buckets;
-        for (const int index : items) {
-            for (const SortValue& value : valuesOf(index)) buckets[value].append(index);
-        }
+        // Found by hash, ordered once at the end: there are far fewer groups than items.
         std::vector<std::pair<SortValue, QList<int>>> result;
-        result.reserve(buckets.size());
-        for (auto& [value, members] : buckets) result.emplace_back(value, std::move(members));
-        if (descending) std::reverse(result.begin(), result.end());
+        QHash<SortValue, std::size_t> hashed;
+        // Every version hashes alike, so versions are found in order instead.
+        std::map<SortValue, std::size_t, SortValueLess> versions;
+        for (const int index : items) {
+            for (const SortValue& value : valuesOf(index)) {
+                std::size_t slot = result.size();
+                if (value.kind() == SortValue::Kind::version) {
+                    slot = versions.try_emplace(value, slot).first->second;
+                } else if (const auto found = hashed.constFind(value); found != hashed.constEnd()) {
+                    slot = found.value();
+                } else {
+                    hashed.insert(value, slot);
+                }
+                if (slot == result.size()) result.emplace_back(value, QList<int>());
+                result[slot].second.append(index);
+            }
+        }
+        std::sort(result.begin(), result.end(), [descending](const auto& a, const auto& b) {
+            const int order = compareSortValuesFast(a.first, b.first);
+            return descending ? order > 0 : order < 0;
+        });
         return result;
     }
 
@@ -434,10 +449,9 @@ private:
                 entries_.push_back(header);
                 if (header.isCollapsed) continue;
                 for (const int index : group.subgroups.front().items) {
-                    Entry row = rowEntry(g, 0, index);
+                    Entry& row = addRow(g, 0, index);
                     row.rowKey = pinnedPrefix + row.itemKey;
                     row.isPinned = true;
-                    entries_.push_back(std::move(row));
                 }
                 continue;
             }
@@ -460,10 +474,9 @@ private:
                     if (header.isCollapsed) continue;
                 }
                 for (const int index : subgroup.items) {
-                    Entry row = rowEntry(g, s, index);
+                    Entry& row = addRow(g, s, index);
                     row.rowKey = row.itemKey;
                     row.isDragSource = draggable;
-                    entries_.push_back(std::move(row));
                 }
             }
         }
@@ -483,8 +496,9 @@ private:
         return header;
     }
 
-    Entry rowEntry(int group, int subgroup, int index) const {
-        Entry row;
+    // Built in place: a rebuild adds one per displayed row.
+    Entry& addRow(int group, int subgroup, int index) {
+        Entry& row = entries_.emplace_back();
         row.groupIndex = group;
         row.subgroupIndex = subgroup;
         row.itemIndex = index;

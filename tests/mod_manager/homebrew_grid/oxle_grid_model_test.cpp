@@ -147,6 +147,26 @@ TEST(OxleGridModelGroups, TwoLevelsOrderGroupsByTheSettingAndSubgroupsAlwaysAsce
     }
 }
 
+TEST(OxleGridModelGroups, EqualValuesOfEveryKindFormOneGroupInValueOrder) {
+    // Groups order by kind (none, numbers, text, versions), then by value: 1.9 before 1.10.
+    const QHash<QString, SortValue> valueOf{
+        {QStringLiteral("a"), SortValue(Version::parse(QStringLiteral("1.10")))},
+        {QStringLiteral("b"), SortValue(Version::parse(QStringLiteral("1.9")))},
+        {QStringLiteral("c"), SortValue(2.5)},
+        {QStringLiteral("d"), SortValue(Version::parse(QStringLiteral("1.9")))},
+        {QStringLiteral("e"), SortValue()},
+        {QStringLiteral("f"), SortValue(2.5)},
+        {QStringLiteral("g"), SortValue(QStringLiteral("text"))},
+    };
+    OxleGridInputs<GridTestItem> inputs = gridTestInputs({});
+    for (const QString& id : valueOf.keys()) inputs.items.append(GridTestItem{id, id});
+    inputs.groups = {std::make_shared<GridTestGrouping>(
+        "value", [&valueOf](const GridTestItem& item) { return QList<SortValue>{valueOf.value(item.id)}; })};
+    inputs.gridState = gridTestGroupedBy("value");
+    EXPECT_EQ(entryTexts(builtModel(inputs)), (QStringList{"header:none", "e", "header:2.5", "c", "f", "header:text",
+                                                            "g", "header:1.9", "b", "d", "header:1.10", "a"}));
+}
+
 TEST(OxleGridModelGroups, GroupingsThatDoNotApplyLeaveTheirLevelOut) {
     const QList<GridTestItem> items{gridTestItem("a", "A", 1, {"x"}, "ann"), gridTestItem("b", "B", 1, {"y"}, "")};
     struct Case {

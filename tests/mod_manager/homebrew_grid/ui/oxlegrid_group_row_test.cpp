@@ -22,7 +22,8 @@ struct GrFakeMod {
 
 }  // namespace
 
-QString gridKey(const GrFakeMod& mod) { return mod.id; }
+// What makes it a grid item; the rows under test never ask for it.
+[[maybe_unused]] QString gridKey(const GrFakeMod& mod) { return mod.id; }
 
 namespace {
 

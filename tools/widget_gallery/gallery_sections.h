@@ -23,6 +23,9 @@ QWidget* buildLayoutSection(const GalleryOptions& options);
 QWidget* buildIconSection(const GalleryOptions& options);
 QWidget* buildGamePathsSection(const GalleryOptions& options);
 QWidget* buildUpdateIconSection(const GalleryOptions& options);
+// The data grid over 800 made-up ships, grouped by faction and hull size, the name frozen; once
+// shown it scrolls sideways by 120 and Ctrl-clicks two rows, as its screenshot shows it.
+QWidget* buildGridSection(const GalleryOptions& options);
 // Points the gallery's configuration folder at a temporary folder holding a made-up game; before
 // anything reads that folder.
 void prepareGamePathsSection();

@@ -1,5 +1,5 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
-//                      [--dialog delete|force|force-one|changelog|debug]
+//                      [--dialog delete|force|force-one|changelog|debug] [--grid]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption dialogOption(QStringLiteral("dialog"),
                                           QStringLiteral("Show one dialog alone: delete, force, force-one, changelog or debug."),
                                           QStringLiteral("name"));
-    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption});
+    const QCommandLineOption gridOption(QStringLiteral("grid"),
+                                        QStringLiteral("Show the data grid demo: 800 made-up ships, scrolled sideways, two rows checked."));
+    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -64,6 +66,16 @@ int main(int argc, char** argv) {
         window.resize(1100, 1000);
         window.show();
         if (!showGalleryDialog(parser.value(dialogOption), container, &window)) parser.showHelp(2);
+        return app.exec();
+    }
+
+    if (parser.isSet(gridOption)) {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(buildGridSection(options));
+        window.resize(1000, 640);
+        window.show();
         return app.exec();
     }
 

@@ -1,0 +1,83 @@
+#pragma once
+
+// The item row of the data grid without its item type: one line of cells, one per visible column,
+// inside a hoverable box that tells every cell and the page's row builder whether the pointer is
+// over the row; with frozen columns, a copy of them in a frozen overlay over the line. The typed
+// `OxleGridRowView<T>` (oxlegrid_row_view.h) hands it the cells.
+
+#include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "widgets/tooltip/hoverable_widget.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class LoggedError;
+
+// What the grid shows in place of an entry that could not be built: the error is logged at
+// verbose level and the entry shows "Incoherent screaming".
+QWidget* buildFailedGridEntry(const LoggedError& error);
+
+class OxleGridRowParts : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int cellHeight = 40;
+    static constexpr int cellGap = 8;
+
+    struct Cell {
+        QString columnKey;
+        int width = 0;
+    };
+    struct Parts {
+        // The visible columns in display order, and how many of them (at the start) are frozen.
+        QVector<Cell> cells;
+        int frozenCount = 0;
+        double frozenBlockWidth = 0;
+        // The content of the cell at an index of `cells`; null gives an empty box.
+        std::function<QWidget*(int cellIndex, bool isHovering)> buildCell;
+        // The page's row builder around a line of cells.
+        std::function<QWidget*(QWidget* line, bool isHovering)> wrapLine;
+    };
+    // A click anywhere on the row, with the keys held.
+    using TapCallback = std::function<void(Qt::KeyboardModifiers)>;
+
+    OxleGridRowParts(QString key, Parts parts, TapCallback onTap, OxleGridScrollController* horizontal,
+                     QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(OxleGridRowParts)
+
+    const QString& key() const { return key_; }
+    bool isHovering() const;
+    HoverableWidget* hoverBox() const { return box_; }
+    // The line of all visible cells as the row builder returned it, and the frozen copy (null
+    // without frozen columns).
+    QWidget* fullLine() const { return fullLine_; }
+    OxleGridFrozenOverlay* frozenOverlay() const { return overlay_; }
+
+    // While a column divider is dragged: the cells take the new widths at once, without being
+    // built again.
+    void setColumnWidths(const QHash<QString, int>& widths, double frozenBlockWidth);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildLine(int count, bool trailingGap, bool hovering);
+
+    QString key_;
+    Parts parts_;
+    TapCallback onTap_;
+    QPointer<OxleGridScrollController> horizontal_;
+    HoverableWidget* box_ = nullptr;
+    QWidget* stack_ = nullptr;
+    QPointer<QWidget> fullLine_;
+    QPointer<OxleGridFrozenOverlay> overlay_;
+    Qt::KeyboardModifiers tapModifiers_;
+    bool rebuildQueued_ = false;
+};

@@ -1,0 +1,126 @@
+#pragma once
+
+// The scrolling part of the data grid, free of the item type: a line W wide (the content width,
+// or the visible width when that is larger) that scrolls sideways, holding a header area that
+// stays pinned at the top and a long list of entries below it. Only the entries in view (and a
+// little around it) exist as widgets: the grid describes every entry cheaply (an identity, a
+// stamp of what it shows, its height when known) and builds one when it scrolls into view. An
+// entry whose identity and stamp are unchanged keeps its widget across scrolling and rebuilds;
+// an entry without a known height is measured once built.
+
+#include "mod_manager/homebrew_grid/ui/scrollbar_config.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class OxleGridScrollController;
+class QScrollBar;
+
+class OxleGridScrollView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int headerHeight = 30;
+    static constexpr int bottomGap = 8;
+
+    struct Entry {
+        // Identifies the entry across rebuilds; made unique by the view when repeated.
+        QString identity;
+        // Changes whenever what the entry shows changes; a new stamp builds the entry again.
+        std::uint64_t stamp = 0;
+        // The entry's height, or none to measure the built widget.
+        std::optional<int> height;
+        // Used for an entry to measure until it has been built once.
+        int estimatedHeight = 40;
+    };
+    // Builds the widget of the entry at an index of the last entry list.
+    using EntryBuilder = std::function<QWidget*(int index)>;
+
+    explicit OxleGridScrollView(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(OxleGridScrollView)
+
+    OxleGridScrollController* vertical() const { return vertical_; }
+    OxleGridScrollController* horizontal() const { return horizontal_; }
+
+    void setScrollbarConfig(ScrollbarConfig config);
+    // The width the displayed columns need; the line is at least as wide as the visible area.
+    void setContentWidth(int contentWidth);
+    // W: the width of the line, of every entry and of the header area.
+    int lineWidth() const { return lineWidth_; }
+    // The width of the visible part of the line.
+    int visibleWidth() const;
+
+    // Takes `header` (and deletes the one before); it is laid out W wide and 30 high.
+    void setHeader(QWidget* header);
+    QWidget* header() const { return header_; }
+
+    // Replaces the entries; widgets of entries whose identity and stamp are unchanged are kept.
+    void setEntries(QVector<Entry> entries, EntryBuilder builder);
+    int entryCount() const { return int(entries_.size()); }
+    // The built widget of an entry, or null when it is not in view.
+    QWidget* entryWidget(int index) const;
+    // Where an entry lies on the line (before scrolling; the header area above it included).
+    QRect entryRect(int index) const;
+    // The indexes of the built entries, ascending.
+    QVector<int> builtEntries() const;
+
+    // The scroll bars (null for a bar the configuration leaves out).
+    QScrollBar* leftVerticalBar() const { return leftBar_; }
+    QScrollBar* rightVerticalBar() const { return rightBar_; }
+    QScrollBar* horizontalBar() const { return bottomBar_; }
+    // The widget the line scrolls in (the grid's visible area).
+    QWidget* viewport() const { return viewport_; }
+
+signals:
+    void lineWidthChanged(int lineWidth);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    struct Built {
+        QPointer<QWidget> widget;
+        std::uint64_t stamp = 0;
+        int index = -1;
+    };
+
+    void relayout();
+    void placeFrame();
+    void placeEntries();
+    void recomputeTops();
+    int totalHeight() const;
+    void retire(Built built);
+    void rebindBars();
+
+    OxleGridScrollController* vertical_;
+    OxleGridScrollController* horizontal_;
+    ScrollbarConfig config_;
+    QWidget* viewport_;
+    QWidget* line_;
+    QWidget* canvas_;
+    QPointer<QWidget> header_;
+    QScrollBar* leftBar_ = nullptr;
+    QScrollBar* rightBar_ = nullptr;
+    QScrollBar* bottomBar_ = nullptr;
+    int contentWidth_ = 0;
+    int lineWidth_ = 0;
+
+    QVector<Entry> entries_;
+    EntryBuilder builder_;
+    QVector<int> heights_;
+    QVector<int> tops_;
+    // Heights measured so far, by identity and stamp, so a rebuild starts from them.
+    QHash<QString, std::pair<std::uint64_t, int>> measured_;
+    QHash<QString, Built> built_;
+    // Built entries that left the view, kept a while for scrolling back.
+    QVector<std::pair<QString, Built>> spare_;
+    bool placing_ = false;
+};

@@ -1,0 +1,117 @@
+#include "mod_manager/homebrew_grid/ui/oxlegrid_view_base.h"
+
+#include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
+#include "widgets/controls/control_theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The pinned header area: the theme's surface under the header row.
+class OxleGridHeaderArea final : public QWidget {
+public:
+    explicit OxleGridHeaderArea(QWidget* row) {
+        setObjectName(QStringLiteral("oxleGridHeaderArea"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (row != nullptr) layout->addWidget(row);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), controlThemeData(this).colorScheme.surface); }
+};
+
+// A group header's line: the header spans it; the frozen copy is laid out as wide as the line.
+class OxleGridGroupHeaderLine final : public QWidget {
+public:
+    OxleGridGroupHeaderLine(QWidget* header, QWidget* frozenCopy, double frozenBlockWidth,
+                            OxleGridScrollController* horizontal) {
+        setObjectName(QStringLiteral("oxleGridGroupHeaderLine"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(header);
+        if (frozenCopy != nullptr) {
+            overlay_ = new OxleGridFrozenOverlay(horizontal, frozenBlockWidth, frozenCopy, width(), this);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (overlay_ != nullptr) overlay_->setChildWidth(width());
+    }
+
+private:
+    OxleGridFrozenOverlay* overlay_ = nullptr;
+};
+
+}  // namespace
+
+OxleGridViewBase::OxleGridViewBase(QWidget* parent) : QWidget(parent), scrollView_(new OxleGridScrollView(this)) {
+    setObjectName(QStringLiteral("oxleGrid"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollView_);
+    // The grid itself is covered by its scroll view: its first frame is the viewport's.
+    scrollView_->viewport()->installEventFilter(this);
+}
+
+bool OxleGridViewBase::eventFilter(QObject* watched, QEvent* event) {
+    if (!firstFrameSeen_ && event->type() == QEvent::Paint && watched == scrollView_->viewport()) {
+        firstFrameSeen_ = true;
+        // After the frame, not inside it.
+        QTimer::singleShot(0, this, [this] { firstFrameDrawn(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OxleGridViewBase::setHeaderArea(QWidget* row, QWidget* frozenRow) {
+    auto* area = new OxleGridHeaderArea(row);
+    headerRow_ = row;
+    frozenHeader_ = frozenRow != nullptr
+                        ? new OxleGridFrozenOverlay(scrollView_->horizontal(), 0, frozenRow, std::nullopt, area)
+                        : nullptr;
+    scrollView_->setHeader(area);
+}
+
+void OxleGridViewBase::setFrozenHeaderWidth(double frozenBlockWidth) {
+    if (frozenHeader_ != nullptr) frozenHeader_->setFrozenWidth(frozenBlockWidth);
+}
+
+QWidget* OxleGridViewBase::groupHeaderLine(QWidget* header, QWidget* frozenCopy, double frozenBlockWidth) {
+    if (frozenBlockWidth <= 0) {
+        delete frozenCopy;
+        frozenCopy = nullptr;
+    }
+    return new OxleGridGroupHeaderLine(header, frozenCopy, frozenBlockWidth, scrollView_->horizontal());
+}
+
+QWidget* OxleGridViewBase::rowWidget(const QString& rowKey) const {
+    for (const int index : scrollView_->builtEntries()) {
+        QWidget* entry = scrollView_->entryWidget(index);
+        if (entry == nullptr) continue;
+        auto* row = qobject_cast<OxleGridRowParts*>(entry);
+        if (row == nullptr) row = entry->findChild<OxleGridRowParts*>();
+        if (row != nullptr && row->key() == rowKey) return row;
+    }
+    return nullptr;
+}
+
+void OxleGridViewBase::applyLiveColumnWidths(const QHash<QString, int>& widths, double frozenBlockWidth,
+                                             int contentWidth) {
+    scrollView_->setContentWidth(contentWidth);
+    for (const int index : scrollView_->builtEntries()) {
+        QWidget* entry = scrollView_->entryWidget(index);
+        if (entry == nullptr) continue;
+        for (auto* row : entry->findChildren<OxleGridRowParts*>()) row->setColumnWidths(widths, frozenBlockWidth);
+        if (auto* row = qobject_cast<OxleGridRowParts*>(entry)) row->setColumnWidths(widths, frozenBlockWidth);
+        for (auto* overlay : entry->findChildren<OxleGridFrozenOverlay*>(Qt::FindDirectChildrenOnly)) {
+            overlay->setFrozenWidth(frozenBlockWidth);
+        }
+    }
+    if (frozenHeader_ != nullptr) frozenHeader_->setFrozenWidth(frozenBlockWidth);
+}

@@ -1,0 +1,549 @@
+#include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
+
+#include "l10n/app_localizations.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_header_cells.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "utils/logging.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// A made-up ship: the demo item of these tests. Every tenth ship serves two factions.
+struct GridViewShip {
+    QString id;
+    QString name;
+    QString hullSize;
+    QStringList factions;
+    double cost = 0;
+};
+QString gridKey(const GridViewShip& ship) { return ship.id; }
+
+const QStringList gridViewFactions = {QStringLiteral("Hegemony"), QStringLiteral("Tri-Tachyon"),
+                                      QStringLiteral("Persean League"), QStringLiteral("Sindrian Diktat"),
+                                      QStringLiteral("Luddic Church")};
+const QStringList gridViewHulls = {QStringLiteral("Frigate"), QStringLiteral("Destroyer"), QStringLiteral("Cruiser"),
+                                   QStringLiteral("Capital")};
+
+QList<std::optional<GridViewShip>> gridViewShips(int count) {
+    QList<std::optional<GridViewShip>> ships;
+    for (int i = 0; i < count; ++i) {
+        GridViewShip ship;
+        ship.id = QStringLiteral("ship_%1").arg(i, 3, 10, QLatin1Char('0'));
+        ship.name = QStringLiteral("Ship %1").arg(i, 3, 10, QLatin1Char('0'));
+        ship.hullSize = gridViewHulls.at(i % gridViewHulls.size());
+        ship.factions = {gridViewFactions.at(i % gridViewFactions.size())};
+        if (i % 10 == 0) ship.factions.append(gridViewFactions.at((i + 2) % gridViewFactions.size()));
+        ship.cost = 1000 + (i * 37) % 500;
+        ships.append(ship);
+    }
+    // One ship's notes cannot be written.
+    GridViewShip ziggurat{QStringLiteral("ziggurat"), QStringLiteral("Ziggurat"), QStringLiteral("Cruiser"),
+                          {QStringLiteral("Hegemony")}, 1};
+    ships.append(ziggurat);
+    return ships;
+}
+
+class GridViewFactionGrouping final : public OxleGridGroup<GridViewShip> {
+public:
+    GridViewFactionGrouping() : OxleGridGroup(QStringLiteral("faction"), QStringLiteral("Faction")) {}
+    QString getGroupName(const GridViewShip& ship, const std::optional<SortValue>& value) const override {
+        return value ? value->toString() : ship.factions.front();
+    }
+    SortValue getGroupSortValue(const GridViewShip& ship) const override { return ship.factions.front(); }
+    QList<SortValue> getAllGroupSortValues(const GridViewShip& ship) const override {
+        QList<SortValue> values;
+        for (const QString& faction : ship.factions) values.append(faction);
+        return values;
+    }
+};
+
+// Takes dropped rows, as the mods page's category grouping does.
+class GridViewDockGrouping final : public OxleGridGroup<GridViewShip> {
+public:
+    GridViewDockGrouping() : OxleGridGroup(QStringLiteral("dock"), QStringLiteral("Dock")) {}
+    bool supportsDragAndDrop() const override { return true; }
+    QString getGroupName(const GridViewShip& ship, const std::optional<SortValue>&) const override { return ship.hullSize; }
+    SortValue getGroupSortValue(const GridViewShip& ship) const override { return ship.hullSize; }
+};
+
+class GridViewHullGrouping final : public OxleGridGroup<GridViewShip> {
+public:
+    GridViewHullGrouping() : OxleGridGroup(QStringLiteral("hull"), QStringLiteral("Hull size")) {}
+    QString getGroupName(const GridViewShip& ship, const std::optional<SortValue>&) const override { return ship.hullSize; }
+    SortValue getGroupSortValue(const GridViewShip& ship) const override { return ship.hullSize; }
+};
+
+QLabel* gridViewText(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// Name (frozen), a check mark, hull size, cost and notes, each 150 wide: wider than the grid.
+OxleGridProps<GridViewShip> gridViewProps() {
+    OxleGridProps<GridViewShip> props;
+    props.items = gridViewShips(800);
+    const auto column = [](QString key, qint64 position, bool frozen = false) {
+        OxleGridColumn<GridViewShip> made;
+        made.key = key;
+        made.name = key;
+        made.defaultState = OxleGridColumnState{position, 150, true, frozen};
+        return made;
+    };
+    auto name = column(QStringLiteral("name"), 0, true);
+    name.isSortable = true;
+    name.getSortValue = [](const GridViewShip& ship) { return SortValue(ship.name); };
+    name.itemCellBuilder = [](const GridViewShip& ship, const CellBuilderModifiers&) { return gridViewText(ship.name); };
+    auto checked = column(QStringLiteral("checked"), 1);
+    checked.itemCellBuilder = [](const GridViewShip&, const CellBuilderModifiers& modifiers) {
+        return gridViewText(modifiers.isRowChecked ? QStringLiteral("checked") : QStringLiteral("-"));
+    };
+    auto hull = column(QStringLiteral("hull"), 2);
+    hull.itemCellBuilder = [](const GridViewShip& ship, const CellBuilderModifiers&) { return gridViewText(ship.hullSize); };
+    auto cost = column(QStringLiteral("cost"), 3);
+    cost.isSortable = true;
+    cost.getSortValue = [](const GridViewShip& ship) { return SortValue(ship.cost); };
+    auto notes = column(QStringLiteral("notes"), 4);
+    notes.itemCellBuilder = [](const GridViewShip& ship, const CellBuilderModifiers&) -> QWidget* {
+        if (ship.id == QLatin1String("ziggurat")) throw std::runtime_error("the notes scream back");
+        return gridViewText(QStringLiteral("notes of ") + ship.name);
+    };
+    props.columns = {name, checked, hull, cost, notes};
+    props.groups = {std::make_shared<GridViewFactionGrouping>(), std::make_shared<GridViewHullGrouping>()};
+    props.gridState.groupingSetting =
+        GroupingSetting{QStringLiteral("faction"), QStringLiteral("hull"), false, GroupHeaderStyle::medium};
+    props.scrollbarConfig = {ScrollbarVisibility::always, ScrollbarVisibility::always, ScrollbarVisibility::always};
+    return props;
+}
+
+// Like the pointer: the click goes to the innermost widget under the point and travels up.
+void gridViewClick(QWidget* widget, QPoint local, Qt::KeyboardModifiers keys) {
+    if (QWidget* inner = widget->childAt(local)) {
+        local = inner->mapFrom(widget, local);
+        widget = inner;
+    }
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, local, widget->mapToGlobal(local), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// The first item row in display order.
+const OxleGridEntry<GridViewShip>& gridViewFirstRow(const OxleGrid<GridViewShip>& grid) {
+    for (const auto& entry : grid.model().entries()) {
+        if (!entry.isGroupHeader()) return entry;
+    }
+    throw std::logic_error("no item row");
+}
+
+int gridViewEntryIndex(const OxleGrid<GridViewShip>& grid, const QString& rowKey) {
+    const auto& entries = grid.model().entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].isGroupHeader() && entries[i].rowKey == rowKey) return int(i);
+    }
+    return -1;
+}
+
+QStringList gridViewCellTexts(QWidget* line) {
+    QStringList texts;
+    if (line == nullptr) return texts;
+    for (QWidget* cell : line->findChildren<QWidget*>(QStringLiteral("oxleGridCell"))) {
+        const auto* label = cell->findChild<QLabel*>();
+        texts << (label != nullptr ? label->text() : QString());
+    }
+    return texts;
+}
+
+class GridViewLog final : public LogSink {
+public:
+    void log(const LogEntry& entry) override { entries.push_back(entry); }
+    std::vector<LogEntry> entries;
+};
+
+class OxleGridViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppLocalizationsSync::resetForTests();
+        SyncAppLocalizationsDelegate::load(QLocale(QLocale::English));
+        Fimber::setConsoleLogger(log);
+        Fimber::setLoggingConfigured(true);
+    }
+    void TearDown() override {
+        Fimber::setLoggingConfigured(false);
+        Fimber::setConsoleLogger(nullptr);
+        AppLocalizationsSync::resetForTests();
+    }
+
+    std::shared_ptr<GridViewLog> log = std::make_shared<GridViewLog>();
+};
+
+}  // namespace
+
+TEST_F(OxleGridViewTest, ScrolledSidewaysTheFrozenCopySitsAtTheVisibleLeftEdgeAndACtrlClickOnItChecksItsRow) {
+    OxleGrid<GridViewShip> grid(gridViewProps());
+    grid.resize(600, 400);
+    grid.show();
+    const QString key = gridViewFirstRow(grid).rowKey;
+    auto* row = qobject_cast<OxleGridRowParts*>(grid.rowWidget(key));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->frozenOverlay(), nullptr);
+    EXPECT_FALSE(row->frozenOverlay()->isVisible()) << "not scrolled sideways: nothing to show";
+
+    grid.scrollView()->horizontal()->setOffset(120);
+    OxleGridFrozenOverlay* overlay = row->frozenOverlay();
+    ASSERT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->x(), 120) << "120 right of its place in the row";
+    EXPECT_EQ(overlay->mapTo(grid.scrollView()->viewport(), QPoint(0, 0)).x(), 0) << "at the visible left edge";
+    EXPECT_EQ(overlay->width(), 174) << "one frozen column of 150: 150 + 16 + 8";
+    EXPECT_EQ(gridViewCellTexts(overlay->child()), QStringList{gridViewCellTexts(row->fullLine()).front()});
+    ASSERT_NE(grid.frozenHeader(), nullptr);
+    EXPECT_EQ(grid.frozenHeader()->mapTo(grid.scrollView()->viewport(), QPoint(0, 0)), QPoint(0, 0));
+
+    QWidget* frozenCell = overlay->child()->findChild<QWidget*>(QStringLiteral("oxleGridCell"));
+    ASSERT_NE(frozenCell, nullptr);
+    gridViewClick(frozenCell->findChild<QLabel*>(), QPoint(2, 2), Qt::ControlModifier);
+    EXPECT_EQ(grid.controller().checkedItemIdsReadonly(), QSet<QString>{key});
+    auto* checkedRow = qobject_cast<OxleGridRowParts*>(grid.rowWidget(key));
+    ASSERT_NE(checkedRow, nullptr);
+    EXPECT_EQ(gridViewCellTexts(checkedRow->fullLine()).value(1), QStringLiteral("checked"));
+    EXPECT_TRUE(checkedRow->frozenOverlay()->isVisible()) << "the new row follows the scroll position at once";
+    EXPECT_EQ(checkedRow->frozenOverlay()->x(), 120);
+
+    // The same Ctrl-click again unchecks it.
+    gridViewClick(checkedRow->frozenOverlay()->child()->findChild<QLabel*>(), QPoint(2, 2), Qt::ControlModifier);
+    EXPECT_TRUE(grid.controller().checkedItemIdsReadonly().isEmpty());
+}
+
+TEST_F(OxleGridViewTest, ACellThatThrowsShowsIncoherentScreamingAndTheOtherRowsAreUnaffected) {
+    OxleGrid<GridViewShip> grid(gridViewProps());
+    grid.resize(600, 400);
+    grid.show();
+    const int index = gridViewEntryIndex(grid, QStringLiteral("ziggurat"));
+    ASSERT_GE(index, 1);
+    grid.scrollView()->vertical()->setOffset(grid.scrollView()->entryRect(index).top() - 30);
+
+    QWidget* cursed = grid.scrollView()->entryWidget(index);
+    ASSERT_NE(cursed, nullptr);
+    auto* failed = cursed->findChild<QLabel*>(QStringLiteral("oxleGridFailedEntry"));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text(), QStringLiteral("Incoherent screaming"));
+    EXPECT_TRUE(std::any_of(log->entries.begin(), log->entries.end(), [](const LogEntry& entry) {
+        return entry.level == LogLevel::trace &&
+               entry.message == QStringLiteral("Error in OxleGrid: the notes scream back");
+    }));
+
+    QWidget* neighbour = grid.scrollView()->entryWidget(index - 1);
+    ASSERT_NE(neighbour, nullptr);
+    EXPECT_EQ(neighbour->findChild<QLabel*>(QStringLiteral("oxleGridFailedEntry")), nullptr);
+    EXPECT_EQ(gridViewCellTexts(qobject_cast<OxleGridRowParts*>(neighbour)->fullLine()).size(), 5);
+}
+
+TEST_F(OxleGridViewTest, RowsAreCreatedOnlyInViewAndKeptAcrossNewInputsWithChecksCollapsesAndScroll) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.items = gridViewShips(5000);
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    EXPECT_GT(grid.model().entries().size(), 5000u);
+    EXPECT_LT(grid.scrollView()->builtEntries().size(), 30) << "rows are made for the rows in view only";
+
+    // Collapse the first group by a click on its header; Ctrl-check a row further down.
+    QWidget* firstHeader = grid.scrollView()->entryWidget(0);
+    ASSERT_NE(firstHeader, nullptr);
+    auto* headerView = firstHeader->findChild<OxleGridGroupHeaderView*>();
+    ASSERT_NE(headerView, nullptr);
+    gridViewClick(headerView, QPoint(20, 10), Qt::NoModifier);
+    ASSERT_TRUE(grid.model().entries().at(0).isCollapsed);
+    EXPECT_TRUE(grid.model().entries().at(1).isGroupHeader()) << "the next group's header follows at once";
+    const QString key = grid.model().entries().at(3).rowKey;
+    gridViewClick(grid.rowWidget(key), QPoint(20, 20), Qt::ControlModifier);
+    grid.scrollView()->vertical()->setOffset(400);
+
+    // New items (a filter): the same collapse, check and scroll position.
+    props.items = gridViewShips(4000);
+    grid.setProps(props);
+    EXPECT_TRUE(grid.model().entries().at(0).isCollapsed);
+    EXPECT_EQ(grid.controller().checkedItemIdsReadonly(), QSet<QString>{key});
+    EXPECT_EQ(grid.scrollView()->vertical()->offset(), 400);
+    EXPECT_LT(grid.scrollView()->builtEntries().size(), 30);
+}
+
+TEST_F(OxleGridViewTest, EntryHeightsFollowRowHeightHeaderStylesOrTheRowsOwnHeight) {
+    struct Case {
+        const char* name;
+        std::optional<double> rowHeight;
+        bool grouped;
+        GroupHeaderStyle style;
+        int groupHeader;
+        int subgroupHeader;
+        int row;
+    };
+    const Case cases[] = {
+        {"large headers", 48, true, GroupHeaderStyle::large, 44, 28, 48},
+        {"medium headers", 40, true, GroupHeaderStyle::medium, 32, 28, 40},
+        {"small headers", 40, true, GroupHeaderStyle::small, 28, 28, 40},
+        {"no headers: every entry rowHeight", 48, false, GroupHeaderStyle::medium, 0, 0, 48},
+        // Without rowHeight each entry is measured: the row builder's 10 of padding above and
+        // below the 40 high cells; the headers as their style draws them.
+        {"measured", std::nullopt, true, GroupHeaderStyle::large, 44, 28, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OxleGridProps<GridViewShip> props = gridViewProps();
+        props.rowHeight = c.rowHeight;
+        if (c.grouped) {
+            props.gridState.groupingSetting->headerStyle = c.style;
+        } else {
+            props.gridState.groupingSetting.reset();
+        }
+        props.rowBuilder = [](QWidget* line, const GridViewShip&, const RowBuilderModifiers<GridViewShip>&) {
+            line->setContentsMargins(0, 10, 0, 10);
+            return line;
+        };
+        OxleGrid<GridViewShip> grid(props);
+        grid.resize(600, 400);
+        grid.show();
+        const auto& entries = grid.model().entries();
+        for (int index : grid.scrollView()->builtEntries()) {
+            const auto& entry = entries.at(std::size_t(index));
+            const int height = grid.scrollView()->entryRect(index).height();
+            if (!entry.isGroupHeader()) {
+                EXPECT_EQ(height, c.row) << index;
+            } else {
+                EXPECT_EQ(height, entry.subgroupIndex >= 0 ? c.subgroupHeader : c.groupHeader) << index;
+            }
+        }
+    }
+}
+
+TEST_F(OxleGridViewTest, ClicksCheckRowsOrReportThemAsThePageAsks) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    props.pinnedItems = {gridViewShips(3).at(2).value()};
+    QStringList selected;
+    props.onRowSelected = [&selected](const GridViewShip& ship) { selected << ship.id; };
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    const auto click = [&grid](const QString& rowKey, Qt::KeyboardModifiers keys) {
+        QWidget* row = grid.rowWidget(rowKey);
+        ASSERT_NE(row, nullptr) << rowKey.toStdString();
+        gridViewClick(row, QPoint(20, 20), keys);
+    };
+
+    // A pinned row only reports its item.
+    click(QStringLiteral("pinned_ship_002"), Qt::ControlModifier);
+    EXPECT_EQ(selected, QStringList{QStringLiteral("ship_002")});
+    EXPECT_TRUE(grid.controller().checkedItemIdsReadonly().isEmpty());
+
+    // A Shift-click before any other click changes nothing; then Ctrl and Shift ranges.
+    click(QStringLiteral("ship_003"), Qt::ShiftModifier);
+    EXPECT_TRUE(grid.controller().checkedItemIdsReadonly().isEmpty());
+    click(QStringLiteral("ship_001"), Qt::ControlModifier);
+    click(QStringLiteral("ship_004"), Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(grid.controller().checkedItemIdsReadonly(),
+              (QSet<QString>{QStringLiteral("ship_001"), QStringLiteral("ship_002"), QStringLiteral("ship_003"),
+                             QStringLiteral("ship_004")}));
+
+    // Without a selected item a plain click is not reported; with one it is, and the checks go.
+    click(QStringLiteral("ship_005"), Qt::NoModifier);
+    EXPECT_EQ(selected.size(), 1);
+    EXPECT_TRUE(grid.controller().checkedItemIdsReadonly().isEmpty());
+    props.selectedItem = gridViewShips(1).at(0);
+    grid.setProps(props);
+    click(QStringLiteral("ship_006"), Qt::ControlModifier);
+    click(QStringLiteral("ship_007"), Qt::NoModifier);
+    EXPECT_EQ(selected.back(), QStringLiteral("ship_007"));
+    EXPECT_TRUE(grid.controller().checkedItemIdsReadonly().isEmpty());
+}
+
+TEST_F(OxleGridViewTest, WithoutItemsThePinnedGroupStillShowsUnderTheHeader) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    const auto ships = gridViewShips(2);
+    props.items = {std::nullopt};
+    props.pinnedItems = {ships.at(0).value(), ships.at(1).value()};
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    ASSERT_EQ(grid.scrollView()->entryCount(), 3);
+    EXPECT_NE(grid.scrollView()->entryWidget(0)->findChild<OxleGridGroupHeaderView*>(), nullptr);
+    EXPECT_NE(grid.rowWidget(QStringLiteral("pinned_ship_000")), nullptr);
+    EXPECT_NE(grid.rowWidget(QStringLiteral("pinned_ship_001")), nullptr);
+    EXPECT_NE(grid.headerRow(), nullptr);
+    EXPECT_EQ(grid.scrollView()->entryRect(0).top(), OxleGridScrollView::headerHeight);
+}
+
+TEST_F(OxleGridViewTest, CellsSeeTheRowsHoverAndChecksAndFallBackToTheItemsText) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    QList<std::pair<bool, bool>> seenByCells;
+    QList<bool> seenByRows;
+    props.columns[1].itemCellBuilder = [&seenByCells](const GridViewShip& ship, const CellBuilderModifiers& modifiers) {
+        if (ship.id == QLatin1String("ship_000")) seenByCells << std::pair{modifiers.isHovering, modifiers.isRowChecked};
+        return gridViewText(QStringLiteral("x"));
+    };
+    props.columns[0].defaultState.isFrozen = false;
+    props.columns[2].itemCellBuilder = {};  // the item's text form: its key
+    props.columns[3].itemCellBuilder = [](const GridViewShip&, const CellBuilderModifiers&) -> QWidget* { return nullptr; };
+    props.rowBuilder = [&seenByRows](QWidget* line, const GridViewShip& ship,
+                                     const RowBuilderModifiers<GridViewShip>& modifiers) {
+        if (ship.id == QLatin1String("ship_000")) seenByRows << modifiers.isHovering;
+        return line;
+    };
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    auto* row = qobject_cast<OxleGridRowParts*>(grid.rowWidget(QStringLiteral("ship_000")));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(gridViewCellTexts(row->fullLine()).mid(2, 2), (QStringList{QStringLiteral("ship_000"), QStringLiteral("ship_000")}));
+    const QList<QWidget*> cells = row->fullLine()->findChildren<QWidget*>(QStringLiteral("oxleGridCell"));
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_EQ(cells.back()->size(), QSize(150, 40));
+    EXPECT_EQ(cells.front()->mapTo(row, QPoint(0, 0)).x(), 16) << "the first cell starts 16 from the row's edge";
+    EXPECT_EQ(cells.at(1)->mapTo(row, QPoint(0, 0)).x(), 16 + 150 + 8);
+    // Nothing frozen: no overlay on the row, none shown over the header, also scrolled sideways.
+    EXPECT_EQ(row->frozenOverlay(), nullptr);
+    grid.scrollView()->horizontal()->setOffset(60);
+    EXPECT_FALSE(grid.frozenHeader()->isVisible());
+
+    seenByCells.clear();
+    seenByRows.clear();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->hoverBox()->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(row->hoverBox(), &enter);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seenByCells.contains(std::pair{true, false}));
+    EXPECT_TRUE(seenByRows.contains(true));
+}
+
+TEST_F(OxleGridViewTest, OnLoadedComesOnceAfterTheFirstFrameWithAControllerThatFollowsTheGrid) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    QList<OxleGridController<GridViewShip>> controllers;
+    props.onLoaded = [&controllers](const OxleGridController<GridViewShip>& controller) { controllers << controller; };
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controllers.isEmpty()) << "nothing drawn yet";
+    grid.show();
+    grid.repaint();
+    for (int turn = 0; turn < 20 && controllers.isEmpty(); ++turn) QCoreApplication::processEvents();
+    ASSERT_EQ(controllers.size(), 1);
+
+    props.items = gridViewShips(10);
+    grid.setProps(props);
+    grid.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controllers.size(), 1) << "new inputs make no new controller";
+    // Ten ships and the Ziggurat; ship_000 serves two factions and is displayed twice.
+    EXPECT_EQ(controllers.front().lastDisplayedItemsReadonly().size(), 11 + 1);
+}
+
+TEST_F(OxleGridViewTest, RowsAndTheFrozenHeaderFollowADividerDragAtOnceAndTheStateComesOnRelease) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    OxleGrid<GridViewShip>* grid = nullptr;
+    int updates = 0;
+    props.updateGridState = [&](const GridStateUpdate& update) {
+        ++updates;
+        props.gridState = update(props.gridState).value_or(OxleGridState{});
+        grid->setProps(props);
+    };
+    OxleGrid<GridViewShip> shown(props);
+    grid = &shown;
+    shown.resize(600, 400);
+    shown.show();
+    shown.scrollView()->horizontal()->setOffset(40);
+    const QString key = gridViewFirstRow(shown).rowKey;
+    const int contentBefore = shown.scrollView()->lineWidth();
+
+    OxleGridHeaderDivider* divider = shown.header()->dividerAfter(0);
+    ASSERT_NE(divider, nullptr);
+    const QPoint start = divider->mapToGlobal(divider->rect().center());
+    const auto drag = [&](QEvent::Type type, int dx) {
+        const QPoint global = start + QPoint(dx, 0);
+        QMouseEvent event(type, divider->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
+                          Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
+    drag(QEvent::MouseButtonPress, 0);
+    drag(QEvent::MouseMove, 30);
+    auto* row = qobject_cast<OxleGridRowParts*>(shown.rowWidget(key));
+    ASSERT_NE(row, nullptr);
+    const QList<QWidget*> cells = row->fullLine()->findChildren<QWidget*>(QStringLiteral("oxleGridCell"));
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_EQ(cells.at(0)->width(), 180);
+    EXPECT_EQ(cells.at(1)->width(), 120) << "the neighbour gives the width";
+    EXPECT_EQ(cells.at(1)->mapTo(row, QPoint()).x(), 16 + 180 + 8);
+    EXPECT_EQ(row->frozenOverlay()->width(), 174 + 30);
+    EXPECT_EQ(shown.frozenHeader()->width(), 174 + 30);
+    EXPECT_EQ(shown.scrollView()->lineWidth(), contentBefore);
+    EXPECT_EQ(updates, 0) << "nothing written while the divider moves";
+
+    drag(QEvent::MouseButtonRelease, 30);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(props.gridState.columnsState.value(QStringLiteral("name")).width, 180);
+    auto* rebuilt = qobject_cast<OxleGridRowParts*>(shown.rowWidget(key));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->fullLine()->findChild<QWidget*>(QStringLiteral("oxleGridCell"))->width(), 180);
+    EXPECT_EQ(shown.scrollView()->horizontal()->offset(), 40) << "the sideways scroll stays";
+}
+
+TEST_F(OxleGridViewTest, GroupHeadersSpanTheVisibleWidthWhenItExceedsTheContent) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(1500, 400);
+    grid.show();
+    const int contentWidth = 5 * 150 + 8 * (5 + 4);
+    ASSERT_GT(grid.scrollView()->visibleWidth(), contentWidth);
+    EXPECT_EQ(grid.scrollView()->lineWidth(), grid.scrollView()->visibleWidth());
+    QWidget* header = grid.scrollView()->entryWidget(0);
+    ASSERT_NE(header, nullptr);
+    auto* drawn = header->findChild<OxleGridGroupHeaderView*>();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->width(), grid.scrollView()->visibleWidth());
+    EXPECT_EQ(grid.headerRow()->width(), grid.scrollView()->visibleWidth());
+}
+
+TEST_F(OxleGridViewTest, RowsOfADropGroupingDragTheCheckedRowsAndItsHeadersTakeDrops) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.groups.append(std::make_shared<GridViewDockGrouping>());
+    props.gridState.groupingSetting = GroupingSetting{QStringLiteral("dock"), std::nullopt, false, GroupHeaderStyle::small};
+    props.pinnedItems = {gridViewShips(1).at(0).value()};
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 500);
+    grid.show();
+    QStringList keys;
+    for (const auto& entry : grid.model().entries()) {
+        if (!entry.isGroupHeader() && !entry.isPinned && keys.size() < 4) keys << entry.rowKey;
+    }
+    ASSERT_EQ(keys.size(), 4);
+    for (const QString& key : keys.mid(0, 3)) gridViewClick(grid.rowWidget(key), QPoint(20, 20), Qt::ControlModifier);
+
+    const auto behaviourOf = [&grid](const QString& rowKey) {
+        QWidget* row = grid.rowWidget(rowKey);
+        return row != nullptr ? row->findChild<OxleGridRowDragBehaviour*>() : nullptr;
+    };
+    ASSERT_NE(behaviourOf(keys.at(1)), nullptr);
+    EXPECT_EQ(behaviourOf(keys.at(1))->payload(), (OxleGridDragData{keys.mid(0, 3), QStringLiteral("dock")}));
+    ASSERT_NE(behaviourOf(keys.at(3)), nullptr);
+    EXPECT_EQ(behaviourOf(keys.at(3))->payload().itemIds, QStringList{keys.at(3)}) << "an unchecked row drags alone";
+    EXPECT_EQ(behaviourOf(QStringLiteral("pinned_ship_000")), nullptr) << "pinned rows are never dragged";
+
+    int dropTargets = 0;
+    for (const int index : grid.scrollView()->builtEntries()) {
+        const auto& entry = grid.model().entries().at(std::size_t(index));
+        if (!entry.isGroupHeader()) continue;
+        const bool wrapped = grid.scrollView()->entryWidget(index)->findChild<DragTargetGroupHeader*>() != nullptr;
+        EXPECT_EQ(wrapped, entry.collapseKey.groupKey != SortValue(QStringLiteral("__pinned__"))) << index;
+        dropTargets += wrapped;
+    }
+    EXPECT_GE(dropTargets, 1);
+}

@@ -85,7 +85,16 @@ protected:
     }
     void TearDown() override {
         closeVersionCheckDialogs();
+        // The icons go before their container: a tooltip timer of theirs may still fire
+        // while a container is being retired.
+        qDeleteAll(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        container_.reset();
         SettingsFolderTest::TearDown();
+    }
+
+    ScopedContainer& makeContainer() {
+        container_ = std::make_unique<ScopedContainer>();
+        return *container_;
     }
 
     ModUpdateIcon* makeIcon(ProviderContainer& container, int installed, const VersionCheckerInfo& remote,
@@ -100,13 +109,14 @@ protected:
     }
 
     FakePlatformScope platform;
+    std::unique_ptr<ScopedContainer> container_;
     QWidget window;
     QList<HalyxDownloadManager::DownloadRequest> requests;
 };
 
 TEST_F(ModUpdateIconTest, AClickOnAnUpdateStartsItAndMarksThePressOnlyWhenADownloadStarted) {
     ScopedAppLanguage english(QLocale::English);
-    ScopedContainer container;
+    ScopedContainer& container = makeContainer();
     (*container).notifier(downloadManager).setDownloadEngine([this](const auto& request) { requests << request; });
 
     const QString zip = QStringLiteral("https://example.invalid/lazylib-2.8.0.zip");
@@ -135,7 +145,7 @@ TEST_F(ModUpdateIconTest, AClickOnAnUpdateStartsItAndMarksThePressOnlyWhenADownl
 
 TEST_F(ModUpdateIconTest, ANewerInstalledVersionOpensTheDetailsAndARightClickAlwaysDoes) {
     ScopedAppLanguage english(QLocale::English);
-    ScopedContainer container;
+    ScopedContainer& container = makeContainer();
     (*container).notifier(downloadManager).setDownloadEngine([this](const auto& request) { requests << request; });
     const QString zip = QStringLiteral("https://example.invalid/lazylib-2.8.0.zip");
 
@@ -164,7 +174,7 @@ TEST_F(ModUpdateIconTest, ANewerInstalledVersionOpensTheDetailsAndARightClickAlw
 
 TEST_F(ModUpdateIconTest, ARunningDownloadShowsTheSpinnerWithItsMessageUntilItEnds) {
     ScopedAppLanguage english(QLocale::English);
-    ScopedContainer container;
+    ScopedContainer& container = makeContainer();
     ModUpdateIcon* icon = makeIcon(*container, 7, updateIconChecker(8, QStringLiteral("https://example.invalid/l.zip")));
 
     Download download;
@@ -192,7 +202,7 @@ TEST_F(ModUpdateIconTest, ARunningDownloadShowsTheSpinnerWithItsMessageUntilItEn
 
 TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangelogView) {
     ScopedAppLanguage english(QLocale::English);
-    ScopedContainer container;
+    ScopedContainer& container = makeContainer();
     const VersionCheckComparison comparison = updateIconComparison(7, updateIconChecker(8));
     const auto tooltip = [&](const std::optional<QString>& changelogUrl) {
         return std::unique_ptr<QWidget>(ModListBasicEntry::buildVersionCheckTextReadoutForTooltip(
@@ -216,7 +226,7 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
 
 TEST_F(ModUpdateIconTest, MutingTheOfferedVersionShowsTheBellAloneAndAllUpdatesTheCrossedOutOne) {
     ScopedAppLanguage english(QLocale::English);
-    ScopedContainer container;
+    ScopedContainer& container = makeContainer();
     ModUpdateIcon* icon = makeIcon(*container, 7, updateIconChecker(8));
     ASSERT_TRUE(runUntil([&] { return (*container).read(ModState::modsMetadata).hasValue(); }));
     EXPECT_EQ(icon->versionCheckIcon()->muted(), std::nullopt);

@@ -14,20 +14,10 @@
 
 namespace settings_defaults {
 
-Json gridState(const std::optional<QString>& sortedColumnKey, const std::optional<QString>& groupedByKey) {
-    Json grouping(nullptr);
-    if (groupedByKey) {
-        grouping = Json::object();
-        grouping["currentGroupedByKey"] = toStd(*groupedByKey);
-        grouping["secondaryGroupedByKey"] = nullptr;
-        grouping["isSortDescending"] = false;
-        grouping["headerStyle"] = "medium";
-    }
-    Json state = Json::object();
-    state["sortedColumnKey"] = optionalTextToJson(sortedColumnKey);
-    state["isSortDescending"] = false;
-    state["columnsState"] = Json::object();
-    state["groupingSetting"] = grouping;
+OxleGridState gridState(const std::optional<QString>& sortedColumnKey, const std::optional<QString>& groupedByKey) {
+    OxleGridState state;
+    state.sortedColumnKey = sortedColumnKey;
+    if (groupedByKey) state.groupingSetting = GroupingSetting{.currentGroupedByKey = *groupedByKey};
     return state;
 }
 
@@ -101,23 +91,6 @@ Json withDefaults(const Json& stored, const Json& defaults) {
     return result;
 }
 
-const Json& ownerGridStateDefaults() {
-    static const Json defaults = settings_defaults::gridState(std::nullopt, std::nullopt);
-    return defaults;
-}
-
-const Json& ownerGroupingDefaults() {
-    static const Json defaults = [] {
-        Json grouping = Json::object();
-        grouping["currentGroupedByKey"] = nullptr;
-        grouping["secondaryGroupedByKey"] = nullptr;
-        grouping["isSortDescending"] = false;
-        grouping["headerStyle"] = "medium";
-        return grouping;
-    }();
-    return defaults;
-}
-
 const Json& ownerFilterGroupDefaults() {
     static const Json defaults = Json{{"schemaVersion", 2}, {"selections", Json::object()}};
     return defaults;
@@ -166,20 +139,8 @@ struct HalyxToolsCodec {
     static QString text(HalyxTools value) { return toString(value); }
 };
 
-struct GridStateCodec : ObjectCodec {
-    static Json read(const JsonRecordReader& reader, const char* key) {
-        Json state = withDefaults(ObjectCodec::requireObject(reader, key), ownerGridStateDefaults());
-        Json& grouping = state["groupingSetting"];
-        if (grouping.is_null()) return state;
-        if (!grouping.is_object()) reader.fail(key, QStringLiteral("groupingSetting is not an object"));
-        const auto groupedBy = grouping.find("currentGroupedByKey");
-        if (groupedBy == grouping.end() || groupedBy->is_null()) {
-            reader.fail(key, QStringLiteral("groupingSetting has no currentGroupedByKey"));
-        }
-        grouping = withDefaults(grouping, ownerGroupingDefaults());
-        return state;
-    }
-};
+// A grid layout that cannot be read costs that grid's layout only (the field keeps its default).
+using GridStateCodec = RecordCodec<OxleGridState>;
 
 template <Json (*Defaults)()>
 struct DefaultedObjectCodec : ObjectCodec {

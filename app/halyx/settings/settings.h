@@ -5,12 +5,14 @@
 // copy handed to AppSettingNotifier::update. Its JSON form is the settings file
 // (settings_file_manager.h).
 //
-// Nested records owned by the pages and tools that use them (grid layouts, page options,
-// theme modifiers, launch overrides, filter groups, ...) are kept as their JSON objects, in
-// their owners' formats; reading fills in the fields those formats give defaults for.
+// The grid layouts are records of their own (OxleGridState). Other nested records owned by the
+// pages and tools that use them (page options, theme modifiers, launch overrides, filter
+// groups, ...) are kept as their JSON objects, in their owners' formats; reading fills in the
+// fields those formats give defaults for.
 
 #include "halyx/halyx_tools.h"
 #include "halyx/settings/settings_enums.h"
+#include "mod_manager/homebrew_grid/oxle_grid_state.h"
 #include "utils/json.h"
 
 #include <QHashFunctions>
@@ -23,8 +25,9 @@
 
 // Defaults of the nested records, as the settings hold them when nothing is stored.
 namespace settings_defaults {
-// A grid layout: sorted by `sortedColumnKey`, grouped by `groupedByKey` (no grouping when none).
-Json gridState(const std::optional<QString>& sortedColumnKey, const std::optional<QString>& groupedByKey);
+// A grid layout: sorted by `sortedColumnKey` ascending, grouped by `groupedByKey` ascending with
+// medium headers (no grouping when none), no column states.
+OxleGridState gridState(const std::optional<QString>& sortedColumnKey, const std::optional<QString>& groupedByKey);
 Json themeModifiers();
 Json launchSettings();
 Json shipBlueprintViewState();
@@ -60,17 +63,18 @@ struct Settings {
     std::optional<QString> lastStarsectorVersion;
     DashboardGridModUpdateVisibility dashboardGridModUpdateVisibility = DashboardGridModUpdateVisibility::hideMuted;
     ModsGridUpdateVisibility modsGridUpdateVisibility = ModsGridUpdateVisibility::hide;
-    Json modsGridState = settings_defaults::gridState(QStringLiteral("name"), QStringLiteral("enabledState"));
-    Json weaponsGridState = settings_defaults::gridState(QStringLiteral("name"), QStringLiteral("modId"));
-    Json shipsGridState = settings_defaults::gridState(QStringLiteral("hullName"), QStringLiteral("mod"));
+    OxleGridState modsGridState = settings_defaults::gridState(QStringLiteral("name"), QStringLiteral("enabledState"));
+    OxleGridState weaponsGridState = settings_defaults::gridState(QStringLiteral("name"), QStringLiteral("modId"));
+    OxleGridState shipsGridState = settings_defaults::gridState(QStringLiteral("hullName"), QStringLiteral("mod"));
     std::optional<Json> shipsPageState;
     Json shipBlueprintViewState = settings_defaults::shipBlueprintViewState();
     std::optional<Json> weaponsPageState;
-    Json hullmodsGridState = settings_defaults::gridState(QStringLiteral("name"), QStringLiteral("modVariant"));
+    OxleGridState hullmodsGridState =
+        settings_defaults::gridState(QStringLiteral("name"), QStringLiteral("modVariant"));
     std::optional<Json> hullmodsPageState;
     std::optional<Json> portraitsPageState;
     std::optional<Json> factionViewerState;
-    Json factionsGridState = settings_defaults::gridState(std::nullopt, std::nullopt);
+    OxleGridState factionsGridState = settings_defaults::gridState(std::nullopt, std::nullopt);
     std::optional<Json> tipsPageState;
     // Key (page, instance and group) -> PersistedFilterGroup object, in stored order.
     Json persistedFilterGroups = Json::object();

@@ -41,12 +41,14 @@ const std::vector<std::string> keysInOrder = {
     "factionSearchHistory", "vramEstimatorSelectorId", "referencedAssetsSelectorConfig",
     "vramEstimatorMultithreaded", "vramEstimatorEnabledModsOnly", "codexEnabledModsOnly"};
 
-Json gridState(const char* sortedBy, const char* groupedBy) {
-    Json state = settings_defaults::gridState(QString::fromLatin1(sortedBy), QString::fromLatin1(groupedBy));
-    state["isSortDescending"] = true;
-    state["columnsState"] = Json{{"name", Json{{"width", 240.5}, {"isVisible", true}}}};
-    state["groupingSetting"]["secondaryGroupedByKey"] = "author";
-    state["groupingSetting"]["headerStyle"] = "compact";
+OxleGridState gridState(const char* sortedBy, const char* groupedBy) {
+    OxleGridState state = settings_defaults::gridState(QString::fromLatin1(sortedBy), QString::fromLatin1(groupedBy));
+    state.isSortDescending = true;
+    state.columnsState.insert(QStringLiteral("name"),
+                              OxleGridColumnState{.position = 2, .width = 240.5, .isFrozen = true});
+    state.groupingSetting->secondaryGroupedByKey = QStringLiteral("author");
+    state.groupingSetting->isSortDescending = true;
+    state.groupingSetting->headerStyle = GroupHeaderStyle::large;
     return state;
 }
 
@@ -446,12 +448,12 @@ TEST_F(SettingsFileTest, AFieldNestedTooDeeplyKeepsItsDefaultWhileTheOtherFields
     }
 
     // Nesting below the bound is read as it is.
-    const QByteArray nested = "{\"columnsState\": {\"name\": " + nestedLists(400) + "}}";
-    writeSettingsText("{\"modsGridState\": " + nested + "}");
+    const QByteArray nested = "{\"jvm\": " + nestedLists(400) + "}";
+    writeSettingsText("{\"launchSettings\": " + nested + "}");
     SettingsFileManager manager(configFolder());
     const std::optional<Settings> loaded = manager.loadSync();
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_EQ(loaded->modsGridState["columnsState"]["name"], Json::parse(nestedLists(400).toStdString()));
+    EXPECT_EQ(loaded->launchSettings["jvm"], Json::parse(nestedLists(400).toStdString()));
 }
 
 TEST_F(SettingsFileTest, ValuesTheSettingsCannotKeepAreBackedUpBeforeTheFirstWrite) {

@@ -37,15 +37,24 @@ TEST(SettingsRecord, AnEmptyObjectReadsAsTheDefaultRecord) {
 
 TEST(SettingsRecord, NestedRecordsHaveTheirDocumentedDefaults) {
     const Settings defaults;
-    EXPECT_EQ(defaults.modsGridState, Json::parse(R"({"sortedColumnKey": "name", "isSortDescending": false,
+    EXPECT_EQ(toJson(defaults.modsGridState), Json::parse(R"({"sortedColumnKey": "name", "isSortDescending": false,
         "columnsState": {}, "groupingSetting": {"currentGroupedByKey": "enabledState",
         "secondaryGroupedByKey": null, "isSortDescending": false, "headerStyle": "medium"}})"));
-    EXPECT_EQ(defaults.weaponsGridState["groupingSetting"]["currentGroupedByKey"], Json("modId"));
-    EXPECT_EQ(defaults.weaponsGridState["sortedColumnKey"], Json("name"));
-    EXPECT_EQ(defaults.shipsGridState["sortedColumnKey"], Json("hullName"));
-    EXPECT_EQ(defaults.shipsGridState["groupingSetting"]["currentGroupedByKey"], Json("mod"));
-    EXPECT_EQ(defaults.hullmodsGridState["groupingSetting"]["currentGroupedByKey"], Json("modVariant"));
-    EXPECT_EQ(defaults.factionsGridState, Json::parse(R"({"sortedColumnKey": null, "isSortDescending": false,
+    struct GridDefault {
+        const OxleGridState& state;
+        const char* sortedColumnKey;
+        const char* groupedByKey;
+    };
+    for (const GridDefault& grid : {GridDefault{defaults.weaponsGridState, "name", "modId"},
+                                    GridDefault{defaults.shipsGridState, "hullName", "mod"},
+                                    GridDefault{defaults.hullmodsGridState, "name", "modVariant"}}) {
+        SCOPED_TRACE(grid.groupedByKey);
+        const OxleGridState expected{
+            .sortedColumnKey = QString::fromLatin1(grid.sortedColumnKey),
+            .groupingSetting = GroupingSetting{.currentGroupedByKey = QString::fromLatin1(grid.groupedByKey)}};
+        EXPECT_EQ(grid.state, expected);
+    }
+    EXPECT_EQ(toJson(defaults.factionsGridState), Json::parse(R"({"sortedColumnKey": null, "isSortDescending": false,
         "columnsState": {}, "groupingSetting": null})"));
     EXPECT_EQ(defaults.themeModifiers["glitterLocations"], Json::parse(R"(["sidebar", "toolbar", "tooltip"])"));
     EXPECT_EQ(defaults.themeModifiers["backgroundStyle"], Json("motes"));
@@ -188,19 +197,30 @@ TEST_F(SettingsRecordTest, AFieldThatCannotBeReadFallsBackAloneWithAWarning) {
 
 TEST_F(SettingsRecordTest, StoredNestedRecordsGetTheirOwnersDefaults) {
     const Settings settings = read(R"({
-        "modsGridState": {"sortedColumnKey": "author", "widthScale": 2,
-                          "groupingSetting": {"currentGroupedByKey": "category"}},
-        "weaponsGridState": {"groupingSetting": {"isSortDescending": true}},
+        "modsGridState": {"sortedColumnKey": "author", "widthScale": 2, "columnsState": {"author": {"position": 3,
+                          "width": 90}}, "groupingSetting": {"currentGroupedByKey": "category"}},
+        "weaponsGridState": {"columnsState": {}, "groupingSetting": {"isSortDescending": true}},
+        "shipsGridState": {"sortedColumnKey": "hullSize"},
+        "hullmodsGridState": {"columnsState": {"name": {"width": 90}}},
         "themeModifiers": {"font": "inter"},
         "persistedFilterGroups": {"mods:main:tags": {"selections": {"a": true}}, "bad": 5},
         "referencedAssetsSelectorConfig": {"enabledParserIds": ["ships", "ships", "weapons"]}
     })");
-    EXPECT_EQ(settings.modsGridState, Json::parse(R"({"sortedColumnKey": "author", "isSortDescending": false,
-        "columnsState": {}, "groupingSetting": {"currentGroupedByKey": "category", "secondaryGroupedByKey": null,
-        "isSortDescending": false, "headerStyle": "medium"}, "widthScale": 2})"));
-    // A grouping without its key is no grouping the grid can read.
+    EXPECT_EQ(toJson(settings.modsGridState), Json::parse(R"({"sortedColumnKey": "author", "isSortDescending": false,
+        "columnsState": {"author": {"position": 3, "width": 90.0, "isVisible": true, "isFrozen": false}},
+        "groupingSetting": {"currentGroupedByKey": "category", "secondaryGroupedByKey": null,
+        "isSortDescending": false, "headerStyle": "medium"}})"));
+    // A grouping without its key, a state without its columns and a column without its
+    // position are no layout the grid can read: each grid alone falls back to its default.
     EXPECT_EQ(settings.weaponsGridState, Settings().weaponsGridState);
-    EXPECT_EQ(countLogLines(QStringLiteral("Settings field \"weaponsGridState\" could not be read")), 1);
+    EXPECT_EQ(settings.shipsGridState, Settings().shipsGridState);
+    EXPECT_EQ(settings.hullmodsGridState, Settings().hullmodsGridState);
+    for (const char* key : {"weaponsGridState", "shipsGridState", "hullmodsGridState"}) {
+        EXPECT_EQ(countLogLines(QStringLiteral("Settings field \"") + QString::fromLatin1(key) +
+                                QStringLiteral("\" could not be read")),
+                  1)
+            << key;
+    }
 
     Json themeModifiers = settings_defaults::themeModifiers();
     themeModifiers["font"] = "inter";

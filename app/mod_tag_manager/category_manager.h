@@ -29,9 +29,9 @@ public:
 
 // What updateCategory changes; an unset field keeps its value.
 struct CategoryChanges {
-    std::optional<QString> name;
-    std::optional<QColor> color;
-    std::optional<CategoryIcon> icon;
+    std::optional<QString> name{};
+    std::optional<QColor> color{};
+    std::optional<CategoryIcon> icon{};
     bool clearColor = false;
     bool clearIcon = false;
 };
@@ -39,8 +39,8 @@ struct CategoryChanges {
 // Every changing operation returns at once and queues one update: applied in call order on
 // the state of that moment, written after the store's quiet time, and not written at all when
 // it changes nothing. The returned task completes with the new state; nobody needs to wait for
-// it. The queries read the current state (a store with no categories while loading), so right
-// after an operation they still see the state before it.
+// it. The queries read the current state (a store with no categories while loading); an
+// operation that must wait for the first load or for earlier updates is not seen by them yet.
 class CategoryManagerNotifier final : public GenericSettingsAsyncNotifier<CategoryStore> {
 public:
     // The eighteen built-in categories, named in the active language at this moment.
@@ -48,7 +48,8 @@ public:
     // The first run's store: the built-in categories, no assignments.
     static CategoryStore defaultState();
     // A category of the player's (colour: the given one, else pickAutoColor; order: after the
-    // last), returned before it is in the list. The name is taken as it is.
+    // last), returned at once; the list has it once the queued update has run. The name is
+    // taken as it is (the dialogs trim it and refuse an empty one).
     Category createCategory(const QString& name, const std::optional<QColor>& color = std::nullopt,
                             const std::optional<CategoryIcon>& icon = std::nullopt);
     // Changes name, colour or icon; a built-in category becomes user-modified.

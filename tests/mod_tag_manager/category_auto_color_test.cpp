@@ -24,8 +24,10 @@ TEST(CategoryAutoColor, TakesTheFirstPaletteColourNoUsedHueComesNear) {
     EXPECT_EQ(pickAutoColor({}).rgba(), 0xFF4CAF50U);
     // Categories without a colour count as none.
     EXPECT_EQ(pickAutoColor({Category{}}).rgba(), 0xFF4CAF50U);
-    // Green (hue 122) is near the light green in use; blue (hue 207) is not.
-    EXPECT_EQ(pickAutoColor(coloured({0xFF8BC34A})).rgba(), 0xFF2196F3U);
+    // Green (hue 122.4) is near a darker green in use (122.5); blue (hue 207) is not.
+    EXPECT_EQ(pickAutoColor(coloured({0xFF43A047})).rgba(), 0xFF2196F3U);
+    // Light green (hue 87.8) is 34.6 degrees away: not near.
+    EXPECT_EQ(pickAutoColor(coloured({0xFF8BC34A})).rgba(), 0xFF4CAF50U);
 }
 
 TEST(CategoryAutoColor, WithTheBuiltInsUnchangedTakesTheMiddleOfTheWidestHueGap) {

@@ -1,5 +1,7 @@
 #include "mod_tag_manager/category_auto_color.h"
 
+#include "utils/color_utils.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,26 +18,7 @@ const QList<QRgb>& categoryAutoColorPalette() {
     return palette;
 }
 
-double categoryColorHue(const QColor& color) {
-    // Computed here rather than by QColor, whose hue has 1/100 degree steps and is -1 for grey.
-    const QColor rgb = color.toRgb();
-    const double r = rgb.redF();
-    const double g = rgb.greenF();
-    const double b = rgb.blueF();
-    const double max = std::max({r, g, b});
-    const double min = std::min({r, g, b});
-    const double delta = max - min;
-    if (delta == 0.0) return 0.0;
-    double hue = 0.0;
-    if (max == r) {
-        hue = 60.0 * std::fmod((g - b) / delta, 6.0);
-    } else if (max == g) {
-        hue = 60.0 * ((b - r) / delta + 2.0);
-    } else {
-        hue = 60.0 * ((r - g) / delta + 4.0);
-    }
-    return hue < 0.0 ? hue + 360.0 : hue;
-}
+double categoryColorHue(const QColor& color) { return hslOf(color).hue; }
 
 double categoryColorDistance(const QColor& a, const QColor& b) {
     const double difference = std::fabs(categoryColorHue(a) - categoryColorHue(b));

@@ -2,7 +2,7 @@
 
 #include "mod_tag_manager/category_auto_color.h"
 #include "models/models_test_support.h"
-#include "utils/constants.h"
+#include "support/config_folder_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,32 +15,20 @@ namespace {
 
 CategoryStore unchangedCategoryStore(const CategoryStore& store) { return store; }
 
-class CategoryManagerTest : public TempFolderTest {
+class CategoryManagerTest : public ConfigFolderTest {
 protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        Constants::resetConfigDataFolderPathForTests();
-        Constants::setConfigDataFolderPath(path(QStringLiteral("config")));
-    }
     void TearDown() override {
-        closeContainer();
-        Constants::resetConfigDataFolderPathForTests();
+        if (loaded) flush();
+        ConfigFolderTest::TearDown();
     }
 
-    // Everything written and packed, then the container goes: what a closed app leaves.
-    void closeContainer() {
-        if (!container) return;
-        if (loaded) waitForTask(manager().settingsManager().waitForPendingWrites());
-        loaded = false;
-        // A backup started by the first build is packed in the background.
-        runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
-        container.reset();
-        runFor(20ms);
-    }
-    // A new start of the app on the same configuration folder.
+    // A new start of the app on the same configuration folder, after everything was written
+    // and packed, as a closed app leaves it.
     CategoryStore restart() {
-        closeContainer();
+        if (loaded) flush();
+        runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
         container = std::make_unique<ProviderContainer>();
+        runFor(20ms);
         return load();
     }
 
@@ -88,7 +76,6 @@ protected:
     bool loaded = false;
     ScopedAppLanguage english{QLocale::English};
     LogRecorder log;
-    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
 };
 
 ModCategoryAssignment assigned(const char* categoryId, bool isPrimary) {

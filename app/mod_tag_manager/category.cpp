@@ -53,7 +53,7 @@ Category Category::fromJson(const Json& json) {
     Category category;
     readFieldsKeepingDefaults<CategoryFields>(reader, category, [&](const char* key, const std::exception& error) {
         Fimber::w(QStringLiteral("Category ") + category.id + QStringLiteral(": \"") + QLatin1String(key) +
-                  QStringLiteral("\" is unreadable, using no value (") + QString::fromUtf8(error.what()) +
+                  QStringLiteral("\" is unreadable, using its default (") + QString::fromUtf8(error.what()) +
                   QStringLiteral(")."));
     });
     return category;

@@ -21,7 +21,7 @@ set(HALYX_LEVELS
   "models"
   "catalog process_detection"
   "utils/search utils/game starsector_json/merge"
-  "mod_tag_manager/models mod_manager/homebrew_grid"
+  "mod_tag_manager/models mod_manager/homebrew_grid mod_tag_manager"
   "halyx/settings"
   "halyx/state"
   "themes mod_manager mod_records halyx/activity halyx/changelog halyx/downloads"

@@ -16,6 +16,7 @@ const std::vector<FuzzTarget>& fuzzTargets() {
         {"archive_listing", fuzzArchiveListing},
         // Nesting deep enough to exhaust a stack takes a few hundred kilobytes.
         {"settings_file", fuzzSettingsFile, 1 << 20},
+        {"category_store", fuzzCategoryStore},
     };
     return targets;
 }

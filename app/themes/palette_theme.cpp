@@ -1,6 +1,7 @@
 #include "themes/palette_theme.h"
 
 #include "l10n/app_localizations.h"
+#include "utils/color_utils.h"
 #include "utils/logging.h"
 #include "utils/state/run_in_background.h"
 
@@ -16,40 +17,10 @@
 
 namespace {
 
-struct Hsl {
-    double hue;
-    double saturation;
-    double lightness;
-};
-
-Hsl hslOf(const QColor& color) {
-    const double r = color.red() / 255.0;
-    const double g = color.green() / 255.0;
-    const double b = color.blue() / 255.0;
-    const double max = std::max({r, g, b});
-    const double min = std::min({r, g, b});
-    const double delta = max - min;
-    double hue = 0;
-    if (delta != 0) {
-        if (max == r) {
-            hue = 60.0 * std::fmod((g - b) / delta, 6.0);
-        } else if (max == g) {
-            hue = 60.0 * ((b - r) / delta + 2);
-        } else {
-            hue = 60.0 * ((r - g) / delta + 4);
-        }
-        if (hue < 0) hue += 360.0;
-    }
-    const double lightness = (max + min) / 2;
-    const double saturation =
-        lightness == 1.0 ? 0.0 : std::clamp(delta / (1.0 - std::abs(2.0 * lightness - 1.0)), 0.0, 1.0);
-    return {hue, saturation, lightness};
-}
-
 // Near black, near white, or on the red "I line" where skin tones sit: such colours make poor
 // theme colours.
 bool isIgnored(const QColor& color) {
-    const Hsl hsl = hslOf(color);
+    const HslColor hsl = hslOf(color);
     if (hsl.lightness <= 0.05 || hsl.lightness >= 0.95) return true;
     return hsl.hue >= 10 && hsl.hue <= 37 && hsl.saturation <= 0.82;
 }
@@ -188,7 +159,7 @@ std::optional<QColor> bestFor(const PaletteTarget& target, const QList<PaletteSw
     const PaletteSwatch* best = nullptr;
     double bestScore = 0;
     for (const PaletteSwatch& swatch : swatches) {
-        const Hsl hsl = hslOf(swatch.color);
+        const HslColor hsl = hslOf(swatch.color);
         if (hsl.saturation < target.minSaturation || hsl.saturation > target.maxSaturation ||
             hsl.lightness < target.minLightness || hsl.lightness > target.maxLightness || used.contains(swatch.color)) {
             continue;

@@ -1,5 +1,6 @@
 #include "utils/color_utils.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString toHex(const QColor& color, bool leadingHashSign) {
@@ -26,4 +27,29 @@ MaterialColor createMaterialColor(const QColor& color) {
                                     shade(color.blue(), delta), 255));
     }
     return swatch;
+}
+
+HslColor hslOf(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    const double r = rgb.red() / 255.0;
+    const double g = rgb.green() / 255.0;
+    const double b = rgb.blue() / 255.0;
+    const double max = std::max({r, g, b});
+    const double min = std::min({r, g, b});
+    const double delta = max - min;
+    double hue = 0;
+    if (delta != 0) {
+        if (max == r) {
+            hue = 60.0 * std::fmod((g - b) / delta, 6.0);
+        } else if (max == g) {
+            hue = 60.0 * ((b - r) / delta + 2);
+        } else {
+            hue = 60.0 * ((r - g) / delta + 4);
+        }
+        if (hue < 0) hue += 360.0;
+    }
+    const double lightness = (max + min) / 2;
+    const double saturation =
+        lightness == 1.0 ? 0.0 : std::clamp(delta / (1.0 - std::abs(2.0 * lightness - 1.0)), 0.0, 1.0);
+    return {hue, saturation, lightness};
 }

@@ -4,6 +4,17 @@
 #include <QMap>
 #include <QString>
 
+// A colour by the standard RGB-to-HSL conversion at full precision: hue in degrees [0, 360),
+// 0 for grey (QColor's own hue has 1/100-degree steps and is -1 for grey); saturation and
+// lightness from 0 to 1.
+struct HslColor {
+    double hue;
+    double saturation;
+    double lightness;
+};
+
+HslColor hslOf(const QColor& color);
+
 // "#aarrggbb" in lower case; without the "#" when `leadingHashSign` is false.
 QString toHex(const QColor& color, bool leadingHashSign = true);
 

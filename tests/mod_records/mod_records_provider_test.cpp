@@ -1,5 +1,6 @@
 #include "halyx/app_state.h"
 #include "mod_records/mod_records_store.h"
+#include "support/config_folder_test.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
 
@@ -10,20 +11,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ModRecordsProviderTest : public TempFolderTest {
+class ModRecordsProviderTest : public ConfigFolderTest {
 protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        Constants::resetConfigDataFolderPathForTests();
-        Constants::setConfigDataFolderPath(path(QStringLiteral("config")));
-    }
-    void TearDown() override {
-        runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
-        container.reset();
-        runFor(20ms);
-        Constants::resetConfigDataFolderPathForTests();
-    }
-    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
 };
 
 }  // namespace

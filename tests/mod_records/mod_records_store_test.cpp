@@ -2,6 +2,7 @@
 
 #include "halyx/state/mod_list.h"
 #include "halyx/state/mod_variants_notifier.h"
+#include "support/config_folder_test.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
 
@@ -79,19 +80,11 @@ QCoro::Task<QList<ModVariant>> scan(QStringList folders) {
     co_return variants;
 }
 
-class ModRecordsStoreTest : public TempFolderTest {
+class ModRecordsStoreTest : public ConfigFolderTest {
 protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        Constants::resetConfigDataFolderPathForTests();
-        Constants::setConfigDataFolderPath(path(QStringLiteral("config")));
-    }
     void TearDown() override {
         if (built_) waitForTask(store().settingsManager().waitForPendingWrites());
-        runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
-        container.reset();
-        runFor(20ms);
-        Constants::resetConfigDataFolderPathForTests();
+        ConfigFolderTest::TearDown();
     }
 
     // A mods folder holding the descriptors and version files of real mods.
@@ -170,7 +163,6 @@ protected:
                                                        inputs.matchCatalogToInstalled = matchByName;
                                                        return std::make_unique<ModRecordsStore>(std::move(inputs));
                                                    }};
-    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
     bool built_ = false;
 };
 

@@ -75,6 +75,10 @@ protected:
     virtual std::unique_ptr<GenericAsyncSettingsManager<T>> createSettingsManager() = 0;
     // The state when the file is missing or cannot be understood, or when none is held yet.
     virtual T createDefaultState() = 0;
+    // The state read at the first build, brought up to date before it becomes the state (for
+    // a store whose defaults change between runs or languages). A result unequal to what was
+    // read is written.
+    virtual T upgradeLoadedState(const T& loaded) { return loaded; }
 
 private:
     QCoro::Task<> checkBackup();
@@ -106,10 +110,15 @@ QCoro::Task<T> GenericSettingsAsyncNotifier<T>::build(Ref&) {
         Fimber::w(QStringLiteral("Error building settings notifier"), failure);
         std::rethrow_exception(failure);
     }
-    heldState_ = *loaded;
+    T upgraded = upgradeLoadedState(*loaded);
+    if (!(upgraded == *loaded)) {
+        // The write runs after the quiet time; its failure is logged by the store.
+        settingsManager().scheduleWrite(upgraded);
+    }
+    heldState_ = upgraded;
     isLoaded_ = true;
     co_await checkBackup();
-    co_return *loaded;
+    co_return upgraded;
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 #include "halyx/state/mod_list.h"
 #include "mod_state_test_support.h"
 #include "models/record_mapping.h"
+#include "support/config_folder_test.h"
 
 #include <QDateTime>
 
@@ -20,20 +21,11 @@ ModVariant metadataVariant(const char* id, const char* version) {
 
 qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
-class ModMetadataStoreTest : public TempFolderTest {
+class ModMetadataStoreTest : public ConfigFolderTest {
 protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        Constants::resetConfigDataFolderPathForTests();
-        Constants::setConfigDataFolderPath(path(QStringLiteral("config")));
-    }
     void TearDown() override {
         waitForTask(store().settingsManager().waitForPendingWrites());
-        // A backup started by the first build is packed in the background.
-        runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
-        container.reset();
-        runFor(20ms);
-        Constants::resetConfigDataFolderPathForTests();
+        ConfigFolderTest::TearDown();
     }
 
     ModMetadataStore& store() { return container->notifier(metadata); }
@@ -65,7 +57,6 @@ protected:
                                                          return std::make_unique<ModMetadataStore>(
                                                              ModMetadataStore::Inputs{mods, zuliIds});
                                                      }};
-    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "mod_records/ui/mod_record_sources_dialog.h"
 
+#include "support/config_folder_test.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
 
@@ -19,20 +20,12 @@ namespace {
 
 QCoro::Task<QList<ModVariant>> noVariants() { co_return QList<ModVariant>(); }
 
-class ModRecordSourcesDialogTest : public TempFolderTest {
+class ModRecordSourcesDialogTest : public ConfigFolderTest {
 protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        Constants::resetConfigDataFolderPathForTests();
-        Constants::setConfigDataFolderPath(path(QStringLiteral("config")));
-    }
     void TearDown() override {
         parent.reset();
         waitForTask(container->notifier(records).settingsManager().waitForPendingWrites());
-        runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
-        container.reset();
-        runFor(20ms);
-        Constants::resetConfigDataFolderPathForTests();
+        ConfigFolderTest::TearDown();
     }
 
     // The store holding these records before the dialog opens.
@@ -109,7 +102,6 @@ protected:
                                                            ModRecordsInput<QList<ModVariant>>::fromAsync(installed);
                                                        return std::make_unique<ModRecordsStore>(std::move(inputs));
                                                    }};
-    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
     std::unique_ptr<QWidget> parent = std::make_unique<QWidget>();
 };
 

@@ -1,4 +1,5 @@
 #include "widgets/icons/halyx_icons.h"
+#include "mod_tag_manager/category_icon_palette.h"
 
 #include "halyx/shell/navigation.h"
 #include "toolbar/toolbar_style.h"
@@ -129,6 +130,12 @@ TEST(HalyxIcons, EveryNameTheProgramUsesResolves) {
         QStringList where(places.begin(), places.end());
         EXPECT_TRUE(findHalyxIcon(name).has_value())
             << name.toStdString() << " in " << where.join(QStringLiteral(", ")).toStdString();
+    }
+    // The category icons are named by asset paths built from their names.
+    for (const CategoryIcon& icon : allCategoryIcons()) {
+        if (const SvgCategoryIcon* svg = icon.asSvg()) {
+            EXPECT_TRUE(findHalyxIcon(svg->assetPath).has_value()) << svg->assetPath.toStdString();
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 OxleGridColumnState columnDefault(qint64 position, double width, bool visible = true) {
@@ -14,6 +16,15 @@ OxleGridColumnState columnDefault(qint64 position, double width, bool visible = 
 std::optional<ModVariant> shownVariant(const Mod& mod) { return mod.findFirstEnabledOrHighestVersion(); }
 
 SortValue optionalText(const std::optional<QString>& text) { return text ? SortValue(*text) : SortValue(); }
+
+std::optional<QString> shownField(const Mod& mod, std::optional<QString> ModInfo::*field) {
+    const std::optional<ModVariant> variant = shownVariant(mod);
+    return variant ? variant->modInfo.*field : std::nullopt;
+}
+
+std::optional<ModMetadata> mergedMetadata(const Mod& mod, const ModsMetadata* metadata) {
+    return metadata ? metadata->getMergedModMetadata(mod.id()) : std::nullopt;
+}
 
 std::optional<QString> dateCsvOrEmpty(qint64 milliseconds) {
     return milliseconds >= 1 ? modsGridCsvDate(milliseconds) : QString();
@@ -107,10 +118,7 @@ QList<OxleGridColumn<Mod>> modsGridColumns(const ModsGridColumnInputs& inputs, c
         columnDefault(4, 200));
     add("author", appText("modsPage.column.author"_msg), true,
         [](const Mod& mod) { return SortValue(getSortValueForAuthor(mod)); },
-        [](const Mod& mod) -> std::optional<QString> {
-            const std::optional<ModVariant> variant = shownVariant(mod);
-            return variant ? variant->modInfo.author : std::nullopt;
-        },
+        [](const Mod& mod) { return shownField(mod, &ModInfo::author); },
         columnDefault(5, 200));
     add("updateStatus", appText("modsPage.column.update"_msg), true,
         [checks, metadata](const Mod& mod) { return SortValue(getSortValueForUpdateStatus(mod, checks, metadata)); },
@@ -139,24 +147,19 @@ QList<OxleGridColumn<Mod>> modsGridColumns(const ModsGridColumnInputs& inputs, c
         columnDefault(9, 150));
     add("gameVersion", appText("modsPage.column.gameVersion"_msg), true,
         [](const Mod& mod) { return SortValue(getSortValueForGameVersion(mod)); },
-        [](const Mod& mod) -> std::optional<QString> {
-            const std::optional<ModVariant> variant = shownVariant(mod);
-            return variant ? variant->modInfo.gameVersion : std::nullopt;
-        },
+        [](const Mod& mod) { return shownField(mod, &ModInfo::gameVersion); },
         columnDefault(10, 100));
     add("firstSeen", appText("modsPage.column.firstSeen"_msg), true,
         [metadata](const Mod& mod) { return SortValue(getSortValueForFirstSeen(mod, metadata)); },
         [metadata](const Mod& mod) -> std::optional<QString> {
-            const std::optional<ModMetadata> merged =
-                metadata ? metadata->getMergedModMetadata(mod.id()) : std::optional<ModMetadata>();
+            const std::optional<ModMetadata> merged = mergedMetadata(mod, metadata);
             return merged ? modsGridCsvDate(merged->firstSeen) : QString();
         },
         columnDefault(11, 150));
     add("lastEnabled", appText("modsPage.column.lastEnabled"_msg), true,
         [metadata](const Mod& mod) { return SortValue(getSortValueForLastEnabled(mod, metadata)); },
         [metadata](const Mod& mod) -> std::optional<QString> {
-            const std::optional<ModMetadata> merged =
-                metadata ? metadata->getMergedModMetadata(mod.id()) : std::optional<ModMetadata>();
+            const std::optional<ModMetadata> merged = mergedMetadata(mod, metadata);
             return merged && merged->lastEnabled ? modsGridCsvDate(*merged->lastEnabled) : QString();
         },
         columnDefault(12, 150));
@@ -165,4 +168,46 @@ QList<OxleGridColumn<Mod>> modsGridColumns(const ModsGridColumnInputs& inputs, c
         [metadata](const Mod& mod) { return dateCsvOrEmpty(getSortValueForLastUpdated(mod, metadata)); },
         columnDefault(13, 150, false));
     return columns;
+}
+
+QString modAuthorCellText(const Mod& mod) {
+    const std::optional<ModVariant> variant = shownVariant(mod);
+    if (!variant || !variant->modInfo.author) return appText("modsPage.cell.noAuthor"_msg);
+    QString author = *variant->modInfo.author;
+    author.replace(QStringLiteral("\r\n"), QStringLiteral("   "));
+    author.replace(QLatin1Char('\n'), QStringLiteral("   "));
+    author.replace(QLatin1Char('\r'), QStringLiteral("   "));
+    return author;
+}
+
+ModGameVersionCell modGameVersionCell(const Mod& mod, const std::optional<QString>& gameVersion) {
+    ModGameVersionCell cell;
+    const std::optional<ModVariant> variant = shownVariant(mod);
+    const std::optional<QString> modGameVersion = variant ? variant->modInfo.gameVersion : std::nullopt;
+    const std::optional<QString> original = variant ? variant->modInfo.originalGameVersion : std::nullopt;
+    cell.text = modGameVersion ? *modGameVersion : appText("modsPage.cell.noGameVersion"_msg);
+    if (original) {
+        cell.text += QStringLiteral("**");
+        cell.tooltip = appText("modsPage.cell.originalGameVersion"_msg).arg(*original);
+    }
+    cell.isMismatch = compareGameVersions(modGameVersion, gameVersion) != GameCompatibility::perfectMatch;
+    return cell;
+}
+
+QList<ModVersionCellPart> modVersionCellParts(const Mod& mod) {
+    QList<ModVariant> inPlace;
+    QList<ModVariant> others;
+    for (const ModVariant& variant : mod.modVariants()) (variant.hasNonBrickedModInfo ? inPlace : others).append(variant);
+    const auto byVariantOrder = [](const ModVariant& a, const ModVariant& b) { return a.compareTo(b) < 0; };
+    std::stable_sort(inPlace.begin(), inPlace.end(), byVariantOrder);
+    std::stable_sort(others.begin(), others.end(), byVariantOrder);
+    const std::optional<ModVariant> enabled = mod.findFirstEnabled();
+    QList<ModVersionCellPart> parts;
+    for (const QList<ModVariant>* list : {&inPlace, &others}) {
+        for (const ModVariant& variant : *list) {
+            parts.append({variant.modInfo.version ? variant.modInfo.version->toString() : QString(),
+                          enabled && enabled->zuliId() == variant.zuliId() && enabled->modFolder == variant.modFolder});
+        }
+    }
+    return parts;
 }

@@ -53,3 +53,25 @@ qint64 modVramSortValue(const Mod& mod, const VramBytesLookup& vramBytes);
 // The Category sort value: mods with a category first (by the primary category's lower-cased
 // name), then those without, in every language.
 SortValue modCategorySortValue(const Mod& mod, const CategoryStore* categories);
+
+// The texts of the cells that carry logic, so they are tested without widgets.
+
+// The author on one line (each line break becomes three spaces), else "(no author)".
+QString modAuthorCellText(const Mod& mod);
+
+// The Game Version cell: the version (else "(no game version)"), "**" when it was forced; in
+// orange unless it matches the game exactly; the tooltip names the original version.
+struct ModGameVersionCell {
+    QString text;
+    bool isMismatch = false;
+    std::optional<QString> tooltip;
+};
+ModGameVersionCell modGameVersionCell(const Mod& mod, const std::optional<QString>& gameVersion);
+
+// The Version cell: every installed variant's version, those whose descriptor is in place
+// first, each part in variant order; `isEnabled` marks the first enabled variant's.
+struct ModVersionCellPart {
+    QString version;
+    bool isEnabled = false;
+};
+QList<ModVersionCellPart> modVersionCellParts(const Mod& mod);

@@ -66,12 +66,20 @@ bool isModFavorited(const Mod& mod, const ModsMetadata* metadata) {
     return merged && merged->isFavorited;
 }
 
-std::optional<int> compareFavoritesFirst(const Mod& a, const Mod& b, const ModsMetadata* metadata, bool pinFavorites) {
+std::optional<int> compareFavoritesFirst(const Mod& a, const Mod& b, const QSet<QString>& favoriteIds,
+                                         bool pinFavorites) {
     if (!pinFavorites) return std::nullopt;
-    const bool first = isModFavorited(a, metadata);
-    const bool second = isModFavorited(b, metadata);
-    if (first == second) return std::nullopt;
+    const bool first = favoriteIds.contains(a.id());
+    if (first == favoriteIds.contains(b.id())) return std::nullopt;
     return first ? -1 : 1;
+}
+
+QSet<QString> favoriteModIds(const QList<Mod>& mods, const ModsMetadata* metadata) {
+    QSet<QString> ids;
+    for (const Mod& mod : mods) {
+        if (isModFavorited(mod, metadata)) ids.insert(mod.id());
+    }
+    return ids;
 }
 
 QList<Mod> displayedCheckedMods(const QList<Mod>& displayedItems, const QSet<QString>& checkedIds) {
@@ -134,6 +142,7 @@ ModsGridDerivedLists deriveModsGridLists(const QList<Mod>& allMods, const QList<
     ModsGridDerivedLists lists;
     lists.updates = modsWithUpdates(filteredMods, updates);
     lists.loadOrder = loadOrderNumbers(allMods);
+    lists.favorites = favoriteModIds(filteredMods, updates.metadata);
     for (const Mod& mod : filteredMods) {
         QList<ModDependencyCheckResult> unsatisfied = unsatisfiedDependencies(mod, compatibility);
         if (!unsatisfied.isEmpty()) lists.unsatisfiedDependencies.insert(mod.id(), std::move(unsatisfied));

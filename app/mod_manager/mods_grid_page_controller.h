@@ -51,7 +51,11 @@ QString loadOrderText(const QHash<QString, int>& numbers, const QString& modId);
 
 // The grid's item comparator while favourites are pinned: -1 when only `a` is a favourite, 1
 // when only `b` is, none otherwise (the column sort decides). Always none while not pinned.
-std::optional<int> compareFavoritesFirst(const Mod& a, const Mod& b, const ModsMetadata* metadata, bool pinFavorites);
+// The favourites are looked up once per build (favoriteModIds): merging a mod's metadata for
+// every comparison shows with 1,000 mods.
+std::optional<int> compareFavoritesFirst(const Mod& a, const Mod& b, const QSet<QString>& favoriteIds,
+                                         bool pinFavorites);
+QSet<QString> favoriteModIds(const QList<Mod>& mods, const ModsMetadata* metadata);
 
 // The favourite flag of the mod's merged metadata; false without metadata.
 bool isModFavorited(const Mod& mod, const ModsMetadata* metadata);
@@ -89,6 +93,7 @@ std::optional<QString> modRowIconPath(const Mod& mod);
 struct ModsGridDerivedLists {
     QList<Mod> updates;
     QHash<QString, int> loadOrder;
+    QSet<QString> favorites;
     QHash<QString, QList<ModDependencyCheckResult>> unsatisfiedDependencies;
 };
 ModsGridDerivedLists deriveModsGridLists(const QList<Mod>& allMods, const QList<Mod>& filteredMods,

@@ -149,3 +149,39 @@ TEST(ModsGridColumnsTest, CategoryAndVramSortValues) {
     EXPECT_EQ(modVramSortValue(vram, bytes), 100);
     EXPECT_EQ(modVramSortValue(vram, {}), 0);
 }
+
+TEST(ModsGridColumnsTest, AuthorGameVersionAndVersionCellTexts) {
+    ModVariant one = makeVariant(QStringLiteral("m"), QStringLiteral("1.0"));
+    one.modInfo.author = QStringLiteral("First\nSecond\r\nThird");
+    one.modInfo.gameVersion = QStringLiteral("0.98a-RC8");
+    one.modInfo.originalGameVersion = QStringLiteral("0.97a");
+    EXPECT_EQ(modAuthorCellText(Mod(QStringLiteral("m"), true, {one})), QStringLiteral("First   Second   Third"));
+    EXPECT_EQ(modAuthorCellText(Mod(QStringLiteral("m"), true, {})), QStringLiteral("(no author)"));
+
+    const ModGameVersionCell forced = modGameVersionCell(Mod(QStringLiteral("m"), true, {one}), QStringLiteral("0.98a-RC8"));
+    EXPECT_EQ(forced.text, QStringLiteral("0.98a-RC8**"));
+    EXPECT_FALSE(forced.isMismatch);
+    EXPECT_EQ(forced.tooltip, QStringLiteral("Original game version: 0.97a"));
+    ModVariant bare = makeVariant(QStringLiteral("b"), QStringLiteral("1.0"));
+    const ModGameVersionCell missing = modGameVersionCell(Mod(QStringLiteral("b"), true, {bare}), QStringLiteral("0.98a"));
+    EXPECT_EQ(missing.text, QStringLiteral("(no game version)"));
+    EXPECT_FALSE(missing.isMismatch);  // nothing to compare
+    EXPECT_EQ(missing.tooltip, std::nullopt);
+    bare.modInfo.gameVersion = QStringLiteral("0.97a");
+    EXPECT_TRUE(modGameVersionCell(Mod(QStringLiteral("b"), true, {bare}), QStringLiteral("0.98a")).isMismatch);
+
+    // Two folders of 1.2 (one enabled, one bricked) and one of 1.3: the folders in place first.
+    ModVariant a = makeVariant(QStringLiteral("v"), QStringLiteral("1.3"));
+    ModVariant b = makeVariant(QStringLiteral("v"), QStringLiteral("1.2"), std::nullopt, false);
+    ModVariant c = makeVariant(QStringLiteral("v"), QStringLiteral("1.2"));
+    c.modFolder += QStringLiteral("-copy");
+    const QList<ModVersionCellPart> parts = modVersionCellParts(Mod(QStringLiteral("v"), true, {a, b, c}));
+    QStringList shown;
+    QStringList enabled;
+    for (const ModVersionCellPart& part : parts) {
+        shown.append(part.version);
+        if (part.isEnabled) enabled.append(part.version);
+    }
+    EXPECT_EQ(shown, (QStringList{"1.2", "1.3", "1.2"}));
+    EXPECT_EQ(enabled, QStringList{"1.3"});
+}

@@ -112,12 +112,14 @@ TEST(ModsGridPageControllerTest, FavouritesComeFirstOnlyWhilePinned) {
     metadata.userMetadata.insert(QStringLiteral("fav"), marked);
     metadata.userMetadata.insert(QStringLiteral("other"), ModMetadata());
 
-    EXPECT_EQ(compareFavoritesFirst(favourite, other, &metadata, true), -1);
-    EXPECT_EQ(compareFavoritesFirst(other, favourite, &metadata, true), 1);
-    EXPECT_EQ(compareFavoritesFirst(other, unknown, &metadata, true), std::nullopt);
-    EXPECT_EQ(compareFavoritesFirst(favourite, favourite, &metadata, true), std::nullopt);
-    EXPECT_EQ(compareFavoritesFirst(favourite, other, &metadata, false), std::nullopt);
-    EXPECT_EQ(compareFavoritesFirst(favourite, other, nullptr, true), std::nullopt);
+    const QSet<QString> ids = favoriteModIds({favourite, other, unknown}, &metadata);
+    EXPECT_EQ(ids, QSet<QString>{"fav"});
+    EXPECT_EQ(compareFavoritesFirst(favourite, other, ids, true), -1);
+    EXPECT_EQ(compareFavoritesFirst(other, favourite, ids, true), 1);
+    EXPECT_EQ(compareFavoritesFirst(other, unknown, ids, true), std::nullopt);
+    EXPECT_EQ(compareFavoritesFirst(favourite, favourite, ids, true), std::nullopt);
+    EXPECT_EQ(compareFavoritesFirst(favourite, other, ids, false), std::nullopt);
+    EXPECT_TRUE(favoriteModIds({favourite}, nullptr).isEmpty());
 }
 
 TEST(ModsGridPageControllerTest, RowMenuActsOnDisplayedCheckedModsOnly) {

@@ -296,33 +296,47 @@ QCoro::Task<CategoryStore> CategoryManagerNotifier::moveModsToCategory(QStringLi
 }
 
 QList<Category> CategoryManagerNotifier::getAllCategories() const {
-    if (current() == nullptr) return {};
-    QList<Category> categories = current()->categories;
+    return current() == nullptr ? QList<Category>() : sortedCategories(*current());
+}
+
+QList<ModCategoryAssignment> CategoryManagerNotifier::getAssignmentsForMod(const QString& modId) const {
+    return current() == nullptr ? Assignments() : assignmentsForMod(*current(), modId);
+}
+
+QList<Category> CategoryManagerNotifier::getCategoriesForMod(const QString& modId) const {
+    return current() == nullptr ? QList<Category>() : categoriesForMod(*current(), modId);
+}
+
+std::optional<Category> CategoryManagerNotifier::getPrimaryCategory(const QString& modId) const {
+    return current() == nullptr ? std::nullopt : primaryCategoryOf(*current(), modId);
+}
+
+QList<Category> sortedCategories(const CategoryStore& store) {
+    QList<Category> categories = store.categories;
     std::stable_sort(categories.begin(), categories.end(),
                      [](const Category& a, const Category& b) { return a.sortOrder < b.sortOrder; });
     return categories;
 }
 
-QList<ModCategoryAssignment> CategoryManagerNotifier::getAssignmentsForMod(const QString& modId) const {
-    if (current() == nullptr) return {};
-    const Assignments* assignments = current()->modAssignments.find(modId);
+QList<ModCategoryAssignment> assignmentsForMod(const CategoryStore& store, const QString& modId) {
+    const Assignments* assignments = store.modAssignments.find(modId);
     return assignments ? *assignments : Assignments();
 }
 
-QList<Category> CategoryManagerNotifier::getCategoriesForMod(const QString& modId) const {
+QList<Category> categoriesForMod(const CategoryStore& store, const QString& modId) {
     QList<Category> categories;
-    for (const ModCategoryAssignment& assignment : getAssignmentsForMod(modId)) {
-        if (const Category* category = findCategory(*current(), assignment.categoryId)) categories.append(*category);
+    for (const ModCategoryAssignment& assignment : assignmentsForMod(store, modId)) {
+        if (const Category* category = findCategory(store, assignment.categoryId)) categories.append(*category);
     }
     return categories;
 }
 
-std::optional<Category> CategoryManagerNotifier::getPrimaryCategory(const QString& modId) const {
-    const Assignments assignments = getAssignmentsForMod(modId);
+std::optional<Category> primaryCategoryOf(const CategoryStore& store, const QString& modId) {
+    const Assignments assignments = assignmentsForMod(store, modId);
     if (assignments.isEmpty()) return std::nullopt;
     const auto primary = std::find_if(assignments.begin(), assignments.end(),
                                       [](const ModCategoryAssignment& assignment) { return assignment.isPrimary; });
     const ModCategoryAssignment& chosen = primary == assignments.end() ? assignments.first() : *primary;
-    const Category* category = findCategory(*current(), chosen.categoryId);
+    const Category* category = findCategory(store, chosen.categoryId);
     return category ? std::optional<Category>(*category) : std::nullopt;
 }

@@ -94,5 +94,12 @@ private:
     const CategoryStore* current() const { return state().valueOrNull(); }
 };
 
+// The same queries over a store value, for readers that hold a snapshot (the mods page's
+// groupings and sort values read the store once per build).
+QList<Category> sortedCategories(const CategoryStore& store);
+QList<ModCategoryAssignment> assignmentsForMod(const CategoryStore& store, const QString& modId);
+QList<Category> categoriesForMod(const CategoryStore& store, const QString& modId);
+std::optional<Category> primaryCategoryOf(const CategoryStore& store, const QString& modId);
+
 // The categories for the whole run of the application.
 extern const AsyncNotifierProvider<CategoryManagerNotifier> categoryManagerProvider;

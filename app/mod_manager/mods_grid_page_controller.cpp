@@ -1,0 +1,151 @@
+#include "mod_manager/mods_grid_page_controller.h"
+
+#include "halyx/settings/settings.h"
+#include "mod_manager/mod_sort_values.h"
+
+#include <algorithm>
+
+bool isModUpdateMuted(const Mod& mod, const VersionCheckComparison& comparison, const ModsMetadata* metadata) {
+    if (metadata == nullptr) return false;
+    const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id());
+    if (!merged) return false;
+    if (merged->areUpdatesMuted) return true;
+    const std::optional<QString> remote = comparison.remoteVersionString();
+    return remote && merged->isUpdateHidden(*remote);
+}
+
+QList<Mod> modsWithUpdates(const QList<Mod>& filteredMods, const ModsUpdatesInputs& inputs) {
+    if (inputs.visibility == ModsGridUpdateVisibility::hide || inputs.versionChecks == nullptr ||
+        inputs.versionChecks->versionCheckResultsByZuliId.isEmpty()) {
+        return {};
+    }
+    QList<Mod> updates;
+    for (const Mod& mod : filteredMods) {
+        if (!inputs.showDisabledMods && !mod.isEnabledOnUi()) continue;
+        const std::optional<VersionCheckComparison> comparison =
+            updateCheck(mod.modVariants(), inputs.versionChecks->versionCheckResultsByZuliId);
+        if (!comparison || !comparison->hasUpdate()) continue;
+        if (inputs.visibility == ModsGridUpdateVisibility::showUnmuted &&
+            isModUpdateMuted(mod, *comparison, inputs.metadata)) {
+            continue;
+        }
+        updates.append(mod);
+    }
+    return updates;
+}
+
+QHash<QString, int> loadOrderNumbers(const QList<Mod>& allMods) {
+    struct Entry {
+        QString sortValue;
+        QString id;
+    };
+    std::vector<Entry> enabled;
+    enabled.reserve(static_cast<size_t>(allMods.size()));
+    for (const Mod& mod : allMods) {
+        if (!mod.isEnabledOnUi()) continue;
+        enabled.push_back({getSortValueForLoadOrder(mod).value_or(mod.id()), mod.id()});
+    }
+    // QString's operator< compares UTF-16 code units, as the game does.
+    std::stable_sort(enabled.begin(), enabled.end(),
+                     [](const Entry& a, const Entry& b) { return a.sortValue < b.sortValue; });
+    QHash<QString, int> numbers;
+    numbers.reserve(static_cast<qsizetype>(enabled.size()));
+    int next = 1;
+    for (const Entry& entry : enabled) numbers.insert(entry.id, next++);
+    return numbers;
+}
+
+QString loadOrderText(const QHash<QString, int>& numbers, const QString& modId) {
+    const auto found = numbers.constFind(modId);
+    return found == numbers.cend() ? QStringLiteral("—") : QString::number(*found);
+}
+
+bool isModFavorited(const Mod& mod, const ModsMetadata* metadata) {
+    if (metadata == nullptr) return false;
+    const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id());
+    return merged && merged->isFavorited;
+}
+
+std::optional<int> compareFavoritesFirst(const Mod& a, const Mod& b, const QSet<QString>& favoriteIds,
+                                         bool pinFavorites) {
+    if (!pinFavorites) return std::nullopt;
+    const bool first = favoriteIds.contains(a.id());
+    if (first == favoriteIds.contains(b.id())) return std::nullopt;
+    return first ? -1 : 1;
+}
+
+QSet<QString> favoriteModIds(const QList<Mod>& mods, const ModsMetadata* metadata) {
+    QSet<QString> ids;
+    for (const Mod& mod : mods) {
+        if (isModFavorited(mod, metadata)) ids.insert(mod.id());
+    }
+    return ids;
+}
+
+QList<Mod> displayedCheckedMods(const QList<Mod>& displayedItems, const QSet<QString>& checkedIds) {
+    QList<Mod> mods;
+    QSet<QString> seen;
+    for (const Mod& mod : displayedItems) {
+        if (!checkedIds.contains(mod.id()) || seen.contains(mod.id())) continue;
+        seen.insert(mod.id());
+        mods.append(mod);
+    }
+    return mods;
+}
+
+ModRowMenuTarget modRowMenuTarget(const Mod& rowMod, const QList<Mod>& displayedItems,
+                                  const QSet<QString>& checkedIds) {
+    QList<Mod> checked = displayedCheckedMods(displayedItems, checkedIds);
+    if (checked.size() >= 2) return {std::move(checked), true};
+    return {{rowMod}, false};
+}
+
+OxleGridState applyModsGridStateUpdate(const OxleGridState& current, const GridStateUpdate& update) {
+    std::optional<OxleGridState> next = update ? update(current) : std::optional<OxleGridState>(current);
+    return next ? *next : Settings().modsGridState;
+}
+
+double dependencyButtonLeftInset(const OxleGridState& state, const QList<OxleGridColumnEntry>& pageColumns) {
+    static const QString versionSelectKey = QStringLiteral("changeVariantButton");
+    double inset = 16;
+    for (const OxleGridColumnEntry& entry : state.sortedVisibleColumnsOf(pageColumns)) {
+        if (entry.key == versionSelectKey) return inset;
+        inset += entry.state.width + 8;
+    }
+    return 16;
+}
+
+QList<ModDependencyCheckResult> unsatisfiedDependencies(const Mod& mod,
+                                                        const QHash<QString, DependencyCheck>& compatibility) {
+    const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+    if (!variant) return {};
+    const auto found = compatibility.constFind(variant->zuliId());
+    if (found == compatibility.cend()) return {};
+    QList<ModDependencyCheckResult> unsatisfied;
+    for (const ModDependencyCheckResult& check : found->dependencyChecks) {
+        if (check.satisfiedAmount.kind != ModDependencySatisfiedState::Kind::satisfied) unsatisfied.append(check);
+    }
+    return unsatisfied;
+}
+
+std::optional<QString> modRowIconPath(const Mod& mod) {
+    if (const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion()) {
+        if (std::optional<QString> icon = shown->iconFilePath()) return icon;
+    }
+    if (!mod.modVariants().isEmpty()) return mod.modVariants().front().iconFilePath();
+    return std::nullopt;
+}
+
+ModsGridDerivedLists deriveModsGridLists(const QList<Mod>& allMods, const QList<Mod>& filteredMods,
+                                         const ModsUpdatesInputs& updates,
+                                         const QHash<QString, DependencyCheck>& compatibility) {
+    ModsGridDerivedLists lists;
+    lists.updates = modsWithUpdates(filteredMods, updates);
+    lists.loadOrder = loadOrderNumbers(allMods);
+    lists.favorites = favoriteModIds(filteredMods, updates.metadata);
+    for (const Mod& mod : filteredMods) {
+        QList<ModDependencyCheckResult> unsatisfied = unsatisfiedDependencies(mod, compatibility);
+        if (!unsatisfied.isEmpty()) lists.unsatisfiedDependencies.insert(mod.id(), std::move(unsatisfied));
+    }
+    return lists;
+}

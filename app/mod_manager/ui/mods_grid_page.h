@@ -1,0 +1,95 @@
+#pragma once
+
+// The mods page: every installed mod as a row of the data grid, under the toolbar, with the
+// pinned updates section and, for a selected mod, the side panel over the grid's right edge.
+// What it shows is derived by mods_grid_page_controller.h; the columns and groupings are
+// mods_grid_columns.h and mods_groupings.h. The toolbar, the search, the side panel, the menus
+// and the dependency buttons are handed in through ModsGridPageHooks, so each is built and
+// tested on its own; a missing hook leaves its place empty.
+//
+// The page rebuilds its grid once per event-loop turn in which an input changed, never inside
+// a listener: several inputs often change together (a mod list reload, a metadata write).
+
+#include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
+#include "mod_manager/mods_grid_columns.h"
+#include "mod_manager/mods_grid_page_controller.h"
+#include "mod_manager/mods_groupings.h"
+#include "widgets/context_menu/context_menu.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+class ModsGridPage;
+
+struct ModsGridPageHooks {
+    // The search: the mods the grid shows, in order; none: every mod.
+    std::function<QList<Mod>(const QList<Mod>&)> filterMods;
+    // The toolbar in the 50-high card on top.
+    std::function<QWidget*(ModsGridPage& page)> buildToolbar;
+    // The side panel of the selected mod; `close` clears the selection.
+    std::function<QWidget*(const Mod& mod, std::function<void()> close)> buildSidePanel;
+    // The single-mod menu; `openSidebar` selects a mod.
+    std::function<ContextMenu(const Mod& mod, std::function<void(const Mod&)> openSidebar)> buildModContextMenu;
+    // The menu over two or more displayed checked mods.
+    std::function<ContextMenu(const QList<Mod>& mods)> buildBulkContextMenu;
+    // One missing-dependency button under a row.
+    std::function<QWidget*(const ModVariant& variant, const ModDependencyCheckResult& check, const QList<Mod>& mods,
+                           bool isModEnabled)>
+        buildMissingDependencyButton;
+    // The widget cells and headers of the columns (the page adds plain text cells where none).
+    ModsGridCellBuilders cells;
+};
+
+class ModsGridPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks = {}, QWidget* parent = nullptr);
+    ~ModsGridPage() override;
+
+    std::optional<Mod> selectedMod() const { return selectedMod_; }
+    // Selects the mod (opens the side panel); none closes it.
+    void selectMod(const std::optional<Mod>& mod);
+    // The toolbar's "Open side panel": the first shown mod, or none when nothing is shown.
+    void openSidePanelOnFirstMod();
+    // The grid's controller once its first frame is done.
+    const std::optional<OxleGridController<Mod>>& gridController() const { return controller_; }
+    OxleGrid<Mod>* grid() const { return grid_; }
+    // What the last build showed.
+    const QList<Mod>& filteredMods() const { return filteredMods_; }
+    const ModsGridDerivedLists& derivedLists() const { return derived_; }
+    // The mods a right click on the row of `mod` acts on.
+    ModRowMenuTarget rowMenuTarget(const Mod& mod) const;
+    // Rebuilds now instead of on the next event-loop turn.
+    void rebuildNow();
+
+private:
+    void scheduleRebuild();
+    OxleGridProps<Mod> gridProps();
+    QWidget* buildRow(QWidget* defaultRow, const Mod& mod);
+    void updateSidePanel();
+    void placeSidePanel();
+    void resizeEvent(QResizeEvent* event) override;
+
+    ProviderContainer& container_;
+    ModsGridPageHooks hooks_;
+    QWidget* toolbarCard_ = nullptr;
+    OxleGrid<Mod>* grid_ = nullptr;
+    QPointer<QWidget> sidePanel_;
+    QString sidePanelModId_;
+    std::optional<Mod> selectedMod_;
+    std::optional<OxleGridController<Mod>> controller_;
+    QList<Mod> allMods_;
+    QList<Mod> filteredMods_;
+    ModsGridDerivedLists derived_;
+    bool rebuildScheduled_ = false;
+    // The groupings live as long as the page: the grid keeps the grouping the user chose.
+    QList<std::shared_ptr<OxleGridGroup<Mod>>> groupings_;
+};
+
+// The category grouping's access to the application's category store and settings.
+ModCategoryAccess modCategoryAccessFor(ProviderContainer& container);

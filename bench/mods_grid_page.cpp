@@ -1,0 +1,183 @@
+// The mods page offscreen over a generated game folder of 1,000 mods (1,400 variant folders):
+// from "the mod list is known" to the grid's first frame, then the longest gap of the event
+// loop (a zero-interval timer measures it) while the grid scrolls through the whole list and
+// while a search is typed letter by letter. The first rows must show within 300 ms and no gap
+// may exceed 50 ms. Reported as counters: first_rows_ms, scroll_stall_ms, typing_stall_ms.
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx_app.h"
+#include "halyx/state/mod_state.h"
+#include "mod_manager/ui/mods_grid_page.h"
+#include "utils/constants.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+void writePageBenchFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+// 1,000 mods; every fifth has two more versions in folders of their own, disabled.
+QString makePageBenchGame(const QString& root) {
+    const QString game = root + QStringLiteral("/Starsector");
+    QStringList enabled;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = QStringLiteral("bench_mod_%1").arg(i);
+        const int versions = i % 5 == 0 ? 3 : 1;
+        for (int v = 0; v < versions; ++v) {
+            const QByteArray info = QStringLiteral(R"({"id": "%1", "name": "Bench Mod %2", "author": "Author %3",
+                "version": "1.%4", "gameVersion": "0.98a-RC8", "dependencies": []})")
+                                        .arg(id)
+                                        .arg((i * 7919) % 1000)
+                                        .arg(i % 70)
+                                        .arg(v)
+                                        .toUtf8();
+            writePageBenchFile(game + QStringLiteral("/mods/%1-%2/").arg(id).arg(v) +
+                                   (v == 0 ? QStringLiteral("mod_info.json") : QStringLiteral("mod_info.json.disabled")),
+                               info);
+        }
+        if (i % 2 == 0) enabled.append(QLatin1Char('"') + id + QLatin1Char('"'));
+    }
+    writePageBenchFile(game + QStringLiteral("/mods/enabled_mods.json"),
+                       (QStringLiteral("{\"enabledMods\": [") + enabled.join(QLatin1Char(',')) + QStringLiteral("]}"))
+                           .toUtf8());
+    return game;
+}
+
+template <class Condition>
+bool runPageBenchUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The longest gap between two turns of the event loop while `work` runs in it.
+class StallProbe {
+public:
+    StallProbe() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ > 0) longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+void BM_ModsGridPageOffscreen(benchmark::State& state) {
+    QTemporaryDir root;
+    Constants::setConfigDataFolderPath(root.filePath(QStringLiteral("config")));
+    const QString game = makePageBenchGame(root.path());
+    // Inside the application's root, as in the program: widgets find their theme through it.
+    QWidget* host = nullptr;
+    auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
+    app->resize(1600, 900);
+    app->show();
+    ProviderContainer* container = &app->container();
+    container->notifier(appSettings).updateUnawaited([game](const Settings& settings) {
+        Settings changed = settings;
+        changed.gameDir = game;
+        return changed;
+    });
+    if (!runPageBenchUntil([&] { return container->read(ModState::mods).size() == 1000; })) {
+        state.SkipWithError("the mod list never loaded");
+        return;
+    }
+    QString search;
+    ModsGridPageHooks hooks;
+    hooks.filterMods = [&search](const QList<Mod>& mods) {
+        if (search.isEmpty()) return mods;
+        QList<Mod> kept;
+        for (const Mod& mod : mods) {
+            const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+            if (variant && variant->modInfo.name && variant->modInfo.name->contains(search, Qt::CaseInsensitive)) {
+                kept.append(mod);
+            }
+        }
+        return kept;
+    };
+
+    for (auto _ : state) {
+        QElapsedTimer firstRows;
+        firstRows.start();
+        auto page = std::make_unique<ModsGridPage>(*container, hooks, host);
+        page->setGeometry(host->rect());
+        page->show();
+        if (!runPageBenchUntil([&] { return page->gridController().has_value(); })) {
+            state.SkipWithError("the grid never reported its first frame");
+            return;
+        }
+        state.counters["first_rows_ms"] = static_cast<double>(firstRows.nsecsElapsed()) / 1e6;
+
+        double scrollStall = 0;
+        {
+            StallProbe probe;
+            for (QScrollBar* bar : page->findChildren<QScrollBar*>()) {
+                if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
+                while (bar->value() < bar->maximum()) {
+                    bar->setValue(bar->value() + bar->pageStep());
+                    QCoreApplication::processEvents();
+                }
+            }
+            QCoreApplication::processEvents();
+            scrollStall = probe.longestMs();
+        }
+        state.counters["scroll_stall_ms"] = scrollStall;
+
+        double typingStall = 0;
+        {
+            StallProbe probe;
+            for (const QChar letter : QStringLiteral("mod 12")) {
+                search.append(letter);
+                page->rebuildNow();
+                QCoreApplication::processEvents();
+            }
+            search.clear();
+            page->rebuildNow();
+            QCoreApplication::processEvents();
+            typingStall = probe.longestMs();
+        }
+        state.counters["typing_stall_ms"] = typingStall;
+    }
+    app.reset();
+    Constants::resetConfigDataFolderPathForTests();
+}
+BENCHMARK(BM_ModsGridPageOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

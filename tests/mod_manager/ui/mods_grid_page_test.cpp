@@ -1,0 +1,104 @@
+#include "mod_manager/ui/mods_grid_page.h"
+
+#include "../mod_manager_test_support.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ModsGridPageTest : public ModManagerFixture {
+protected:
+    void SetUp() override {
+        ModManagerFixture::SetUp();
+        for (const char* mod : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) addFixtureMod(QString::fromLatin1(mod));
+        addVariant(QStringLiteral("Two-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("two"), "1.0"));
+        addVariant(QStringLiteral("Two-2.0"), QStringLiteral("mod_info.json.disabled"),
+                   modInfo(QStringLiteral("two"), "2.0"));
+        writeEnabledMods({QStringLiteral("lw_lazylib"), QStringLiteral("two")});
+    }
+
+    QStringList displayedIds(const ModsGridPage& page) {
+        QStringList ids;
+        if (!page.gridController()) return ids;
+        for (const Mod& mod : page.gridController()->lastDisplayedItemsReadonly()) ids.append(mod.id());
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(ModsGridPageTest, ListsEveryModWithLoadNumbersForTheEnabledOnes) {
+    start();
+    ModsGridPage page(*container);
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    // Grouped by enabled state, sorted by name: the two enabled mods first.
+    const QStringList ids = displayedIds(page);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.begin() + 2), (QSet<QString>{"lw_lazylib", "two"}));
+    EXPECT_EQ(page.grid()->props().columns.size(), 15);
+    const QHash<QString, int> numbers = page.derivedLists().loadOrder;
+    EXPECT_EQ(numbers.keys().size(), 2);
+    EXPECT_TRUE(numbers.contains(QStringLiteral("two")));
+    EXPECT_FALSE(numbers.contains(QStringLiteral("MagicLib")));
+}
+
+TEST_F(ModsGridPageTest, SidePanelFollowsTheSelectionAndTheSearch) {
+    start();
+    QStringList built;
+    std::function<void()> closePanel;
+    bool searchKeepsNothing = false;
+    ModsGridPageHooks hooks;
+    hooks.filterMods = [&](const QList<Mod>& mods) { return searchKeepsNothing ? QList<Mod>() : mods; };
+    hooks.buildSidePanel = [&](const Mod& mod, std::function<void()> close) -> QWidget* {
+        built.append(mod.id());
+        auto* panel = new QLabel(mod.id());
+        panel->setObjectName(QStringLiteral("testSidePanel"));
+        closePanel = std::move(close);
+        return panel;
+    };
+    ModsGridPage page(*container, hooks);
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+
+    page.openSidePanelOnFirstMod();
+    ASSERT_EQ(built.size(), 1);
+    auto* panel = page.findChild<QLabel*>(QStringLiteral("testSidePanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(800, 56, 400, 700 - 56));
+
+    // Hidden and shown again (a page switch), the panel stays on the same mod.
+    page.hide();
+    page.show();
+    page.rebuildNow();
+    EXPECT_EQ(built.size(), 1);
+    EXPECT_TRUE(page.selectedMod().has_value());
+
+    // The panel's close callback clears the selection.
+    closePanel();
+    EXPECT_FALSE(page.selectedMod().has_value());
+
+    // With an empty search result, "Open side panel" closes the panel.
+    page.selectMod(page.filteredMods().front());
+    searchKeepsNothing = true;
+    page.rebuildNow();
+    page.openSidePanelOnFirstMod();
+    EXPECT_FALSE(page.selectedMod().has_value());
+    EXPECT_TRUE(page.derivedLists().updates.isEmpty());
+}
+
+TEST_F(ModsGridPageTest, AGridStateChangeIsStoredAndAnEmptyOneResets) {
+    start();
+    ModsGridPage page(*container);
+    page.show();
+    ASSERT_TRUE(runUntil([&] { return page.gridController().has_value(); }));
+    page.grid()->props().updateGridState([](const OxleGridState& state) {
+        return std::optional<OxleGridState>(state.copyWith({.sortedColumnKey = QStringLiteral("author")}));
+    });
+    EXPECT_EQ(container->read(appSettings).modsGridState.sortedColumnKey, QStringLiteral("author"));
+    page.grid()->props().updateGridState([](const OxleGridState&) { return std::optional<OxleGridState>(); });
+    EXPECT_EQ(container->read(appSettings).modsGridState, Settings().modsGridState);
+}

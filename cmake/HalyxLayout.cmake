@@ -24,12 +24,12 @@ set(HALYX_LEVELS
   "mod_tag_manager/models mod_manager/homebrew_grid mod_tag_manager"
   "halyx/settings"
   "halyx/state"
-  "themes mod_manager mod_records halyx/activity halyx/changelog halyx/downloads"
+  "themes mod_manager mod_records halyx/activity halyx/changelog halyx/downloads widgets/filter_engine"
   "halyx/shell"
   "halyx/startup"
   "mod_manager/install"
   "halyx/links"
-  "dashboard widgets/filter_engine widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
+  "dashboard widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
 )
 
 # Whether the file at `rel` (a path below app/, or the same path below tests/) is user

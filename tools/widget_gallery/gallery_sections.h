@@ -29,6 +29,10 @@ QWidget* buildGridSection(const GalleryOptions& options);
 // Points the gallery's configuration folder at a temporary folder holding a made-up game; before
 // anything reads that folder.
 void prepareGamePathsSection();
+// The made-up game's mods folder.
+QString galleryModsFolder();
+// The audit page alone, 350 wide as the profiles page shows it, over a made-up log and mod.
+QWidget* buildAuditPagePreview(const GalleryOptions& options);
 
 // The delete confirmation over a few made-up mods.
 QDialog* buildDeleteModFoldersDialog();

@@ -46,4 +46,6 @@ void prepareGamePathsSection() {
     SettingsFileManager(config).writeSync(settings);
 }
 
+QString galleryModsFolder() { return galleryFolder().path() + QStringLiteral("/Starsector/mods"); }
+
 QWidget* buildGamePathsSection(const GalleryOptions& options) { return new GamePathsWidget(*options.container); }

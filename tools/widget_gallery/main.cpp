@@ -1,5 +1,5 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
-//                      [--dialog delete|force|force-one|changelog|debug] [--grid]
+//                      [--dialog delete|force|force-one|changelog|debug] [--grid] [--audit]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
                                           QStringLiteral("name"));
     const QCommandLineOption gridOption(QStringLiteral("grid"),
                                         QStringLiteral("Show the data grid demo: 800 made-up ships, scrolled sideways, two rows checked."));
-    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption});
+    const QCommandLineOption auditOption(QStringLiteral("audit"),
+                                         QStringLiteral("Show the audit page alone over a made-up log."));
+    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -69,15 +71,18 @@ int main(int argc, char** argv) {
         return app.exec();
     }
 
-    if (parser.isSet(gridOption)) {
+    // One page alone in a window of the given size, for its screenshot.
+    const auto showAlone = [&app](QWidget* page, int width, int height) {
         QWidget window;
         window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
         auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(buildGridSection(options));
-        window.resize(1000, 640);
+        layout->addWidget(page);
+        window.resize(width, height);
         window.show();
         return app.exec();
-    }
+    };
+    if (parser.isSet(auditOption)) return showAlone(buildAuditPagePreview(options), 370, 540);
+    if (parser.isSet(gridOption)) return showAlone(buildGridSection(options), 1000, 640);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Halyx widget gallery"));

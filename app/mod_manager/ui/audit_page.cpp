@@ -4,6 +4,8 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/audit_rows.h"
 #include "mod_manager/audit_log.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/theme_applier.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -33,13 +35,26 @@ protected:
     }
 };
 
-QString actionGlyph(ModAction action) {
+// Drawn from the icon source: text glyphs show as empty boxes where no font has them.
+QString actionIconName(ModAction action) {
     switch (action) {
-    case ModAction::enable: return QStringLiteral("\u2714");   // check mark
-    case ModAction::disable: return QStringLiteral("\u2716");  // cross
-    case ModAction::delete_: return QStringLiteral("\u267B");  // recycling: removed mods go to the trash
+    case ModAction::enable: return QStringLiteral("check");
+    case ModAction::disable: return QStringLiteral("close");
+    case ModAction::delete_: return QStringLiteral("assets/images/icon-trash.svg");
     }
     return {};
+}
+
+constexpr int actionIconSize = 18;
+
+// The theme may size fonts in pixels, where the point size reads -1.
+QFont scaledFont(QFont font, qreal factor) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * factor);
+    } else {
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    }
+    return font;
 }
 
 QWidget* buildRow(const AuditRow& row) {
@@ -48,8 +63,15 @@ QWidget* buildRow(const AuditRow& row) {
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(8, 6, 8, 6);
 
-    auto* action = new QLabel(actionGlyph(row.entry.action));
+    auto* action = new QLabel;
     action->setObjectName(QStringLiteral("auditAction"));
+    action->setProperty("iconName", actionIconName(row.entry.action));
+    action->setFixedSize(actionIconSize, actionIconSize);
+    followAppPalette(action, [action] {
+        action->setPixmap(halyxIconPixmap(action->property("iconName").toString(),
+                                          action->palette().color(QPalette::WindowText), actionIconSize,
+                                          action->devicePixelRatioF()));
+    });
     layout->addWidget(action, 0, Qt::AlignTop);
 
     if (row.iconPath) {
@@ -74,9 +96,7 @@ QWidget* buildRow(const AuditRow& row) {
     details->setObjectName(QStringLiteral("auditDetails"));
     details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->setWordWrap(true);
-    QFont small = details->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    details->setFont(small);
+    details->setFont(scaledFont(details->font(), 0.85));
     auto* faded = new QGraphicsOpacityEffect(details);
     faded->setOpacity(0.6);
     details->setGraphicsEffect(faded);
@@ -91,9 +111,8 @@ AuditPage::AuditPage(ProviderContainer& container, QWidget* parent) : QWidget(pa
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(appText("modManager.audit.title"_msg));
     heading->setObjectName(QStringLiteral("auditHeading"));
-    QFont bold = heading->font();
+    QFont bold = scaledFont(heading->font(), 1.2);
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
     heading->setFont(bold);
     layout->addWidget(heading);
 
@@ -107,8 +126,9 @@ AuditPage::AuditPage(ProviderContainer& container, QWidget* parent) : QWidget(pa
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
 
-    container_.listen(modAudit, this, [this](const auto&) { rebuild(); }, true);
-    container_.listen(ModState::modVariants, this, [this](const auto&) { rebuild(); }, true);
+    container_.listen(modAudit, this, [this](const AsyncValue<QList<AuditEntry>>&) { rebuild(); }, true);
+    container_.listen(
+        ModState::modVariants, this, [this](const AsyncValue<QList<ModVariant>>&) { rebuild(); }, true);
 }
 
 void AuditPage::rebuild() {

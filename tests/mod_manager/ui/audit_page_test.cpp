@@ -3,6 +3,7 @@
 #include "halyx/app_state.h"
 #include "halyx/settings/settings_test_support.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -15,7 +16,8 @@ class AuditPageTest : public SettingsFolderTest {
 protected:
     std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
     void TearDown() override {
-        container.reset();
+        // A store write may still be running (a missing log is written out as empty).
+        ProviderContainer::retire(std::move(container));
         runFor(std::chrono::milliseconds(20));
         SettingsFolderTest::TearDown();
     }
@@ -38,19 +40,31 @@ TEST_F(AuditPageTest, ShowsTheLogNewestFirstWithALineAfterEachBurst) {
     ASSERT_TRUE(runUntil([&] { return page.findChildren<QWidget*>(QStringLiteral("auditRow")).size() == 3; }));
 
     QStringList titles;
-    QStringList glyphs;
+    QStringList icons;
     for (QWidget* row : page.findChildren<QWidget*>(QStringLiteral("auditRow"))) {
         titles << row->findChild<QLabel*>(QStringLiteral("auditTitle"))->text();
-        glyphs << row->findChild<QLabel*>(QStringLiteral("auditAction"))->text();
+        const auto* action = row->findChild<QLabel*>(QStringLiteral("auditAction"));
+        icons << action->property("iconName").toString();
+        EXPECT_FALSE(action->pixmap().isNull()) << icons.last().toStdString();
     }
     EXPECT_EQ(titles, (QStringList{"m-2.0", "m-1.0", "old-1.0"}));
-    EXPECT_EQ(glyphs.last(), QStringLiteral("\u267B"));  // removed mods go to the trash
+    EXPECT_EQ(icons, (QStringList{"check", "close", "assets/images/icon-trash.svg"}));
     EXPECT_EQ(page.findChildren<QFrame*>(QStringLiteral("auditGroupSeparator")).size(), 2);
     const QString details =
         page.findChildren<QWidget*>(QStringLiteral("auditRow")).last()->findChild<QLabel*>(QStringLiteral("auditDetails"))->text();
     EXPECT_TRUE(details.startsWith(QStringLiteral("Deleted "))) << details.toStdString();
     EXPECT_TRUE(details.endsWith(QStringLiteral("\nReason: gone"))) << details.toStdString();
     EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("auditHeading"))->text(), QStringLiteral("Mod Audit Log"));
+}
+
+TEST_F(AuditPageTest, ScalesFontsThatTheThemeSizesInPixels) {
+    const QFont before = QApplication::font();
+    QFont pixels = before;
+    pixels.setPixelSize(20);
+    QApplication::setFont(pixels);
+    AuditPage page(*container, nullptr);
+    QApplication::setFont(before);
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("auditHeading"))->font().pixelSize(), 24);
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+#include "mod_manager/mods_grid_search_controller.h"
+
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_list.h"
+#include "halyx/state/mod_state.h"
+#include "l10n/app_localizations.h"
+#include "utils/search/mod_search.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+
+ModsGridSearchState ModsGridSearchState::copyWith(const Changes& changes) const {
+    return ModsGridSearchState{changes.allMods.value_or(allMods), changes.filteredMods.value_or(filteredMods),
+                               changes.modSearchIndices.value_or(modSearchIndices),
+                               changes.currentSearchQuery.value_or(currentSearchQuery)};
+}
+
+QString buildModSearchText(const Mod& mod) {
+    const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+    if (!variant) return {};
+    const ModInfo& info = variant->modInfo;
+    QStringList lines;
+    const auto add = [&lines](const QString& text) {
+        if (!text.isEmpty()) lines.append(text.toLower());
+    };
+    add(info.name.value_or(QString()));
+    add(info.id);
+    add(info.author.value_or(QString()));
+    add(info.version ? info.version->toString() : QString());
+    add(info.gameVersion.value_or(QString()));
+    add(info.originalGameVersion.value_or(QString()));
+    add(info.description.value_or(QString()));
+    add(mod.isEnabledOnUi() ? QStringLiteral("true") : QStringLiteral("false"));
+    for (const Dependency& dependency : info.dependencies) {
+        add(dependency.name.value_or(QString()));
+        add(dependency.id.value_or(QString()));
+    }
+    if (info.name) {
+        const QString slug = toSlug(*info.name);
+        add(slug);
+        const QStringList words = slugWords(slug);
+        for (const QString& word : words) add(word);
+        if (words.size() >= 2) add(slugAcronym(slug));
+    }
+    if (info.author) {
+        for (const QString& alias : getModAuthorAliases(*info.author)) add(alias);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+std::optional<ModInfo> displayedInfo(const Mod& mod) {
+    const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+    if (!variant) return std::nullopt;
+    return variant->modInfo;
+}
+
+template <class Getter>
+QStringList distinctSortedLower(const QList<Mod>& mods, Getter texts) {
+    QSet<QString> seen;
+    for (const Mod& mod : mods) {
+        const std::optional<ModInfo> info = displayedInfo(mod);
+        if (!info) continue;
+        for (const QString& text : texts(*info)) {
+            if (!text.isEmpty()) seen.insert(text.toLower());
+        }
+    }
+    QStringList values(seen.cbegin(), seen.cend());
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+}  // namespace
+
+QList<SearchField<Mod>> modsGridSearchFields() {
+    using Field = SearchField<Mod>;
+    const auto text = [](auto member) {
+        return [member](const Mod& mod) -> std::optional<QString> {
+            const std::optional<ModInfo> info = displayedInfo(mod);
+            if (!info) return std::nullopt;
+            return member(*info);
+        };
+    };
+
+    Field name;
+    name.key = QStringLiteral("name");
+    name.description = appText("modsSearch.field.name"_msg);
+    name.suggestions = [](const QList<Mod>& mods) {
+        return distinctSortedLower(mods, [](const ModInfo& info) { return QStringList{info.name.value_or(QString())}; });
+    };
+    name.matches = [](const Mod& mod, QueryOperator op, const QString& value) {
+        if (op != QueryOperator::equals) return false;
+        const std::optional<ModInfo> info = displayedInfo(mod);
+        return info && info->name && info->name->contains(value, Qt::CaseInsensitive);
+    };
+
+    Field author;
+    author.key = QStringLiteral("author");
+    author.description = appText("modsSearch.field.author"_msg);
+    author.suggestions = [](const QList<Mod>& mods) {
+        return distinctSortedLower(mods,
+                                   [](const ModInfo& info) { return QStringList{info.author.value_or(QString())}; });
+    };
+    // Looking up an author's other names walks the whole alias table, too slow for every mod on
+    // every keystroke: each author's names are looked up once. UI thread only.
+    author.matches = [namesOf = std::make_shared<QHash<QString, QStringList>>()](
+                         const Mod& mod, QueryOperator op, const QString& value) {
+        if (op != QueryOperator::equals) return false;
+        const std::optional<ModInfo> info = displayedInfo(mod);
+        if (!info || !info->author) return false;
+        auto names = namesOf->constFind(*info->author);
+        if (names == namesOf->cend()) {
+            names = namesOf->insert(*info->author, QStringList{*info->author} + getModAuthorAliases(*info->author));
+        }
+        return std::any_of(names->cbegin(), names->cend(),
+                           [&](const QString& one) { return one.contains(value, Qt::CaseInsensitive); });
+    };
+
+    Field dependency;
+    dependency.key = QStringLiteral("dependency");
+    dependency.description = appText("modsSearch.field.dependency"_msg);
+    dependency.suggestions = [](const QList<Mod>& mods) {
+        return distinctSortedLower(mods, [](const ModInfo& info) {
+            QStringList texts;
+            for (const Dependency& one : info.dependencies) {
+                texts << one.name.value_or(QString()) << one.id.value_or(QString());
+            }
+            return texts;
+        });
+    };
+    dependency.matches = [](const Mod& mod, QueryOperator op, const QString& value) {
+        if (op != QueryOperator::equals) return false;
+        const std::optional<ModInfo> info = displayedInfo(mod);
+        if (!info) return false;
+        return std::any_of(info->dependencies.cbegin(), info->dependencies.cend(), [&](const Dependency& one) {
+            return (one.name && one.name->contains(value, Qt::CaseInsensitive)) ||
+                   (one.id && one.id->contains(value, Qt::CaseInsensitive));
+        });
+    };
+
+    Field enabled;
+    enabled.key = QStringLiteral("enabled");
+    enabled.description = appText("modsSearch.field.enabled"_msg);
+    enabled.suggestions = [](const QList<Mod>&) { return QStringList{QStringLiteral("true"), QStringLiteral("false")}; };
+    enabled.matches = [](const Mod& mod, QueryOperator op, const QString& value) {
+        if (op != QueryOperator::equals) return false;
+        const QString wanted = value.toLower();
+        if (wanted == QLatin1String("true")) return mod.isEnabledOnUi();
+        if (wanted == QLatin1String("false")) return !mod.isEnabledOnUi();
+        return false;
+    };
+
+    return {
+        name,
+        Field::string(QStringLiteral("id"), appText("modsSearch.field.id"_msg),
+                      [](const Mod& mod) -> std::optional<QString> {
+                          const std::optional<ModInfo> info = displayedInfo(mod);
+                          if (!info) return std::nullopt;
+                          return info->id;
+                      }),
+        author,
+        Field::string(QStringLiteral("version"), appText("modsSearch.field.version"_msg),
+                      text([](const ModInfo& info) -> std::optional<QString> {
+                          if (!info.version) return std::nullopt;
+                          return info.version->toString();
+                      })),
+        Field::string(QStringLiteral("gameversion"), appText("modsSearch.field.gameVersion"_msg),
+                      text([](const ModInfo& info) { return info.gameVersion; })),
+        dependency,
+        enabled,
+    };
+}
+
+ModsGridSearchController::ModsGridSearchController(ModsSource mods) : mods_(std::move(mods)) {
+    if (!mods_) mods_ = [](Ref& ref) { return ref.watch(ModState::mods); };
+}
+
+ModsGridSearchState ModsGridSearchController::build(Ref& ref) {
+    const QList<Mod> mods = mods_(ref);
+    if (fields_.isEmpty()) {
+        fields_ = modsGridSearchFields();
+        for (const SearchField<Mod>& field : fields_) fieldsByKey_.insert(field.key, field);
+    }
+
+    ModsGridSearchState state = previous_.value_or(ModsGridSearchState{});
+    QHash<QString, QString> texts;
+    QHash<QString, IndexedAs> indexedAs;
+    texts.reserve(mods.size());
+    indexedAs.reserve(mods.size());
+    for (const Mod& mod : mods) {
+        const IndexedAs now{displayedInfo(mod), mod.isEnabledOnUi()};
+        const auto known = state.modSearchIndices.constFind(mod.id());
+        if (known != state.modSearchIndices.cend() && indexedAs_.value(mod.id()) == now) {
+            texts.insert(mod.id(), *known);
+        } else {
+            texts.insert(mod.id(), buildModSearchText(mod));
+        }
+        indexedAs.insert(mod.id(), now);
+    }
+    indexedAs_ = std::move(indexedAs);
+
+    state.allMods = mods;
+    state.modSearchIndices = std::move(texts);
+    state.filteredMods = filter(state.allMods, state.currentSearchQuery, state.modSearchIndices);
+    previous_ = state;
+    return state;
+}
+
+bool ModsGridSearchController::updateShouldNotify(const ModsGridSearchState& previous,
+                                                  const ModsGridSearchState& next) const {
+    return previous.currentSearchQuery != next.currentSearchQuery ||
+           previous.modSearchIndices != next.modSearchIndices || !sameModsInEveryField(previous.allMods, next.allMods) ||
+           !sameModsInEveryField(previous.filteredMods, next.filteredMods);
+}
+
+void ModsGridSearchController::updateSearchQuery(const QString& query) {
+    ModsGridSearchState next = state();
+    next.currentSearchQuery = query;
+    next.filteredMods = filter(next.allMods, query, next.modSearchIndices);
+    previous_ = next;
+    setState(std::move(next));
+}
+
+QStringList ModsGridSearchController::historyWith(const QStringList& history, const QString& query) {
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty()) return history;
+    QStringList next{trimmed};
+    for (const QString& entry : history) {
+        if (entry != trimmed) next.append(entry);
+    }
+    return next.mid(0, searchHistoryLimit);
+}
+
+void ModsGridSearchController::submitSearchQuery() {
+    const QString query = state().currentSearchQuery;
+    if (query.trimmed().isEmpty()) return;
+    container().notifier(appSettings).updateUnawaited([query](const Settings& settings) {
+        Settings next = settings;
+        next.modsSearchHistory = historyWith(settings.modsSearchHistory, query);
+        return next;
+    });
+}
+
+QList<SearchFieldMeta> ModsGridSearchController::searchFieldsMeta() const {
+    QList<SearchFieldMeta> metas;
+    const QList<Mod> mods = state().allMods;
+    for (const SearchField<Mod>& field : fields_) metas.append(field.toMeta(mods));
+    return metas;
+}
+
+QList<Mod> ModsGridSearchController::filter(const QList<Mod>& mods, const QString& query,
+                                            const QHash<QString, QString>& texts) const {
+    static const std::function<QString(const Mod&)> keyOf = [](const Mod& mod) { return mod.id(); };
+    return applyQuery(mods, query, fieldsByKey_, texts, keyOf);
+}
+
+const NotifierProvider<ModsGridSearchController> modsGridSearchControllerProvider(
+    QStringLiteral("modsGridSearchControllerProvider"));

@@ -1,0 +1,70 @@
+// The mods page's search over 800 mods, as it runs on every keystroke: applyQuery of
+// `author:foo -enabled:true beta` with the page's seven fields and the cached search texts. It
+// must stay under 1 ms so typing never stalls the page.
+#include "mod_manager/mods_grid_search_controller.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QList<Mod> generatedMods(int count) {
+    static const char* authors[] = {"Foo", "Bar Baz", "Histidine", "Alex", "DarkRevenant", "Tartiflette", "foolish"};
+    QList<Mod> mods;
+    for (int i = 0; i < count; ++i) {
+        ModVariant variant;
+        variant.modInfo.id = QStringLiteral("mod_%1").arg(i);
+        variant.modInfo.name = QStringLiteral("Generated Mod %1 %2").arg(i).arg(i % 5 == 0 ? "Beta" : "Release");
+        variant.modInfo.version = Version::parse(QStringLiteral("1.%1.%2").arg(i % 7).arg(i % 13));
+        variant.modInfo.author = QString::fromLatin1(authors[i % std::size(authors)]);
+        variant.modInfo.gameVersion = QStringLiteral("0.97a-RC11");
+        variant.modInfo.description =
+            QStringLiteral("A generated mod with a description of ordinary length, saying what it adds to the sector.");
+        variant.modInfo.dependencies = {Dependency{QStringLiteral("lw_lazylib"), QStringLiteral("LazyLib"), std::nullopt},
+                                        Dependency{QStringLiteral("MagicLib"), QStringLiteral("MagicLib"), std::nullopt}};
+        variant.modFolder = QStringLiteral("/mods/") + variant.modInfo.id;
+        mods << Mod(variant.modInfo.id, i % 3 == 0, {variant});
+    }
+    return mods;
+}
+
+void BM_ApplyQueryOver800Mods(benchmark::State& state) {
+    const QList<Mod> mods = generatedMods(800);
+    QHash<QString, QString> texts;
+    for (const Mod& mod : mods) texts.insert(mod.id(), buildModSearchText(mod));
+    QHash<QString, SearchField<Mod>> fields;
+    for (const SearchField<Mod>& field : modsGridSearchFields()) fields.insert(field.key, field);
+    const std::function<QString(const Mod&)> keyOf = [](const Mod& mod) { return mod.id(); };
+    const QString query = QStringLiteral("author:foo -enabled:true beta");
+
+    qsizetype kept = 0;
+    for (auto _ : state) {
+        const QList<Mod> found = applyQuery(mods, query, fields, texts, keyOf);
+        kept = found.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_ApplyQueryOver800Mods)->Unit(benchmark::kMicrosecond);
+
+// What one keystroke costs the page: the controller's new state for the query, the change
+// check of the state included.
+void BM_UpdateSearchQueryOver800Mods(benchmark::State& state) {
+    const StateProvider<QList<Mod>> mods(QStringLiteral("benchMods"), generatedMods(800));
+    const NotifierProvider<ModsGridSearchController> search(QStringLiteral("benchModsSearch"), [&mods] {
+        return std::make_unique<ModsGridSearchController>([&mods](Ref& ref) { return ref.watch(mods); });
+    });
+    ProviderContainer container;
+    container.read(search);
+    const QString queries[] = {QStringLiteral("author:foo -enabled:true beta"), QStringLiteral("author:foo -enabled:true bet")};
+    int next = 0;
+    for (auto _ : state) {
+        container.notifier(search).updateSearchQuery(queries[next]);
+        next = 1 - next;
+        benchmark::DoNotOptimize(container.read(search).filteredMods.size());
+    }
+}
+BENCHMARK(BM_UpdateSearchQueryOver800Mods)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

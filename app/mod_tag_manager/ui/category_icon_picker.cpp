@@ -5,6 +5,7 @@
 #include "mod_tag_manager/ui/category_icon_widget.h"
 #include "models/mod.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/icons/icon_fonts.h"
 
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -29,7 +31,6 @@ constexpr int tileSize = 40;
 constexpr int tileIconSize = 24;
 constexpr int svgGap = 8;
 constexpr int materialGap = 4;
-constexpr int materialPerRow = 10;
 constexpr int contentWidth = 480;
 
 // A tile: the icon centred, a thick primary border on the current icon, a hairline otherwise.
@@ -62,10 +63,34 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {tileSize, tileSize}; }
 };
 
-// A view of tiles that never scrolls itself: it is as tall as its rows, inside the picker's one
-// scrolling list, and paints only what is exposed.
-QListView* makeTileViewImpl(CategoryIconTileModel* model, int gap, QWidget* parent) {
-    auto* view = new QListView(parent);
+// Wraps its tiles at its own width and is exactly as tall as their rows, so the panel around it
+// scrolls instead.
+class IconTileView final : public QListView {
+public:
+    IconTileView(int gap, QWidget* parent) : QListView(parent), gap_(gap) {}
+
+    void fitHeight() {
+        const int cell = tileSize + gap_;
+        const int perRow = std::max(1, (width() > cell ? width() : contentWidth) / cell);
+        const int rows = model() ? (model()->rowCount() + perRow - 1) / perRow : 0;
+        setFixedHeight(std::max(rows, 1) * cell);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QListView::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    int gap_;
+};
+
+}  // namespace
+
+// It paints only what is exposed, so a view as tall as 2,000 tiles costs only the ones in sight.
+QListView* categoryIconTileView(CategoryIconTileModel* model, int gap, QWidget* parent) {
+    auto* view = new IconTileView(gap, parent);
     view->setViewMode(QListView::IconMode);
     view->setMovement(QListView::Static);
     view->setResizeMode(QListView::Adjust);
@@ -85,19 +110,16 @@ QListView* makeTileViewImpl(CategoryIconTileModel* model, int gap, QWidget* pare
     view->setModel(model);
     view->setAutoFillBackground(false);
     view->viewport()->setAutoFillBackground(false);
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view] { view->fitHeight(); });
+    view->fitHeight();
     return view;
 }
 
-void fitTileViewHeightImpl(QListView* view, int gap, int perRow) {
-    const int rows = (view->model()->rowCount() + perRow - 1) / perRow;
-    view->setFixedHeight(std::max(rows, 1) * (tileSize + gap));
-}
+namespace {
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
+    label->setFont(scaledDialogFont(label->font(), 0.85));
     return label;
 }
 
@@ -127,11 +149,6 @@ const QList<CategoryIconTileModel::Tile>& allMaterialTiles() {
 
 }  // namespace
 
-QListView* categoryIconTileView(CategoryIconTileModel* model, int gap, QWidget* parent) {
-    return makeTileViewImpl(model, gap, parent);
-}
-
-void fitCategoryIconTileView(QListView* view, int gap, int perRow) { fitTileViewHeightImpl(view, gap, perRow); }
 
 QString svgIconDisplayName(const QString& assetPath) {
     QString name = assetPath.mid(assetPath.lastIndexOf(QLatin1Char('/')) + 1);
@@ -187,9 +204,7 @@ CategoryIconPickerDialog::CategoryIconPickerDialog(std::optional<CategoryIcon> c
 
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(windowTitle(), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    title->setFont(titleFont);
+    title->setFont(scaledDialogFont(title->font(), 1.3));
     layout->addWidget(title);
 
     auto* searchRow = new QHBoxLayout();
@@ -292,9 +307,6 @@ void CategoryIconPickerDialog::rebuild() {
     svgView_->setVisible(anySvg);
     materialView_->setVisible(anyMaterial);
     noMaterial_->setVisible(!anyMaterial);
-    const int perRowSvg = (contentWidth - 16 + svgGap) / (tileSize + svgGap);
-    fitCategoryIconTileView(svgView_, svgGap, perRowSvg);
-    fitCategoryIconTileView(materialView_, materialGap, materialPerRow);
 }
 
 void CategoryIconPickerDialog::choose(std::optional<CategoryIcon> icon) {

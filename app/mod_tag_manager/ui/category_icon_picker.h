@@ -102,11 +102,9 @@ private:
     CategoryIconTileModel* materialModel_;
 };
 
-// A wrapping view of icon tiles (40 square, `gap` apart) that never scrolls itself: a panel
-// around it sizes it with fitCategoryIconTileView.
+// A wrapping view of icon tiles (40 square, `gap` apart) that never scrolls itself: it is as
+// tall as its rows at its width, inside a panel that scrolls.
 QListView* categoryIconTileView(CategoryIconTileModel* model, int gap, QWidget* parent);
-// As tall as the model's rows need at `perRow` tiles a row.
-void fitCategoryIconTileView(QListView* view, int gap, int perRow);
 
 // Opens the picker over the window of `context` and returns it at once. `chosen` runs at most
 // once: with the tile's icon, or none for "No Icon"; a dismissal calls nothing.

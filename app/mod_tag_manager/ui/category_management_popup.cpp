@@ -8,6 +8,7 @@
 #include "mod_tag_manager/ui/category_icon_widget.h"
 #include "mod_tag_manager/ui/category_swatches.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include <QDialogButtonBox>
@@ -69,16 +70,18 @@ CategoryManagementPopup::CategoryManagementPopup(ProviderContainer& container, Q
     : QDialog(parent), container_(container) {
     setObjectName(QStringLiteral("categoryManagementPopup"));
     setWindowTitle(appText("categoryViews.popup.title"_msg));
-    setMaximumWidth(480);
-    if (parent) setMaximumHeight(std::max(200, parent->window()->height() - 64));
+    // At most 480 wide, kept 48 from the window's sides, and as tall as the window allows less 64.
+    const QWidget* window = parent ? parent->window() : nullptr;
+    const int width = window ? std::min(480, window->width() - 96) : 480;
+    const int height = window ? std::max(200, window->height() - 64) : 640;
+    setMaximumSize(480, height);
+    resize(width, std::min(height, 720));
     const HalyxThemeData& theme = controlThemeData(this);
 
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout();
     auto* title = new QLabel(windowTitle(), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    title->setFont(titleFont);
+    title->setFont(scaledDialogFont(title->font(), 1.4));
     header->addWidget(title, 1);
     QToolButton* close = smallIconButton(QStringLiteral("close"), appText("categoryViews.close"_msg), theme.iconColor, this);
     header->addWidget(close);
@@ -351,14 +354,12 @@ QWidget* CategoryManagementPopup::inlineIconPicker(const std::optional<CategoryI
     for (const CategoryIcon& icon : allCategoryIcons()) {
         (icon.asSvg() ? svgTiles : materialTiles).append({icon, QString()});
     }
-    const int width = 480 - 56 - 16 - 24;
     for (auto* tiles : {&svgTiles, &materialTiles}) {
         if (tiles == &materialTiles) column->addWidget(new QLabel(appText("categoryViews.material"_msg), panel));
         auto* model = new CategoryIconTileModel(current, panel);
         model->setTiles(*tiles);
         QListView* view = categoryIconTileView(model, 6, panel);
         view->setObjectName(tiles == &svgTiles ? QStringLiteral("svgIcons") : QStringLiteral("materialIcons"));
-        fitCategoryIconTileView(view, 6, std::max(1, width / 46));
         connect(view, &QListView::clicked, this, [chosen](const QModelIndex& index) {
             chosen(index.data(CategoryIconTileModel::iconRole).value<CategoryIcon>());
         });
@@ -438,26 +439,14 @@ QWidget* CategoryManagementPopup::buildCategoryItem(const Category& category, in
     if (colorPickerCategoryId_ == id) {
         column->addWidget(inlineColorPicker(category.color, [this, container, id](std::optional<QColor> chosen) {
             colorPickerCategoryId_.reset();
-            CategoryChanges changes;
-            if (chosen) {
-                changes.color = *chosen;
-            } else {
-                changes.clearColor = true;
-            }
-            container->notifier(categoryManagerProvider).updateCategory(id, changes);
+            container->notifier(categoryManagerProvider).updateCategory(id, CategoryChanges::colorOrClear(chosen));
             rebuild();
         }));
     }
     if (iconPickerCategoryId_ == id) {
         column->addWidget(inlineIconPicker(category.icon, tint, [this, container, id](std::optional<CategoryIcon> chosen) {
             iconPickerCategoryId_.reset();
-            CategoryChanges changes;
-            if (chosen) {
-                changes.icon = *chosen;
-            } else {
-                changes.clearIcon = true;
-            }
-            container->notifier(categoryManagerProvider).updateCategory(id, changes);
+            container->notifier(categoryManagerProvider).updateCategory(id, CategoryChanges::iconOrClear(chosen));
             rebuild();
         }));
     }

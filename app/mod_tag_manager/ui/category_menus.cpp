@@ -148,14 +148,38 @@ void openIconPickerFor(const CategoryMenuContext& context, const Category& categ
     ProviderContainer* container = context.container;
     const QString id = category.id;
     showCategoryIconPicker(context.context, category.icon, mod, [container, id](std::optional<CategoryIcon> icon) {
-        CategoryChanges changes;
-        if (icon) {
-            changes.icon = *icon;
-        } else {
-            changes.clearIcon = true;
-        }
-        container->notifier(categoryManagerProvider).updateCategory(id, changes);
+        container->notifier(categoryManagerProvider).updateCategory(id, CategoryChanges::iconOrClear(icon));
     });
+}
+
+// "Manage Categories...", then "Choose Categories": one check entry per category, ticked when
+// every one of `modIds` carries it; a tick adds it to all of them, clearing it removes it.
+void appendManageAndChooseEntries(ContextMenuEntries& entries, const CategoryMenuContext& context,
+                                  const QList<Category>& categories, const QSet<QString>& ticked,
+                                  const QStringList& modIds) {
+    entries.append(menuItem(appText("categoryViews.menu.manageCategories"_msg), context.manageCategories,
+                            menuIcon("settings", context)));
+    entries.append(std::make_shared<MenuDivider>());
+    entries.append(std::make_shared<MenuHeader>(appText("categoryViews.menu.chooseCategories"_msg), true));
+    ProviderContainer* container = context.container;
+    for (const Category& category : categories) {
+        const QString id = category.id;
+        auto item = std::make_shared<CheckableMenuItem>(ticked.contains(id), category.name);
+        // The tick has flipped when this runs: it says what the player wants now.
+        CheckableMenuItem* self = item.get();
+        item->onSelected = [container, modIds, id, self] {
+            CategoryManagerNotifier& notifier = container->notifier(categoryManagerProvider);
+            for (const QString& modId : modIds) {
+                if (self->isChecked) {
+                    notifier.addCategoryToMod(modId, id, false);
+                } else {
+                    notifier.removeCategoryFromMod(modId, id);
+                }
+            }
+        };
+        item->leading = categoryLeading(category);
+        entries.append(item);
+    }
 }
 
 }  // namespace
@@ -286,26 +310,7 @@ ContextMenuEntries buildCategoryMenuItems(const CategoryMenuContext& context, co
             container->notifier(categoryManagerProvider).addCategoryToMod(modId, created.id, true);
         }, *container);
     }, menuIcon("add", context)));
-    entries.append(menuItem(appText("categoryViews.menu.manageCategories"_msg), context.manageCategories,
-                            menuIcon("settings", context)));
-    entries.append(std::make_shared<MenuDivider>());
-    entries.append(std::make_shared<MenuHeader>(appText("categoryViews.menu.chooseCategories"_msg), true));
-    for (const Category& category : categories) {
-        const QString id = category.id;
-        auto item = std::make_shared<CheckableMenuItem>(assigned.contains(id), category.name);
-        // The tick has flipped when this runs: it says what the player wants now.
-        CheckableMenuItem* self = item.get();
-        item->onSelected = [container, modId, id, self] {
-            CategoryManagerNotifier& notifier = container->notifier(categoryManagerProvider);
-            if (self->isChecked) {
-                notifier.addCategoryToMod(modId, id, false);
-            } else {
-                notifier.removeCategoryFromMod(modId, id);
-            }
-        };
-        item->leading = categoryLeading(category);
-        entries.append(item);
-    }
+    appendManageAndChooseEntries(entries, context, categories, assigned, {modId});
     return entries;
 }
 
@@ -344,27 +349,7 @@ ContextMenuEntries buildCategoryBatchMenuEntries(const CategoryMenuContext& cont
         entries.append(item);
     }
     entries.append(std::make_shared<MenuDivider>());
-    entries.append(menuItem(appText("categoryViews.menu.manageCategories"_msg), context.manageCategories,
-                            menuIcon("settings", context)));
-    entries.append(std::make_shared<MenuDivider>());
-    entries.append(std::make_shared<MenuHeader>(appText("categoryViews.menu.chooseCategories"_msg), true));
-    for (const Category& category : categories) {
-        const QString id = category.id;
-        auto item = std::make_shared<CheckableMenuItem>(onAll.contains(id), category.name);
-        CheckableMenuItem* self = item.get();
-        item->onSelected = [container, ids, id, self] {
-            CategoryManagerNotifier& notifier = container->notifier(categoryManagerProvider);
-            for (const QString& modId : ids) {
-                if (self->isChecked) {
-                    notifier.addCategoryToMod(modId, id, false);
-                } else {
-                    notifier.removeCategoryFromMod(modId, id);
-                }
-            }
-        };
-        item->leading = categoryLeading(category);
-        entries.append(item);
-    }
+    appendManageAndChooseEntries(entries, context, categories, onAll, ids);
     return entries;
 }
 

@@ -7,6 +7,7 @@
 #include "mod_tag_manager/ui/category_icon_widget.h"
 #include "mod_tag_manager/ui/category_swatches.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include <QDialogButtonBox>
@@ -29,9 +30,7 @@ CreateCategoryDialog::CreateCategoryDialog(ProviderContainer& container, Mod mod
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
     auto* title = new QLabel(windowTitle(), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    title->setFont(titleFont);
+    title->setFont(scaledDialogFont(title->font(), 1.3));
     layout->addWidget(title);
 
     name_ = new QLineEdit(this);

@@ -50,10 +50,13 @@ public:
             painter->fillPath(hover, colorWithOpacity(theme.colorScheme.onSurface, 0.08));
         }
         const int width = current ? 2 : 1;
-        painter->setPen(QPen(current ? theme.colorScheme.primary : theme.colorScheme.outlineVariant, width));
+        const QVariant tint = index.data(CategoryIconTileModel::tintRole);
+        const QColor iconColor = tint.isValid() ? tint.value<QColor>() : theme.colorScheme.onSurface;
+        const QColor currentColor = tint.isValid() ? iconColor : theme.colorScheme.primary;
+        painter->setPen(QPen(current ? currentColor : theme.colorScheme.outlineVariant, width));
         painter->drawRoundedRect(box.adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0), 4, 4);
         const auto icon = index.data(CategoryIconTileModel::iconRole).value<CategoryIcon>();
-        const QPixmap pixmap = categoryIconPixmap(icon, theme.colorScheme.onSurface, tileIconSize,
+        const QPixmap pixmap = categoryIconPixmap(icon, iconColor, tileIconSize,
                                                   painter->device()->devicePixelRatioF(), option.widget);
         const QPoint at = option.rect.center() - QPoint(tileIconSize / 2, tileIconSize / 2) + QPoint(1, 1);
         if (!pixmap.isNull()) painter->drawPixmap(at, pixmap);
@@ -189,6 +192,8 @@ QVariant CategoryIconTileModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(tile.icon);
     case currentRole:
         return current_ == tile.icon;
+    case tintRole:
+        return tint_ ? QVariant(*tint_) : QVariant();
     default:
         return {};
     }

@@ -7,6 +7,7 @@
 #include "mod_tag_manager/models/category_icon.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -46,10 +47,13 @@ public:
     };
     static constexpr int iconRole = Qt::UserRole + 1;
     static constexpr int currentRole = Qt::UserRole + 2;
+    // The colour of the icons and of the current one's border, when not the theme's.
+    static constexpr int tintRole = Qt::UserRole + 3;
 
     explicit CategoryIconTileModel(std::optional<CategoryIcon> current, QObject* parent = nullptr);
 
     void setTiles(QList<Tile> tiles);
+    void setTint(std::optional<QColor> tint) { tint_ = std::move(tint); }
     const QList<Tile>& tiles() const { return tiles_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -58,6 +62,7 @@ public:
 private:
     QList<Tile> tiles_;
     std::optional<CategoryIcon> current_;
+    std::optional<QColor> tint_;
 };
 
 class CategoryIconPickerDialog final : public QDialog {

@@ -357,6 +357,7 @@ QWidget* CategoryManagementPopup::inlineIconPicker(const std::optional<CategoryI
     for (auto* tiles : {&svgTiles, &materialTiles}) {
         if (tiles == &materialTiles) column->addWidget(new QLabel(appText("categoryViews.material"_msg), panel));
         auto* model = new CategoryIconTileModel(current, panel);
+        model->setTint(color);
         model->setTiles(*tiles);
         QListView* view = categoryIconTileView(model, 6, panel);
         view->setObjectName(tiles == &svgTiles ? QStringLiteral("svgIcons") : QStringLiteral("materialIcons"));

@@ -34,6 +34,14 @@ struct CategoryChanges {
     std::optional<CategoryIcon> icon{};
     bool clearColor = false;
     bool clearIcon = false;
+
+    // A picker's answer: the colour or icon chosen, or none to clear it.
+    static CategoryChanges colorOrClear(const std::optional<QColor>& color) {
+        return color ? CategoryChanges{.color = *color} : CategoryChanges{.clearColor = true};
+    }
+    static CategoryChanges iconOrClear(const std::optional<CategoryIcon>& icon) {
+        return icon ? CategoryChanges{.icon = *icon} : CategoryChanges{.clearIcon = true};
+    }
 };
 
 // Every changing operation returns at once and queues one update: applied in call order on

@@ -9,11 +9,15 @@
 #include "halyx/settings/settings.h"
 #include "mod_manager/ui/debug_info_view.h"
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
+#include "mod_tag_manager/category_icon_palette.h"
+#include "mod_tag_manager/category_manager.h"
+#include "mod_tag_manager/ui/category_management_popup.h"
 #include "utils/state/provider_container.h"
 
 #include <QDialog>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -41,6 +45,24 @@ bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidge
         QDialog* dialog = buildDeleteModFoldersDialog();
         dialog->setParent(window, dialog->windowFlags());
         dialog->open();
+        return true;
+    }
+    if (name == QLatin1String("categories")) {
+        // The popup once the store has loaded, with a few categories given icons and one row's
+        // icon picker open.
+        CategoryManagementPopup* popup = showCategoryManagementPopup(window, container);
+        QObject::connect(new QTimer(popup), &QTimer::timeout, popup, [popup, &container] {
+            if (!container.read(categoryManagerProvider).valueOrNull() || popup->iconPickerCategoryId()) return;
+            const QList<CategoryIcon> icons = allCategoryIcons();
+            const QList<Category> categories = container.notifier(categoryManagerProvider).getAllCategories();
+            for (int i = 0; i < 4 && i < categories.size(); ++i) {
+                CategoryChanges changes;
+                changes.icon = icons[i * 7];
+                container.notifier(categoryManagerProvider).updateCategory(categories[i].id, changes);
+            }
+            popup->toggleIconPicker(categories[1].id);
+        });
+        popup->findChild<QTimer*>()->start(200);
         return true;
     }
     container.notifier(appSettings).update([](const Settings& settings) {

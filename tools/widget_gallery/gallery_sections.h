@@ -37,5 +37,6 @@ QWidget* buildAuditPagePreview(const GalleryOptions& options);
 // The delete confirmation over a few made-up mods.
 QDialog* buildDeleteModFoldersDialog();
 // Opens one of the gallery's dialogs over `window`: delete, force, force-one, changelog or
-// debug; false for another name.
+// debug, or the category management popup with an icon picker open (categories); false for
+// another name.
 bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidget* window);

@@ -1,5 +1,5 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
-//                      [--dialog delete|force|force-one|changelog|debug] [--grid] [--audit]
+//                      [--dialog delete|force|force-one|changelog|debug|categories] [--grid] [--audit]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption tooltipOption(QStringLiteral("show-tooltip"), QStringLiteral("Show a tooltip."));
     const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("en or zh."), QStringLiteral("code"));
     const QCommandLineOption dialogOption(QStringLiteral("dialog"),
-                                          QStringLiteral("Show one dialog alone: delete, force, force-one, changelog or debug."),
+                                          QStringLiteral("Show one dialog alone: delete, force, force-one, changelog, debug or categories."),
                                           QStringLiteral("name"));
     const QCommandLineOption gridOption(QStringLiteral("grid"),
                                         QStringLiteral("Show the data grid demo: 800 made-up ships, scrolled sideways, two rows checked."));

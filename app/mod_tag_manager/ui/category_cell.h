@@ -1,0 +1,50 @@
+#pragma once
+
+// The mods grid's category cell: the mod's primary category (" +n" for the others), renamed in
+// place by a double click, with the category menu on a right click or a long press; the batch
+// menu when the row is one of several checked ones.
+
+#include "mod_tag_manager/ui/category_menus.h"
+
+#include <QSet>
+#include <QWidget>
+
+class ContextMenuRegion;
+class QLabel;
+class QLineEdit;
+
+class CategoryCell final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `selectedModIds`: the checked mods the grid shows, a copy taken when the row was built.
+    CategoryCell(CategoryMenuContext context, QString modId, QSet<QString> selectedModIds = {}, QWidget* parent = nullptr);
+
+    // The menu a right click opens now.
+    ContextMenu buildMenu() const;
+    void startRename();
+    // Saves a non-blank, trimmed name for the primary category; the rename ends either way.
+    void submitRename();
+    void cancelRename();
+
+    QString labelText() const;
+    QString tooltipText() const;
+    bool isRenaming() const { return renaming_; }
+    QLineEdit* renameField() const { return renameField_; }
+    ContextMenuRegion* menuRegion() const { return region_; }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+
+    CategoryMenuContext context_;
+    QString modId_;
+    QSet<QString> selectedModIds_;
+    bool renaming_ = false;
+    QLabel* label_;
+    QLineEdit* renameField_;
+    ContextMenuRegion* region_;
+};

@@ -105,19 +105,19 @@ std::optional<QString> changelogAddress(const std::optional<VersionCheckComparis
     return address;
 }
 
-std::optional<QString> redownloadAddress(const Mod& mod, const ModsMetadata& metadata) {
+std::optional<RedownloadSource> redownloadAddress(const Mod& mod, const ModsMetadata& metadata) {
     const QList<ModVariant> variants = variantsHighestFirst(mod);
     for (const auto& variant : variants) {
         if (variant.versionCheckerInfo && variant.versionCheckerInfo->hasDirectDownload() &&
             isWebAddress(*variant.versionCheckerInfo->directDownloadURL)) {
-            return variant.versionCheckerInfo->directDownloadURL->trimmed();
+            return RedownloadSource{variant.versionCheckerInfo->directDownloadURL->trimmed(), variant};
         }
     }
     for (const auto& variant : variants) {
         const auto variantMetadata = metadata.getMergedModVariantMetadata(mod.id(), variant.zuliId());
         if (variantMetadata && variantMetadata->downloadedFrom && !variantMetadata->downloadedFrom->isEmpty()) {
             if (isWebAddress(*variantMetadata->downloadedFrom)) {
-                return variantMetadata->downloadedFrom->trimmed();
+                return RedownloadSource{variantMetadata->downloadedFrom->trimmed(), variant};
             }
             return std::nullopt;
         }

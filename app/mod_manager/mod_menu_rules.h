@@ -55,7 +55,12 @@ std::optional<QString> changelogAddress(const std::optional<VersionCheckComparis
 // Where a mod can be downloaded again: the highest variant whose version file has a direct
 // download, else the highest variant whose metadata records where it came from. Web addresses
 // only.
-std::optional<QString> redownloadAddress(const Mod& mod, const ModsMetadata& metadata);
+struct RedownloadSource {
+    QString address;
+    // The variant the address belongs to; its name labels the download.
+    ModVariant variant;
+};
+std::optional<RedownloadSource> redownloadAddress(const Mod& mod, const ModsMetadata& metadata);
 
 // The mute entry as it should read for the mod now.
 struct MuteUpdatesChoice {

@@ -263,14 +263,17 @@ TEST(ModMenuRulesTest, RedownloadTakesOnlyWebAddresses) {
     entry.variantsMetadata.insert(high.zuliId(), variantEntry);
     metadata.userMetadata.insert(QStringLiteral("menu_mod"), entry);
 
-    EXPECT_EQ(redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {high, lowWithDirect}), metadata),
-              QStringLiteral("https://dl.example/mod.zip"));
-    EXPECT_EQ(redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {high}), metadata),
-              QStringLiteral("https://from.example/mod.7z"));
-    EXPECT_EQ(redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {high}), ModsMetadata{}), std::nullopt);
-    EXPECT_EQ(redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {menuVariant(QStringLiteral("1.0"), false, local)}),
-                                ModsMetadata{}),
-              std::nullopt);
+    const auto fromDirect = redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {high, lowWithDirect}), metadata);
+    ASSERT_TRUE(fromDirect.has_value());
+    EXPECT_EQ(fromDirect->address, QStringLiteral("https://dl.example/mod.zip"));
+    EXPECT_EQ(variantVersionText(fromDirect->variant), QStringLiteral("1.0"));
+    const auto recorded = redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {high}), metadata);
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_EQ(recorded->address, QStringLiteral("https://from.example/mod.7z"));
+    EXPECT_FALSE(redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {high}), ModsMetadata{}).has_value());
+    EXPECT_FALSE(redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {menuVariant(QStringLiteral("1.0"), false, local)}),
+                                   ModsMetadata{})
+                     .has_value());
 }
 
 TEST(ModMenuRulesTest, OnlyWebAddressesAndExistingLocalPaths) {

@@ -1,17 +1,11 @@
 #include "mod_manager/mods_toolbar_rules.h"
 
+#include "mods_toolbar_test_support.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-const QList<ToolbarGrouping> pageGroupings{
-    {QStringLiteral("none"), QStringLiteral("None"), false},
-    {QStringLiteral("enabledState"), QStringLiteral("Enabled")},
-    {QStringLiteral("author"), QStringLiteral("Author")},
-    {QStringLiteral("category"), QStringLiteral("Category")},
-    {QStringLiteral("modType"), QStringLiteral("Mod Type")},
-    {QStringLiteral("gameVersion"), QStringLiteral("Game Version")},
-};
 
 OxleGridState groupedBy(const QString& key, std::optional<QString> secondary = std::nullopt) {
     OxleGridState state;
@@ -43,11 +37,11 @@ TEST(ModsToolbarRulesTest, ThenByOffersTheOtherEnabledGroupings) {
         {"no grouping counts as Enabled", OxleGridState{}, {"Author", "Category", "Mod Type", "Game Version"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(namesOf(thenByCandidates(pageGroupings, c.state)), c.offered) << c.name;
+        EXPECT_EQ(namesOf(thenByCandidates(pageGroupings(), c.state)), c.offered) << c.name;
     }
-    EXPECT_TRUE(thenByCandidates(pageGroupings.mid(0, 1), OxleGridState{}).isEmpty());
-    EXPECT_EQ(pageGroupings[currentGroupingIndex(pageGroupings, OxleGridState{})].key, QStringLiteral("enabledState"));
-    EXPECT_EQ(currentGroupingIndex(pageGroupings, groupedBy(QStringLiteral("gone"))), 1);
+    EXPECT_TRUE(thenByCandidates(pageGroupings().mid(0, 1), OxleGridState{}).isEmpty());
+    EXPECT_EQ(pageGroupings()[currentGroupingIndex(pageGroupings(), OxleGridState{})].key, QStringLiteral("enabledState"));
+    EXPECT_EQ(currentGroupingIndex(pageGroupings(), groupedBy(QStringLiteral("gone"))), 1);
 }
 
 TEST(ModsToolbarRulesTest, GroupByKeepsTheSecondLevelEvenWhenItNowMatches) {
@@ -55,8 +49,8 @@ TEST(ModsToolbarRulesTest, GroupByKeepsTheSecondLevelEvenWhenItNowMatches) {
     const OxleGridState regrouped = withGroupBy(state, QStringLiteral("category"));
     EXPECT_EQ(regrouped.groupingSetting->currentGroupedByKey, QStringLiteral("category"));
     EXPECT_EQ(regrouped.groupingSetting->secondaryGroupedByKey, QStringLiteral("category"));
-    EXPECT_EQ(currentThenBy(thenByCandidates(pageGroupings, regrouped), regrouped), std::nullopt);
-    EXPECT_EQ(currentThenBy(thenByCandidates(pageGroupings, state), state)->displayName, QStringLiteral("Category"));
+    EXPECT_EQ(currentThenBy(thenByCandidates(pageGroupings(), regrouped), regrouped), std::nullopt);
+    EXPECT_EQ(currentThenBy(thenByCandidates(pageGroupings(), state), state)->displayName, QStringLiteral("Category"));
 
     // Without a grouping, Group By starts from the default and Then By changes nothing.
     const OxleGridState fresh = withGroupBy(OxleGridState{}, QStringLiteral("author"));

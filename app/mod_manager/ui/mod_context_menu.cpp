@@ -99,6 +99,8 @@ void bulkChange(const ModMenuContext& context, QList<Mod> mods, bool enable) {
                                  co_await task;
                              }
                          }
+                         auto reload = container->notifier(ModState::modVariants).reloadModVariants();
+                         co_await reload;
                      });
 }
 

@@ -455,18 +455,14 @@ std::shared_ptr<MenuItem> buildMenuItemDebugging(const Mod& mod, const ModMenuCo
     ContextMenuEntries entries{item(appText("modMenus.showRawInfo"_msg), menuIcon(context, "assets/images/icon-info.svg"),
                                     showRaw)};
     if (!hideRedownload) {
-        const auto address = redownloadAddress(mod, metadataNow(*context.container));
-        if (address) {
-            entries.append(item(appText("modMenus.redownload"_msg), menuIcon(context, "download"),
-                                [context, address, highest = mod.findHighestVersion()] {
-                                    const QString name = highest && highest->modInfo.name ? *highest->modInfo.name
-                                                         : highest                          ? highest->modInfo.id
-                                                                                            : QString();
-                                    std::optional<ModInfo> info;
-                                    if (highest) info = highest->modInfo;
-                                    context.container->notifier(downloadManager)
-                                        .downloadAndInstallMod(name, *address, std::nullopt, info);
-                                }));
+        const auto source = redownloadAddress(mod, metadataNow(*context.container));
+        if (source) {
+            entries.append(item(appText("modMenus.redownload"_msg), menuIcon(context, "download"), [context, source] {
+                const ModInfo& info = source->variant.modInfo;
+                const QString name = info.name && !info.name->isEmpty() ? *info.name : info.id;
+                context.container->notifier(downloadManager)
+                    .downloadAndInstallMod(name, source->address, std::nullopt, info);
+            }));
         } else {
             entries.append(item(appText("modMenus.redownloadUnavailable"_msg), QIcon(), [context] {
                 notice(context, appText("modMenus.noDirectDownload"_msg));

@@ -1,7 +1,7 @@
 #include "mod_manager/ui/mod_context_menu.h"
 
 #include "halyx/state/mod_state.h"
-#include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/ui/mod_menus_test_support.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/controls/snack_bar.h"
 
@@ -13,18 +13,8 @@ namespace {
 
 const QString menuGame = QStringLiteral("0.98a-RC8");
 
-class ModContextMenuTest : public ModManagerFixture {
+class ModContextMenuTest : public ModManagerWindowFixture {
 protected:
-    void SetUp() override {
-        ModManagerFixture::SetUp();
-        window = std::make_unique<QWidget>();
-        window->resize(800, 600);
-        window->show();
-    }
-    void TearDown() override {
-        window.reset();
-        ModManagerFixture::TearDown();
-    }
     // "twin" 1.0 (enabled) and 2.0; "solo" 3.0, disabled, made for an older game.
     void startWithMods(const QStringList& enabled = {QStringLiteral("twin")}) {
         addVariant(QStringLiteral("Twin-1.0"), QStringLiteral("mod_info.json"),
@@ -46,13 +36,6 @@ protected:
             return container->read(ModState::gameRunningChecker).hasValue() && running && !*running;
         }, std::chrono::seconds(10)));
     }
-    Mod modNamed(const QString& id) {
-        for (const Mod& mod : container->read(ModState::mods)) {
-            if (mod.id() == id) return mod;
-        }
-        ADD_FAILURE() << "no mod " << id.toStdString();
-        return {};
-    }
     ModMenuContext context() {
         ModMenuContext menuContext;
         menuContext.container = container.get();
@@ -64,8 +47,6 @@ protected:
         auto* label = host ? qobject_cast<QLabel*>(host->content()) : nullptr;
         return label ? label->text() : QString();
     }
-
-    std::unique_ptr<QWidget> window;
 };
 
 QString labelOf(const std::shared_ptr<ContextMenuEntry>& entry) {
@@ -97,7 +78,7 @@ TEST_F(ModContextMenuTest, SingleModMenuListsItsEntriesInOrder) {
     startWithMods();
     bool opened = false;
     const ContextMenu menu =
-        buildModContextMenu(modNamed(QStringLiteral("twin")), context(), [&](const Mod&) { opened = true; });
+        buildModContextMenu(modById(QStringLiteral("twin")), context(), [&](const Mod&) { opened = true; });
     EXPECT_EQ(labelsOf(menu.entries),
               (QStringList{"Change to...", "Open Folder...", "Open mod_info.json", "Open Forum Page (unavailable)",
                            "View Changelog (unavailable)", "Copy install link (unavailable)", "Categories", "Mod Color",
@@ -123,7 +104,7 @@ TEST_F(ModContextMenuTest, SingleModMenuListsItsEntriesInOrder) {
 
     // One version: the folder opens directly and the delete entry has no submenu; an old game
     // version offers the force entry.
-    const ContextMenu solo = buildModContextMenu(modNamed(QStringLiteral("solo")), context());
+    const ContextMenu solo = buildModContextMenu(modById(QStringLiteral("solo")), context());
     EXPECT_EQ(labelsOf(solo.entries).mid(0, 2), (QStringList{"Change to...", "Open Folder"}));
     EXPECT_TRUE(labelsOf(solo.entries).contains(QStringLiteral("Force to 0.98a-RC8")));
     EXPECT_FALSE(findItem(solo.entries, QStringLiteral("Delete Mod..."))->hasSubmenu());
@@ -132,14 +113,14 @@ TEST_F(ModContextMenuTest, SingleModMenuListsItsEntriesInOrder) {
 
 TEST_F(ModContextMenuTest, ChoosingAVersionSwitchesThroughTheModManager) {
     startWithMods();
-    const ContextMenu menu = buildModContextMenu(modNamed(QStringLiteral("twin")), context());
+    const ContextMenu menu = buildModContextMenu(modById(QStringLiteral("twin")), context());
     MenuItem* change = findItem(menu.entries, QStringLiteral("Change to..."));
     ASSERT_NE(change, nullptr);
     MenuItem* two = findItem(*change->items, QStringLiteral("2.0"));
     ASSERT_NE(two, nullptr);
     two->onSelected();
     ASSERT_TRUE(runUntil([&] {
-        const auto enabled = modNamed(QStringLiteral("twin")).findFirstEnabled();
+        const auto enabled = modById(QStringLiteral("twin")).findFirstEnabled();
         return enabled && enabled->modInfo.version->toString() == QStringLiteral("2.0");
     }));
     EXPECT_TRUE(QFile::exists(mods + QStringLiteral("/Twin-2.0/mod_info.json")));
@@ -148,8 +129,8 @@ TEST_F(ModContextMenuTest, ChoosingAVersionSwitchesThroughTheModManager) {
 
 TEST_F(ModContextMenuTest, BulkMenuActsOnTheDisplayedCheckedModsOnly) {
     startWithMods();
-    const Mod twin = modNamed(QStringLiteral("twin"));
-    const Mod solo = modNamed(QStringLiteral("solo"));
+    const Mod twin = modById(QStringLiteral("twin"));
+    const Mod solo = modById(QStringLiteral("solo"));
     const QSet<QString> checked{QStringLiteral("twin"), QStringLiteral("solo")};
 
     const ContextMenu bulk = buildRowContextMenu(twin, {twin, solo}, checked, context());
@@ -162,10 +143,10 @@ TEST_F(ModContextMenuTest, BulkMenuActsOnTheDisplayedCheckedModsOnly) {
 
     findItem(bulk.entries, QStringLiteral("Enable"))->onSelected();
     ASSERT_TRUE(runUntil([&] {
-        return modNamed(QStringLiteral("solo")).isEnabledOnUi() &&
-               modNamed(QStringLiteral("twin")).findFirstEnabled()->modInfo.version->toString() == QStringLiteral("2.0");
+        return modById(QStringLiteral("solo")).isEnabledOnUi() &&
+               modById(QStringLiteral("twin")).findFirstEnabled()->modInfo.version->toString() == QStringLiteral("2.0");
     }));
-    EXPECT_EQ(labelsOf(buildModBulkActionContextMenu({modNamed(QStringLiteral("twin")), modNamed(QStringLiteral("solo"))},
+    EXPECT_EQ(labelsOf(buildModBulkActionContextMenu({modById(QStringLiteral("twin")), modById(QStringLiteral("solo"))},
                                                      context())
                            .entries)
                   .mid(0, 3),
@@ -175,7 +156,7 @@ TEST_F(ModContextMenuTest, BulkMenuActsOnTheDisplayedCheckedModsOnly) {
 TEST_F(ModContextMenuTest, LinkEntriesOpenOnlyWhatTheyMayAndExplainTheRest) {
     startWithMods();
     FakePlatformScope platform;
-    ModVariant variant = modNamed(QStringLiteral("solo")).modVariants().first();
+    ModVariant variant = modById(QStringLiteral("solo")).modVariants().first();
     VersionCheckerInfo info;
     info.masterVersionFile = QStringLiteral("https://ex.com/my mod.version?a=1&b=2");
     info.modThreadId = QStringLiteral("12345");

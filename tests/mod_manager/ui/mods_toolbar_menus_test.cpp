@@ -1,7 +1,7 @@
 #include "mod_manager/ui/mods_toolbar_menus.h"
 
 #include "halyx/state/mod_state.h"
-#include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/ui/mod_menus_test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,18 +10,8 @@
 
 namespace {
 
-class ModsToolbarMenusTest : public ModManagerFixture {
+class ModsToolbarMenusTest : public ModManagerWindowFixture {
 protected:
-    void SetUp() override {
-        ModManagerFixture::SetUp();
-        window = std::make_unique<QWidget>();
-        window->resize(800, 600);
-        window->show();
-    }
-    void TearDown() override {
-        window.reset();
-        ModManagerFixture::TearDown();
-    }
     // "on" enabled at 1.0, "off" disabled with 1.0 and 2.0.
     void startWithMods() {
         addVariant(QStringLiteral("On"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("on"), QStringLiteral("1.0")));
@@ -42,8 +32,6 @@ protected:
             return changed;
         }));
     }
-
-    std::unique_ptr<QWidget> window;
 };
 
 QAbstractButton* buttonLabelled(QDialog* dialog, const QString& text) {

@@ -33,16 +33,6 @@ QList<ModVariant> calculateDependents(const ModVariant& variant, const QList<Mod
     return dependents;
 }
 
-QList<Mod> dependentsAsMods(const QList<ModVariant>& variants, const QList<Mod>& mods) {
-    QSet<QString> ids;
-    for (const ModVariant& variant : variants) ids.insert(variant.modInfo.id);
-    QList<Mod> found;
-    for (const Mod& mod : mods) {
-        if (ids.contains(mod.id())) found.append(mod);
-    }
-    return found;
-}
-
 QList<SummaryDependencyLine> summaryDependencyLines(const ModVariant& variant, const QList<ModVariant>& allVariants,
                                                     const QStringList& enabledModIds,
                                                     const std::optional<QString>& gameVersion) {

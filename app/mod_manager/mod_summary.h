@@ -17,9 +17,6 @@
 QList<ModVariant> calculateDependents(const ModVariant& variant, const QList<ModVariant>& allVariants,
                                       const QStringList& enabledModIds);
 
-// The mods of the list, in its order, that own at least one of the variants.
-QList<Mod> dependentsAsMods(const QList<ModVariant>& variants, const QList<Mod>& mods);
-
 enum class SummaryLineTint { none, warning, error };
 
 struct SummaryDependencyLine {

@@ -1,4 +1,5 @@
 #include "mod_manager/mod_summary.h"
+#include "mod_manager/mod_sort_values.h"
 
 #include "version_checker_test_support.h"
 
@@ -49,7 +50,7 @@ TEST(ModSummaryTest, DependentsAreComputedAgainstTheGivenVariant) {
 
     const QList<Mod> mods{Mod(QStringLiteral("any"), false, {any}), Mod(QStringLiteral("other"), true, {unrelated}),
                           Mod(QStringLiteral("old"), true, {wants1})};
-    const QList<Mod> asMods = dependentsAsMods(calculateDependents(base10, all, enabled), mods);
+    const QList<Mod> asMods = getAsMods(calculateDependents(base10, all, enabled), mods);
     ASSERT_EQ(asMods.size(), 2);
     EXPECT_EQ(asMods[0].id(), QStringLiteral("any")) << "the mod list's order";
     const SplitDependents split = splitDependents(asMods);

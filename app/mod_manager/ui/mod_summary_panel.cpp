@@ -4,6 +4,7 @@
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_summary.h"
+#include "mod_manager/mod_sort_values.h"
 #include "mod_manager/ui/open_web_address.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "utils/constants.h"
@@ -286,7 +287,7 @@ void ModSummaryPanel::rebuild() {
 
     const QList<ModVariant> dependents = loaded ? calculateDependents(*displayed, allVariants, enabledIds)
                                                 : QList<ModVariant>();
-    const SplitDependents split = splitDependents(dependentsAsMods(dependents, mods));
+    const SplitDependents split = splitDependents(getAsMods(dependents, mods));
     column_->addWidget(heading(appText("modSummary.dependents"_msg)));
     if (split.enabled.isEmpty()) {
         column_->addWidget(value(appText("modSummary.noDependents"_msg).arg(info.name.value_or(appText("modSummary.noName"_msg)))));

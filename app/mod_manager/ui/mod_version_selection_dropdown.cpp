@@ -129,7 +129,7 @@ void ModVersionSelectionDropdown::rebuild() {
     main_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                              .arg(colorCss(colors_.foreground)));
     if (selection_.conflict) {
-        main_->setIcon(halyxIcon(QStringLiteral("warning"), colors_.foreground, 20));
+        main_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), colors_.foreground, 20));
         main_->setIconSize(QSize(20, 20));
     }
     if (!selection_.mainTooltip.isEmpty()) MovingTooltip::text(main_, selection_.mainTooltip, {.container = &container_});

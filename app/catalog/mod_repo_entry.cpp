@@ -11,3 +11,12 @@ QString modSourceName(ModSource source) {
 }
 
 QString toString(ModSource source) { return QStringLiteral("ModSource.") + modSourceName(source); }
+
+std::optional<QString> ModRepoEntry::getBestWebsiteUrl() const {
+    const QMap<ModUrlType, QString> all = getUrls();
+    for (const ModUrlType type : {ModUrlType::Forum, ModUrlType::NexusMods}) {
+        const QString address = all.value(type);
+        if (!address.isEmpty()) return address;
+    }
+    return std::nullopt;
+}

@@ -33,5 +33,10 @@ struct ModRepoEntry {
     std::optional<QStringList> categories;
     std::optional<QDateTime> dateTimeCreated;
 
+    // The addresses by kind; empty when the entry lists none.
+    QMap<ModUrlType, QString> getUrls() const { return urls.value_or(QMap<ModUrlType, QString>()); }
+    // The page to open as the mod's web page: its forum thread, else its Nexus Mods page.
+    std::optional<QString> getBestWebsiteUrl() const;
+
     bool operator==(const ModRepoEntry&) const = default;
 };

@@ -80,6 +80,10 @@ constexpr IconRow iconRows[] = {
     {"restore", Kind::material, "restore"},
     {"view-agenda", Kind::material, "view_agenda"},
     {"expand-more", Kind::material, "expand_more"},
+    {"sim-card-alert", Kind::material, "sim_card_alert"},
+    {"arrow-drop-down", Kind::material, "arrow_drop_down"},
+    {"favorite", Kind::material, "favorite"},
+    {"favorite-border", Kind::material, "favorite_border"},
 
     {"assets/images/brannix/icon.png", Kind::material, "receipt_long"},
     {"assets/images/icon-castigator.svg", Kind::drawing, ":/icons/castigator.svg"},

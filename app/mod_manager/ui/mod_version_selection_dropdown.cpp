@@ -1,0 +1,214 @@
+#include "mod_manager/ui/mod_version_selection_dropdown.h"
+
+#include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_state.h"
+#include "l10n/app_localizations.h"
+#include "mod_manager/ui/mod_variant_switch.h"
+#include "themes/theme_manager.h"
+#include "utils/state/provider_container.h"
+#include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/controls/disable.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/moving_tooltip.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+constexpr int controlHeight = 32;
+const QColor conflictRed = QColor::fromRgba(0xFFFF3A30);
+const QColor errorOrange = QColor::fromRgba(0xFFFC6300);
+const QColor warningYellow = QColor::fromRgba(0xFFFDD418);
+
+QColor blend(const QColor& from, const QColor& to, double towards) {
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * towards,
+                            from.greenF() + (to.greenF() - from.greenF()) * towards,
+                            from.blueF() + (to.blueF() - from.blueF()) * towards,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * towards);
+}
+
+VersionControlColors colorsFor(const ModVersionSelection& s, const HalyxThemeData& theme, bool highContrast) {
+    const HalyxColorScheme& scheme = theme.colorScheme;
+    const bool rainbow = theme.extension.rainbowAccent;
+    const QColor low = scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
+    VersionControlColors c;
+    if (s.conflict) {
+        c.background = conflictRed;
+    } else if (!s.enabled) {
+        c.background = low;
+    } else if (rainbow) {
+        c.background = scheme.surfaceContainerHigh;
+    } else {
+        c.background = highContrast ? scheme.secondary : blend(scheme.secondary, low, 0.9);
+    }
+    if (s.conflict) {
+        c.foreground = darken(scheme.onSecondary, 20);
+    } else {
+        c.foreground = s.enabled && highContrast ? scheme.onSecondary : scheme.onSurface;
+    }
+    if (!rainbow) {
+        if (s.incompatibleOrUnmet) {
+            c.border = colorWithOpacity(errorOrange, s.enabled ? 0.8 : 0.4);
+        } else if (s.conflict) {
+            c.border = darken(errorOrange, 20);
+        } else {
+            c.border = darken(scheme.secondary, highContrast ? 20 : (s.enabled ? 1 : 30));
+        }
+    }
+    c.sideBackground = lighten(c.background, s.enabled ? 8 : 6);
+    c.sideDivider = darken(c.background, s.enabled ? 6 : 12);
+    return c;
+}
+
+QString colorCss(const QColor& color) { return color.name(QColor::HexArgb); }
+
+}  // namespace
+
+ModVersionSelectionDropdown::ModVersionSelectionDropdown(ProviderContainer& container, Mod mod, double width,
+                                                         QWidget* parent)
+    : QWidget(parent), container_(container), mod_(std::move(mod)), width_(width) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    container_.listen(ModState::modCompatibility, this, [this](const auto&) { rebuild(); });
+    container_.listen(appSettings, this, [this](const auto&) { rebuild(); });
+    container_.listen(AppState::themeData, this, [this](const auto&) { rebuild(); });
+    rebuild();
+}
+
+bool ModVersionSelectionDropdown::isUsable() const { return disable_ && disable_->isChildEnabled(); }
+
+void ModVersionSelectionDropdown::setWidth(double width) {
+    width_ = width;
+    rebuild();
+}
+
+void ModVersionSelectionDropdown::rebuild() {
+    selection_ = modVersionSelection(mod_, container_.read(ModState::modCompatibility));
+    const bool highContrast = container_.read(appSettings).modsGridHighContrastEnableButton;
+    colors_ = colorsFor(selection_, controlThemeData(this), highContrast);
+    const bool rainbow = controlThemeData(this).extension.rainbowAccent;
+
+    if (disable_) {
+        // A rebuild may run inside a click on the old bar: take it off now, delete it later.
+        disable_->hide();
+        disable_->setParent(nullptr);
+        disable_->deleteLater();
+    }
+    main_ = nullptr;
+    side_ = nullptr;
+    bar_ = new QWidget;
+    bar_->setObjectName(QStringLiteral("versionControlBar"));
+    bar_->setFixedSize(qMax(0, qRound(width_)), controlHeight);
+    const int radius = rainbow ? 4 : 6;
+    QString css = QStringLiteral("#versionControlBar { background: %1; border-radius: %2px; %3 }")
+                      .arg(colorCss(colors_.background))
+                      .arg(radius)
+                      .arg(colors_.border.isValid()
+                               ? QStringLiteral("border: 2px solid %1;").arg(colorCss(colors_.border))
+                               : QString());
+    bar_->setStyleSheet(css);
+    auto* row = new QHBoxLayout(bar_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    main_ = new QPushButton(selection_.mainLabel);
+    main_->setObjectName(QStringLiteral("versionMainButton"));
+    main_->setFlat(true);
+    main_->setCursor(Qt::PointingHandCursor);
+    main_->setFixedHeight(controlHeight);
+    main_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont font(QStringLiteral("Orbitron"));
+    font.setWeight(QFont::Black);
+    if (selection_.splitForm) font.setPixelSize(14);
+    main_->setFont(font);
+    main_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
+                             .arg(colorCss(colors_.foreground)));
+    if (selection_.conflict) {
+        main_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), colors_.foreground, 20));
+        main_->setIconSize(QSize(20, 20));
+    }
+    if (!selection_.mainTooltip.isEmpty()) MovingTooltip::text(main_, selection_.mainTooltip, {.container = &container_});
+    connect(main_, &QPushButton::clicked, this, [this] { pressMain(); });
+    row->addWidget(main_);
+
+    if (selection_.splitForm) {
+        side_ = new QToolButton;
+        side_->setFixedSize(controlHeight, controlHeight);
+        side_->setCursor(Qt::PointingHandCursor);
+        side_->setAutoRaise(true);
+        side_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-left: 1px solid %2; }")
+                                 .arg(colorCss(colors_.sideBackground), colorCss(colors_.sideDivider)));
+        if (selection_.upgradeTarget) {
+            side_->setObjectName(QStringLiteral("versionUpgradeButton"));
+            side_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-swap-upgrade.svg"), colors_.foreground, 16));
+            side_->setIconSize(QSize(16, 16));
+            MovingTooltip::text(side_, selection_.upgradeTooltip, {.container = &container_});
+        } else {
+            side_->setObjectName(QStringLiteral("versionListButton"));
+            side_->setIcon(halyxIcon(QStringLiteral("arrow-drop-down"), colors_.foreground, 24));
+            side_->setIconSize(QSize(24, 24));
+            MovingTooltip::text(side_, appText("modVersion.tooltip.selectDifferent"_msg), {.container = &container_});
+        }
+        connect(side_, &QToolButton::clicked, this, [this] { pressSide(); });
+        row->addWidget(side_);
+    }
+
+    if (!selection_.tooltip.isEmpty()) {
+        MovingTooltip::text(bar_, selection_.tooltip,
+                            {.warningLevel = selection_.tooltipIsWarning ? TooltipWarningLevel::warning
+                                                                         : TooltipWarningLevel::none,
+                             .container = &container_});
+    }
+    disable_ = new Disable(bar_, selection_.usable);
+    layout()->addWidget(disable_);
+}
+
+void ModVersionSelectionDropdown::pressMain() {
+    startModVariantSwitch(container_, this, mod_, selection_.mainAction);
+}
+
+void ModVersionSelectionDropdown::pressSide() {
+    if (selection_.upgradeTarget) {
+        startModVariantSwitch(container_, this, mod_, selection_.upgradeTarget);
+        return;
+    }
+    ContextMenu menu = versionMenu();
+    menu.position = QPointF(side_->mapTo(window(), QPoint(side_->width() - 120, side_->height())));
+    openContextMenu(this, std::move(menu), {}, &container_);
+}
+
+ContextMenu ModVersionSelectionDropdown::versionMenu() {
+    const QPointer<ModVersionSelectionDropdown> self(this);
+    auto switchTo = [self](std::optional<ModVariant> variant) {
+        if (self) startModVariantSwitch(self->container_, self, self->mod_, std::move(variant));
+    };
+    ContextMenuEntries entries;
+    if (selection_.listOffersDisable) {
+        entries.append(std::make_shared<MenuItem>(appText("modVersion.disable"_msg), [switchTo] { switchTo(std::nullopt); }));
+    }
+    for (const VersionListEntry& entry : selection_.listEntries) {
+        auto item = std::make_shared<MenuItem>(entry.label, [switchTo, variant = entry.variant] { switchTo(variant); });
+        item->value = entry.variant.zuliId();
+        if (entry.tint != VersionEntryTint::none) {
+            const QColor tint = entry.tint == VersionEntryTint::error ? errorOrange : warningYellow;
+            item->leading = [tint] {
+                auto* dot = new QWidget;
+                dot->setFixedSize(8, 8);
+                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colorCss(tint)));
+                return dot;
+            };
+        }
+        item->padding = QMargins(8, 14, 8, 14);
+        entries.append(item);
+    }
+    ContextMenu menu;
+    menu.entries = entries;
+    menu.maxWidth = 120;
+    menu.look = ContextMenuLook::popupMenu;
+    return menu;
+}

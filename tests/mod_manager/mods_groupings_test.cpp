@@ -7,7 +7,7 @@
 
 namespace {
 
-struct GroupingModSpec {
+struct GroupingModRow {
     QString id;
     bool enabled = false;
     std::optional<QString> author = {};
@@ -16,13 +16,13 @@ struct GroupingModSpec {
     bool totalConversion = false;
 };
 
-Mod groupingMod(const GroupingModSpec& spec) {
-    ModVariant variant = makeVariant(spec.id, QStringLiteral("1.0"));
-    variant.modInfo.author = spec.author;
-    variant.modInfo.gameVersion = spec.gameVersion;
-    variant.modInfo.isUtility = spec.utility;
-    variant.modInfo.isTotalConversion = spec.totalConversion;
-    return Mod(spec.id, spec.enabled, {variant});
+Mod groupingMod(const GroupingModRow& row) {
+    ModVariant variant = makeVariant(row.id, QStringLiteral("1.0"));
+    variant.modInfo.author = row.author;
+    variant.modInfo.gameVersion = row.gameVersion;
+    variant.modInfo.isUtility = row.utility;
+    variant.modInfo.isTotalConversion = row.totalConversion;
+    return Mod(row.id, row.enabled, {variant});
 }
 
 Category groupingCategory(const QString& id, const QString& name, qint64 order, std::optional<QColor> color = {}) {

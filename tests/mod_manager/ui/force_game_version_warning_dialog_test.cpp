@@ -1,7 +1,7 @@
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 
 #include "halyx/app_state.h"
-#include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/ui/mod_menus_test_support.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "widgets/controls/snack_bar.h"
 
@@ -14,21 +14,8 @@ namespace {
 
 const QString forceUiGame = QStringLiteral("0.98a-RC8");
 
-class ForceDialogTest : public ModManagerFixture {
+class ForceDialogTest : public ModManagerWindowFixture {
 protected:
-    void SetUp() override {
-        ModManagerFixture::SetUp();
-        window = std::make_unique<QWidget>();
-        window->resize(800, 600);
-        window->show();
-    }
-    void TearDown() override {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<ForceGameVersionWarningDialog*>(widget)) delete widget;
-        }
-        window.reset();
-        ModManagerFixture::TearDown();
-    }
     // Mods "oldA" (enabled) and "oldB" (disabled) for 0.95a, "fitsC" for the game's version.
     void startWithMods(std::optional<QString> gameVersion = forceUiGame, bool warn = true) {
         addVariant(QStringLiteral("OldA"), QStringLiteral("mod_info.json"),
@@ -70,8 +57,6 @@ protected:
         document.setHtml(dialog->bodyLabel()->text());
         return document.toPlainText();
     }
-
-    std::unique_ptr<QWidget> window;
 };
 
 TEST_F(ForceDialogTest, SwitchingToAVariantForAnotherVersionAsksFirstAndSwitchesOnlyAfterForce) {

@@ -5,7 +5,7 @@
 #include "mod_manager/ui/mod_version_selection_dropdown.h"
 
 #include "halyx/app_state.h"
-#include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/ui/mod_menus_test_support.h"
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "widgets/controls/disable.h"
 #include "widgets/controls/snack_bar.h"
@@ -17,20 +17,8 @@
 
 namespace {
 
-class RowControlsTest : public ModManagerFixture {
+class RowControlsTest : public ModManagerWindowFixture {
 protected:
-    void SetUp() override {
-        ModManagerFixture::SetUp();
-        window->resize(900, 600);
-        window->show();
-    }
-    void TearDown() override {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<ForceGameVersionWarningDialog*>(widget)) delete widget;
-        }
-        window.reset();
-        ModManagerFixture::TearDown();
-    }
     QString rowSnackText() {
         SnackBarHost* host = SnackBarHost::of(window.get());
         auto* label = host && host->notice() ? host->notice()->findChild<QLabel*>() : nullptr;
@@ -48,8 +36,6 @@ protected:
         }
         return Mod();
     }
-
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
 };
 
 }  // namespace

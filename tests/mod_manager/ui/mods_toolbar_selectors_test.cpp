@@ -1,20 +1,14 @@
 #include "mod_manager/ui/mods_toolbar_selectors.h"
 
-#include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/ui/mod_menus_test_support.h"
 #include "mod_manager/mods_toolbar_test_support.h"
 
 namespace {
 
 
-class ModsToolbarSelectorsTest : public ModManagerFixture {
+class ModsToolbarSelectorsTest : public ModManagerWindowFixture {
 protected:
-    void TearDown() override {
-        window.reset();
-        ModManagerFixture::TearDown();
-    }
     const OxleGridState& gridState() { return container->read(appSettings).modsGridState; }
-
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
 };
 
 QStringList choiceLabels(const ToolbarSelector& selector) {

@@ -1,8 +1,9 @@
 // The mods page offscreen over a generated game folder of 1,000 mods (1,400 variant folders):
 // from "the mod list is known" to the grid's first frame, then the longest gap of the event
-// loop (a zero-interval timer measures it) while the grid scrolls through the whole list and
-// while a search is typed letter by letter. The first rows must show within 300 ms and no gap
-// may exceed 50 ms. Reported as counters: first_rows_ms, scroll_stall_ms, typing_stall_ms.
+// loop (a zero-interval timer measures it) while the grid scrolls through the whole list a page
+// at a time and while a search is typed letter by letter, each step an event of the loop. The
+// first rows must show within 300 ms and no gap may exceed 50 ms. Reported as counters:
+// first_rows_ms, scroll_stall_ms, typing_stall_ms.
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx_app.h"
 #include "halyx/state/mod_state.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -67,6 +69,13 @@ bool runPageBenchUntil(Condition condition, std::chrono::milliseconds limit = st
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Runs `step` as an event of the event loop, as user input comes, then lets the loop turn until
+// what the step left for later turns has run.
+void runPageBenchStep(const std::function<void()>& step) {
+    QTimer::singleShot(0, step);
+    for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
 }
 
 // The longest gap between two turns of the event loop while `work` runs in it.
@@ -142,8 +151,7 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
             for (QScrollBar* bar : page->findChildren<QScrollBar*>()) {
                 if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
                 while (bar->value() < bar->maximum()) {
-                    bar->setValue(bar->value() + bar->pageStep());
-                    QCoreApplication::processEvents();
+                    runPageBenchStep([bar] { bar->setValue(bar->value() + bar->pageStep()); });
                 }
             }
             QCoreApplication::processEvents();
@@ -155,13 +163,15 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
         {
             StallProbe probe;
             for (const QChar letter : QStringLiteral("mod 12")) {
-                search.append(letter);
-                page->rebuildNow();
-                QCoreApplication::processEvents();
+                runPageBenchStep([&search, &page, letter] {
+                    search.append(letter);
+                    page->rebuildNow();
+                });
             }
-            search.clear();
-            page->rebuildNow();
-            QCoreApplication::processEvents();
+            runPageBenchStep([&search, &page] {
+                search.clear();
+                page->rebuildNow();
+            });
             typingStall = probe.longestMs();
         }
         state.counters["typing_stall_ms"] = typingStall;

@@ -80,7 +80,10 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     rebuildNow();
 
     // Every input that changes what the page shows; each only asks for one rebuild.
-    const auto changed = [this](const auto&) { scheduleRebuild(); };
+    const auto changed = [this](const auto&) {
+        ++rowsRevision_;
+        scheduleRebuild();
+    };
     container_.listen(ModState::mods, this, changed);
     container_.listen(ModState::modsMetadata, this, changed);
     container_.listen(ModState::modCompatibility, this, changed);
@@ -182,6 +185,7 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     };
     props.onLoaded = [this](const OxleGridController<Mod>& controller) {
         controller_ = controller;
+        ++rowsRevision_;
         scheduleRebuild();
     };
     props.scrollbarConfig.leftVertical = ScrollbarVisibility::never;
@@ -192,6 +196,8 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
         PinnedGroupInfo{appText("modsPage.updatesAvailable"_msg),
                         CategoryIcon::svg(QStringLiteral("assets/images/icon-update-badge.svg"))};
     props.state = &container_;
+    // Only the search changes the page without changing its rows' look.
+    props.rowsRevision = rowsRevision_;
     return props;
 }
 
@@ -244,6 +250,7 @@ ModRowMenuTarget ModsGridPage::rowMenuTarget(const Mod& mod) const {
 
 void ModsGridPage::selectMod(const std::optional<Mod>& mod) {
     selectedMod_ = mod;
+    ++rowsRevision_;
     if (grid_ != nullptr) grid_->setProps(gridProps());
     updateSidePanel();
 }

@@ -87,6 +87,9 @@ private:
     QList<Mod> filteredMods_;
     ModsGridDerivedLists derived_;
     bool rebuildScheduled_ = false;
+    // Counts the changes of what rows show (everything but the search), for the grid to keep
+    // rows while only the search changes.
+    std::uint64_t rowsRevision_ = 0;
     // The groupings live as long as the page: the grid keeps the grouping the user chose.
     QList<std::shared_ptr<OxleGridGroup<Mod>>> groupings_;
 };

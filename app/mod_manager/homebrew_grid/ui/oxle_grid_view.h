@@ -23,6 +23,7 @@
 #include <QList>
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +53,11 @@ struct OxleGridProps {
     std::optional<T> selectedItem;
     // Called once, after the first frame, with the grid's controller.
     std::function<void(const OxleGridController<T>&)> onLoaded;
+    // What the rows show besides their item, checks and hover (the columns' cells, the row
+    // builder): while it stays the same, and the grid state too, new inputs keep the rows of equal
+    // items instead of building them again (a search letter then builds only rows new to the
+    // view). None: new inputs build every row in view again.
+    std::optional<std::uint64_t> rowsRevision;
     // The height of every item row; none: each row takes its own height.
     std::optional<double> rowHeight;
     ScrollbarConfig scrollbarConfig;
@@ -99,7 +105,8 @@ public:
 
 private:
     void rebuild() {
-        ++generation_;
+        ++rebuilds_;
+        noteRowChanges();
         OxleGridInputs<T> inputs;
         inputs.items.reserve(props_.items.size());
         for (const std::optional<T>& item : props_.items) {
@@ -155,13 +162,16 @@ private:
             const GroupHeaderStyle style = entry.isGroupHeader() ? model_->headerStyleFor(entry) : GroupHeaderStyle::small;
             if (entry.isGroupHeader()) {
                 line.identity = QStringLiteral("header\x1f") + collapseKeyText(entry.collapseKey);
-                line.stamp = qHashMulti(generation_, 1, entry.isCollapsed, entry.headerIndex);
+                // A header lists its group's items, which new inputs may change.
+                line.stamp = qHashMulti(rebuilds_, 1, entry.isCollapsed, entry.headerIndex);
                 line.estimatedHeight = OxleGridModel<T>::headerHeightFor(style);
             } else {
                 const OxleGridRenderedGroup<T>& group = model_->renderedGroups().at(entry.groupIndex);
                 line.identity = entry.rowKey + QLatin1Char('\x1f') + group.groupSortValue.toString() +
                                 QLatin1Char('\x1f') + group.subgroups.at(entry.subgroupIndex).groupSortValue.toString();
-                line.stamp = qHashMulti(generation_, 2, model_->isChecked(entry.itemKey));
+                // A row that drags hands on its group's items, which new inputs may change.
+                line.stamp = qHashMulti(entry.isDragSource ? rebuilds_ : generation_, 2, model_->isChecked(entry.itemKey),
+                                        itemRevisions_.value(entry.itemKey));
                 line.estimatedHeight = OxleGridRowParts::cellHeight;
             }
             if (props_.rowHeight) {
@@ -171,6 +181,38 @@ private:
             described.append(std::move(line));
         }
         scrollView()->setEntries(std::move(described), [this](int index) { return buildEntry(index); });
+    }
+
+    // Before new inputs reach the model: whether the rows in view may stay (the page's rows
+    // revision and the grid state unchanged), and which items changed under their key since
+    // their row may have been built.
+    void noteRowChanges() {
+        const bool keep = std::equality_comparable<T> && props_.rowsRevision && rowsRevision_ == props_.rowsRevision &&
+                          rowsGridState_ == props_.gridState;
+        rowsRevision_ = props_.rowsRevision;
+        rowsGridState_ = props_.gridState;
+        if (!keep) {
+            ++generation_;
+            itemRevisions_.clear();
+            seenItems_.clear();
+        }
+        if constexpr (std::equality_comparable<T>) {
+            if (!props_.rowsRevision) return;
+            const auto note = [this, keep](const T& item) {
+                const QString key = gridKey(item);
+                const auto seen = seenItems_.find(key);
+                if (seen == seenItems_.end()) {
+                    seenItems_.insert(key, item);
+                } else if (!(*seen == item)) {
+                    if (keep) itemRevisions_.insert(key, rebuilds_);
+                    *seen = item;
+                }
+            };
+            for (const std::optional<T>& item : props_.items) {
+                if (item) note(*item);
+            }
+            for (const T& item : props_.pinnedItems) note(item);
+        }
     }
 
     static QString collapseKeyText(const OxleGridCollapseKey& key) {
@@ -198,7 +240,8 @@ private:
             onRowTap(item, itemKey, pinned, keys);
         };
         auto* row = new OxleGridRowView<T>(item, model_->isChecked(entry.itemKey), std::move(onTap), props_.columns,
-                                           props_.rowBuilder, props_.gridState, scrollView()->horizontal(), entry.rowKey);
+                                           props_.rowBuilder, props_.gridState, scrollView()->horizontal(), entry.rowKey,
+                                           scrollView()->entryParent());
         if (entry.isDragSource && model_->primaryGrouping()) {
             // A row belongs to its top-level group for dragging and dropping, also inside a
             // subgroup.
@@ -288,5 +331,13 @@ private:
     QList<T> allItems_;
     QHash<int, QList<T>> groupItems_;
     double frozenBlockWidth_ = 0;
+    // Changes when every row is to be built again.
     std::uint64_t generation_ = 0;
+    std::uint64_t rebuilds_ = 0;
+    std::optional<std::uint64_t> rowsRevision_;
+    OxleGridState rowsGridState_;
+    // While rows are kept: each key's item as last given, and the rebuild in which it last
+    // changed.
+    QHash<QString, T> seenItems_;
+    QHash<QString, std::uint64_t> itemRevisions_;
 };

@@ -43,6 +43,47 @@ private:
     std::function<void()> resized_;
 };
 
+// Whether two inputs show the same header: the grid hands new inputs on every rebuild (a
+// search letter, a mod list reload), mostly with the same columns and state, and rebuilding
+// every title each time shows while typing. The callbacks are taken over without a rebuild;
+// they are read when used.
+bool sameHeaderLook(const OxleGridHeaderInputs& a, const OxleGridHeaderInputs& b) {
+    if (!(a.gridState == b.gridState) || a.defaultSortField != b.defaultSortField ||
+        bool(a.updateGridState) != bool(b.updateGridState) ||
+        a.columns.size() != b.columns.size() || a.groups.size() != b.groups.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.columns.size(); ++i) {
+        const OxleGridColumnHeader& x = a.columns[i];
+        const OxleGridColumnHeader& y = b.columns[i];
+        if (x.key != y.key || x.name != y.name || x.isSortable != y.isSortable || !(x.defaultState == y.defaultState) ||
+            bool(x.headerCellBuilder) != bool(y.headerCellBuilder)) {
+            return false;
+        }
+    }
+    for (qsizetype i = 0; i < a.groups.size(); ++i) {
+        const OxleGridGroupChoice& x = a.groups[i];
+        const OxleGridGroupChoice& y = b.groups[i];
+        if (x.key != y.key || x.displayName != y.displayName || x.isGroupingEnabled != y.isGroupingEnabled) return false;
+    }
+    return true;
+}
+
+// The inputs a header's cells are built with: their state updates go to the header's latest
+// inputs, which may have been handed over without a rebuild.
+template <class Header>
+OxleGridHeaderInputs cellInputsOf(const Header* header) {
+    OxleGridHeaderInputs inputs = header->inputs();
+    if (inputs.updateGridState) {
+        inputs.updateGridState = [header](GridStateUpdate update) {
+            // A copy: the update may hand the header new inputs while it runs.
+            const UpdateGridState latest = header->inputs().updateGridState;
+            if (latest) latest(std::move(update));
+        };
+    }
+    return inputs;
+}
+
 // Old cells go on the next turn of the event loop: a rebuild may come from inside one of their
 // own event handlers (a drop, a divider release).
 void retire(QWidget* widget) {
@@ -73,8 +114,9 @@ OxleGridHeaderRowView::OxleGridHeaderRowView(OxleGridHeaderInputs inputs, Provid
 OxleGridHeaderRowView::~OxleGridHeaderRowView() = default;
 
 void OxleGridHeaderRowView::setInputs(OxleGridHeaderInputs inputs) {
+    const bool same = sameHeaderLook(inputs_, inputs);
     inputs_ = std::move(inputs);
-    requestRebuild();
+    if (!same) requestRebuild();
 }
 
 void OxleGridHeaderRowView::requestRebuild() {
@@ -113,6 +155,7 @@ void OxleGridHeaderRowView::rebuild() {
         dividers_.clear();
     }
 
+    const OxleGridHeaderInputs cellInputs = cellInputsOf(this);
     for (int i = 0; i < visible.size(); ++i) {
         const QString& key = visible[i].key;
         const auto column = std::find_if(inputs_.columns.begin(), inputs_.columns.end(),
@@ -123,7 +166,7 @@ void OxleGridHeaderRowView::rebuild() {
         options.isLast = i == visible.size() - 1;
         options.isHovering = hovering;
         auto* cell = new OxleGridHeaderCell(
-            column == inputs_.columns.end() ? nullptr : buildOxleGridHeaderCellContent(*column, inputs_, hovering),
+            column == inputs_.columns.end() ? nullptr : buildOxleGridHeaderCellContent(*column, cellInputs, hovering),
             options, this, strip_);
         new ContextMenuRegion(
             cell, [this, key] { return buildOxleGridColumnContextMenu(key, inputs_, this); }, container_);
@@ -254,8 +297,9 @@ OxleGridFrozenHeaderRowView::OxleGridFrozenHeaderRowView(OxleGridHeaderInputs in
 }
 
 void OxleGridFrozenHeaderRowView::setInputs(OxleGridHeaderInputs inputs) {
+    const bool same = sameHeaderLook(inputs_, inputs);
     inputs_ = std::move(inputs);
-    rebuild();
+    if (!same) rebuild();
 }
 
 void OxleGridFrozenHeaderRowView::rebuild() {
@@ -263,6 +307,7 @@ void OxleGridFrozenHeaderRowView::rebuild() {
     cells_.clear();
     widths_.clear();
     const bool hovering = hover_->isHovering();
+    const OxleGridHeaderInputs cellInputs = cellInputsOf(this);
     for (const OxleGridColumnEntry& entry : headerFrozenColumns(inputs_.gridState, inputs_.columns)) {
         const QString key = entry.key;
         const auto column = std::find_if(inputs_.columns.begin(), inputs_.columns.end(),
@@ -276,7 +321,7 @@ void OxleGridFrozenHeaderRowView::rebuild() {
             options.columnKey = key;
             options.isDraggable = false;
             options.isHovering = hovering;
-            cell = new OxleGridHeaderCell(buildOxleGridHeaderCellContent(*column, inputs_, hovering), options, nullptr,
+            cell = new OxleGridHeaderCell(buildOxleGridHeaderCellContent(*column, cellInputs, hovering), options, nullptr,
                                           strip_);
             new ContextMenuRegion(
                 cell, [this, key] { return buildOxleGridColumnContextMenu(key, inputs_, this); }, container_);

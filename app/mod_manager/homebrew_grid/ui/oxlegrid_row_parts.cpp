@@ -5,14 +5,12 @@
 #include "utils/logging.h"
 #include "widgets/tooltip/hoverable_widget.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMouseEvent>
-#include <QSet>
 #include <QTimer>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 QWidget* buildFailedGridEntry(const LoggedError& error) {
@@ -25,38 +23,151 @@ QWidget* buildFailedGridEntry(const LoggedError& error) {
 }
 
 namespace {
+constexpr const char* fillsCellProperty = "oxleGridFillsCell";
+}  // namespace
 
-// One cell box: exactly as wide as its column and 40 high, its content left and vertically
-// centred, cut off at its edges.
-QWidget* rowItemContainer(QWidget* content, const QString& columnKey, int width) {
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("oxleGridCell"));
-    container->setProperty("columnKey", columnKey);
-    container->setFixedSize(width, OxleGridRowParts::cellHeight);
-    auto* layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (content != nullptr) layout->addWidget(content, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    return container;
+QLabel* oxleGridTextCell(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setProperty(fillsCellProperty, true);
+    return label;
 }
 
+// The row's parts are placed by hand, not by layouts: a layout asks every cell for its size
+// hints (text shaping) whenever the row is measured or shown, which shows when a page of rows is
+// built while scrolling.
+
+namespace {
+
+// One cell box: exactly as wide as its column and 40 high, its content left and vertically
+// centred (as an aligned layout item is placed), cut off at its edges.
+class OxleGridCellBox final : public QWidget {
+public:
+    // Made inside their parent: a widget made without one is set up as a window first.
+    OxleGridCellBox(QWidget* content, const QString& columnKey, int width, QWidget* parent)
+        : QWidget(parent), content_(content) {
+        setObjectName(QStringLiteral("oxleGridCell"));
+        setProperty("columnKey", columnKey);
+        setFixedSize(width, OxleGridRowParts::cellHeight);
+        if (content_ != nullptr) content_->setParent(this);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        // The content's size hint changed (a new text, an icon that arrived).
+        if (event->type() == QEvent::LayoutRequest) placeContent();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeContent();
+    }
+
+private:
+    void placeContent() {
+        if (content_ == nullptr) return;
+        const QSize area = size();
+        if (content_->property(fillsCellProperty).toBool()) {
+            content_->setGeometry(QRect(QPoint(0, 0), area));
+            return;
+        }
+        const QSize hint = content_->sizeHint()
+                               .expandedTo(content_->minimumSize())
+                               .boundedTo(content_->maximumSize())
+                               .expandedTo(QSize(0, 0));
+        const int width = std::min(area.width(), hint.width());
+        const int wanted = content_->hasHeightForWidth() ? content_->heightForWidth(width) : hint.height();
+        const int height = std::clamp(wanted, 0, area.height());
+        content_->setGeometry(0, (area.height() - height) / 2, width, height);
+    }
+
+    QPointer<QWidget> content_;
+};
+
+// A line of cell boxes: a gap of 8, then the cells 8 apart (8 from the gap), then, for the full
+// line, another gap; the cells sit at the top of the line's contents.
+class OxleGridCellLine final : public QWidget {
+public:
+    OxleGridCellLine(bool trailingGap, QWidget* parent) : QWidget(parent), trailingGap_(trailingGap) {
+        setObjectName(trailingGap ? QStringLiteral("oxleGridFullLine") : QStringLiteral("oxleGridFrozenLine"));
+    }
+
+    void addCell(QWidget* cell) { cells_.append(cell); }
+
+    void placeCells() {
+        const QRect area = contentsRect();
+        int x = area.left() + 2 * OxleGridRowParts::cellGap;
+        for (QWidget* cell : std::as_const(cells_)) {
+            cell->move(x, area.top());
+            x += cell->width() + OxleGridRowParts::cellGap;
+        }
+    }
+
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        int width = margins.left() + margins.right() + 2 * OxleGridRowParts::cellGap +
+                    (trailingGap_ ? 2 * OxleGridRowParts::cellGap : 0);
+        for (const QWidget* cell : cells_) width += cell->width() + OxleGridRowParts::cellGap;
+        return {width, OxleGridRowParts::cellHeight + margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeCells();
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::ContentsRectChange) {
+            placeCells();
+            updateGeometry();
+        }
+    }
+
+private:
+    bool trailingGap_;
+    QList<QWidget*> cells_;
+};
+
 }  // namespace
+
+// Holds the row builder's line as large as itself, and is measured as the line is.
+class OxleGridRowStack final : public QWidget {
+public:
+    explicit OxleGridRowStack(QWidget* parent) : QWidget(parent) {}
+    QWidget* line() const { return line_; }
+    void setLine(QWidget* line) {
+        line_ = line;
+        if (line->parentWidget() != this) line->setParent(this);
+        line->setGeometry(rect());
+        line->show();
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return line_ != nullptr ? line_->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return line_ != nullptr ? line_->minimumSizeHint() : QSize(); }
+    bool hasHeightForWidth() const override { return line_ != nullptr && line_->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return line_ != nullptr ? line_->heightForWidth(width) : -1; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (line_ != nullptr) line_->setGeometry(rect());
+    }
+
+private:
+    QPointer<QWidget> line_;
+};
 
 OxleGridRowParts::OxleGridRowParts(QString key, Parts parts, TapCallback onTap, OxleGridScrollController* horizontal,
                                    QWidget* parent)
     : QWidget(parent), key_(std::move(key)), parts_(std::move(parts)), onTap_(std::move(onTap)), horizontal_(horizontal) {
     setObjectName(QStringLiteral("oxleGridRow"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    box_ = new HoverableWidget(
-        [this](HoverableWidget*) {
-            stack_ = new QWidget;
-            auto* stackLayout = new QVBoxLayout(stack_);
-            stackLayout->setContentsMargins(0, 0, 0, 0);
-            return stack_;
-        },
-        std::nullopt, [this] { if (onTap_) onTap_(tapModifiers_); });
+    box_ = new HoverableWidget([this](HoverableWidget* box) { return stack_ = new OxleGridRowStack(box); }, std::nullopt,
+                               [this] { if (onTap_) onTap_(tapModifiers_); }, this);
     box_->installEventFilter(this);
-    layout->addWidget(box_);
     // Every cell and the row builder see the hover state; they are built again when it changes,
     // after the event that changed it has been handled.
     connect(box_, &HoverableWidget::hoveringChanged, this, [this] {
@@ -70,7 +181,22 @@ OxleGridRowParts::OxleGridRowParts(QString key, Parts parts, TapCallback onTap, 
     build();
 }
 
+OxleGridRowParts::~OxleGridRowParts() = default;
+
 bool OxleGridRowParts::isHovering() const { return box_->isHovering(); }
+
+QSize OxleGridRowParts::sizeHint() const { return stack_->sizeHint(); }
+
+QSize OxleGridRowParts::minimumSizeHint() const { return stack_->minimumSizeHint(); }
+
+bool OxleGridRowParts::hasHeightForWidth() const { return stack_->hasHeightForWidth(); }
+
+int OxleGridRowParts::heightForWidth(int width) const { return stack_->heightForWidth(width); }
+
+void OxleGridRowParts::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    box_->setGeometry(rect());
+}
 
 bool OxleGridRowParts::eventFilter(QObject* watched, QEvent* event) {
     // The keys held come with the click itself: the tap callback runs from this release.
@@ -82,18 +208,13 @@ bool OxleGridRowParts::eventFilter(QObject* watched, QEvent* event) {
 
 QWidget* OxleGridRowParts::buildLine(int count, bool trailingGap, bool hovering) {
     // Owned here until handed on: a cell builder may throw.
-    auto line = std::make_unique<QWidget>();
-    line->setObjectName(trailingGap ? QStringLiteral("oxleGridFullLine") : QStringLiteral("oxleGridFrozenLine"));
-    auto* layout = new QHBoxLayout(line.get());
-    // A gap of 8, then the cells 8 apart (8 from the gap), then, for the full line, another gap.
-    layout->setContentsMargins(2 * cellGap, 0, trailingGap ? 2 * cellGap : 0, 0);
-    layout->setSpacing(cellGap);
+    auto line = std::make_unique<OxleGridCellLine>(trailingGap, stack_);
     for (int i = 0; i < count; ++i) {
         const Cell& cell = parts_.cells.at(i);
         QWidget* content = parts_.buildCell ? parts_.buildCell(i, hovering) : nullptr;
-        layout->addWidget(rowItemContainer(content, cell.columnKey, cell.width), 0, Qt::AlignTop);
+        line->addCell(new OxleGridCellBox(content, cell.columnKey, cell.width, line.get()));
     }
-    layout->addStretch(1);
+    line->placeCells();
     if (!parts_.wrapLine) return line.release();
     QWidget* plain = line.get();
     QWidget* wrapped = parts_.wrapLine(plain, hovering);
@@ -120,26 +241,28 @@ void OxleGridRowParts::build() {
         old->deleteLater();
     }
     fullLine_ = full;
-    stack_->layout()->addWidget(full);
+    stack_->setLine(full);
     overlay_ = frozen != nullptr
                    ? new OxleGridFrozenOverlay(horizontal_, parts_.frozenBlockWidth, frozen, std::nullopt, stack_)
                    : nullptr;
+    updateGeometry();
 }
 
 void OxleGridRowParts::setColumnWidths(const QHash<QString, int>& widths, double frozenBlockWidth) {
     for (Cell& cell : parts_.cells) cell.width = widths.value(cell.columnKey, cell.width);
     parts_.frozenBlockWidth = frozenBlockWidth;
+    // Placed now, not on the next turn of the event loop: the header moves at once.
     const auto resize = [&widths](QWidget* line) {
         if (line == nullptr) return;
-        QSet<QLayout*> moved;
+        QList<OxleGridCellLine*> moved;
         for (QWidget* cell : line->findChildren<QWidget*>(QStringLiteral("oxleGridCell"))) {
             const auto width = widths.constFind(cell->property("columnKey").toString());
             if (width == widths.constEnd()) continue;
             cell->setFixedWidth(*width);
-            if (QLayout* layout = cell->parentWidget()->layout()) moved.insert(layout);
+            auto* cells = dynamic_cast<OxleGridCellLine*>(cell->parentWidget());
+            if (cells != nullptr && !moved.contains(cells)) moved.append(cells);
         }
-        // Placed now, not on the next turn of the event loop: the header moves at once.
-        for (QLayout* layout : std::as_const(moved)) layout->activate();
+        for (OxleGridCellLine* cells : std::as_const(moved)) cells->placeCells();
     };
     resize(fullLine_);
     if (overlay_ != nullptr) {

@@ -18,10 +18,17 @@
 #include <functional>
 
 class LoggedError;
+class QLabel;
+class OxleGridRowStack;
 
 // What the grid shows in place of an entry that could not be built: the error is logged at
 // verbose level and the entry shows "Incoherent screaming".
 QWidget* buildFailedGridEntry(const LoggedError& error);
+
+// A plain text cell: a label that takes its whole cell box, its text left and vertically centred
+// and cut at the cell's edge. It is never asked for its size, so a long text costs nothing until
+// it is drawn.
+QLabel* oxleGridTextCell(const QString& text);
 
 class OxleGridRowParts : public QWidget {
     Q_OBJECT
@@ -49,6 +56,7 @@ public:
 
     OxleGridRowParts(QString key, Parts parts, TapCallback onTap, OxleGridScrollController* horizontal,
                      QWidget* parent = nullptr);
+    ~OxleGridRowParts() override;
     Q_DISABLE_COPY_MOVE(OxleGridRowParts)
 
     const QString& key() const { return key_; }
@@ -63,8 +71,16 @@ public:
     // built again.
     void setColumnWidths(const QHash<QString, int>& widths, double frozenBlockWidth);
 
+    // Measured as the row builder's line is: a line of cells is 40 high plus its margins,
+    // known without asking any cell.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
@@ -75,7 +91,7 @@ private:
     TapCallback onTap_;
     QPointer<OxleGridScrollController> horizontal_;
     HoverableWidget* box_ = nullptr;
-    QWidget* stack_ = nullptr;
+    OxleGridRowStack* stack_ = nullptr;
     QPointer<QWidget> fullLine_;
     QPointer<OxleGridFrozenOverlay> overlay_;
     Qt::KeyboardModifiers tapModifiers_;

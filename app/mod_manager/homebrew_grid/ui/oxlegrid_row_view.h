@@ -69,9 +69,7 @@ private:
                 content = column->itemCellBuilder(item, CellBuilderModifiers{hovering, isRowChecked, states.at(index)});
             }
             if (content == nullptr) {
-                auto* text = new QLabel(oxleGridItemText(item));
-                text->setTextFormat(Qt::PlainText);
-                content = text;
+                content = oxleGridTextCell(oxleGridItemText(item));
             }
             return content;
         };

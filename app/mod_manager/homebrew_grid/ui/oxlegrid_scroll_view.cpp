@@ -2,9 +2,11 @@
 
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 
+#include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -15,6 +17,9 @@ namespace {
 constexpr int cacheExtent = 120;
 // Built entries kept after they scroll out of view, for scrolling back.
 constexpr int spareLimit = 48;
+// Once the view has been drawn, one turn of the event loop builds entries for at most this long
+// (and at least one): the rest, and the entries around the view, follow on the next turns.
+constexpr qint64 buildBudgetNs = 20'000'000;
 // One notch of the wheel: three steps of 20 pixels, as the platform's lists scroll.
 constexpr int wheelNotchPixels = 60;
 
@@ -47,6 +52,7 @@ OxleGridScrollView::OxleGridScrollView(QWidget* parent)
     canvas_->setObjectName(QStringLiteral("oxleGridEntries"));
     vertical_->attach();
     horizontal_->attach();
+    viewport_->installEventFilter(this);
     connect(vertical_, &OxleGridScrollController::offsetChanged, this, [this] { placeEntries(); });
     connect(horizontal_, &OxleGridScrollController::offsetChanged, this,
             [this](int offset) { line_->move(-offset, 0); });
@@ -261,9 +267,23 @@ void OxleGridScrollView::placeFrame() {
     }
 }
 
+bool OxleGridScrollView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport_ && event->type() == QEvent::Paint) drawn_ = true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void OxleGridScrollView::placeEntries() {
     if (placing_) return;
     placing_ = true;
+    // Until the first frame every entry in the band is built at once: the first frame shows
+    // them all. Afterwards the entries in view come first, within the budget.
+    const bool budgeted = drawn_;
+    const bool continuing = continuing_;
+    continuing_ = false;
+    QElapsedTimer spent;
+    spent.start();
+    int builtNow = 0;
+    bool deferred = false;
     const int visibleHeight = std::max(0, viewport_->height() - headerHeight);
     QHash<QString, Built> inView;
     // Measuring can change heights, which moves the band: a few rounds settle it.
@@ -293,10 +313,21 @@ void OxleGridScrollView::placeEntries() {
                 }
             }
             if (built.widget == nullptr || built.stamp != entry.stamp) {
+                const bool inSight = tops_.at(i) + heights_.at(i) > offset && tops_.at(i) < offset + visibleHeight;
+                if (budgeted && ((!inSight && !continuing) || (builtNow > 0 && spent.nsecsElapsed() > buildBudgetNs))) {
+                    // Built on a later turn; a stale widget stays meanwhile.
+                    deferred = true;
+                    if (built.widget != nullptr) {
+                        built.index = i;
+                        inView.insert(entry.identity, built);
+                    }
+                    continue;
+                }
+                ++builtNow;
                 retire(built);
                 built = Built{builder_ ? builder_(i) : nullptr, entry.stamp, i};
-                if (built.widget == nullptr) built.widget = new QWidget;
-                built.widget->setParent(canvas_);
+                if (built.widget == nullptr) built.widget = new QWidget(canvas_);
+                if (built.widget->parentWidget() != canvas_) built.widget->setParent(canvas_);
             }
             built.index = i;
             inView.insert(entry.identity, built);
@@ -341,4 +372,12 @@ void OxleGridScrollView::placeEntries() {
         built.widget->show();
     }
     placing_ = false;
+    if (deferred && !continuationQueued_) {
+        continuationQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            continuationQueued_ = false;
+            continuing_ = true;
+            placeEntries();
+        });
+    }
 }

@@ -6,7 +6,9 @@
 // little around it) exist as widgets: the grid describes every entry cheaply (an identity, a
 // stamp of what it shows, its height when known) and builds one when it scrolls into view. An
 // entry whose identity and stamp are unchanged keeps its widget across scrolling and rebuilds;
-// an entry without a known height is measured once built.
+// an entry without a known height is measured once built. Once the view has been drawn, one turn
+// of the event loop builds entries only for a while, those in view first: the rest follow on the
+// next turns, so scrolling far never blocks the user-interface thread for long.
 
 #include "mod_manager/homebrew_grid/ui/scrollbar_config.h"
 
@@ -64,6 +66,9 @@ public:
     // Replaces the entries; widgets of entries whose identity and stamp are unchanged are kept.
     void setEntries(QVector<Entry> entries, EntryBuilder builder);
     int entryCount() const { return int(entries_.size()); }
+    // The parent the entries' widgets live in: a builder makes its widget there, since a
+    // widget made without a parent is set up as a window first.
+    QWidget* entryParent() const { return canvas_; }
     // The built widget of an entry, or null when it is not in view.
     QWidget* entryWidget(int index) const;
     // Where an entry lies on the line (before scrolling; the header area above it included).
@@ -84,6 +89,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Built {
@@ -123,4 +129,9 @@ private:
     // Built entries that left the view, kept a while for scrolling back.
     QVector<std::pair<QString, Built>> spare_;
     bool placing_ = false;
+    // Whether the view has been drawn: from then on building entries is spread over turns.
+    bool drawn_ = false;
+    bool continuationQueued_ = false;
+    // The placing that finishes what an earlier one left: it also builds around the view.
+    bool continuing_ = false;
 };

@@ -29,7 +29,8 @@ protected:
 class OxleGridGroupHeaderLine final : public QWidget {
 public:
     OxleGridGroupHeaderLine(QWidget* header, QWidget* frozenCopy, double frozenBlockWidth,
-                            OxleGridScrollController* horizontal) {
+                            OxleGridScrollController* horizontal, QWidget* parent)
+        : QWidget(parent) {
         setObjectName(QStringLiteral("oxleGridGroupHeaderLine"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +88,8 @@ QWidget* OxleGridViewBase::groupHeaderLine(QWidget* header, QWidget* frozenCopy,
         delete frozenCopy;
         frozenCopy = nullptr;
     }
-    return new OxleGridGroupHeaderLine(header, frozenCopy, frozenBlockWidth, scrollView_->horizontal());
+    return new OxleGridGroupHeaderLine(header, frozenCopy, frozenBlockWidth, scrollView_->horizontal(),
+                                       scrollView_->entryParent());
 }
 
 QWidget* OxleGridViewBase::rowWidget(const QString& rowKey) const {

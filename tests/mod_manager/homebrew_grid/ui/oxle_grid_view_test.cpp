@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ struct GridViewShip {
     QString hullSize;
     QStringList factions;
     double cost = 0;
+
+    bool operator==(const GridViewShip&) const = default;
 };
 QString gridKey(const GridViewShip& ship) { return ship.id; }
 
@@ -275,6 +278,49 @@ TEST_F(OxleGridViewTest, RowsAreCreatedOnlyInViewAndKeptAcrossNewInputsWithCheck
     EXPECT_EQ(grid.controller().checkedItemIdsReadonly(), QSet<QString>{key});
     EXPECT_EQ(grid.scrollView()->vertical()->offset(), 400);
     EXPECT_LT(grid.scrollView()->builtEntries().size(), 30);
+}
+
+TEST_F(OxleGridViewTest, WhileTheRowsRevisionStaysNewInputsKeepTheRowsOfUnchangedItems) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    props.rowsRevision = 1;
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    const auto rowOf = [&grid](const char* key) { return grid.rowWidget(QString::fromLatin1(key)); };
+    const QPointer<QWidget> first = rowOf("ship_001");
+    const QPointer<QWidget> second = rowOf("ship_002");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    // A filter that drops a row (a search letter): the others stay as they are.
+    props.items.removeAt(0);
+    grid.setProps(props);
+    EXPECT_EQ(rowOf("ship_001"), first);
+    EXPECT_EQ(rowOf("ship_002"), second);
+
+    // A changed item is shown anew under its key, also when its row is kept for later.
+    props.items[0]->name = QStringLiteral("Ship 001, refitted");
+    grid.setProps(props);
+    EXPECT_NE(rowOf("ship_001"), first);
+    EXPECT_EQ(rowOf("ship_002"), second);
+    EXPECT_EQ(gridViewCellTexts(qobject_cast<OxleGridRowParts*>(rowOf("ship_001"))->fullLine()).front(),
+              QStringLiteral("Ship 001, refitted"));
+
+    // A new revision, another grid state or no revision at all: every row is built again.
+    const auto rebuildsRows = [&](OxleGridProps<GridViewShip> changed) {
+        const QPointer<QWidget> before = rowOf("ship_002");
+        grid.setProps(changed);
+        return rowOf("ship_002") != before;
+    };
+    EXPECT_FALSE(rebuildsRows(props));
+    props.rowsRevision = 2;
+    EXPECT_TRUE(rebuildsRows(props));
+    props.gridState.isSortDescending = false;
+    props.gridState.sortedColumnKey = QStringLiteral("name");
+    EXPECT_TRUE(rebuildsRows(props));
+    props.rowsRevision.reset();
+    EXPECT_TRUE(rebuildsRows(props));
 }
 
 TEST_F(OxleGridViewTest, EntryHeightsFollowRowHeightHeaderStylesOrTheRowsOwnHeight) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,33 @@ TEST_F(OxleGridHeaderRowTest, WithoutADefaultSortFieldNoTitleShowsAnArrowAndUnso
     }
     ghClick(header->cellFor("favorites"));
     EXPECT_EQ(owner.updates, 0);
+}
+
+TEST_F(OxleGridHeaderRowTest, InputsThatLookTheSameKeepTheTitlesAndTheirClicksReachTheLatestOwner) {
+    // A grid hands its header new inputs on every rebuild, mostly the same columns and state.
+    GhOwner first;
+    GhOwner latest;
+    const QList<OxleGridColumnHeader> columns = ghModsColumns();
+    OxleGridHeaderRowView* header = makeHeader(ghInputs(first, columns, QStringLiteral("name")));
+    const QPointer<OxleGridHeaderCell> nameCell = header->cellFor(QStringLiteral("name"));
+    ASSERT_NE(nameCell, nullptr);
+
+    header->setInputs(ghInputs(latest, columns, QStringLiteral("name")));
+    EXPECT_EQ(header->cellFor(QStringLiteral("name")), nameCell) << "nothing to show anew";
+    auto* sortable = qobject_cast<SortableHeader*>(nameCell->content());
+    ASSERT_NE(sortable, nullptr);
+    sortable->tap();
+    EXPECT_EQ(first.updates, 0);
+    EXPECT_EQ(latest.updates, 1) << "the kept title sorts through the inputs handed over last";
+
+    // Another state, or another title, shows anew.
+    header->setInputs(ghInputs(latest, columns, QStringLiteral("name")));
+    EXPECT_NE(header->cellFor(QStringLiteral("name")), nameCell);
+    const QPointer<OxleGridHeaderCell> sorted = header->cellFor(QStringLiteral("name"));
+    QList<OxleGridColumnHeader> renamed = columns;
+    renamed[5].name = QStringLiteral("Mod name");
+    header->setInputs(ghInputs(latest, renamed, QStringLiteral("name")));
+    EXPECT_NE(header->cellFor(QStringLiteral("name")), sorted);
 }
 
 TEST_F(OxleGridHeaderRowTest, HoveringTheRowTellsTheCellBuildersAndShowsTheGrips) {

@@ -29,6 +29,19 @@ OxleGridScrollView::EntryBuilder countingBuilder(int& built, int measuredHeight 
     };
 }
 
+// Whether a widget has been painted.
+class ScrollViewPaintWatch final : public QObject {
+public:
+    explicit ScrollViewPaintWatch(QWidget* watched) { watched->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) seen = true;
+        return false;
+    }
+};
+
 int scrollViewVisibleTop(OxleGridScrollView& view, int index) {
     return view.entryWidget(index)->mapTo(view.viewport(), QPoint(0, 0)).y();
 }
@@ -73,6 +86,25 @@ TEST(OxleGridScrollViewTest, OnlyTheEntriesInViewAreBuiltAndTheyAreKeptWhileThey
     EXPECT_NE(view.entryWidget(120), row120);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(stale, nullptr) << "the widget of the old stamp is gone";
+}
+
+TEST(OxleGridScrollViewTest, OnceDrawnAScrollBuildsTheEntriesInViewAtOnceAndThoseAroundThemOnTheNextTurn) {
+    OxleGridScrollView view;
+    view.resize(600, 430);
+    view.setContentWidth(300);
+    int built = 0;
+    view.setEntries(scrollViewEntries(5000, 40), countingBuilder(built));
+    view.show();
+    EXPECT_NE(view.entryWidget(11), nullptr) << "before the first frame the rows below the view are ready too";
+    ScrollViewPaintWatch drawn(view.viewport());
+    for (int turn = 0; turn < 200 && !drawn.seen; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(drawn.seen);
+
+    view.vertical()->setOffset(120 * 40);
+    for (const int index : {120, 129}) EXPECT_NE(view.entryWidget(index), nullptr) << index;
+    for (const int index : {118, 131}) EXPECT_EQ(view.entryWidget(index), nullptr) << index;
+    QCoreApplication::processEvents();
+    for (const int index : {118, 131}) EXPECT_NE(view.entryWidget(index), nullptr) << index;
 }
 
 TEST(OxleGridScrollViewTest, EntriesWithoutAHeightAreMeasuredOnceBuilt) {

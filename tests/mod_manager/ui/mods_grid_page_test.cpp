@@ -102,3 +102,36 @@ TEST_F(ModsGridPageTest, AGridStateChangeIsStoredAndAnEmptyOneResets) {
     page.grid()->props().updateGridState([](const OxleGridState&) { return std::optional<OxleGridState>(); });
     EXPECT_EQ(container->read(appSettings).modsGridState, Settings().modsGridState);
 }
+
+TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChangesBuildThemAgain) {
+    start();
+    QString hidden;
+    ModsGridPageHooks hooks;
+    hooks.filterMods = [&hidden](const QList<Mod>& mods) {
+        QList<Mod> kept;
+        for (const Mod& mod : mods) {
+            if (mod.id() != hidden) kept.append(mod);
+        }
+        return kept;
+    };
+    ModsGridPage page(*container, hooks);
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    page.rebuildNow();
+    const QStringList ids = displayedIds(page);
+    const QPointer<QWidget> row = page.grid()->rowWidget(ids.at(0));
+    ASSERT_NE(row, nullptr);
+
+    hidden = ids.at(1);
+    page.rebuildNow();
+    EXPECT_EQ(displayedIds(page).size(), 4);
+    EXPECT_EQ(page.grid()->rowWidget(ids.at(0)), row) << "only the search changed";
+
+    waitForTask(container->notifier(appSettings).update([](const Settings& settings) {
+        Settings changed = settings;
+        changed.pinFavorites = !settings.pinFavorites;
+        return changed;
+    }));
+    EXPECT_TRUE(runUntil([&] { return page.grid()->rowWidget(ids.at(0)) != row; }));
+}

@@ -42,6 +42,14 @@ protected:
     }
 };
 
+// 5,000 rows 40 high in a view with room for 10 below the header.
+void showFiveThousandRows(OxleGridScrollView& view, int& built) {
+    view.resize(600, 430);
+    view.setContentWidth(300);
+    view.setEntries(scrollViewEntries(5000, 40), countingBuilder(built));
+    view.show();
+}
+
 int scrollViewVisibleTop(OxleGridScrollView& view, int index) {
     return view.entryWidget(index)->mapTo(view.viewport(), QPoint(0, 0)).y();
 }
@@ -50,11 +58,8 @@ int scrollViewVisibleTop(OxleGridScrollView& view, int index) {
 
 TEST(OxleGridScrollViewTest, OnlyTheEntriesInViewAreBuiltAndTheyAreKeptWhileTheyStay) {
     OxleGridScrollView view;
-    view.resize(600, 430);
-    view.setContentWidth(300);
     int built = 0;
-    view.setEntries(scrollViewEntries(5000, 40), countingBuilder(built));
-    view.show();
+    showFiveThousandRows(view, built);
 
     // 400 pixels below the header show 10 rows; a few more are kept ready around them.
     const QVector<int> first = view.builtEntries();
@@ -90,11 +95,8 @@ TEST(OxleGridScrollViewTest, OnlyTheEntriesInViewAreBuiltAndTheyAreKeptWhileThey
 
 TEST(OxleGridScrollViewTest, OnceDrawnAScrollBuildsTheEntriesInViewAtOnceAndThoseAroundThemOnTheNextTurn) {
     OxleGridScrollView view;
-    view.resize(600, 430);
-    view.setContentWidth(300);
     int built = 0;
-    view.setEntries(scrollViewEntries(5000, 40), countingBuilder(built));
-    view.show();
+    showFiveThousandRows(view, built);
     EXPECT_NE(view.entryWidget(11), nullptr) << "before the first frame the rows below the view are ready too";
     ScrollViewPaintWatch drawn(view.viewport());
     for (int turn = 0; turn < 200 && !drawn.seen; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

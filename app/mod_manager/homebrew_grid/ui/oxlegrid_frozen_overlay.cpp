@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 OxleGridFrozenOverlay::OxleGridFrozenOverlay(OxleGridScrollController* horizontal, double frozenWidth, QWidget* child,
@@ -24,6 +25,13 @@ OxleGridFrozenOverlay::OxleGridFrozenOverlay(OxleGridScrollController* horizonta
     if (horizontal_ != nullptr) {
         connect(horizontal_, &OxleGridScrollController::offsetChanged, this, [this] { place(); });
     }
+    place();
+}
+
+OxleGridFrozenOverlay::OxleGridFrozenOverlay(OxleGridScrollController* horizontal, double frozenWidth,
+                                             ChildBuilder childBuilder, std::optional<int> childWidth, QWidget* parent)
+    : OxleGridFrozenOverlay(horizontal, frozenWidth, static_cast<QWidget*>(nullptr), childWidth, parent) {
+    childBuilder_ = std::move(childBuilder);
     place();
 }
 
@@ -50,6 +58,13 @@ void OxleGridFrozenOverlay::place() {
     if (offset <= 0 || frozenWidth_ <= 0 || covered == nullptr) {
         hide();
         return;
+    }
+    if (child_ == nullptr && childBuilder_) {
+        child_ = std::exchange(childBuilder_, {})();
+        if (child_ != nullptr) {
+            child_->setParent(clip_);
+            child_->show();
+        }
     }
     const int height = covered->height();
     setGeometry(offset, 0, frozenWidth_, height);

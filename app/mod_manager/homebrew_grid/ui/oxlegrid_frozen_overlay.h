@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class OxleGridFrozenOverlay final : public QWidget {
@@ -24,8 +25,14 @@ public:
     // frozen width. The overlay takes `child`; `parent` is the view it covers.
     OxleGridFrozenOverlay(OxleGridScrollController* horizontal, double frozenWidth, QWidget* child,
                           std::optional<int> childWidth, QWidget* parent);
+    // The child is made when the overlay first shows: most rows are never seen scrolled
+    // sideways, and a row's frozen copy costs as much as its frozen cells.
+    using ChildBuilder = std::function<QWidget*()>;
+    OxleGridFrozenOverlay(OxleGridScrollController* horizontal, double frozenWidth, ChildBuilder childBuilder,
+                          std::optional<int> childWidth, QWidget* parent);
     Q_DISABLE_COPY_MOVE(OxleGridFrozenOverlay)
 
+    // Null while a child still to be made has not been needed.
     QWidget* child() const { return child_; }
     int frozenWidth() const { return frozenWidth_; }
     void setFrozenWidth(double frozenWidth);
@@ -43,4 +50,5 @@ private:
     std::optional<int> childWidth_;
     QWidget* clip_;
     QWidget* child_;
+    ChildBuilder childBuilder_;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 QWidget* buildFailedGridEntry(const LoggedError& error) {
     const QString text = error.text();
@@ -45,13 +46,15 @@ namespace {
 class OxleGridCellBox final : public QWidget {
 public:
     // Made inside their parent: a widget made without one is set up as a window first.
-    OxleGridCellBox(QWidget* content, const QString& columnKey, int width, QWidget* parent)
-        : QWidget(parent), content_(content) {
+    OxleGridCellBox(QWidget* content, QString columnKey, int width, QWidget* parent)
+        : QWidget(parent), columnKey_(std::move(columnKey)), content_(content) {
         setObjectName(QStringLiteral("oxleGridCell"));
-        setProperty("columnKey", columnKey);
-        setFixedSize(width, OxleGridRowParts::cellHeight);
+        // Sized, not fixed: no layout places it, and a fixed size costs every box more memory.
+        resize(width, OxleGridRowParts::cellHeight);
         if (content_ != nullptr) content_->setParent(this);
     }
+
+    const QString& columnKey() const { return columnKey_; }
 
 protected:
     bool event(QEvent* event) override {
@@ -82,6 +85,7 @@ private:
         content_->setGeometry(0, (area.height() - height) / 2, width, height);
     }
 
+    QString columnKey_;
     QPointer<QWidget> content_;
 };
 
@@ -225,14 +229,12 @@ QWidget* OxleGridRowParts::buildLine(int count, bool trailingGap, bool hovering)
 void OxleGridRowParts::build() {
     const bool hovering = box_->isHovering();
     QWidget* full = nullptr;
-    QWidget* frozen = nullptr;
+    bool failed = false;
     try {
         full = buildLine(int(parts_.cells.size()), true, hovering);
-        if (parts_.frozenCount > 0) frozen = buildLine(parts_.frozenCount, false, hovering);
     } catch (...) {
-        delete full;
         full = buildFailedGridEntry(std::current_exception());
-        frozen = nullptr;
+        failed = true;
     }
     // The old parts go after the event that led here has been handled: it may be theirs.
     for (QWidget* old : {static_cast<QWidget*>(fullLine_), static_cast<QWidget*>(overlay_)}) {
@@ -242,9 +244,20 @@ void OxleGridRowParts::build() {
     }
     fullLine_ = full;
     stack_->setLine(full);
-    overlay_ = frozen != nullptr
-                   ? new OxleGridFrozenOverlay(horizontal_, parts_.frozenBlockWidth, frozen, std::nullopt, stack_)
-                   : nullptr;
+    overlay_ = nullptr;
+    if (parts_.frozenCount > 0 && !failed) {
+        // The frozen copy is made when the row is first seen scrolled sideways.
+        overlay_ = new OxleGridFrozenOverlay(
+            horizontal_, parts_.frozenBlockWidth,
+            [this, hovering]() -> QWidget* {
+                try {
+                    return buildLine(parts_.frozenCount, false, hovering);
+                } catch (...) {
+                    return buildFailedGridEntry(std::current_exception());
+                }
+            },
+            std::nullopt, stack_);
+    }
     updateGeometry();
 }
 
@@ -255,10 +268,12 @@ void OxleGridRowParts::setColumnWidths(const QHash<QString, int>& widths, double
     const auto resize = [&widths](QWidget* line) {
         if (line == nullptr) return;
         QList<OxleGridCellLine*> moved;
-        for (QWidget* cell : line->findChildren<QWidget*>(QStringLiteral("oxleGridCell"))) {
-            const auto width = widths.constFind(cell->property("columnKey").toString());
+        for (QWidget* found : line->findChildren<QWidget*>(QStringLiteral("oxleGridCell"))) {
+            auto* cell = dynamic_cast<OxleGridCellBox*>(found);
+            if (cell == nullptr) continue;
+            const auto width = widths.constFind(cell->columnKey());
             if (width == widths.constEnd()) continue;
-            cell->setFixedWidth(*width);
+            cell->resize(*width, cell->height());
             auto* cells = dynamic_cast<OxleGridCellLine*>(cell->parentWidget());
             if (cells != nullptr && !moved.contains(cells)) moved.append(cells);
         }

@@ -200,6 +200,7 @@ TEST_F(OxleGridViewTest, ScrolledSidewaysTheFrozenCopySitsAtTheVisibleLeftEdgeAn
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->frozenOverlay(), nullptr);
     EXPECT_FALSE(row->frozenOverlay()->isVisible()) << "not scrolled sideways: nothing to show";
+    EXPECT_EQ(row->frozenOverlay()->child(), nullptr) << "the copy is made when first seen";
 
     grid.scrollView()->horizontal()->setOffset(120);
     OxleGridFrozenOverlay* overlay = row->frozenOverlay();

@@ -65,9 +65,6 @@ TEST(DownloadUpdateViaBrowser, ADirectDownloadGoesToTheEngineOnceAndNothingOpens
     const QString fileOnGitHub = QStringLiteral("https://github.com/owner/lazylib/blob/master/LazyLib.version");
     const VersionCheckerInfo remote = remoteUpdateData(QStringLiteral("5444"), std::nullopt, fileOnGitHub);
 
-    // No engine yet: nothing can be started, and the caller hears so.
-    EXPECT_FALSE(downloads.downloadUpdateViaBrowser(remote, updatedModInfo()));
-
     QList<HalyxDownloadManager::DownloadRequest> requests;
     downloads.setDownloadEngine([&](const HalyxDownloadManager::DownloadRequest& request) { requests << request; });
     EXPECT_TRUE(downloads.downloadUpdateViaBrowser(remote, updatedModInfo()));

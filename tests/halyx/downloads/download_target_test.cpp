@@ -10,7 +10,7 @@
 
 namespace {
 
-Download downloadsTestEntry(const QString& name, const QString& url, DownloadTaskStatus status,
+Download downloadsTestEntry(const QString& name, const QString& url, DownloadStatus status,
                             std::optional<QString> modId = std::nullopt) {
     Download download;
     download.id = name;
@@ -34,7 +34,7 @@ TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
         Download download;
         bool matches;
     };
-    const auto running = DownloadTaskStatus::downloading;
+    const auto running = DownloadStatus::downloading;
     DownloadSourceHint hint;
     hint.modName = QStringLiteral("Nexerelin");
     Download withHint = downloadsTestEntry(QStringLiteral("nex-0.12.zip"), QStringLiteral("https://b/x.zip"), running);
@@ -63,11 +63,11 @@ TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
 
 TEST(DownloadTarget, ActiveDownloadIsTheFirstInProgressThatMatches) {
     const DownloadTarget target{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Mod")};
-    Download installed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("1"), DownloadTaskStatus::completed);
+    Download installed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("1"), DownloadStatus::completed);
     installed.isInstallComplete = true;
-    const Download failed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("2"), DownloadTaskStatus::failed);
-    const Download installing = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("3"), DownloadTaskStatus::completed);
-    const Download paused = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("4"), DownloadTaskStatus::paused);
+    const Download failed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("2"), DownloadStatus::failed);
+    const Download installing = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("3"), DownloadStatus::completed);
+    const Download paused = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("4"), DownloadStatus::paused);
 
     EXPECT_EQ(findActiveDownload({installed, failed}, target), std::nullopt);
     EXPECT_EQ(findActiveDownload({installed, failed, installing, paused}, target), installing);
@@ -84,7 +84,7 @@ TEST(PendingDownloadClicks, MarkEndsWhenAMatchingDownloadIsListedOrAfterTenSecon
     EXPECT_EQ(container.read(pendingDownloadClicks), (QSet<DownloadTarget>{listed, forgotten}));
 
     container.notifier(downloadManager)
-        .setState({downloadsTestEntry(QStringLiteral("x"), QStringLiteral("u"), DownloadTaskStatus::queued,
+        .setState({downloadsTestEntry(QStringLiteral("x"), QStringLiteral("u"), DownloadStatus::queued,
                                       QStringLiteral("LISTED"))});
     EXPECT_EQ(container.read(pendingDownloadClicks), QSet<DownloadTarget>{forgotten});
 
@@ -111,7 +111,7 @@ TEST(HalyxDownloadManager, InstallationEntryIsCompletedAndInProgressUntilInstall
     ProviderContainer container;
     auto& manager = container.notifier(downloadManager);
     Download entry = manager.addInstallation(QStringLiteral("mod_info.json"), QStringLiteral("/m/a/mod_info.json"));
-    EXPECT_EQ(entry.taskStatus, DownloadTaskStatus::completed);
+    EXPECT_EQ(entry.taskStatus, DownloadStatus::completed);
     EXPECT_EQ(entry.url, QStringLiteral("/m/a/mod_info.json"));
     EXPECT_TRUE(entry.isInProgress());
     EXPECT_EQ(container.read(downloadManager), QList<Download>{entry});

@@ -116,7 +116,7 @@ TEST_F(ModControlsUiTest, DownloadButtonStartsAtOnceAndReturnsToIdle) {
 
     Download download;
     download.id = QStringLiteral("1");
-    download.taskStatus = DownloadTaskStatus::completed;
+    download.taskStatus = DownloadStatus::completed;
     ModInfo info;
     info.id = QStringLiteral("MOD_A");
     download.modInfo = info;

@@ -1,7 +1,4 @@
 #include "ui/app_shell.h"
-#include "halyx/downloads/download_manager.h"
-#include "l10n/app_localizations.h"
-#include "halyx/links/dropped_items.h"
 #include "mod_manager/install/download_hand_off.h"
 
 #include "halyx/settings/app_settings_notifier.h"
@@ -138,12 +135,6 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));
     container_.notifier(batchInstallationProvider).setDialogPresenter(std::make_shared<WidgetInstallDialogPresenter>());
     connectDownloadsToInstaller(container_);
-    // A dropped web link is downloaded and installed.
-    setDroppedLinkHook([container = QPointer<ProviderContainer>(&container_)](const QUrl& link) {
-        if (!container) return;
-        container->notifier(downloadManager)
-            .downloadAndInstallMod(appText("downloads.webLinkDownload"_msg), link.toString(QUrl::FullyEncoded), std::nullopt);
-    });
     installForceGameVersionWarningDialog(container_);
     // The mod list's copy notice is a snack bar over the window it came from (the shell's when
     // the caller is no widget); the bar's own display time is the notice's 4 seconds.

@@ -352,8 +352,6 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QByteArray method, QUrl ur
 QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method, QUrl url, bool permissive,
                                                               HttpGetOptions options) {
     QNetworkRequest request(url);
-    // Every hop is checked here: only web addresses, never from https down to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     bool callerSetsUserAgent = false;
     if (options.headers) {
         for (auto it = options.headers->cbegin(); it != options.headers->cend(); ++it) {
@@ -391,24 +389,21 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method,
         }
     } clearAbort{options.abortHandle.get()};
     QUrl hop = url;
-    handlers.onRedirect = [&response, &hop, replyHandle](const QUrl& location) {
-        const QUrl target = hop.resolved(location);
-        const QString scheme = target.scheme().toLower();
-        const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !target.host().isEmpty();
-        const bool downgrade = hop.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-                               scheme == QLatin1String("http");
-        if (!web || downgrade) {
-            throw HttpRedirectRefusedException(
-                QStringLiteral("Refused to follow a redirect to %1: only http and https addresses are fetched, and "
-                               "never from https down to http.")
-                    .arg(addressForLog(target.toString())));
-        }
+    // The platform client follows redirects as long as they stay http or https and never go
+    // from https down to http; a refused one is reported below.
+    handlers.onRedirect = [&response, &hop](const QUrl& location) {
         response.rawResponse.redirects.append(location);
-        hop = target;
-        emit replyHandle->redirectAllowed();
+        hop = hop.resolved(location);
     };
     bool stoppedBeforeBody = false;
-    handlers.onHead = [&](QNetworkReply& head) {
+    // A redirect's own head and body are not the answer: the head taken is the final one.
+    bool headTaken = false;
+    const auto isRedirectHead = [](QNetworkReply& head) {
+        const int status = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 300 && status <= 399 && head.hasRawHeader("location");
+    };
+    const auto takeHead = [&](QNetworkReply& head) {
+        headTaken = true;
         response.statusCode = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.headers = head.rawHeaderPairs();
         response.rawResponse.url = head.url();
@@ -426,7 +421,14 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method,
         }
         if (options.bodySink && options.bodySink->onHead) options.bodySink->onHead(response);
     };
+    handlers.onHead = [&](QNetworkReply& head) {
+        if (!isRedirectHead(head)) takeHead(head);
+    };
     handlers.onPiece = [&](const QByteArray& piece) {
+        if (!headTaken) {
+            if (isRedirectHead(*replyHandle)) return;
+            takeHead(*replyHandle);
+        }
         if (options.bodySink) {
             if (options.bodySink->onPiece) options.bodySink->onPiece(piece);
         } else {
@@ -458,10 +460,20 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method,
         if (status < 300 || status > 399 || location.isEmpty()) throw;
         refusedTarget = hop.resolved(QUrl(QString::fromUtf8(location)));
         const QString scheme = refusedTarget.scheme().toLower();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) throw;
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        const bool downgrade = hop.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                               scheme == QLatin1String("http");
+        if (web && !downgrade) throw;
         refusedByPlatform = true;
     }
     if (refusedByPlatform) throw refusal(refusedTarget);
+    if (!headTaken && !stoppedBeforeBody) {
+        try {
+            takeHead(*replyHandle);
+        } catch (const StopBeforeBody&) {
+            // The head was all that was wanted.
+        }
+    }
     if (stoppedBeforeBody) {
         response.rawResponse.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         response.data = QByteArray();

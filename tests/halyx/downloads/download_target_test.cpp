@@ -54,6 +54,18 @@ TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
         {"display name against the download's name",
          {std::nullopt, QStringLiteral("https://a/other.zip"), std::nullopt, QStringLiteral(" Mod A ")},
          downloadsTestEntry(QStringLiteral("mod a"), QStringLiteral("https://b/x.zip"), running), true},
+        {"another mod's download at the same address",
+         {QStringLiteral("lw_lazylib"), QStringLiteral("https://host/mod.zip"), std::nullopt, std::nullopt},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://host/mod.zip"), running, QStringLiteral("magiclib")),
+         false},
+        {"a target with an id against a download without one falls back to the address",
+         {QStringLiteral("lw_lazylib"), QStringLiteral("https://host/mod.zip"), std::nullopt, std::nullopt},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://host/mod.zip"), running), true},
+        {"a GitHub file page and its raw address are one address",
+         {std::nullopt, QStringLiteral("https://github.com/o/r/blob/main/LazyLib.version"), std::nullopt, std::nullopt},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://raw.githubusercontent.com/o/r/main/LazyLib.version"),
+                            running),
+         true},
         {"empty names never match",
          {std::nullopt, std::nullopt, QStringLiteral(" "), QString()},
          downloadsTestEntry(QString(), QString(), running), false},
@@ -92,6 +104,19 @@ TEST(PendingDownloadClicks, MarkEndsWhenAMatchingDownloadIsListedOrAfterTenSecon
     clock.start();
     ASSERT_TRUE(runUntil([&] { return container.read(pendingDownloadClicks).isEmpty(); }, std::chrono::seconds(40)));
     EXPECT_GE(clock.elapsed(), 9000);
+}
+
+TEST(PendingDownloadClicks, MarkingAgainCountsTheTenSecondsFromTheSecondMark) {
+    ProviderContainer container;
+    const DownloadTarget target{std::nullopt, QStringLiteral("https://a/b.zip"), std::nullopt, std::nullopt};
+    auto& clicks = container.notifier(pendingDownloadClicks);
+    clicks.markClicked(target);
+    runFor(std::chrono::milliseconds(3000));
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    clicks.markClicked(target);
+    ASSERT_TRUE(runUntil([&] { return container.read(pendingDownloadClicks).isEmpty(); }, std::chrono::seconds(40)));
+    EXPECT_GE(sinceSecond.elapsed(), 9500);
 }
 
 TEST(PendingDownloadClicks, MarkingAgainRestartsTheMarkAndClearAllEndsEvery) {

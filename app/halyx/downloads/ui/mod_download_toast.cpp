@@ -46,12 +46,31 @@ QLabel* selectableText(const QString& text, const QString& objectName) {
     return label;
 }
 
+// A line of text cut with an ellipsis where the card is too narrow.
+class ElidedLabel final : public QLabel {
+public:
+    explicit ElidedLabel(QString text) : QLabel(text), full_(std::move(text)) {
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, width());
+        if (shown != QLabel::text()) setText(shown);
+    }
+
+private:
+    QString full_;
+};
+
 // One line, cut with an ellipsis, the whole text as tooltip.
 QLabel* oneLine(const QString& text, const QString& objectName) {
-    auto* label = selectableText(text, objectName);
+    auto* label = new ElidedLabel(text);
+    label->setObjectName(objectName);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setToolTip(text);
-    label->setMinimumWidth(1);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 

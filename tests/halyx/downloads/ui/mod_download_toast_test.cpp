@@ -185,7 +185,7 @@ TEST_F(ModDownloadToastTest, WhileQueuedTheClockShowsItsStatus) {
     Download queued = listed(DownloadStatus::queued, 0);
     ModDownloadToast* toast = show(queued, 10s);
     EXPECT_EQ(toast->findChild<QLabel*>(QStringLiteral("statusIcon"))->toolTip(), QStringLiteral("Queued"));
-    EXPECT_EQ(label(toast, "address")->text(), QStringLiteral("http://127.0.0.1:1/alpha.zip"));
+    EXPECT_EQ(label(toast, "address")->toolTip(), QStringLiteral("http://127.0.0.1:1/alpha.zip"));
     queued.task->status.set(DownloadStatus::downloading);
     EXPECT_EQ(toast->findChild<QLabel*>(QStringLiteral("statusIcon"))->toolTip(), QStringLiteral("Downloading"));
 }

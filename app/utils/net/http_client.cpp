@@ -381,6 +381,9 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method,
     HttpReplyHandlers handlers;
     handlers.idleTimeout = timings_.idleTimeout;
     QNetworkReply* const replyHandle = reply.get();
+    // A streamed body is handed on in small pieces: neither memory nor one long write grows
+    // with the speed of the connection.
+    if (options.bodySink) reply->setReadBufferSize(512 * 1024);
     if (options.abortHandle) options.abortHandle->abortRunning_ = [replyHandle] { replyHandle->abort(); };
     struct ClearAbort {
         HttpAbortHandle* handle;

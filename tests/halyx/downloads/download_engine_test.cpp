@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -72,6 +74,21 @@ protected:
         return count;
     }
 
+    // Three files whose bodies wait until the test releases them, added in order.
+    std::array<std::shared_ptr<DownloadTask>, 3> addThreeHeldDownloads(DownloadManager& engine) {
+        std::array<std::shared_ptr<DownloadTask>, 3> tasks;
+        int index = 0;
+        for (const char* name : {"/a.zip", "/b.zip", "/c.zip"}) {
+            server.route(QLatin1String(name), [](const LocalHttpRequest& request) {
+                LocalHttpResponse response = serveFile(request, "content");
+                if (isBodyRequest(request)) response.held();
+                return response;
+            });
+            tasks[index++] = engine.addDownload(server.url(QLatin1String(name)), folder);
+        }
+        return tasks;
+    }
+
     QStringList folderEntries() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
 
     RecordedLog log;
@@ -80,17 +97,8 @@ protected:
 };
 
 TEST_F(DownloadEngineTest, TwoDownloadsRunAtOnceAndTheThirdStartsAsSoonAsOneEnds) {
-    for (const char* name : {"/a.zip", "/b.zip", "/c.zip"}) {
-        server.route(QLatin1String(name), [](const LocalHttpRequest& request) {
-            LocalHttpResponse response = serveFile(request, "content");
-            if (isBodyRequest(request)) response.held();
-            return response;
-        });
-    }
     auto engine = makeEngine();
-    const auto a = engine->addDownload(server.url(QStringLiteral("/a.zip")), folder);
-    const auto b = engine->addDownload(server.url(QStringLiteral("/b.zip")), folder);
-    const auto c = engine->addDownload(server.url(QStringLiteral("/c.zip")), folder);
+    const auto [a, b, c] = addThreeHeldDownloads(*engine);
     EXPECT_EQ(engine->activeWorkers(), 2);
     ASSERT_TRUE(processEventsUntil([&] { return server.heldCount() == 2; }));
     EXPECT_EQ(c->status.value(), DownloadStatus::queued);
@@ -301,17 +309,8 @@ TEST_F(DownloadEngineTest, AWebPageIsNotAFile) {
 }
 
 TEST_F(DownloadEngineTest, ACancelledQueuedTaskNeverStarts) {
-    for (const char* name : {"/a.zip", "/b.zip", "/c.zip"}) {
-        server.route(QLatin1String(name), [](const LocalHttpRequest& request) {
-            LocalHttpResponse response = serveFile(request, "content");
-            if (isBodyRequest(request)) response.held();
-            return response;
-        });
-    }
     auto engine = makeEngine();
-    const auto a = engine->addDownload(server.url(QStringLiteral("/a.zip")), folder);
-    const auto b = engine->addDownload(server.url(QStringLiteral("/b.zip")), folder);
-    const auto c = engine->addDownload(server.url(QStringLiteral("/c.zip")), folder);
+    const auto [a, b, c] = addThreeHeldDownloads(*engine);
     engine->cancelDownload(server.url(QStringLiteral("/c.zip")));
     EXPECT_EQ(waitForEnd(c), DownloadStatus::canceled);
     ASSERT_TRUE(processEventsUntil([&] { return server.heldCount() == 2; }));

@@ -212,6 +212,25 @@ TEST_F(DownloadEngineTest, AFreshTransferWritesExactlyTheBodyAndLeavesNoTemporar
     EXPECT_EQ(task->downloaded.value(), (DownloadedAmount{content.size(), content.size()}));
 }
 
+TEST_F(DownloadEngineTest, ABodyCutOffAndSentAgainLeavesOnlyTheSecondAttemptsBytes) {
+    const QByteArray content = "the whole archive, every byte of it";
+    int bodies = 0;
+    server.route(QStringLiteral("/cut.zip"), [&](const LocalHttpRequest& request) {
+        if (!isBodyRequest(request)) return serveFile(request, content);
+        if (++bodies > 1) return serveFile(request, content);
+        // The first attempt: the head and part of the body, then the connection closes.
+        LocalHttpResponse response = LocalHttpResponse::bytes(content.left(10));
+        response.truncate = true;
+        return response;
+    });
+    auto engine = makeEngine();
+    const auto task = engine->addDownload(server.url(QStringLiteral("/cut.zip")), folder);
+    EXPECT_EQ(waitForEnd(task), DownloadStatus::completed) << task->errorText().toStdString();
+    EXPECT_EQ(bodies, 2);
+    EXPECT_EQ(readAll(folder + QStringLiteral("/cut.zip")), content);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("cut.zip")});
+}
+
 TEST_F(DownloadEngineTest, RefreshPagesAreFollowedTwiceAndAThirdHopIsTooMany) {
     const auto refreshPage = [](const char* target) {
         return [target](const LocalHttpRequest&) {

@@ -6,6 +6,8 @@ ToastCountdown::ToastCountdown(std::chrono::milliseconds duration, std::function
                                std::function<void()> redraw, QObject* parent)
     : QObject(parent), duration_(duration), dismiss_(std::move(dismiss)), redraw_(std::move(redraw)) {
     dismissTimer_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the card closes when its time is up, not before.
+    dismissTimer_.setTimerType(Qt::PreciseTimer);
     ticker_.setInterval(tickInterval);
     connect(&dismissTimer_, &QTimer::timeout, this, [this] {
         ticker_.stop();

@@ -5,6 +5,8 @@
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/ui/mod_variant_switch.h"
+#include "themes/palette_theme.h"
+#include "themes/theme_conversion.h"
 #include "utils/files/entity_size.h"
 #include "utils/logging.h"
 #include "utils/number_utils.h"
@@ -26,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -198,8 +202,26 @@ void ModDownloadToast::onDownloadChanged(const Download& download) {
         return;
     }
     updateInstalledSize();
+    updatePalette();
     rebuild();
     checkCountdown();
+}
+
+void ModDownloadToast::updatePalette() {
+    const std::optional<ModVariant> variant = download_.resolveInstalledVariant();
+    if (paletteRequested_ || !variant) return;
+    const std::optional<QString> icon = variant->iconFilePath();
+    if (!icon) return;
+    paletteRequested_ = true;
+    QCoro::Task<std::optional<ColorPalette>> generating = ModIconPalettes::generatePalette(icon);
+    QCoro::connect(std::move(generating), this, [this](const std::optional<ColorPalette>& palette) {
+        if (dismissing_) return;
+        const std::optional<HalyxTheme> theme = toHalyxTheme(palette, controlThemeData(this).colorScheme);
+        if (!theme) return;
+        setPalette(convertToThemeData(*theme).palette());
+        rebuild();
+        emit paletteApplied();
+    });
 }
 
 void ModDownloadToast::checkCountdown() {

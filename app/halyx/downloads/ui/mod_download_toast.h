@@ -41,6 +41,8 @@ public:
 
 signals:
     void dismissed();
+    // The card took the colours of the installed mod's icon.
+    void paletteApplied();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -52,6 +54,7 @@ private:
     void checkCountdown();
     void updateInstalledSize();
     void enableInstalledVariant();
+    void updatePalette();
 
     ProviderContainer& container_;
     Download download_;
@@ -64,5 +67,7 @@ private:
     std::optional<QString> sizedVariant_;
     std::optional<qint64> installedSize_;
     bool dismissing_ = false;
+    // The card takes the colours of the installed mod's icon once they are known.
+    bool paletteRequested_ = false;
     ObservableValue<DownloadStatus>::Subscription statusSubscription_;
 };

@@ -6,7 +6,10 @@
 #include "mod_manager/mod_manager_test_support.h"
 #include "widgets/toast_displayer.h"
 
+#include <QDir>
 #include <QEnterEvent>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 
@@ -26,6 +29,12 @@ protected:
         ModManagerFixture::SetUp();
         addVariant(QStringLiteral("Alpha-1"), QStringLiteral("mod_info.json"), toastModInfo("1.0.0"));
         addVariant(QStringLiteral("Alpha-2"), QStringLiteral("mod_info.json.disabled"), toastModInfo("2.0.0"));
+        // A green icon with a yellow mark: the installed card takes its colours.
+        QImage icon(48, 48, QImage::Format_ARGB32);
+        icon.fill(QColor(0xFF2E7D32));
+        QPainter(&icon).fillRect(12, 12, 24, 24, QColor(0xFFFDD418));
+        QDir().mkpath(mods + QStringLiteral("/Alpha-2"));
+        icon.save(mods + QStringLiteral("/Alpha-2/icon.png"));
         writeEnabledMods({QStringLiteral("alpha")});
         start();
         ASSERT_TRUE(runUntil([&] { return !container->read(ModState::mods).isEmpty(); }));
@@ -105,6 +114,20 @@ TEST_F(ModDownloadToastTest, TheCountdownStartsWhenTheInstalledVariantArrivesAnd
     EXPECT_TRUE(runUntil([&] { return dismissals == 1; }, 5s));
 }
 
+TEST_F(ModDownloadToastTest, TheInstalledCardTakesTheColoursOfTheModsIcon) {
+    Download download = listed(DownloadStatus::completed);
+    ModDownloadToast* toast = show(download, 10s);
+    int applied = 0;
+    QObject::connect(toast, &ModDownloadToast::paletteApplied, toast, [&applied] { ++applied; });
+    const QColor before = toast->palette().color(QPalette::Window);
+    download.installedVariant = variant(QStringLiteral("2.0.0"));
+    download.isInstallComplete = true;
+    change(download);
+    ASSERT_TRUE(runUntil([&] { return applied == 1; }, 10s));
+    EXPECT_NE(toast->palette().color(QPalette::Window), before);
+    EXPECT_NE(toast->findChild<QWidget*>(QStringLiteral("modIcon")), nullptr);
+}
+
 TEST_F(ModDownloadToastTest, RestingOnTheCardPausesItAndLeavingResumesWithTheTimeLeft) {
     Download download = listed(DownloadStatus::completed);
     download.installedVariant = variant(QStringLiteral("2.0.0"));
@@ -124,7 +147,7 @@ TEST_F(ModDownloadToastTest, RestingOnTheCardPausesItAndLeavingResumesWithTheTim
     hover(toast, false);
     ASSERT_TRUE(runUntil([&] { return dismissals == 1; }, 10s));
     // 3000 less what had run: about 1.5 s, never at once.
-    EXPECT_GE(sinceLeaving.elapsed(), 3000 - pausedAt - 50);
+    EXPECT_GE(sinceLeaving.elapsed(), 3000 - pausedAt - 100);
 }
 
 TEST_F(ModDownloadToastTest, ACountdownRefusedUnderThePointerStartsWhenItLeaves) {

@@ -194,9 +194,17 @@ QCoro::Task<void> DownloadManager::download(Queued queued) {
     run->clock.start();
     run->request = queued.request;
     run->task = queued.task;
-    run->client = self->clientSource_ ? self->clientSource_() : nullptr;
+    QString clientFailure = QStringLiteral("no client");
+    try {
+        run->client = self->clientSource_ ? self->clientSource_() : nullptr;
+    } catch (const std::exception& error) {
+        clientFailure = QString::fromUtf8(error.what());
+    } catch (...) {
+        clientFailure = LoggedError(std::current_exception()).text();
+    }
     if (!run->client) {
-        Fimber::w(QStringLiteral("Could not read halyxHttpClient, container might be disposed: no client"));
+        // The task keeps its status; the worker is free for the next request.
+        Fimber::w(QStringLiteral("Could not read halyxHttpClient, container might be disposed: ") + clientFailure);
         self->releaseWorker();
         co_return;
     }

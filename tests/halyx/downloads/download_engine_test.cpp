@@ -391,6 +391,27 @@ TEST_F(DownloadEngineTest, ARunReportsOnlyToItsOwnTaskWhenTheAddressWasAddedAgai
     EXPECT_TRUE(QFile::exists(other + QStringLiteral("/mod.zip")));
 }
 
+TEST_F(DownloadEngineTest, AClientThatCannotBeHadEndsTheRunAndFreesItsWorker) {
+    server.route(QStringLiteral("/mod.zip"), [](const LocalHttpRequest& request) { return serveFile(request, "zip"); });
+    auto client = HalyxHttpClient::create(HttpClientSettings{20, false}, engineTestTimings);
+    bool gone = true;
+    auto engine = std::make_shared<DownloadManager>([&]() -> std::shared_ptr<HalyxHttpClient> {
+        if (gone) throw HalyxException(QStringLiteral("the state is gone"));
+        return client;
+    });
+    const auto first = engine->addDownload(server.url(QStringLiteral("/mod.zip")), folder);
+    ASSERT_TRUE(processEventsUntil([&] { return engine->activeWorkers() == 0; }));
+    EXPECT_EQ(first->status.value(), DownloadStatus::queued);
+    EXPECT_TRUE(log.messages(LogLevel::warning)
+                    .contains(QStringLiteral("Could not read halyxHttpClient, container might be disposed: the state is gone")));
+
+    gone = false;
+    const auto second = engine->addDownload(server.url(QStringLiteral("/mod.zip")), path(QStringLiteral("downloads")));
+    EXPECT_EQ(second, first);  // still active, same address and folder
+    const auto other = engine->addDownload(server.url(QStringLiteral("/mod.zip")), folder + QStringLiteral("/."));
+    EXPECT_EQ(waitForEnd(other), DownloadStatus::completed);
+}
+
 TEST_F(DownloadEngineTest, LogLinesKeepTokensOfAddressesOut) {
     server.route(QStringLiteral("/mod.zip"), [](const LocalHttpRequest&) { return LocalHttpResponse::withStatus(404); });
     auto engine = makeEngine();

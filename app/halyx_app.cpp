@@ -2,7 +2,9 @@
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
+#include "halyx/downloads/download_manager.h"
 #include "halyx/links/deep_link_handler.h"
+#include "halyx/links/dropped_items.h"
 #include "halyx/startup/startup_sequence.h"
 #include "halyx/settings/settings_file_manager.h"
 #include "halyx/startup/startup_values.h"
@@ -20,6 +22,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -117,6 +120,13 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     } catch (...) {
         Fimber::e(QStringLiteral("Error starting the install-link handler."), std::current_exception());
     }
+    // A web link dropped onto the window is downloaded and installed.
+    setDroppedLinkHook([container = QPointer<ProviderContainer>(&container_)](const QUrl& link) {
+        if (!container || container->isRetired()) return;
+        container->notifier(downloadManager)
+            .downloadAndInstallMod(appText("downloads.webLinkDownload"_msg), link.toString(QUrl::FullyEncoded),
+                                   std::nullopt);
+    });
     // The title follows the user's cosmetic name (and a theme's own name).
     container_.listen(appSettings, this, [this](const Settings&) { updateWindowTitle(); });
     container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { updateWindowTitle(); });

@@ -1,4 +1,5 @@
 #include "ui/app_shell.h"
+#include "mod_manager/install/download_hand_off.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
@@ -133,6 +134,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     // Notifiers show their dialogs and toasts over the shell.
     if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));
     container_.notifier(batchInstallationProvider).setDialogPresenter(std::make_shared<WidgetInstallDialogPresenter>());
+    connectDownloadsToInstaller(container_);
     installForceGameVersionWarningDialog(container_);
     // The mod list's copy notice is a snack bar over the window it came from (the shell's when
     // the caller is no widget); the bar's own display time is the notice's 4 seconds.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <chrono>
 #include <optional>
@@ -113,13 +114,21 @@ QString Constants::fossicThreadUrl(qint64 threadId) {
 }
 
 QString Constants::forumTopicUrl(const QString& threadId) {
-    return QStringLiteral(HALYX_FORUM_BASE_URL "/forum/index.php?topic=") +
-           QString::fromLatin1(QUrl::toPercentEncoding(threadId.trimmed()));
+    // The id is text from a mod's files: one query value on the fixed host, never joined text.
+    QUrl url(QStringLiteral(HALYX_FORUM_BASE_URL));
+    url.setPath(QStringLiteral("/forum/index.php"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("topic"), QString::fromLatin1(QUrl::toPercentEncoding(threadId.trimmed())));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString Constants::nexusModPageUrl(const QString& nexusId) {
-    return QStringLiteral(HALYX_NEXUS_BASE_URL "/starsector/mods/") +
-           QString::fromLatin1(QUrl::toPercentEncoding(nexusId.trimmed()));
+    // One path segment, whatever the id holds.
+    QUrl url(QStringLiteral(HALYX_NEXUS_BASE_URL));
+    url.setPath(QStringLiteral("/starsector/mods/") + QString::fromLatin1(QUrl::toPercentEncoding(nexusId.trimmed())),
+                QUrl::StrictMode);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString Constants::changelogUrlForBranch(const QString& branch) {

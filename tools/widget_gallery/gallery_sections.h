@@ -34,6 +34,9 @@ QString galleryModsFolder();
 // The audit page alone, 350 wide as the profiles page shows it, over a made-up log and mod.
 QWidget* buildAuditPagePreview(const GalleryOptions& options);
 
+// The download toast in each of its states, in the toast area of `window`.
+void showDownloadToastsPreview(ProviderContainer& container, QWidget* window);
+
 // The delete confirmation over a few made-up mods.
 QDialog* buildDeleteModFoldersDialog();
 // Opens one of the gallery's dialogs over `window`: delete, force, force-one, changelog or

@@ -1,5 +1,6 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
 //                      [--dialog delete|force|force-one|changelog|debug|categories] [--grid] [--audit]
+//                      [--toasts]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Show the data grid demo: 800 made-up ships, scrolled sideways, two rows checked."));
     const QCommandLineOption auditOption(QStringLiteral("audit"),
                                          QStringLiteral("Show the audit page alone over a made-up log."));
-    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption});
+    const QCommandLineOption toastsOption(QStringLiteral("toasts"),
+                                          QStringLiteral("Show the download toast in each of its states."));
+    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption,
+                       toastsOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -68,6 +72,15 @@ int main(int argc, char** argv) {
         window.resize(1100, 1000);
         window.show();
         if (!showGalleryDialog(parser.value(dialogOption), container, &window)) parser.showHelp(2);
+        return app.exec();
+    }
+
+    if (parser.isSet(toastsOption)) {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
+        window.resize(600, 980);
+        window.show();
+        showDownloadToastsPreview(container, &window);
         return app.exec();
     }
 

@@ -75,7 +75,7 @@ QWidget* buildUpdateIconSection(const GalleryOptions& options) {
     // A download of the last one runs, half done.
     Download running;
     running.id = QStringLiteral("gallery");
-    running.taskStatus = DownloadTaskStatus::downloading;
+    running.taskStatus = DownloadStatus::downloading;
     running.bytesReceived = 1;
     running.bytesTotal = 2;
     running.modInfo = galleryVariant(QStringLiteral("busy"), 8, true).modInfo;

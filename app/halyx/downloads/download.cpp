@@ -1,17 +1,13 @@
 #include "halyx/downloads/download.h"
 
 bool Download::isInProgress() const {
-    switch (taskStatus) {
-    case DownloadTaskStatus::queued:
-    case DownloadTaskStatus::retrievingFileInfo:
-    case DownloadTaskStatus::downloading:
-    case DownloadTaskStatus::paused:
-        return true;
-    case DownloadTaskStatus::completed:
-        return !isInstallComplete;
-    case DownloadTaskStatus::failed:
-    case DownloadTaskStatus::canceled:
-        return false;
-    }
-    return false;
+    if (taskStatus == DownloadStatus::completed) return !isInstallComplete;
+    return isActive(taskStatus);
+}
+
+bool Download::hasInstallError() const { return isInstallComplete && task && task->error; }
+
+std::optional<ModVariant> Download::resolveInstalledVariant() const {
+    if (!isTerminal(taskStatus)) return std::nullopt;
+    return installedVariant;
 }

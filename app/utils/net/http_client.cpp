@@ -66,8 +66,13 @@ public:
             QObject::connect(reply_, &QNetworkReply::metaDataChanged, &timer_, [this] { restartTimer(); }));
         connections_.append(
             QObject::connect(reply_, &QNetworkReply::redirected, &timer_, [this](const QUrl& location) {
+                if (settled_) return;
                 restartTimer();
-                if (handlers_.onRedirect) handlers_.onRedirect(location);
+                try {
+                    if (handlers_.onRedirect) handlers_.onRedirect(location);
+                } catch (...) {
+                    fail(std::current_exception());
+                }
             }));
         connections_.append(QObject::connect(reply_, &QNetworkReply::finished, &timer_, [this] { onFinished(); }));
         connections_.append(QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { onTimeout(); }));
@@ -174,6 +179,9 @@ private:
 
 QString lowerHeaderName(const QByteArray& name) { return QString::fromLatin1(name).toLower(); }
 
+// Thrown from a head handler to end a reply whose head was all that was wanted.
+struct StopBeforeBody {};
+
 }  // namespace
 
 std::optional<QByteArray> HalyxHttpResponse::header(const QByteArray& name) const {
@@ -273,12 +281,24 @@ HalyxHttpClient::HalyxHttpClient(Token, const HttpClientSettings& settings, Http
 HalyxHttpClient::~HalyxHttpClient() = default;
 
 QCoro::Task<HalyxHttpResponse> HalyxHttpClient::get(QString url, HttpGetOptions options) {
+    auto task = send(QByteArrayLiteral("GET"), std::move(url), std::move(options));
+    auto response = co_await task;
+    co_return response;
+}
+
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::head(QString url, HttpGetOptions options) {
+    auto task = send(QByteArrayLiteral("HEAD"), std::move(url), std::move(options));
+    auto response = co_await task;
+    co_return response;
+}
+
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::send(QByteArray method, QString url, HttpGetOptions options) {
     // Queued requests keep the client alive even when the provider has made a new one.
     const std::shared_ptr<HalyxHttpClient> self = shared_from_this();
     SlotAwaiter slot(*self);
     co_await slot;
     SlotGuard guard(self.get());
-    auto task = self->performGet(std::move(url), std::move(options));
+    auto task = self->performGet(std::move(method), std::move(url), std::move(options));
     auto response = co_await task;
     co_return response;
 }
@@ -294,24 +314,33 @@ void HalyxHttpClient::releaseSlot() {
         QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<HalyxHttpResponse> HalyxHttpClient::performGet(QString url, HttpGetOptions options) {
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::performGet(QByteArray method, QString url, HttpGetOptions options) {
     const QUrl parsed = parseWebAddress(url);
     const bool permissive = options.allowSelfSignedCertificates.value_or(allowSelfSignedCertificates_);
-    auto task = retry(parsed, permissive, std::move(options));
+    auto task = retry(std::move(method), parsed, permissive, std::move(options));
     auto response = co_await task;
     co_return response;
 }
 
-QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QUrl url, bool permissive, HttpGetOptions options) {
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QByteArray method, QUrl url, bool permissive,
+                                                      HttpGetOptions options) {
     constexpr int attempts = 2;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (options.abortHandle && options.abortHandle->isAborted()) {
+            throw HttpAbortedException(QStringLiteral("The request was cancelled."));
+        }
         try {
-            auto task = createRequest(url, permissive, options);
+            auto task = createRequest(method, url, permissive, options);
             auto response = co_await task;
             co_return response;
+        } catch (const HttpRedirectRefusedException&) {
+            throw;
         } catch (const HttpTimeoutException& timeout) {
             Fimber::w(QStringLiteral("Request timed out on attempt %1: %2").arg(attempt).arg(timeout.message()));
         } catch (const std::exception& error) {
+            if (options.abortHandle && options.abortHandle->isAborted()) {
+                throw HttpAbortedException(QStringLiteral("The request was cancelled."));
+            }
             Fimber::w(QStringLiteral("Request failed on attempt %1: %2").arg(attempt).arg(QString::fromUtf8(error.what())),
                       error);
         }
@@ -320,7 +349,8 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QUrl url, bool permissive,
     throw HttpException(QStringLiteral("Request failed after %1 attempts").arg(attempts));
 }
 
-QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QUrl url, bool permissive, HttpGetOptions options) {
+QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method, QUrl url, bool permissive,
+                                                              HttpGetOptions options) {
     QNetworkRequest request(url);
     bool callerSetsUserAgent = false;
     if (options.headers) {
@@ -336,12 +366,12 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QUrl url, bool per
         }
     }
     Fimber::v([&] {
-        return QStringLiteral("Request: GET %1\nHeaders:\n%2")
-            .arg(url.toString(), headersForLog(requestHeadersOf(request)));
+        return QStringLiteral("Request: %1 %2\nHeaders:\n%3")
+            .arg(QString::fromLatin1(method), addressForLog(url.toString()), headersForLog(requestHeadersOf(request)));
     });
 
     QNetworkAccessManager& manager = permissive ? *permissiveClient_ : *strictClient_;
-    ReplyPtr reply(manager.get(request));
+    ReplyPtr reply(method == "HEAD" ? manager.head(request) : manager.get(request));
 
     HalyxHttpResponse response;
     response.rawResponse.requestedUrl = url;
@@ -350,21 +380,108 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QUrl url, bool per
     qint64 contentLength = -1;
     HttpReplyHandlers handlers;
     handlers.idleTimeout = timings_.idleTimeout;
-    handlers.onRedirect = [&response](const QUrl& location) { response.rawResponse.redirects.append(location); };
-    handlers.onHead = [&](QNetworkReply& head) {
+    QNetworkReply* const replyHandle = reply.get();
+    // A streamed body is handed on in small pieces: neither memory nor one long write grows
+    // with the speed of the connection.
+    if (options.bodySink) reply->setReadBufferSize(512 * 1024);
+    if (options.abortHandle) options.abortHandle->abortRunning_ = [replyHandle] { replyHandle->abort(); };
+    struct ClearAbort {
+        HttpAbortHandle* handle;
+        ~ClearAbort() {
+            if (handle) handle->abortRunning_ = nullptr;
+        }
+    } clearAbort{options.abortHandle.get()};
+    QUrl hop = url;
+    // The platform client follows redirects as long as they stay http or https and never go
+    // from https down to http; a refused one is reported below.
+    handlers.onRedirect = [&response, &hop](const QUrl& location) {
+        response.rawResponse.redirects.append(location);
+        hop = hop.resolved(location);
+    };
+    bool stoppedBeforeBody = false;
+    // A redirect's own head and body are not the answer: the head taken is the final one.
+    bool headTaken = false;
+    const auto isRedirectHead = [](QNetworkReply& head) {
+        const int status = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 300 && status <= 399 && head.hasRawHeader("location");
+    };
+    const auto takeHead = [&](QNetworkReply& head) {
+        headTaken = true;
         response.statusCode = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.headers = head.rawHeaderPairs();
+        response.rawResponse.url = head.url();
         const QVariant length = head.header(QNetworkRequest::ContentLengthHeader);
         contentLength = length.isValid() ? length.toLongLong() : -1;
-        Fimber::v([&] { return QStringLiteral("Response:GET %1:  %2").arg(url.toString()).arg(response.statusCode); });
+        Fimber::v([&] {
+            return QStringLiteral("Response:%1 %2:  %3")
+                .arg(QString::fromLatin1(method), addressForLog(url.toString()))
+                .arg(response.statusCode);
+        });
         Fimber::v([&] { return QStringLiteral("Headers: ") + headersForLog(response.headers); });
+        if (options.stopBeforeBody && options.stopBeforeBody(response)) {
+            stoppedBeforeBody = true;
+            throw StopBeforeBody();
+        }
+        if (options.bodySink && options.bodySink->onHead) options.bodySink->onHead(response);
+    };
+    handlers.onHead = [&](QNetworkReply& head) {
+        if (!isRedirectHead(head)) takeHead(head);
     };
     handlers.onPiece = [&](const QByteArray& piece) {
-        body.append(piece);
+        if (!headTaken) {
+            if (isRedirectHead(*replyHandle)) return;
+            takeHead(*replyHandle);
+        }
+        if (options.bodySink) {
+            if (options.bodySink->onPiece) options.bodySink->onPiece(piece);
+        } else {
+            body.append(piece);
+        }
         received += piece.size();
         if (options.onProgress) options.onProgress(received, contentLength);
     };
-    co_await streamReply(reply.get(), std::move(handlers));
+    // A head that only carries a redirect which is refused ends the reply with that refusal.
+    const auto refusal = [](const QUrl& target) {
+        return HttpRedirectRefusedException(
+            QStringLiteral("Refused to follow a redirect to %1: only http and https addresses are fetched, and "
+                           "never from https down to http.")
+                .arg(addressForLog(target.toString())));
+    };
+    bool refusedByPlatform = false;
+    QUrl refusedTarget;
+    try {
+        auto streaming = streamReply(reply.get(), std::move(handlers));
+        co_await streaming;
+    } catch (const StopBeforeBody&) {
+        // The head was all that was wanted.
+    } catch (const HttpRedirectRefusedException&) {
+        throw;
+    } catch (const HttpException&) {
+        // The platform refuses a redirect to a scheme it does not fetch before we see it: say so.
+        const QByteArray location = reply->rawHeader("location");
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 300 || status > 399 || location.isEmpty()) throw;
+        refusedTarget = hop.resolved(QUrl(QString::fromUtf8(location)));
+        const QString scheme = refusedTarget.scheme().toLower();
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        const bool downgrade = hop.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                               scheme == QLatin1String("http");
+        if (web && !downgrade) throw;
+        refusedByPlatform = true;
+    }
+    if (refusedByPlatform) throw refusal(refusedTarget);
+    if (!headTaken && !stoppedBeforeBody) {
+        try {
+            takeHead(*replyHandle);
+        } catch (const StopBeforeBody&) {
+            // The head was all that was wanted.
+        }
+    }
+    if (stoppedBeforeBody) {
+        response.rawResponse.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        response.data = QByteArray();
+        co_return response;
+    }
 
     response.rawResponse.url = reply->url();
     response.rawResponse.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -373,7 +490,9 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QUrl url, bool per
         redirectStatuses.contains(response.statusCode) && response.header("location").has_value();
 
     const QString mimeType = mimeTypeOf(response.header("content-type").value_or(QByteArray()));
-    if (mimeType == QLatin1String("application/json")) {
+    if (options.bodySink) {
+        response.data = QByteArray();
+    } else if (mimeType == QLatin1String("application/json")) {
         try {
             response.data = Json::parse(body.constData(), body.constData() + body.size());
         } catch (const std::exception& error) {
@@ -392,6 +511,11 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QUrl url, bool per
         response.data = body;
     }
     co_return response;
+}
+
+void HttpAbortHandle::abort() {
+    aborted_ = true;
+    if (const auto running = std::exchange(abortRunning_, nullptr)) running();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,11 +101,50 @@ struct HalyxHttpResponse {
     std::optional<QByteArray> header(const QByteArray& name) const;
 };
 
+// A redirect to an address that is not http or https (or from https down to http): never
+// followed, and not worth a second attempt.
+class HttpRedirectRefusedException : public HttpException {
+public:
+    using HttpException::HttpException;
+};
+
+// Lets the owner of a request end it early (a cancelled download): a request that is waiting
+// never starts, a running one is aborted, and neither is tried again. Ends in
+// HttpAbortedException.
+class HttpAbortHandle {
+public:
+    void abort();
+    bool isAborted() const { return aborted_; }
+
+private:
+    friend class HalyxHttpClient;
+    bool aborted_ = false;
+    std::function<void()> abortRunning_;
+};
+
+class HttpAbortedException : public HttpException {
+public:
+    using HttpException::HttpException;
+};
+
+// Where a body goes instead of memory. `onHead` runs at the start of every attempt, once
+// status and headers are known (a retry starts the body over); `onPiece` gets the body.
+struct HttpBodySink {
+    std::function<void(const HalyxHttpResponse& head)> onHead = nullptr;
+    std::function<void(const QByteArray& piece)> onPiece = nullptr;
+};
+
 struct HttpGetOptions {
     // None takes the client's default.
     std::optional<bool> allowSelfSignedCertificates = std::nullopt;
     std::optional<QMap<QString, QString>> headers = std::nullopt;
     HttpProgressCallback onProgress = nullptr;
+    // When set, the body is streamed to it and the response's data stays empty bytes.
+    std::optional<HttpBodySink> bodySink = std::nullopt;
+    // Asked once the head is in: true ends the request there, before its body (the response
+    // then has status and headers, and empty bytes as data).
+    std::function<bool(const HalyxHttpResponse& head)> stopBeforeBody = nullptr;
+    std::shared_ptr<HttpAbortHandle> abortHandle = nullptr;
 };
 
 // The one shared client for web resources (version files, changelogs, catalog pages).
@@ -126,6 +165,8 @@ public:
     // A GET of `url`. Fails when the address cannot be used, or with "Request failed after 2
     // attempts" when both attempts failed. Any status code comes back as a response.
     QCoro::Task<HalyxHttpResponse> get(QString url, HttpGetOptions options = {});
+    // A HEAD request, through the same queue and retries.
+    QCoro::Task<HalyxHttpResponse> head(QString url, HttpGetOptions options = {});
 
     int maxConcurrentRequests() const { return maxConcurrentRequests_; }
     bool allowSelfSignedCertificates() const { return allowSelfSignedCertificates_; }
@@ -137,9 +178,11 @@ public:
 private:
     class SlotAwaiter;
     class SlotGuard;
-    QCoro::Task<HalyxHttpResponse> performGet(QString url, HttpGetOptions options);
-    QCoro::Task<HalyxHttpResponse> retry(QUrl url, bool permissive, HttpGetOptions options);
-    QCoro::Task<HalyxHttpResponse> createRequest(QUrl url, bool permissive, HttpGetOptions options);
+    QCoro::Task<HalyxHttpResponse> send(QByteArray method, QString url, HttpGetOptions options);
+    QCoro::Task<HalyxHttpResponse> performGet(QByteArray method, QString url, HttpGetOptions options);
+    QCoro::Task<HalyxHttpResponse> retry(QByteArray method, QUrl url, bool permissive, HttpGetOptions options);
+    QCoro::Task<HalyxHttpResponse> createRequest(QByteArray method, QUrl url, bool permissive,
+                                                 HttpGetOptions options);
     void releaseSlot();
 
     int maxConcurrentRequests_;

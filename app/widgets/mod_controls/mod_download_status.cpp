@@ -25,10 +25,10 @@ ModDownloadStatus modDownloadStatusOf(const QList<Download>& downloads, const QS
                                       const DownloadTarget& target) {
     const auto active = findActiveDownload(downloads, target);
     if (!active) return {pending.contains(target) ? ModDownloadPhase::starting : ModDownloadPhase::idle, std::nullopt};
-    if (active->taskStatus == DownloadTaskStatus::completed && !active->isInstallComplete)
+    if (active->taskStatus == DownloadStatus::completed && !active->isInstallComplete)
         return {ModDownloadPhase::installing, std::nullopt};
     std::optional<double> progress;
-    if (active->taskStatus == DownloadTaskStatus::downloading && active->bytesTotal >= 1)
+    if (active->taskStatus == DownloadStatus::downloading && active->bytesTotal >= 1)
         progress = std::clamp(double(active->bytesReceived) / double(active->bytesTotal), 0.0, 1.0);
     return {ModDownloadPhase::downloading, progress};
 }

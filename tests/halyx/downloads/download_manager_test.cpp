@@ -1,11 +1,17 @@
+#include "halyx/downloads/download_engine.h"
 #include "halyx/downloads/download_manager.h"
 #include "mod_manager/version_checker.h"
 
+#include "halyx/settings/settings_test_support.h"
+#include "support/local_http_server.h"
 #include "support/test_support.h"
 #include "utils/platform/fake_platform.h"
 #include "utils/state/provider_container.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -65,9 +71,6 @@ TEST(DownloadUpdateViaBrowser, ADirectDownloadGoesToTheEngineOnceAndNothingOpens
     const QString fileOnGitHub = QStringLiteral("https://github.com/owner/lazylib/blob/master/LazyLib.version");
     const VersionCheckerInfo remote = remoteUpdateData(QStringLiteral("5444"), std::nullopt, fileOnGitHub);
 
-    // No engine yet: nothing can be started, and the caller hears so.
-    EXPECT_FALSE(downloads.downloadUpdateViaBrowser(remote, updatedModInfo()));
-
     QList<HalyxDownloadManager::DownloadRequest> requests;
     downloads.setDownloadEngine([&](const HalyxDownloadManager::DownloadRequest& request) { requests << request; });
     EXPECT_TRUE(downloads.downloadUpdateViaBrowser(remote, updatedModInfo()));
@@ -83,4 +86,50 @@ TEST(DownloadUpdateViaBrowser, ADirectDownloadGoesToTheEngineOnceAndNothingOpens
     EXPECT_TRUE(downloads.isDownloadInProgress(requests[0].url));
     EXPECT_TRUE(downloads.downloadUpdateViaBrowser(remote, updatedModInfo()));
     EXPECT_EQ(requests.size(), 1);
+}
+
+TEST(HalyxDownloadManagerCancel, ARunningInstallationIsMarkedCancelledAndCompleteThenTheEntryGoes) {
+    ProviderContainer container;
+    auto& downloads = container.notifier(downloadManager);
+    const Download entry = downloads.addInstallation(QStringLiteral("a.zip"), QStringLiteral("/picked/a.zip"));
+    QList<QList<Download>> published;
+    auto listening = container.listen(downloadManager, [&](const QList<Download>& list) { published << list; });
+    downloads.cancelDownload(entry);
+    ASSERT_GE(published.size(), 2);
+    const QList<Download>& marked = published.at(published.size() - 2);
+    ASSERT_EQ(marked.size(), 1);
+    EXPECT_TRUE(marked.first().isInstallCancelled);
+    EXPECT_TRUE(marked.first().isInstallComplete);
+    EXPECT_TRUE(published.last().isEmpty());
+    EXPECT_FALSE(downloads.isDownloadInProgress(QStringLiteral("/picked/a.zip")));
+}
+
+class HalyxDownloadManagerEngineTest : public SettingsFolderTest {};
+
+TEST_F(HalyxDownloadManagerEngineTest, ARunningDownloadIsCancelledInTheEngineAndTheEntryGoes) {
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.route(QStringLiteral("/mod.zip"), [](const LocalHttpRequest&) {
+        return LocalHttpResponse::bytes("zip", "application/zip").held();
+    });
+    ProviderContainer container;
+    auto& downloads = container.notifier(downloadManager);
+    const QString url = server.url(QStringLiteral("/mod.zip"));
+    const QString folder = path(QStringLiteral("downloads"));
+    QDir().mkpath(folder);
+    const std::optional<Download> entry = downloads.addDownload(QStringLiteral("Mod"), url, folder, std::nullopt,
+                                                                std::nullopt);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(downloads.isDownloadInProgress(url));
+    ASSERT_TRUE(processEventsUntil([&] { return server.heldCount() >= 1; }));
+    downloads.cancelDownload(*entry);
+    EXPECT_EQ(entry->task->status.value(), DownloadStatus::canceled);
+    EXPECT_TRUE(container.read(downloadManager).isEmpty());
+    server.releaseAllHeld();
+    ASSERT_TRUE(processEventsUntil([&] {
+        server.releaseAllHeld();
+        return container.read(downloadManagerInstance)->activeWorkers() == 0;
+    }));
+    EXPECT_EQ(entry->task->status.value(), DownloadStatus::canceled);
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }

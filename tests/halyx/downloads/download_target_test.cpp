@@ -10,7 +10,7 @@
 
 namespace {
 
-Download downloadsTestEntry(const QString& name, const QString& url, DownloadTaskStatus status,
+Download downloadsTestEntry(const QString& name, const QString& url, DownloadStatus status,
                             std::optional<QString> modId = std::nullopt) {
     Download download;
     download.id = name;
@@ -34,7 +34,7 @@ TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
         Download download;
         bool matches;
     };
-    const auto running = DownloadTaskStatus::downloading;
+    const auto running = DownloadStatus::downloading;
     DownloadSourceHint hint;
     hint.modName = QStringLiteral("Nexerelin");
     Download withHint = downloadsTestEntry(QStringLiteral("nex-0.12.zip"), QStringLiteral("https://b/x.zip"), running);
@@ -54,6 +54,18 @@ TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
         {"display name against the download's name",
          {std::nullopt, QStringLiteral("https://a/other.zip"), std::nullopt, QStringLiteral(" Mod A ")},
          downloadsTestEntry(QStringLiteral("mod a"), QStringLiteral("https://b/x.zip"), running), true},
+        {"another mod's download at the same address",
+         {QStringLiteral("lw_lazylib"), QStringLiteral("https://host/mod.zip"), std::nullopt, std::nullopt},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://host/mod.zip"), running, QStringLiteral("magiclib")),
+         false},
+        {"a target with an id against a download without one falls back to the address",
+         {QStringLiteral("lw_lazylib"), QStringLiteral("https://host/mod.zip"), std::nullopt, std::nullopt},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://host/mod.zip"), running), true},
+        {"a GitHub file page and its raw address are one address",
+         {std::nullopt, QStringLiteral("https://github.com/o/r/blob/main/LazyLib.version"), std::nullopt, std::nullopt},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://raw.githubusercontent.com/o/r/main/LazyLib.version"),
+                            running),
+         true},
         {"empty names never match",
          {std::nullopt, std::nullopt, QStringLiteral(" "), QString()},
          downloadsTestEntry(QString(), QString(), running), false},
@@ -63,11 +75,11 @@ TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
 
 TEST(DownloadTarget, ActiveDownloadIsTheFirstInProgressThatMatches) {
     const DownloadTarget target{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Mod")};
-    Download installed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("1"), DownloadTaskStatus::completed);
+    Download installed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("1"), DownloadStatus::completed);
     installed.isInstallComplete = true;
-    const Download failed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("2"), DownloadTaskStatus::failed);
-    const Download installing = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("3"), DownloadTaskStatus::completed);
-    const Download paused = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("4"), DownloadTaskStatus::paused);
+    const Download failed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("2"), DownloadStatus::failed);
+    const Download installing = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("3"), DownloadStatus::completed);
+    const Download paused = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("4"), DownloadStatus::paused);
 
     EXPECT_EQ(findActiveDownload({installed, failed}, target), std::nullopt);
     EXPECT_EQ(findActiveDownload({installed, failed, installing, paused}, target), installing);
@@ -84,7 +96,7 @@ TEST(PendingDownloadClicks, MarkEndsWhenAMatchingDownloadIsListedOrAfterTenSecon
     EXPECT_EQ(container.read(pendingDownloadClicks), (QSet<DownloadTarget>{listed, forgotten}));
 
     container.notifier(downloadManager)
-        .setState({downloadsTestEntry(QStringLiteral("x"), QStringLiteral("u"), DownloadTaskStatus::queued,
+        .setState({downloadsTestEntry(QStringLiteral("x"), QStringLiteral("u"), DownloadStatus::queued,
                                       QStringLiteral("LISTED"))});
     EXPECT_EQ(container.read(pendingDownloadClicks), QSet<DownloadTarget>{forgotten});
 
@@ -92,6 +104,19 @@ TEST(PendingDownloadClicks, MarkEndsWhenAMatchingDownloadIsListedOrAfterTenSecon
     clock.start();
     ASSERT_TRUE(runUntil([&] { return container.read(pendingDownloadClicks).isEmpty(); }, std::chrono::seconds(40)));
     EXPECT_GE(clock.elapsed(), 9000);
+}
+
+TEST(PendingDownloadClicks, MarkingAgainCountsTheTenSecondsFromTheSecondMark) {
+    ProviderContainer container;
+    const DownloadTarget target{std::nullopt, QStringLiteral("https://a/b.zip"), std::nullopt, std::nullopt};
+    auto& clicks = container.notifier(pendingDownloadClicks);
+    clicks.markClicked(target);
+    runFor(std::chrono::milliseconds(3000));
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    clicks.markClicked(target);
+    ASSERT_TRUE(runUntil([&] { return container.read(pendingDownloadClicks).isEmpty(); }, std::chrono::seconds(40)));
+    EXPECT_GE(sinceSecond.elapsed(), 9500);
 }
 
 TEST(PendingDownloadClicks, MarkingAgainRestartsTheMarkAndClearAllEndsEvery) {
@@ -111,7 +136,7 @@ TEST(HalyxDownloadManager, InstallationEntryIsCompletedAndInProgressUntilInstall
     ProviderContainer container;
     auto& manager = container.notifier(downloadManager);
     Download entry = manager.addInstallation(QStringLiteral("mod_info.json"), QStringLiteral("/m/a/mod_info.json"));
-    EXPECT_EQ(entry.taskStatus, DownloadTaskStatus::completed);
+    EXPECT_EQ(entry.taskStatus, DownloadStatus::completed);
     EXPECT_EQ(entry.url, QStringLiteral("/m/a/mod_info.json"));
     EXPECT_TRUE(entry.isInProgress());
     EXPECT_EQ(container.read(downloadManager), QList<Download>{entry});

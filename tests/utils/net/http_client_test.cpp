@@ -386,3 +386,58 @@ TEST(AddressForLog, DropsUserInfoQueryAndFragment) {
               QStringLiteral("https://host.example/files/mod.zip"));
     EXPECT_EQ(addressForLog(QStringLiteral("https://host.example/mod.7z")), QStringLiteral("https://host.example/mod.7z"));
 }
+
+TEST_F(HttpClientTest, HeadAndHeaderOnlyRequestsLeaveTheBodyUnreadAndStreamedBodiesStayOutOfMemory) {
+    const QByteArray big(2 * 1024 * 1024, 'b');
+    server.route(QStringLiteral("/big.zip"), [&](const LocalHttpRequest& request) {
+        return LocalHttpResponse::bytes(request.method == "HEAD" ? QByteArray() : big, "application/zip");
+    });
+    auto client = makeClient();
+
+    const auto head = waitForTask(client->head(server.url(QStringLiteral("/big.zip"))));
+    EXPECT_EQ(head.statusCode, 200);
+    EXPECT_EQ(head.header("content-type"), QByteArray("application/zip"));
+    EXPECT_EQ(server.requests().last().method, QByteArray("HEAD"));
+
+    HttpGetOptions headersOnly;
+    headersOnly.stopBeforeBody = [](const HalyxHttpResponse& response) { return response.statusCode == 200; };
+    const auto stopped = waitForTask(client->get(server.url(QStringLiteral("/big.zip")), std::move(headersOnly)));
+    EXPECT_EQ(stopped.statusCode, 200);
+    EXPECT_TRUE(stopped.bytes().isEmpty());
+
+    QByteArray streamed;
+    int heads = 0;
+    HttpGetOptions toSink;
+    toSink.bodySink = HttpBodySink{[&](const HalyxHttpResponse&) { ++heads; }, [&](const QByteArray& piece) { streamed += piece; }};
+    const auto sunk = waitForTask(client->get(server.url(QStringLiteral("/big.zip")), std::move(toSink)));
+    EXPECT_EQ(heads, 1);
+    EXPECT_EQ(streamed, big);
+    EXPECT_TRUE(sunk.bytes().isEmpty());
+    EXPECT_EQ(client->runningRequests(), 0);
+}
+
+TEST_F(HttpClientTest, AnAbortedRequestEndsAtOnceAndIsNotTriedAgain) {
+    server.route(QStringLiteral("/slow"), [](const LocalHttpRequest&) { return LocalHttpResponse::text("late").held(); });
+    auto client = makeClient(1, {5000ms, 50ms});
+    auto abort = std::make_shared<HttpAbortHandle>();
+    HttpGetOptions options;
+    options.abortHandle = abort;
+    auto task = client->get(server.url(QStringLiteral("/slow")), std::move(options));
+    ASSERT_TRUE(processEventsUntil([&] { return server.heldCount() == 1; }));
+    QElapsedTimer clock;
+    clock.start();
+    abort->abort();
+    EXPECT_EQ(failureOf(std::move(task)), "The request was cancelled.");
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/slow")), 1);
+    EXPECT_EQ(client->runningRequests(), 0);
+    server.releaseAllHeld();
+}
+
+TEST_F(HttpClientTest, ARedirectToAnotherSchemeIsRefusedOnceWithItsReason) {
+    server.route(QStringLiteral("/local"), [](const LocalHttpRequest&) { return LocalHttpResponse::redirect("file:///etc/passwd"); });
+    auto client = makeClient();
+    const std::string failure = failureOf(client->get(server.url(QStringLiteral("/local"))));
+    EXPECT_NE(failure.find("only http and https"), std::string::npos) << failure;
+    EXPECT_EQ(server.requestCount(QStringLiteral("/local")), 1);
+}

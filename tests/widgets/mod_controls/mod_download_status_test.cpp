@@ -9,7 +9,7 @@
 
 namespace {
 
-Download modControlsDownload(DownloadTaskStatus status, qint64 received = 0, qint64 total = 0) {
+Download modControlsDownload(DownloadStatus status, qint64 received = 0, qint64 total = 0) {
     Download download;
     download.id = QStringLiteral("d");
     download.displayName = QStringLiteral("Mod A");
@@ -31,21 +31,21 @@ TEST(ModDownloadStatus, PhasesFromTheDownloadList) {
         Download download;
         ModDownloadStatus status;
     };
-    Download installed = modControlsDownload(DownloadTaskStatus::completed);
+    Download installed = modControlsDownload(DownloadStatus::completed);
     installed.isInstallComplete = true;
     const QList<Case> cases{
-        {"downloading with a total", modControlsDownload(DownloadTaskStatus::downloading, 1, 4),
+        {"downloading with a total", modControlsDownload(DownloadStatus::downloading, 1, 4),
          {ModDownloadPhase::downloading, 0.25}},
-        {"a total of 0 is indeterminate", modControlsDownload(DownloadTaskStatus::downloading, 5, 0),
+        {"a total of 0 is indeterminate", modControlsDownload(DownloadStatus::downloading, 5, 0),
          {ModDownloadPhase::downloading, std::nullopt}},
-        {"queued is indeterminate", modControlsDownload(DownloadTaskStatus::queued, 1, 4),
+        {"queued is indeterminate", modControlsDownload(DownloadStatus::queued, 1, 4),
          {ModDownloadPhase::downloading, std::nullopt}},
-        {"paused is indeterminate", modControlsDownload(DownloadTaskStatus::paused, 1, 4),
+        {"paused is indeterminate", modControlsDownload(DownloadStatus::paused, 1, 4),
          {ModDownloadPhase::downloading, std::nullopt}},
-        {"completed, installation running", modControlsDownload(DownloadTaskStatus::completed),
+        {"completed, installation running", modControlsDownload(DownloadStatus::completed),
          {ModDownloadPhase::installing, std::nullopt}},
         {"installed", installed, {ModDownloadPhase::idle, std::nullopt}},
-        {"failed", modControlsDownload(DownloadTaskStatus::failed), {ModDownloadPhase::idle, std::nullopt}},
+        {"failed", modControlsDownload(DownloadStatus::failed), {ModDownloadPhase::idle, std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(modDownloadStatusOf({c.download}, {}, modControlsTarget), c.status) << c.what;
 
@@ -68,10 +68,10 @@ TEST(ModDownloadStatus, PressedTargetStartsAtOnceThenIdlesWhenTheMarkExpires) {
 
     // A matching download in the list takes over from the mark, and its end returns to idle.
     container.notifier(pendingDownloadClicks).markClicked(modControlsTarget);
-    container.notifier(downloadManager).setState({modControlsDownload(DownloadTaskStatus::downloading, 3, 4)});
+    container.notifier(downloadManager).setState({modControlsDownload(DownloadStatus::downloading, 3, 4)});
     EXPECT_EQ(status(), (ModDownloadStatus{ModDownloadPhase::downloading, 0.75}));
     EXPECT_TRUE(container.read(pendingDownloadClicks).isEmpty());
-    container.notifier(downloadManager).setState({modControlsDownload(DownloadTaskStatus::canceled)});
+    container.notifier(downloadManager).setState({modControlsDownload(DownloadStatus::canceled)});
     EXPECT_EQ(status().phase, ModDownloadPhase::idle);
 }
 

@@ -116,7 +116,7 @@ TEST_F(ModControlsUiTest, DownloadButtonStartsAtOnceAndReturnsToIdle) {
 
     Download download;
     download.id = QStringLiteral("1");
-    download.taskStatus = DownloadTaskStatus::completed;
+    download.taskStatus = DownloadStatus::completed;
     ModInfo info;
     info.id = QStringLiteral("MOD_A");
     download.modInfo = info;
@@ -235,7 +235,8 @@ TEST_F(ModControlsInstallTest, AddButtonSendsArchivesAsOneBatchAndEachModInfoFol
     EXPECT_EQ(downloads.first().url, modInfo);
     const QMap<QString, bool> folder{{path(QStringLiteral("mods/ModB")), true}};
     ASSERT_TRUE(runUntil([&] { return batchSources() == folder; }));
-    EXPECT_EQ((*container).read(ActivityState::startedCount), 1);
+    // The archives' batch started one activity, the folder's installation entry another.
+    EXPECT_EQ((*container).read(ActivityState::startedCount), 2);
     ASSERT_TRUE(runUntil([&] { return (*container).read(batchInstallationProvider)->isFinished(); }, 60s));
 }
 

@@ -180,7 +180,7 @@ TEST_F(ModUpdateIconTest, ARunningDownloadShowsTheSpinnerWithItsMessageUntilItEn
     Download download;
     download.id = QStringLiteral("1");
     download.url = QStringLiteral("https://mirror.invalid/other-name.zip");
-    download.taskStatus = DownloadTaskStatus::downloading;
+    download.taskStatus = DownloadStatus::downloading;
     download.bytesReceived = 50;
     download.bytesTotal = 100;
     download.modInfo = updateIconVariant(8).modInfo;
@@ -193,7 +193,7 @@ TEST_F(ModUpdateIconTest, ARunningDownloadShowsTheSpinnerWithItsMessageUntilItEn
     icon->click();  // busy: a click does nothing
     EXPECT_TRUE(shownVersionCheckDialogs().isEmpty());
 
-    download.taskStatus = DownloadTaskStatus::failed;
+    download.taskStatus = DownloadStatus::failed;
     (*container).notifier(downloadManager).setState({download});
     EXPECT_EQ(icon->status().phase, ModDownloadPhase::idle);
     EXPECT_NE(icon->versionCheckIcon(), nullptr);

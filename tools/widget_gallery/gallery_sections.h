@@ -34,6 +34,14 @@ QString galleryModsFolder();
 // The audit page alone, 350 wide as the profiles page shows it, over a made-up log and mod.
 QWidget* buildAuditPagePreview(const GalleryOptions& options);
 
+// The launch controls over the made-up game: the launch button in its three sizes and the game
+// icon's looks, the rules.csv eye, and the RAM card 350 wide (two vmparams files that disagree).
+// With showTooltip the top bar's launch icon shows its tooltip.
+QWidget* buildLaunchPreview(const GalleryOptions& options);
+// The launch precheck's dialog over made-up problems, or the vmparams file dialog; false for
+// another name.
+bool showLaunchDialog(const QString& name, ProviderContainer& container, QWidget* window);
+
 // The delete confirmation over a few made-up mods.
 QDialog* buildDeleteModFoldersDialog();
 // Opens one of the gallery's dialogs over `window`: delete, force, force-one, changelog or

@@ -320,10 +320,12 @@ LauncherButton::LauncherButton(ProviderContainer& container, LauncherButtonConfi
     disable_ = new Disable(control_);
     layout->addWidget(disable_);
 
+    // On the wrapper: the disabled control takes no pointer input, and "Game is running" must
+    // still show.
     MovingTooltip::FramedOptions options;
     options.container = &container_;
     MovingTooltip::framed(
-        control_, [this] { return buildLauncherTooltip(tooltipInputs(), controlThemeData(this)); }, options);
+        disable_, [this] { return buildLauncherTooltip(tooltipInputs(), controlThemeData(this)); }, options);
 
     const auto refreshLater = [this](const auto&) { refresh(); };
     container_.listen(ModState::gameRunningChecker, static_cast<QObject*>(this), refreshLater);
@@ -336,6 +338,8 @@ LauncherButton::LauncherButton(ProviderContainer& container, LauncherButtonConfi
 }
 
 LauncherButton::~LauncherButton() = default;
+
+QWidget* LauncherButton::tooltipTarget() const { return disable_; }
 
 LauncherTooltipInputs LauncherButton::tooltipInputs() const {
     const Settings& settings = container_.read(appSettings);

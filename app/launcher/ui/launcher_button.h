@@ -98,6 +98,8 @@ public:
     LauncherTooltipInputs tooltipInputs() const;
     // The control inside the disabling wrapper (the icon, or the text button).
     QWidget* control() const { return control_; }
+    // What shows the tooltip: the disabling wrapper around the control.
+    QWidget* tooltipTarget() const;
     // A click: starts the launch (with its precheck) unless the game runs or a launch has
     // just started.
     void activate();

@@ -7,6 +7,7 @@
 #include "launcher/game_launch.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/controls/disable.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -122,6 +123,9 @@ TEST_F(LauncherButtonTest, TheIconsOfTheBarsHaveTheirSizes) {
     EXPECT_GE(sidebar->control()->width(), 32);
     EXPECT_GE(topBar->control()->width(), 42);
     EXPECT_GT(topBar->control()->height(), sidebar->control()->height());
+    // The tooltip sits on the wrapper, which still sees the pointer while the control is off.
+    EXPECT_NE(MovingTooltip::of(sidebar->tooltipTarget()), nullptr);
+    EXPECT_NE(sidebar->tooltipTarget(), sidebar->control());
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ QDialog* createLaunchPrecheckDialog(ProviderContainer& container, QWidget* conte
     auto* anyway = new QPushButton(appText("launch.precheck.launchAnyway"_msg));
     anyway->setObjectName(QStringLiteral("precheckLaunchAnyway"));
     anyway->setCursor(Qt::PointingHandCursor);
+    anyway->setIconSize(QSize(20, 20));
     anyway->setIcon(halyxIcon(QStringLiteral("assets/images/icon-skip.svg"),
                               controlThemeData(dialog).colorScheme.primary, 20));
     QObject::connect(anyway, &QPushButton::clicked, dialog, [&container] {

@@ -8,16 +8,6 @@ namespace {
 
 // Each field reads only a value of its own kind; anything else throws and keeps the field
 // absent (see launchSettingsFromJson).
-struct StrictBool {
-    static bool read(const JsonRecordReader& reader, const char* key) {
-        const Json& value = reader.value(key);
-        if (!value.is_boolean()) reader.fail(key, QStringLiteral("expected true or false"));
-        return value.get<bool>();
-    }
-    static Json write(bool value) { return Json(value); }
-    static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-};
-
 struct StrictInt {
     static qint64 read(const JsonRecordReader& reader, const char* key) {
         const Json& value = reader.value(key);
@@ -46,8 +36,8 @@ struct LaunchSettingsFields {
     template <class Visit>
     static void forEach(Visit&& visit) {
         using L = LaunchSettings;
-        visit("isFullscreen", &L::isFullscreen, Optional<StrictBool>{});
-        visit("hasSound", &L::hasSound, Optional<StrictBool>{});
+        visit("isFullscreen", &L::isFullscreen, Optional<StrictBoolCodec>{});
+        visit("hasSound", &L::hasSound, Optional<StrictBoolCodec>{});
         visit("resolutionWidth", &L::resolutionWidth, Optional<StrictInt>{});
         visit("resolutionHeight", &L::resolutionHeight, Optional<StrictInt>{});
         visit("numAASamples", &L::numAASamples, Optional<StrictInt>{});

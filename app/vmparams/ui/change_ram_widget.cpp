@@ -304,9 +304,14 @@ ChangeRamWidget::ChangeRamWidget(ProviderContainer& container, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
+    // The card's colour shows through the scrolling content.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("ramCard"));
     card->setProperty("halyxCard", true);
+    card->setAttribute(Qt::WA_StyledBackground);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->addWidget(scroll);

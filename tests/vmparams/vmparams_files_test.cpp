@@ -86,6 +86,19 @@ TEST_F(VmparamsFolderTest, TheScanFindsVmparamsTypeFilesTwoLevelsDownAndNeverInM
     EXPECT_GT(stats.filesRead, 0);
 }
 
+TEST_F(VmparamsFolderTest, AFolderThatCannotBeListedIsLoggedAndTheOthersAreStillScanned) {
+    if (rerunWithoutPermissionOverrides()) return;
+    const QString vmparams = gameFile(QStringLiteral("vmparams"), "-Xmx2g \n");
+    gameFile(QStringLiteral("locked/fr.vmparams"), "-Xmx2g \n");
+    const QString locked = game() + QStringLiteral("/locked");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    LogRecorder log;
+    const QStringList found = scanForVmparamsFiles(game());
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(found, QStringList{vmparams});
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("Error scanning directory: ") + locked), 1);
+}
+
 TEST_F(VmparamsFolderTest, TheDefaultSelectionPutsTheGameFoldersVmparamsFirst) {
     const QString fr = gameFile(QStringLiteral("starsector-core/fr.vmparams"), "-Xmx2048m -Xms2048m\n");
     const QString vmparams = gameFile(QStringLiteral("vmparams"), "-Xms4g -Xmx4g\n");

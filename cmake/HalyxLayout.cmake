@@ -23,13 +23,13 @@ set(HALYX_LEVELS
   "utils/search utils/game starsector_json/merge"
   "mod_tag_manager/models mod_manager/homebrew_grid mod_tag_manager"
   "halyx/settings"
-  "halyx/state"
+  "halyx/state vmparams"
   "themes mod_manager mod_records halyx/activity halyx/changelog halyx/downloads widgets/filter_engine"
   "halyx/shell"
   "halyx/startup"
   "mod_manager/install"
   "halyx/links"
-  "dashboard widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
+  "dashboard launcher rules_autofresh widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
 )
 
 # Whether the file at `rel` (a path below app/, or the same path below tests/) is user

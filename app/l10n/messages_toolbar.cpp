@@ -75,8 +75,6 @@ const MessageTable toolbarMessages("toolbar", {
      u"\n请为当前用户授予这些文件及其所在文件夹的写入权限。\n"},
     {"toolbar.shieldFileLine", u"✘ Unable to edit %1.\n    (%2).", u"✘ 无法编辑 %1。\n    （%2）"},
     {"toolbar.vmparamsFile", u"vmparams file", u"vmparams 文件"},
-    {"toolbar.launch", u"Launch", u"启动"},
-    {"toolbar.launchTooltip", u"Launch Starsector", u"启动远行星号"},
     {"toolbar.rearrangeIcons", u"Rearrange icons", u"调整图标顺序"},
     {"toolbar.exitRearrangeMode", u"Exit rearrange mode", u"退出排序模式"},
     {"toolbar.resetNavOrder", u"Reset to default order", u"恢复默认顺序"},

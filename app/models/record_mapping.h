@@ -142,6 +142,15 @@ struct BoolCodec {
     static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 };
 
+// Only true or false; any other value fails (for records that keep a default instead).
+struct StrictBoolCodec : BoolCodec {
+    static bool read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_boolean()) reader.fail(key, QStringLiteral("expected true or false"));
+        return value.get<bool>();
+    }
+};
+
 // A whole number by JsonRecordReader::requiredInteger.
 struct IntCodec {
     static qint64 read(const JsonRecordReader& reader, const char* key) { return reader.requiredInteger(key); }

@@ -28,14 +28,6 @@ struct ModifierEnumCodec {
     static QString text(E value) { return qualifiedName(value); }
 };
 
-struct StrictBoolCodec : BoolCodec {
-    static bool read(const JsonRecordReader& reader, const char* key) {
-        const Json& value = reader.value(key);
-        if (!value.is_boolean()) reader.fail(key, QStringLiteral("expected true or false"));
-        return value.get<bool>();
-    }
-};
-
 struct StrictTextCodec : TextCodec {
     static QString read(const JsonRecordReader& reader, const char* key) {
         const Json& value = reader.value(key);

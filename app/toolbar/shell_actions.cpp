@@ -21,9 +21,6 @@ void showPlaceholder(QWidget* from, const QString& title, const QString& text) {
 
 class DefaultShellActions final : public ShellActions {
 public:
-    void launchGame(QWidget*) override {
-        Fimber::i(QStringLiteral("Game launch is not available in this build."));
-    }
     void showAboutDialog(QWidget* from, const QString& appName) override {
         auto showing = showHalyxAboutDialog(from, appName);
         Q_UNUSED(showing);

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the bars' buttons hand over to other parts of Halyx: launching the game, the about and
+// What the bars' buttons hand over to other parts of Halyx: the about and
 // changelog dialogs, the assistant, the crash-report client's side of a bug report, and the
 // activity tiles' cancel action. Where that part is not built yet the default shows a
 // placeholder or does the least the button needs; tests install their own. Nothing here
@@ -21,7 +21,6 @@ class ShellActions {
 public:
     virtual ~ShellActions() = default;
 
-    virtual void launchGame(QWidget* from) = 0;
     virtual void showAboutDialog(QWidget* from, const QString& appName) = 0;
     virtual void showChangelogDialog(ProviderContainer& container, QWidget* from, const Version& version) = 0;
     virtual void showChatbotDialog(QWidget* from) = 0;

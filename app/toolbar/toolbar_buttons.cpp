@@ -5,6 +5,8 @@
 #include "halyx/shell/navigation.h"
 #include "halyx/state/mod_state.h"
 #include "halyx/state/game_folder_chain.h"
+#include "vmparams/vmparams_manager.h"
+#include "rules_autofresh/ui/rules_hot_reload_view.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/shell_actions.h"
@@ -302,19 +304,20 @@ RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, Q
     setObjectName(QStringLiteral("rulesHotReloadButton"));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setText(QStringLiteral("rules.csv"));
     setCheckable(true);
     setStyleSheet(QStringLiteral("QToolButton { margin-left: 16px; border-radius: 6px; }"));
+    // The eye with its caption is the button's face; it watches while it is shown and on.
+    auto* face = new QHBoxLayout(this);
+    face->setContentsMargins(20, 2, 4, 2);
+    face->addWidget(new RulesHotReload(container, /*showLabel=*/true));
+    setMinimumSize(84, 48);
     auto refresh = [this, &container] {
         const bool on = container.read(appSettings).isRulesHotReloadEnabled;
         setChecked(on);
-        const ToolbarColors colors = toolbarColors(container);
-        setIcon(glyphIcon(on ? QStringLiteral("eye") : QStringLiteral("eye-off"), on ? colors.primary : colors.icon, 20));
         setToolTip(rulesHotReloadTooltip(on));
     };
     container.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
-    followThemeColors(container, this, refresh);
+    refresh();
     connect(this, &QToolButton::clicked, this, [this, &container] {
         const bool on = container.read(appSettings).isRulesHotReloadEnabled;
         setChecked(on);
@@ -401,7 +404,9 @@ FilePermissionShield::FilePermissionShield(ProviderContainer& container, QWidget
     layout->addWidget(icon_);
     layout->addWidget(caption_);
     // Only new values are checked.
-    container_.listen(GameFolderChain::selectedVmparamsFiles, this, [this](const QStringList& files) { check(files); });
+    container_.listen(vmparamsManagerProvider, this, [this](const AsyncValue<VmparamsManagerState>& state) {
+        if (state.hasData()) check(state.valueOrNull()->selectedVmparamsFiles);
+    });
     refresh();
 }
 
@@ -567,17 +572,3 @@ AppBrandHeader::AppBrandHeader(ProviderContainer& container, bool compact, QWidg
 }
 
 QString AppBrandHeader::displayedName() const { return name_->text(); }
-
-LaunchButton::LaunchButton(bool large, QWidget* parent) : QToolButton(parent) {
-    setObjectName(QStringLiteral("launchButton"));
-    setText(appText("toolbar.launch"_msg));
-    setToolTip(appText("toolbar.launchTooltip"_msg));
-    MovingTooltip::followToolTip(this);
-    setCursor(Qt::PointingHandCursor);
-    setToolButtonStyle(large ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-    setIcon(glyphIcon(QStringLiteral("play"), QColor(0xFF0E162B), large ? 20 : 16));
-    setFixedSize(large ? QSize(112, 40) : QSize(40, 32));
-    setStyleSheet(QStringLiteral("QToolButton { background: #FDD418; color: #0E162B; border-radius: 6px;"
-                                 " font-weight: 600; }"));
-    connect(this, &QToolButton::clicked, this, [this] { ShellActions::instance().launchGame(this); });
-}

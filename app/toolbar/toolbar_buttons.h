@@ -114,7 +114,8 @@ public:
     explicit DonateView(ProviderContainer& container, std::function<void()> close, QWidget* parent = nullptr);
 };
 
-// The hot-reload eye with its "rules.csv" label; a click flips rules.csv hot reload.
+// The rules.csv switch of the full top bar: the hot-reload eye with its caption (the reload
+// itself, while shown); a click flips the setting.
 class RulesHotReloadButton final : public QToolButton {
     Q_OBJECT
 public:
@@ -172,10 +173,3 @@ private:
 
 // The application icon: a rainbow ring around the initial, drawn at `size`.
 QPixmap halyxAppIconPixmap(int size);
-
-// The game launch button (the launcher's own button comes with the game-launch page).
-class LaunchButton final : public QToolButton {
-    Q_OBJECT
-public:
-    LaunchButton(bool large, QWidget* parent = nullptr);
-};

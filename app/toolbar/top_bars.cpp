@@ -1,5 +1,7 @@
 #include "toolbar/top_bars.h"
 
+#include "launcher/ui/launcher_button.h"
+
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/shell/navigation.h"
 #include "themes/theme_manager.h"
@@ -232,7 +234,7 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new AppBrandHeader(container_, /*compact=*/false));
-    row->addWidget(new LaunchButton(/*large=*/true), 0, Qt::AlignVCenter);
+    row->addWidget(new LauncherButton(container_, LauncherButtonConfig::topBar()), 0, Qt::AlignVCenter);
     row->addSpacing(8);
 
     navArea_ = new QWidget;

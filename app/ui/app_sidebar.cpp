@@ -3,6 +3,8 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/shell/navigation.h"
 #include "l10n/app_localizations.h"
+#include "launcher/ui/launcher_button.h"
+#include "rules_autofresh/ui/rules_hot_reload_view.h"
 #include "toolbar/chatbot_button.h"
 #include "toolbar/nav_reorder_menu.h"
 #include "toolbar/toolbar_buttons.h"
@@ -107,7 +109,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     launchRow_ = new QWidget;
     auto* launchLayout = new QHBoxLayout(launchRow_);
     launchLayout->setContentsMargins(0, 0, 0, 0);
-    launchLayout->addWidget(new LaunchButton(/*large=*/false));
+    launchLayout->addWidget(new LauncherButton(container_, LauncherButtonConfig::sidebar()));
     layout->addWidget(launchRow_);
     layout->addSpacing(16);
 
@@ -153,6 +155,10 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     rules->setObjectName(QStringLiteral("rulesHotReload"));
     rules->setFixedHeight(itemHeight);
     rules->setCursor(Qt::PointingHandCursor);
+    // The eye with its caption is the entry's face; it watches while it is shown and on.
+    auto* rulesFace = new QHBoxLayout(rules);
+    rulesFace->setContentsMargins(0, 0, 0, 0);
+    rulesFace->addWidget(new RulesHotReload(container_, /*showLabel=*/true), 0, Qt::AlignCenter);
     connect(rules, &QPushButton::clicked, this, [this] {
         const bool on = container_.read(appSettings).isRulesHotReloadEnabled;
         changeSettings(container_, [on](Settings& s) { s.isRulesHotReloadEnabled = !on; });
@@ -279,10 +285,13 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     QString tooltip;
     QIcon icon;
     if (isRules) {
-        label = QStringLiteral("rules.csv");
-        tooltip = rulesHotReloadTooltip(rulesOn);
-        icon = glyphIcon(rulesOn ? QStringLiteral("eye") : QStringLiteral("eye-off"),
-                         rulesOn ? colors.primary : foreground, 20);
+        // The eye draws the entry; the tooltip explains it in both widths.
+        item->setText(QString());
+        item->setIcon(QIcon());
+        item->setToolTip(rulesHotReloadTooltip(rulesOn));
+        if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
+        item->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        return;
     } else {
         const HalyxTools tool = HalyxToolsMapper::decode(item->objectName().mid(5));
         label = HalyxToolsUI::label(tool);

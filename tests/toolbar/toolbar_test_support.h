@@ -13,7 +13,6 @@
 class RecordingShellActions final : public ShellActions {
 public:
     QStringList calls;
-    void launchGame(QWidget*) override { calls << QStringLiteral("launch"); }
     void showAboutDialog(QWidget*, const QString& appName) override { calls << QStringLiteral("about:") + appName; }
     void showChangelogDialog(ProviderContainer&, QWidget*, const Version& version) override {
         calls << QStringLiteral("changelog:") + version.toString();

@@ -41,6 +41,7 @@ ModVariant previewVariant(const QString& id, const QString& name, const QString&
 }  // namespace
 
 bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidget* window) {
+    if (showLaunchDialog(name, container, window)) return true;
     if (name == QLatin1String("delete")) {
         QDialog* dialog = buildDeleteModFoldersDialog();
         dialog->setParent(window, dialog->windowFlags());

@@ -31,6 +31,9 @@ void prepareGamePathsSection() {
     const QTemporaryDir& folder = galleryFolder();
     const QString game = folder.path() + QStringLiteral("/Starsector");
     galleryWriteFile(game + QStringLiteral("/starsector.sh"), "#!/bin/sh\n");
+    // The memory settings the launch preview shows: two files that disagree.
+    galleryWriteFile(game + QStringLiteral("/vmparams"), "java.exe -Xms2048m -Xmx2048m -Xss2048k -classpath a.jar Main\n");
+    galleryWriteFile(game + QStringLiteral("/starsector-core/fr.vmparams"), "-Xms4g -Xmx4g -Xss2048k\n");
     QDir().mkpath(game + QStringLiteral("/mods"));
     const QString config = folder.path() + QStringLiteral("/config");
     QDir().mkpath(config);
@@ -43,6 +46,8 @@ void prepareGamePathsSection() {
     // One override on whose folder is missing, to show the warning.
     settings.useCustomSavesPath = true;
     settings.customSavesPath = folder.path() + QStringLiteral("/old saves");
+    settings.isRulesHotReloadEnabled = true;
+    settings.enableDirectLaunch = true;
     SettingsFileManager(config).writeSync(settings);
 }
 

@@ -1,6 +1,6 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
-//                      [--dialog delete|force|force-one|changelog|debug|categories] [--grid] [--audit]
-//                      [--toasts]
+//                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams]
+//                      [--grid] [--audit] [--toasts] [--launch]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption tooltipOption(QStringLiteral("show-tooltip"), QStringLiteral("Show a tooltip."));
     const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("en or zh."), QStringLiteral("code"));
     const QCommandLineOption dialogOption(QStringLiteral("dialog"),
-                                          QStringLiteral("Show one dialog alone: delete, force, force-one, changelog, debug or categories."),
+                                          QStringLiteral("Show one dialog alone: delete, force, force-one, changelog, debug, categories, "
+                                                                         "precheck or vmparams."),
                                           QStringLiteral("name"));
     const QCommandLineOption gridOption(QStringLiteral("grid"),
                                         QStringLiteral("Show the data grid demo: 800 made-up ships, scrolled sideways, two rows checked."));
@@ -43,8 +44,10 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Show the audit page alone over a made-up log."));
     const QCommandLineOption toastsOption(QStringLiteral("toasts"),
                                           QStringLiteral("Show the download toast in each of its states."));
+    const QCommandLineOption launchOption(QStringLiteral("launch"),
+                                          QStringLiteral("Show the launch controls and the RAM card over a made-up game."));
     parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption,
-                       toastsOption});
+                       toastsOption, launchOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
     };
     if (parser.isSet(auditOption)) return showAlone(buildAuditPagePreview(options), 370, 540);
     if (parser.isSet(gridOption)) return showAlone(buildGridSection(options), 1000, 640);
+    if (parser.isSet(launchOption)) return showAlone(buildLaunchPreview(options), 760, 760);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Halyx widget gallery"));

@@ -50,9 +50,6 @@ const Provider<OptionalPath> _modsFolderPath(QStringLiteral("settings.modsFolder
     return generateModsFolderPath(*settings.gameDir);
 });
 
-const Provider<QStringList> _vmparamsFilePaths(QStringLiteral("settings.vmparamsFilePaths"),
-                                               [](Ref& ref) { return ref.watch(appSettings).vmparamsFilePaths; });
-
 bool folderExists(const OptionalPath& folder) { return folder && QFileInfo(*folder).isDir(); }
 
 QCoro::Task<OptionalPath> ready(OptionalPath value) { co_return value; }
@@ -155,30 +152,4 @@ const AsyncProvider<bool> GameFolderChain::canWriteToModsFolder(
         auto folderTask = ref.watchFuture(modsFolder);
         const OptionalPath folder = co_await folderTask;
         co_return folder && canCreateFilesIn(*folder);
-    });
-
-const Provider<QStringList> GameFolderChain::selectedVmparamsFiles(
-    QStringLiteral("selectedVmparamsFiles"), [](Ref& ref) {
-        const OptionalPath gameDir = ref.watch(_gameDir);
-        if (!gameDir) return QStringList();
-        QStringList chosen;
-        for (const QString& path : ref.watch(_vmparamsFilePaths)) {
-            if (QFileInfo::exists(path)) chosen << path;
-        }
-        if (!chosen.isEmpty()) return chosen;
-        const QString own = QDir(*gameDir).filePath(QStringLiteral("vmparams"));
-        return QFileInfo::exists(own) ? QStringList{own} : QStringList();
-    });
-
-const AsyncProvider<bool> GameFolderChain::canWriteToStarsectorFolder(
-    QStringLiteral("canWriteToStarsectorFolder"), [](Ref& ref) -> QCoro::Task<bool> {
-        const QStringList files = ref.watch(selectedVmparamsFiles);
-        if (files.isEmpty()) co_return false;
-        for (const QString& file : files) {
-            if (!QFileInfo::exists(file) || isNotWritable(file)) {
-                Fimber::d(QStringLiteral("Cannot find or write to: ") + file);
-                co_return false;
-            }
-        }
-        co_return true;
     });

@@ -22,11 +22,9 @@ struct GameFolderChain {
     static const AsyncProvider<std::optional<QString>> gameExecutable;
     static const AsyncProvider<std::optional<QString>> starsectorVersion;
     static const AsyncProvider<bool> canWriteToModsFolder;
+    // Whether every selected vmparams file can be written (defined with the vmparams manager,
+    // vmparams/vmparams_manager.cpp).
     static const AsyncProvider<bool> canWriteToStarsectorFolder;
-
-    // The `vmparams` files the memory settings edit: none without a game folder; the chosen
-    // files that exist; else the game folder's own "vmparams" when it exists.
-    static const Provider<QStringList> selectedVmparamsFiles;
 };
 
 // Whether a file can really be created in the folder (made and removed again).

@@ -210,3 +210,29 @@ QString convertRowsToCsv(const QList<QStringList>& rows) {
 
 QString jsonEncodePrettily(const Json& value) { return QString::fromStdString(value.dump(2)); }
 
+
+std::optional<QString> readStrictUtf8(const QString& file, qint64* bytesRead) {
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly)) return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text;
+    qint64 total = 0;
+    // A small first piece: most files that are not text fail within it.
+    qint64 pieceSize = 4 * 1024;
+    QByteArray piece;
+    while (true) {
+        piece.resize(pieceSize);
+        const qint64 got = input.read(piece.data(), pieceSize);
+        if (got < 0) return std::nullopt;
+        if (bytesRead) *bytesRead += got;
+        if (got == 0) break;
+        total += got;
+        text.append(decoder.decode(QByteArrayView(piece.constData(), got)));
+        if (decoder.hasError()) return std::nullopt;
+        pieceSize = 256 * 1024;
+    }
+    // A sequence cut off by the end of the file leaves bytes the decoder still holds: the text
+    // must give back exactly the bytes read.
+    if (text.toUtf8().size() != total) return std::nullopt;
+    return text;
+}

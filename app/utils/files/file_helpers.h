@@ -42,6 +42,12 @@ QCoro::Task<QString> readAsStringAllowMalformed(QString file);
 // of older Windows-written mod files.
 QString readAsStringUtf8OrLatin1(const QString& file);
 
+// The file's text when every byte of it is valid UTF-8 (a leading byte-order mark is kept, so
+// the text written back is the same bytes); none when the file cannot be opened or read, or
+// at its first invalid byte. Read in pieces, so a binary file costs only its first piece.
+// `bytesRead`, when given, is raised by the bytes taken from the disk.
+std::optional<QString> readStrictUtf8(const QString& file, qint64* bytesRead = nullptr);
+
 // CSV text of the rows (the caller's first row is the header), rows joined by "\n".
 QString convertRowsToCsv(const QList<QStringList>& rows);
 // One CSV field: quoted, with quotes doubled, when it holds a comma, quote or line break.

@@ -1,6 +1,7 @@
 #include "utils/platform/platform.h"
 
 #include "utils/files/file_system_exception.h"
+#include "utils/logging.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -89,4 +91,33 @@ QString LinuxPlatform::sevenZipExecutable() const {
 bool LinuxPlatform::startDetached(const QString& program, const QStringList& arguments,
                                   const QString& workingFolder) {
     return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+QHash<QString, QString> LinuxPlatform::launcherPreferenceValues() {
+    const QString path = javaUserPreferencesFile(QDir::homePath());
+    QFile file(path);
+    // A missing file is what a missing registry key is on Windows: the launcher never ran.
+    if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(file.errorString(), path);
+    return parseJavaPreferencesXml(file.readAll());
+}
+
+QString javaUserPreferencesFile(const QString& homeFolder) {
+    return QDir(homeFolder).filePath(QStringLiteral(".java/.userPrefs/com/fs/starfarer/prefs.xml"));
+}
+
+QHash<QString, QString> parseJavaPreferencesXml(const QByteArray& xml) {
+    QHash<QString, QString> values;
+    QXmlStreamReader reader(xml);
+    // The document names a DTD on the web; the stream reader never fetches it.
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("entry")) continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (!attributes.hasAttribute(QLatin1String("key")) || !attributes.hasAttribute(QLatin1String("value"))) continue;
+        values.insert(attributes.value(QLatin1String("key")).toString(),
+                      attributes.value(QLatin1String("value")).toString());
+    }
+    if (reader.hasError()) {
+        throw HalyxException(QStringLiteral("Unreadable Java preferences: ") + reader.errorString());
+    }
+    return values;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,11 @@ public:
     virtual std::optional<QString> registryGameFolder() = 0;
     // The 7-Zip program to run, or empty when none is installed.
     virtual QString sevenZipExecutable() const = 0;
+    // The display choices the game's own launcher stored (through the Java runtime's user
+    // preferences: the Windows registry, on Linux a file in the home folder), by their plain
+    // names ("fullscreen", "resolution", "sound", "numAASamples", "screenScale"); only text
+    // values. Throws when the store cannot be opened (the launcher never ran for this user).
+    virtual QHash<QString, QString> launcherPreferenceValues() = 0;
     // Starts a program detached from this one, with an argument list (never a shell).
     virtual bool startDetached(const QString& program, const QStringList& arguments,
                                const QString& workingFolder = {}) = 0;
@@ -44,6 +51,15 @@ public:
     bool openWithDefaultHandler(const QString& pathOrUrl) override;
     std::optional<QString> registryGameFolder() override { return std::nullopt; }
     QString sevenZipExecutable() const override;
+    // Reads ~/.java/.userPrefs/com/fs/starfarer/prefs.xml.
+    QHash<QString, QString> launcherPreferenceValues() override;
     bool startDetached(const QString& program, const QStringList& arguments,
                        const QString& workingFolder = {}) override;
 };
+
+// The file in which the Java runtime keeps the game launcher's preferences for this user on
+// Linux, below `homeFolder`.
+QString javaUserPreferencesFile(const QString& homeFolder);
+// The `<entry key value>` pairs of a Java preferences file. Throws HalyxException when the
+// text is not well-formed XML.
+QHash<QString, QString> parseJavaPreferencesXml(const QByteArray& xml);

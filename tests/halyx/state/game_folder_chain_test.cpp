@@ -3,6 +3,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
+#include "vmparams/vmparams_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,9 +131,9 @@ TEST_F(GameFolderChainTest, VmparamsFilesDecideWhetherTheGameFolderIsWritable) {
     change([&](Settings& s) { s.gameDir = game; });
     EXPECT_FALSE(value(GameFolderChain::canWriteToStarsectorFolder));  // no vmparams file
 
-    const QString vmparams = writeFile(QStringLiteral("Starsector/vmparams"), "-Xmx4g");
-    container.invalidate(GameFolderChain::selectedVmparamsFiles);
-    EXPECT_EQ(container.read(GameFolderChain::selectedVmparamsFiles), QStringList{vmparams});
+    const QString vmparams = writeFile(QStringLiteral("Starsector/vmparams"), "-Xmx4g ");
+    container.invalidate(vmparamsManagerProvider);
+    EXPECT_EQ(value(vmparamsManagerProvider).selectedVmparamsFiles, QStringList{vmparams});
     EXPECT_TRUE(value(GameFolderChain::canWriteToStarsectorFolder));
 }
 

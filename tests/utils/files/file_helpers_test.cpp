@@ -181,3 +181,36 @@ TEST(ReadAsStringAllowMalformed, AMissingFileFailsWithTheFileSystemError) {
     EXPECT_THROW(waitForTask(readAsStringAllowMalformed(QStringLiteral("/nonexistent/halyx/file.txt"))),
                  FileSystemException);
 }
+
+TEST_F(FileHelpers, StrictUtf8ReadingGivesBackTheExactBytesOrNothing) {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool readable;
+    };
+    const QByteArray big = QByteArray(300 * 1024, 'a') + "\xC3\xA9" + QByteArray(10, 'b');  // é across pieces
+    for (const Case& c : {Case{"plain", "-Xmx1536m\r\n", true}, Case{"with a byte-order mark", bom + "-Xmx1g ", true},
+                          Case{"empty", "", true}, Case{"multi-byte across pieces", big, true},
+                          Case{"invalid byte", "abc\xFF" "def", false},
+                          Case{"sequence cut off at the end", "abc\xC3", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(QStringLiteral("strict.txt"), c.bytes);
+        qint64 bytesRead = 0;
+        const std::optional<QString> text = readStrictUtf8(file, &bytesRead);
+        ASSERT_EQ(text.has_value(), c.readable);
+        if (text) {
+            EXPECT_EQ(text->toUtf8(), c.bytes);
+        }
+    }
+    EXPECT_EQ(readStrictUtf8(path(QStringLiteral("missing.txt"))), std::nullopt);
+}
+
+TEST_F(FileHelpers, StrictUtf8ReadingOfABinaryStopsAtItsFirstPiece) {
+    QByteArray binary(8 * 1024 * 1024, '\0');
+    binary[10] = '\xFF';
+    const QString file = writeFile(QStringLiteral("java"), binary);
+    qint64 bytesRead = 0;
+    EXPECT_EQ(readStrictUtf8(file, &bytesRead), std::nullopt);
+    EXPECT_LE(bytesRead, 4 * 1024);
+}

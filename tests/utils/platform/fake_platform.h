@@ -28,6 +28,8 @@ public:
     QStringList shown;
     QStringList opened;
     std::vector<Start> starts;
+    // The game launcher's stored choices; none: the store cannot be opened.
+    std::optional<QHash<QString, QString>> launcherPreferences = QHash<QString, QString>{};
 
     void moveToTrash(const QString& path) override {
         if (trashFails) throw FileSystemException(QStringLiteral("Moving to the trash failed"), path);
@@ -47,6 +49,10 @@ public:
         return registryValue;
     }
     QString sevenZipExecutable() const override { return sevenZip; }
+    QHash<QString, QString> launcherPreferenceValues() override {
+        if (!launcherPreferences) throw HalyxException(QStringLiteral("The preferences key does not exist"));
+        return *launcherPreferences;
+    }
     bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override {
         starts.push_back({program, arguments, workingFolder});
         return startSucceeds;

@@ -1,0 +1,63 @@
+// Texts of the game launch: the launch button and its tooltip, the launch precheck, the RAM
+// card and the vmparams file dialog.
+
+#include "l10n/message_catalogue.h"
+
+namespace {
+
+const MessageTable launchMessages("launch", {
+    {"launch.button.gameRunning", u"Game is running", u"游戏正在运行"},
+    {"launch.button.launchVersion", u"Launch %1", u"启动 %1"},
+    {"launch.button.executable", u"Executable: ", u"可执行文件："},
+    {"launch.button.ram", u"RAM: ", u"内存："},
+    {"launch.button.unknownRam", u"(unknown RAM)", u"（未知内存）"},
+    {"launch.button.tip", u"\nTip: %1 is never required to launch the game.", u"\n提示：启动游戏从来不需要 %1。"},
+    {"launch.button.directLaunchWarning", u"Direct Launch is on.\nInvisible ships, zoomed-in combat,\nand more may result.",
+     u"已开启直接启动。\n可能导致舰船隐形、战斗画面放大\n等问题。"},
+    {"launch.button.running", u"RUNNING...", u"运行中..."},
+    {"launch.button.launch", u"LAUNCH", u"启动"},
+    {"launch.precheck.title", u"Launch Precheck Failed", u"启动前检查未通过"},
+    {"launch.precheck.launchAnyway", u"Launch anyway", u"仍然启动"},
+    {"launch.precheck.incompatible", u"Mod %1 requires game version %2 and is not compatible with %3.",
+     u"模组 %1 需要游戏版本 %2，与 %3 不兼容。"},
+    {"launch.precheck.missing", u"Dependency %1 is missing", u"缺少前置 %1"},
+    {"launch.precheck.disabled", u"Dependency %1 is disabled", u"前置 %1 已禁用"},
+    {"launch.precheck.wrongVersion", u"Dependency %1 has wrong version", u"前置 %1 版本不符"},
+    {"launch.precheck.unknownDependency", u"unknown", u"未知"},
+    {"launch.precheck.forceCompatibility", u"Force compatibility (not recommended)", u"强制兼容（不推荐）"},
+    {"launch.precheck.enable", u"Enable", u"启用"},
+    {"launch.ram.title", u"RAM", u"内存"},
+    {"launch.ram.chooseFiles", u"Choose which vmparams files to manage", u"选择要管理的 vmparams 文件"},
+    {"launch.ram.noFile", u"No vmparams file found.", u"未找到 vmparams 文件。"},
+    {"launch.ram.mismatch",
+     u"<b>Warning</b>: Not all vmparams files\nare set to use the same amount of RAM.\nPick one RAM option below to set all\nto the same value.",
+     u"<b>警告</b>：并非所有 vmparams 文件\n都设置了相同的内存大小。\n请在下方选择一个内存选项，\n将所有文件设为同一数值。"},
+    {"launch.ram.assigned", u"Assigned: <b>%1 MB</b> in <b>%2</b> files", u"已分配：<b>%1 MB</b>，共 <b>%2</b> 个文件"},
+    {"launch.ram.filesTooltip", u"vmparams files:\n", u"vmparams 文件：\n"},
+    {"launch.ram.cannotWrite",
+     u"Cannot write to vmparams file:\n%1.\n\nMake sure it exists and that your user may write to it (check the file's permissions).",
+     u"无法写入 vmparams 文件：\n%1。\n\n请确认该文件存在，且当前用户有写入权限（检查文件权限）。"},
+    {"launch.ram.preset", u"%1 GB", u"%1 GB"},
+    {"launch.ram.presetTooltipLine", u"%1 MB set in %2", u"%2 中设置为 %1 MB"},
+    {"launch.ram.custom", u"or set a custom RAM assignment", u"或自定义内存分配"},
+    {"launch.ram.mb", u"MB", u"MB"},
+    {"launch.ram.apply", u"Apply", u"应用"},
+    {"launch.ram.hint",
+     u"More RAM is not always better.\n6 or 8 GB is enough for almost any game.\n\nUse the Console Commands mod to view RAM use in the top-left of the console.",
+     u"内存并非越多越好。\n6 或 8 GB 足以应对几乎任何游戏。\n\n使用 Console Commands 模组可在控制台左上角查看内存占用。"},
+    {"launch.vmparams.title", u"vmparams Files", u"vmparams 文件"},
+    {"launch.vmparams.intro", u"Select which files Halyx should use for reading and writing RAM allocation.",
+     u"选择 Halyx 读取和写入内存分配时使用的文件。"},
+    {"launch.vmparams.moreInfo", u"More information", u"更多信息"},
+    {"launch.vmparams.moreInfoText",
+     u"Different game launchers use different configuration files.\n\nFor example, if you launch the game using Fast Rendering, it will use the amount of RAM specified in the `starsector-core/fr.vmparams` file (as of March 2026).\n\n%1 scanned your game folder for files containing a pattern for Java RAM allocation arguments `(?<=xmx).*?(?=\\s)`.\n\nFor each of these files checked below, when you pick a RAM value, it will surgically modify just the RAM allocation part of those files without changing the rest of the file.",
+     u"不同的游戏启动器使用不同的配置文件。\n\n例如，如果你使用 Fast Rendering 启动游戏，它会使用 `starsector-core/fr.vmparams` 文件中指定的内存大小（截至 2026 年 3 月）。\n\n%1 已在你的游戏目录中扫描含有 Java 内存分配参数模式 `(?<=xmx).*?(?=\\s)` 的文件。\n\n对于下方勾选的每个文件，当你选择一个内存数值时，只会精确修改其中的内存分配部分，文件的其余内容保持不变。"},
+    {"launch.vmparams.none", u"No vmparams-type files found in the game directory.", u"在游戏目录中未找到 vmparams 类文件。"},
+    {"launch.vmparams.ramNotDetected", u"RAM not detected", u"未检测到内存设置"},
+    {"launch.vmparams.ram", u"%1 MB", u"%1 MB"},
+    {"launch.vmparams.rescan", u"Rescan", u"重新扫描"},
+    {"launch.vmparams.cancel", u"Cancel", u"取消"},
+    {"launch.vmparams.save", u"Save", u"保存"},
+});
+
+}  // namespace

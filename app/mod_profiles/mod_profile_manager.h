@@ -67,6 +67,9 @@ public:
         : manager_(manager) {}
     Q_DISABLE_COPY_MOVE(ModProfileManagerNotifier)
 
+    // The store as read (or held), with the old file's profiles moved in when it holds none.
+    QCoro::Task<ModProfiles> build(Ref& ref) override;
+
     // Appends a new profile whose sort order is one more than the highest stored one (1 on an
     // empty store).
     QCoro::Task<ModProfiles> createModProfile(QString name, QList<ShallowModVariant> variants);
@@ -109,7 +112,6 @@ protected:
     ModProfiles createDefaultState() override { return {}; }
     // The one-time migration of the old file, when the store holds no profile.
     ModProfiles upgradeLoadedState(const ModProfiles& loaded) override;
-    QCoro::Task<ModProfiles> build(Ref& ref) override;
     void afterFirstBuild() override;
 
 private:

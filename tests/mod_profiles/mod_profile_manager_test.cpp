@@ -1,6 +1,7 @@
 #include "mod_profiles/mod_profile_manager.h"
 
 #include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/mod_sort_values.h"
 #include "utils/files/file_system_exception.h"
 
 #include <gtest/gtest.h>

@@ -201,23 +201,32 @@ QCoro::Task<QList<SaveFile>> SaveFileNotifier::readAllSaves(std::optional<QStrin
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
         if (entry.fileName().startsWith(QStringLiteral("save"))) candidates.append(entry.absoluteFilePath());
     }
-    // Every save on the pool at once; a big descriptor never stalls the UI thread.
-    QList<QFuture<std::optional<SaveFile>>> reads;
+    // Every save on the pool at once; a big descriptor never stalls the UI thread. A failure
+    // comes back as its text and is logged here, in listing order.
+    struct Read {
+        std::optional<SaveFile> save;
+        QString error;
+    };
+    QList<QFuture<Read>> reads;
     reads.reserve(candidates.size());
     for (const QString& candidate : candidates) {
-        reads.append(QtConcurrent::run([candidate]() -> std::optional<SaveFile> {
+        reads.append(QtConcurrent::run([candidate]() -> Read {
             try {
-                return readSave(candidate);
+                return Read{readSave(candidate), QString()};
             } catch (const std::exception& error) {
-                Fimber::w(QStringLiteral("Failed to read save folder %1: %2").arg(candidate, QString::fromUtf8(error.what())));
-                return std::nullopt;
+                return Read{std::nullopt, QString::fromUtf8(error.what())};
             }
         }));
     }
     QList<SaveFile> saves;
-    for (QFuture<std::optional<SaveFile>>& read : reads) {
-        const std::optional<SaveFile> save = co_await read;
-        if (save) saves.append(*save);
+    for (qsizetype index = 0; index < reads.size(); ++index) {
+        QFuture<Read>& reading = reads[index];
+        const Read read = co_await reading;
+        if (read.save) {
+            saves.append(*read.save);
+        } else {
+            Fimber::w(QStringLiteral("Failed to read save folder %1: %2").arg(candidates[index], read.error));
+        }
     }
     co_return saves;
 }

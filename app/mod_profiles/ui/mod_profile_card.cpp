@@ -174,12 +174,15 @@ void ModProfileCard::recomputeChanges() {
     } catch (...) {
         byMod.clear();
     }
-    if (byMod.keys() == changes_.keys() && !changes_.isEmpty()) {
-        bool same = true;
-        for (auto it = byMod.cbegin(); it != byMod.cend() && same; ++it) same = changes_[it.key()].changeType == it->changeType;
-        if (same) return;
+    // Only the kinds of change colour the rows: the card is redrawn when one of them differs.
+    bool same = byMod.size() == changes_.size();
+    for (auto it = byMod.cbegin(); it != byMod.cend() && same; ++it) {
+        const auto known = changes_.constFind(it.key());
+        same = known != changes_.cend() && known->changeType == it->changeType &&
+               (known->fromVariant ? known->fromVariant->zuliId() : QString()) ==
+                   (it->fromVariant ? it->fromVariant->zuliId() : QString());
     }
-    if (byMod.isEmpty() && changes_.isEmpty()) return;
+    if (same) return;
     changes_ = byMod;
     rebuild();
 }
@@ -208,7 +211,10 @@ std::optional<QString> ModProfileCard::resolvePortrait(ProviderContainer& contai
 
 void ModProfileCard::rebuild() {
     if (content_) {
+        // Out of the card at once (a control of it may be calling), deleted once idle.
         layout_->removeWidget(content_);
+        content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     renameField_ = nullptr;

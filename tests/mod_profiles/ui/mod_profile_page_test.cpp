@@ -382,7 +382,10 @@ TEST_F(ModProfilePageTest, TheCardMarksMissingVersionsAndShowsWhatIsUnknown) {
         return next;
     }));
     showPage();
-    ASSERT_TRUE(waitUntil([&] { return cardNamed(QStringLiteral("Undated")) && cardNamed(QStringLiteral("Undated"))->changes().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        ModProfileCard* card = cardNamed(QStringLiteral("Undated"));
+        return card && card->changes().contains(QStringLiteral("gamma")) && card->changes().contains(QStringLiteral("nowhere"));
+    }));
     ModProfileCard* card = cardNamed(QStringLiteral("Undated"));
     EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("profileCardInfo"))->text().endsWith(QStringLiteral("(date missing)")));
     const QList<QWidget*> rows = card->findChildren<QWidget*>(QStringLiteral("profileEntry"));

@@ -83,9 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SharedModListCodecTest, TolerantReading) {
-    // CRLF, blank lines, "---" between mods, no header at all.
+    // CRLF, blank lines, "---" between mods, no header at all (a first line over "---" would
+    // be one).
     const SharedModList read = SharedModListCodec::fromShareString(
-        QStringLiteral("\r\nAlpha v1.0 (alpha)\r\n\r\n---\r\n  Nova vessels v2.0 (nova)  \r\nEmpty v (empty)\r\n"),
+        QStringLiteral("\r\nAlpha v1.0 (alpha)\r\n\r\n  Nova vessels v2.0 (nova)  \r\n---\r\n--\r\nEmpty v (empty)\r\n"),
         QStringLiteral("Shared Mod List"));
     EXPECT_EQ(read.id, QStringLiteral("shared-mod-list"));
     EXPECT_EQ(read.name, QStringLiteral("Shared Mod List"));

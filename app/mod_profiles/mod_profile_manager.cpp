@@ -42,11 +42,6 @@ struct ModIdOrderedEntries {
     }
 };
 
-std::optional<ModVariant> lookUp(const QHash<QString, ModVariant>& variants, const QString& zuliId) {
-    const auto found = variants.constFind(zuliId);
-    if (found == variants.constEnd()) return std::nullopt;
-    return *found;
-}
 
 }  // namespace
 
@@ -83,54 +78,123 @@ std::optional<ModVariant> bestAlternateForMissingVariant(const std::optional<Mod
     return std::nullopt;
 }
 
+namespace {
+
+// What a comparison needs of the installed state, made once for a set of lists: the profiles
+// page compares every card with the same lists, and for 1,000 mods building this is most of
+// the work.
+struct ChangeContext {
+    // The lists it was made from, held so that their buffers (compared by address) stay theirs.
+    QList<Mod> mods;
+    QList<ModVariant> allVariants;
+    QList<ModVariant> enabledVariants;
+    // Installed variants by variant id (the first of equal ids); mods by id.
+    QHash<QString, qsizetype> installedByZuliId;
+    QHash<QString, qsizetype> modIndexById;
+    // The enabled variants sorted by name, one entry per mod id (a later variant of a mod
+    // replaces the earlier one in its place), with the installed variant of each entry.
+    QList<ShallowModVariant> current;
+    QList<qsizetype> currentInstalled;
+    QHash<QString, qsizetype> currentByModId;
+
+    bool madeFrom(const QList<Mod>& m, const QList<ModVariant>& all, const QList<ModVariant>& enabled) const {
+        return mods.constData() == m.constData() && mods.size() == m.size() &&
+               allVariants.constData() == all.constData() && allVariants.size() == all.size() &&
+               enabledVariants.constData() == enabled.constData() && enabledVariants.size() == enabled.size();
+    }
+};
+
+std::shared_ptr<const ChangeContext> makeChangeContext(const QList<Mod>& mods, const QList<ModVariant>& allVariants,
+                                                       const QList<ModVariant>& enabledVariants) {
+    auto context = std::make_shared<ChangeContext>();
+    context->mods = mods;
+    context->allVariants = allVariants;
+    context->enabledVariants = enabledVariants;
+    context->installedByZuliId.reserve(allVariants.size());
+    // insert() keeps the last: walk backwards so the first of equal ids stays.
+    for (qsizetype index = allVariants.size() - 1; index >= 0; --index) {
+        const ModVariant& variant = allVariants[index];
+        context->installedByZuliId.insert(createZuliId(variant.modInfo.id, variant.modInfo.version), index);
+    }
+    context->modIndexById.reserve(mods.size());
+    for (qsizetype index = mods.size() - 1; index >= 0; --index) context->modIndexById.insert(mods[index].id(), index);
+
+    // By display name (the name, else the id), stable, without copying the variants.
+    QList<std::pair<QString, qsizetype>> byName;
+    byName.reserve(enabledVariants.size());
+    for (qsizetype index = 0; index < enabledVariants.size(); ++index) {
+        const ModInfo& info = enabledVariants[index].modInfo;
+        byName.append({info.name.value_or(info.id), index});
+    }
+    std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, index] : byName) {
+        ShallowModVariant entry = ShallowModVariant::fromModVariant(enabledVariants[index]);
+        const qsizetype installed = context->installedByZuliId.value(entry.zuliVariantId, -1);
+        const auto known = context->currentByModId.constFind(entry.modId);
+        if (known != context->currentByModId.cend()) {
+            context->current[*known] = std::move(entry);
+            context->currentInstalled[*known] = installed;
+            continue;
+        }
+        context->currentByModId.insert(entry.modId, context->current.size());
+        context->current.append(std::move(entry));
+        context->currentInstalled.append(installed);
+    }
+    return context;
+}
+
+// The context of the last comparison on this thread, used again while the lists are the same.
+std::shared_ptr<const ChangeContext> changeContextFor(const QList<Mod>& mods, const QList<ModVariant>& allVariants,
+                                                     const QList<ModVariant>& enabledVariants) {
+    thread_local std::shared_ptr<const ChangeContext> last;
+    if (!last || !last->madeFrom(mods, allVariants, enabledVariants)) last = makeChangeContext(mods, allVariants, enabledVariants);
+    return last;
+}
+
+}  // namespace
+
 QList<ModChange> ModProfileManagerNotifier::computeModProfileChanges(const ModProfile& profile,
                                                                       const QList<Mod>& mods,
                                                                       const QList<ModVariant>& allVariants,
                                                                       const QList<ModVariant>& enabledVariants) {
-    QList<ShallowModVariant> current;
-    const QList<ModVariant> sortedEnabled = sortedByName(enabledVariants);
-    current.reserve(sortedEnabled.size());
-    for (const ModVariant& variant : sortedEnabled) current.append(ShallowModVariant::fromModVariant(variant));
-
-    QHash<QString, ModVariant> installed;
-    installed.reserve(allVariants.size());
-    for (const ModVariant& variant : allVariants) {
-        const QString id = createZuliId(variant.modInfo.id, variant.modInfo.version);
-        if (!installed.contains(id)) installed.insert(id, variant);
-    }
-    QHash<QString, Mod> modsById;
-    modsById.reserve(mods.size());
-    for (const Mod& mod : mods) {
-        if (!modsById.contains(mod.id())) modsById.insert(mod.id(), mod);
-    }
-    const auto modOf = [&modsById](const QString& modId) -> std::optional<Mod> {
-        const auto found = modsById.constFind(modId);
-        if (found == modsById.constEnd()) return std::nullopt;
-        return *found;
+    const std::shared_ptr<const ChangeContext> context = changeContextFor(mods, allVariants, enabledVariants);
+    const auto installed = [&context](const QString& zuliId) -> std::optional<ModVariant> {
+        const qsizetype index = context->installedByZuliId.value(zuliId, -1);
+        if (index < 0) return std::nullopt;
+        return context->allVariants[index];
+    };
+    const auto installedAt = [&context](qsizetype index) -> std::optional<ModVariant> {
+        if (index < 0) return std::nullopt;
+        return context->allVariants[index];
+    };
+    const auto modOf = [&context](const QString& modId) -> std::optional<Mod> {
+        const qsizetype index = context->modIndexById.value(modId, -1);
+        if (index < 0) return std::nullopt;
+        return context->mods[index];
     };
 
-    const ModIdOrderedEntries now(current);
     const ModIdOrderedEntries wanted(profile.enabledModVariants);
 
     QList<ModChange> changed;
     QList<ModChange> added;
     QList<ModChange> removed;
-    for (const QString& modId : now.order) {
-        const ShallowModVariant& currentEntry = now.byId[modId];
+    for (qsizetype position = 0; position < context->current.size(); ++position) {
+        const ShallowModVariant& currentEntry = context->current[position];
+        const QString& modId = currentEntry.modId;
         const auto profileEntry = wanted.byId.constFind(modId);
         if (profileEntry == wanted.byId.constEnd()) {
             removed.append(ModChange{.modId = modId,
                                      .mod = modOf(modId),
-                                     .fromVariant = lookUp(installed, currentEntry.zuliVariantId),
+                                     .fromVariant = installedAt(context->currentInstalled[position]),
                                      .changeType = ModChangeType::disable});
             continue;
         }
         if (profileEntry->zuliVariantId == currentEntry.zuliVariantId) continue;
         const std::optional<Mod> mod = modOf(modId);
-        const std::optional<ModVariant> target = lookUp(installed, profileEntry->zuliVariantId);
+        const std::optional<ModVariant> target = installed(profileEntry->zuliVariantId);
         ModChange change{.modId = modId,
                          .mod = mod,
-                         .fromVariant = lookUp(installed, currentEntry.zuliVariantId),
+                         .fromVariant = installedAt(context->currentInstalled[position]),
                          .modProfileVariant = *profileEntry};
         if (target) {
             change.toVariant = target;
@@ -142,14 +206,14 @@ QList<ModChange> ModProfileManagerNotifier::computeModProfileChanges(const ModPr
         changed.append(std::move(change));
     }
     for (const QString& modId : wanted.order) {
-        if (now.byId.contains(modId)) continue;
+        if (context->currentByModId.contains(modId)) continue;
         const ShallowModVariant& entry = wanted.byId[modId];
         const std::optional<Mod> mod = modOf(modId);
         if (!mod) {
             added.append(ModChange{.modId = modId, .modProfileVariant = entry, .changeType = ModChangeType::missingMod});
             continue;
         }
-        const std::optional<ModVariant> target = lookUp(installed, entry.zuliVariantId);
+        const std::optional<ModVariant> target = installed(entry.zuliVariantId);
         if (!target) {
             added.append(ModChange{.modId = modId,
                                    .mod = mod,

@@ -39,17 +39,17 @@ enum class ModChangeType {
 QString modChangeTypeName(ModChangeType type);
 
 struct ModChange {
-    QString modId;
+    QString modId{};
     // The installed mod; none for a missing mod.
-    std::optional<Mod> mod;
+    std::optional<Mod> mod{};
     // The variant enabled now (disable, swap, and a missing version that replaces one).
-    std::optional<ModVariant> fromVariant;
+    std::optional<ModVariant> fromVariant{};
     // The installed variant the profile asks for (enable, swap).
-    std::optional<ModVariant> toVariant;
+    std::optional<ModVariant> toVariant{};
     // The profile's entry for the mod; none for a disable.
-    std::optional<ShallowModVariant> modProfileVariant;
+    std::optional<ShallowModVariant> modProfileVariant{};
     // A missing version only: an installed newer version used in its place.
-    std::optional<ModVariant> toVariantAlternate;
+    std::optional<ModVariant> toVariantAlternate{};
     ModChangeType changeType = ModChangeType::enable;
 
     QString toString() const;

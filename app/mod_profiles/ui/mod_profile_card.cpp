@@ -13,6 +13,7 @@
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/theme_applier.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,11 +69,13 @@ protected:
     }
 };
 
-QToolButton* iconButton(const QString& icon, const QString& tooltip, const QColor& color, const QString& objectName) {
+QToolButton* iconButton(ProviderContainer& container, const QString& icon, const QString& tooltip, const QString& objectName) {
     auto* button = new QToolButton;
     button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setIcon(halyxIcon(icon, color, 20));
+    followThemeColors(container, button, [button, icon] {
+        button->setIcon(halyxIcon(icon, controlThemeData(button).colorScheme.onSurface, 20));
+    });
     button->setIconSize(QSize(20, 20));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
@@ -242,7 +245,6 @@ void ModProfileCard::rebuild() {
 }
 
 QWidget* ModProfileCard::buildTopRow() {
-    const HalyxThemeData& theme = controlThemeData(this);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -275,8 +277,7 @@ QWidget* ModProfileCard::buildTopRow() {
         layout->addWidget(title, 1);
     }
     if (profile_) {
-        auto* button = iconButton(renaming_ ? QStringLiteral("check") : QStringLiteral("edit"), QString(),
-                                  theme.colorScheme.onSurface, QStringLiteral("profileRenameButton"));
+        auto* button = iconButton(container_, renaming_ ? QStringLiteral("check") : QStringLiteral("edit"), QString(), QStringLiteral("profileRenameButton"));
         connect(button, &QToolButton::clicked, this, [this] {
             if (renaming_) {
                 submitRename();
@@ -317,7 +318,6 @@ QWidget* ModProfileCard::buildInfo() {
 }
 
 QWidget* ModProfileCard::buildActions() {
-    const QColor color = controlThemeData(this).colorScheme.onSurface;
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("profileCardActions"));
     auto* layout = new QHBoxLayout(row);
@@ -325,14 +325,12 @@ QWidget* ModProfileCard::buildActions() {
     layout->setSpacing(2);
     layout->addStretch();
     if (profile_) {
-        auto* clone = iconButton(QStringLiteral("assets/images/icon-clone.svg"), appText("profiles.card.duplicate"_msg), color,
-                                 QStringLiteral("profileDuplicate"));
+        auto* clone = iconButton(container_, QStringLiteral("assets/images/icon-clone.svg"), appText("profiles.card.duplicate"_msg), QStringLiteral("profileDuplicate"));
         connect(clone, &QToolButton::clicked, this,
                 [this] { container_.notifier(modProfilesProvider).cloneModProfile(*profile_); });
         layout->addWidget(clone);
     }
-    auto* copy = iconButton(QStringLiteral("assets/images/icon-copy.svg"), appText("profiles.card.copy"_msg), color,
-                            QStringLiteral("profileCopy"));
+    auto* copy = iconButton(container_, QStringLiteral("assets/images/icon-copy.svg"), appText("profiles.card.copy"_msg), QStringLiteral("profileCopy"));
     connect(copy, &QToolButton::clicked, this, [this] {
         SharedModListHeader header;
         if (profile_) {
@@ -343,13 +341,12 @@ QWidget* ModProfileCard::buildActions() {
     });
     layout->addWidget(copy);
     if (profile_) {
-        deleteButton_ = iconButton(QStringLiteral("delete"), appText("profiles.card.delete"_msg), color,
-                                   QStringLiteral("profileDelete"));
+        deleteButton_ = iconButton(container_, QStringLiteral("delete"), appText("profiles.card.delete"_msg), QStringLiteral("profileDelete"));
         connect(deleteButton_, &QToolButton::clicked, this, [this] { confirmDelete(); });
         layout->addWidget(deleteButton_);
     } else {
-        auto* folder = iconButton(QStringLiteral("assets/images/icon-folder-open.svg"),
-                                  appText("profiles.card.openSaveFolder"_msg), color, QStringLiteral("profileOpenFolder"));
+        auto* folder = iconButton(container_, QStringLiteral("assets/images/icon-folder-open.svg"),
+                                  appText("profiles.card.openSaveFolder"_msg), QStringLiteral("profileOpenFolder"));
         connect(folder, &QToolButton::clicked, this, [this] { openInExplorer(save_->directory); });
         layout->addWidget(folder);
     }

@@ -14,6 +14,7 @@
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/adaptive_grid_view.h"
+#include "widgets/theme_applier.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -72,12 +73,15 @@ QWidget* errorText(const std::exception_ptr& error) {
     return centred(label);
 }
 
-QToolButton* headerButton(const QString& icon, const QString& tooltip, QWidget* colorSource, const QString& name) {
+QToolButton* headerButton(ProviderContainer& container, const QString& icon, const QString& tooltip, const QString& name) {
     auto* button = new QToolButton;
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(halyxIcon(icon, controlThemeData(colorSource).colorScheme.onSurface, 20));
+    button->setIconSize(QSize(20, 20));
     button->setToolTip(tooltip);
+    followThemeColors(container, button, [button, icon] {
+        button->setIcon(halyxIcon(icon, controlThemeData(button).colorScheme.onSurface, 20));
+    });
     return button;
 }
 
@@ -251,7 +255,7 @@ ModProfilePage::ModProfilePage(ProviderContainer& container, QWidget* parent) : 
     profilesColumn->setContentsMargins(0, 0, 0, 0);
     auto* profilesHeader = new QHBoxLayout;
     profilesHeader->addWidget(paneTitle(appText("profiles.page.title"_msg)));
-    QToolButton* info = headerButton(QStringLiteral("assets/images/icon-info.svg"), QString(), this,
+    QToolButton* info = headerButton(container_, QStringLiteral("assets/images/icon-info.svg"), QString(),
                                      QStringLiteral("profilesInfoButton"));
     connect(info, &QToolButton::clicked, this, [this] { showInfoDialog(); });
     profilesHeader->addWidget(info);
@@ -273,7 +277,7 @@ ModProfilePage::ModProfilePage(ProviderContainer& container, QWidget* parent) : 
     auto* savesHeader = new QHBoxLayout;
     savesHeader->addWidget(paneTitle(appText("profiles.page.saveGames"_msg)));
     savesHeader->addStretch();
-    QToolButton* refresh = headerButton(QStringLiteral("refresh"), appText("profiles.page.refreshSaves"_msg), this,
+    QToolButton* refresh = headerButton(container_, QStringLiteral("refresh"), appText("profiles.page.refreshSaves"_msg),
                                         QStringLiteral("savesRefreshButton"));
     connect(refresh, &QToolButton::clicked, this, [this] { container_.invalidate(saveFileProvider); });
     savesHeader->addWidget(refresh);
@@ -375,8 +379,10 @@ QWidget* ModProfilePage::buildNewProfileCard() {
     auto* import = new QPushButton(appText("profiles.page.import"_msg));
     import->setObjectName(QStringLiteral("importProfileButton"));
     import->setToolTip(appText("profiles.page.importTooltip"_msg));
-    import->setIcon(halyxIcon(QStringLiteral("assets/images/icon-import-horiz.svg"),
-                              controlThemeData(this).colorScheme.onSurface, 18));
+    followThemeColors(container_, import, [import] {
+        import->setIcon(halyxIcon(QStringLiteral("assets/images/icon-import-horiz.svg"),
+                                  controlThemeData(import).colorScheme.onSurface, 18));
+    });
     connect(import, &QPushButton::clicked, this, [this] { importPressed(); });
     auto* create = new QPushButton(appText("profiles.page.newProfile"_msg));
     create->setObjectName(QStringLiteral("newProfileButton"));

@@ -17,6 +17,7 @@ const std::vector<FuzzTarget>& fuzzTargets() {
         // Nesting deep enough to exhaust a stack takes a few hundred kilobytes.
         {"settings_file", fuzzSettingsFile, 1 << 20},
         {"category_store", fuzzCategoryStore},
+        {"shared_mod_list", fuzzSharedModList},
     };
     return targets;
 }

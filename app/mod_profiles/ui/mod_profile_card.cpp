@@ -14,6 +14,7 @@
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/theme_applier.h"
+#include "widgets/tooltip/text_halyx.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,23 +52,14 @@ QFont smaller(QFont font) {
     return font;
 }
 
-// One line cut with an ellipsis to its width, the whole text as tooltip.
-class ElidedText final : public QLabel {
-public:
-    explicit ElidedText(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-    }
-};
+// One line cut with an ellipsis, whole in a tooltip when cut.
+TextHalyx* oneLine(const QString& text) {
+    auto* label = new TextHalyx(text);
+    label->setMaxLines(1);
+    label->setOverflow(Qt::ElideRight);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
 
 QToolButton* iconButton(ProviderContainer& container, const QString& icon, const QString& tooltip, const QString& objectName) {
     auto* button = new QToolButton;
@@ -268,7 +260,7 @@ QWidget* ModProfileCard::buildTopRow() {
         layout->addWidget(renameField_, 1);
         QTimer::singleShot(0, renameField_, [field = renameField_] { field->setFocus(); });
     } else {
-        auto* title = new ElidedText(profile_ ? profile_->name : save_->characterName);
+        auto* title = oneLine(profile_ ? profile_->name : save_->characterName);
         title->setObjectName(QStringLiteral("profileCardTitle"));
         QFont font = title->font();
         font.setBold(true);
@@ -382,9 +374,8 @@ QWidget* ModProfileCard::buildEntries() {
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         const QString name = entry.modName && !entry.modName->isEmpty() ? *entry.modName : entry.modId;
-        auto* nameLabel = new ElidedText(name);
+        auto* nameLabel = oneLine(name);
         nameLabel->setObjectName(QStringLiteral("profileEntryName"));
-        nameLabel->setToolTip(QString());
         auto* versionLabel = new QLabel(entry.version ? entry.version->toString() : QStringLiteral("???"));
         versionLabel->setObjectName(QStringLiteral("profileEntryVersion"));
         versionLabel->setTextFormat(Qt::PlainText);
@@ -394,14 +385,12 @@ QWidget* ModProfileCard::buildEntries() {
         rowLayout->addWidget(versionLabel);
         const auto change = changes_.constFind(entry.modId);
         if (change != changes_.constEnd() && change->changeType == ModChangeType::missingMod) {
-            for (QWidget* label : {static_cast<QWidget*>(nameLabel), static_cast<QWidget*>(versionLabel)}) {
-                setTextColor(label, theme.colorScheme.error);
-            }
+            nameLabel->setTextColor(theme.colorScheme.error);
+            setTextColor(versionLabel, theme.colorScheme.error);
             row->setToolTip(appText("profiles.card.modNotFound"_msg));
         } else if (change != changes_.constEnd() && change->changeType == ModChangeType::missingVariant) {
-            for (QWidget* label : {static_cast<QWidget*>(nameLabel), static_cast<QWidget*>(versionLabel)}) {
-                setTextColor(label, halfway(theme.colorScheme.error, amber));
-            }
+            nameLabel->setTextColor(halfway(theme.colorScheme.error, amber));
+            setTextColor(versionLabel, halfway(theme.colorScheme.error, amber));
             const std::optional<ModVariant>& installed = change->fromVariant;
             row->setToolTip(appText("profiles.card.versionNotFound"_msg)
                                 .arg(entry.version ? entry.version->toString() : QStringLiteral("???"), name,

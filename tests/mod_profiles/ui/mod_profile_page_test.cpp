@@ -5,6 +5,7 @@
 #include "mod_profiles/ui/mod_profile_activation_dialog.h"
 #include "mod_profiles/ui/mod_profile_card.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/tooltip/text_halyx.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -148,7 +149,7 @@ protected:
     }
     ModProfileCard* cardNamed(const QString& name) {
         for (ModProfileCard* card : page->profileCards()) {
-            if (auto* title = card->findChild<QLabel*>(QStringLiteral("profileCardTitle")); title && title->text() == name) return card;
+            if (auto* title = card->findChild<TextHalyx*>(QStringLiteral("profileCardTitle")); title && title->text() == name) return card;
         }
         return nullptr;
     }
@@ -393,7 +394,7 @@ TEST_F(ModProfilePageTest, TheCardMarksMissingVersionsAndShowsWhatIsUnknown) {
     EXPECT_EQ(rows[0]->toolTip(), QStringLiteral("Version 1.2 not found for gamma. You have 1.3 installed."));
     EXPECT_EQ(rows[1]->toolTip(), QStringLiteral("Mod not found"));
     EXPECT_EQ(rows[1]->findChild<QLabel*>(QStringLiteral("profileEntryVersion"))->text(), QStringLiteral("???"));
-    EXPECT_EQ(rows[1]->findChild<QLabel*>(QStringLiteral("profileEntryName"))->text(), QStringLiteral("nowhere"));
+    EXPECT_EQ(rows[1]->findChild<TextHalyx*>(QStringLiteral("profileEntryName"))->text(), QStringLiteral("nowhere"));
 }
 
 TEST_F(ModProfilePageTest, ASaveWhosePortraitIsNowhereShowsNoImage) {

@@ -122,6 +122,8 @@ ModProfileCard::ModProfileCard(ProviderContainer& container, std::optional<ModPr
       expanded_(initiallyExpanded) {
     setObjectName(isSave() ? QStringLiteral("saveCard") : QStringLiteral("profileCard"));
     setMinimumHeight(120);
+    // As tall as its content: a column of cards does not spread them out.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(10, 10, 10, 10);
     rebuild();

@@ -354,7 +354,7 @@ void ModProfilePage::rebuildSaves() {
         for (int index = 0; index < saves.size(); ++index) {
             column->addWidget(new ModProfileCard(container_, saves[index], index == 0));
         }
-        column->addStretch();
+        column->addStretch(1);
         scroll->setWidget(list);
         savesContent_ = scroll;
     } else if (value.hasError()) {

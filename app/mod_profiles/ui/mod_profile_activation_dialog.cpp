@@ -262,6 +262,8 @@ QDialog* createModProfileActivationDialog(ProviderContainer& container, const Mo
         } else if (button->text() == appText("profiles.activate.backUpAndActivate"_msg)) {
             button->setIcon(halyxIcon(QStringLiteral("assets/images/icon-clone.svg"), iconColor, 18));
         }
+        // "&" is shown as itself, not taken as a shortcut mark.
+        button->setText(button->text().replace(QLatin1Char('&'), QStringLiteral("&&")));
     }
     dialog->resize(560, changes.isEmpty() ? 180 : 480);
     return dialog;

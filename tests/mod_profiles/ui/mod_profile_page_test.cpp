@@ -33,17 +33,20 @@ void pressEnter(QWidget* widget) {
     QCoreApplication::sendEvent(widget, &release);
 }
 
+// A button's text as it shows ("&&" shows as "&").
+QString shownText(const QPushButton* button) { return button->text().replace(QStringLiteral("&&"), QStringLiteral("&")); }
+
 QStringList buttonTexts(QDialog* dialog) {
     QStringList texts;
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->objectName() != QStringLiteral("profileCopyMissing")) texts.append(button->text());
+        if (button->objectName() != QStringLiteral("profileCopyMissing")) texts.append(shownText(button));
     }
     return texts;
 }
 
 QPushButton* buttonNamed(QWidget* parent, const QString& text) {
     for (QPushButton* button : parent->findChildren<QPushButton*>()) {
-        if (button->text() == text) return button;
+        if (shownText(button) == text) return button;
     }
     return nullptr;
 }
@@ -191,6 +194,9 @@ TEST_F(ModProfilePageTest, AMissingModShowsTheSectionTheWarningAndTheBackup) {
     }
     EXPECT_EQ(buttonTexts(dialog.get()), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Activate (ignore missing mods)"),
                                                       QStringLiteral("Back up Profile & Activate")}));
+    // Its "&" shows as itself, not as a shortcut mark under the next letter.
+    EXPECT_EQ(buttonNamed(dialog.get(), QStringLiteral("Back up Profile & Activate"))->text(),
+              QStringLiteral("Back up Profile && Activate"));
     dialog->findChild<QPushButton*>(QStringLiteral("profileCopyMissing"))->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Beta - 0.9"));
 }

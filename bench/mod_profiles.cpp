@@ -144,7 +144,9 @@ void BM_SameChangesAloneAndOneFullScan(benchmark::State& state) {
         state.ResumeTiming();
         variants.shouldAutomaticallyReloadOnFilesChanged = false;
         for (const ModChange& change : changes) {
-            await(manager.changeActiveModVariant(*change.mod, change.toVariant, false, false));
+            const std::optional<ModVariant> target =
+                change.toVariant ? std::optional<ModVariant>(*change.toVariant) : std::nullopt;
+            await(manager.changeActiveModVariant(*change.mod, target, false, false));
         }
         variants.shouldAutomaticallyReloadOnFilesChanged = true;
         await(variants.reloadModVariants());

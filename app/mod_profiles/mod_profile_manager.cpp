@@ -22,8 +22,16 @@ const AsyncNotifierProvider<ModProfileManagerNotifier> modProfilesProvider{QStri
 
 namespace {
 
-QString optionalText(const std::optional<ModVariant>& variant) {
+QString optionalText(const std::shared_ptr<const ModVariant>& variant) {
     return variant ? variant->toString() : QStringLiteral("null");
+}
+
+std::optional<ModVariant> asOptional(const std::shared_ptr<const ModVariant>& variant) {
+    return variant ? std::optional<ModVariant>(*variant) : std::nullopt;
+}
+
+std::shared_ptr<const ModVariant> shared(const std::optional<ModVariant>& variant) {
+    return variant ? std::make_shared<const ModVariant>(*variant) : nullptr;
 }
 
 // A list keyed by mod id in first-seen order; a later entry for the same id replaces the
@@ -88,6 +96,8 @@ struct ChangeContext {
     QList<Mod> mods;
     QList<ModVariant> allVariants;
     QList<ModVariant> enabledVariants;
+    // The installed variants, each shared by every change that names it.
+    QList<std::shared_ptr<const ModVariant>> sharedVariants;
     // Installed variants by variant id (the first of equal ids); mods by id.
     QHash<QString, qsizetype> installedByZuliId;
     QHash<QString, qsizetype> modIndexById;
@@ -110,6 +120,8 @@ std::shared_ptr<const ChangeContext> makeChangeContext(const QList<Mod>& mods, c
     context->mods = mods;
     context->allVariants = allVariants;
     context->enabledVariants = enabledVariants;
+    context->sharedVariants.reserve(allVariants.size());
+    for (const ModVariant& variant : allVariants) context->sharedVariants.append(std::make_shared<const ModVariant>(variant));
     context->installedByZuliId.reserve(allVariants.size());
     // insert() keeps the last: walk backwards so the first of equal ids stays.
     for (qsizetype index = allVariants.size() - 1; index >= 0; --index) {
@@ -158,14 +170,12 @@ QList<ModChange> ModProfileManagerNotifier::computeModProfileChanges(const ModPr
                                                                       const QList<ModVariant>& allVariants,
                                                                       const QList<ModVariant>& enabledVariants) {
     const std::shared_ptr<const ChangeContext> context = changeContextFor(mods, allVariants, enabledVariants);
-    const auto installed = [&context](const QString& zuliId) -> std::optional<ModVariant> {
+    const auto installed = [&context](const QString& zuliId) -> std::shared_ptr<const ModVariant> {
         const qsizetype index = context->installedByZuliId.value(zuliId, -1);
-        if (index < 0) return std::nullopt;
-        return context->allVariants[index];
+        return index < 0 ? nullptr : context->sharedVariants[index];
     };
-    const auto installedAt = [&context](qsizetype index) -> std::optional<ModVariant> {
-        if (index < 0) return std::nullopt;
-        return context->allVariants[index];
+    const auto installedAt = [&context](qsizetype index) -> std::shared_ptr<const ModVariant> {
+        return index < 0 ? nullptr : context->sharedVariants[index];
     };
     const auto modOf = [&context](const QString& modId) -> std::optional<Mod> {
         const qsizetype index = context->modIndexById.value(modId, -1);
@@ -178,6 +188,8 @@ QList<ModChange> ModProfileManagerNotifier::computeModProfileChanges(const ModPr
     QList<ModChange> changed;
     QList<ModChange> added;
     QList<ModChange> removed;
+    removed.reserve(context->current.size());
+    added.reserve(wanted.order.size());
     for (qsizetype position = 0; position < context->current.size(); ++position) {
         const ShallowModVariant& currentEntry = context->current[position];
         const QString& modId = currentEntry.modId;
@@ -191,7 +203,7 @@ QList<ModChange> ModProfileManagerNotifier::computeModProfileChanges(const ModPr
         }
         if (profileEntry->zuliVariantId == currentEntry.zuliVariantId) continue;
         const std::optional<Mod> mod = modOf(modId);
-        const std::optional<ModVariant> target = installed(profileEntry->zuliVariantId);
+        std::shared_ptr<const ModVariant> target = installed(profileEntry->zuliVariantId);
         ModChange change{.modId = modId,
                          .mod = mod,
                          .fromVariant = installedAt(context->currentInstalled[position]),
@@ -200,7 +212,7 @@ QList<ModChange> ModProfileManagerNotifier::computeModProfileChanges(const ModPr
             change.toVariant = target;
             change.changeType = ModChangeType::swap;
         } else {
-            change.toVariantAlternate = bestAlternateForMissingVariant(mod, *profileEntry);
+            change.toVariantAlternate = shared(bestAlternateForMissingVariant(mod, *profileEntry));
             change.changeType = ModChangeType::missingVariant;
         }
         changed.append(std::move(change));
@@ -213,12 +225,12 @@ QList<ModChange> ModProfileManagerNotifier::computeModProfileChanges(const ModPr
             added.append(ModChange{.modId = modId, .modProfileVariant = entry, .changeType = ModChangeType::missingMod});
             continue;
         }
-        const std::optional<ModVariant> target = installed(entry.zuliVariantId);
+        std::shared_ptr<const ModVariant> target = installed(entry.zuliVariantId);
         if (!target) {
             added.append(ModChange{.modId = modId,
                                    .mod = mod,
                                    .modProfileVariant = entry,
-                                   .toVariantAlternate = bestAlternateForMissingVariant(mod, entry),
+                                   .toVariantAlternate = shared(bestAlternateForMissingVariant(mod, entry)),
                                    .changeType = ModChangeType::missingVariant});
         } else {
             added.append(ModChange{.modId = modId,
@@ -230,7 +242,9 @@ QList<ModChange> ModProfileManagerNotifier::computeModProfileChanges(const ModPr
     }
     QList<ModChange> result;
     result.reserve(changed.size() + added.size() + removed.size());
-    result << changed << added << removed;
+    for (QList<ModChange>* part : {&changed, &added, &removed}) {
+        for (ModChange& change : *part) result.append(std::move(change));
+    }
     return result;
 }
 
@@ -366,7 +380,7 @@ QCoro::Task<> ModProfileManagerNotifier::undoChanges(QList<ModChange> applied) {
     for (auto change = applied.crbegin(); change != applied.crend(); ++change) {
         // Enabled before: its variant again; not enabled before: disabled again.
         const std::optional<ModVariant> previous =
-            change->changeType == ModChangeType::enable ? std::nullopt : change->fromVariant;
+            change->changeType == ModChangeType::enable ? std::nullopt : asOptional(change->fromVariant);
         std::exception_ptr failure;
         try {
             auto undoing = manager.changeActiveModVariant(*change->mod, previous, false, false);
@@ -414,7 +428,7 @@ QCoro::Task<> ModProfileManagerNotifier::activateModProfile(QString profileId) {
             setActivationFlag(true);
 
             for (const ModChange& change : changes) {
-                std::optional<ModVariant> target = change.toVariant;
+                std::optional<ModVariant> target = asOptional(change.toVariant);
                 if (change.changeType == ModChangeType::missingMod ||
                     (change.changeType == ModChangeType::missingVariant && !change.toVariantAlternate)) {
                     Fimber::w(QStringLiteral("Cannot apply change for modId %1 due to missing mod or variant.")
@@ -423,7 +437,7 @@ QCoro::Task<> ModProfileManagerNotifier::activateModProfile(QString profileId) {
                 }
                 // A missing version gives way to its newer installed alternate, as the
                 // activation dialog announces.
-                if (change.changeType == ModChangeType::missingVariant) target = change.toVariantAlternate;
+                if (change.changeType == ModChangeType::missingVariant) target = asOptional(change.toVariantAlternate);
                 if (!change.mod) {
                     Fimber::w(QStringLiteral("Mod not found for change %1.")
                                   .arg(target ? target->zuliId() : QStringLiteral("null")));

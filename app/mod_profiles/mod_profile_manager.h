@@ -42,14 +42,16 @@ struct ModChange {
     QString modId{};
     // The installed mod; none for a missing mod.
     std::optional<Mod> mod{};
+    // The variants are shared, not copied: the profiles page compares every card with every
+    // installed mod, and a variant record is large.
     // The variant enabled now (disable, swap, and a missing version that replaces one).
-    std::optional<ModVariant> fromVariant{};
+    std::shared_ptr<const ModVariant> fromVariant{};
     // The installed variant the profile asks for (enable, swap).
-    std::optional<ModVariant> toVariant{};
+    std::shared_ptr<const ModVariant> toVariant{};
     // The profile's entry for the mod; none for a disable.
     std::optional<ShallowModVariant> modProfileVariant{};
     // A missing version only: an installed newer version used in its place.
-    std::optional<ModVariant> toVariantAlternate{};
+    std::shared_ptr<const ModVariant> toVariantAlternate{};
     ModChangeType changeType = ModChangeType::enable;
 
     QString toString() const;

@@ -24,7 +24,7 @@ QString versionText(const std::optional<Version>& version) {
     return version ? version->toString() : QStringLiteral("???");
 }
 
-QString modInfoVersion(const std::optional<ModVariant>& variant) {
+QString modInfoVersion(const std::shared_ptr<const ModVariant>& variant) {
     return variant && variant->modInfo.version ? variant->modInfo.version->toString() : appText("profiles.unknownVersion"_msg);
 }
 
@@ -206,7 +206,7 @@ QDialog* createModProfileActivationDialog(ProviderContainer& container, const Mo
                 sectionLayout->addWidget(heading(appText("profiles.activate.missingVersionsHeading"_msg), 18));
                 sectionLayout->addSpacing(8);
                 for (const ModChange& change : missingVariants) {
-                    const bool substituted = change.toVariantAlternate.has_value();
+                    const bool substituted = change.toVariantAlternate != nullptr;
                     sectionLayout->addWidget(rowFor(
                         change, substituted ? QStringLiteral("assets/images/icon-swap-upgrade.svg") : QStringLiteral("assets/images/icon-warning.svg"),
                         substituted ? appText("profiles.activate.versionSubstitutedTooltip"_msg)

@@ -393,7 +393,7 @@ QWidget* ModProfileCard::buildEntries() {
         } else if (change != changes_.constEnd() && change->changeType == ModChangeType::missingVariant) {
             nameLabel->setTextColor(halfway(theme.colorScheme.error, amber));
             setTextColor(versionLabel, halfway(theme.colorScheme.error, amber));
-            const std::optional<ModVariant>& installed = change->fromVariant;
+            const std::shared_ptr<const ModVariant>& installed = change->fromVariant;
             row->setToolTip(appText("profiles.card.versionNotFound"_msg)
                                 .arg(entry.version ? entry.version->toString() : QStringLiteral("???"), name,
                                      installed && installed->modInfo.version ? installed->modInfo.version->toString()

@@ -452,12 +452,13 @@ QCoro::Task<> ModProfileManagerNotifier::activateModProfile(QString profileId) {
 
             auto validating = manager.validateModDependencies();
             co_await validating;
-            auto storing = container().notifier(appSettings).update([profileId](const Settings& settings) {
+            // The state changes at once; the file follows with the settings' next write (its
+            // failure is logged there), so the switch does not wait for the disk.
+            container().notifier(appSettings).updateUnawaited([profileId](const Settings& settings) {
                 Settings changed = settings;
                 changed.activeModProfileId = profileId;
                 return changed;
             });
-            co_await storing;
             Fimber::i(QStringLiteral("Finished activating mod profile %1.").arg(profileId));
             activated = true;
         }

@@ -18,6 +18,7 @@ const std::vector<FuzzTarget>& fuzzTargets() {
         {"settings_file", fuzzSettingsFile, 1 << 20},
         {"category_store", fuzzCategoryStore},
         {"download_page", fuzzDownloadPage},
+        {"shared_mod_list", fuzzSharedModList},
     };
     return targets;
 }

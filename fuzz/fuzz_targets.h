@@ -28,6 +28,7 @@ int fuzzArchiveListing(const std::uint8_t* data, std::size_t size);
 int fuzzSettingsFile(const std::uint8_t* data, std::size_t size);
 int fuzzCategoryStore(const std::uint8_t* data, std::size_t size);
 int fuzzDownloadPage(const std::uint8_t* data, std::size_t size);
+int fuzzSharedModList(const std::uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     // The folder of its corpus (tests/fuzz/corpus/<name>) and its program's name after "fuzz_".

@@ -10,6 +10,8 @@
 #include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
 #include "mod_manager/ui/mods_grid_page.h"
+#include "mod_profiles/mod_profile_manager.h"
+#include "mod_profiles/ui/mod_profile_page.h"
 #include "mod_records/mod_records_store.h"
 #include "themes/theme_manager.h"
 #include "toolbar/toolbar_style.h"
@@ -106,6 +108,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
         builders.append([this, tool] {
             QWidget* page = pageFactory_ ? pageFactory_(tool) : nullptr;
             if (!page && tool == HalyxTools::modManager) page = new ModsGridPage(container_);
+            if (!page && tool == HalyxTools::modProfiles) page = new ModProfilePage(container_);
             if (!page) page = placeholderPage(tool);
             page->setObjectName(QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
             return page;
@@ -129,6 +132,13 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
         (void)container_.read(AppState::modRecordsStore);
     } catch (...) {
         Fimber::e(QStringLiteral("Error starting the mod records."), std::current_exception());
+    }
+
+    // The active mod profile follows the enabled mods for as long as the shell lives.
+    try {
+        (void)container_.read(modProfilesProvider);
+    } catch (...) {
+        Fimber::e(QStringLiteral("Error starting the mod profiles."), std::current_exception());
     }
 
     // Notifiers show their dialogs and toasts over the shell.

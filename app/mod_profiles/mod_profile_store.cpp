@@ -1,0 +1,17 @@
+#include "mod_profiles/mod_profile_store.h"
+
+#include "models/record_mapping.h"
+
+ModProfiles decodeOldModProfilesFile(const QByteArray& bytes) {
+    Json level = Json::parse(bytes.constBegin(), bytes.constEnd());
+    // The old writer encoded the object, then that text, then that text again.
+    for (int wrapping = 1; wrapping <= 2; ++wrapping) {
+        if (!level.is_string()) {
+            throw RecordMappingException(QStringLiteral("Old mod profiles: level %1 is not a JSON text.").arg(wrapping));
+        }
+        const std::string inner = level.get<std::string>();
+        level = Json::parse(inner);
+    }
+    if (!level.is_object()) throw RecordMappingException(QStringLiteral("Old mod profiles: level 3 is not an object."));
+    return ModProfiles::fromJson(level);
+}

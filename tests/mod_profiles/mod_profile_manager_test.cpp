@@ -1,0 +1,357 @@
+#include "mod_profiles/mod_profile_manager.h"
+
+#include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/mod_sort_values.h"
+#include "utils/files/file_system_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Renames like the real core; `onRename` sees each one first and may throw.
+class WatchedRenameCore final : public ModVariantCore {
+public:
+    explicit WatchedRenameCore(std::function<void(const QString& from)> onRename) : onRename_(std::move(onRename)) {}
+
+protected:
+    void renameFile(const QString& from, const QString& to) override {
+        onRename_(from);
+        ModVariantCore::renameFile(from, to);
+    }
+
+private:
+    std::function<void(const QString&)> onRename_;
+};
+
+ShallowModVariant entry(const QString& id, const QString& version) {
+    const Version parsed = Version::parse(version);
+    return ShallowModVariant{.modId = id, .modName = id, .zuliVariantId = createZuliId(id, parsed), .version = parsed};
+}
+
+QStringList describe(const QList<ModChange>& changes) {
+    QStringList lines;
+    for (const ModChange& change : changes) {
+        QString line = modChangeTypeName(change.changeType) + QLatin1Char(' ') + change.modId;
+        if (change.toVariant) line += QStringLiteral(" to ") + change.toVariant->modInfo.version->toString();
+        if (change.toVariantAlternate) line += QStringLiteral(" alt ") + change.toVariantAlternate->modInfo.version->toString();
+        lines.append(line);
+    }
+    return lines;
+}
+
+class ModProfileManagerTest : public ModManagerFixture {
+protected:
+    void TearDown() override {
+        if (started) {
+            waitUntil([] { return !ModProfileManagerNotifier::profileActivationInProgress; });
+            waitForTask(profiles().settingsManager().waitForPendingWrites());
+        }
+        ModManagerFixture::TearDown();
+    }
+
+    ModProfileManagerNotifier& profiles() { return container->notifier(profilesProvider); }
+    ModProfiles stored() {
+        const auto& value = container->read(profilesProvider);
+        return value.hasValue() ? *value.valueOrNull() : ModProfiles();
+    }
+    std::optional<ModProfile> storedById(const QString& id) {
+        for (const ModProfile& profile : stored().modProfiles) {
+            if (profile.id == id) return profile;
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> activeId() { return container->read(appSettings).activeModProfileId; }
+
+    // Stores a profile with the entries and returns its id; makes it active when asked.
+    QString addProfile(const QString& name, const QList<ShallowModVariant>& entries, bool active = false) {
+        waitForTask(container->future(profilesProvider));
+        const ModProfiles after = waitForTask(profiles().createModProfile(name, entries));
+        const QString id = after.modProfiles.last().id;
+        if (active) {
+            waitForTask(container->notifier(appSettings).update([id](const Settings& settings) {
+                Settings changed = settings;
+                changed.activeModProfileId = id;
+                return changed;
+            }));
+        }
+        return id;
+    }
+    QList<ShallowModVariant> enabledEntries() {
+        QList<ShallowModVariant> entries;
+        for (const ModVariant& variant : sortedByName(container->read(ModState::enabledModVariants))) {
+            entries.append(ShallowModVariant::fromModVariant(variant));
+        }
+        return entries;
+    }
+    QList<ModChange> changesFor(const ModProfile& profile) {
+        return ModProfileManagerNotifier::computeModProfileChanges(profile, container->read(ModState::mods), variants(),
+                                                                   container->read(ModState::enabledModVariants));
+    }
+    int fullReloads() const {
+        int count = 0;
+        for (const QString& line : logLines) {
+            if (line.contains(QStringLiteral("Loading mod variant data from disk")) &&
+                !line.contains(QStringLiteral("Only reloading"))) {
+                ++count;
+            }
+        }
+        return count;
+    }
+    // The marker names below the mods folder, without the bytes of enabled_mods.json (whose
+    // id order an undo may change).
+    QStringList markers() const {
+        QStringList names = snapshot().keys();
+        names.removeAll(QStringLiteral("enabled_mods.json"));
+        return names;
+    }
+    QStringList sortedEnabledIdsOnDisk() {
+        QStringList ids = enabledIdsOnDisk();
+        ids.sort();
+        return ids;
+    }
+
+    // alpha 1.0 active and 2.0 installed; bravo 1.0 active; charlie 1.0 installed, disabled.
+    void addThreeMods() {
+        addVariant(QStringLiteral("Alpha-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("alpha"), QStringLiteral("1.0")));
+        addVariant(QStringLiteral("Alpha-2.0"), QStringLiteral("mod_info.json.disabled"), modInfo(QStringLiteral("alpha"), QStringLiteral("2.0")));
+        addVariant(QStringLiteral("Bravo-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("bravo"), QStringLiteral("1.0")));
+        addVariant(QStringLiteral("Charlie-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("charlie"), QStringLiteral("1.0")));
+        writeEnabledMods({QStringLiteral("alpha"), QStringLiteral("bravo")});
+    }
+
+    // Whether the watcher reloaded and an activation was flagged at each rename.
+    QList<bool> watcherOnAtRename;
+    QList<bool> flaggedAtRename;
+    std::function<void(const QString&)> renameHook;
+    const AsyncNotifierProvider<ModManagerNotifier> watchedManager{QStringLiteral("modManager"), [this] {
+        return std::make_unique<ModManagerNotifier>(std::make_unique<WatchedRenameCore>([this](const QString& from) {
+            watcherOnAtRename.append(container->notifier(ModState::modVariants).shouldAutomaticallyReloadOnFilesChanged);
+            flaggedAtRename.append(ModProfileManagerNotifier::profileActivationInProgress);
+            if (renameHook) renameHook(from);
+        }));
+    }};
+    const AsyncNotifierProvider<ModProfileManagerNotifier> profilesProvider{
+        QStringLiteral("modProfilesProvider"), [this] { return std::make_unique<ModProfileManagerNotifier>(&watchedManager); }};
+};
+
+TEST_F(ModProfileManagerTest, TheChangesComeInTheirOrderWithAlternatesOnlyWhenStrictlyNewer) {
+    addVariant(QStringLiteral("A1"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("alpha"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("A2"), QStringLiteral("mod_info.json.disabled"), modInfo(QStringLiteral("alpha"), QStringLiteral("2.0")));
+    addVariant(QStringLiteral("B1"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("bravo"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("C1"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("charlie"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("D1"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("delta"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("E1"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("echo"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("F2"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("foxtrot"), QStringLiteral("2.0")));
+    addVariant(QStringLiteral("H1"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("hotel"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("Z1"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("zulu"), QStringLiteral("1.0")));
+    // Enabled out of name order: the steps of enabled mods follow the names, not the file.
+    writeEnabledMods({QStringLiteral("echo"), QStringLiteral("delta"), QStringLiteral("charlie"), QStringLiteral("bravo"),
+                      QStringLiteral("alpha")});
+    start();
+
+    ModProfile profile;
+    profile.name = QStringLiteral("Target");
+    profile.enabledModVariants = {entry(QStringLiteral("zulu"), QStringLiteral("1.0")),
+                                  entry(QStringLiteral("ghost"), QStringLiteral("1.0")),
+                                  entry(QStringLiteral("foxtrot"), QStringLiteral("1.0")),
+                                  // Same version by comparison, another text: no alternate.
+                                  entry(QStringLiteral("hotel"), QStringLiteral("1.0.0")),
+                                  entry(QStringLiteral("bravo"), QStringLiteral("3.0")),
+                                  entry(QStringLiteral("alpha"), QStringLiteral("2.0")),
+                                  entry(QStringLiteral("charlie"), QStringLiteral("1.0"))};
+    const QList<ModChange> changes = changesFor(profile);
+    EXPECT_EQ(describe(changes), (QStringList{
+                                     QStringLiteral("ModChangeType.swap alpha to 2.0"),
+                                     // Only 1.0 is installed: older than 3.0, no alternate.
+                                     QStringLiteral("ModChangeType.missingVariant bravo"),
+                                     QStringLiteral("ModChangeType.enable zulu to 1.0"),
+                                     QStringLiteral("ModChangeType.missingMod ghost"),
+                                     QStringLiteral("ModChangeType.missingVariant foxtrot alt 2.0"),
+                                     QStringLiteral("ModChangeType.missingVariant hotel"),
+                                     QStringLiteral("ModChangeType.disable delta"),
+                                     QStringLiteral("ModChangeType.disable echo"),
+                                 }));
+    ASSERT_EQ(changes.size(), 8);
+    EXPECT_EQ(changes[0].fromVariant->modInfo.version->toString(), QStringLiteral("1.0"));
+    EXPECT_FALSE(changes[3].mod);
+    EXPECT_EQ(changes[3].modProfileVariant->modId, QStringLiteral("ghost"));
+    EXPECT_EQ(changes[6].fromVariant->modFolder, mods + QStringLiteral("/D1"));
+    EXPECT_FALSE(changes[6].modProfileVariant);
+
+    // The profile of exactly the enabled mods gives no step; without a version any installed
+    // highest version is an alternate.
+    profile.enabledModVariants = enabledEntries();
+    EXPECT_TRUE(changesFor(profile).isEmpty());
+    ShallowModVariant noVersion = entry(QStringLiteral("foxtrot"), QStringLiteral("1.0"));
+    noVersion.version.reset();
+    EXPECT_EQ(bestAlternateForMissingVariant(modById(QStringLiteral("foxtrot")), noVersion)->modFolder, mods + QStringLiteral("/F2"));
+}
+
+TEST_F(ModProfileManagerTest, ActivationSwapsAndDisablesWithTheWatcherPausedAndOneFullReload) {
+    addThreeMods();
+    start();
+    const QString current = addProfile(QStringLiteral("Current"), enabledEntries(), true);
+    const ModProfile before = *storedById(current);
+    const QString target = addProfile(QStringLiteral("Target"), {entry(QStringLiteral("alpha"), QStringLiteral("2.0")),
+                                                                  entry(QStringLiteral("charlie"), QStringLiteral("1.0"))});
+    logLines.clear();
+    watcherOnAtRename.clear();
+
+    waitForTask(profiles().activateModProfile(target));
+
+    EXPECT_TRUE(exists(QStringLiteral("Alpha-1.0/mod_info.json.disabled")));
+    EXPECT_TRUE(exists(QStringLiteral("Alpha-2.0/mod_info.json")));
+    EXPECT_EQ(sortedEnabledIdsOnDisk(), (QStringList{QStringLiteral("alpha"), QStringLiteral("charlie")}));
+    EXPECT_EQ(activeId(), target);
+    ASSERT_FALSE(watcherOnAtRename.isEmpty());
+    EXPECT_FALSE(watcherOnAtRename.contains(true));
+    EXPECT_FALSE(flaggedAtRename.contains(false));
+    EXPECT_FALSE(ModProfileManagerNotifier::profileActivationInProgress);
+    EXPECT_FALSE(container->read(ModProfileManagerNotifier::activationInProgress));
+    EXPECT_TRUE(container->notifier(ModState::modVariants).shouldAutomaticallyReloadOnFilesChanged);
+    EXPECT_FALSE(profiles().isPaused());
+    EXPECT_EQ(fullReloads(), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("Pausing profile updates while swapping.")), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("Resuming profile updates.")), 1);
+    // The profile that was active saw none of the steps in between.
+    EXPECT_EQ(*storedById(current), before);
+    // The new active profile lists what is enabled now, by name.
+    QStringList targetMods;
+    for (const ShallowModVariant& variant : storedById(target)->enabledModVariants) {
+        targetMods.append(variant.modId + QLatin1Char(' ') + variant.version->toString());
+    }
+    EXPECT_EQ(targetMods, (QStringList{QStringLiteral("alpha 2.0"), QStringLiteral("charlie 1.0")}));
+}
+
+TEST_F(ModProfileManagerTest, WhileActiveEveryChangeByHandIsCopiedIntoTheProfile) {
+    addThreeMods();
+    start();
+    const QString current = addProfile(QStringLiteral("Current"), enabledEntries(), true);
+    waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("charlie")), variantOf(QStringLiteral("charlie"), QStringLiteral("1.0"))));
+    ASSERT_TRUE(waitUntil([&] { return storedById(current)->enabledModVariants.size() == 3; }));
+    EXPECT_EQ(storedById(current)->enabledModVariants[2].modId, QStringLiteral("charlie"));
+}
+
+TEST_F(ModProfileManagerTest, AnActiveOrUnknownProfileOnlyReloads) {
+    addThreeMods();
+    start();
+    const QString current = addProfile(QStringLiteral("Current"), {entry(QStringLiteral("charlie"), QStringLiteral("1.0"))}, true);
+    const auto files = snapshot();
+    for (const QString& id : {current, QStringLiteral("no-such-profile")}) {
+        SCOPED_TRACE(id.toStdString());
+        logLines.clear();
+        waitForTask(profiles().activateModProfile(id));
+        EXPECT_EQ(snapshot(), files);
+        EXPECT_EQ(activeId(), current);
+        EXPECT_EQ(fullReloads(), 1);
+        EXPECT_EQ(countLogLines(QStringLiteral("Resuming profile updates.")), 1);
+        EXPECT_EQ(countLogLines(QStringLiteral("Pausing profile updates")), 0);
+    }
+    EXPECT_EQ(countLogLines(QStringLiteral("Profile no-such-profile not found.")), 1);
+}
+
+TEST_F(ModProfileManagerTest, WhilePausedAChangeByHandReachesNoProfile) {
+    addThreeMods();
+    start();
+    const QString current = addProfile(QStringLiteral("Current"), enabledEntries(), true);
+    const ModProfile before = *storedById(current);
+    const QString target = addProfile(QStringLiteral("Target"), {entry(QStringLiteral("bravo"), QStringLiteral("1.0"))});
+    // The user enables charlie by hand while the first step of the switch runs.
+    bool handled = false;
+    renameHook = [&](const QString&) {
+        if (handled) return;
+        handled = true;
+        EXPECT_TRUE(profiles().isPaused());
+        QList<ModVariant> byHand = container->read(ModState::enabledModVariants);
+        byHand.append(variantOf(QStringLiteral("charlie"), QStringLiteral("1.0")));
+        profiles().updateFromModList(byHand);
+    };
+    waitForTask(profiles().activateModProfile(target));
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(*storedById(current), before);
+}
+
+TEST_F(ModProfileManagerTest, AFailedStepUndoesTheStepsBeforeItAndKeepsTheActiveProfile) {
+    // alpha and bravo: 1.0 active, 2.0 installed; charlie installed with its marker disabled.
+    for (const char* id : {"alpha", "bravo"}) {
+        const QString name = QString::fromLatin1(id);
+        addVariant(name + QStringLiteral("-1.0"), QStringLiteral("mod_info.json"), modInfo(name, QStringLiteral("1.0")));
+        addVariant(name + QStringLiteral("-2.0"), QStringLiteral("mod_info.json.disabled"), modInfo(name, QStringLiteral("2.0")));
+    }
+    addVariant(QStringLiteral("charlie-1.0"), QStringLiteral("mod_info.json.disabled"), modInfo(QStringLiteral("charlie"), QStringLiteral("1.0")));
+    writeEnabledMods({QStringLiteral("alpha"), QStringLiteral("bravo")});
+    start();
+    const QString current = addProfile(QStringLiteral("Current"), enabledEntries(), true);
+    const ModProfile before = *storedById(current);
+    const QString target = addProfile(QStringLiteral("Target"), {entry(QStringLiteral("alpha"), QStringLiteral("2.0")),
+                                                                  entry(QStringLiteral("bravo"), QStringLiteral("2.0")),
+                                                                  entry(QStringLiteral("charlie"), QStringLiteral("1.0"))});
+    // Two swaps go through, the third step fails.
+    ASSERT_EQ(describe(changesFor(*storedById(target))),
+              (QStringList{QStringLiteral("ModChangeType.swap alpha to 2.0"), QStringLiteral("ModChangeType.swap bravo to 2.0"),
+                           QStringLiteral("ModChangeType.enable charlie to 1.0")}));
+    const auto markersBefore = markers();
+    const QStringList idsBefore = sortedEnabledIdsOnDisk();
+    int failures = 0;
+    renameHook = [&](const QString& from) {
+        if (from.contains(QStringLiteral("/charlie-1.0/"))) {
+            ++failures;
+            throw FileSystemException(QStringLiteral("Injected rename failure"), from);
+        }
+    };
+    logLines.clear();
+
+    waitForTask(profiles().activateModProfile(target));
+
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("Failed to activate mod profile ") + target), 1);
+    EXPECT_EQ(markers(), markersBefore);
+    EXPECT_TRUE(exists(QStringLiteral("alpha-1.0/mod_info.json")));
+    EXPECT_TRUE(exists(QStringLiteral("bravo-1.0/mod_info.json")));
+    EXPECT_EQ(sortedEnabledIdsOnDisk(), idsBefore);
+    EXPECT_EQ(activeId(), current);
+    EXPECT_EQ(*storedById(current), before);
+    EXPECT_FALSE(profiles().isPaused());
+    EXPECT_FALSE(ModProfileManagerNotifier::profileActivationInProgress);
+    EXPECT_TRUE(container->notifier(ModState::modVariants).shouldAutomaticallyReloadOnFilesChanged);
+    EXPECT_EQ(fullReloads(), 1);
+    // Later changes by hand reach the active profile again.
+    waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("bravo")), variantOf(QStringLiteral("bravo"), QStringLiteral("2.0"))));
+    ASSERT_TRUE(waitUntil([&] { return storedById(current)->enabledModVariants[1].version->toString() == QStringLiteral("2.0"); }));
+}
+
+TEST_F(ModProfileManagerTest, CreateCloneUpdateAndRemove) {
+    start();
+    waitForTask(container->future(profilesProvider));
+    waitForTask(profiles().createModProfile(QStringLiteral("Main"), {entry(QStringLiteral("alpha"), QStringLiteral("1.0"))}));
+    ASSERT_EQ(stored().modProfiles.size(), 1);
+    const ModProfile main = stored().modProfiles[0];
+    EXPECT_EQ(main.sortOrder, 1);
+    EXPECT_EQ(main.description, QString());
+    ASSERT_TRUE(main.dateCreated && main.dateModified);
+
+    waitForTask(profiles().cloneModProfile(main));
+    ASSERT_EQ(stored().modProfiles.size(), 2);
+    const ModProfile copy = stored().modProfiles[1];
+    EXPECT_EQ(copy.name, QStringLiteral("Main (Copy)"));
+    EXPECT_NE(copy.id, main.id);
+    EXPECT_EQ(copy.sortOrder, 2);
+    EXPECT_EQ(copy.enabledModVariants, main.enabledModVariants);
+
+    ModProfile renamed = main;
+    renamed.name = QStringLiteral("Renamed");
+    waitForTask(profiles().updateModProfile(renamed));
+    EXPECT_EQ(stored().modProfiles[0], renamed);
+
+    const ModProfiles beforeRemove = stored();
+    waitForTask(profiles().removeModProfile(QStringLiteral("unknown")));
+    EXPECT_EQ(stored(), beforeRemove);
+    EXPECT_GE(countLogLines(QStringLiteral("No settings change detected.")), 1);
+    waitForTask(profiles().removeModProfile(main.id));
+    ASSERT_EQ(stored().modProfiles.size(), 1);
+    EXPECT_EQ(stored().modProfiles[0].id, copy.id);
+}
+
+}  // namespace

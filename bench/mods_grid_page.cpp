@@ -6,7 +6,9 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx_app.h"
 #include "halyx/state/mod_state.h"
+#include "mod_manager/mods_grid_search_controller.h"
 #include "mod_manager/ui/mods_grid_page.h"
+#include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "utils/constants.h"
 
 #include <QApplication>
@@ -170,6 +172,75 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
     Constants::resetConfigDataFolderPathForTests();
 }
 BENCHMARK(BM_ModsGridPageOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same, with the page as the shell makes it: every control cell, the toolbar and the menus,
+// and the search typed through the search controller.
+void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
+    QTemporaryDir root;
+    Constants::setConfigDataFolderPath(root.filePath(QStringLiteral("config")));
+    const QString game = makePageBenchGame(root.path());
+    QWidget* host = nullptr;
+    auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
+    app->resize(1600, 900);
+    app->show();
+    ProviderContainer* container = &app->container();
+    container->notifier(appSettings).updateUnawaited([game](const Settings& settings) {
+        Settings changed = settings;
+        changed.gameDir = game;
+        return changed;
+    });
+    if (!runPageBenchUntil([&] { return container->read(ModState::mods).size() == 1000; })) {
+        state.SkipWithError("the mod list never loaded");
+        return;
+    }
+    auto& search = container->notifier(modsGridSearchControllerProvider);
+
+    for (auto _ : state) {
+        QElapsedTimer firstRows;
+        firstRows.start();
+        std::unique_ptr<ModsGridPage> page(createModsGridPage(*container, host));
+        page->setGeometry(host->rect());
+        page->show();
+        if (!runPageBenchUntil([&] { return page->gridController().has_value(); })) {
+            state.SkipWithError("the grid never reported its first frame");
+            return;
+        }
+        state.counters["first_rows_ms"] = static_cast<double>(firstRows.nsecsElapsed()) / 1e6;
+
+        double scrollStall = 0;
+        {
+            StallProbe probe;
+            for (QScrollBar* bar : page->grid()->findChildren<QScrollBar*>()) {
+                if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
+                while (bar->value() < bar->maximum()) {
+                    bar->setValue(bar->value() + bar->pageStep());
+                    QCoreApplication::processEvents();
+                }
+            }
+            QCoreApplication::processEvents();
+            scrollStall = probe.longestMs();
+        }
+        state.counters["scroll_stall_ms"] = scrollStall;
+
+        double typingStall = 0;
+        {
+            StallProbe probe;
+            QString typed;
+            for (const QChar letter : QStringLiteral("mod 12")) {
+                typed.append(letter);
+                search.updateSearchQuery(typed);
+                QCoreApplication::processEvents();
+            }
+            search.updateSearchQuery(QString());
+            QCoreApplication::processEvents();
+            typingStall = probe.longestMs();
+        }
+        state.counters["typing_stall_ms"] = typingStall;
+    }
+    app.reset();
+    Constants::resetConfigDataFolderPathForTests();
+}
+BENCHMARK(BM_ModsGridPageAsShellBuildsIt)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
-#include "mod_manager/ui/mods_grid_page.h"
+#include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_records/mod_records_store.h"
 #include "themes/theme_manager.h"
 #include "toolbar/toolbar_style.h"
@@ -104,7 +104,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     for (const HalyxTools tool : shellPageOrder) {
         builders.append([this, tool] {
             QWidget* page = pageFactory_ ? pageFactory_(tool) : nullptr;
-            if (!page && tool == HalyxTools::modManager) page = new ModsGridPage(container_);
+            if (!page && tool == HalyxTools::modManager) page = createModsGridPage(container_);
             if (!page) page = placeholderPage(tool);
             page->setObjectName(QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
             return page;

@@ -235,6 +235,20 @@ std::shared_ptr<MenuItem> buildManageCategoriesHeaderEntry(QWidget* host, std::f
                                       toolbarIcon(host, "settings"));
 }
 
+std::shared_ptr<MenuItem> buildRepeatModsInEachCategoryEntry(ProviderContainer& container, QWidget* host) {
+    const bool on = container.read(appSettings).modsGridShowModInAllCategories;
+    return std::make_shared<MenuItem>(
+        appText("modsToolbar.repeatMods"_msg),
+        [&container] {
+            changeSettings(container, [](const Settings& current) {
+                Settings changed = current;
+                changed.modsGridShowModInAllCategories = !current.modsGridShowModInAllCategories;
+                return changed;
+            });
+        },
+        on ? menuCheckMarkIcon(controlThemeData(host).iconColor, 16) : QIcon());
+}
+
 QDialog* createEnableAllModsDialog(ProviderContainer& container, QWidget* host) {
     return allModsDialog(container, host, "modsToolbar.enableAllTitle"_msg, "modsToolbar.enableAllQuestion"_msg,
                          "modsToolbar.enableAllDetail"_msg, "modsToolbar.enableAllConfirm"_msg, true);

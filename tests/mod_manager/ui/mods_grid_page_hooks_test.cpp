@@ -14,6 +14,7 @@
 #include "widgets/mod_controls/ui/mod_update_icon.h"
 #include "widgets/tooltip/text_halyx.h"
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -276,4 +277,67 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
     ASSERT_TRUE(runUntil([&] { return headerNamed(QStringLiteral("Uncategorized")) != nullptr; }));
     ASSERT_TRUE(gridDropOnto(headerNamed(QStringLiteral("Uncategorized")), *threeRows));
     ASSERT_TRUE(runUntil([&] { return categoriesOf(QStringLiteral("one")) == 0 && categoriesOf(QStringLiteral("two")) == 0; }));
+}
+
+TEST_F(ModsPageAsShownTest, OnARealGameFolderEnablingFromThePageWritesWhatModManagementWrites) {
+    // The demo's game folder: the four fixture mods as they ship, LazyLib enabled. Their version
+    // files name the loopback server instead of their authors' hosts.
+    static const QRegularExpression address(QStringLiteral("https?://[^\"\\s]+"));
+    for (const char* name : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) {
+        const QString folder = mods + QLatin1Char('/') + QLatin1String(name);
+        copyTree(fixturePath(QStringLiteral("mods/") + QLatin1String(name)), folder);
+        QDirIterator files(folder, {QStringLiteral("*.version")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            QString text = QString::fromUtf8(readAllBytes(file));
+            text.replace(address, server.url(QStringLiteral("/remote/") + QLatin1String(name)));
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(text.toUtf8());
+        }
+    }
+    server.route(QStringLiteral("/remote/Nexerelin"), [](const LocalHttpRequest&) {
+        return LocalHttpResponse::text(wiredRemoteVersion(0));
+    });
+    writeEnabledMods({QStringLiteral("lw_lazylib")});
+    start();
+    setSettings([](Settings& settings) { settings.lastStarsectorVersion = QStringLiteral("0.98a-RC8"); });
+    showPage();
+    EXPECT_EQ(idsOf(page->filteredMods()), (QStringList{"MagicLib", "lw_lazylib", "nexerelin", "vic"}));
+
+    // What enabling changes: enabled_mods.json's bytes and the descriptors' names.
+    const auto gameState = [&] {
+        QStringList state{QString::fromUtf8(readAllBytes(mods + QStringLiteral("/enabled_mods.json")))};
+        const QMap<QString, QByteArray> files = snapshot();
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (it.key().section(QLatin1Char('/'), -1).startsWith(QStringLiteral("mod_info.json"))) state.append(it.key());
+        }
+        return state;
+    };
+    const QStringList before = gameState();
+    ModVersionSelectionDropdown* control = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (ModVersionSelectionDropdown* candidate : page->findChildren<ModVersionSelectionDropdown*>()) {
+            // The control of Nexerelin's row: the version its button enables is Nexerelin's.
+            const auto& action = candidate->selection().mainAction;
+            if (candidate->isVisibleTo(page.get()) && candidate->isUsable() && action &&
+                action->modInfo.id == u"nexerelin") {
+                control = candidate;
+            }
+        }
+        return control != nullptr;
+    }));
+    control->mainButton()->click();
+    ASSERT_TRUE(runUntil([&] { return enabledIdsOnDisk().contains(QStringLiteral("nexerelin")); }));
+    const QStringList fromPage = gameState();
+    EXPECT_EQ(enabledIdsOnDisk(), (QStringList{"lw_lazylib", "nexerelin"}));
+
+    // The same change made by mod management itself, from the same start (the descriptors as
+    // they were, the file as mod management writes it), gives the same files.
+    waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("nexerelin")), std::nullopt));
+    ASSERT_TRUE(runUntil([&] { return enabledIdsOnDisk() == QStringList{"lw_lazylib"}; }));
+    EXPECT_EQ(gameState().mid(1), before.mid(1));
+    const Mod nexerelin = modById(QStringLiteral("nexerelin"));
+    waitForTask(manager().changeActiveModVariant(nexerelin, nexerelin.modVariants().front()));
+    EXPECT_EQ(gameState(), fromPage);
 }

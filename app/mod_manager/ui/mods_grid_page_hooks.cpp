@@ -205,9 +205,13 @@ QWidget* vramCell(const Mod& mod) {
     return cell;
 }
 
-QWidget* categoryCell(ProviderContainer& container, const std::shared_ptr<PageLink>& link, const Mod& mod) {
+QWidget* categoryCell(ProviderContainer& container, const std::shared_ptr<PageLink>& link, const Mod& mod,
+                      const CellBuilderModifiers& modifiers) {
     QWidget* host = link->page;
-    return new CategoryCell(categoryMenuContext(host, container), mod.id(), shownCheckedIds(*link));
+    auto* cell = new CategoryCell(categoryMenuContext(host, container), mod.id(), shownCheckedIds(*link));
+    // The grid sets a cell at its own width: the name takes the column's.
+    cell->setFixedWidth(int(modifiers.columnState.width));
+    return cell;
 }
 
 // The category a group of the category grouping stands for: its own value's category, else
@@ -392,9 +396,15 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container) {
     cells.insert(QStringLiteral("updateStatus"),
                  [&container](const Mod& mod, const CellBuilderModifiers&) { return updateCell(container, mod); });
     cells.insert(QStringLiteral("vramImpact"), [](const Mod& mod, const CellBuilderModifiers&) { return vramCell(mod); });
-    cells.insert(QStringLiteral("categories"), [&container, link](const Mod& mod, const CellBuilderModifiers&) {
-        return categoryCell(container, link, mod);
+    cells.insert(QStringLiteral("categories"), [&container, link](const Mod& mod, const CellBuilderModifiers& modifiers) {
+        return categoryCell(container, link, mod, modifiers);
     });
+
+    // The control and icon columns have no caption: their cells say what they are.
+    for (const char* key : {"favorites", "changeVariantButton", "icons", "modIcon"}) {
+        hooks.cells.headers.insert(QString::fromLatin1(key),
+                                   [](const HeaderBuilderModifiers&) -> QWidget* { return new QWidget; });
+    }
 
     hooks.pinnedGroupMenuEntries = [&container, link] {
         return link->page ? buildUpdatesGroupHeaderEntries(container, link->page) : ContextMenuEntries{};

@@ -247,6 +247,17 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
         return categoriesForMod(*container->read(categoryManagerProvider).valueOrNull(), modId).size();
     };
 
+    // The Category column names the primary category and counts the others.
+    ASSERT_TRUE(runUntil([&] {
+        for (const CategoryCell* cell : page->findChildren<CategoryCell*>()) {
+            // The name fills the column rather than the width of its margins.
+            if (cell->isVisibleTo(page.get()) && cell->labelText() == QStringLiteral("Utility +1")) {
+                return cell->findChild<QLabel*>(QStringLiteral("categoryLabel"))->width() > 100;
+            }
+        }
+        return false;
+    }));
+
     // Two checked rows dropped on "Graphics": it becomes their primary category.
     ASSERT_TRUE(runUntil([&] { return headerNamed(QStringLiteral("Utility")) != nullptr; }));
     std::unique_ptr<QMimeData> twoRows(oxleGridDragMimeData({{"one", "two"}, "category"}));

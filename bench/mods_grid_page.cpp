@@ -93,10 +93,20 @@ private:
     qint64 longest_ = 0;
 };
 
+// One folder for the whole program: a page's stores may still write their last change after
+// its benchmark ended, into the configuration folder, which must then still be there.
+QTemporaryDir& pageBenchRoot() {
+    static QTemporaryDir root;
+    static const bool configured = [] {
+        Constants::setConfigDataFolderPath(root.filePath(QStringLiteral("config")));
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return root;
+}
+
 void BM_ModsGridPageOffscreen(benchmark::State& state) {
-    QTemporaryDir root;
-    Constants::setConfigDataFolderPath(root.filePath(QStringLiteral("config")));
-    const QString game = makePageBenchGame(root.path());
+    const QString game = makePageBenchGame(pageBenchRoot().filePath(QStringLiteral("hooks")));
     // Inside the application's root, as in the program: widgets find their theme through it.
     QWidget* host = nullptr;
     auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
@@ -169,16 +179,13 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
         state.counters["typing_stall_ms"] = typingStall;
     }
     app.reset();
-    Constants::resetConfigDataFolderPathForTests();
 }
 BENCHMARK(BM_ModsGridPageOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same, with the page as the shell makes it: every control cell, the toolbar and the menus,
 // and the search typed through the search controller.
 void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
-    QTemporaryDir root;
-    Constants::setConfigDataFolderPath(root.filePath(QStringLiteral("config")));
-    const QString game = makePageBenchGame(root.path());
+    const QString game = makePageBenchGame(pageBenchRoot().filePath(QStringLiteral("shell")));
     QWidget* host = nullptr;
     auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
     app->resize(1600, 900);
@@ -238,7 +245,6 @@ void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
         state.counters["typing_stall_ms"] = typingStall;
     }
     app.reset();
-    Constants::resetConfigDataFolderPathForTests();
 }
 BENCHMARK(BM_ModsGridPageAsShellBuildsIt)->Unit(benchmark::kMillisecond)->Iterations(1);
 

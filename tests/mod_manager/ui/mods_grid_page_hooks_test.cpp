@@ -7,6 +7,7 @@
 #include "mod_manager/ui/mod_version_selection_dropdown.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "mod_menus_test_support.h"
+#include "mod_manager/mods_groupings.h"
 #include "mod_tag_manager/category_manager.h"
 #include "mod_tag_manager/ui/category_cell.h"
 #include "support/local_http_server.h"
@@ -280,6 +281,32 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
     ASSERT_TRUE(gridDropOnto(headerNamed(QStringLiteral("Graphics")), *twoRows));
     ASSERT_TRUE(runUntil([&] { return primaryOf(QStringLiteral("one")) == QStringLiteral("Graphics"); }));
     EXPECT_EQ(primaryOf(QStringLiteral("two")), QStringLiteral("Graphics"));
+
+    // A category group's header menu: the bulk actions for its mods, then its category's own
+    // entries, the repeat option and "Manage Categories..."; "Uncategorized" and the other
+    // groupings have the bulk actions alone, "None" nothing.
+    ModsGridPageHooks hooks = modsGridPageHooks(*container);
+    ModsGridPage linked(*container, hooks);
+    const QList<Mod> groupMods{modById(QStringLiteral("one")), modById(QStringLiteral("two"))};
+    const auto labels = [](const ContextMenuEntries& entries) {
+        QStringList shown;
+        for (const auto& entry : entries) {
+            if (auto* item = dynamic_cast<MenuItem*>(entry.get())) shown.append(item->label);
+            if (dynamic_cast<MenuDivider*>(entry.get())) shown.append(QStringLiteral("---"));
+        }
+        return shown;
+    };
+    const QStringList bulk = labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("author"), std::nullopt));
+    ASSERT_FALSE(bulk.isEmpty());
+    const QStringList graphicsMenu =
+        labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(QStringLiteral("graphics"))));
+    EXPECT_EQ(graphicsMenu.mid(0, bulk.size()), bulk);
+    EXPECT_EQ(graphicsMenu.mid(bulk.size(), 1), QStringList{"---"});
+    EXPECT_EQ(graphicsMenu.mid(graphicsMenu.size() - 3),
+              (QStringList{"---", "Repeat Mods In Each Category", "Manage Categories..."}));
+    EXPECT_EQ(labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(modGroupLastSortValue))),
+              bulk);
+    EXPECT_TRUE(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("none"), std::nullopt).isEmpty());
 
     // Dropped on "Uncategorized", they lose every category.
     std::unique_ptr<QMimeData> threeRows(oxleGridDragMimeData({{"one", "two"}, "category"}));

@@ -74,16 +74,31 @@ ModVersionSelectionDropdown::ModVersionSelectionDropdown(ProviderContainer& cont
     : QWidget(parent), container_(container), mod_(std::move(mod)), width_(width) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    container_.listen(ModState::modCompatibility, this, [this](const auto&) { rebuild(); });
-    container_.listen(appSettings, this, [this](const auto&) { rebuild(); });
-    container_.listen(AppState::themeData, this, [this](const auto&) { rebuild(); });
+    container_.listen(ModState::modCompatibility, this, [this](const auto&) { rebuildIfChanged(); });
+    container_.listen(appSettings, this, [this](const auto&) { rebuildIfChanged(); });
+    container_.listen(AppState::themeData, this, [this](const auto&) { rebuildIfChanged(); });
     rebuild();
 }
 
 bool ModVersionSelectionDropdown::isUsable() const { return disable_ && disable_->isChildEnabled(); }
 
 void ModVersionSelectionDropdown::setWidth(double width) {
+    if (width == width_) return;
     width_ = width;
+    // Only the bar's size depends on the width.
+    if (bar_ != nullptr) {
+        bar_->setFixedSize(qMax(0, qRound(width_)), bar_->height());
+        return;
+    }
+    rebuild();
+}
+
+void ModVersionSelectionDropdown::rebuildIfChanged() {
+    const ModVersionSelection selection = modVersionSelection(mod_, container_.read(ModState::modCompatibility));
+    const bool highContrast = container_.read(appSettings).modsGridHighContrastEnableButton;
+    const VersionControlColors colors = colorsFor(selection, controlThemeData(this), highContrast);
+    const bool rainbow = controlThemeData(this).extension.rainbowAccent;
+    if (bar_ != nullptr && selection == selection_ && colors == colors_ && rainbow == rainbow_) return;
     rebuild();
 }
 
@@ -92,6 +107,7 @@ void ModVersionSelectionDropdown::rebuild() {
     const bool highContrast = container_.read(appSettings).modsGridHighContrastEnableButton;
     colors_ = colorsFor(selection_, controlThemeData(this), highContrast);
     const bool rainbow = controlThemeData(this).extension.rainbowAccent;
+    rainbow_ = rainbow;
 
     if (disable_) {
         // A rebuild may run inside a click on the old bar: take it off now, delete it later.

@@ -49,23 +49,30 @@ bool gameIsRunning(ProviderContainer& container) {
     return running != nullptr && *running;
 }
 
-// The version control follows its column's width while a divider is dragged.
+// The version control follows its column's width while a divider is dragged: the grid resizes
+// the cell around the control, which is handed to the control (a no-op while it is the same).
 class FollowWidth final : public QObject {
 public:
-    FollowWidth(QWidget* watched, ModVersionSelectionDropdown* control) : QObject(watched), control_(control) {
-        watched->installEventFilter(this);
+    FollowWidth(QWidget* wrapper, ModVersionSelectionDropdown* control) : QObject(wrapper), control_(control) {
+        wrapper->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && control_) {
-            control_->setWidth(static_cast<QWidget*>(watched)->width());
+        auto* wrapper = static_cast<QWidget*>(parent());
+        if (watched == wrapper && event->type() == QEvent::ParentChange) {
+            if (cell_) cell_->removeEventFilter(this);
+            cell_ = wrapper->parentWidget();
+            if (cell_) cell_->installEventFilter(this);
+        } else if (watched == cell_ && event->type() == QEvent::Resize && control_) {
+            control_->setWidth(cell_->width());
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QPointer<ModVersionSelectionDropdown> control_;
+    QPointer<QWidget> cell_;
 };
 
 ModMenuContext menuContextFor(ProviderContainer& container, QWidget* host) {

@@ -95,6 +95,8 @@ void manageCategories(ProviderContainer& container, QWidget* host) {
 QSet<QString> shownCheckedIds(const PageLink& link) {
     if (!link.page || !link.page->gridController()) return {};
     const OxleGridController<Mod>& controller = *link.page->gridController();
+    // Most rows are built with nothing checked: no walk over the displayed list then.
+    if (controller.checkedItemIdsReadonly().isEmpty()) return {};
     QSet<QString> ids;
     for (const Mod& mod : displayedCheckedMods(controller.lastDisplayedItemsReadonly(), controller.checkedItemIdsReadonly())) {
         ids.insert(mod.id());
@@ -110,9 +112,10 @@ QWidget* favoriteCell(ProviderContainer& container, const Mod& mod, const CellBu
 
 QWidget* versionSelectCell(ProviderContainer& container, const Mod& mod, const CellBuilderModifiers& modifiers) {
     auto* control = new ModVersionSelectionDropdown(container, mod, modifiers.columnState.width);
-    auto* wrapper = new Disable(control, !gameIsRunning(container));
-    new FollowWidth(wrapper, control);
-    return wrapper;
+    // Switched off while the game runs; the page builds its rows again when that changes.
+    QWidget* cell = gameIsRunning(container) ? new Disable(control, false) : static_cast<QWidget*>(control);
+    new FollowWidth(cell, control);
+    return cell;
 }
 
 std::optional<QString> changelogAddressOf(const std::optional<VersionCheckComparison>& comparison) {

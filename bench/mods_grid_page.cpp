@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -105,8 +106,14 @@ QTemporaryDir& pageBenchRoot() {
     return root;
 }
 
-void BM_ModsGridPageOffscreen(benchmark::State& state) {
-    const QString game = makePageBenchGame(pageBenchRoot().filePath(QStringLiteral("hooks")));
+// How one variant of the benchmark builds its page and types into its search.
+struct PageBenchVariant {
+    std::function<ModsGridPage*(ProviderContainer&, QWidget* host)> makePage;
+    std::function<void(ProviderContainer&, ModsGridPage&, const QString& text)> search;
+};
+
+void measureModsGridPage(benchmark::State& state, const QString& folder, const PageBenchVariant& variant) {
+    const QString game = makePageBenchGame(pageBenchRoot().filePath(folder));
     // Inside the application's root, as in the program: widgets find their theme through it.
     QWidget* host = nullptr;
     auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
@@ -122,90 +129,11 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
         state.SkipWithError("the mod list never loaded");
         return;
     }
-    QString search;
-    ModsGridPageHooks hooks;
-    hooks.filterMods = [&search](const QList<Mod>& mods) {
-        if (search.isEmpty()) return mods;
-        QList<Mod> kept;
-        for (const Mod& mod : mods) {
-            const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-            if (variant && variant->modInfo.name && variant->modInfo.name->contains(search, Qt::CaseInsensitive)) {
-                kept.append(mod);
-            }
-        }
-        return kept;
-    };
 
     for (auto _ : state) {
         QElapsedTimer firstRows;
         firstRows.start();
-        auto page = std::make_unique<ModsGridPage>(*container, hooks, host);
-        page->setGeometry(host->rect());
-        page->show();
-        if (!runPageBenchUntil([&] { return page->gridController().has_value(); })) {
-            state.SkipWithError("the grid never reported its first frame");
-            return;
-        }
-        state.counters["first_rows_ms"] = static_cast<double>(firstRows.nsecsElapsed()) / 1e6;
-
-        double scrollStall = 0;
-        {
-            StallProbe probe;
-            for (QScrollBar* bar : page->findChildren<QScrollBar*>()) {
-                if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
-                while (bar->value() < bar->maximum()) {
-                    bar->setValue(bar->value() + bar->pageStep());
-                    QCoreApplication::processEvents();
-                }
-            }
-            QCoreApplication::processEvents();
-            scrollStall = probe.longestMs();
-        }
-        state.counters["scroll_stall_ms"] = scrollStall;
-
-        double typingStall = 0;
-        {
-            StallProbe probe;
-            for (const QChar letter : QStringLiteral("mod 12")) {
-                search.append(letter);
-                page->rebuildNow();
-                QCoreApplication::processEvents();
-            }
-            search.clear();
-            page->rebuildNow();
-            QCoreApplication::processEvents();
-            typingStall = probe.longestMs();
-        }
-        state.counters["typing_stall_ms"] = typingStall;
-    }
-    app.reset();
-}
-BENCHMARK(BM_ModsGridPageOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// The same, with the page as the shell makes it: every control cell, the toolbar and the menus,
-// and the search typed through the search controller.
-void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
-    const QString game = makePageBenchGame(pageBenchRoot().filePath(QStringLiteral("shell")));
-    QWidget* host = nullptr;
-    auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
-    app->resize(1600, 900);
-    app->show();
-    ProviderContainer* container = &app->container();
-    container->notifier(appSettings).updateUnawaited([game](const Settings& settings) {
-        Settings changed = settings;
-        changed.gameDir = game;
-        return changed;
-    });
-    if (!runPageBenchUntil([&] { return container->read(ModState::mods).size() == 1000; })) {
-        state.SkipWithError("the mod list never loaded");
-        return;
-    }
-    auto& search = container->notifier(modsGridSearchControllerProvider);
-
-    for (auto _ : state) {
-        QElapsedTimer firstRows;
-        firstRows.start();
-        std::unique_ptr<ModsGridPage> page(createModsGridPage(*container, host));
+        std::unique_ptr<ModsGridPage> page(variant.makePage(*container, host));
         page->setGeometry(host->rect());
         page->show();
         if (!runPageBenchUntil([&] { return page->gridController().has_value(); })) {
@@ -235,16 +163,52 @@ void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
             QString typed;
             for (const QChar letter : QStringLiteral("mod 12")) {
                 typed.append(letter);
-                search.updateSearchQuery(typed);
+                variant.search(*container, *page, typed);
                 QCoreApplication::processEvents();
             }
-            search.updateSearchQuery(QString());
+            variant.search(*container, *page, QString());
             QCoreApplication::processEvents();
             typingStall = probe.longestMs();
         }
         state.counters["typing_stall_ms"] = typingStall;
     }
     app.reset();
+}
+
+// The page with only a name filter for its search: the grid and the page's own text cells.
+void BM_ModsGridPageOffscreen(benchmark::State& state) {
+    auto search = std::make_shared<QString>();
+    ModsGridPageHooks hooks;
+    hooks.filterMods = [search](const QList<Mod>& mods) {
+        if (search->isEmpty()) return mods;
+        QList<Mod> kept;
+        for (const Mod& mod : mods) {
+            const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+            if (variant && variant->modInfo.name && variant->modInfo.name->contains(*search, Qt::CaseInsensitive)) {
+                kept.append(mod);
+            }
+        }
+        return kept;
+    };
+    measureModsGridPage(state, QStringLiteral("hooks"),
+                        {[hooks](ProviderContainer& container, QWidget* host) {
+                             return new ModsGridPage(container, hooks, host);
+                         },
+                         [search](ProviderContainer&, ModsGridPage& page, const QString& text) {
+                             *search = text;
+                             page.rebuildNow();
+                         }});
+}
+BENCHMARK(BM_ModsGridPageOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The page as the shell makes it: every control cell, the toolbar and the menus, and the search
+// typed through the search controller.
+void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
+    measureModsGridPage(state, QStringLiteral("shell"),
+                        {[](ProviderContainer& container, QWidget* host) { return createModsGridPage(container, host); },
+                         [](ProviderContainer& container, ModsGridPage&, const QString& text) {
+                             container.notifier(modsGridSearchControllerProvider).updateSearchQuery(text);
+                         }});
 }
 BENCHMARK(BM_ModsGridPageAsShellBuildsIt)->Unit(benchmark::kMillisecond)->Iterations(1);
 

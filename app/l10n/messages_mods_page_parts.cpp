@@ -15,7 +15,7 @@ const MessageTable modsPagePartsMessages("modsPageParts", {
     {"modsPageParts.recheck", u"Recheck", u"重新检查"},
     {"modsPageParts.estimateVram", u"Estimate VRAM usage", u"估算显存占用"},
     {"modsPageParts.vramSize", u"%1 MB", u"%1 MB"},
-    {"modsPageParts.changelogHint", u"Changelog available", u"有更新日志"},
+    {"modsPageParts.changelogClick", u"Click horn to see full changelog", u"点击喇叭查看完整更新日志"},
 });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 
+#include "dashboard/ui/mod_list_basic_entry.h"
 #include "dashboard/ui/version_check_icon.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
@@ -22,6 +23,7 @@
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -118,6 +121,64 @@ QWidget* versionSelectCell(ProviderContainer& container, const Mod& mod, const C
     return cell;
 }
 
+// The bullhorn of a mod with a changelog: its tooltip shows the changelog (with the hint to
+// click), a click opens it in a dialog with the version chips. The changelog view is the
+// changelogs' own; until they provide it, the tooltip names the changelog's address.
+class ChangelogHorn final : public QLabel {
+public:
+    ChangelogHorn(ProviderContainer& container, Mod mod, QString address, const QColor& iconColor)
+        : container_(container), mod_(std::move(mod)) {
+        setObjectName(QStringLiteral("changelogHorn"));
+        setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-bullhorn-variant.svg"),
+                                  colorWithOpacity(iconColor, 0.7), 20, devicePixelRatioF()));
+        setFixedSize(20, 20);
+        setCursor(Qt::PointingHandCursor);
+        FramedTooltipOptions options;
+        options.container = &container_;
+        MovingTooltip::framed(
+            this,
+            [this, address] {
+                auto* box = new QWidget;
+                auto* column = new QVBoxLayout(box);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(12);
+                auto* hint = new QLabel(appText("modsPageParts.changelogClick"_msg));
+                QFont font = hint->font();
+                font.setBold(true);
+                hint->setFont(font);
+                QPalette palette = hint->palette();
+                palette.setColor(QPalette::WindowText, controlThemeData(this).colorScheme.primary);
+                hint->setPalette(palette);
+                column->addWidget(hint, 0, Qt::AlignRight);
+                const ModChangelogViewFactory& factory = modChangelogViewFactory();
+                if (QWidget* changelog = factory ? factory(container_, mod_, false) : nullptr) {
+                    box->setFixedSize(400, 400);
+                    column->addWidget(changelog, 1);
+                } else {
+                    auto* where = new QLabel(address);
+                    where->setTextFormat(Qt::PlainText);
+                    column->addWidget(where);
+                }
+                return box;
+            },
+            options);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        const ModChangelogViewFactory& factory = modChangelogViewFactory();
+        QWidget* changelog = factory ? factory(container_, mod_, true) : nullptr;
+        if (changelog == nullptr) return;
+        auto task = showMyDialog(this, {changelog});
+        Q_UNUSED(task);
+    }
+
+private:
+    ProviderContainer& container_;
+    Mod mod_;
+};
+
 std::optional<QString> changelogAddressOf(const std::optional<VersionCheckComparison>& comparison) {
     if (!comparison) return std::nullopt;
     const auto& remote = comparison->remoteVersionCheck;
@@ -146,13 +207,7 @@ QWidget* updateCell(ProviderContainer& container, const Mod& mod) {
     row->setSpacing(0);
     const QColor iconColor = controlThemeData(cell).iconColor;
     if (changelog) {
-        auto* horn = new QLabel;
-        horn->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-bullhorn-variant.svg"),
-                                        colorWithOpacity(iconColor, 0.7), 20, cell->devicePixelRatioF()));
-        horn->setFixedSize(20, 20);
-        MovingTooltip::text(horn, appText("modsPageParts.changelogHint"_msg) + QLatin1Char('\n') + *changelog,
-                            TextTooltipOptions{400, TooltipWarningLevel::none, &container});
-        row->addWidget(horn);
+        row->addWidget(new ChangelogHorn(container, mod, *changelog, iconColor));
     } else {
         row->addSpacing(20);
     }

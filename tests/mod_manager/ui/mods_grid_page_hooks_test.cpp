@@ -58,9 +58,10 @@ protected:
         });
         const QStringList parts = (localCheckerVersion.isEmpty() ? version : localCheckerVersion).split(QLatin1Char('.'));
         const QString local = QStringLiteral("{ \"masterVersionFile\": \"%1\", \"modName\": \"%2\", \"modVersion\": "
-                                             "{ \"major\": %3, \"minor\": %4, \"patch\": %5 } }")
+                                             "{ \"major\": %3, \"minor\": %4, \"patch\": %5 }, "
+                                             "\"changelogURL\": \"%6\" }")
                                   .arg(server.url(route), id, parts.value(0), parts.value(1),
-                                       parts.value(2, QStringLiteral("0")));
+                                       parts.value(2, QStringLiteral("0")), server.url(QStringLiteral("/changelog.txt")));
         addVariant(folder, QStringLiteral("checker.version"), local.toUtf8());
         addVariant(folder, QStringLiteral("data/config/version/version_files.csv"), "version file\nchecker.version\n");
         if (enabled) enabledMods.append(id);
@@ -181,6 +182,8 @@ TEST_F(ModsPageAsShownTest, UpdatesSectionFollowsVisibilityAndDisabledModsWithRe
     for (const char* mod : {"alpha", "beta", "gamma", "delta"}) {
         EXPECT_GE(server.requestCount(QStringLiteral("/%1.version").arg(QLatin1String(mod))), 1) << mod;
     }
+    // Mods whose version file names a changelog show the horn in their update cell.
+    EXPECT_FALSE(page->findChildren<QLabel*>(QStringLiteral("changelogHorn")).isEmpty());
 
     const struct {
         ModsGridUpdateVisibility visibility;

@@ -7,7 +7,9 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx_app.h"
 #include "halyx/state/mod_state.h"
+#include "mod_manager/mods_grid_search_controller.h"
 #include "mod_manager/ui/mods_grid_page.h"
+#include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "utils/constants.h"
 
 #include <QApplication>
@@ -100,10 +102,26 @@ private:
     qint64 longest_ = 0;
 };
 
-void BM_ModsGridPageOffscreen(benchmark::State& state) {
-    QTemporaryDir root;
-    Constants::setConfigDataFolderPath(root.filePath(QStringLiteral("config")));
-    const QString game = makePageBenchGame(root.path());
+// One folder for the whole program: a page's stores may still write their last change after
+// its benchmark ended, into the configuration folder, which must then still be there.
+QTemporaryDir& pageBenchRoot() {
+    static QTemporaryDir root;
+    static const bool configured = [] {
+        Constants::setConfigDataFolderPath(root.filePath(QStringLiteral("config")));
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return root;
+}
+
+// How one variant of the benchmark builds its page and types into its search.
+struct PageBenchVariant {
+    std::function<ModsGridPage*(ProviderContainer&, QWidget* host)> makePage;
+    std::function<void(ProviderContainer&, ModsGridPage&, const QString& text)> search;
+};
+
+void measureModsGridPage(benchmark::State& state, const QString& folder, const PageBenchVariant& variant) {
+    const QString game = makePageBenchGame(pageBenchRoot().filePath(folder));
     // Inside the application's root, as in the program: widgets find their theme through it.
     QWidget* host = nullptr;
     auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
@@ -119,24 +137,11 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
         state.SkipWithError("the mod list never loaded");
         return;
     }
-    QString search;
-    ModsGridPageHooks hooks;
-    hooks.filterMods = [&search](const QList<Mod>& mods) {
-        if (search.isEmpty()) return mods;
-        QList<Mod> kept;
-        for (const Mod& mod : mods) {
-            const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-            if (variant && variant->modInfo.name && variant->modInfo.name->contains(search, Qt::CaseInsensitive)) {
-                kept.append(mod);
-            }
-        }
-        return kept;
-    };
 
     for (auto _ : state) {
         QElapsedTimer firstRows;
         firstRows.start();
-        auto page = std::make_unique<ModsGridPage>(*container, hooks, host);
+        std::unique_ptr<ModsGridPage> page(variant.makePage(*container, host));
         page->setGeometry(host->rect());
         page->show();
         if (!runPageBenchUntil([&] { return page->gridController().has_value(); })) {
@@ -148,7 +153,7 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
         double scrollStall = 0;
         {
             StallProbe probe;
-            for (QScrollBar* bar : page->findChildren<QScrollBar*>()) {
+            for (QScrollBar* bar : page->grid()->findChildren<QScrollBar*>()) {
                 if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
                 while (bar->value() < bar->maximum()) {
                     runPageBenchStep([bar] { bar->setValue(bar->value() + bar->pageStep()); });
@@ -162,24 +167,57 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
         double typingStall = 0;
         {
             StallProbe probe;
+            QString typed;
             for (const QChar letter : QStringLiteral("mod 12")) {
-                runPageBenchStep([&search, &page, letter] {
-                    search.append(letter);
-                    page->rebuildNow();
+                runPageBenchStep([&typed, &variant, &container, &page, letter] {
+                    typed.append(letter);
+                    variant.search(*container, *page, typed);
                 });
             }
-            runPageBenchStep([&search, &page] {
-                search.clear();
-                page->rebuildNow();
-            });
+            runPageBenchStep([&variant, &container, &page] { variant.search(*container, *page, QString()); });
             typingStall = probe.longestMs();
         }
         state.counters["typing_stall_ms"] = typingStall;
     }
     app.reset();
-    Constants::resetConfigDataFolderPathForTests();
+}
+
+// The page with only a name filter for its search: the grid and the page's own text cells.
+void BM_ModsGridPageOffscreen(benchmark::State& state) {
+    auto search = std::make_shared<QString>();
+    ModsGridPageHooks hooks;
+    hooks.filterMods = [search](const QList<Mod>& mods) {
+        if (search->isEmpty()) return mods;
+        QList<Mod> kept;
+        for (const Mod& mod : mods) {
+            const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+            if (variant && variant->modInfo.name && variant->modInfo.name->contains(*search, Qt::CaseInsensitive)) {
+                kept.append(mod);
+            }
+        }
+        return kept;
+    };
+    measureModsGridPage(state, QStringLiteral("hooks"),
+                        {[hooks](ProviderContainer& container, QWidget* host) {
+                             return new ModsGridPage(container, hooks, host);
+                         },
+                         [search](ProviderContainer&, ModsGridPage& page, const QString& text) {
+                             *search = text;
+                             page.rebuildNow();
+                         }});
 }
 BENCHMARK(BM_ModsGridPageOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The page as the shell makes it: every control cell, the toolbar and the menus, and the search
+// typed through the search controller.
+void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
+    measureModsGridPage(state, QStringLiteral("shell"),
+                        {[](ProviderContainer& container, QWidget* host) { return createModsGridPage(container, host); },
+                         [](ProviderContainer& container, ModsGridPage&, const QString& text) {
+                             container.notifier(modsGridSearchControllerProvider).updateSearchQuery(text);
+                         }});
+}
+BENCHMARK(BM_ModsGridPageAsShellBuildsIt)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,14 +1,10 @@
 #include "mod_manager/missing_dependency_action.h"
 
 #include "l10n/app_localizations.h"
+#include "utils/constants.h"
 #include "utils/string_utils.h"
 
 #include <QUrl>
-
-// The search engine for dependencies that no catalog entry offers; the build may set another.
-#ifndef HALYX_WEB_SEARCH_BASE_URL
-#define HALYX_WEB_SEARCH_BASE_URL "https://www.google.com"
-#endif
 
 namespace {
 

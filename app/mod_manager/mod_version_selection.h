@@ -23,6 +23,8 @@ struct VersionListEntry {
     VersionEntryTint tint = VersionEntryTint::none;
     // The variant enabled when the list was built.
     bool current = false;
+
+    bool operator==(const VersionListEntry&) const = default;
 };
 
 struct ModVersionSelection {
@@ -60,6 +62,8 @@ struct ModVersionSelection {
     // The list's "Disable" entry comes first when the mod is enabled.
     bool listOffersDisable = false;
     QList<VersionListEntry> listEntries;
+
+    bool operator==(const ModVersionSelection&) const = default;
 };
 
 ModVersionSelection modVersionSelection(const Mod& mod, const QHash<QString, DependencyCheck>& compatibility);

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "mod_tag_manager/category_manager.h"
+#include "utils/constants.h"
 
 #include <QDateTime>
 
@@ -34,6 +35,23 @@ std::optional<QString> dateCsvOrEmpty(qint64 milliseconds) {
 
 QString modsGridCsvDate(qint64 millisecondsSinceEpoch) {
     return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::optional<qint64> modsGridDateMillis(const Mod& mod, const QString& columnKey, const ModsMetadata* metadata) {
+    if (columnKey == QStringLiteral("lastUpdated")) {
+        const qint64 updated = getSortValueForLastUpdated(mod, metadata);
+        return updated >= 1 ? std::optional<qint64>(updated) : std::nullopt;
+    }
+    const std::optional<ModMetadata> merged = mergedMetadata(mod, metadata);
+    if (!merged) return std::nullopt;
+    if (columnKey == QStringLiteral("firstSeen")) return merged->firstSeen;
+    if (columnKey == QStringLiteral("lastEnabled")) return merged->lastEnabled;
+    return std::nullopt;
+}
+
+QString modsGridDateCellText(const std::optional<qint64>& millisecondsSinceEpoch) {
+    if (!millisecondsSinceEpoch) return {};
+    return Constants::dateTimeFormat().format(QDateTime::fromMSecsSinceEpoch(*millisecondsSinceEpoch));
 }
 
 QString modVersionsCsv(const Mod& mod) {

@@ -43,6 +43,13 @@ QList<OxleGridColumn<Mod>> modsGridColumns(const ModsGridColumnInputs& inputs,
 // Dates of the CSV: local date and time with milliseconds, no zone ("2024-05-01T13:45:00.000").
 QString modsGridCsvDate(qint64 millisecondsSinceEpoch);
 
+// The moment a date column (firstSeen, lastEnabled, lastUpdated) shows for a mod; none where its
+// CSV value is empty (no metadata, never enabled, no time stamp).
+std::optional<qint64> modsGridDateMillis(const Mod& mod, const QString& columnKey, const ModsMetadata* metadata);
+// A date cell's text: the application's date-and-time format (the locale's numeric date and
+// hour-minute time); empty for none.
+QString modsGridDateCellText(const std::optional<qint64>& millisecondsSinceEpoch);
+
 // The Version Select CSV and the Version cell's order: every installed variant's
 // mod_info.json version, in the mod's variant order.
 QString modVersionsCsv(const Mod& mod);

@@ -4,6 +4,7 @@
 #include "mod_manager/mod_sort_values.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool isModUpdateMuted(const Mod& mod, const VersionCheckComparison& comparison, const ModsMetadata* metadata) {
     if (metadata == nullptr) return false;
@@ -148,4 +149,31 @@ ModsGridDerivedLists deriveModsGridLists(const QList<Mod>& allMods, const QList<
         if (!unsatisfied.isEmpty()) lists.unsatisfiedDependencies.insert(mod.id(), std::move(unsatisfied));
     }
     return lists;
+}
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// Each channel (alpha too) half-way between the two colours.
+QColor mixHalf(const QColor& a, const QColor& b) {
+    const auto mid = [](int x, int y) { return int(std::lround((x + y) / 2.0)); };
+    return QColor(mid(a.red(), b.red()), mid(a.green(), b.green()), mid(a.blue(), b.blue()), mid(a.alpha(), b.alpha()));
+}
+
+}  // namespace
+
+QColor modRowBackground(const ModRowLook& look, const ModRowColors& colors) {
+    QColor background(0, 0, 0, 0);
+    if (look.colorful) {
+        if (colors.paletteSurface) background = withAlpha(*colors.paletteSurface, 0.3);
+    } else if (look.favorite) {
+        background = withAlpha(colors.primary, 0.08);
+    }
+    if (look.checked) return mixHalf(background, withAlpha(colors.onSurface, 0.4));
+    if (look.hovering) return mixHalf(background, withAlpha(colors.onInverseSurface, 0.2));
+    return background;
 }

@@ -14,6 +14,7 @@
 #include "models/dependency_checks.h"
 #include "models/mod.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -87,6 +88,28 @@ QList<ModDependencyCheckResult> unsatisfiedDependencies(const Mod& mod,
 
 // The icon a row's palette comes from: the shown variant's icon, else the first variant's.
 std::optional<QString> modRowIconPath(const Mod& mod);
+
+// The colours a row's background is made of, from the page's theme and the row's icon.
+struct ModRowColors {
+    QColor primary;
+    QColor onSurface;
+    // The theme's on-inverse-surface colour, else its surface colour.
+    QColor onInverseSurface;
+    // The surface-dim colour (else surface) of the theme made from the row's icon; none
+    // without a palette.
+    std::optional<QColor> paletteSurface;
+};
+struct ModRowLook {
+    bool colorful = false;
+    bool favorite = false;
+    bool checked = false;
+    bool hovering = false;
+};
+// The background of a mod's row: under "Colorful" the icon theme's surface at 30 %
+// (transparent without a palette), else the primary colour at 8 % for a favourite; then a
+// checked row mixed half-and-half with on-surface at 40 %, else a hovered one with
+// on-inverse-surface at 20 %. Transparent: nothing to paint.
+QColor modRowBackground(const ModRowLook& look, const ModRowColors& colors);
 
 // Everything the page derives in one build; one call, so a benchmark measures exactly what a
 // build costs.

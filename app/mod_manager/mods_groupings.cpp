@@ -174,6 +174,17 @@ void CategoryModGridGroup::onItemsDropped(const QStringList& itemKeys, const QLi
     dropOnCategory(itemKeys, categoryForGroup(targetGroupItems));
 }
 
+void CategoryModGridGroup::onItemsDroppedOnGroup(const QStringList& itemKeys, const QList<Mod>& targetGroupItems,
+                                                 const std::optional<SortValue>& groupSortValue,
+                                                 ProviderContainer* state) {
+    if (!groupSortValue) {
+        onItemsDropped(itemKeys, targetGroupItems, state);
+        return;
+    }
+    if (store() == nullptr) return;
+    dropOnCategory(itemKeys, categoryFromSortValue(*groupSortValue));
+}
+
 std::optional<QString> CategoryModGridGroup::dragHoverLabel(const QString& groupName,
                                                             const QStringList& itemKeys) const {
     const CategoryStore* categories = store();

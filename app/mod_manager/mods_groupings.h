@@ -90,6 +90,10 @@ public:
 
     void onItemsDropped(const QStringList& itemKeys, const QList<Mod>& targetGroupItems,
                         ProviderContainer* state) override;
+    // The group's own value names its category (with the repeat option a mod stands in several
+    // groups); "Uncategorized" clears the dropped mods' categories.
+    void onItemsDroppedOnGroup(const QStringList& itemKeys, const QList<Mod>& targetGroupItems,
+                               const std::optional<SortValue>& groupSortValue, ProviderContainer* state) override;
     std::optional<QString> dragHoverLabel(const QString& groupName, const QStringList& itemKeys) const override;
     QString dragFeedbackLabel(const QStringList& itemKeys, const QList<Mod>& allItems) const override;
 

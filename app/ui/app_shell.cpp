@@ -9,7 +9,7 @@
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
-#include "mod_manager/ui/mods_grid_page.h"
+#include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_profiles/mod_profile_manager.h"
 #include "mod_profiles/ui/mod_profile_page.h"
 #include "mod_records/mod_records_store.h"
@@ -107,7 +107,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     for (const HalyxTools tool : shellPageOrder) {
         builders.append([this, tool] {
             QWidget* page = pageFactory_ ? pageFactory_(tool) : nullptr;
-            if (!page && tool == HalyxTools::modManager) page = new ModsGridPage(container_);
+            if (!page && tool == HalyxTools::modManager) page = createModsGridPage(container_);
             if (!page && tool == HalyxTools::modProfiles) page = new ModProfilePage(container_);
             if (!page) page = placeholderPage(tool);
             page->setObjectName(QStringLiteral("page-") + HalyxToolsMapper::encode(tool));

@@ -16,6 +16,10 @@
 #ifndef HALYX_NEXUS_BASE_URL
 #define HALYX_NEXUS_BASE_URL "https://www.nexusmods.com"
 #endif
+// The search engine for dependencies that no catalog entry offers.
+#ifndef HALYX_WEB_SEARCH_BASE_URL
+#define HALYX_WEB_SEARCH_BASE_URL "https://www.google.com"
+#endif
 #ifndef HALYX_RAW_SOURCE_BASE_URL
 #define HALYX_RAW_SOURCE_BASE_URL "https://raw.githubusercontent.com/halyx-app/halyx/"
 #endif

@@ -1,6 +1,7 @@
 #include "mod_manager/mods_grid_columns.h"
 
 #include "support/test_support.h"
+#include "utils/constants.h"
 #include "version_checker_test_support.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,17 @@ TEST(ModsGridColumnsTest, CsvValuesOfAModWithTwoVersionsAndNoMetadata) {
     EXPECT_EQ(csvOf(columns, "firstSeen", enabled), QStringLiteral("2024-05-01T13:45:00.000"));
     EXPECT_EQ(csvOf(columns, "favorites", enabled), QStringLiteral("true"));
     EXPECT_EQ(csvOf(columns, "lastEnabled", enabled), QString());
+
+    // The date cells show the same moments in the application's date format, never ISO text;
+    // where the CSV is empty they are empty.
+    EXPECT_EQ(modsGridDateMillis(enabled, QStringLiteral("firstSeen"), &metadata), entry.firstSeen);
+    EXPECT_EQ(modsGridDateMillis(enabled, QStringLiteral("lastEnabled"), &metadata), std::nullopt);
+    EXPECT_EQ(modsGridDateMillis(Mod(QStringLiteral("x"), false, {}), QStringLiteral("firstSeen"), &metadata),
+              std::nullopt);
+    const QString shown = modsGridDateCellText(entry.firstSeen);
+    EXPECT_EQ(shown, Constants::dateTimeFormat().format(QDateTime::fromMSecsSinceEpoch(entry.firstSeen)));
+    EXPECT_FALSE(shown.contains(QLatin1Char('T')));
+    EXPECT_EQ(modsGridDateCellText(std::nullopt), QString());
 }
 
 TEST(ModsGridColumnsTest, CategoryAndVramSortValues) {

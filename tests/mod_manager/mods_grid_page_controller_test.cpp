@@ -207,3 +207,35 @@ TEST(ModsGridPageControllerTest, UnsatisfiedDependenciesOfTheShownVariant) {
     EXPECT_TRUE(unsatisfiedDependencies(Mod(QStringLiteral("m"), true, {old, newer}), compatibility).isEmpty());
     EXPECT_TRUE(unsatisfiedDependencies(Mod(QStringLiteral("m"), false, {}), compatibility).isEmpty());
 }
+
+TEST(ModsGridPageControllerTest, RowBackgroundsMarkFavouritesPalettesChecksAndHover) {
+    ModRowColors colors;
+    colors.primary = QColor(200, 100, 0);
+    colors.onSurface = QColor(255, 255, 255);
+    colors.onInverseSurface = QColor(0, 0, 0);
+    const QColor clear(0, 0, 0, 0);
+    const struct {
+        ModRowLook look;
+        std::optional<QColor> palette;
+        QColor expected;
+    } cases[] = {
+        {{false, false, false, false}, std::nullopt, clear},
+        // A favourite: the primary colour at 8 %.
+        {{false, true, false, false}, std::nullopt, QColor(200, 100, 0, 20)},
+        // "Colorful": the icon theme's surface at 30 %, favourite or not; no palette, nothing.
+        {{true, true, false, false}, QColor(10, 20, 30), QColor(10, 20, 30, 77)},
+        {{true, true, false, false}, std::nullopt, clear},
+        // Checked: half-way to on-surface at 40 %; hovered: half-way to on-inverse-surface at
+        // 20 %; checked wins.
+        {{false, false, true, true}, std::nullopt, QColor(128, 128, 128, 51)},
+        {{false, false, false, true}, std::nullopt, QColor(0, 0, 0, 26)},
+        {{false, true, false, true}, std::nullopt, QColor(100, 50, 0, 36)},
+    };
+    for (const auto& c : cases) {
+        ModRowColors withPalette = colors;
+        withPalette.paletteSurface = c.palette;
+        const QColor shown = modRowBackground(c.look, withPalette);
+        EXPECT_EQ(shown.rgba(), c.expected.rgba()) << shown.name(QColor::HexArgb).toStdString() << " expected "
+                                                   << c.expected.name(QColor::HexArgb).toStdString();
+    }
+}

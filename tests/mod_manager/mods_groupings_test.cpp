@@ -184,6 +184,17 @@ TEST(ModsGroupingsTest, CategoryDropsAndDragLabels) {
     ASSERT_EQ(fixture.moves.size(), 1);
     EXPECT_EQ(fixture.moves[0].second, QStringLiteral("c-weapons"));
 
+    // A group holding only "both" could be its Ships or its Weapons group: the group's own value
+    // decides, and the "Uncategorized" value clears the dropped mods' categories.
+    fixture.moves.clear();
+    grouping.onItemsDroppedOnGroup({QStringLiteral("none")}, {both}, SortValue(QStringLiteral("ships")), nullptr);
+    grouping.onItemsDroppedOnGroup({QStringLiteral("none")}, {both}, SortValue(QStringLiteral("weapons")), nullptr);
+    grouping.onItemsDroppedOnGroup({QStringLiteral("weapon")}, {none}, SortValue(modGroupLastSortValue), nullptr);
+    ASSERT_EQ(fixture.moves.size(), 3);
+    EXPECT_EQ(fixture.moves[0].second, QStringLiteral("c-ships"));
+    EXPECT_EQ(fixture.moves[1].second, QStringLiteral("c-weapons"));
+    EXPECT_EQ(fixture.moves[2].second, std::nullopt);
+
     EXPECT_EQ(grouping.dragHoverLabel(QStringLiteral("Weapons"), {QStringLiteral("weapon")}), std::nullopt);
     EXPECT_EQ(grouping.dragHoverLabel(QStringLiteral("Ships"), {QStringLiteral("weapon")}),
               QStringLiteral("Move to Ships"));

@@ -33,6 +33,9 @@ void prepareGamePathsSection();
 QString galleryModsFolder();
 // The audit page alone, 350 wide as the profiles page shows it, over a made-up log and mod.
 QWidget* buildAuditPagePreview(const GalleryOptions& options);
+// The mods page as the shell shows it over a dozen made-up mods, grouped by `grouping` ("author",
+// "category", ...); with `openSidePanel` the side panel opens on a mod with two versions.
+QWidget* buildModsPagePreview(const GalleryOptions& options, const QString& grouping, bool openSidePanel);
 
 // The download toast in each of its states, in the toast area of `window`.
 void showDownloadToastsPreview(ProviderContainer& container, QWidget* window);

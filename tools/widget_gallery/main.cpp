@@ -1,6 +1,6 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
 //                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams]
-//                      [--grid] [--audit] [--toasts] [--launch]
+//                      [--grid] [--audit] [--toasts] [--launch] [--mods-page author|category|...] [--side-panel]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -46,8 +46,13 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Show the download toast in each of its states."));
     const QCommandLineOption launchOption(QStringLiteral("launch"),
                                           QStringLiteral("Show the launch controls and the RAM card over a made-up game."));
+    const QCommandLineOption modsPageOption(QStringLiteral("mods-page"),
+                                            QStringLiteral("Show the mods page over made-up mods, grouped by this key."),
+                                            QStringLiteral("grouping"));
+    const QCommandLineOption sidePanelOption(QStringLiteral("side-panel"),
+                                             QStringLiteral("With --mods-page: open the side panel on a mod."));
     parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption,
-                       toastsOption, launchOption});
+                       toastsOption, launchOption, modsPageOption, sidePanelOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -97,6 +102,10 @@ int main(int argc, char** argv) {
         window.show();
         return app.exec();
     };
+    if (parser.isSet(modsPageOption)) {
+        return showAlone(buildModsPagePreview(options, parser.value(modsPageOption), parser.isSet(sidePanelOption)), 1560,
+                         900);
+    }
     if (parser.isSet(auditOption)) return showAlone(buildAuditPagePreview(options), 370, 540);
     if (parser.isSet(gridOption)) return showAlone(buildGridSection(options), 1000, 640);
     if (parser.isSet(launchOption)) return showAlone(buildLaunchPreview(options), 760, 760);

@@ -52,6 +52,8 @@ struct GroupWidgetRequest {
     const QList<OxleGridColumn<T>>& columns;
     // The header's menu entries (the extra ones first); may be empty.
     const QList<std::shared_ptr<ContextMenuEntry>>& menuEntries;
+    // The value of the group the header stands for; none for the pinned group.
+    std::optional<SortValue> groupSortValue = std::nullopt;
 };
 
 template <class T>
@@ -112,6 +114,13 @@ public:
         Q_UNUSED(itemKeys);
         Q_UNUSED(targetGroupItems);
         Q_UNUSED(state);
+    }
+    // The same, told which group it is: an item listed in several groups belongs to each, so
+    // only the group's own value says which one was meant. By default the value is not needed.
+    virtual void onItemsDroppedOnGroup(const QStringList& itemKeys, const QList<T>& targetGroupItems,
+                                       const std::optional<SortValue>& groupSortValue, ProviderContainer* state) {
+        Q_UNUSED(groupSortValue);
+        onItemsDropped(itemKeys, targetGroupItems, state);
     }
     // The drag badge's text while a drag is over the group named groupName.
     virtual std::optional<QString> dragHoverLabel(const QString& groupName, const QStringList& itemKeys) const {

@@ -14,6 +14,8 @@
 #include "widgets/moving_tooltip.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -67,6 +69,69 @@ VersionControlColors colorsFor(const ModVersionSelection& s, const HalyxThemeDat
 
 QString colorCss(const QColor& color) { return color.name(QColor::HexArgb); }
 
+// The control's face, painted: a style sheet per control costs more than the rest of a grid
+// row together. The rounded background with its border and, in the split form, the side part's
+// own background behind a divider.
+class VersionControlBar final : public QWidget {
+public:
+    VersionControlBar(const VersionControlColors& colors, int radius, int sideWidth)
+        : colors_(colors), radius_(radius), sideWidth_(sideWidth) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath shape;
+        shape.addRoundedRect(box, radius_, radius_);
+        painter.fillPath(shape, colors_.background);
+        if (sideWidth_ > 0) {
+            painter.save();
+            painter.setClipPath(shape);
+            const double left = box.right() - sideWidth_;
+            painter.fillRect(QRectF(left, box.top(), sideWidth_ + 1, box.height()), colors_.sideBackground);
+            painter.setPen(QPen(colors_.sideDivider, 1));
+            painter.drawLine(QPointF(left, box.top()), QPointF(left, box.bottom()));
+            painter.restore();
+        }
+        if (colors_.border.isValid()) {
+            painter.setPen(QPen(colors_.border, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(shape);
+        }
+    }
+
+private:
+    VersionControlColors colors_;
+    int radius_;
+    int sideWidth_;
+};
+
+// A button drawn only as its text or icon in `color`, on the bar's face.
+void makeFaceButton(QAbstractButton* button, const QColor& color) {
+    QPalette palette = button->palette();
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+        palette.setColor(role, color);
+    }
+    palette.setColor(QPalette::Button, Qt::transparent);
+    button->setPalette(palette);
+    button->setAutoFillBackground(false);
+}
+
+const QFont& versionControlFont(bool split) {
+    static const QFont whole = [] {
+        QFont font(QStringLiteral("Orbitron"));
+        font.setWeight(QFont::Black);
+        return font;
+    }();
+    static const QFont smaller = [] {
+        QFont font = whole;
+        font.setPixelSize(14);
+        return font;
+    }();
+    return split ? smaller : whole;
+}
+
 }  // namespace
 
 ModVersionSelectionDropdown::ModVersionSelectionDropdown(ProviderContainer& container, Mod mod, double width,
@@ -74,16 +139,31 @@ ModVersionSelectionDropdown::ModVersionSelectionDropdown(ProviderContainer& cont
     : QWidget(parent), container_(container), mod_(std::move(mod)), width_(width) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    container_.listen(ModState::modCompatibility, this, [this](const auto&) { rebuild(); });
-    container_.listen(appSettings, this, [this](const auto&) { rebuild(); });
-    container_.listen(AppState::themeData, this, [this](const auto&) { rebuild(); });
+    container_.listen(ModState::modCompatibility, this, [this](const auto&) { rebuildIfChanged(); });
+    container_.listen(appSettings, this, [this](const auto&) { rebuildIfChanged(); });
+    container_.listen(AppState::themeData, this, [this](const auto&) { rebuildIfChanged(); });
     rebuild();
 }
 
 bool ModVersionSelectionDropdown::isUsable() const { return disable_ && disable_->isChildEnabled(); }
 
 void ModVersionSelectionDropdown::setWidth(double width) {
+    if (width == width_) return;
     width_ = width;
+    // Only the bar's size depends on the width.
+    if (bar_ != nullptr) {
+        bar_->setFixedSize(qMax(0, qRound(width_)), bar_->height());
+        return;
+    }
+    rebuild();
+}
+
+void ModVersionSelectionDropdown::rebuildIfChanged() {
+    const ModVersionSelection selection = modVersionSelection(mod_, container_.read(ModState::modCompatibility));
+    const bool highContrast = container_.read(appSettings).modsGridHighContrastEnableButton;
+    const VersionControlColors colors = colorsFor(selection, controlThemeData(this), highContrast);
+    const bool rainbow = controlThemeData(this).extension.rainbowAccent;
+    if (bar_ != nullptr && selection == selection_ && colors == colors_ && rainbow == rainbow_) return;
     rebuild();
 }
 
@@ -92,6 +172,7 @@ void ModVersionSelectionDropdown::rebuild() {
     const bool highContrast = container_.read(appSettings).modsGridHighContrastEnableButton;
     colors_ = colorsFor(selection_, controlThemeData(this), highContrast);
     const bool rainbow = controlThemeData(this).extension.rainbowAccent;
+    rainbow_ = rainbow;
 
     if (disable_) {
         // A rebuild may run inside a click on the old bar: take it off now, delete it later.
@@ -101,17 +182,9 @@ void ModVersionSelectionDropdown::rebuild() {
     }
     main_ = nullptr;
     side_ = nullptr;
-    bar_ = new QWidget;
+    bar_ = new VersionControlBar(colors_, rainbow ? 4 : 6, selection_.splitForm ? controlHeight : 0);
     bar_->setObjectName(QStringLiteral("versionControlBar"));
     bar_->setFixedSize(qMax(0, qRound(width_)), controlHeight);
-    const int radius = rainbow ? 4 : 6;
-    QString css = QStringLiteral("#versionControlBar { background: %1; border-radius: %2px; %3 }")
-                      .arg(colorCss(colors_.background))
-                      .arg(radius)
-                      .arg(colors_.border.isValid()
-                               ? QStringLiteral("border: 2px solid %1;").arg(colorCss(colors_.border))
-                               : QString());
-    bar_->setStyleSheet(css);
     auto* row = new QHBoxLayout(bar_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -122,12 +195,8 @@ void ModVersionSelectionDropdown::rebuild() {
     main_->setCursor(Qt::PointingHandCursor);
     main_->setFixedHeight(controlHeight);
     main_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont font(QStringLiteral("Orbitron"));
-    font.setWeight(QFont::Black);
-    if (selection_.splitForm) font.setPixelSize(14);
-    main_->setFont(font);
-    main_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-                             .arg(colorCss(colors_.foreground)));
+    main_->setFont(versionControlFont(selection_.splitForm));
+    makeFaceButton(main_, colors_.foreground);
     if (selection_.conflict) {
         main_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), colors_.foreground, 20));
         main_->setIconSize(QSize(20, 20));
@@ -141,8 +210,7 @@ void ModVersionSelectionDropdown::rebuild() {
         side_->setFixedSize(controlHeight, controlHeight);
         side_->setCursor(Qt::PointingHandCursor);
         side_->setAutoRaise(true);
-        side_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-left: 1px solid %2; }")
-                                 .arg(colorCss(colors_.sideBackground), colorCss(colors_.sideDivider)));
+        makeFaceButton(side_, colors_.foreground);
         if (selection_.upgradeTarget) {
             side_->setObjectName(QStringLiteral("versionUpgradeButton"));
             side_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-swap-upgrade.svg"), colors_.foreground, 16));

@@ -27,6 +27,8 @@ struct VersionControlColors {
     QColor border;
     QColor sideBackground;
     QColor sideDivider;
+
+    bool operator==(const VersionControlColors&) const = default;
 };
 
 class ModVersionSelectionDropdown final : public QWidget {
@@ -52,6 +54,8 @@ public:
 
 private:
     void rebuild();
+    // Rebuilds only when what the control shows changed: it listens to every settings change.
+    void rebuildIfChanged();
     void pressSide();
 
     ProviderContainer& container_;
@@ -59,6 +63,7 @@ private:
     double width_;
     ModVersionSelection selection_;
     VersionControlColors colors_;
+    bool rainbow_ = false;
     Disable* disable_ = nullptr;
     QWidget* bar_ = nullptr;
     QPushButton* main_ = nullptr;

@@ -1,10 +1,16 @@
 #include "mod_manager/ui/mods_grid_cells.h"
 
 #include "l10n/app_localizations.h"
+#include "mod_manager/mod_data_issues.h"
+#include "mod_manager/ui/mod_data_warning_icon.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
+#include "widgets/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -19,12 +25,69 @@ TextHalyx* oneLine(const QString& text, std::optional<QColor> color = std::nullo
     return label;
 }
 
-QWidget* nameCell(const Mod& mod, const std::optional<QString>& gameVersion) {
+// A secondary text: the label colour at 80 %.
+TextHalyx* dimmedLine(const QString& text) {
+    TextHalyx* label = oneLine(text);
+    QColor color = label->palette().color(QPalette::WindowText);
+    color.setAlphaF(0.8f);
+    label->setTextColor(color);
+    return label;
+}
+
+// The user's colour for a mod: a bar 4 wide and 16 high with rounded ends.
+class ModColorBar final : public QWidget {
+public:
+    explicit ModColorBar(QColor color) : color_(color) { setFixedSize(4, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawRoundedRect(rect(), 2, 2);
+    }
+
+private:
+    QColor color_;
+};
+
+// The mod at a glance, built only when the tooltip shows: name and version, author, game
+// version and description, as plain text.
+QWidget* modSummaryTooltip(const ModVariant& variant, std::optional<QColor> compatibilityColor) {
+    auto* box = new QWidget;
+    box->setFixedWidth(400);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    const ModInfo& info = variant.modInfo;
+    auto* title = new QLabel(info.name.value_or(info.id) +
+                             (info.version ? QStringLiteral(" v") + info.version->toString() : QString()));
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+    const auto line = [column](const QString& text, std::optional<QColor> color = std::nullopt) {
+        auto* label = new QLabel(text);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        if (color) label->setStyleSheet(QStringLiteral("color: %1").arg(color->name(QColor::HexArgb)));
+        column->addWidget(label);
+    };
+    if (info.author) line(appText("modsPageParts.tooltipAuthor"_msg).arg(*info.author));
+    line(appText("modsPageParts.tooltipGameVersion"_msg).arg(info.gameVersion.value_or(QStringLiteral("?"))),
+         compatibilityColor);
+    if (info.description && !info.description->trimmed().isEmpty()) line(info.description->trimmed());
+    return box;
+}
+
+QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
     const QString name = variant && variant->modInfo.name ? *variant->modInfo.name : appText("modsPage.cell.noName"_msg);
     std::optional<QColor> color;
     if (variant) {
-        switch (compareGameVersions(variant->modInfo.gameVersion, gameVersion)) {
+        switch (compareGameVersions(variant->modInfo.gameVersion, inputs.gameVersion)) {
         case GameCompatibility::incompatible: color = incompatibleColor; break;
         case GameCompatibility::warning: color = warningColor; break;
         case GameCompatibility::perfectMatch: break;
@@ -34,7 +97,33 @@ QWidget* nameCell(const Mod& mod, const std::optional<QString>& gameVersion) {
     QFont font = text->font();
     font.setBold(true);
     text->setFont(font);
-    return text;
+
+    const QList<ModDataIssue> issues = variant && inputs.showDataWarnings && inputs.container != nullptr
+                                           ? checkModDataIssues(*variant)
+                                           : QList<ModDataIssue>();
+    const std::optional<ModMetadata> metadata =
+        inputs.metadata ? inputs.metadata->getMergedModMetadata(mod.id()) : std::nullopt;
+    const std::optional<QColor> userColor = metadata ? metadata->color : std::nullopt;
+    QWidget* cell = text;
+    if (!issues.isEmpty() || userColor) {
+        // A row only where there is more than the text: most rows stay one label.
+        cell = new QWidget;
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        if (!issues.isEmpty()) {
+            const QString shownName = variant && variant->modInfo.name ? *variant->modInfo.name : mod.id();
+            row->addWidget(new ModDataWarningIcon(*inputs.container, shownName, issues));
+        }
+        if (userColor) row->addWidget(new ModColorBar(*userColor));
+        row->addWidget(text, 1);
+    }
+    if (variant) {
+        FramedTooltipOptions options;
+        options.container = inputs.container;
+        MovingTooltip::framed(cell, [variant = *variant, color] { return modSummaryTooltip(variant, color); }, options);
+    }
+    return cell;
 }
 
 QWidget* versionCell(const Mod& mod) {
@@ -69,13 +158,13 @@ QWidget* gameVersionCell(const Mod& mod, const std::optional<QString>& gameVersi
 
 }  // namespace
 
-ModsGridCellBuilders modsGridTextCells(const std::optional<QString>& gameVersion, QHash<QString, int> loadOrder) {
+ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs) {
     ModsGridCellBuilders builders;
-    builders.cells.insert(QStringLiteral("name"), [gameVersion](const Mod& mod, const CellBuilderModifiers&) {
-        return nameCell(mod, gameVersion);
-    });
+    const std::optional<QString> gameVersion = inputs.gameVersion;
+    builders.cells.insert(QStringLiteral("name"),
+                          [inputs](const Mod& mod, const CellBuilderModifiers&) { return nameCell(mod, inputs); });
     builders.cells.insert(QStringLiteral("author"), [](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
-        return oneLine(modAuthorCellText(mod));
+        return dimmedLine(modAuthorCellText(mod));
     });
     builders.cells.insert(QStringLiteral("version"),
                           [](const Mod& mod, const CellBuilderModifiers&) { return versionCell(mod); });
@@ -83,9 +172,16 @@ ModsGridCellBuilders modsGridTextCells(const std::optional<QString>& gameVersion
         return gameVersionCell(mod, gameVersion);
     });
     builders.cells.insert(QStringLiteral("loadOrder"),
-                          [loadOrder = std::move(loadOrder)](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
+                          [loadOrder = inputs.loadOrder](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
                               return oneLine(loadOrderText(loadOrder, mod.id()));
                           });
+    for (const char* key : {"firstSeen", "lastEnabled", "lastUpdated"}) {
+        const QString columnKey = QString::fromLatin1(key);
+        builders.cells.insert(columnKey, [columnKey, metadata = inputs.metadata](const Mod& mod,
+                                                                                 const CellBuilderModifiers&) -> QWidget* {
+            return dimmedLine(modsGridDateCellText(modsGridDateMillis(mod, columnKey, metadata.get())));
+        });
+    }
     builders.cells.insert(QStringLiteral("icons"), [](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
         return ModIcon::fromVariant(mod.findFirstEnabledOrHighestVersion(), 32);
     });

@@ -1,15 +1,27 @@
 #pragma once
 
-// The mods grid's own cells: name, author, version, game version, load number and the two
-// icons. The cells owned by other views (favourite, version selection, update, VRAM,
-// category) are added by their owners to the same ModsGridCellBuilders.
+// The mods grid's own cells: name, author, version, game version, load number, the three dates
+// and the two icons. The cells owned by other views (favourite, version selection, update,
+// VRAM, category) are added by their owners to the same ModsGridCellBuilders.
 
 #include "mod_manager/mods_grid_columns.h"
 
+#include <memory>
 #include <optional>
 
 class ProviderContainer;
 
-// `gameVersion` is the game's version, for the compatibility colours; `loadOrder` the page's
-// load numbers of this build.
-ModsGridCellBuilders modsGridTextCells(const std::optional<QString>& gameVersion, QHash<QString, int> loadOrder);
+struct ModsGridTextCellInputs {
+    // The game's version, for the compatibility colours.
+    std::optional<QString> gameVersion;
+    // The page's load numbers of this build.
+    QHash<QString, int> loadOrder;
+    // The mod metadata of this build (dates, the user's mod colour); null: none yet.
+    std::shared_ptr<const ModsMetadata> metadata;
+    // Where the name cell's data warning reads and writes its settings; null: no warnings.
+    ProviderContainer* container = nullptr;
+    // The setting "Show Mod Data Warnings".
+    bool showDataWarnings = false;
+};
+
+ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs);

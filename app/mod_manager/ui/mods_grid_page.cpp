@@ -3,11 +3,15 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
+#include "mod_manager/mods_grid_search_controller.h"
 #include "mod_manager/ui/mods_grid_cells.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "mod_tag_manager/category_manager.h"
+#include "themes/palette_theme.h"
+#include "themes/theme_conversion.h"
 #include "utils/logging.h"
 #include "widgets/context_menu/context_menu_region.h"
+#include "widgets/controls/control_theme.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QLabel>
@@ -45,6 +49,83 @@ QWidget* textCell(const QString& text) {
     return label;
 }
 
+// Columns whose cell is a control of its own view: without that view they stay empty rather
+// than show a raw value ("false", a byte count).
+bool isControlColumn(const QString& key) {
+    static const QSet<QString> controls{QStringLiteral("favorites"), QStringLiteral("changeVariantButton"),
+                                        QStringLiteral("updateStatus"), QStringLiteral("vramImpact"),
+                                        QStringLiteral("categories")};
+    return controls.contains(key);
+}
+
+// One of the page's groupings with the page's header menu: the group's own entries (bulk
+// actions, the category's entries) before the grid's. Everything else is the grouping's.
+class ModsPageGrouping final : public OxleGridGroup<Mod> {
+public:
+    using MenuEntries = std::function<ContextMenuEntries(const QList<Mod>&, const QString&,
+                                                         const std::optional<SortValue>&)>;
+
+    ModsPageGrouping(std::shared_ptr<OxleGridGroup<Mod>> inner, MenuEntries entries)
+        : OxleGridGroup<Mod>(inner->key(), inner->displayName(), inner->isGroupingEnabled()),
+          inner_(std::move(inner)),
+          entries_(std::move(entries)) {}
+
+    QString displayName() const override { return inner_->displayName(); }
+    bool isGroupingEnabled() const override { return inner_->isGroupingEnabled(); }
+    bool supportsDragAndDrop() const override { return inner_->supportsDragAndDrop(); }
+    QString getGroupName(const Mod& mod, const std::optional<SortValue>& value) const override {
+        return inner_->getGroupName(mod, value);
+    }
+    SortValue getGroupSortValue(const Mod& mod) const override { return inner_->getGroupSortValue(mod); }
+    QList<SortValue> getAllGroupSortValues(const Mod& mod) const override { return inner_->getAllGroupSortValues(mod); }
+    std::optional<CategoryIcon> getGroupIcon(const Mod& mod, const std::optional<SortValue>& value) const override {
+        return inner_->getGroupIcon(mod, value);
+    }
+    std::optional<QColor> getGroupColor(const Mod& mod, const std::optional<SortValue>& value) const override {
+        return inner_->getGroupColor(mod, value);
+    }
+    std::optional<OverlayWidgetData> overlayWidget(const OverlayRequest<Mod>& request) const override {
+        return inner_->overlayWidget(request);
+    }
+    QWidget* wrapGroupWidget(const GroupWidgetRequest<Mod>& request, QWidget* header) const override {
+        QWidget* inner = inner_->wrapGroupWidget(request, header);
+        if (inner != header || !entries_) return inner;
+        ContextMenuEntries entries = entries_(request.items, key(), request.groupSortValue);
+        if (entries.isEmpty()) return header;
+        if (!request.menuEntries.isEmpty()) {
+            entries.append(std::make_shared<MenuDivider>());
+            entries.append(request.menuEntries);
+        }
+        // A box of its own around the header: the grid adds its menu only to a header it is
+        // handed back unchanged.
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(header);
+        ContextMenu menu;
+        menu.entries = std::move(entries);
+        new ContextMenuRegion(box, menu, request.state);
+        return box;
+    }
+    void onItemsDropped(const QStringList& keys, const QList<Mod>& items, ProviderContainer* state) override {
+        inner_->onItemsDropped(keys, items, state);
+    }
+    void onItemsDroppedOnGroup(const QStringList& keys, const QList<Mod>& items, const std::optional<SortValue>& value,
+                               ProviderContainer* state) override {
+        inner_->onItemsDroppedOnGroup(keys, items, value, state);
+    }
+    std::optional<QString> dragHoverLabel(const QString& groupName, const QStringList& keys) const override {
+        return inner_->dragHoverLabel(groupName, keys);
+    }
+    QString dragFeedbackLabel(const QStringList& keys, const QList<Mod>& allItems) const override {
+        return inner_->dragFeedbackLabel(keys, allItems);
+    }
+
+private:
+    std::shared_ptr<OxleGridGroup<Mod>> inner_;
+    MenuEntries entries_;
+};
+
 }  // namespace
 
 ModCategoryAccess modCategoryAccessFor(ProviderContainer& container) {
@@ -63,6 +144,11 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     : QWidget(parent), container_(container), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("modsGridPage"));
     groupings_ = modsGridGroupings(modCategoryAccessFor(container_));
+    if (hooks_.groupHeaderMenuEntries) {
+        for (auto& grouping : groupings_) {
+            grouping = std::make_shared<ModsPageGrouping>(grouping, hooks_.groupHeaderMenuEntries);
+        }
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +177,7 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     container_.listen(appSettings, this, changed);
     container_.listen(versionCheckResultsProvider, this, changed);
     container_.listen(categoryManagerProvider, this, changed);
+    if (hooks_.filterMods) container_.listen(modsGridSearchControllerProvider, this, changed);
 }
 
 ModsGridPage::~ModsGridPage() = default;
@@ -144,15 +231,28 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     inputs.categories = asyncValueOrNull(categories);
 
     // The page's own text cells, unless a hook gives a richer one.
-    ModsGridCellBuilders cells = modsGridTextCells(settings.lastStarsectorVersion, derived_.loadOrder);
+    ModsGridTextCellInputs textInputs;
+    textInputs.gameVersion = settings.lastStarsectorVersion;
+    textInputs.loadOrder = derived_.loadOrder;
+    if (const ModsMetadata* known = asyncValueOrNull(metadata)) {
+        textInputs.metadata = std::make_shared<const ModsMetadata>(*known);
+    }
+    textInputs.container = &container_;
+    textInputs.showDataWarnings = settings.modsGridShowDataWarnings;
+    ModsGridCellBuilders cells = modsGridTextCells(textInputs);
     for (auto it = hooks_.cells.cells.cbegin(); it != hooks_.cells.cells.cend(); ++it) cells.cells.insert(it.key(), it.value());
     for (auto it = hooks_.cells.headers.cbegin(); it != hooks_.cells.headers.cend(); ++it) {
         cells.headers.insert(it.key(), it.value());
     }
-    // Plain text where no richer cell is given yet: the CSV value is what the user reads.
+    // Plain text where no richer cell is given: the CSV value is what the user reads, except
+    // in the columns of controls.
     QList<OxleGridColumn<Mod>> columns = modsGridColumns(inputs, cells);
     for (OxleGridColumn<Mod>& column : columns) {
-        if (column.itemCellBuilder || !column.csvValue) continue;
+        if (column.itemCellBuilder) continue;
+        if (isControlColumn(column.key) || !column.csvValue) {
+            column.itemCellBuilder = [](const Mod&, const CellBuilderModifiers&) -> QWidget* { return new QWidget; };
+            continue;
+        }
         const auto csv = column.csvValue;
         column.itemCellBuilder = [csv](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
             return textCell(csv(mod).value_or(QString()));
@@ -180,8 +280,8 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     const bool pinFavorites = settings.pinFavorites;
     props.itemComparator = [favourites = derived_.favorites, pinFavorites](
                                const Mod& a, const Mod& b) { return compareFavoritesFirst(a, b, favourites, pinFavorites); };
-    props.rowBuilder = [this](QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>&) {
-        return buildRow(defaultRow, mod);
+    props.rowBuilder = [this](QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers) {
+        return buildRow(defaultRow, mod, modifiers);
     };
     props.onLoaded = [this](const OxleGridController<Mod>& controller) {
         controller_ = controller;
@@ -195,13 +295,56 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     props.pinnedGroupInfo =
         PinnedGroupInfo{appText("modsPage.updatesAvailable"_msg),
                         CategoryIcon::svg(QStringLiteral("assets/images/icon-update-badge.svg"))};
+    if (hooks_.pinnedGroupMenuEntries) props.pinnedGroupMenuEntries = hooks_.pinnedGroupMenuEntries();
+    if (hooks_.columnMenuEntries) props.columnMenuEntries = hooks_.columnMenuEntries();
     props.state = &container_;
     // Only the search changes the page without changing its rows' look.
     props.rowsRevision = rowsRevision_;
     return props;
 }
 
-QWidget* ModsGridPage::buildRow(QWidget* defaultRow, const Mod& mod) {
+void ModsGridPage::paintRowBackground(QWidget* row, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers) {
+    const Settings& settings = container_.read(appSettings);
+    const HalyxThemeData& theme = controlThemeData(this);
+    ModRowColors colors;
+    colors.primary = theme.colorScheme.primary;
+    colors.onSurface = theme.colorScheme.onSurface;
+    colors.onInverseSurface =
+        theme.colorScheme.onInverseSurface.isValid() ? theme.colorScheme.onInverseSurface : theme.colorScheme.surface;
+    if (settings.modsGridColorful) {
+        const std::optional<QString> icon = modRowIconPath(mod);
+        if (icon) {
+            if (const std::optional<ColorPalette> palette = ModIconPalettes::cached(*icon)) {
+                const auto surface = paletteSurfaces_.constFind(*icon);
+                if (surface != paletteSurfaces_.cend()) {
+                    colors.paletteSurface = *surface;
+                } else if (const std::optional<HalyxTheme> iconTheme = toHalyxTheme(*palette, theme.colorScheme)) {
+                    const HalyxColorScheme scheme = convertToThemeData(*iconTheme).colorScheme;
+                    colors.paletteSurface = scheme.surfaceDim.isValid() ? scheme.surfaceDim : scheme.surface;
+                    paletteSurfaces_.insert(*icon, *colors.paletteSurface);
+                }
+            } else if (!palettesRequested_.contains(*icon)) {
+                // Made once per icon, off this build; the rows are built again when it is there.
+                palettesRequested_.insert(*icon);
+                QCoro::connect(ModIconPalettes::generatePalette(icon), this,
+                               [this](const std::optional<ColorPalette>& made) {
+                                   if (made) scheduleRebuild();
+                               });
+            }
+        }
+    }
+    const ModRowLook look{settings.modsGridColorful, derived_.favorites.contains(mod.id()), modifiers.isRowChecked,
+                          modifiers.isHovering};
+    const QColor background = modRowBackground(look, colors);
+    if (background.alpha() == 0) return;
+    QPalette palette = row->palette();
+    palette.setColor(QPalette::Window, background);
+    row->setPalette(palette);
+    row->setAutoFillBackground(true);
+}
+
+QWidget* ModsGridPage::buildRow(QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers) {
+    paintRowBackground(defaultRow, mod, modifiers);
     // Until the grid has reported its controller, rows stay as the grid built them.
     if (!controller_) return defaultRow;
     QWidget* row = defaultRow;

@@ -17,6 +17,7 @@
 #include "widgets/context_menu/context_menu.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,15 @@ struct ModsGridPageHooks {
         buildMissingDependencyButton;
     // The widget cells and headers of the columns (the page adds plain text cells where none).
     ModsGridCellBuilders cells;
+    // The entries the pinned "Updates Available" header adds to its menu.
+    std::function<ContextMenuEntries()> pinnedGroupMenuEntries;
+    // Entries a column adds to its header menu, by column key.
+    std::function<QHash<QString, ContextMenuEntries>()> columnMenuEntries;
+    // The entries a group header's menu starts with, for the group's mods; `groupingKey` names
+    // the grouping, `groupSortValue` the group (none: the group of its first mod).
+    std::function<ContextMenuEntries(const QList<Mod>& groupMods, const QString& groupingKey,
+                                     const std::optional<SortValue>& groupSortValue)>
+        groupHeaderMenuEntries;
 };
 
 class ModsGridPage final : public QWidget {
@@ -70,7 +80,8 @@ public:
 private:
     void scheduleRebuild();
     OxleGridProps<Mod> gridProps();
-    QWidget* buildRow(QWidget* defaultRow, const Mod& mod);
+    QWidget* buildRow(QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers);
+    void paintRowBackground(QWidget* row, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers);
     void updateSidePanel();
     void placeSidePanel();
     void resizeEvent(QResizeEvent* event) override;
@@ -92,6 +103,10 @@ private:
     std::uint64_t rowsRevision_ = 0;
     // The groupings live as long as the page: the grid keeps the grouping the user chose.
     QList<std::shared_ptr<OxleGridGroup<Mod>>> groupings_;
+    // Icons whose palette was asked for ("Colorful").
+    QSet<QString> palettesRequested_;
+    // The surface colour of each icon's theme, made once.
+    QHash<QString, QColor> paletteSurfaces_;
 };
 
 // The category grouping's access to the application's category store and settings.

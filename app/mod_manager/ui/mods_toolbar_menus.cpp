@@ -32,6 +32,15 @@ void changeSettings(ProviderContainer& container, std::function<Settings(const S
     container.notifier(appSettings).updateUnawaited(change);
 }
 
+// A checkbox entry's effect: the setting's negation, read when chosen.
+void flipSetting(ProviderContainer& container, bool Settings::*field) {
+    changeSettings(container, [field](const Settings& settings) {
+        Settings changed = settings;
+        changed.*field = !(settings.*field);
+        return changed;
+    });
+}
+
 QString updatesVisibilityLabel(ModsGridUpdateVisibility visibility) {
     switch (visibility) {
     case ModsGridUpdateVisibility::showAll: return appText("modsToolbar.showingUpdatesAll"_msg);
@@ -71,13 +80,7 @@ std::shared_ptr<ContextMenuEntry> toggle(ProviderContainer& container, int index
     item.title = appText(title);
     item.checked = checked;
     if (tooltip) item.tooltip = appText(*tooltip);
-    item.onTap = [&container, field] {
-        changeSettings(container, [field](const Settings& settings) {
-            Settings changed = settings;
-            changed.*field = !(settings.*field);
-            return changed;
-        });
-    };
+    item.onTap = [&container, field] { flipSetting(container, field); };
     return item.toEntry(index);
 }
 
@@ -216,13 +219,7 @@ ContextMenuEntries buildUpdatesGroupHeaderEntries(ProviderContainer& container, 
     visibility->items = visibilityChoices(container, host, settings.modsGridUpdateVisibility);
     auto onlyEnabled = std::make_shared<MenuItem>(
         appText("modsToolbar.onlyEnabled"_msg),
-        [&container] {
-            changeSettings(container, [](const Settings& current) {
-                Settings changed = current;
-                changed.modsGridUpdatesShowDisabledMods = !current.modsGridUpdatesShowDisabledMods;
-                return changed;
-            });
-        },
+        [&container] { flipSetting(container, &Settings::modsGridUpdatesShowDisabledMods); },
         settings.modsGridUpdatesShowDisabledMods ? QIcon() : toolbarIcon(host, "check"));
     return {visibility, onlyEnabled, std::make_shared<MenuDivider>()};
 }
@@ -233,6 +230,14 @@ std::shared_ptr<MenuItem> buildManageCategoriesHeaderEntry(QWidget* host, std::f
                                           if (manageCategories) manageCategories();
                                       },
                                       toolbarIcon(host, "settings"));
+}
+
+std::shared_ptr<MenuItem> buildRepeatModsInEachCategoryEntry(ProviderContainer& container, QWidget* host) {
+    const bool on = container.read(appSettings).modsGridShowModInAllCategories;
+    return std::make_shared<MenuItem>(
+        appText("modsToolbar.repeatMods"_msg),
+        [&container] { flipSetting(container, &Settings::modsGridShowModInAllCategories); },
+        on ? menuCheckMarkIcon(controlThemeData(host).iconColor, 16) : QIcon());
 }
 
 QDialog* createEnableAllModsDialog(ProviderContainer& container, QWidget* host) {

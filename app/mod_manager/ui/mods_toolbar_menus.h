@@ -31,6 +31,10 @@ ContextMenuEntries buildUpdatesGroupHeaderEntries(ProviderContainer& container, 
 // The entry the Category column adds to its header menu.
 std::shared_ptr<MenuItem> buildManageCategoriesHeaderEntry(QWidget* host, std::function<void()> manageCategories);
 
+// "Repeat Mods In Each Category", ticked while the setting is on; a category group header's menu
+// lists it.
+std::shared_ptr<MenuItem> buildRepeatModsInEachCategoryEntry(ProviderContainer& container, QWidget* host);
+
 // The confirmations over all installed mods; not shown yet.
 QDialog* createEnableAllModsDialog(ProviderContainer& container, QWidget* host);
 QDialog* createDisableAllModsDialog(ProviderContainer& container, QWidget* host);

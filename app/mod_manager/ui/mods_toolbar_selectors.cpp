@@ -8,6 +8,8 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/moving_tooltip.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,15 +78,21 @@ void ToolbarSelector::paintEvent(QPaintEvent*) {
     QFont titleFont = font();
     titleFont.setWeight(QFont::Medium);
     painter.setFont(titleFont);
-    const QRect inner = rect().adjusted(12, 3, -12, -3);
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop, title_);
+    // The two lines as one block, centred: CJK fonts have taller lines than the 30 pixels a
+    // top and a bottom alignment would share.
     QFont small = font();
     small.setPointSizeF(8);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics smallMetrics(small);
+    const int blockHeight = titleMetrics.height() + smallMetrics.height() - 2;
+    const int top = std::max(0, (height() - blockHeight) / 2);
+    const int width = std::max(0, this->width() - 24);
+    painter.drawText(QRect(12, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
     painter.setFont(small);
     painter.setPen(theme.colorScheme.onSurfaceVariant.isValid() ? theme.colorScheme.onSurfaceVariant
                                                                 : theme.colorScheme.onSurface);
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignBottom,
-                     QFontMetrics(small).elidedText(current_, Qt::ElideRight, inner.width()));
+    painter.drawText(QRect(12, top + titleMetrics.height() - 2, width, smallMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, smallMetrics.elidedText(current_, Qt::ElideRight, width));
 }
 
 namespace {

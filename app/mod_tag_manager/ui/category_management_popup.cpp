@@ -13,12 +13,14 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -179,6 +181,7 @@ void CategoryManagementPopup::toggleColorPicker(const QString& categoryId) {
     const bool open = colorPickerCategoryId_ == categoryId;
     collapseAllPickers();
     if (!open) colorPickerCategoryId_ = categoryId;
+    if (!open) unfoldingPicker_ = QStringLiteral("color:") + categoryId;
     rebuild();
 }
 
@@ -186,6 +189,7 @@ void CategoryManagementPopup::toggleIconPicker(const QString& categoryId) {
     const bool open = iconPickerCategoryId_ == categoryId;
     collapseAllPickers();
     if (!open) iconPickerCategoryId_ = categoryId;
+    if (!open) unfoldingPicker_ = QStringLiteral("icon:") + categoryId;
     rebuild();
 }
 
@@ -193,6 +197,7 @@ void CategoryManagementPopup::toggleNewColorPicker() {
     const bool open = newCatColorPickerOpen_;
     collapseAllPickers();
     newCatColorPickerOpen_ = !open;
+    if (!open) unfoldingPicker_ = QStringLiteral("newColor");
     rebuild();
 }
 
@@ -200,6 +205,7 @@ void CategoryManagementPopup::toggleNewIconPicker() {
     const bool open = newCatIconPickerOpen_;
     collapseAllPickers();
     newCatIconPickerOpen_ = !open;
+    if (!open) unfoldingPicker_ = QStringLiteral("newIcon");
     rebuild();
 }
 
@@ -438,18 +444,22 @@ QWidget* CategoryManagementPopup::buildCategoryItem(const Category& category, in
 
     ProviderContainer* container = &container_;
     if (colorPickerCategoryId_ == id) {
-        column->addWidget(inlineColorPicker(category.color, [this, container, id](std::optional<QColor> chosen) {
-            colorPickerCategoryId_.reset();
-            container->notifier(categoryManagerProvider).updateCategory(id, CategoryChanges::colorOrClear(chosen));
-            rebuild();
-        }));
+        column->addWidget(unfoldIfJustOpened(
+            QStringLiteral("color:") + id,
+            inlineColorPicker(category.color, [this, container, id](std::optional<QColor> chosen) {
+                colorPickerCategoryId_.reset();
+                container->notifier(categoryManagerProvider).updateCategory(id, CategoryChanges::colorOrClear(chosen));
+                rebuild();
+            })));
     }
     if (iconPickerCategoryId_ == id) {
-        column->addWidget(inlineIconPicker(category.icon, tint, [this, container, id](std::optional<CategoryIcon> chosen) {
-            iconPickerCategoryId_.reset();
-            container->notifier(categoryManagerProvider).updateCategory(id, CategoryChanges::iconOrClear(chosen));
-            rebuild();
-        }));
+        column->addWidget(unfoldIfJustOpened(
+            QStringLiteral("icon:") + id,
+            inlineIconPicker(category.icon, tint, [this, container, id](std::optional<CategoryIcon> chosen) {
+                iconPickerCategoryId_.reset();
+                container->notifier(categoryManagerProvider).updateCategory(id, CategoryChanges::iconOrClear(chosen));
+                rebuild();
+            })));
     }
     return item;
 }
@@ -497,15 +507,34 @@ void CategoryManagementPopup::rebuild() {
     createButton_->setIcon(halyxIcon(QStringLiteral("add-circle"),
                                      named ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant, 24));
     if (newCatColorPickerOpen_) {
-        newCatPickers_->addWidget(inlineColorPicker(newCatColor_, [this](std::optional<QColor> color) {
-            setNewCategoryColor(std::move(color));
-        }));
+        newCatPickers_->addWidget(unfoldIfJustOpened(QStringLiteral("newColor"),
+                                                     inlineColorPicker(newCatColor_, [this](std::optional<QColor> color) {
+                                                         setNewCategoryColor(std::move(color));
+                                                     })));
     }
     if (newCatIconPickerOpen_) {
-        newCatPickers_->addWidget(inlineIconPicker(newCatIcon_, newTint, [this](std::optional<CategoryIcon> icon) {
-            setNewCategoryIcon(std::move(icon));
-        }));
+        newCatPickers_->addWidget(unfoldIfJustOpened(
+            QStringLiteral("newIcon"), inlineIconPicker(newCatIcon_, newTint, [this](std::optional<CategoryIcon> icon) {
+                setNewCategoryIcon(std::move(icon));
+            })));
     }
+}
+
+QWidget* CategoryManagementPopup::unfoldIfJustOpened(const QString& key, QWidget* picker) {
+    if (unfoldingPicker_ != key) return picker;
+    unfoldingPicker_.clear();
+    // Unfolds over 200 ms from nothing to its own height; later rebuilds show it at once.
+    const int height = picker->sizeHint().height();
+    picker->setMaximumHeight(0);
+    auto* unfold = new QPropertyAnimation(picker, "maximumHeight", picker);
+    unfold->setDuration(200);
+    unfold->setEasingCurve(QEasingCurve::InOutCubic);
+    unfold->setStartValue(0);
+    unfold->setEndValue(height);
+    QObject::connect(unfold, &QPropertyAnimation::finished, picker,
+                     [picker] { picker->setMaximumHeight(QWIDGETSIZE_MAX); });
+    unfold->start(QAbstractAnimation::DeleteWhenStopped);
+    return picker;
 }
 
 int CategoryManagementPopup::dropIndexAt(int y) const {
@@ -532,6 +561,15 @@ bool CategoryManagementPopup::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
             dragFrom_ = handle->property("rowIndex").toInt();
             handle->setCursor(Qt::ClosedHandCursor);
+            // The lifted row is drawn raised until it is let go.
+            if (dragFrom_ >= 0 && dragFrom_ < rows_.size()) {
+                auto* lift = new QGraphicsDropShadowEffect;
+                lift->setBlurRadius(12);
+                lift->setOffset(0, 4);
+                lift->setColor(QColor(0, 0, 0, 110));
+                rows_[dragFrom_]->setGraphicsEffect(lift);
+                rows_[dragFrom_]->raise();
+            }
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease && dragFrom_ >= 0) {
@@ -540,6 +578,7 @@ bool CategoryManagementPopup::eventFilter(QObject* watched, QEvent* event) {
             const int from = dragFrom_;
             dragFrom_ = -1;
             handle->setCursor(Qt::OpenHandCursor);
+            if (from < rows_.size()) rows_[from]->setGraphicsEffect(nullptr);
             const int to = dropIndexAt(y);
             if (to != from && to != from + 1) reorderCategories(from, to);
             return true;

@@ -70,6 +70,8 @@ private:
     QWidget* inlineIconPicker(const std::optional<CategoryIcon>& current, const QColor& color,
                               std::function<void(std::optional<CategoryIcon>)> chosen);
     int countModsUsingCategory(const QString& categoryId) const;
+    // The picker, unfolding when it is the one just opened.
+    QWidget* unfoldIfJustOpened(const QString& key, QWidget* picker);
     int dropIndexAt(int y) const;
 
     ProviderContainer& container_;
@@ -94,6 +96,8 @@ private:
     QVBoxLayout* newCatPickers_;
     // The row being dragged by its handle.
     int dragFrom_ = -1;
+    // The picker opened last, which unfolds when the list is next built.
+    QString unfoldingPicker_;
 };
 
 // Opens the popup over the window of `context` and returns it at once.

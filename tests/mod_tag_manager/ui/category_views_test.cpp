@@ -360,3 +360,43 @@ TEST_F(CategoryViewsTest, AddCategoryFromTheMenuMakesItTheModsPrimaryCategory) {
     entryLabelled(entries, "Manage Categories...")->onSelected();
     EXPECT_EQ(managementOpened, 1);
 }
+
+TEST_F(CategoryViewsTest, PopupUnfoldsAPickerOnceAndRaisesTheRowBeingDragged) {
+    auto* popup = new CategoryManagementPopup(*container, window.get());
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    popup->show();
+
+    // A picker just opened starts folded and unfolds to its height; a rebuild while it is open
+    // shows it at once.
+    popup->toggleColorPicker("cat-audio");
+    auto* picker = popup->findChild<QWidget*>(QStringLiteral("inlineColorPicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_LT(picker->maximumHeight(), picker->sizeHint().height());
+    EXPECT_TRUE(runUntil([&] { return picker->maximumHeight() == QWIDGETSIZE_MAX; }, std::chrono::seconds(5)));
+    popup->setNewCategoryColor(QColor(Qt::red));
+    // No shown picker is folded again (new widgets show on the next turn of the event loop).
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (QWidget* candidate : popup->findChildren<QWidget*>(QStringLiteral("inlineColorPicker"))) {
+        if (!candidate->isVisibleTo(popup)) continue;
+        ++shown;
+        EXPECT_EQ(candidate->maximumHeight(), QWIDGETSIZE_MAX);
+    }
+    EXPECT_EQ(shown, 1);
+
+    // Pressing a row's handle lifts the row; letting go puts it down.
+    QWidget* row = popup->rowOf("cat-graphics");
+    ASSERT_NE(row, nullptr);
+    auto* handle = row->findChild<QWidget*>(QStringLiteral("dragHandle"));
+    ASSERT_NE(handle, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), handle->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    EXPECT_NE(row->graphicsEffect(), nullptr);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), handle->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+    popup->close();
+}

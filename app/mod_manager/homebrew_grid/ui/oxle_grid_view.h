@@ -251,9 +251,14 @@ private:
                     const auto alive = model.lock();
                     return alive ? alive->draggedKeys(key) : QStringList{key};
                 },
-                dragHoverLabel_, props_.state);
+                dragHoverLabel_, props_.state, dropValueOf(model_->renderedGroups().at(entry.groupIndex).groupSortValue));
         }
         return row;
+    }
+
+    // The group a drop lands in, by its value; none (named from its first item) when it has none.
+    static std::optional<SortValue> dropValueOf(const SortValue& value) {
+        return value.isNone() ? std::nullopt : std::optional<SortValue>(value);
     }
 
     // The items of a top-level group, made once per entry list.
@@ -295,7 +300,7 @@ private:
         QWidget* header = OxleGridGroupRowView<T>::build(inputs);
         if (entry.isDragTarget) {
             header = wrapOxleGridGroupHeaderAsDropTarget<T>(header, entry.grouping, inputs.items, dragHoverLabel_,
-                                                            props_.state);
+                                                            props_.state, inputs.groupSortValue);
         }
         return header;
     }

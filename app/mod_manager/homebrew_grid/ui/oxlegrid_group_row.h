@@ -158,7 +158,9 @@ public:
         const ContextMenuEntries& entries = header->menuEntries();
         QWidget* shown =
             inputs.grouping ? inputs.grouping->wrapGroupWidget(
-                                  GroupWidgetRequest<T>{inputs.items, inputs.state, inputs.columns, entries}, header)
+                                  GroupWidgetRequest<T>{inputs.items, inputs.state, inputs.columns, entries,
+                                                        inputs.groupSortValue},
+                                  header)
                             : header;
         if (shown == header && !entries.isEmpty()) {
             ContextMenu menu;
@@ -211,20 +213,21 @@ private:
     ContextMenuEntries menuEntries_;
 };
 
-// A group's drop target: payloads of `grouping`, handed to it with the group's items.
+// A group's drop target: payloads of `grouping`, handed to it with the group's items and the
+// group's own value (without one, the group is the main group of its first item).
 template <class T>
 OxleGridDropTarget oxleGridGroupDropTarget(const std::shared_ptr<OxleGridGroup<T>>& grouping, const QList<T>& groupItems,
-                                           ProviderContainer* state, std::optional<QString> rowKey = std::nullopt) {
+                                           ProviderContainer* state, std::optional<QString> rowKey = std::nullopt,
+                                           std::optional<SortValue> groupSortValue = std::nullopt) {
     OxleGridDropTarget target;
     target.groupKey = grouping->key();
     target.rowKey = std::move(rowKey);
-    // Named without a group value: the main group of the first item.
-    target.hoverLabel = [grouping, groupItems](const QStringList& ids) {
-        const QString name = groupItems.isEmpty() ? QString() : grouping->getGroupName(groupItems.first(), std::nullopt);
+    target.hoverLabel = [grouping, groupItems, groupSortValue](const QStringList& ids) {
+        const QString name = groupItems.isEmpty() ? QString() : grouping->getGroupName(groupItems.first(), groupSortValue);
         return grouping->dragHoverLabel(name, ids);
     };
-    target.onDropped = [grouping, groupItems, state](const QStringList& ids) {
-        grouping->onItemsDropped(ids, groupItems, state);
+    target.onDropped = [grouping, groupItems, state, groupSortValue](const QStringList& ids) {
+        grouping->onItemsDroppedOnGroup(ids, groupItems, groupSortValue, state);
     };
     return target;
 }
@@ -233,8 +236,10 @@ OxleGridDropTarget oxleGridGroupDropTarget(const std::shared_ptr<OxleGridGroup<T
 template <class T>
 DragTargetGroupHeader* wrapOxleGridGroupHeaderAsDropTarget(QWidget* header, const std::shared_ptr<OxleGridGroup<T>>& grouping,
                                                            const QList<T>& items, DragHoverLabel* hoverLabel,
-                                                           ProviderContainer* state) {
-    return new DragTargetGroupHeader(header, oxleGridGroupDropTarget(grouping, items, state), hoverLabel);
+                                                           ProviderContainer* state,
+                                                           std::optional<SortValue> groupSortValue = std::nullopt) {
+    return new DragTargetGroupHeader(
+        header, oxleGridGroupDropTarget(grouping, items, state, std::nullopt, std::move(groupSortValue)), hoverLabel);
 }
 
 // Makes an item row of a group (never a pinned row) a drag source and a drop target of the
@@ -244,11 +249,13 @@ template <class T>
 OxleGridRowDragBehaviour* makeOxleGridRowDraggable(QWidget* row, const std::shared_ptr<OxleGridGroup<T>>& primary,
                                                    const QString& rowKey, const QList<T>& topGroupItems,
                                                    const QList<T>& allItems, std::function<QStringList()> draggedKeys,
-                                                   DragHoverLabel* hoverLabel, ProviderContainer* state) {
+                                                   DragHoverLabel* hoverLabel, ProviderContainer* state,
+                                                   std::optional<SortValue> topGroupSortValue = std::nullopt) {
     OxleGridDragSource source;
     source.groupKey = primary->key();
     source.draggedKeys = std::move(draggedKeys);
     source.feedbackLabel = [primary, allItems](const QStringList& ids) { return primary->dragFeedbackLabel(ids, allItems); };
-    return new OxleGridRowDragBehaviour(row, std::move(source), oxleGridGroupDropTarget(primary, topGroupItems, state, rowKey),
-                                        hoverLabel);
+    return new OxleGridRowDragBehaviour(
+        row, std::move(source),
+        oxleGridGroupDropTarget(primary, topGroupItems, state, rowKey, std::move(topGroupSortValue)), hoverLabel);
 }

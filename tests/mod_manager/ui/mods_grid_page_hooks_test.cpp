@@ -1,0 +1,384 @@
+#include "mod_manager/ui/mods_grid_page_hooks.h"
+
+#include "../homebrew_grid/ui/grid_rows_test_support.h"
+#include "mod_manager/mods_grid_search_controller.h"
+#include "mod_manager/ui/favorite_button.h"
+#include "mod_manager/ui/mod_data_warning_icon.h"
+#include "mod_manager/ui/mod_version_selection_dropdown.h"
+#include "mod_manager/version_checker_notifier.h"
+#include "mod_menus_test_support.h"
+#include "mod_manager/mods_groupings.h"
+#include "mod_tag_manager/category_manager.h"
+#include "mod_tag_manager/ui/category_cell.h"
+#include "support/local_http_server.h"
+#include "widgets/filter_engine/ui/smart_search_bar.h"
+#include "widgets/mod_controls/ui/mod_update_icon.h"
+#include "widgets/tooltip/text_halyx.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A remote version file of version 1.<minor>.
+QByteArray wiredRemoteVersion(int minor) {
+    return QStringLiteral("{ modName: \"remote\", modVersion: { major: 1, minor: %1, patch: 0 } }").arg(minor).toUtf8();
+}
+
+class ModsPageAsShownTest : public ModManagerWindowFixture {
+protected:
+    void SetUp() override {
+        ModManagerWindowFixture::SetUp();
+        ASSERT_TRUE(server.listen());
+    }
+    void TearDown() override {
+        page.reset();
+        if (started) {
+            waitForTask(container->notifier(versionCheckResultsProvider).settingsManager().waitForPendingWrites());
+            waitForTask(container->notifier(ModState::modsMetadata).settingsManager().waitForPendingWrites());
+        }
+        ModManagerWindowFixture::TearDown();
+    }
+
+    // A hand-made mod whose version file (served by the test's server) says `remoteMinor`; its
+    // own version file says `localCheckerVersion`.
+    void addCheckedMod(const QString& id, const QString& version, bool enabled, int remoteMinor,
+                       const QString& localCheckerVersion = {}) {
+        const QString folder = id + QLatin1Char('-') + version;
+        const QString marker = enabled ? QStringLiteral("mod_info.json") : QStringLiteral("mod_info.json.disabled");
+        addVariant(folder, marker, modInfo(id, version));
+        const QString route = QStringLiteral("/") + id + QStringLiteral(".version");
+        server.route(route, [remoteMinor](const LocalHttpRequest&) {
+            return LocalHttpResponse::text(wiredRemoteVersion(remoteMinor));
+        });
+        const QStringList parts = (localCheckerVersion.isEmpty() ? version : localCheckerVersion).split(QLatin1Char('.'));
+        const QString local = QStringLiteral("{ \"masterVersionFile\": \"%1\", \"modName\": \"%2\", \"modVersion\": "
+                                             "{ \"major\": %3, \"minor\": %4, \"patch\": %5 }, "
+                                             "\"changelogURL\": \"%6\" }")
+                                  .arg(server.url(route), id, parts.value(0), parts.value(1),
+                                       parts.value(2, QStringLiteral("0")), server.url(QStringLiteral("/changelog.txt")));
+        addVariant(folder, QStringLiteral("checker.version"), local.toUtf8());
+        addVariant(folder, QStringLiteral("data/config/version/version_files.csv"), "version file\nchecker.version\n");
+        if (enabled) enabledMods.append(id);
+    }
+
+    void setSettings(const std::function<void(Settings&)>& change) {
+        waitForTask(container->notifier(appSettings).update([change](const Settings& settings) {
+            Settings changed = settings;
+            change(changed);
+            return changed;
+        }));
+    }
+
+    void showPage() {
+        page.reset(createModsGridPage(*container, window.get()));
+        page->resize(1500, 800);
+        page->show();
+        ASSERT_TRUE(runUntil([&] { return page->gridController().has_value(); }));
+    }
+
+    QStringList idsOf(const QList<Mod>& mods) const {
+        QStringList ids;
+        for (const Mod& mod : mods) ids.append(mod.id());
+        ids.sort();
+        return ids;
+    }
+
+    // Every text the page's cells show now.
+    QStringList shownTexts() const {
+        QStringList texts;
+        for (const TextHalyx* text : page->findChildren<TextHalyx*>()) texts.append(text->text());
+        for (const QLabel* label : page->findChildren<QLabel*>()) texts.append(label->text());
+        return texts;
+    }
+
+    LocalHttpServer server;
+    QStringList enabledMods;
+    std::unique_ptr<ModsGridPage> page;
+};
+
+}  // namespace
+
+TEST_F(ModsPageAsShownTest, CellsAreControlsAndReadableTextsNeverRawValues) {
+    for (const char* mod : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) addFixtureMod(QString::fromLatin1(mod));
+    // A version file saying 1.3 beside a mod_info.json saying 1.2: a data issue; 1.2.0 against 1.2
+    // is none.
+    addCheckedMod(QStringLiteral("mismatch"), QStringLiteral("1.2"), true, 2, QStringLiteral("1.3.0"));
+    addCheckedMod(QStringLiteral("samever"), QStringLiteral("1.2"), true, 2, QStringLiteral("1.2.0"));
+    writeEnabledMods(enabledMods);
+    start();
+    waitForTask(container->future(ModState::modsMetadata));
+    waitForTask(container->notifier(ModState::modsMetadata).updateModUserMetadata(
+        QStringLiteral("samever"), [](const ModMetadata& metadata) {
+            ModMetadata changed = metadata;
+            changed.isFavorited = true;
+            changed.firstSeen = QDateTime(QDate(2024, 5, 1), QTime(13, 45)).toMSecsSinceEpoch();
+            return changed;
+        }));
+    showPage();
+
+    ASSERT_TRUE(runUntil([&] { return !page->findChildren<FavoriteButton*>().isEmpty(); }));
+    EXPECT_FALSE(page->findChildren<ModVersionSelectionDropdown*>().isEmpty());
+    EXPECT_FALSE(page->findChildren<CategoryCell*>().isEmpty());
+    EXPECT_FALSE(page->findChildren<ModUpdateIcon*>().isEmpty());
+    EXPECT_NE(page->findChild<SmartSearchBar*>(), nullptr);
+
+    // No raw values: no "false" of the favourites, no ISO dates, no mod's text form.
+    const QStringList texts = shownTexts();
+    static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT"));
+    for (const QString& text : texts) {
+        EXPECT_NE(text, QStringLiteral("false"));
+        EXPECT_NE(text, QStringLiteral("true"));
+        EXPECT_FALSE(isoDate.match(text).hasMatch()) << text.toStdString();
+        EXPECT_FALSE(text.startsWith(QStringLiteral("Mod("))) << text.toStdString();
+    }
+    const QString firstSeen =
+        modsGridDateCellText(QDateTime(QDate(2024, 5, 1), QTime(13, 45)).toMSecsSinceEpoch());
+    EXPECT_TRUE(texts.contains(firstSeen)) << firstSeen.toStdString();
+    bool favoriteShown = false;
+    for (const FavoriteButton* button : page->findChildren<FavoriteButton*>()) favoriteShown |= button->isFavorite();
+    EXPECT_TRUE(favoriteShown);
+
+    // The data-issue icon stands before 1.3-against-1.2 only, and goes with "Show Mod Data Warnings".
+    QList<ModDataWarningIcon*> warnings;
+    for (ModDataWarningIcon* icon : page->findChildren<ModDataWarningIcon*>()) {
+        if (icon->isVisibleTo(page.get())) warnings.append(icon);
+    }
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings.front()->issues().size(), 1);
+    setSettings([](Settings& settings) { settings.modsGridShowDataWarnings = false; });
+    EXPECT_TRUE(runUntil([&] { return page->findChildren<ModDataWarningIcon*>().isEmpty(); }));
+
+    // The search box filters the grid through the search controller.
+    container->notifier(modsGridSearchControllerProvider).updateSearchQuery(QStringLiteral("samever"));
+    EXPECT_TRUE(runUntil([&] { return idsOf(page->filteredMods()) == QStringList{"samever"}; }));
+    container->notifier(modsGridSearchControllerProvider).updateSearchQuery(QString());
+    EXPECT_TRUE(runUntil([&] { return page->filteredMods().size() == 6; }));
+}
+
+TEST_F(ModsPageAsShownTest, UpdatesSectionFollowsVisibilityAndDisabledModsWithRealVersionChecks) {
+    addCheckedMod(QStringLiteral("alpha"), QStringLiteral("1.0"), true, 1);   // update, enabled
+    addCheckedMod(QStringLiteral("beta"), QStringLiteral("1.0"), false, 1);   // update, disabled
+    addCheckedMod(QStringLiteral("gamma"), QStringLiteral("1.0"), true, 1);   // update, this version muted
+    addCheckedMod(QStringLiteral("delta"), QStringLiteral("1.1"), true, 1);   // up to date
+    writeEnabledMods(enabledMods);
+    start();
+    waitForTask(container->future(ModState::modsMetadata));
+    waitForTask(container->notifier(ModState::modsMetadata).updateModUserMetadata(
+        QStringLiteral("gamma"), [](const ModMetadata& metadata) {
+            ModMetadata changed = metadata;
+            changed.mutedUpdateVersion = QStringLiteral("1.1.0");
+            return changed;
+        }));
+    setSettings([](Settings& settings) { settings.modsGridUpdateVisibility = ModsGridUpdateVisibility::showAll; });
+    showPage();
+    // Every remote file answered, over the loopback server.
+    ASSERT_TRUE(runUntil([&] { return page->derivedLists().updates.size() == 3; }, 20s));
+    for (const char* mod : {"alpha", "beta", "gamma", "delta"}) {
+        EXPECT_GE(server.requestCount(QStringLiteral("/%1.version").arg(QLatin1String(mod))), 1) << mod;
+    }
+    // Mods whose version file names a changelog show the horn in their update cell.
+    EXPECT_FALSE(page->findChildren<QLabel*>(QStringLiteral("changelogHorn")).isEmpty());
+
+    const struct {
+        ModsGridUpdateVisibility visibility;
+        bool showDisabled;
+        QStringList expected;
+    } cases[] = {
+        {ModsGridUpdateVisibility::hide, true, {}},
+        {ModsGridUpdateVisibility::hide, false, {}},
+        {ModsGridUpdateVisibility::showUnmuted, true, {"alpha", "beta"}},
+        {ModsGridUpdateVisibility::showUnmuted, false, {"alpha"}},
+        {ModsGridUpdateVisibility::showAll, true, {"alpha", "beta", "gamma"}},
+        {ModsGridUpdateVisibility::showAll, false, {"alpha", "gamma"}},
+    };
+    for (const auto& c : cases) {
+        setSettings([&c](Settings& settings) {
+            settings.modsGridUpdateVisibility = c.visibility;
+            settings.modsGridUpdatesShowDisabledMods = c.showDisabled;
+        });
+        page->rebuildNow();
+        EXPECT_EQ(idsOf(page->derivedLists().updates), c.expected)
+            << int(c.visibility) << " disabled shown: " << c.showDisabled;
+        EXPECT_EQ(idsOf(page->grid()->props().pinnedItems), c.expected);
+        // The pinned header's menu: "Updates Visibility", "Only show enabled mods", a divider.
+        EXPECT_EQ(page->grid()->props().pinnedGroupMenuEntries.size(), 3);
+    }
+}
+
+TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsAModInEachGroup) {
+    for (const char* id : {"one", "two", "three"}) addVariant(QString::fromLatin1(id), QStringLiteral("mod_info.json"),
+                                                              modInfo(QString::fromLatin1(id), QStringLiteral("1.0")));
+    writeEnabledMods({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    start();
+    waitForTask(container->future(categoryManagerProvider));
+    auto& categories = container->notifier(categoryManagerProvider);
+    const auto idNamed = [&](const QString& name) {
+        for (const Category& category : container->read(categoryManagerProvider).valueOrNull()->categories) {
+            if (category.name == name) return category.id;
+        }
+        ADD_FAILURE() << "no category " << name.toStdString();
+        return QString();
+    };
+    const QString graphics = idNamed(QStringLiteral("Graphics"));
+    const QString utility = idNamed(QStringLiteral("Utility"));
+    waitForTask(categories.addCategoryToMod(QStringLiteral("three"), utility, true));
+    waitForTask(categories.addCategoryToMod(QStringLiteral("three"), graphics, false));
+    setSettings([](Settings& settings) {
+        settings.modsGridState = settings.modsGridState.copyWith({.groupingSetting = gridGroupingBy(QStringLiteral("category"))});
+    });
+    showPage();
+
+    const auto headerNamed = [&](const QString& name) -> DragTargetGroupHeader* {
+        for (DragTargetGroupHeader* target : page->findChildren<DragTargetGroupHeader*>()) {
+            auto* header = target->findChild<OxleGridGroupHeaderView*>();
+            if (header == nullptr) header = qobject_cast<OxleGridGroupHeaderView*>(target->header());
+            if (header != nullptr && header->look().name == name) return target;
+        }
+        return nullptr;
+    };
+    const auto primaryOf = [&](const QString& modId) -> QString {
+        const std::optional<Category> primary =
+            primaryCategoryOf(*container->read(categoryManagerProvider).valueOrNull(), modId);
+        return primary ? primary->name : QString();
+    };
+    const auto categoriesOf = [&](const QString& modId) {
+        return categoriesForMod(*container->read(categoryManagerProvider).valueOrNull(), modId).size();
+    };
+
+    // The Category column names the primary category and counts the others.
+    ASSERT_TRUE(runUntil([&] {
+        for (const CategoryCell* cell : page->findChildren<CategoryCell*>()) {
+            // The name fills the column rather than the width of its margins.
+            if (cell->isVisibleTo(page.get()) && cell->labelText() == QStringLiteral("Utility +1")) {
+                return cell->findChild<QLabel*>(QStringLiteral("categoryLabel"))->width() > 100;
+            }
+        }
+        return false;
+    }));
+
+    // Two checked rows dropped on "Graphics": it becomes their primary category.
+    ASSERT_TRUE(runUntil([&] { return headerNamed(QStringLiteral("Utility")) != nullptr; }));
+    std::unique_ptr<QMimeData> twoRows(oxleGridDragMimeData({{"one", "two"}, "category"}));
+    DragTargetGroupHeader* utilityHeader = headerNamed(QStringLiteral("Utility"));
+    ASSERT_NE(utilityHeader, nullptr);
+    // Only "three" is in a category, so Graphics has no group yet: drop on Utility, then on Graphics
+    // once it shows.
+    ASSERT_TRUE(gridDropOnto(utilityHeader, *twoRows));
+    ASSERT_TRUE(runUntil([&] { return primaryOf(QStringLiteral("one")) == QStringLiteral("Utility"); }));
+    EXPECT_EQ(primaryOf(QStringLiteral("two")), QStringLiteral("Utility"));
+
+    // With "Repeat Mods In Each Category", "three" (Utility and Graphics) is listed in both groups,
+    // and a drop on its Graphics group goes to Graphics, not to the group's first mod's primary
+    // category.
+    setSettings([](Settings& settings) { settings.modsGridShowModInAllCategories = true; });
+    ASSERT_TRUE(runUntil([&] { return headerNamed(QStringLiteral("Graphics")) != nullptr; }));
+    int threeListed = 0;
+    for (const Mod& mod : page->gridController()->lastDisplayedItemsReadonly()) threeListed += mod.id() == u"three";
+    EXPECT_EQ(threeListed, 2);
+    ASSERT_TRUE(gridDropOnto(headerNamed(QStringLiteral("Graphics")), *twoRows));
+    ASSERT_TRUE(runUntil([&] { return primaryOf(QStringLiteral("one")) == QStringLiteral("Graphics"); }));
+    EXPECT_EQ(primaryOf(QStringLiteral("two")), QStringLiteral("Graphics"));
+
+    // A category group's header menu: the bulk actions for its mods, then its category's own
+    // entries, the repeat option and "Manage Categories..."; "Uncategorized" and the other
+    // groupings have the bulk actions alone, "None" nothing.
+    ModsGridPageHooks hooks = modsGridPageHooks(*container);
+    ModsGridPage linked(*container, hooks);
+    const QList<Mod> groupMods{modById(QStringLiteral("one")), modById(QStringLiteral("two"))};
+    const auto labels = [](const ContextMenuEntries& entries) {
+        QStringList shown;
+        for (const auto& entry : entries) {
+            if (auto* item = dynamic_cast<MenuItem*>(entry.get())) shown.append(item->label);
+            if (dynamic_cast<MenuDivider*>(entry.get())) shown.append(QStringLiteral("---"));
+        }
+        return shown;
+    };
+    const QStringList bulk = labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("author"), std::nullopt));
+    ASSERT_FALSE(bulk.isEmpty());
+    const QStringList graphicsMenu =
+        labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(QStringLiteral("graphics"))));
+    EXPECT_EQ(graphicsMenu.mid(0, bulk.size()), bulk);
+    EXPECT_EQ(graphicsMenu.mid(bulk.size(), 1), QStringList{"---"});
+    EXPECT_EQ(graphicsMenu.mid(graphicsMenu.size() - 3),
+              (QStringList{"---", "Repeat Mods In Each Category", "Manage Categories..."}));
+    EXPECT_EQ(labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(modGroupLastSortValue))),
+              bulk);
+    EXPECT_TRUE(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("none"), std::nullopt).isEmpty());
+
+    // Dropped on "Uncategorized", they lose every category.
+    std::unique_ptr<QMimeData> threeRows(oxleGridDragMimeData({{"one", "two"}, "category"}));
+    setSettings([](Settings& settings) { settings.modsGridShowModInAllCategories = false; });
+    waitForTask(categories.moveModsToCategory({QStringLiteral("three")}, std::nullopt));
+    ASSERT_TRUE(runUntil([&] { return headerNamed(QStringLiteral("Uncategorized")) != nullptr; }));
+    ASSERT_TRUE(gridDropOnto(headerNamed(QStringLiteral("Uncategorized")), *threeRows));
+    ASSERT_TRUE(runUntil([&] { return categoriesOf(QStringLiteral("one")) == 0 && categoriesOf(QStringLiteral("two")) == 0; }));
+}
+
+TEST_F(ModsPageAsShownTest, OnARealGameFolderEnablingFromThePageWritesWhatModManagementWrites) {
+    // The demo's game folder: the four fixture mods as they ship, LazyLib enabled. Their version
+    // files name the loopback server instead of their authors' hosts.
+    static const QRegularExpression address(QStringLiteral("https?://[^\"\\s]+"));
+    for (const char* name : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) {
+        const QString folder = mods + QLatin1Char('/') + QLatin1String(name);
+        copyTree(fixturePath(QStringLiteral("mods/") + QLatin1String(name)), folder);
+        QDirIterator files(folder, {QStringLiteral("*.version")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            QString text = QString::fromUtf8(readAllBytes(file));
+            text.replace(address, server.url(QStringLiteral("/remote/") + QLatin1String(name)));
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(text.toUtf8());
+        }
+    }
+    server.route(QStringLiteral("/remote/Nexerelin"), [](const LocalHttpRequest&) {
+        return LocalHttpResponse::text(wiredRemoteVersion(0));
+    });
+    writeEnabledMods({QStringLiteral("lw_lazylib")});
+    start();
+    setSettings([](Settings& settings) { settings.lastStarsectorVersion = QStringLiteral("0.98a-RC8"); });
+    showPage();
+    EXPECT_EQ(idsOf(page->filteredMods()), (QStringList{"MagicLib", "lw_lazylib", "nexerelin", "vic"}));
+
+    // What enabling changes: enabled_mods.json's bytes and the descriptors' names.
+    const auto gameState = [&] {
+        QStringList state{QString::fromUtf8(readAllBytes(mods + QStringLiteral("/enabled_mods.json")))};
+        const QMap<QString, QByteArray> files = snapshot();
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (it.key().section(QLatin1Char('/'), -1).startsWith(QStringLiteral("mod_info.json"))) state.append(it.key());
+        }
+        return state;
+    };
+    const QStringList before = gameState();
+    ModVersionSelectionDropdown* control = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (ModVersionSelectionDropdown* candidate : page->findChildren<ModVersionSelectionDropdown*>()) {
+            // The control of Nexerelin's row: the version its button enables is Nexerelin's.
+            const auto& action = candidate->selection().mainAction;
+            if (candidate->isVisibleTo(page.get()) && candidate->isUsable() && action &&
+                action->modInfo.id == u"nexerelin") {
+                control = candidate;
+            }
+        }
+        return control != nullptr;
+    }));
+    control->mainButton()->click();
+    ASSERT_TRUE(runUntil([&] { return enabledIdsOnDisk().contains(QStringLiteral("nexerelin")); }));
+    const QStringList fromPage = gameState();
+    EXPECT_EQ(enabledIdsOnDisk(), (QStringList{"lw_lazylib", "nexerelin"}));
+
+    // The same change made by mod management itself, from the same start (the descriptors as
+    // they were, the file as mod management writes it), gives the same files.
+    waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("nexerelin")), std::nullopt));
+    ASSERT_TRUE(runUntil([&] { return enabledIdsOnDisk() == QStringList{"lw_lazylib"}; }));
+    EXPECT_EQ(gameState().mid(1), before.mid(1));
+    const Mod nexerelin = modById(QStringLiteral("nexerelin"));
+    waitForTask(manager().changeActiveModVariant(nexerelin, nexerelin.modVariants().front()));
+    EXPECT_EQ(gameState(), fromPage);
+}

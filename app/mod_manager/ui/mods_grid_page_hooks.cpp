@@ -14,6 +14,8 @@
 #include "mod_manager/ui/mod_summary_panel.h"
 #include "mod_manager/ui/mod_version_selection_dropdown.h"
 #include "mod_manager/ui/mods_toolbar_menus.h"
+#include "mod_profiles/mod_profile_manager.h"
+#include "mod_profiles/ui/mod_profile_selector_source.h"
 #include "mod_tag_manager/category_manager.h"
 #include "mod_tag_manager/ui/category_cell.h"
 #include "mod_tag_manager/ui/category_management_popup.h"
@@ -326,11 +328,6 @@ QFrame* verticalDivider(QWidget* host) {
 
 }  // namespace
 
-ModsPageOutsideSources& modsPageOutsideSources() {
-    static ModsPageOutsideSources sources;
-    return sources;
-}
-
 QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page) {
     auto* toolbar = new QWidget;
     toolbar->setObjectName(QStringLiteral("modsGridToolbar"));
@@ -343,14 +340,13 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page) 
     row->addWidget(new AddNewModsButton(container, addOptions));
 
     auto* refresh = new RefreshModsButton(container, true);
-    if (const auto& activating = modsPageOutsideSources().isActivatingProfile) refresh->setCallerBusy(activating());
+    // Busy while a profile is being activated: its reload is under way.
+    refresh->setCallerBusy(container.read(ModProfileManagerNotifier::activationInProgress));
+    container.listen(ModProfileManagerNotifier::activationInProgress, refresh,
+                     [refresh](bool activating) { refresh->setCallerBusy(activating); });
     row->addWidget(refresh);
 
-    ToolbarProfileSource profiles = modsPageOutsideSources().profiles;
-    if (!profiles.activeProfileId) {
-        profiles.activeProfileId = [&container] { return container.read(appSettings).activeModProfileId; };
-    }
-    row->addWidget(buildProfileSelector(container, profiles));
+    row->addWidget(buildProfileSelector(container, modProfileSelectorSource(container, toolbar)));
     row->addWidget(verticalDivider(toolbar));
 
     QList<ToolbarGrouping> groupings;

@@ -11,16 +11,6 @@
 
 #include <functional>
 
-// What the mods page reads of subsystems that plug in from outside: the mod profiles (the
-// profile selector, and the refresh button's busy flag while a profile is being activated).
-// Without them the selector lists no profile and the button is busy only while mods load.
-struct ModsPageOutsideSources {
-    ToolbarProfileSource profiles;
-    std::function<bool()> isActivatingProfile;
-};
-// Process-wide; set by the owners of those subsystems when they start.
-ModsPageOutsideSources& modsPageOutsideSources();
-
 // The hooks the shell gives its mods page.
 ModsGridPageHooks modsGridPageHooks(ProviderContainer& container);
 

@@ -311,24 +311,33 @@ void ModsGridPage::paintRowBackground(QWidget* row, const Mod& mod, const RowBui
     colors.onSurface = theme.colorScheme.onSurface;
     colors.onInverseSurface =
         theme.colorScheme.onInverseSurface.isValid() ? theme.colorScheme.onInverseSurface : theme.colorScheme.surface;
+    // The palette theme's on-surface colour: the row's content is drawn in it.
+    std::optional<QColor> paletteContent;
     if (settings.modsGridColorful) {
         const std::optional<QString> icon = modRowIconPath(mod);
         if (icon) {
             if (const std::optional<ColorPalette> palette = ModIconPalettes::cached(*icon)) {
-                const auto surface = paletteSurfaces_.constFind(*icon);
-                if (surface != paletteSurfaces_.cend()) {
-                    colors.paletteSurface = *surface;
-                } else if (const std::optional<HalyxTheme> iconTheme = toHalyxTheme(*palette, theme.colorScheme)) {
-                    const HalyxColorScheme scheme = convertToThemeData(*iconTheme).colorScheme;
-                    colors.paletteSurface = scheme.surfaceDim.isValid() ? scheme.surfaceDim : scheme.surface;
-                    paletteSurfaces_.insert(*icon, *colors.paletteSurface);
+                auto looks = paletteLooks_.constFind(*icon);
+                if (looks == paletteLooks_.cend()) {
+                    if (const std::optional<HalyxTheme> iconTheme = toHalyxTheme(*palette, theme.colorScheme)) {
+                        const HalyxColorScheme scheme = convertToThemeData(*iconTheme).colorScheme;
+                        looks = paletteLooks_.insert(
+                            *icon, {scheme.surfaceDim.isValid() ? scheme.surfaceDim : scheme.surface, scheme.onSurface});
+                    }
+                }
+                if (looks != paletteLooks_.cend()) {
+                    colors.paletteSurface = looks->surface;
+                    if (looks->onSurface.isValid()) paletteContent = looks->onSurface;
                 }
             } else if (!palettesRequested_.contains(*icon)) {
                 // Made once per icon, off this build; the rows are built again when it is there.
                 palettesRequested_.insert(*icon);
                 QCoro::connect(ModIconPalettes::generatePalette(icon), this,
                                [this](const std::optional<ColorPalette>& made) {
-                                   if (made) scheduleRebuild();
+                                   if (!made) return;
+                                   // The rows look different now: they are built again.
+                                   ++rowsRevision_;
+                                   scheduleRebuild();
                                });
             }
         }
@@ -336,11 +345,18 @@ void ModsGridPage::paintRowBackground(QWidget* row, const Mod& mod, const RowBui
     const ModRowLook look{settings.modsGridColorful, derived_.favorites.contains(mod.id()), modifiers.isRowChecked,
                           modifiers.isHovering};
     const QColor background = modRowBackground(look, colors);
-    if (background.alpha() == 0) return;
+    if (background.alpha() == 0 && !paletteContent) return;
     QPalette palette = row->palette();
-    palette.setColor(QPalette::Window, background);
+    if (background.alpha() != 0) {
+        palette.setColor(QPalette::Window, background);
+        row->setAutoFillBackground(true);
+    }
+    if (paletteContent) {
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            palette.setColor(role, *paletteContent);
+        }
+    }
     row->setPalette(palette);
-    row->setAutoFillBackground(true);
 }
 
 QWidget* ModsGridPage::buildRow(QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers) {

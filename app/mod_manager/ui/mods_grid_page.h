@@ -105,8 +105,12 @@ private:
     QList<std::shared_ptr<OxleGridGroup<Mod>>> groupings_;
     // Icons whose palette was asked for ("Colorful").
     QSet<QString> palettesRequested_;
-    // The surface colour of each icon's theme, made once.
-    QHash<QString, QColor> paletteSurfaces_;
+    // Each icon's theme, made once: the row's background and the colour of its content.
+    struct PaletteLook {
+        QColor surface;
+        QColor onSurface;
+    };
+    QHash<QString, PaletteLook> paletteLooks_;
 };
 
 // The category grouping's access to the application's category store and settings.

@@ -2,6 +2,14 @@
 
 #include "../mod_manager_test_support.h"
 
+#include "themes/palette_theme.h"
+#include "themes/theme_conversion.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/tooltip/text_halyx.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -134,4 +142,51 @@ TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChanges
         return changed;
     }));
     EXPECT_TRUE(runUntil([&] { return page.grid()->rowWidget(ids.at(0)) != row; }));
+}
+
+TEST_F(ModsGridPageTest, ColorfulRowsDrawTheirTextInTheIconsPaletteAndOtherRowsKeepTheTheme) {
+    // A strongly coloured icon, so that its palette theme differs from the page's.
+    QImage icon(32, 32, QImage::Format_RGB32);
+    icon.fill(QColor(0xd0, 0x30, 0x20));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(icon.save(&buffer, "PNG"));
+    addVariant(QStringLiteral("Painted"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("painted_row_mod"), "1.0"));
+    const QString iconPath = writeFile(QStringLiteral("Starsector/mods/Painted/icon.png"), png);
+    start();
+    waitForTask(container->notifier(appSettings).update([](const Settings& settings) {
+        Settings changed = settings;
+        changed.modsGridColorful = true;
+        return changed;
+    }));
+
+    ModsGridPage page(*container);
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(runUntil([&] { return displayedIds(page).contains(QStringLiteral("painted_row_mod")); }));
+    const QColor themeText = page.palette().color(QPalette::WindowText);
+    // The row's text cells; the row's own widget may be a frame around them.
+    const auto rowTexts = [&page](const QString& id) {
+        const QWidget* row = page.grid()->rowWidget(id);
+        return row == nullptr ? QList<TextHalyx*>() : row->findChildren<TextHalyx*>();
+    };
+    ASSERT_TRUE(runUntil([&] {
+        const QList<TextHalyx*> texts = rowTexts(QStringLiteral("painted_row_mod"));
+        return !texts.isEmpty() && texts.front()->palette().color(QPalette::WindowText) != themeText;
+    })) << "the icon's palette never reached its row";
+
+    const std::optional<ColorPalette> palette = ModIconPalettes::cached(QFileInfo(iconPath).absoluteFilePath());
+    ASSERT_TRUE(palette.has_value());
+    const std::optional<HalyxTheme> iconTheme = toHalyxTheme(*palette, controlThemeData(&page).colorScheme);
+    ASSERT_TRUE(iconTheme.has_value());
+    const QColor paletteText = convertToThemeData(*iconTheme).colorScheme.onSurface;
+    EXPECT_NE(paletteText, themeText);
+    for (const TextHalyx* cell : rowTexts(QStringLiteral("painted_row_mod"))) {
+        EXPECT_EQ(cell->palette().color(QPalette::WindowText), paletteText);
+    }
+    // A row without an icon keeps the theme's.
+    const QList<TextHalyx*> plainTexts = rowTexts(QStringLiteral("two"));
+    ASSERT_FALSE(plainTexts.isEmpty());
+    for (const TextHalyx* cell : plainTexts) EXPECT_EQ(cell->palette().color(QPalette::WindowText), themeText);
 }

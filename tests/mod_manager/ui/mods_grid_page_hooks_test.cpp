@@ -8,10 +8,12 @@
 #include "mod_manager/version_checker_notifier.h"
 #include "mod_menus_test_support.h"
 #include "mod_manager/mods_groupings.h"
+#include "mod_profiles/mod_profile_manager.h"
 #include "mod_tag_manager/category_manager.h"
 #include "mod_tag_manager/ui/category_cell.h"
 #include "support/local_http_server.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
+#include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
 #include "widgets/tooltip/text_halyx.h"
 
@@ -381,4 +383,19 @@ TEST_F(ModsPageAsShownTest, OnARealGameFolderEnablingFromThePageWritesWhatModMan
     const Mod nexerelin = modById(QStringLiteral("nexerelin"));
     waitForTask(manager().changeActiveModVariant(nexerelin, nexerelin.modVariants().front()));
     EXPECT_EQ(gameState(), fromPage);
+}
+
+TEST_F(ModsPageAsShownTest, TheRefreshButtonIsBusyWhileAProfileIsBeingActivated) {
+    addFixtureMod(QStringLiteral("LazyLib"));
+    writeEnabledMods({});
+    start();
+    showPage();
+    auto* refresh = page->findChild<RefreshModsButton*>();
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !refresh->isBusy(); }));
+
+    container->notifier(ModProfileManagerNotifier::activationInProgress).set(true);
+    EXPECT_TRUE(runUntil([&] { return refresh->isBusy(); }));
+    container->notifier(ModProfileManagerNotifier::activationInProgress).set(false);
+    EXPECT_TRUE(runUntil([&] { return !refresh->isBusy(); }));
 }

@@ -180,32 +180,36 @@ void CategoryManagementPopup::collapseAllPickers() {
 void CategoryManagementPopup::toggleColorPicker(const QString& categoryId) {
     const bool open = colorPickerCategoryId_ == categoryId;
     collapseAllPickers();
-    if (!open) colorPickerCategoryId_ = categoryId;
-    if (!open) unfoldingPicker_ = QStringLiteral("color:") + categoryId;
+    if (open) return foldThenRebuild(QStringLiteral("color:") + categoryId);
+    colorPickerCategoryId_ = categoryId;
+    unfoldingPicker_ = QStringLiteral("color:") + categoryId;
     rebuild();
 }
 
 void CategoryManagementPopup::toggleIconPicker(const QString& categoryId) {
     const bool open = iconPickerCategoryId_ == categoryId;
     collapseAllPickers();
-    if (!open) iconPickerCategoryId_ = categoryId;
-    if (!open) unfoldingPicker_ = QStringLiteral("icon:") + categoryId;
+    if (open) return foldThenRebuild(QStringLiteral("icon:") + categoryId);
+    iconPickerCategoryId_ = categoryId;
+    unfoldingPicker_ = QStringLiteral("icon:") + categoryId;
     rebuild();
 }
 
 void CategoryManagementPopup::toggleNewColorPicker() {
     const bool open = newCatColorPickerOpen_;
     collapseAllPickers();
-    newCatColorPickerOpen_ = !open;
-    if (!open) unfoldingPicker_ = QStringLiteral("newColor");
+    if (open) return foldThenRebuild(QStringLiteral("newColor"));
+    newCatColorPickerOpen_ = true;
+    unfoldingPicker_ = QStringLiteral("newColor");
     rebuild();
 }
 
 void CategoryManagementPopup::toggleNewIconPicker() {
     const bool open = newCatIconPickerOpen_;
     collapseAllPickers();
-    newCatIconPickerOpen_ = !open;
-    if (!open) unfoldingPicker_ = QStringLiteral("newIcon");
+    if (open) return foldThenRebuild(QStringLiteral("newIcon"));
+    newCatIconPickerOpen_ = true;
+    unfoldingPicker_ = QStringLiteral("newIcon");
     rebuild();
 }
 
@@ -466,6 +470,7 @@ QWidget* CategoryManagementPopup::buildCategoryItem(const Category& category, in
 
 void CategoryManagementPopup::rebuild() {
     initNewCategoryColor();
+    shownPickers_.clear();
     // Old rows may be running the very event that asked for this rebuild: let them go later.
     for (QWidget* row : std::as_const(rows_)) {
         row->hide();
@@ -521,6 +526,7 @@ void CategoryManagementPopup::rebuild() {
 }
 
 QWidget* CategoryManagementPopup::unfoldIfJustOpened(const QString& key, QWidget* picker) {
+    shownPickers_.insert(key, picker);
     if (unfoldingPicker_ != key) return picker;
     unfoldingPicker_.clear();
     // Unfolds over 200 ms from nothing to its own height; later rebuilds show it at once.
@@ -535,6 +541,20 @@ QWidget* CategoryManagementPopup::unfoldIfJustOpened(const QString& key, QWidget
                      [picker] { picker->setMaximumHeight(QWIDGETSIZE_MAX); });
     unfold->start(QAbstractAnimation::DeleteWhenStopped);
     return picker;
+}
+
+void CategoryManagementPopup::foldThenRebuild(const QString& key) {
+    // The picker is closed already; its widget folds over 200 ms before the list drops it. A
+    // rebuild in between (a store change) simply drops it sooner.
+    const QPointer<QWidget> picker = shownPickers_.value(key);
+    if (!picker || !picker->isVisible()) return rebuild();
+    auto* fold = new QPropertyAnimation(picker, "maximumHeight", picker);
+    fold->setDuration(200);
+    fold->setEasingCurve(QEasingCurve::InOutCubic);
+    fold->setStartValue(picker->height());
+    fold->setEndValue(0);
+    QObject::connect(fold, &QPropertyAnimation::finished, this, [this] { rebuild(); });
+    fold->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 int CategoryManagementPopup::dropIndexAt(int y) const {

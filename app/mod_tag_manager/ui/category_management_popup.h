@@ -9,6 +9,7 @@
 #include "mod_tag_manager/category.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -72,6 +73,7 @@ private:
     int countModsUsingCategory(const QString& categoryId) const;
     // The picker, unfolding when it is the one just opened.
     QWidget* unfoldIfJustOpened(const QString& key, QWidget* picker);
+    void foldThenRebuild(const QString& key);
     int dropIndexAt(int y) const;
 
     ProviderContainer& container_;
@@ -98,6 +100,8 @@ private:
     int dragFrom_ = -1;
     // The picker opened last, which unfolds when the list is next built.
     QString unfoldingPicker_;
+    // The pickers of the last build, by key ("color:<id>", "icon:<id>", "newColor", "newIcon").
+    QHash<QString, QPointer<QWidget>> shownPickers_;
 };
 
 // Opens the popup over the window of `context` and returns it at once.

@@ -398,5 +398,19 @@ TEST_F(CategoryViewsTest, PopupUnfoldsAPickerOnceAndRaisesTheRowBeingDragged) {
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &release);
     EXPECT_EQ(row->graphicsEffect(), nullptr);
+
+    // Closing a picker folds it: it is closed at once, its widget shrinks, then the list drops it.
+    QPointer<QWidget> open;
+    for (QWidget* candidate : popup->findChildren<QWidget*>(QStringLiteral("inlineColorPicker"))) {
+        if (candidate->isVisibleTo(popup)) open = candidate;
+    }
+    ASSERT_NE(open, nullptr);
+    const int openHeight = open->height();
+    popup->toggleColorPicker("cat-audio");
+    EXPECT_EQ(popup->openPickers(), 0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(runUntil([&] { return open && open->height() > 0 && open->height() < openHeight; },
+                         std::chrono::seconds(5)));
+    EXPECT_TRUE(runUntil([&] { return !open || !open->isVisibleTo(popup); }, std::chrono::seconds(5)));
     popup->close();
 }

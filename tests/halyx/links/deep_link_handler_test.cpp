@@ -8,7 +8,6 @@
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 #include "utils/net/http_client.h"
-#include "utils/recorded_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,13 +160,12 @@ TEST_F(DeepLinkHandlerTest, AMainModThatIsAlsoADependencyIsResolvedOnceAsAMainMo
 }
 
 TEST_F(DeepLinkHandlerTest, WhileTheGameRunsNothingIsDownloadedAndTheLinkIsNotRetried) {
-    RecordedLog log;
     gameRunning = true;
     auto handler = makeHandler();
     handler->receive(link(server.url("/cool.version")));
     ASSERT_TRUE(waitForPasses(1));
     EXPECT_EQ(errors, QStringList{QStringLiteral("Cannot install mods while Starsector is running.")});
-    EXPECT_TRUE(log.allText().contains(QStringLiteral("Deep link install blocked: game is running.")));
+    EXPECT_TRUE(countLogLines(QStringLiteral("Deep link install blocked: game is running.")) > 0);
     gameRunning = false;
     handler->receive(link(server.url("/other.zip")));
     ASSERT_TRUE(waitForPasses(2));
@@ -197,7 +195,6 @@ TEST_F(DeepLinkHandlerTest, WithConfirmationOffOnlyInstallableModsStart) {
 }
 
 TEST_F(DeepLinkHandlerTest, TheDialogShowsEveryEntryAndLaterLinksJoinIt) {
-    RecordedLog log;
     skipConfirmation = false;
     mods = {Mod(QStringLiteral("lib"), true, {makeVariant(QStringLiteral("lib"), QStringLiteral("1.0"))})};
     auto handler = makeHandler();
@@ -233,7 +230,7 @@ TEST_F(DeepLinkHandlerTest, TheDialogShowsEveryEntryAndLaterLinksJoinIt) {
     handler->receive(link(server.url("/third.zip")));
     ASSERT_TRUE(runUntil([&] { return dialogsShown == 2; }, 20s));
     answer = std::optional<QList<ResolvedModEntry>>();
-    ASSERT_TRUE(runUntil([&] { return log.allText().contains(QStringLiteral("Deep link install cancelled or nothing selected.")); }, 20s));
+    ASSERT_TRUE(runUntil([&] { return countLogLines(QStringLiteral("Deep link install cancelled or nothing selected.")) > 0; }, 20s));
     EXPECT_EQ(started.size(), 1u);
 }
 

@@ -134,3 +134,25 @@ TEST(ProtocolRegistrationData, ExecQuotingAndTheWindowsCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop entry that installing puts beside the program.
+TEST(InstalledDesktopEntry, IsValidAndDeclaresTheLinkScheme) {
+    const QString entry = QStringLiteral(HALYX_SOURCE_DIR "/dist/linux/halyx.desktop");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nMimeType=x-scheme-handler/starsector-mod;\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=Halyx %u\n")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(HALYX_SOURCE_DIR "/dist/linux/halyx.svg")));
+    if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+    }
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    ASSERT_TRUE(validate.waitForFinished(60000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}
+
+}  // namespace

@@ -125,6 +125,10 @@ TEST_F(DeepLinkConfirmationDialogTest, AlwaysInstallIsStoredOnlyOnConfirm) {
         auto data = std::make_shared<DeepLinkConfirmValue>(DeepLinkConfirmData{{one}, {}});
         DeepLinkConfirmationDialog dialog(data, &container);
         dialog.resize(500, 400);
+        dialog.show();
+        settle();
+    dialog.show();
+    settle();
         tap(dialog.alwaysInstallBox());
         settle();
         ASSERT_EQ(dialog.alwaysInstallBox()->value(), true);
@@ -135,6 +139,8 @@ TEST_F(DeepLinkConfirmationDialogTest, AlwaysInstallIsStoredOnlyOnConfirm) {
     auto data = std::make_shared<DeepLinkConfirmValue>(DeepLinkConfirmData{{one}, {}});
     DeepLinkConfirmationDialog dialog(data, &container);
     dialog.resize(500, 400);
+    dialog.show();
+    settle();
     tap(dialog.alwaysInstallBox());
     settle();
     ASSERT_EQ(dialog.alwaysInstallBox()->value(), true);

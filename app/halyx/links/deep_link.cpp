@@ -155,8 +155,8 @@ std::optional<QString> quorlinkToDeepLinkUri(const QString& text) {
         if (!query.isEmpty()) query += '&';
         query += formEncode(key) + '=' + formEncode(value);
     }
-    return QLatin1String(deepLinkScheme) + QStringLiteral("://") + QLatin1String(deepLinkInstallHost) +
-           QLatin1Char('?') + QString::fromLatin1(query);
+    return QString(QLatin1String(deepLinkScheme) + QStringLiteral("://") + QLatin1String(deepLinkInstallHost) +
+                   QLatin1Char('?') + QString::fromLatin1(query));
 }
 
 QString deepLinkText(const QString& mainEntry, const QStringList& dependencyEntries) {

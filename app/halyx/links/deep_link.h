@@ -37,6 +37,7 @@ struct DeepLinkModEntry {
     // Entries are compared by this text wherever they are de-duplicated or selected.
     QString key() const { return url.toString(); }
     QString toString() const;
+    bool operator==(const DeepLinkModEntry&) const = default;
 };
 
 struct DeepLinkRequest {

@@ -99,7 +99,9 @@ void DeepLinkHandler::receive(const QString& link) {
         return;
     }
     recent_.insert(link, now);
-    recent_.removeIf([now](const auto& entry) { return now - entry.value() >= duplicateLinkWindowMs; });
+    for (auto it = recent_.begin(); it != recent_.end();) {
+        it = now - it.value() >= duplicateLinkWindowMs ? recent_.erase(it) : std::next(it);
+    }
     Fimber::i(QStringLiteral("Deep link received: ") + link);
     queue_ << link;
     setProcessing(true);
@@ -119,7 +121,7 @@ void DeepLinkHandler::showError(const QString& message) {
 }
 
 void DeepLinkHandler::startDownload(const ResolvedModEntry& entry) {
-    const std::optional<DownloadSourceHint> hint = hints_.take(entry.key()).value_or(std::nullopt);
+    const std::optional<DownloadSourceHint> hint = hints_.take(entry.key());
     if (env_.startDownload) env_.startDownload(entry.displayName(), fixUrl(entry.downloadUrl.toString()), hint);
 }
 

@@ -10,6 +10,9 @@
 #include "utils/net/http_client.h"
 
 #include <QDir>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 #include <QFile>
 
 #include <gtest/gtest.h>

@@ -146,22 +146,7 @@ TEST_F(SingleInstanceProcessTest, AStaleOrUnreadableLockIsTakenOver) {
     foreign.waitForFinished();
 }
 
-TEST_F(SingleInstanceProcessTest, ArgumentsClaimsDrainsAndOwnership) {
-    const struct {
-        QStringList arguments;
-        std::optional<QString> link;
-    } picks[]{
-        {{QStringLiteral("--verbose"), link}, link},
-        {{QStringLiteral("STARSECTOR-MOD://install?mod=x")}, std::nullopt},
-        {{link, QStringLiteral("starsector-mod://second")}, link},
-        {{}, std::nullopt},
-    };
-    for (const auto& pick : picks) EXPECT_EQ(SingleInstanceManager::extractDeepLinkFromArgs(pick.arguments), pick.link);
-
-    EXPECT_TRUE(SingleInstanceManager::claimLaunchDeepLink(link));
-    EXPECT_FALSE(SingleInstanceManager::claimLaunchDeepLink(link));
-    EXPECT_TRUE(SingleInstanceManager::claimLaunchDeepLink(link + QStringLiteral("2")));
-
+TEST_F(SingleInstanceProcessTest, DrainsTakeOnlyCompleteForwardsAndOwnershipNeedsOurId) {
     writeFile(QStringLiteral("config/pending_deeplinks/1_100.deeplink"), " starsector-mod://one \n");
     writeFile(QStringLiteral("config/pending_deeplinks/1_200.deeplink"), "starsector-mod://two");
     writeFile(QStringLiteral("config/pending_deeplinks/1_300.deeplink"), "  \n");

@@ -23,14 +23,19 @@ namespace {
 // Declines every selection dialog, so a test that unexpectedly needs one does not hang.
 class DecliningPresenter final : public InstallDialogPresenter {
 public:
-    QCoro::Task<std::optional<QList<int>>> showSelectionDialog(QObject*, QList<ModInstallChoice<int>>,
+    QCoro::Task<std::optional<QList<int>>> showSelectionDialog(QObject*, QList<ModInstallChoice<int>> choices,
                                                                std::optional<QString>, QList<InvalidInstallItem>) override {
         ++selectionShown;
-        co_return std::nullopt;
+        if (!acceptAll) co_return std::nullopt;
+        QList<int> all;
+        for (int i = 0; i < choices.size(); ++i) all << i;
+        co_return all;
     }
     QCoro::Task<void> showErrorDialog(QObject*, QList<ModInstallFailure>) override { co_return; }
     void showActivityStartedPopup(QObject*) override {}
     int selectionShown = 0;
+    // Takes every choice instead (a test that drops several mods at once).
+    bool acceptAll = false;
 };
 
 // Sends a drag's events as the window system would.
@@ -266,7 +271,7 @@ TEST_F(DragDropHandlerTest, AModsFolderThatCannotBeWrittenStopsTheDropWithADialo
         }
         return dialog != nullptr;
     }));
-    QStringList texts;
+    QStringList texts{dialog->windowTitle()};
     for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("Cannot modify mods folder"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("write permission"))) << texts.join(u'|').toStdString();
@@ -359,6 +364,7 @@ TEST_F(ShellDropTest, ADroppedGameLogOpensTheLogAnalysisAndLinksGoToTheDownloads
 }
 
 TEST_F(ShellDropTest, TwoArchivesAndAFolderMakeOneBatchAndTheFolderItsOwnEntry) {
+    presenter->acceptAll = true;
     auto shell = makeShell();
     stageMod(QStringLiteral("zip-src/Zipped Mod"), QStringLiteral("zipped_mod"), QStringLiteral("3.0"));
     const QString zip = path(QStringLiteral("Zipped Mod.ZIP"));
@@ -366,7 +372,7 @@ TEST_F(ShellDropTest, TwoArchivesAndAFolderMakeOneBatchAndTheFolderItsOwnEntry) 
     DragSimulator drop(shell->dropHandler(), {QUrl::fromLocalFile(archive), QUrl::fromLocalFile(zip), QUrl::fromLocalFile(folder)});
     ASSERT_TRUE(drop.dragAndDrop());
     ASSERT_TRUE(runUntil([&] { return batchFinished() && modsFolderEntries().size() == 3; }, 60s))
-        << modsFolderEntries().join(u',').toStdString();
+        << modsFolderEntries().join(u',').toStdString() << " selections: " << presenter->selectionShown;
     QStringList sources;
     for (const auto& entry : container.read(batchInstallationProvider)->entries) sources << entry->source;
     EXPECT_TRUE(sources.contains(archive) && sources.contains(zip) && sources.contains(folder)) << sources.join(u',').toStdString();
@@ -379,7 +385,8 @@ TEST_F(ShellDropTest, TwoArchivesAndAFolderMakeOneBatchAndTheFolderItsOwnEntry) 
 TEST_F(DragDropHandlerTest, IgnoreRegionIgnoresDropsUntil500MillisecondsAfterTheMouseLeft) {
     auto* browser = new QWidget;
     IgnoreDropMouseRegion region(container, browser, nullptr, &ignoring);
-    region.resize(300, 200);
+    // Away from the pointer, so only the test's own enter and leave events count.
+    region.setGeometry(400, 400, 300, 200);
     region.show();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&region, &enter);

@@ -79,6 +79,7 @@ DeepLinkConfirmationDialog::DeepLinkConfirmationDialog(std::shared_ptr<DeepLinkC
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumWidth(400);
     scroll->setMaximumWidth(620);
+    scroll->setMinimumHeight(360);
     bodyContent_ = new QWidget;
     body_ = new QVBoxLayout(bodyContent_);
     body_->setContentsMargins(0, 0, 0, 0);
@@ -168,7 +169,9 @@ void DeepLinkConfirmationDialog::rebuild() {
 void DeepLinkConfirmationDialog::refreshButton() {
     const qsizetype count = selected_.size();
     confirm_->setEnabled(count > 0);
-    confirm_->setText(count > 0 ? appText("links.confirm.install"_msg).arg(count) : appText("links.confirm.noneSelected"_msg));
+    // "&" would mark a shortcut letter on a button.
+    confirm_->setText((count > 0 ? appText("links.confirm.install"_msg).arg(count) : appText("links.confirm.noneSelected"_msg))
+                          .replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool isMain) {
@@ -255,18 +258,18 @@ QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool is
         lines->addWidget(line);
     };
     if (entry.entry.id) {
-        smallLine(QStringLiteral("sell"), *entry.entry.id, appText("links.confirm.idTooltip"_msg).arg(*entry.entry.id),
+        smallLine(QStringLiteral("assets/images/icon-tag.svg"), *entry.entry.id, appText("links.confirm.idTooltip"_msg).arg(*entry.entry.id),
                   "deepLinkTileId");
     }
     if (!isMain && entry.entry.version) {
-        smallLine(QStringLiteral("tag"), appText("links.confirm.requires"_msg).arg(*entry.entry.version), QString(),
+        smallLine(QStringLiteral("assets/images/icon-new-update.svg"), appText("links.confirm.requires"_msg).arg(*entry.entry.version), QString(),
                   "deepLinkTileVersion");
     } else if (entry.version) {
-        smallLine(QStringLiteral("tag"), *entry.version, appText("links.confirm.versionTooltip"_msg).arg(*entry.version),
+        smallLine(QStringLiteral("assets/images/icon-new-update.svg"), *entry.version, appText("links.confirm.versionTooltip"_msg).arg(*entry.version),
                   "deepLinkTileVersion");
     }
     const bool versionFile = entry.entry.source == DeepLinkModSource::versionFile;
-    smallLine(versionFile ? QStringLiteral("description") : QStringLiteral("download"), entry.entry.url.toString(),
+    smallLine(versionFile ? QStringLiteral("assets/images/icon-file-debug.svg") : QStringLiteral("download"), entry.entry.url.toString(),
               versionFile ? appText("links.confirm.versionFile"_msg) : appText("links.confirm.downloadLink"_msg),
               "deepLinkTileAddress");
     if (versionFile && entry.downloadUrl != entry.entry.url) {

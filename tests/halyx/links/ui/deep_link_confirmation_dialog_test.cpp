@@ -63,7 +63,7 @@ TEST_F(DeepLinkConfirmationDialogTest, OneInstallableMod) {
     auto data = std::make_shared<DeepLinkConfirmValue>(DeepLinkConfirmData{{entry(QStringLiteral("https://a.example/One.zip"))}, {}});
     DeepLinkConfirmationDialog dialog(data, nullptr);
     EXPECT_EQ(dialog.titleLabel()->text(), QStringLiteral("Install Mod from Link"));
-    EXPECT_EQ(dialog.confirmButton()->text(), QStringLiteral("Download & Install (1)"));
+    EXPECT_EQ(dialog.confirmButton()->text(), QStringLiteral("Download && Install (1)"));
     EXPECT_TRUE(dialog.confirmButton()->isEnabled());
     EXPECT_TRUE(dialog.findChild<QCheckBox*>(QStringLiteral("deepLinkTileCheck"))->isChecked());
 }
@@ -80,7 +80,7 @@ TEST_F(DeepLinkConfirmationDialogTest, DependenciesInStatusOrderWithInstalledLas
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("deepLinkDependencies"))->text(), QStringLiteral("Dependencies (3)"));
     EXPECT_EQ(tileNames(dialog), (QStringList{QStringLiteral("Main"), QStringLiteral("Needed"), QStringLiteral("broken"),
                                               QStringLiteral("Installed")}));
-    EXPECT_EQ(dialog.confirmButton()->text(), QStringLiteral("Download & Install (2)"));
+    EXPECT_EQ(dialog.confirmButton()->text(), QStringLiteral("Download && Install (2)"));
     QWidget* installedTile = tileOf(dialog, installed.key());
     ASSERT_TRUE(installedTile);
     EXPECT_FALSE(installedTile->findChild<QCheckBox*>()->isChecked());
@@ -115,7 +115,7 @@ TEST_F(DeepLinkConfirmationDialogTest, NothingSelectedAndNewEntriesWhileOpen) {
     settle();
     EXPECT_EQ(dialog.selectedKeys(), QSet<QString>{second.key()});
     EXPECT_EQ(dialog.titleLabel()->text(), QStringLiteral("Install Mods from Link"));
-    EXPECT_EQ(dialog.confirmButton()->text(), QStringLiteral("Download & Install (1)"));
+    EXPECT_EQ(dialog.confirmButton()->text(), QStringLiteral("Download && Install (1)"));
 }
 
 TEST_F(DeepLinkConfirmationDialogTest, AlwaysInstallIsStoredOnlyOnConfirm) {

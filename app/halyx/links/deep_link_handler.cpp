@@ -61,6 +61,7 @@ DeepLinkHandler::DeepLinkHandler(Options options, QObject* parent)
         return;
     }
     const QString folder = SingleInstanceManager::pendingDeepLinkDir();
+    pendingFolder_ = folder;
     if (!QDir().mkpath(folder)) Fimber::w(QStringLiteral("Could not create pending deep link dir: ") + folder);
     QTimer::singleShot(0, this, &DeepLinkHandler::drainPendingFolder);
     watcher_ = new QFileSystemWatcher(this);
@@ -77,7 +78,8 @@ DeepLinkHandler::DeepLinkHandler(Options options, QObject* parent)
 DeepLinkHandler::~DeepLinkHandler() = default;
 
 void DeepLinkHandler::drainPendingFolder() {
-    const QStringList links = SingleInstanceManager::drainPendingDeepLinks();
+    if (pendingFolder_.isEmpty()) return;
+    const QStringList links = SingleInstanceManager::drainPendingDeepLinks(pendingFolder_);
     if (links.isEmpty()) return;
     if (presenter().raiseWindow) presenter().raiseWindow();
     for (const QString& link : links) receive(link);

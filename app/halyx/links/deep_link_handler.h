@@ -122,6 +122,8 @@ private:
     std::shared_ptr<DeepLinkConfirmValue> pending_;
     QSet<QString> inFlight_;
     QHash<QString, std::optional<DownloadSourceHint>> hints_;
+    // Taken at the start: the configuration folder may go away before this handler does.
+    QString pendingFolder_;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer pollTimer_;
     ProviderSubscription processingSubscription_;

@@ -124,9 +124,11 @@ LockAcquisition SingleInstanceManager::acquireLockOrForward(const std::optional<
     }
 }
 
-QStringList SingleInstanceManager::drainPendingDeepLinks() {
+QStringList SingleInstanceManager::drainPendingDeepLinks() { return drainPendingDeepLinks(pendingDeepLinkDir()); }
+
+QStringList SingleInstanceManager::drainPendingDeepLinks(const QString& folderPath) {
     QStringList links;
-    const QDir folder(pendingDeepLinkDir());
+    const QDir folder(folderPath);
     if (!folder.exists()) return links;
     const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : files) {

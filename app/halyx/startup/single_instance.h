@@ -46,6 +46,8 @@ public:
     // removed once read. Only "….deeplink" files count: a forward still being written has
     // another name. A file that cannot be read or removed stays for the next drain.
     static QStringList drainPendingDeepLinks();
+    // The same for a folder taken before (the handler keeps the folder it was started with).
+    static QStringList drainPendingDeepLinks(const QString& folderPath);
 
     // Whether a process of this id runs this same program: its /proc executable resolves to a
     // file of the same name as ours. A recycled id of another program is not alive.

@@ -5,6 +5,8 @@
 #include "halyx/downloads/download_manager.h"
 #include "halyx/links/deep_link_handler.h"
 #include "halyx/links/dropped_items.h"
+#include "halyx/links/ui/deep_link_confirmation_dialog.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "halyx/startup/startup_sequence.h"
 #include "halyx/settings/settings_file_manager.h"
 #include "halyx/startup/startup_values.h"
@@ -114,7 +116,30 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
         appLocaleProvider, this, [](const std::optional<QLocale>& chosen) { applyAppLocale(chosen); },
         /*fireImmediately=*/true);
 
-    // The install-link handler lives as long as this state; reading it once creates it.
+    // Install links ask the user in this window; the handler lives as long as this state.
+    setDeepLinkPresenter(DeepLinkPresenter{
+        [self = QPointer<HalyxApp>(this)](const QString& message) {
+            if (!self) return;
+            AlertDialogOptions options;
+            options.title = QStringLiteral("Cannot Install Mod");  // kept as it is in every language
+            options.content = message;
+            showDialog(createAlertDialog(self->window(), std::move(options)));
+        },
+        [self = QPointer<HalyxApp>(this)](std::shared_ptr<DeepLinkConfirmValue> data)
+            -> QCoro::Task<std::optional<QList<ResolvedModEntry>>> {
+            if (!self) co_return std::nullopt;
+            auto confirming = showDeepLinkConfirmationDialog(self->window(), std::move(data), &self->container_);
+            std::optional<QList<ResolvedModEntry>> chosen = co_await confirming;
+            co_return chosen;
+        },
+        [self = QPointer<HalyxApp>(this)] {
+            if (!self) return;
+            QWidget* window = self->window();
+            if (window->isMinimized()) window->showNormal();
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }});
     try {
         container_.read(deepLinkHandlerProvider);
     } catch (...) {
@@ -143,6 +168,7 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
 }
 
 HalyxApp::~HalyxApp() {
+    setDeepLinkPresenter({});
     if (watchedWindow_) watchedWindow_->removeEventFilter(this);
 }
 

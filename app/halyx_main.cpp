@@ -14,6 +14,8 @@ int halyxMain(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halyx"));
+    // Matches the window to the desktop entry (the icon, and the install-link handler).
+    QGuiApplication::setDesktopFileName(QStringLiteral("halyx"));
     QApplication::setQuitOnLastWindowClosed(true);
 
     QMainWindow window;

@@ -80,7 +80,7 @@ QCoro::Task<> showLinkSupportPrompt(QPointer<QObject> context) {
                            updateSettings(window, [](const Settings& s) {
                                return s.copyWith([](Settings& c) { c.deepLinkProtocolRegistered = true; });
                            });
-                           ProtocolRegistration::registerScheme();
+                           ProtocolRegistration::registerSchemeUnawaited();
                        }}},
                      15);
     co_return;

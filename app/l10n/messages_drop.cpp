@@ -10,6 +10,9 @@ const MessageTable dropMessages("drop", {
     {"drop.dropToDownload", u"Drop to download", u"松开以下载"},
     {"drop.calculating", u"Calculating...", u"计算中……"},
     {"drop.error", u"Error: ", u"错误："},
+    {"drop.readOnly.title", u"Cannot modify mods folder", u"无法修改 mods 文件夹"},
+    {"drop.readOnly.text", u"Give your user write permission on the mods folder, then try again.",
+     u"请为当前用户授予 mods 文件夹的写入权限，然后重试。"},
 });
 
 }  // namespace

@@ -416,9 +416,9 @@ QCoro::Task<> OnboardingCarousel::saveSettings() {
         co_return;
     }
     if (answers.installLinkSupport) {
-        ProtocolRegistration::registerScheme();
+        ProtocolRegistration::registerSchemeUnawaited();
     } else {
-        ProtocolRegistration::unregisterScheme();
+        ProtocolRegistration::unregisterSchemeUnawaited();
     }
     if (!self) co_return;
     // Every page and provider starts again from the new settings.

@@ -1,6 +1,9 @@
 #include "ui/drag_drop_handler.h"
 
 #include "halyx/app_state.h"
+#include "halyx/downloads/download_manager.h"
+#include "halyx/state/game_folder_chain.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/install/batch_installation.h"
@@ -11,6 +14,8 @@
 #include "widgets/theme_applier.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -40,7 +45,10 @@ DragDropHandler::DragDropHandler(ProviderContainer& container, std::function<voi
       container_(container),
       onGameLogDropped_(std::move(onGameLogDropped)),
       isGameRunning_(inputs.isGameRunning ? *inputs.isGameRunning : ModState::isGameRunning),
-      ignoringDrop_(inputs.ignoringDrop ? *inputs.ignoringDrop : AppState::ignoringDrop) {
+      ignoringDrop_(inputs.ignoringDrop ? *inputs.ignoringDrop : AppState::ignoringDrop),
+      canWriteToModsFolder_(inputs.canWriteToModsFolder ? *inputs.canWriteToModsFolder
+                                                        : GameFolderChain::canWriteToModsFolder),
+      now_(inputs.now ? std::move(inputs.now) : [] { return QDateTime::currentMSecsSinceEpoch(); }) {
     setObjectName(QStringLiteral("dragDropHandler"));
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
@@ -71,6 +79,23 @@ DragDropInstallModOverlay* DragDropHandler::installOverlay() const { return inst
 QLabel* DragDropHandler::gameRunningLabel() const { return gameRunningLabel_; }
 
 bool DragDropHandler::ignoringDrops() { return container_.read(ignoringDrop_); }
+
+namespace {
+
+// Process-wide: a drop delivered twice reaches whichever handler is under the pointer.
+std::optional<qint64>& lastAcceptedDrop() {
+    static std::optional<qint64> at;
+    return at;
+}
+
+}  // namespace
+
+void DragDropHandler::resetLastDropForTests() { lastAcceptedDrop().reset(); }
+
+bool DragDropHandler::modsFolderIsReadOnly() {
+    const AsyncValue<bool>& writable = container_.read(canWriteToModsFolder_);
+    return writable.hasValue() && !*writable.valueOrNull();
+}
 
 bool DragDropHandler::gameIsRunning() {
     // Followed from the first drag on: reading it starts the game-running check, which has no
@@ -134,12 +159,34 @@ void DragDropHandler::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    DroppedItems items = readDroppedItems(event->mimeData()->urls());
-    if (items.isEmpty()) {
+    const qint64 now = now_();
+    if (lastAcceptedDrop() && now - *lastAcceptedDrop() < repeatedDropWindowMs) {
         event->ignore();
         return;
     }
+    lastAcceptedDrop() = now;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    Fimber::i(QStringLiteral("Dropped %1 files.").arg(urls.size()));
+    if (urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    if (modsFolderIsReadOnly()) {
+        event->ignore();
+        AlertDialogOptions options;
+        options.title = appText("drop.readOnly.title"_msg);
+        options.content = appText("drop.readOnly.text"_msg);
+        showDialog(createAlertDialog(window(), std::move(options)));
+        return;
+    }
+    DroppedItems items = readDroppedItems(urls);
     event->acceptProposedAction();
+    for (const QUrl& link : items.links) handOverDroppedLink(link);
+    if (items.entities.isEmpty()) {
+        Fimber::i(QStringLiteral("No files dropped."));
+        emit dropHandled();
+        return;
+    }
     auto handling = handleDrop(QPointer<DragDropHandler>(this), std::move(items));
 }
 
@@ -160,7 +207,19 @@ QCoro::Task<> DragDropHandler::handleDrop(QPointer<DragDropHandler> self, Droppe
     switch (action) {
         case DropAction::install: {
             Fimber::i(QStringLiteral("Installing %1 dropped item(s).").arg(items.entities.size()));
-            auto installing = self->container_.notifier(batchInstallationProvider).create(items.entities);
+            const DroppedInstall sorted = sortDroppedEntities(items.entities);
+            auto& batches = self->container_.notifier(batchInstallationProvider);
+            if (!sorted.files.isEmpty()) auto installing = batches.create(sorted.files);
+            // Each folder gets its own entry in the download list, which reports its install.
+            for (const QString& folder : sorted.folders) {
+                try {
+                    auto& downloads = self->container_.notifier(downloadManager);
+                    const Download entry = downloads.addInstallation(QFileInfo(folder).fileName(), folder);
+                    auto installing = batches.create({folder}, downloads.batchDownloadFor(entry));
+                } catch (...) {
+                    Fimber::e(QStringLiteral("Failed to install mod from directory"), std::current_exception());
+                }
+            }
             break;
         }
         case DropAction::readGameLog: {
@@ -173,7 +232,6 @@ QCoro::Task<> DragDropHandler::handleDrop(QPointer<DragDropHandler> self, Droppe
         case DropAction::none: break;
     }
     if (!self) co_return;
-    for (const QUrl& link : items.links) handOverDroppedLink(link);
     emit self->dropHandled();
 }
 

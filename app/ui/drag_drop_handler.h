@@ -16,6 +16,10 @@ class QLabel;
 struct DragDropHandlerInputs {
     const AsyncProvider<bool>* isGameRunning = nullptr;  // ModState::isGameRunning when null
     const StateProvider<bool>* ignoringDrop = nullptr;   // AppState::ignoringDrop when null
+    // GameFolderChain::canWriteToModsFolder when null.
+    const AsyncProvider<bool>* canWriteToModsFolder = nullptr;
+    // Milliseconds since the epoch; the system clock when empty.
+    std::function<qint64()> now;
 };
 
 // Wraps the shell's content and takes what is dropped onto it. While a drag hovers (and drops
@@ -33,6 +37,10 @@ public:
 
     // The tint over the content while a drag hovers: blue at 40 % opacity.
     static constexpr QRgb tintColor = 0x662196F3;
+    // A drop this soon after the last accepted one is a double delivery and is ignored.
+    static constexpr qint64 repeatedDropWindowMs = 400;
+    // Tests only: the next drop counts as the first of the run.
+    static void resetLastDropForTests();
 
     DragDropHandler(ProviderContainer& container, std::function<void(const QString& path)> onGameLogDropped,
                     QWidget* parent = nullptr, Inputs inputs = {});
@@ -63,6 +71,8 @@ private:
     class Layer;
     bool ignoringDrops();
     bool gameIsRunning();
+    // Known not to be writable (unknown counts as writable).
+    bool modsFolderIsReadOnly();
     void showLayer(DroppedItems items);
     void hideLayer();
     // Rebuilds the middle of the layer for the current state.
@@ -74,6 +84,8 @@ private:
     std::function<void(const QString&)> onGameLogDropped_;
     const AsyncProvider<bool>& isGameRunning_;
     const StateProvider<bool>& ignoringDrop_;
+    const AsyncProvider<bool>& canWriteToModsFolder_;
+    std::function<qint64()> now_;
     QWidget* content_ = nullptr;
     Layer* layer_ = nullptr;
     QWidget* centre_ = nullptr;

@@ -6,8 +6,12 @@
 #include "mod_manager/install_test_support.h"
 #include "themes/theme_manager.h"
 #include "ui/app_shell.h"
+#include "ui/ignore_drop_mouse_region.h"
+#include "halyx/downloads/download_manager.h"
 #include "widgets/drag_drop_install_mod_overlay.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -19,14 +23,19 @@ namespace {
 // Declines every selection dialog, so a test that unexpectedly needs one does not hang.
 class DecliningPresenter final : public InstallDialogPresenter {
 public:
-    QCoro::Task<std::optional<QList<int>>> showSelectionDialog(QObject*, QList<ModInstallChoice<int>>,
+    QCoro::Task<std::optional<QList<int>>> showSelectionDialog(QObject*, QList<ModInstallChoice<int>> choices,
                                                                std::optional<QString>, QList<InvalidInstallItem>) override {
         ++selectionShown;
-        co_return std::nullopt;
+        if (!acceptAll) co_return std::nullopt;
+        QList<int> all;
+        for (int i = 0; i < choices.size(); ++i) all << i;
+        co_return all;
     }
     QCoro::Task<void> showErrorDialog(QObject*, QList<ModInstallFailure>) override { co_return; }
     void showActivityStartedPopup(QObject*) override {}
     int selectionShown = 0;
+    // Takes every choice instead (a test that drops several mods at once).
+    bool acceptAll = false;
 };
 
 // Sends a drag's events as the window system would.
@@ -70,6 +79,7 @@ class DragDropHandlerTest : public InstallFixture {
 protected:
     void SetUp() override {
         InstallFixture::SetUp();
+        DragDropHandler::resetLastDropForTests();
         changeSettings([](Settings& s) { s.checkIfGameIsRunning = false; });
         previousLogHook = setDroppedGameLogHook([this](const QString& path) { droppedLogs << path; });
         previousLinkHook = setDroppedLinkHook([this](const QUrl& link) { droppedLinks << link; });
@@ -92,7 +102,7 @@ protected:
     std::unique_ptr<DragDropHandler> makeHandler() {
         auto handler = std::make_unique<DragDropHandler>(
             container, [this](const QString& path) { shellCallbacks << path; }, nullptr,
-            DragDropHandler::Inputs{&gameRunning, &ignoring});
+            DragDropHandler::Inputs{&gameRunning, &ignoring, &canWrite, [this] { return nowMs; }});
         auto* content = new QWidget;
         content->setAutoFillBackground(true);
         QPalette palette = content->palette();
@@ -127,6 +137,12 @@ protected:
                                         co_return running;
                                     }};
     StateProvider<bool> ignoring{QStringLiteral("test.ignoringDrop"), false};
+    StateProvider<bool> writableState{QStringLiteral("test.writable"), true};
+    AsyncProvider<bool> canWrite{QStringLiteral("test.canWrite"), [this](Ref& ref) -> QCoro::Task<bool> {
+                                     const bool writable = ref.watch(writableState);
+                                     co_return writable;
+                                 }};
+    qint64 nowMs = 1'000'000;
 };
 
 TEST_F(DragDropHandlerTest, ADragShowsTheTintAndTheCardWithTheItemsItCanRead) {
@@ -215,6 +231,55 @@ TEST_F(DragDropHandlerTest, IgnoredDropsShowNothingAndAreNotTaken) {
     EXPECT_FALSE(handler->isShowingDragLayer());
 }
 
+TEST_F(DragDropHandlerTest, ASecondDropWithin400MillisecondsIsIgnoredCompletely) {
+    auto handler = makeHandler();
+    DragSimulator drop(handler.get(), {QUrl::fromLocalFile(log)});
+    ASSERT_TRUE(drop.dragAndDrop());
+    ASSERT_TRUE(runUntil([&] { return droppedLogs.size() == 1; }));
+    nowMs += 399;
+    EXPECT_FALSE(drop.dragAndDrop());
+    nowMs += 1;
+    ASSERT_TRUE(drop.dragAndDrop());
+    ASSERT_TRUE(runUntil([&] { return droppedLogs.size() == 2; }));
+    EXPECT_EQ(shellCallbacks.size(), 2);
+}
+
+TEST_F(DragDropHandlerTest, ALinkAloneIsDownloadedAndNoFileIsDropped) {
+    auto handler = makeHandler();
+    DragSimulator drop(handler.get(), {link, QUrl(QStringLiteral("javascript:alert(1)")),
+                                       QUrl(QStringLiteral("ftp://example.com/a.zip"))});
+    ASSERT_TRUE(drop.dragAndDrop());
+    EXPECT_EQ(droppedLinks, QList<QUrl>{link});
+    EXPECT_EQ(countLogLines(QStringLiteral("Dropped 3 files.")), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("No files dropped.")), 1);
+    EXPECT_TRUE(droppedLogs.isEmpty());
+}
+
+TEST_F(DragDropHandlerTest, AModsFolderThatCannotBeWrittenStopsTheDropWithADialog) {
+    auto handler = makeHandler();
+    container.notifier(writableState).set(false);
+    ASSERT_TRUE(runUntil([&] {
+        const auto& value = container.read(canWrite);
+        return value.hasValue() && !*value.valueOrNull();
+    }));
+    DragSimulator drop(handler.get(), {QUrl::fromLocalFile(archive)});
+    EXPECT_FALSE(drop.dragAndDrop());
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QDialog*>(widget); candidate && candidate->isVisible()) dialog = candidate;
+        }
+        return dialog != nullptr;
+    }));
+    QStringList texts{dialog->windowTitle()};
+    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("Cannot modify mods folder"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("write permission"))) << texts.join(u'|').toStdString();
+    dialog->close();
+    runFor(100ms);
+    EXPECT_EQ(container.read(batchInstallationProvider), nullptr);
+}
+
 class ShellDropTest : public DragDropHandlerTest {
 protected:
     void SetUp() override {
@@ -261,6 +326,7 @@ TEST_F(ShellDropTest, ADroppedArchiveOrFolderIsInstalledWithoutSwitchingPages) {
     EXPECT_TRUE(droppedLogs.isEmpty());
 
     // A folder goes the same way.
+    DragDropHandler::resetLastDropForTests();
     DragSimulator dropFolder(shell->dropHandler(), {QUrl::fromLocalFile(folder)});
     ASSERT_TRUE(dropFolder.dragAndDrop());
     ASSERT_TRUE(runUntil([&] {
@@ -288,12 +354,59 @@ TEST_F(ShellDropTest, ADroppedGameLogOpensTheLogAnalysisAndLinksGoToTheDownloads
 
     // A link alone is only handed to the downloads.
     shell->changeTab(HalyxTools::modManager);
+    DragDropHandler::resetLastDropForTests();
     DragSimulator dropLink(shell->dropHandler(), {link});
     ASSERT_TRUE(dropLink.dragAndDrop());
     ASSERT_TRUE(runUntil([&] { return handled == 2; }));
     EXPECT_EQ(droppedLinks, (QList<QUrl>{link, link}));
     EXPECT_EQ(droppedLogs.size(), 1);
     EXPECT_EQ(shell->currentPage(), HalyxTools::modManager);
+}
+
+TEST_F(ShellDropTest, TwoArchivesAndAFolderMakeOneBatchAndTheFolderItsOwnEntry) {
+    presenter->acceptAll = true;
+    auto shell = makeShell();
+    stageMod(QStringLiteral("zip-src/Zipped Mod"), QStringLiteral("zipped_mod"), QStringLiteral("3.0"));
+    const QString zip = path(QStringLiteral("Zipped Mod.ZIP"));
+    packArchive(path(QStringLiteral("zip-src")), zip, {QStringLiteral("Zipped Mod")}, QStringLiteral("zip"));
+    DragSimulator drop(shell->dropHandler(), {QUrl::fromLocalFile(archive), QUrl::fromLocalFile(zip), QUrl::fromLocalFile(folder)});
+    ASSERT_TRUE(drop.dragAndDrop());
+    ASSERT_TRUE(runUntil([&] { return batchFinished() && modsFolderEntries().size() == 3; }, 60s))
+        << modsFolderEntries().join(u',').toStdString() << " selections: " << presenter->selectionShown;
+    QStringList sources;
+    for (const auto& entry : container.read(batchInstallationProvider)->entries) sources << entry->source;
+    EXPECT_TRUE(sources.contains(archive) && sources.contains(zip) && sources.contains(folder)) << sources.join(u',').toStdString();
+    QStringList names;
+    for (const Download& download : container.read(downloadManager)) names << download.displayName;
+    EXPECT_EQ(names, QStringList{QStringLiteral("Folder Mod")});
+    EXPECT_EQ(shell->currentPage(), HalyxTools::dashboard);
+}
+
+TEST_F(DragDropHandlerTest, IgnoreRegionIgnoresDropsUntil500MillisecondsAfterTheMouseLeft) {
+    auto* browser = new QWidget;
+    IgnoreDropMouseRegion region(container, browser, nullptr, &ignoring);
+    // Away from the pointer, so only the test's own enter and leave events count.
+    region.setGeometry(400, 400, 300, 200);
+    region.show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&region, &enter);
+    EXPECT_TRUE(container.read(ignoring));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&region, &leave);
+    EXPECT_TRUE(container.read(ignoring));
+    EXPECT_TRUE(runUntil([&] { return !container.read(ignoring); }, 5s));
+
+    // A press held inside keeps it through leaving.
+    QApplication::sendEvent(&region, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &press);
+    QApplication::sendEvent(&region, &leave);
+    runFor(700ms);
+    EXPECT_TRUE(container.read(ignoring));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &release);
+    QApplication::sendEvent(&region, &leave);
+    EXPECT_TRUE(runUntil([&] { return !container.read(ignoring); }, 5s));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "halyx/changelog/changelog_notifier.h"
 #include "halyx/changelog/ui/changelog_dialog.h"
+#include "halyx/links/ui/deep_link_confirmation_dialog.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
+#include "l10n/app_localizations.h"
 #include "mod_manager/ui/debug_info_view.h"
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "mod_tag_manager/category_icon_palette.h"
@@ -42,6 +44,37 @@ ModVariant previewVariant(const QString& id, const QString& name, const QString&
 
 bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidget* window) {
     if (showLaunchDialog(name, container, window)) return true;
+    if (name == QLatin1String("install-link")) {
+        // A main mod from a version file, its three dependencies: one to install, one failed,
+        // one already installed.
+        auto entry = [](const QString& url, std::optional<QString> id, std::optional<QString> version) {
+            const QUrl parsed(url);
+            return DeepLinkModEntry{parsed,
+                                    url.endsWith(QLatin1String(".version")) ? DeepLinkModSource::versionFile
+                                                                             : DeepLinkModSource::directDownload,
+                                    std::move(id), std::move(version)};
+        };
+        ResolvedModEntry main{entry(QStringLiteral("https://raw.githubusercontent.com/someone/nexerelin/master/nex.version"),
+                                    QStringLiteral("nexerelin"), std::nullopt),
+                              QStringLiteral("Nexerelin"), QStringLiteral("0.11.2b"),
+                              QUrl(QStringLiteral("https://github.com/someone/nexerelin/releases/download/v0.11.2b/Nexerelin.zip")),
+                              false, std::nullopt};
+        ResolvedModEntry magic{entry(QStringLiteral("https://example.com/files/MagicLib-1.4.6.zip"), QStringLiteral("MagicLib"),
+                                     QStringLiteral("1.4.0")),
+                               std::nullopt, QStringLiteral("1.4.0"), QUrl(QStringLiteral("https://example.com/files/MagicLib-1.4.6.zip")),
+                               false, std::nullopt};
+        ResolvedModEntry failed{entry(QStringLiteral("https://example.org/graphicslib.version"), std::nullopt, std::nullopt),
+                                std::nullopt, std::nullopt, QUrl(QStringLiteral("https://example.org/graphicslib.version")), false,
+                                appText("links.error.fetchStatus"_msg).arg(404)};
+        ResolvedModEntry lazy{entry(QStringLiteral("https://example.com/files/LazyLib.zip"), QStringLiteral("lw_lazylib"),
+                                    QStringLiteral("2.8")),
+                              std::nullopt, QStringLiteral("2.8"), QUrl(QStringLiteral("https://example.com/files/LazyLib.zip")),
+                              true, std::nullopt};
+        auto data = std::make_shared<DeepLinkConfirmValue>(DeepLinkConfirmData{{main}, {lazy, failed, magic}});
+        auto* dialog = new DeepLinkConfirmationDialog(data, &container, window);
+        dialog->open();
+        return true;
+    }
     if (name == QLatin1String("delete")) {
         QDialog* dialog = buildDeleteModFoldersDialog();
         dialog->setParent(window, dialog->windowFlags());

@@ -1,5 +1,5 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
-//                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams]
+//                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams|install-link]
 //                      [--grid] [--audit] [--toasts] [--launch] [--mods-page author|category|...] [--side-panel]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 

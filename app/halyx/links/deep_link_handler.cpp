@@ -1,32 +1,36 @@
 #include "halyx/links/deep_link_handler.h"
 
+#include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/startup/app_links.h"
 #include "halyx/startup/single_instance.h"
 #include "halyx/startup/startup_values.h"
-#include "utils/constants.h"
+#include "halyx/state/game_folder_chain.h"
+#include "halyx/state/http_client_provider.h"
+#include "halyx/state/mod_state.h"
+#include "l10n/app_localizations.h"
+#include "mod_manager/version_checker.h"
 #include "utils/logging.h"
+#include "utils/net/http_client.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QPointer>
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 
-QStringList& waiting() {
-    static QStringList links;
-    return links;
-}
-
-QHash<QString, QElapsedTimer>& lastHandedOver() {
-    static QHash<QString, QElapsedTimer> times;
-    return times;
+DeepLinkPresenter& presenter() {
+    static DeepLinkPresenter current;
+    return current;
 }
 
 }  // namespace
+
+DeepLinkPresenter setDeepLinkPresenter(DeepLinkPresenter next) { return std::exchange(presenter(), std::move(next)); }
 
 bool isInstallLink(const QString& text) {
     const QLatin1String scheme(installLinkScheme);
@@ -35,7 +39,9 @@ bool isInstallLink(const QString& text) {
 
 const StateProvider<bool> deepLinkProcessing(QStringLiteral("deepLinkProcessing"), false);
 
-DeepLinkHandler::DeepLinkHandler(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+DeepLinkHandler::DeepLinkHandler(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), env_(options_.environment) {
+    if (!env_.now) env_.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     if (ProviderContainer* container = options_.container) {
         // The pending clicks lie below the links and cannot watch this flag themselves.
         processingSubscription_ = container->listen(
@@ -44,152 +50,267 @@ DeepLinkHandler::DeepLinkHandler(Options options, QObject* parent) : QObject(par
             });
     }
     if (options_.appLinks) {
-        connect(options_.appLinks.get(), &AppLinks::linkActivated, this, &DeepLinkHandler::handleLink);
+        connect(options_.appLinks.get(), &AppLinks::linkActivated, this, &DeepLinkHandler::receive);
     }
     if (options_.coldStartLink) {
         const QString link = *options_.coldStartLink;
-        QTimer::singleShot(options_.coldStartDelay, this, [this, link] { handleLink(link); });
+        QTimer::singleShot(0, this, [this, link] { receive(link); });
     }
-    settleTimer_.setSingleShot(true);
-    connect(&settleTimer_, &QTimer::timeout, this, &DeepLinkHandler::checkPendingLinks);
-    // Another instance that is not the lock's owner leaves the folder to the owner.
-    if (options_.ownsRunningLock && !options_.configFolder.isEmpty()) {
-        QDir().mkpath(pendingFolder());
-        watcher_ = new QFileSystemWatcher(QStringList{pendingFolder()}, this);
-        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &DeepLinkHandler::checkPendingLinks);
-        // The watcher can miss changes (a re-created folder, a network drive): the poll cannot.
-        connect(&pollTimer_, &QTimer::timeout, this, &DeepLinkHandler::checkPendingLinks);
-        pollTimer_.start(options_.pollInterval);
-        QTimer::singleShot(0, this, &DeepLinkHandler::checkPendingLinks);
+    if (!options_.ownsRunningLock) {
+        Fimber::i(QStringLiteral("Not the lock owner; skipping forwarded deep-link watcher."));
+        return;
     }
+    const QString folder = SingleInstanceManager::pendingDeepLinkDir();
+    pendingFolder_ = folder;
+    if (!QDir().mkpath(folder)) Fimber::w(QStringLiteral("Could not create pending deep link dir: ") + folder);
+    QTimer::singleShot(0, this, &DeepLinkHandler::drainPendingFolder);
+    watcher_ = new QFileSystemWatcher(this);
+    if (watcher_->addPath(folder)) {
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &DeepLinkHandler::drainPendingFolder);
+    } else {
+        Fimber::w(QStringLiteral("Watching the pending deep link folder failed; polling alone is used: ") + folder);
+    }
+    // The watcher can miss changes (a re-created folder, a network drive): the poll cannot.
+    connect(&pollTimer_, &QTimer::timeout, this, &DeepLinkHandler::drainPendingFolder);
+    pollTimer_.start(options_.pollInterval);
 }
 
 DeepLinkHandler::~DeepLinkHandler() = default;
 
-QStringList DeepLinkHandler::waitingLinks() {
-    return waiting();
+void DeepLinkHandler::drainPendingFolder() {
+    if (pendingFolder_.isEmpty()) return;
+    const QStringList links = SingleInstanceManager::drainPendingDeepLinks(pendingFolder_);
+    if (links.isEmpty()) return;
+    if (presenter().raiseWindow) presenter().raiseWindow();
+    for (const QString& link : links) receive(link);
 }
 
-void DeepLinkHandler::resetForTests() {
-    waiting().clear();
-    lastHandedOver().clear();
+void DeepLinkHandler::handleUriString(const QString& link, const std::optional<DownloadSourceHint>& hint) {
+    const QString installLink = quorlinkToDeepLinkUri(link).value_or(link);
+    if (const std::optional<DeepLinkRequest> request = parseDeepLink(installLink)) {
+        if (request->dependencies.isEmpty()) hints_.insert(request->mainMod.key(), hint);
+    }
+    receive(link);
 }
 
-QString DeepLinkHandler::pendingFolder() const {
-    return QDir(options_.configFolder).filePath(QLatin1String(SingleInstanceManager::pendingLinksFolderName));
-}
-
-void DeepLinkHandler::setInstallLinkHook(InstallLinkHook hook) {
-    hook_ = std::move(hook);
-    if (!hook_) return;
-    const QStringList links = std::exchange(waiting(), {});
-    for (const QString& link : links) handOver(link);
-    if (watcher_) checkPendingLinks();
-}
-
-void DeepLinkHandler::handleLink(const QString& link) {
-    Fimber::i(QStringLiteral("Install link received: ") + link);
-    if (!hook_) {
-        // Nothing can install it yet; it waits rather than being dropped.
-        if (!waiting().contains(link)) waiting() << link;
+void DeepLinkHandler::receive(const QString& link) {
+    const qint64 now = env_.now();
+    const auto last = recent_.constFind(link);
+    if (last != recent_.constEnd() && now - *last < duplicateLinkWindowMs) {
+        Fimber::d(QStringLiteral("Deep link de-duplicated: ") + link);
         return;
     }
-    handOver(link);
+    recent_.insert(link, now);
+    for (auto it = recent_.begin(); it != recent_.end();) {
+        it = now - it.value() >= duplicateLinkWindowMs ? recent_.erase(it) : std::next(it);
+    }
+    Fimber::i(QStringLiteral("Deep link received: ") + link);
+    queue_ << link;
+    setProcessing(true);
+    schedulePass();
 }
 
-bool DeepLinkHandler::handOver(const QString& link) {
-    QHash<QString, QElapsedTimer>& recent = lastHandedOver();
-    const auto last = recent.constFind(link);
-    if (last != recent.constEnd() && last->isValid() && last->elapsed() < duplicateLinkWindow.count()) {
-        Fimber::i(QStringLiteral("Ignoring the same install link within 5 seconds: ") + link);
-        return false;
-    }
-    for (auto it = recent.begin(); it != recent.end();) {
-        it = it->elapsed() >= duplicateLinkWindow.count() ? recent.erase(it) : std::next(it);
-    }
-    recent[link].start();
-    Fimber::i(QStringLiteral("Handing the install link to the downloads: ") + link);
-    setProcessing(true);
-    try {
-        hook_(link);
-    } catch (...) {
-        Fimber::e(QStringLiteral("Error handling install link: ") + link, std::current_exception());
-    }
-    setProcessing(false);
-    emit linkHandedOver(link);
-    return true;
+void DeepLinkHandler::schedulePass() {
+    QTimer::singleShot(0, this, [this] { auto pass = runPass(); });
 }
 
 void DeepLinkHandler::setProcessing(bool processing) {
     if (options_.container) options_.container->notifier(deepLinkProcessing).set(processing);
 }
 
-void DeepLinkHandler::scheduleSettleCheck() {
-    if (!settleTimer_.isActive()) settleTimer_.start(options_.settleTime);
+void DeepLinkHandler::showError(const QString& message) {
+    if (presenter().showError) presenter().showError(message);
 }
 
-void DeepLinkHandler::checkPendingLinks() {
-    // Without a hook the files stay where they are: they are the only copy of those links.
-    if (!hook_ || !watcher_ || checking_) return;
-    checking_ = true;
-    QFileInfoList files = QDir(pendingFolder()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    // Oldest first, so links are handled in the order they were forwarded.
-    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const QDateTime aTime = a.lastModified();
-        const QDateTime bTime = b.lastModified();
-        return aTime != bTime ? aTime < bTime : a.fileName() < b.fileName();
-    });
+void DeepLinkHandler::startDownload(const ResolvedModEntry& entry) {
+    const std::optional<DownloadSourceHint> hint = hints_.take(entry.key());
+    if (env_.startDownload) env_.startDownload(entry.displayName(), fixUrl(entry.downloadUrl.toString()), hint);
+}
 
-    QHash<QString, Observation> observed;
-    bool unsettled = false;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QFileInfo& info : files) {
-        const QString path = info.absoluteFilePath();
-        if (consumed_.contains(path)) {
-            if (QFile::remove(path)) consumed_.remove(path);
-            continue;
-        }
-        const Observation current{info.size(), info.lastModified()};
-        const auto previous = observed_.constFind(path);
-        const bool unchanged = previous != observed_.constEnd() && previous->size == current.size &&
-                               previous->modified == current.modified;
-        const bool settled = current.modified.msecsTo(now) >= options_.settleTime.count();
-        if (!unchanged && !settled) {
-            // Perhaps still being written: looked at again once it has been quiet.
-            observed.insert(path, current);
-            unsettled = true;
-            continue;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Fimber::w(QStringLiteral("Couldn't read pending install link ") + info.fileName() + QStringLiteral(": ") +
-                      file.errorString());
-            continue;
-        }
-        const QString link = QString::fromUtf8(file.readAll()).trimmed();
-        file.close();
-        if (isInstallLink(link)) {
-            handOver(link);
-        } else {
-            Fimber::w(QStringLiteral("Ignoring pending install-link file without a link: ") + info.fileName());
-        }
-        if (!QFile::remove(path)) {
-            Fimber::w(QStringLiteral("Couldn't remove pending install link ") + info.fileName());
-            consumed_.insert(path);
-        }
+namespace {
+
+QCoro::Task<QList<ResolvedModEntry>> resolveAll(QList<DeepLinkModEntry> entries,
+                                               std::shared_ptr<HalyxHttpClient> client, QList<Mod> mods,
+                                               bool dependencies) {
+    // Started together; the results keep the input order.
+    std::vector<QCoro::Task<ResolvedModEntry>> running;
+    running.reserve(entries.size());
+    for (const DeepLinkModEntry& entry : entries) running.push_back(resolveDeepLinkEntry(entry, client, mods, dependencies));
+    QList<ResolvedModEntry> resolved;
+    for (QCoro::Task<ResolvedModEntry>& task : running) {
+        ResolvedModEntry result = co_await task;
+        resolved << result;
     }
-    observed_ = observed;
-    checking_ = false;
-    if (unsettled) scheduleSettleCheck();
+    co_return resolved;
 }
+
+}  // namespace
+
+QCoro::Task<> DeepLinkHandler::runPass() {
+    if (processing_ || queue_.isEmpty()) co_return;
+    processing_ = true;
+    bool dialogDue = false;
+    const QPointer<DeepLinkHandler> self(this);
+    QSet<QString> passKeys;
+
+    try {
+        if (env_.waitForMods) {
+            auto waiting = env_.waitForMods();
+            co_await waiting;
+        }
+    } catch (...) {
+        Fimber::w(QStringLiteral("Deep link: error waiting for mods to load: "), std::current_exception());
+    }
+    if (!self) co_return;
+
+    try {
+        while (!queue_.isEmpty()) {
+            const QStringList batch = std::exchange(queue_, {});
+            QList<DeepLinkRequest> requests;
+            for (const QString& link : batch) {
+                if (std::optional<DeepLinkRequest> request = parseDeepLink(link)) requests << std::move(*request);
+            }
+            if (requests.isEmpty()) continue;
+            if (env_.isGameRunning && env_.isGameRunning()) {
+                Fimber::w(QStringLiteral("Deep link install blocked: game is running."));
+                showError(appText("links.blocked.gameRunning"_msg));
+                continue;
+            }
+            if (env_.hasModsFolder && !env_.hasModsFolder()) {
+                Fimber::w(QStringLiteral("Deep link install blocked: mods folder not configured."));
+                showError(appText("links.blocked.noModsFolder"_msg));
+                continue;
+            }
+            QSet<QString> mainKeys;
+            for (const DeepLinkRequest& request : requests) mainKeys.insert(request.mainMod.key());
+            QList<DeepLinkModEntry> mains;
+            QList<DeepLinkModEntry> dependencies;
+            for (const DeepLinkRequest& request : requests) {
+                if (inFlight_.contains(request.mainMod.key())) continue;
+                inFlight_.insert(request.mainMod.key());
+                passKeys.insert(request.mainMod.key());
+                mains << request.mainMod;
+            }
+            for (const DeepLinkRequest& request : requests) {
+                for (const DeepLinkModEntry& dependency : request.dependencies) {
+                    if (mainKeys.contains(dependency.key()) || inFlight_.contains(dependency.key())) continue;
+                    inFlight_.insert(dependency.key());
+                    passKeys.insert(dependency.key());
+                    dependencies << dependency;
+                }
+            }
+            if (mains.isEmpty() && dependencies.isEmpty()) continue;
+
+            const std::shared_ptr<HalyxHttpClient> client = env_.httpClient ? env_.httpClient() : nullptr;
+            const QList<Mod> mods = env_.mods ? env_.mods() : QList<Mod>{};
+            auto resolvingMains = resolveAll(mains, client, mods, false);
+            const QList<ResolvedModEntry> resolvedMains = co_await resolvingMains;
+            if (!self) co_return;
+            auto resolvingDependencies = resolveAll(dependencies, client, mods, true);
+            const QList<ResolvedModEntry> resolvedDependencies = co_await resolvingDependencies;
+            if (!self) co_return;
+
+            if (!(env_.skipConfirmation && env_.skipConfirmation())) {
+                if (!pending_) {
+                    pending_ = std::make_shared<DeepLinkConfirmValue>(DeepLinkConfirmData{resolvedMains, resolvedDependencies});
+                    dialogDue = true;
+                } else {
+                    DeepLinkConfirmData grown = pending_->value();
+                    grown.mods += resolvedMains;
+                    grown.dependencies += resolvedDependencies;
+                    pending_->set(std::move(grown));
+                }
+                continue;
+            }
+            for (const QList<ResolvedModEntry>* list : {&resolvedMains, &resolvedDependencies}) {
+                for (const ResolvedModEntry& entry : *list) {
+                    if (entry.isInstallable()) startDownload(entry);
+                }
+            }
+            for (const DeepLinkModEntry& entry : mains) inFlight_.remove(entry.key());
+            for (const DeepLinkModEntry& entry : dependencies) inFlight_.remove(entry.key());
+        }
+    } catch (...) {
+        // The batch in hand is lost; its mods may come again with a later link.
+        for (const QString& key : passKeys) inFlight_.remove(key);
+        processing_ = false;
+        setProcessing(false);
+        Fimber::e(QStringLiteral("Error handling install links."), std::current_exception());
+        emit passFinished();
+        co_return;
+    }
+
+    processing_ = false;
+    setProcessing(false);
+    if (dialogDue) {
+        std::optional<QList<ResolvedModEntry>> chosen;
+        if (presenter().confirm) {
+            const std::shared_ptr<DeepLinkConfirmValue> data = pending_;
+            auto confirming = presenter().confirm(data);
+            chosen = co_await confirming;
+            if (!self) co_return;
+        } else {
+            Fimber::w(QStringLiteral("No window available for the install-link dialog."));
+        }
+        pending_.reset();
+        inFlight_.clear();
+        if (!chosen || chosen->isEmpty()) {
+            Fimber::i(QStringLiteral("Deep link install cancelled or nothing selected."));
+        } else {
+            for (const ResolvedModEntry& entry : *chosen) startDownload(entry);
+        }
+        if (!queue_.isEmpty()) schedulePass();
+    }
+    emit passFinished();
+}
+
+namespace {
+
+QCoro::Task<> waitForModsIn(ProviderContainer* container) {
+    auto folder = container->future(GameFolderChain::gameFolder);
+    co_await folder;
+    auto core = container->future(GameFolderChain::gameCoreFolder);
+    co_await core;
+    auto mods = container->future(GameFolderChain::modsFolder);
+    co_await mods;
+    auto enabled = container->future(ModState::enabledModIds);
+    co_await enabled;
+    auto variants = container->future(ModState::modVariants);
+    const auto found = co_await variants;
+    if (found.isEmpty()) {
+        // Perhaps read before the folder was set: once more.
+        container->invalidate(ModState::modVariants);
+        auto again = container->future(ModState::modVariants);
+        co_await again;
+    }
+}
+
+}  // namespace
 
 const Provider<std::shared_ptr<DeepLinkHandler>> deepLinkHandlerProvider(
     QStringLiteral("deepLinkHandlerProvider"), [](Ref& ref) {
+        ProviderContainer* container = &ref.container();
         DeepLinkHandler::Options options;
-        options.configFolder = Constants::configDataFolderPath();
         options.ownsRunningLock = SingleInstanceManager::ownsLock();
         options.appLinks = StartupValues::appLinks();
         options.coldStartLink = StartupValues::takeColdStartDeepLink();
-        options.container = &ref.container();
+        options.container = container;
+        DeepLinkHandlerEnvironment& env = options.environment;
+        env.waitForMods = [container] { return waitForModsIn(container); };
+        env.isGameRunning = [container] {
+            const AsyncValue<bool>& running = container->read(ModState::isGameRunning);
+            return running.hasValue() && *running.valueOrNull();
+        };
+        env.hasModsFolder = [container] {
+            const auto& folder = container->read(GameFolderChain::modsFolder);
+            return folder.hasValue() && folder.valueOrNull()->has_value();
+        };
+        env.mods = [container] { return container->read(ModState::mods); };
+        env.skipConfirmation = [container] { return container->read(appSettings).deepLinkSkipConfirmation; };
+        env.httpClient = [container] { return container->read(halyxHttpClient); };
+        env.startDownload = [container](const QString& name, const QString& url,
+                                        const std::optional<DownloadSourceHint>& hint) {
+            container->notifier(downloadManager).downloadAndInstallMod(name, url, hint, std::nullopt, true);
+        };
         return std::make_shared<DeepLinkHandler>(std::move(options));
     });

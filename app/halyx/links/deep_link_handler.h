@@ -1,19 +1,23 @@
 #pragma once
 
-// Takes the install links that reach this instance and hands each one to the downloads
-// subsystem. Links come from three places: the cold-start link of start-up (taken once,
-// handled shortly after), the link-scheme activation stream (`appLinks`), and the
-// "pending_deeplinks" folder in the configuration folder, where a second start of the program
-// leaves its link for the instance that owns "running.lock". Only that owner watches the
-// folder (and polls it every 2 seconds); each file is removed once its link was handed over.
+// Takes the install links that reach this instance and turns them into downloads. Links come
+// from the cold-start link of start-up, the link-scheme activation stream (`appLinks`), the
+// "pending_deeplinks" folder where a later start leaves its link for the owner of
+// "running.lock" (only the owner reads it: at once, on every change and every 2 seconds), and
+// the catalog (`handleUriString`, with a source hint).
 //
-// Resolving and downloading a link belongs to the downloads subsystem, which sets the one
-// install-link hook. Until a hook is set, links wait in memory and pending files stay on disk.
+// Links come from any web page: the same link within 5 seconds is taken once; each is parsed
+// strictly (deep_link.h) and a link that does not parse is dropped; nothing installs while the
+// game runs or without a mods folder; every mod is looked up (a version file is fetched) and
+// shown to the user, who confirms (unless they turned confirmation off). Only then are the
+// chosen mods handed to the download list.
 
+#include "halyx/links/resolved_mod_entry.h"
+#include "utils/search/download_source_hint.h"
+#include "utils/state/observable_value.h"
 #include "utils/state/provider_container.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -27,82 +31,101 @@
 #include <optional>
 
 class AppLinks;
+class HalyxHttpClient;
 class QFileSystemWatcher;
+
+using DeepLinkConfirmValue = ObservableValue<DeepLinkConfirmData>;
+
+// What the window shows for the handler; the shell sets it. Without it nothing is shown and a
+// confirmation counts as cancelled.
+struct DeepLinkPresenter {
+    // The alert "Cannot Install Mod" with this message.
+    std::function<void(const QString& message)> showError;
+    // The confirmation dialog over a value that may grow while it is open; the chosen entries,
+    // or none when cancelled.
+    std::function<QCoro::Task<std::optional<QList<ResolvedModEntry>>>(std::shared_ptr<DeepLinkConfirmValue> data)> confirm;
+    // Shows the main window and gives it focus (best effort).
+    std::function<void()> raiseWindow;
+};
+
+// Sets the process's presenter; returns the previous one.
+DeepLinkPresenter setDeepLinkPresenter(DeepLinkPresenter presenter);
+
+// Everything the handler reads or does outside itself: the provider fills it from the app
+// state, tests with their own.
+struct DeepLinkHandlerEnvironment {
+    // Until the game folder, mods folder, enabled ids and installed variants are known.
+    std::function<QCoro::Task<>()> waitForMods;
+    std::function<bool()> isGameRunning;
+    std::function<bool()> hasModsFolder;
+    std::function<QList<Mod>()> mods;
+    std::function<bool()> skipConfirmation;
+    std::function<std::shared_ptr<HalyxHttpClient>()> httpClient;
+    std::function<void(const QString& displayName, const QString& url, const std::optional<DownloadSourceHint>& hint)>
+        startDownload;
+    // Milliseconds since the epoch.
+    std::function<qint64()> now;
+};
 
 class DeepLinkHandler final : public QObject {
     Q_OBJECT
 
 public:
-    using InstallLinkHook = std::function<void(const QString& link)>;
-
     static constexpr std::chrono::milliseconds pendingFolderPollInterval{2000};
     // The same link again within this time is a double click or a repeated activation.
-    static constexpr std::chrono::milliseconds duplicateLinkWindow{5000};
-    static constexpr std::chrono::milliseconds defaultColdStartDelay{250};
-    // A pending file changed more recently than this may still be being written.
-    static constexpr std::chrono::milliseconds defaultSettleTime{1000};
+    static constexpr qint64 duplicateLinkWindowMs = 5000;
 
     struct Options {
-        QString configFolder;
         // Whether this instance owns "running.lock" and so reads the pending-link folder.
         bool ownsRunningLock = false;
         std::shared_ptr<AppLinks> appLinks;
         std::optional<QString> coldStartLink;
         std::chrono::milliseconds pollInterval = pendingFolderPollInterval;
-        std::chrono::milliseconds coldStartDelay = defaultColdStartDelay;
-        std::chrono::milliseconds settleTime = defaultSettleTime;
-        // The state whose `deepLinkProcessing` flag a hand-over raises and lowers; none: no flag.
+        // The state whose `deepLinkProcessing` flag the handler raises and lowers; none: no flag.
         ProviderContainer* container = nullptr;
+        DeepLinkHandlerEnvironment environment;
     };
 
     explicit DeepLinkHandler(Options options, QObject* parent = nullptr);
     ~DeepLinkHandler() override;
     Q_DISABLE_COPY_MOVE(DeepLinkHandler)
 
-    // The downloads subsystem's entry point. Links that waited for it are handed over at once.
-    void setInstallLinkHook(InstallLinkHook hook);
-    bool hasInstallLinkHook() const { return static_cast<bool>(hook_); }
-
-    // A link from any source: handed to the hook, or kept until there is one. The same link
-    // within 5 seconds of the last hand-over is ignored.
-    void handleLink(const QString& link);
+    // A link from any source. Dropped when the same text was accepted less than 5 s ago.
+    void receive(const QString& link);
+    // The catalog's entry: the hint goes with the link's main mod (links without dependencies).
+    void handleUriString(const QString& link, const std::optional<DownloadSourceHint>& hint);
 
     // Reads the pending-link folder now (the watcher and the poll call this too).
-    void checkPendingLinks();
+    void drainPendingFolder();
 
     bool watchesPendingFolder() const { return watcher_ != nullptr; }
-    QString pendingFolder() const;
-    // Links received but not handed over yet (no hook). They belong to the process, not to
-    // this handler: a soft restart's new handler hands them over (and knows what was handed
-    // over in the last 5 seconds).
-    static QStringList waitingLinks();
-    // Tests only: forgets the waiting links and the recent hand-overs.
-    static void resetForTests();
+    bool isProcessing() const { return processing_; }
+    // The open (or about to open) confirmation's contents; null when none.
+    std::shared_ptr<DeepLinkConfirmValue> pendingConfirmation() const { return pending_; }
 
 signals:
-    // A link went to the hook.
-    void linkHandedOver(const QString& link);
+    // A processing pass (and its dialog, if any) ended.
+    void passFinished();
 
 private:
-    struct Observation {
-        qint64 size = -1;
-        QDateTime modified;
-    };
-
-    bool handOver(const QString& link);
+    void schedulePass();
+    QCoro::Task<> runPass();
+    void startDownload(const ResolvedModEntry& entry);
+    void showError(const QString& message);
     void setProcessing(bool processing);
-    void scheduleSettleCheck();
 
     Options options_;
-    InstallLinkHook hook_;
+    DeepLinkHandlerEnvironment& env_;
+    QStringList queue_;
+    QHash<QString, qint64> recent_;
+    bool processing_ = false;
+    std::shared_ptr<DeepLinkConfirmValue> pending_;
+    QSet<QString> inFlight_;
+    QHash<QString, std::optional<DownloadSourceHint>> hints_;
+    // Taken at the start: the configuration folder may go away before this handler does.
+    QString pendingFolder_;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer pollTimer_;
-    QTimer settleTimer_;
-    // What each pending file looked like at the previous check: unchanged means fully written.
-    QHash<QString, Observation> observed_;
-    // Files handed over whose removal failed: never handed over twice.
-    QSet<QString> consumed_;
-    bool checking_ = false;
     ProviderSubscription processingSubscription_;
 };
 

@@ -1,6 +1,7 @@
 #include "halyx/links/dropped_items.h"
 
 #include "compression/archive_file_names.h"
+#include "halyx/links/deep_link.h"
 #include "mod_manager/install/batch_installation.h"
 #include "utils/logging.h"
 #include "utils/net/http_client.h"
@@ -23,6 +24,7 @@ DroppedLinkHook& linkHook() {
 
 DroppedItems readDroppedItems(const QList<QUrl>& urls) {
     DroppedItems items;
+    items.itemCount = static_cast<int>(urls.size());
     for (const QUrl& url : urls) {
         if (!url.isValid()) continue;
         if (url.isLocalFile()) {
@@ -30,10 +32,8 @@ DroppedItems readDroppedItems(const QList<QUrl>& urls) {
             if (!path.isEmpty()) items.entities << QFileInfo(path).absoluteFilePath();
             continue;
         }
-        const QString scheme = url.scheme().toLower();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()) {
-            items.links << url;
-        }
+        // Any web page can offer a drag: only plain web addresses are downloaded.
+        if (std::optional<QUrl> link = validateHttpUrl(url.toString(QUrl::FullyEncoded))) items.links << *link;
     }
     return items;
 }
@@ -45,6 +45,16 @@ DropAction dropActionFor(const QStringList& entities) {
         if (info.isDir() || (info.isFile() && hasArchiveFileEnding(entity))) return DropAction::install;
     }
     return DropAction::readGameLog;
+}
+
+DroppedInstall sortDroppedEntities(const QStringList& entities) {
+    DroppedInstall sorted;
+    for (const QString& entity : entities) {
+        const QFileInfo info(entity);
+        if (info.isFile()) sorted.files << info.absoluteFilePath();
+        else sorted.folders << entity;
+    }
+    return sorted;
 }
 
 DroppedGameLogHook setDroppedGameLogHook(DroppedGameLogHook hook) {

@@ -15,14 +15,17 @@
 struct DroppedItems {
     // Local files and folders, as absolute paths.
     QStringList entities;
-    // Web addresses (http and https).
+    // Web addresses that pass validateHttpUrl (deep_link.h), after its rewrite.
     QList<QUrl> links;
+    // Every item of the drop that had an address at all, read or not (for the log).
+    int itemCount = 0;
 
     bool isEmpty() const { return entities.isEmpty() && links.isEmpty(); }
     bool operator==(const DroppedItems&) const = default;
 };
 
-// File addresses become entities, web addresses links; anything else is left out.
+// File addresses become entities (local paths), valid web addresses links; anything else is
+// left out.
 DroppedItems readDroppedItems(const QList<QUrl>& urls);
 
 enum class DropAction {
@@ -37,6 +40,15 @@ enum class DropAction {
 // What a drop of these entities does: install when at least one is a folder or an archive
 // file, else read the first as a game log. Looks at the disk.
 DropAction dropActionFor(const QStringList& entities);
+
+// The dropped entities sorted for installing: paths that are files on disk (absolute) go into
+// one batch; every other path (a folder, or one gone meanwhile) is installed on its own.
+struct DroppedInstall {
+    QStringList files;
+    QStringList folders;
+    bool operator==(const DroppedInstall&) const = default;
+};
+DroppedInstall sortDroppedEntities(const QStringList& entities);
 
 // Where a drop hands what other parts of Halyx do. Until the part that takes a hook over sets
 // it, the default only logs what it was given.

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <QUuid>
+
+#include <chrono>
+#include <stdexcept>
 
 namespace {
 
@@ -25,7 +27,7 @@ std::optional<qint64> readOwnerId(const QString& lockFile) {
         if (file.open(QIODevice::ReadOnly)) {
             bool ok = false;
             const qint64 id = file.readAll().trimmed().toLongLong(&ok);
-            if (ok && id > 0) return id;
+            if (ok) return id;
         }
         QThread::msleep(10);
     }
@@ -63,16 +65,40 @@ bool SingleInstanceManager::claimLaunchDeepLink(const QString& link) {
     }
 }
 
-bool SingleInstanceManager::isLiveInstance(qint64 processId) {
-    if (processId == QCoreApplication::applicationPid()) return false;
-    // The process's program, as the system reports it; a recycled id of another program
-    // does not count.
-    const QFileInfo program(QStringLiteral("/proc/%1/exe").arg(processId));
-    if (!program.exists()) return false;
-    const QString target = program.symLinkTarget();
-    if (target.isEmpty()) return true;  // another user's process: assume it is ours rather than take its lock
+bool SingleInstanceManager::isProcessAlive(qint64 processId) {
+    if (processId <= 0) return false;
+    // Unreadable (gone, or another user's): not resolvable, so not ours.
+    const QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(processId)).symLinkTarget();
+    if (target.isEmpty()) return false;
     return QFileInfo(target).fileName() == QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
+
+QStringList SingleInstanceManager::tasklistArguments(qint64 processId, const QString& executableName) {
+    return {QStringLiteral("/FI"), QStringLiteral("PID eq %1").arg(processId), QStringLiteral("/FI"),
+            QStringLiteral("IMAGENAME eq %1").arg(executableName), QStringLiteral("/NH")};
+}
+
+QString SingleInstanceManager::pendingDeepLinkDir() {
+    return QDir(Constants::configDataFolderPath()).filePath(QLatin1String(pendingLinksFolderName));
+}
+
+namespace {
+
+void forwardLink(const QString& link) {
+    const QString folder = SingleInstanceManager::pendingDeepLinkDir();
+    if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the pending deep link folder");
+    const QString name = QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_') +
+                         QString::number(std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count()) +
+                         QStringLiteral(".deeplink");
+    // Written under another name and renamed, so a drain never reads half a link.
+    writeFileAtomically(QDir(folder).filePath(name), link.toUtf8(),
+                        QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".part")));
+    Fimber::i(QStringLiteral("Forwarded deep link to running instance: ") + link);
+}
+
+}  // namespace
 
 LockAcquisition SingleInstanceManager::acquireLockOrForward(const std::optional<QString>& link) {
     const QString lockFile = configFile(QLatin1String(lockFileName));
@@ -80,13 +106,10 @@ LockAcquisition SingleInstanceManager::acquireLockOrForward(const std::optional<
         // Appears with the owner's id in it or not at all, so a reader never finds it empty.
         if (writeNewFileAtomically(lockFile, ownProcessId())) return LockAcquisition::freshStart;
         const std::optional<qint64> owner = readOwnerId(lockFile);
-        if (owner && isLiveInstance(*owner)) {
+        if (owner && *owner == QCoreApplication::applicationPid()) return LockAcquisition::freshStart;
+        if (owner && isProcessAlive(*owner)) {
             if (!link) return LockAcquisition::coexistingInstance;
-            const QString folder = configFile(QLatin1String(pendingLinksFolderName));
-            QDir().mkpath(folder);
-            const QString name = QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('_') +
-                                 QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".txt");
-            writeFileAtomically(QDir(folder).filePath(name), link->toUtf8());
+            forwardLink(*link);
             return LockAcquisition::forwardedAndShouldExit;
         }
         try {
@@ -99,6 +122,42 @@ LockAcquisition SingleInstanceManager::acquireLockOrForward(const std::optional<
         Fimber::w(QStringLiteral("Error acquiring running.lock: "), std::current_exception());
         return LockAcquisition::freshStart;
     }
+}
+
+QStringList SingleInstanceManager::drainPendingDeepLinks() { return drainPendingDeepLinks(pendingDeepLinkDir()); }
+
+QStringList SingleInstanceManager::drainPendingDeepLinks(const QString& folderPath) {
+    QStringList links;
+    const QDir folder(folderPath);
+    if (!folder.exists()) return links;
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& info : files) {
+        if (!info.fileName().endsWith(QLatin1String(".deeplink"))) continue;
+        const QString path = info.absoluteFilePath();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Fimber::w(QStringLiteral("Error reading pending deep link %1: %2").arg(path, file.errorString()));
+            continue;
+        }
+        const QString link = QString::fromUtf8(file.readAll()).trimmed();
+        file.close();
+        if (!QFile::remove(path)) {
+            Fimber::w(QStringLiteral("Error reading pending deep link %1: %2").arg(path, file.errorString()));
+            continue;
+        }
+        if (!link.isEmpty()) links << link;
+    }
+    return links;
+}
+
+QString toString(LockAcquisition acquisition) {
+    switch (acquisition) {
+        case LockAcquisition::freshStart: return QStringLiteral("LockAcquisition.freshStart");
+        case LockAcquisition::coexistingInstance: return QStringLiteral("LockAcquisition.coexistingInstance");
+        case LockAcquisition::forwardedAndShouldExit: return QStringLiteral("LockAcquisition.forwardedAndShouldExit");
+        case LockAcquisition::tookOverStaleLock: return QStringLiteral("LockAcquisition.tookOverStaleLock");
+    }
+    return {};
 }
 
 bool SingleInstanceManager::ownsLock() {

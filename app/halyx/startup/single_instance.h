@@ -13,6 +13,8 @@
 
 enum class LockAcquisition { freshStart, coexistingInstance, forwardedAndShouldExit, tookOverStaleLock };
 
+QString toString(LockAcquisition acquisition);
+
 inline constexpr auto installLinkScheme = "starsector-mod://";
 
 class SingleInstanceManager {
@@ -37,8 +39,22 @@ public:
     // Whether running.lock holds this process's id.
     static bool ownsLock();
 
-    // Whether a process of this id runs this same program.
-    static bool isLiveInstance(qint64 processId);
+    // The folder through which later starts hand their links to the owner (not created here).
+    static QString pendingDeepLinkDir();
+
+    // The forwarded links waiting in pendingDeepLinkDir(), oldest name first; each file is
+    // removed once read. Only "….deeplink" files count: a forward still being written has
+    // another name. A file that cannot be read or removed stays for the next drain.
+    static QStringList drainPendingDeepLinks();
+    // The same for a folder taken before (the handler keeps the folder it was started with).
+    static QStringList drainPendingDeepLinks(const QString& folderPath);
+
+    // Whether a process of this id runs this same program: its /proc executable resolves to a
+    // file of the same name as ours. A recycled id of another program is not alive.
+    static bool isProcessAlive(qint64 processId);
+
+    // The Windows check of the same, kept as data: `tasklist` filtered by id and image name.
+    static QStringList tasklistArguments(qint64 processId, const QString& executableName);
 
 private:
     static QString configFile(const QString& name);

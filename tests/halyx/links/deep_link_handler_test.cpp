@@ -1,12 +1,18 @@
-#include "halyx/startup/app_links.h"
-#include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/links/deep_link_handler.h"
-#include "halyx/settings/settings_test_support.h"
-#include "halyx/startup/single_instance.h"
-#include "halyx/startup/startup_values.h"
 
-#include <QCoreApplication>
+#include "halyx/downloads/pending_download_clicks.h"
+#include "halyx/settings/settings_test_support.h"
+#include "halyx/startup/app_links.h"
+#include "halyx/startup/single_instance.h"
+#include "mod_manager/version_checker_test_support.h"
+#include "support/local_http_server.h"
+#include "support/test_support.h"
+#include "utils/net/http_client.h"
+
 #include <QDir>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -15,185 +21,297 @@ using namespace std::chrono_literals;
 
 namespace {
 
+struct Started {
+    QString name;
+    QString url;
+    std::optional<DownloadSourceHint> hint;
+};
+
 class DeepLinkHandlerTest : public SettingsFolderTest {
 protected:
     void SetUp() override {
         SettingsFolderTest::SetUp();
-        StartupValues::resetForTests();
-        DeepLinkHandler::resetForTests();
+        server.route("/cool.version", [this](const LocalHttpRequest&) {
+            return LocalHttpResponse::json(QStringLiteral(R"({"modName":"Cool Mod","modVersion":{"major":1,"minor":2},
+                "masterVersionFile":"%1","directDownloadURL":"%2"})")
+                                               .arg(server.url("/cool.version"), server.url("/Cool-1.2.zip"))
+                                               .toUtf8());
+        });
+        server.route("/missing.version", [](const LocalHttpRequest&) { return LocalHttpResponse::withStatus(404); });
+        ASSERT_TRUE(server.listen());
+        client = HalyxHttpClient::create(HttpClientSettings{20, false});
+        previousPresenter = setDeepLinkPresenter(DeepLinkPresenter{
+            [this](const QString& message) { errors << message; },
+            [this](std::shared_ptr<DeepLinkConfirmValue> data) { return confirm(std::move(data)); },
+            [this] { ++raised; }});
     }
     void TearDown() override {
-        DeepLinkHandler::resetForTests();
-        StartupValues::resetForTests();
+        setDeepLinkPresenter(previousPresenter);
         SettingsFolderTest::TearDown();
     }
 
-    DeepLinkHandler::Options options(bool owner = true) const {
-        DeepLinkHandler::Options o;
-        o.configFolder = configFolder();
-        o.ownsRunningLock = owner;
-        o.coldStartDelay = 10ms;
-        o.settleTime = 300ms;
-        return o;
+    // Answers the dialog once the test sets `answer`; the dialog's data stays readable meanwhile.
+    QCoro::Task<std::optional<QList<ResolvedModEntry>>> confirm(std::shared_ptr<DeepLinkConfirmValue> data) {
+        ++dialogsShown;
+        dialog = data;
+        while (!answer) {
+            auto pause = sleepFor(5ms);
+            co_await pause;
+        }
+        std::optional<QList<ResolvedModEntry>> chosen = *answer;
+        answer.reset();
+        co_return chosen;
     }
-    QString pending(const QString& name) const { return QStringLiteral("config/pending_deeplinks/") + name; }
-    QStringList pendingFiles() const {
-        return QDir(path(QStringLiteral("config/pending_deeplinks"))).entryList(QDir::Files | QDir::NoDotAndDotDot);
-    }
-    // A file older than the settle time, as a link forwarded a moment ago.
-    void writeSettled(const QString& name, const QByteArray& content, int secondsAgo = 5) {
-        const QString file = writeFile(pending(name), content);
-        QFile handle(file);
-        ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(handle.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+    static QCoro::Task<> sleepFor(std::chrono::milliseconds time) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(time);
+        co_await qCoro(&timer, &QTimer::timeout);
     }
 
-    QStringList handed;
-    DeepLinkHandler::InstallLinkHook hook = [this](const QString& link) { handed << link; };
+    std::unique_ptr<DeepLinkHandler> makeHandler(bool owner = false, std::optional<QString> coldStart = {}) {
+        DeepLinkHandler::Options options;
+        options.ownsRunningLock = owner;
+        options.coldStartLink = std::move(coldStart);
+        options.appLinks = appLinks;
+        options.pollInterval = 100ms;
+        DeepLinkHandlerEnvironment& env = options.environment;
+        env.isGameRunning = [this] { return gameRunning; };
+        env.hasModsFolder = [] { return true; };
+        env.mods = [this] { return mods; };
+        env.skipConfirmation = [this] { return skipConfirmation; };
+        env.httpClient = [this] { return client; };
+        env.startDownload = [this](const QString& name, const QString& url, const std::optional<DownloadSourceHint>& hint) {
+            started.push_back({name, url, hint});
+        };
+        env.now = [this] { return nowMs; };
+        auto handler = std::make_unique<DeepLinkHandler>(std::move(options));
+        QObject::connect(handler.get(), &DeepLinkHandler::passFinished, [this] { ++passes; });
+        return handler;
+    }
+    QString link(const QString& main, const QStringList& deps = {}) const { return deepLinkText(main, deps); }
+    bool waitForPasses(int count) { return runUntil([&] { return passes >= count; }, 20s); }
+
+    LocalHttpServer server;
+    std::shared_ptr<HalyxHttpClient> client;
+    std::shared_ptr<AppLinks> appLinks = std::make_shared<AppLinks>();
+    DeepLinkPresenter previousPresenter;
+    QStringList errors;
+    int raised = 0;
+    int dialogsShown = 0;
+    int passes = 0;
+    std::shared_ptr<DeepLinkConfirmValue> dialog;
+    std::optional<std::optional<QList<ResolvedModEntry>>> answer;
+    bool gameRunning = false;
+    bool skipConfirmation = true;
+    QList<Mod> mods;
+    std::vector<Started> started;
+    qint64 nowMs = 1'000'000;
 };
 
-TEST_F(DeepLinkHandlerTest, PendingLinksWaitForTheHookThenGoInOrderAndTheirFilesAreConsumed) {
-    writeSettled(QStringLiteral("2.txt"), "starsector-mod://install?url=https://example.invalid/b.zip\n", 3);
-    writeSettled(QStringLiteral("1.txt"), "starsector-mod://install?url=https://example.invalid/a.zip", 4);
-    // A double click forwarded the same link twice; a stray file holds no link.
-    writeSettled(QStringLiteral("3.txt"), "starsector-mod://install?url=https://example.invalid/b.zip", 2);
-    writeSettled(QStringLiteral("junk.txt"), "not a link", 1);
+TEST_F(DeepLinkHandlerTest, TheSameLinkWithinFiveSecondsIsHandledOnceAndAgainAfter) {
+    const QString zipLink = link(server.url("/a.zip"));
+    auto handler = makeHandler(false, zipLink);
+    appLinks->activate(zipLink);  // the same link from the stream, a moment later
+    ASSERT_TRUE(waitForPasses(1));
+    runFor(50ms);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].url, server.url("/a.zip"));
+    EXPECT_EQ(started[0].name, QStringLiteral("a"));
 
-    DeepLinkHandler handler(options());
-    EXPECT_TRUE(handler.watchesPendingFolder());
-    pump(50ms);
-    // Without the downloads nothing can take them: the files are the only copy, so they stay.
-    EXPECT_TRUE(handed.isEmpty());
-    EXPECT_EQ(pendingFiles().size(), 4);
-
-    handler.setInstallLinkHook(hook);
-    const QStringList expected{QStringLiteral("starsector-mod://install?url=https://example.invalid/a.zip"),
-                               QStringLiteral("starsector-mod://install?url=https://example.invalid/b.zip")};
-    EXPECT_EQ(handed, expected);
-    EXPECT_TRUE(pendingFiles().isEmpty());
-    EXPECT_EQ(countLogLines(QStringLiteral("Ignoring the same install link within 5 seconds")), 1);
-    EXPECT_EQ(countLogLines(QStringLiteral("without a link: junk.txt")), 1);
-
-    // A link forwarded while running arrives through the watcher (or the 2-second poll).
-    writeSettled(QStringLiteral("4.txt"), "starsector-mod://install?url=https://example.invalid/c.zip");
-    ASSERT_TRUE(waitUntil([&] { return handed.size() == 3; }));
-    EXPECT_EQ(handed.last(), QStringLiteral("starsector-mod://install?url=https://example.invalid/c.zip"));
-    EXPECT_TRUE(waitUntil([&] { return pendingFiles().isEmpty(); }));
+    nowMs += 4999;
+    handler->receive(zipLink);
+    runFor(50ms);
+    EXPECT_EQ(started.size(), 1u);
+    nowMs += 1;
+    handler->receive(zipLink);
+    ASSERT_TRUE(waitForPasses(2));
+    EXPECT_EQ(started.size(), 2u);
 }
 
-TEST_F(DeepLinkHandlerTest, AHalfWrittenFileIsTakenOnlyOnceItIsComplete) {
-    DeepLinkHandler handler(options());
-    handler.setInstallLinkHook(hook);
-    const QString file = writeFile(pending(QStringLiteral("5.txt")), "starsector-mod://install?url=https://exa");
-    handler.checkPendingLinks();
-    EXPECT_TRUE(handed.isEmpty());
-    {
-        QFile handle(file);
-        ASSERT_TRUE(handle.open(QIODevice::Append));
-        handle.write("mple.invalid/mod.7z");
+TEST_F(DeepLinkHandlerTest, ForwardedLinksAreDrainedByTheOwnerWhichRaisesTheWindow) {
+    const QString folder = SingleInstanceManager::pendingDeepLinkDir();
+    QDir().mkpath(folder);
+    writeFile(QStringLiteral("config/pending_deeplinks/1_1.deeplink"), link(server.url("/b.zip")).toUtf8());
+    writeFile(QStringLiteral("config/pending_deeplinks/note.txt"), "not a link");
+    auto coexisting = makeHandler(false);
+    runFor(300ms);
+    EXPECT_FALSE(coexisting->watchesPendingFolder());
+    EXPECT_TRUE(started.empty());
+
+    auto owner = makeHandler(true);
+    ASSERT_TRUE(runUntil([&] { return started.size() == 1; }, 20s));
+    EXPECT_EQ(started[0].url, server.url("/b.zip"));
+    EXPECT_GE(raised, 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("note.txt")});
+    // A link forwarded later arrives by the watcher or the poll.
+    writeFile(QStringLiteral("config/pending_deeplinks/2_2.deeplink"), link(server.url("/c.zip")).toUtf8());
+    ASSERT_TRUE(runUntil([&] { return started.size() == 2; }, 20s));
+}
+
+TEST_F(DeepLinkHandlerTest, AMainModThatIsAlsoADependencyIsResolvedOnceAsAMainMod) {
+    auto handler = makeHandler();
+    handler->receive(link(server.url("/cool.version"), {server.url("/dep.zip")}));
+    handler->receive(link(server.url("/dep.zip"), {server.url("/cool.version")}));
+    ASSERT_TRUE(waitForPasses(1));
+    QStringList urls;
+    for (const Started& s : started) urls << s.url;
+    EXPECT_EQ(urls, (QStringList{server.url("/Cool-1.2.zip"), server.url("/dep.zip")}));
+    EXPECT_EQ(started[0].name, QStringLiteral("Cool Mod"));
+    // One request for the version file: it was not looked up a second time as a dependency.
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(DeepLinkHandlerTest, WhileTheGameRunsNothingIsDownloadedAndTheLinkIsNotRetried) {
+    gameRunning = true;
+    auto handler = makeHandler();
+    handler->receive(link(server.url("/cool.version")));
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Cannot install mods while Starsector is running.")});
+    EXPECT_TRUE(countLogLines(QStringLiteral("Deep link install blocked: game is running.")) > 0);
+    gameRunning = false;
+    handler->receive(link(server.url("/other.zip")));
+    ASSERT_TRUE(waitForPasses(2));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].url, server.url("/other.zip"));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(DeepLinkHandlerTest, UnparseableLinksAreDroppedWithoutAWord) {
+    auto handler = makeHandler();
+    handler->receive(QStringLiteral("starsector-mod://install?mod=ftp%3A%2F%2Fexample.com%2Fa.zip"));
+    handler->receive(QStringLiteral("starsector-mod://install?mod=file%3A%2F%2F%2Fetc%2Fpasswd"));
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(dialogsShown, 0);
+}
+
+TEST_F(DeepLinkHandlerTest, WithConfirmationOffOnlyInstallableModsStart) {
+    mods = {Mod(QStringLiteral("installed"), true, {makeVariant(QStringLiteral("installed"), QStringLiteral("2.0"))})};
+    auto handler = makeHandler();
+    const QString installed = QStringLiteral(R"({"url":"%1","id":"installed","version":"1.5"})").arg(server.url("/i.zip"));
+    handler->receive(link(server.url("/new.zip"), {installed, server.url("/missing.version")}));
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].url, server.url("/new.zip"));
+}
+
+TEST_F(DeepLinkHandlerTest, TheDialogShowsEveryEntryAndLaterLinksJoinIt) {
+    skipConfirmation = false;
+    mods = {Mod(QStringLiteral("lib"), true, {makeVariant(QStringLiteral("lib"), QStringLiteral("1.0"))})};
+    auto handler = makeHandler();
+    handler->receive(link(server.url("/cool.version"),
+                          {server.url("/missing.version"),
+                           QStringLiteral(R"({"url":"%1","id":"lib","version":"1.0"})").arg(server.url("/lib.zip")),
+                           QStringLiteral(R"({"url":"%1","id":"lib","version":"1.1"})").arg(server.url("/lib2.zip"))}));
+    ASSERT_TRUE(runUntil([&] { return dialog != nullptr; }, 20s));
+    DeepLinkConfirmData data = dialog->value();
+    ASSERT_EQ(data.mods.size(), 1);
+    EXPECT_EQ(data.mods[0].modName, QStringLiteral("Cool Mod"));
+    EXPECT_EQ(data.mods[0].version, QStringLiteral("1.2"));
+    EXPECT_EQ(data.mods[0].downloadUrl.toString(), server.url("/Cool-1.2.zip"));
+    ASSERT_EQ(data.dependencies.size(), 3);
+    EXPECT_EQ(data.dependencies[0].error, QStringLiteral("Couldn't fetch the mod's version file (HTTP 404)."));
+    EXPECT_FALSE(data.dependencies[0].isSelectable());
+    EXPECT_TRUE(data.dependencies[1].alreadyInstalled);
+    EXPECT_TRUE(data.dependencies[2].isInstallable());
+    EXPECT_FALSE(handler->isProcessing());
+
+    // A link while the dialog is open adds to it; no second dialog.
+    handler->receive(link(server.url("/late.zip")));
+    ASSERT_TRUE(runUntil([&] { return dialog->value().mods.size() == 2; }, 20s));
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_TRUE(started.empty());
+
+    answer = std::optional<QList<ResolvedModEntry>>(QList<ResolvedModEntry>{dialog->value().mods[1]});
+    ASSERT_TRUE(runUntil([&] { return handler->pendingConfirmation() == nullptr; }, 20s));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].url, server.url("/late.zip"));
+
+    // Cancelled: nothing starts.
+    handler->receive(link(server.url("/third.zip")));
+    ASSERT_TRUE(runUntil([&] { return dialogsShown == 2; }, 20s));
+    answer = std::optional<QList<ResolvedModEntry>>();
+    ASSERT_TRUE(runUntil([&] { return countLogLines(QStringLiteral("Deep link install cancelled or nothing selected.")) > 0; }, 20s));
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(DeepLinkHandlerTest, ACatalogHintReachesTheMainModsDownloadOnly) {
+    auto handler = makeHandler();
+    const DownloadSourceHint hint{QStringLiteral("Cool"), QStringLiteral("123"), std::nullopt};
+    handler->handleUriString(link(server.url("/hinted.zip")), hint);
+    handler->handleUriString(link(server.url("/withdep.zip"), {server.url("/d.zip")}), hint);
+    ASSERT_TRUE(runUntil([&] { return started.size() == 3; }, 20s));
+    for (const Started& s : started) {
+        if (s.url == server.url("/hinted.zip")) EXPECT_EQ(s.hint, hint);
+        else EXPECT_FALSE(s.hint) << s.url.toStdString();
     }
-    handler.checkPendingLinks();
-    EXPECT_TRUE(handed.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !handed.isEmpty(); }));
-    pump(100ms);
-    EXPECT_EQ(handed, QStringList{QStringLiteral("starsector-mod://install?url=https://example.invalid/mod.7z")});
-    EXPECT_TRUE(pendingFiles().isEmpty());
 }
 
-TEST_F(DeepLinkHandlerTest, AnInstanceThatDoesNotOwnTheLockLeavesTheFolderAlone) {
-    writeSettled(QStringLiteral("1.txt"), "starsector-mod://install?url=https://example.invalid/a.zip");
-    DeepLinkHandler handler(options(/*owner=*/false));
-    handler.setInstallLinkHook(hook);
-    handler.checkPendingLinks();
-    pump(50ms);
-    EXPECT_FALSE(handler.watchesPendingFolder());
-    EXPECT_TRUE(handed.isEmpty());
-    EXPECT_EQ(pendingFiles(), QStringList{QStringLiteral("1.txt")});
-}
-
-TEST_F(DeepLinkHandlerTest, TheColdStartLinkAndActivationsWaitForTheHookAndAreHandedOnce) {
-    auto links = std::make_shared<AppLinks>();
-    DeepLinkHandler::Options o = options(/*owner=*/false);
-    o.appLinks = links;
-    o.coldStartLink = QStringLiteral("starsector-mod://install?url=https://example.invalid/cold.zip");
-    DeepLinkHandler handler(o);
-    links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"));
-    // The cold-start link comes shortly after start.
-    waitUntil([] { return DeepLinkHandler::waitingLinks().size() == 2; });
-    EXPECT_EQ(DeepLinkHandler::waitingLinks().size(), 2);
-    EXPECT_TRUE(handed.isEmpty());
-
-    // A soft restart replaces the handler; the links still wait for the new one.
-    std::optional<DeepLinkHandler> replaced;
-    replaced.emplace(options(/*owner=*/false));
-    EXPECT_EQ(DeepLinkHandler::waitingLinks().size(), 2);
-    replaced->setInstallLinkHook(hook);
-    replaced.reset();
-    EXPECT_EQ(handed, (QStringList{QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"),
-                                   QStringLiteral("starsector-mod://install?url=https://example.invalid/cold.zip")}));
-    EXPECT_TRUE(DeepLinkHandler::waitingLinks().isEmpty());
-    handler.setInstallLinkHook(hook);
-    // The same activation again at once is a repeat; another link is not.
-    links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"));
-    links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/other.zip"));
-    EXPECT_EQ(handed.size(), 3);
-    EXPECT_EQ(handed.last(), QStringLiteral("starsector-mod://install?url=https://example.invalid/other.zip"));
-}
-
-TEST_F(DeepLinkHandlerTest, AFailingHookIsLoggedAndTheFileStillConsumed) {
-    writeSettled(QStringLiteral("1.txt"), "starsector-mod://install?url=https://example.invalid/a.zip");
-    DeepLinkHandler handler(options());
-    handler.setInstallLinkHook([](const QString&) { throw HalyxException(QStringLiteral("downloads are broken")); });
-    EXPECT_TRUE(pendingFiles().isEmpty());
-    EXPECT_EQ(countLogLines(QStringLiteral("Error handling install link: ")), 1);
-}
-
-TEST_F(DeepLinkHandlerTest, TheProviderTakesTheColdStartLinkOnceAndWatchesWhenThisInstanceOwnsTheLock) {
-    ASSERT_EQ(SingleInstanceManager::acquireLockOrForward(std::nullopt), LockAcquisition::freshStart);
-    auto links = std::make_shared<AppLinks>();
-    ASSERT_TRUE(StartupValues::setAppLinks(links));
-    EXPECT_FALSE(StartupValues::setAppLinks(std::make_shared<AppLinks>()));  // set once
-    StartupValues::setColdStartDeepLink(QStringLiteral("starsector-mod://install?url=https://example.invalid/cold.zip"));
-
+TEST_F(DeepLinkHandlerTest, ProcessingIsRaisedOnReceiptAndLoweredWhenThePassEnds) {
     ProviderContainer container;
-    const std::shared_ptr<DeepLinkHandler> handler = container.read(deepLinkHandlerProvider);
-    ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(container.read(deepLinkHandlerProvider), handler);  // one per state
-    EXPECT_TRUE(handler->watchesPendingFolder());
-    EXPECT_EQ(handler->pendingFolder(), QDir(configFolder()).filePath(QStringLiteral("pending_deeplinks")));
-    EXPECT_EQ(StartupValues::takeColdStartDeepLink(), std::nullopt);  // taken, set back to none
-    ASSERT_TRUE(waitUntil([&] { return DeepLinkHandler::waitingLinks().size() == 1; }));
-    links->activate(QStringLiteral("starsector-mod://install?url=https://example.invalid/hot.zip"));
-    EXPECT_EQ(DeepLinkHandler::waitingLinks().size(), 2);
+    DeepLinkHandler::Options options;
+    options.container = &container;
+    options.environment.startDownload = [](const QString&, const QString&, const std::optional<DownloadSourceHint>&) {};
+    options.environment.skipConfirmation = [] { return true; };
+    DeepLinkHandler handler(std::move(options));
+    handler.receive(link(server.url("/a.zip")));
+    EXPECT_TRUE(container.read(deepLinkProcessing));
+    ASSERT_TRUE(runUntil([&] { return !container.read(deepLinkProcessing); }, 20s));
 }
 
-TEST_F(DeepLinkHandlerTest, PendingDownloadClicksEndWhenLinkProcessingGoesFromBusyToIdle) {
-    ProviderContainer container;
-    DeepLinkHandler::Options withState = options(false);
-    withState.container = &container;
-    DeepLinkHandler handler(withState);
-    auto& clicks = container.notifier(pendingDownloadClicks);
-    auto& processing = container.notifier(deepLinkProcessing);
-    const DownloadTarget lazyLib{QStringLiteral("lw_lazylib"), std::nullopt, std::nullopt, QStringLiteral("LazyLib")};
-    const DownloadTarget magicLib{std::nullopt, QStringLiteral("https://example.invalid/magiclib.zip"), std::nullopt,
-                                  std::nullopt};
+TEST(DeepLinkInstallChecks, DependenciesByIdAndVersion) {
+    const QString fileUrl = QStringLiteral("https://example.com/lib.version");
+    const QList<Mod> mods{
+        Mod(QStringLiteral("lib"), true,
+            {makeVariant(QStringLiteral("lib"), QStringLiteral("1.0")), makeVariant(QStringLiteral("lib"), QStringLiteral("1.4"))}),
+        Mod(QStringLiteral("checked"), true,
+            {makeVariant(QStringLiteral("checked"), QStringLiteral("0.1"), checkerInfo(fileUrl, 2, 0))}),
+    };
+    auto entry = [](QString url, std::optional<QString> id, std::optional<QString> version) {
+        const QUrl parsed(url);
+        return DeepLinkModEntry{parsed, url.endsWith(QLatin1String(".version")) ? DeepLinkModSource::versionFile
+                                                                                : DeepLinkModSource::directDownload,
+                                std::move(id), std::move(version)};
+    };
+    struct Case {
+        const char* name;
+        DeepLinkModEntry entry;
+        bool satisfied;
+    };
+    const QList<Case> cases{
+        {"id, installed at least", entry(QStringLiteral("https://x/a.zip"), QStringLiteral("lib"), QStringLiteral("1.4")), true},
+        {"id, installed older", entry(QStringLiteral("https://x/a.zip"), QStringLiteral("lib"), QStringLiteral("1.5")), false},
+        {"id, no version", entry(QStringLiteral("https://x/a.zip"), QStringLiteral("lib"), std::nullopt), true},
+        {"unknown id", entry(QStringLiteral("https://x/a.zip"), QStringLiteral("nope"), std::nullopt), false},
+        {"no id, direct download", entry(QStringLiteral("https://x/a.zip"), std::nullopt, std::nullopt), false},
+        {"by version file, version-checker version", entry(fileUrl, std::nullopt, QStringLiteral("2.0")), true},
+        {"by version file, newer wanted", entry(fileUrl, std::nullopt, QStringLiteral("2.1")), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isDependencySatisfied(mods, c.entry), c.satisfied) << c.name;
+    EXPECT_EQ(installedVersionForDependency(mods, entry(fileUrl, std::nullopt, std::nullopt))->toString(), QStringLiteral("2.0.0"));
 
-    clicks.markClicked(lazyLib);
-    processing.set(false);  // idle to idle ends nothing
-    processing.set(true);   // nor does going busy
-    clicks.markClicked(magicLib);
-    EXPECT_EQ(container.read(pendingDownloadClicks).size(), 2);
-    processing.set(false);  // every mark ends, also those no download matched
-    EXPECT_TRUE(container.read(pendingDownloadClicks).isEmpty());
+    EXPECT_FALSE(isDirectDownloadInstalled(mods, std::nullopt, std::nullopt));
+    EXPECT_TRUE(isDirectDownloadInstalled(mods, QStringLiteral("lib"), QStringLiteral("1.2")));
+    EXPECT_FALSE(isDirectDownloadInstalled(mods, QStringLiteral("lib"), QStringLiteral("2")));
+    VersionCheckerInfo noVersion;
+    EXPECT_TRUE(isVersionFileInstalled(mods, noVersion, QUrl(QStringLiteral("https://x/y.version")), QStringLiteral("lib")));
+    EXPECT_FALSE(isVersionFileInstalled(mods, checkerInfo(fileUrl, 2, 1), QUrl(fileUrl), std::nullopt));
+    EXPECT_TRUE(isVersionFileInstalled(mods, checkerInfo(fileUrl, 2, 0), QUrl(fileUrl), std::nullopt));
+}
 
-    // A hand-over is one pass: busy while the hook runs, idle after it.
-    clicks.markClicked(lazyLib);
-    bool busyDuringHook = false;
-    handler.setInstallLinkHook([&](const QString&) { busyDuringHook = container.read(deepLinkProcessing); });
-    handler.handleLink(QStringLiteral("starsector-mod://install?url=https://example.invalid/a.zip"));
-    EXPECT_TRUE(busyDuringHook);
-    EXPECT_FALSE(container.read(deepLinkProcessing));
-    EXPECT_TRUE(container.read(pendingDownloadClicks).isEmpty());
+TEST(ResolvedModEntryNames, FromNamePathOrHost) {
+    auto named = [](const char* url, std::optional<QString> name = {}) {
+        ResolvedModEntry entry;
+        entry.entry.url = QUrl(QString::fromUtf8(url));
+        entry.modName = std::move(name);
+        return entry.displayName();
+    };
+    EXPECT_EQ(named("https://x.example/files/SomeMod-1.2.zip"), QStringLiteral("SomeMod-1.2"));
+    EXPECT_EQ(named("https://x.example/files/Some%20Mod.zip"), QStringLiteral("Some%20Mod"));
+    EXPECT_EQ(named("https://x.example/"), QStringLiteral("x.example"));
+    EXPECT_EQ(named("https://x.example/a.zip", QStringLiteral("Named")), QStringLiteral("Named"));
 }
 
 }  // namespace

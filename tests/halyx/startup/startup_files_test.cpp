@@ -116,12 +116,12 @@ TEST_F(StartupFilesTest, TheLockIsTakenFreshOrFromADeadOwnerAndOnlyItsOwnerOwnsI
 }
 
 TEST_F(StartupFilesTest, ALiveInstanceIsAProcessOfThisSameProgram) {
-    EXPECT_FALSE(SingleInstanceManager::isLiveInstance(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(SingleInstanceManager::isProcessAlive(QCoreApplication::applicationPid()));
     // A live process of another program does not hold the lock for us.
     QProcess other;
     other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("5")});
     ASSERT_TRUE(other.waitForStarted());
-    EXPECT_FALSE(SingleInstanceManager::isLiveInstance(other.processId()));
+    EXPECT_FALSE(SingleInstanceManager::isProcessAlive(other.processId()));
     // A second run of this very program does.
     QProcess same;
     same.setStandardOutputFile(QProcess::nullDevice());
@@ -130,7 +130,7 @@ TEST_F(StartupFilesTest, ALiveInstanceIsAProcessOfThisSameProgram) {
                {QStringLiteral("--gtest_also_run_disabled_tests"),
                 QStringLiteral("--gtest_filter=StartupFilesTest.DISABLED_StaysAliveAsASecondInstance")});
     ASSERT_TRUE(same.waitForStarted());
-    EXPECT_TRUE(SingleInstanceManager::isLiveInstance(same.processId()));
+    EXPECT_TRUE(SingleInstanceManager::isProcessAlive(same.processId()));
     writeFile(QStringLiteral("config/running.lock"), QByteArray::number(same.processId()));
     EXPECT_EQ(SingleInstanceManager::acquireLockOrForward(std::nullopt), LockAcquisition::coexistingInstance);
     EXPECT_EQ(SingleInstanceManager::acquireLockOrForward(QStringLiteral("starsector-mod://install?mod=z")),

@@ -1,0 +1,158 @@
+#include "halyx/links/protocol_registration.h"
+
+#include "support/test_support.h"
+#include "utils/recorded_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The desktop's folders in a temporary folder, so nothing of the real desktop is touched; the
+// real xdg-mime runs over them.
+class ProtocolRegistrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "DE", "XDG_DATA_DIRS"}) {
+            saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        }
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_DIRS", home.filePath(QStringLiteral("system")).toUtf8());
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("DE");
+        ProtocolRegistration::setExecutablePath(home.filePath(QStringLiteral("Program Files/Ha\"lyx $1/halyx")));
+    }
+    void TearDown() override {
+        ProtocolRegistration::setExecutablePath({});
+        ProtocolRegistration::setCommandRunner({});
+        for (const auto& [name, value, wasSet] : saved) {
+            if (wasSet) qputenv(name, value);
+            else qunsetenv(name);
+        }
+    }
+    QString entryText() const {
+        QFile file(ProtocolRegistration::desktopEntryPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir home;
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> saved;
+};
+
+TEST_F(ProtocolRegistrationTest, RegisterMakesTheEntryTheDefaultAndUnregisterRemovesBoth) {
+    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered()));
+    waitForTask(ProtocolRegistration::registerScheme());
+    EXPECT_TRUE(waitForTask(ProtocolRegistration::isRegistered()));
+    EXPECT_EQ(ProtocolRegistration::desktopEntryPath(), home.filePath(QStringLiteral("data/applications/halyx.desktop")));
+    // The path with spaces, a quote and a dollar stays one quoted argument, followed by %u.
+    const QString exec = QStringLiteral(R"(Exec="%1/Program Files/Ha\\"lyx \\$1/halyx" %u)").arg(home.path());
+    EXPECT_TRUE(entryText().contains(exec + QLatin1Char('\n'))) << entryText().toStdString();
+    EXPECT_TRUE(entryText().contains(QStringLiteral("MimeType=x-scheme-handler/starsector-mod;\n")));
+
+    // Twice: the same result.
+    const QString first = entryText();
+    waitForTask(ProtocolRegistration::registerScheme());
+    EXPECT_EQ(entryText(), first);
+    EXPECT_TRUE(waitForTask(ProtocolRegistration::isRegistered()));
+
+    RecordedLog log;
+    waitForTask(ProtocolRegistration::unregisterScheme());
+    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered()));
+    EXPECT_FALSE(QFile::exists(ProtocolRegistration::desktopEntryPath()));
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/starsector-mod")});
+    ASSERT_TRUE(query.waitForFinished(60000));
+    EXPECT_TRUE(query.readAllStandardOutput().trimmed().isEmpty());
+    // Nothing registered: the success line all the same.
+    waitForTask(ProtocolRegistration::unregisterScheme());
+    EXPECT_EQ(log.allText().count(QStringLiteral("Protocol handler unregistered for starsector-mod://")), 2);
+}
+
+TEST_F(ProtocolRegistrationTest, TheEntryIsAValidDesktopEntry) {
+    if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+    }
+    waitForTask(ProtocolRegistration::registerScheme());
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {ProtocolRegistration::desktopEntryPath()});
+    ASSERT_TRUE(validate.waitForFinished(60000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}
+
+TEST_F(ProtocolRegistrationTest, AProgramThatCannotRunIsLoggedAndAnswersFalse) {
+    ProtocolRegistration::setCommandRunner([](QString, QStringList) -> QCoro::Task<SchemeCommandOutcome> {
+        throw std::runtime_error("no such program");
+        co_return SchemeCommandOutcome{};
+    });
+    RecordedLog log;
+    waitForTask(ProtocolRegistration::registerScheme());
+    EXPECT_TRUE(log.allText().contains(QStringLiteral("Failed to register protocol handler")));
+    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered()));
+}
+
+TEST(ProtocolRegistrationData, ExecQuotingAndTheWindowsCommands) {
+    const struct {
+        const char* in;
+        const char* out;
+    } quoting[]{
+        {"/usr/bin/halyx", R"("/usr/bin/halyx")"},
+        {"/a b/halyx", R"("/a b/halyx")"},
+        {"/a\"b", R"("/a\\"b")"},
+        {"/a`b$c", R"("/a\\`b\\$c")"},
+        {"/a\\b", R"("/a\\\\b")"},
+        {"/100%/h", R"("/100%%/h")"},
+    };
+    for (const auto& c : quoting) {
+        EXPECT_EQ(ProtocolRegistration::quoteExecArgument(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    }
+    const QString key = QStringLiteral("HKCU\\Software\\Classes\\starsector-mod");
+    const QList<QStringList> add = ProtocolRegistration::windowsRegisterArguments(QStringLiteral("C:\\Program Files\\Halyx\\halyx.exe"));
+    ASSERT_EQ(add.size(), 3);
+    EXPECT_EQ(add[0], (QStringList{QStringLiteral("add"), key, QStringLiteral("/ve"), QStringLiteral("/d"),
+                                   QStringLiteral("URL:Starsector Mod Protocol"), QStringLiteral("/f")}));
+    EXPECT_EQ(add[1], (QStringList{QStringLiteral("add"), key, QStringLiteral("/v"), QStringLiteral("URL Protocol"),
+                                   QStringLiteral("/d"), QString(), QStringLiteral("/f")}));
+    EXPECT_EQ(add[2], (QStringList{QStringLiteral("add"), key + QStringLiteral("\\shell\\open\\command"), QStringLiteral("/ve"),
+                                   QStringLiteral("/d"), QStringLiteral(R"("C:\Program Files\Halyx\halyx.exe" "%1")"),
+                                   QStringLiteral("/f")}));
+    EXPECT_EQ(ProtocolRegistration::windowsUnregisterArguments(), (QStringList{QStringLiteral("delete"), key, QStringLiteral("/f")}));
+    EXPECT_EQ(ProtocolRegistration::windowsQueryArguments(), (QStringList{QStringLiteral("query"), key, QStringLiteral("/ve")}));
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop entry that installing puts beside the program.
+TEST(InstalledDesktopEntry, IsValidAndDeclaresTheLinkScheme) {
+    const QString entry = QStringLiteral(HALYX_SOURCE_DIR "/dist/linux/halyx.desktop");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nMimeType=x-scheme-handler/starsector-mod;\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=Halyx %u\n")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(HALYX_SOURCE_DIR "/dist/linux/halyx.svg")));
+    if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+    }
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    ASSERT_TRUE(validate.waitForFinished(60000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "dashboard/dashboard_mod_list.h"
 
+#include "models/dependency_checks.h"
 #include "utils/search/mod_search.h"
 
 #include <algorithm>
@@ -109,4 +110,27 @@ DashboardGridModUpdateVisibility nextDashboardUpdateVisibility(DashboardGridModU
         return DashboardGridModUpdateVisibility::allVisible;
     }
     return DashboardGridModUpdateVisibility::hideMuted;
+}
+
+DashboardModToggle dashboardModToggle(const Mod& mod, const QList<ModVariant>& allVariants,
+                                      const QStringList& enabledModIds, const std::optional<QString>& gameVersion) {
+    DashboardModToggle toggle;
+    const std::optional<ModVariant> shown =
+        mod.findFirstEnabledOrHighestVersion() ? mod.findFirstEnabledOrHighestVersion()
+                                               : (mod.modVariants().isEmpty() ? std::nullopt
+                                                                              : std::optional(mod.modVariants().first()));
+    if (!shown) return toggle;
+    if (mod.findFirstEnabled()) return toggle;  // disabling: no variant
+
+    QStringList missing;
+    for (const ModDependencyCheckResult& result : checkDependencies(shown->modInfo, allVariants, enabledModIds, gameVersion)) {
+        if (result.satisfiedAmount.kind != ModDependencySatisfiedState::Kind::missing) continue;
+        missing.append(result.dependency.name.value_or(result.dependency.id.value_or(QStringLiteral("<unknown>"))));
+    }
+    if (!missing.isEmpty()) {
+        toggle.blockedBy = missing.join(QStringLiteral(", "));
+        return toggle;
+    }
+    toggle.variant = mod.findHighestVersion();
+    return toggle;
 }

@@ -50,3 +50,14 @@ DashboardModListRows dashboardModListRows(const QList<Mod>& displayed, const std
 std::optional<bool> nextDashboardEnabledFilter(std::optional<bool> filter);
 // The next update visibility: allVisible → hideMuted → hideAll → allVisible.
 DashboardGridModUpdateVisibility nextDashboardUpdateVisibility(DashboardGridModUpdateVisibility visibility);
+
+// A click on a mod's row. Enabling is refused when a required mod is not installed at all:
+// then `blockedBy` lists the missing ones' names (else ids, else "<unknown>") joined with ", ".
+// Otherwise `variant` is what the mod manager gets: none disables the mod, else its highest
+// version is enabled.
+struct DashboardModToggle {
+    std::optional<QString> blockedBy;
+    std::optional<ModVariant> variant;
+};
+DashboardModToggle dashboardModToggle(const Mod& mod, const QList<ModVariant>& allVariants,
+                                      const QStringList& enabledModIds, const std::optional<QString>& gameVersion);

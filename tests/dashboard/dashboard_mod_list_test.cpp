@@ -113,3 +113,35 @@ TEST_F(DashboardModListTest, TheUpdateSectionFollowsTheVisibilityAndTheDisplayed
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DashboardModToggleTest, EnablingTakesTheHighestVersionUnlessARequiredModIsMissing) {
+    ModVariant low = makeVariant(QStringLiteral("two"), QStringLiteral("1.0"));
+    ModVariant high = makeVariant(QStringLiteral("two"), QStringLiteral("2.0"));
+    const Mod twoVersions(QStringLiteral("two"), false, {low, high});
+    EXPECT_EQ(dashboardModToggle(twoVersions, {low, high}, {}, std::nullopt).variant, high);
+
+    // Enabled: the click disables (no variant).
+    const Mod enabled(QStringLiteral("two"), true, {high});
+    const DashboardModToggle disabling = dashboardModToggle(enabled, {high}, {QStringLiteral("two")}, std::nullopt);
+    EXPECT_EQ(disabling.variant, std::nullopt);
+    EXPECT_EQ(disabling.blockedBy, std::nullopt);
+
+    ModVariant needy = makeVariant(QStringLiteral("needy"), QStringLiteral("1.0"));
+    Dependency named;
+    named.id = QStringLiteral("lib");
+    named.name = QStringLiteral("Some Lib");
+    Dependency bare;
+    bare.id = QStringLiteral("other");
+    Dependency present;
+    present.id = QStringLiteral("two");
+    needy.modInfo.dependencies = {named, bare, present};
+    const Mod needyMod(QStringLiteral("needy"), false, {needy});
+    const DashboardModToggle blocked = dashboardModToggle(needyMod, {needy, low}, {}, std::nullopt);
+    // A disabled dependency does not block; missing ones do.
+    EXPECT_EQ(blocked.blockedBy, QStringLiteral("Some Lib, other"));
+    EXPECT_EQ(blocked.variant, std::nullopt);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "dashboard/ui/mod_list_mini.h"
 
+#include "dashboard/ui/mod_summary_widget.h"
+
 #include "halyx/downloads/download_manager.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
@@ -14,8 +16,10 @@
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -191,6 +195,32 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { clickRow(list_->row(item)); });
+    // Hovering a mod shows its summary card.
+    FramedTooltipOptions hoverOptions;
+    hoverOptions.position = TooltipPosition::topLeft;
+    hoverOptions.container = &container_;
+    MovingTooltip::framed(
+        list_->viewport(),
+        [this]() -> QWidget* {
+            const int row = list_->row(list_->itemAt(list_->viewport()->mapFromGlobal(QCursor::pos())));
+            if (row < 0 || row >= rows_.rows.size() || !rows_.rows[row].mod) return nullptr;
+            const Mod& mod = *rows_.rows[row].mod;
+            const std::optional<ModVariant> shown =
+                mod.findFirstEnabledOrHighestVersion() ? mod.findFirstEnabledOrHighestVersion()
+                                                       : (mod.modVariants().isEmpty() ? std::nullopt
+                                                                                      : std::optional(mod.modVariants().first()));
+            if (!shown) return nullptr;
+            const auto& version = container_.read(GameFolderChain::starsectorVersion);
+            const GameCompatibility compatibility =
+                compareGameVersions(shown->modInfo.gameVersion, version.hasData() ? *version.valueOrNull() : std::nullopt);
+            const QColor color = compatibility == GameCompatibility::incompatible ? QColor(0xFFFC6300)
+                                 : compatibility == GameCompatibility::warning    ? QColor(0xFFFDD418)
+                                                                                  : palette().color(QPalette::WindowText);
+            auto* summary = new ModSummaryWidget(container_, *shown, color, compatibility, true);
+            summary->setFixedWidth(400);
+            return summary;
+        },
+        hoverOptions);
     column->addWidget(list_, 1);
 
     container_.listen(ModState::mods, static_cast<QObject*>(this), [this](const QList<Mod>&) { rebuild(); });
@@ -198,6 +228,7 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     container_.listen(ModState::modsMetadata, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
     container_.listen(appSettings, static_cast<QObject*>(this), [this](const Settings&) { rebuild(); });
     container_.listen(ModState::isGameRunning, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
+    container_.listen(GameFolderChain::starsectorVersion, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
     rebuild();
 }
 
@@ -241,6 +272,8 @@ void ModListMini::rebuild() {
 
     list_->clear();
     const bool running = gameRunning();
+    const auto& versionValue = container_.read(GameFolderChain::starsectorVersion);
+    const std::optional<QString> gameVersion = versionValue.hasData() ? *versionValue.valueOrNull() : std::nullopt;
     for (const DashboardModListRow& row : rows_.rows) {
         auto* item = new QListWidgetItem(list_);
         switch (row.kind) {
@@ -320,6 +353,11 @@ void ModListMini::rebuild() {
             item->setFlags(running ? Qt::ItemIsUserCheckable : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(mod.findFirstEnabled() ? Qt::Checked : Qt::Unchecked);
             item->setData(modRole, mod.id());
+            if (const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion()) {
+                const GameCompatibility compatibility = compareGameVersions(shown->modInfo.gameVersion, gameVersion);
+                if (compatibility == GameCompatibility::incompatible) item->setForeground(QColor::fromRgba(qRgba(252, 99, 0, 140)));
+                if (compatibility == GameCompatibility::warning) item->setForeground(QColor(0xFFFDD418));
+            }
             const std::optional<VersionCheckComparison> comparison =
                 updateCheck(mod, checks.valueOrNull() ? std::optional(*checks.valueOrNull()) : std::nullopt);
             if (comparison && comparison->hasUpdate()) {

@@ -1,7 +1,7 @@
 #include "changelogs/mod_changelogs.h"
 
 #include "halyx/state/mod_state.h"
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 #include "mod_manager/mod_manager_test_support.h"
 
 #include <gtest/gtest.h>

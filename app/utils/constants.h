@@ -16,17 +16,6 @@
 #ifndef HALYX_NEXUS_BASE_URL
 #define HALYX_NEXUS_BASE_URL "https://www.nexusmods.com"
 #endif
-// The About page's links: Halyx's forum thread, its source repository, and an example of the
-// data a crash report holds.
-#ifndef HALYX_FORUM_THREAD_URL
-#define HALYX_FORUM_THREAD_URL "https://fractalsoftworks.com/forum/index.php?topic=29658.0"
-#endif
-#ifndef HALYX_SOURCE_REPOSITORY_URL
-#define HALYX_SOURCE_REPOSITORY_URL "https://github.com/halyx-app/halyx"
-#endif
-#ifndef HALYX_CRASH_REPORT_EXAMPLE_URL
-#define HALYX_CRASH_REPORT_EXAMPLE_URL "https://github.com/halyx-app/halyx/blob/main/docs/crash-report-example.png"
-#endif
 #ifndef HALYX_RAW_SOURCE_BASE_URL
 #define HALYX_RAW_SOURCE_BASE_URL "https://raw.githubusercontent.com/halyx-app/halyx/"
 #endif

@@ -1,13 +1,24 @@
 #include "about/ui/about_page.h"
 
 #include "l10n/app_localizations.h"
-#include "utils/constants.h"
 #include "utils/platform/platform.h"
 
 #include <QLabel>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
+
+// The page's links: Halyx's forum thread, its source repository, and an example of the data a
+// crash report holds. Build settings.
+#ifndef HALYX_FORUM_THREAD_URL
+#define HALYX_FORUM_THREAD_URL "https://fractalsoftworks.com/forum/index.php?topic=29658.0"
+#endif
+#ifndef HALYX_SOURCE_REPOSITORY_URL
+#define HALYX_SOURCE_REPOSITORY_URL "https://github.com/halyx-app/halyx"
+#endif
+#ifndef HALYX_CRASH_REPORT_EXAMPLE_URL
+#define HALYX_CRASH_REPORT_EXAMPLE_URL "https://github.com/halyx-app/halyx/blob/main/docs/crash-report-example.png"
+#endif
 
 namespace {
 

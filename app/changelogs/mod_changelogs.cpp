@@ -45,8 +45,9 @@ std::optional<QString> ModChangelogsManager::getChangelogUrl(const std::optional
         remote && remote->remoteVersion ? remote->remoteVersion->changelogURL : std::nullopt,
         local ? local->changelogURL : std::nullopt,
     };
+    // The empty text parses too (a relative reference).
     for (const std::optional<QString>& candidate : candidates) {
-        if (candidate && QUrl(*candidate, QUrl::StrictMode).isValid()) return candidate;
+        if (candidate && (candidate->isEmpty() || QUrl(*candidate, QUrl::StrictMode).isValid())) return candidate;
     }
     return std::nullopt;
 }
@@ -136,8 +137,7 @@ QCoro::Task<QMap<QString, ModChangelog>> ModChangelogsManager::build(Ref& ref) {
         checks.valueOrNull() ? checks.valueOrNull()->versionCheckResultsByZuliId : QMap<QString, RemoteVersionCheckResult>();
 
     // Mods already in the map are never fetched again while the program runs.
-    QMap<QString, ModChangelog> changelogs;
-    if (const QMap<QString, ModChangelog>* held = state().valueOrNull()) changelogs = *held;
+    QMap<QString, ModChangelog> changelogs = known_;
 
     for (const Mod& mod : mods) {
         if (changelogs.contains(mod.id())) continue;
@@ -154,6 +154,7 @@ QCoro::Task<QMap<QString, ModChangelog>> ModChangelogsManager::build(Ref& ref) {
         if (alive.expired() || !run.isCurrent()) co_return changelogs;
         if (text.isEmpty()) continue;
         changelogs.insert(mod.id(), processChangelog(text, *url, mod.id(), variant->zuliId()));
+        known_.insert(mod.id(), changelogs.value(mod.id()));
         setData(changelogs);
     }
     co_return changelogs;

@@ -60,6 +60,10 @@ public:
     static QCoro::Task<QString> fetchChangelog(std::shared_ptr<HalyxHttpClient> client, QString url, QString modId);
     static ModChangelog processChangelog(const QString& text, const QString& url, const QString& modId,
                                          const QString& zuliId);
+
+private:
+    // Every changelog fetched so far: a run starts from it (a build cannot read its own state).
+    QMap<QString, ModChangelog> known_;
 };
 
 // The application's changelogs by mod id.

@@ -18,12 +18,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-constexpr double fpsStep = double(ChangeSettingsWidget::maxFps - ChangeSettingsWidget::minFps) /
-                           ChangeSettingsWidget::divisions;
 
 const std::optional<GameSettings>* loadedGameSettings(const AsyncValue<std::optional<GameSettings>>& value) {
     return value.hasError() ? nullptr : value.valueOrNull();
@@ -38,14 +34,9 @@ QLabel* missingValueLabel(const QString& text) {
 
 }  // namespace
 
-int ChangeSettingsWidget::fpsAtPosition(int position) {
-    return int(std::trunc(minFps + std::clamp(position, 0, divisions) * fpsStep + 1e-9));
-}
+int ChangeSettingsWidget::fpsAtPosition(int position) { return std::clamp(position, minFps, maxFps); }
 
-int ChangeSettingsWidget::positionOfFps(qint64 fps) {
-    const double clamped = std::clamp<double>(double(fps), minFps, maxFps);
-    return int(std::lround((clamped - minFps) / fpsStep));
-}
+int ChangeSettingsWidget::positionOfFps(qint64 fps) { return int(std::clamp<qint64>(fps, minFps, maxFps)); }
 
 ChangeSettingsWidget::ChangeSettingsWidget(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
@@ -112,7 +103,7 @@ ChangeSettingsWidget::ChangeSettingsWidget(ProviderContainer& container, QWidget
     fpsValue_->setMinimumWidth(fpsValue_->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
     slider_ = new QSlider(Qt::Horizontal);
     slider_->setObjectName(QStringLiteral("fpsSlider"));
-    slider_->setRange(0, divisions);
+    slider_->setRange(minFps, maxFps);
     slider_->setTracking(true);
     reset_ = new QToolButton;
     reset_->setObjectName(QStringLiteral("fpsReset"));

@@ -18,11 +18,11 @@ class ChangeSettingsWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    // The slider's steps: 240 divisions from 30 to 240.
+    // The slider runs from 30 to 240 in whole frames, so every value read from the file has
+    // its exact place.
     static constexpr int minFps = 30;
     static constexpr int maxFps = 240;
-    static constexpr int divisions = 240;
-    // The frame rate a slider position stands for, truncated toward zero.
+    // The frame rate a slider position stands for.
     static int fpsAtPosition(int position);
     // The position nearest to a frame rate; one outside the range sits at its nearest end.
     static int positionOfFps(qint64 fps);

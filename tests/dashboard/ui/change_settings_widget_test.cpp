@@ -75,8 +75,7 @@ TEST_F(GameSettingsCardTest, MissingValuesShowNoticesAndOutOfRangeSitsAtTheEnd) 
     EXPECT_EQ(card->fpsLabel()->text(), QStringLiteral("500"));
     EXPECT_EQ(card->slider()->value(), card->slider()->maximum());
     EXPECT_TRUE(card->vsyncBox()->isHidden());
-    EXPECT_EQ(ChangeSettingsWidget::fpsAtPosition(0), 30);
-    EXPECT_EQ(ChangeSettingsWidget::positionOfFps(10), 0);
+    EXPECT_EQ(ChangeSettingsWidget::positionOfFps(10), card->slider()->minimum());
 }
 
 }  // namespace

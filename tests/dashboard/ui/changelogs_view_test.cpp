@@ -1,6 +1,7 @@
 #include "dashboard/ui/changelogs_view.h"
 
 #include "changelogs/mod_changelogs.h"
+#include "mod_manager/version_checker_notifier.h"
 #include "halyx/settings/settings_test_support.h"
 
 #include <QPushButton>
@@ -26,7 +27,12 @@ protected:
         return view;
     }
     void publish(const QString& text) {
-        (void)waitForTask(container.future(changelogsProvider));
+        // Once the inputs have settled, no rebuild replaces the entry published below.
+        ASSERT_TRUE(runUntil([&] {
+            return container.read(versionCheckResultsProvider).hasData() && container.read(changelogsProvider).hasData() &&
+                   !container.read(changelogsProvider).isLoading();
+        }));
+        runFor(std::chrono::milliseconds(100));
         QMap<QString, ModChangelog> map;
         map.insert(QStringLiteral("alpha"), ModChangelogsManager::processChangelog(text, QStringLiteral("http://127.0.0.1/c"),
                                                                                    QStringLiteral("alpha"), QStringLiteral("alpha-1")));

@@ -3,28 +3,14 @@
 // section. Goal: under 5 ms for each sort.
 #include "dashboard/dashboard_mod_list.h"
 
+#include "generated_mods.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QList<Mod> dashboardBenchMods(int count) {
-    static const char* authors[] = {"Foo", "Bar Baz", "Histidine", "Alex", "DarkRevenant", "Tartiflette", "foolish"};
-    QList<Mod> mods;
-    for (int i = 0; i < count; ++i) {
-        ModVariant variant;
-        variant.modInfo.id = QStringLiteral("mod_%1").arg(i);
-        variant.modInfo.name = QStringLiteral("Generated Mod %1 %2").arg(i).arg(i % 5 == 0 ? "Beta" : "Release");
-        variant.modInfo.version = Version::parse(QStringLiteral("1.%1.%2").arg(i % 7).arg(i % 13));
-        variant.modInfo.author = QString::fromLatin1(authors[i % std::size(authors)]);
-        variant.modInfo.gameVersion = QStringLiteral("0.97a-RC11");
-        variant.modFolder = QStringLiteral("/mods/") + variant.modInfo.id;
-        mods << Mod(variant.modInfo.id, i % 3 == 0, {variant});
-    }
-    return mods;
-}
-
 void BM_DashboardRowsPerKeystroke(benchmark::State& state) {
-    const QList<Mod> mods = dashboardBenchMods(1000);
+    const QList<Mod> mods = generatedMods(1000);
     const auto sort = static_cast<DashboardModListSort>(state.range(0));
     const QString query = QStringLiteral("generated, mod, -beta");
     ModsMetadata metadata;

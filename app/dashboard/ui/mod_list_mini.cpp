@@ -229,6 +229,9 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     container_.listen(appSettings, static_cast<QObject*>(this), [this](const Settings&) { rebuild(); });
     container_.listen(ModState::isGameRunning, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
     container_.listen(GameFolderChain::starsectorVersion, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
+    // A row click reads these: listening keeps them computed.
+    container_.listen(GameFolderChain::modsFolder, static_cast<QObject*>(this), [](const auto&) {});
+    container_.listen(ModState::enabledModIds, static_cast<QObject*>(this), [](const auto&) {});
     rebuild();
 }
 

@@ -61,7 +61,11 @@ Dashboard::Dashboard(ProviderContainer& container, QWidget* parent) : QWidget(pa
     RefreshModsButton::setChangelogInvalidator([](ProviderContainer& owner) { owner.invalidate(changelogsProvider); });
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
+    // The page's edges stay on the window's surface; a narrow window cuts the page rather than
+    // growing to its cards' width.
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(1, 1);
     auto* left = new QVBoxLayout;
 
     auto* launchFrame = dashboardCard();

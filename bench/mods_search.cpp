@@ -3,29 +3,11 @@
 // must stay under 1 ms so typing never stalls the page.
 #include "mod_manager/mods_grid_search_controller.h"
 
+#include "generated_mods.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QList<Mod> generatedMods(int count) {
-    static const char* authors[] = {"Foo", "Bar Baz", "Histidine", "Alex", "DarkRevenant", "Tartiflette", "foolish"};
-    QList<Mod> mods;
-    for (int i = 0; i < count; ++i) {
-        ModVariant variant;
-        variant.modInfo.id = QStringLiteral("mod_%1").arg(i);
-        variant.modInfo.name = QStringLiteral("Generated Mod %1 %2").arg(i).arg(i % 5 == 0 ? "Beta" : "Release");
-        variant.modInfo.version = Version::parse(QStringLiteral("1.%1.%2").arg(i % 7).arg(i % 13));
-        variant.modInfo.author = QString::fromLatin1(authors[i % std::size(authors)]);
-        variant.modInfo.gameVersion = QStringLiteral("0.97a-RC11");
-        variant.modInfo.description =
-            QStringLiteral("A generated mod with a description of ordinary length, saying what it adds to the sector.");
-        variant.modInfo.dependencies = {Dependency{QStringLiteral("lw_lazylib"), QStringLiteral("LazyLib"), std::nullopt},
-                                        Dependency{QStringLiteral("MagicLib"), QStringLiteral("MagicLib"), std::nullopt}};
-        variant.modFolder = QStringLiteral("/mods/") + variant.modInfo.id;
-        mods << Mod(variant.modInfo.id, i % 3 == 0, {variant});
-    }
-    return mods;
-}
 
 void BM_ApplyQueryOver800Mods(benchmark::State& state) {
     const QList<Mod> mods = generatedMods(800);

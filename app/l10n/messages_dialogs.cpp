@@ -9,7 +9,6 @@ const MessageTable dialogsMessages("dialogs", {
     {"dialogs.cancel", u"Cancel", u"取消"},
     {"dialogs.aboutSubtitle", u"A mod manager, launcher and toolkit for Starsector.",
      u"远行星号的模组管理器、启动器与工具箱。"},
-    {"dialogs.aboutPagePlaceholder", u"More about Halyx comes in a later version.", u"更多关于 Halyx 的信息将在后续版本中提供。"},
     {"dialogs.deleteMod.titleOne", u"Delete Mod", u"删除模组"},
     {"dialogs.deleteMod.titleMany", u"Delete Mods", u"删除模组"},
     {"dialogs.deleteMod.prompt", u"Select the mod folders to delete:", u"选择要删除的模组文件夹："},

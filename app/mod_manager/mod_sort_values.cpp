@@ -1,5 +1,6 @@
 #include "mod_manager/mod_sort_values.h"
 
+#include "changelogs/mod_changelogs.h"
 #include "mod_manager/version_checker_notifier.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ std::optional<QString> shownName(const Mod& mod) {
 }
 
 QString variantName(const ModVariant& variant) { return variant.modInfo.name.value_or(variant.modInfo.id); }
-
-std::optional<QString> nonBlank(const std::optional<QString>& text) {
-    if (!text || text->trimmed().isEmpty()) return std::nullopt;
-    return text;
-}
 
 }  // namespace
 
@@ -92,11 +88,9 @@ qint64 getSortValueForVram(const Mod& mod, const VramBytesLookup& imageBytesByZu
 }
 
 std::optional<QString> changelogUrlOf(const VersionCheckComparison& comparison) {
-    if (comparison.remoteVersionCheck && comparison.remoteVersionCheck->remoteVersion) {
-        if (auto remote = nonBlank(comparison.remoteVersionCheck->remoteVersion->changelogURL)) return remote;
-    }
-    if (comparison.variant.versionCheckerInfo) return nonBlank(comparison.variant.versionCheckerInfo->changelogURL);
-    return std::nullopt;
+    const std::optional<QString> url =
+        ModChangelogsManager::getChangelogUrl(comparison.localVersionCheck(), comparison.remoteVersionCheck);
+    return url && !url->isEmpty() ? url : std::nullopt;
 }
 
 int getSortValueForUpdateStatus(const Mod& mod, const VersionCheckerState* state, const ModsMetadata* metadata) {

@@ -9,6 +9,7 @@
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
+#include "dashboard/ui/dashboard_page.h"
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_profiles/mod_profile_manager.h"
 #include "mod_profiles/ui/mod_profile_page.h"
@@ -107,6 +108,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     for (const HalyxTools tool : shellPageOrder) {
         builders.append([this, tool] {
             QWidget* page = pageFactory_ ? pageFactory_(tool) : nullptr;
+            if (!page && tool == HalyxTools::dashboard) page = new Dashboard(container_);
             if (!page && tool == HalyxTools::modManager) page = createModsGridPage(container_);
             if (!page && tool == HalyxTools::modProfiles) page = new ModProfilePage(container_);
             if (!page) page = placeholderPage(tool);

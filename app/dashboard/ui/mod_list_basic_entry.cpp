@@ -1,5 +1,6 @@
 #include "dashboard/ui/mod_list_basic_entry.h"
 
+#include "dashboard/ui/changelogs_view.h"
 #include "dashboard/ui/version_check_icon.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
@@ -29,7 +30,9 @@ QWidget* changelogViewFor(ProviderContainer& container, const Mod& mod, const st
 }  // namespace
 
 ModChangelogViewFactory& modChangelogViewFactory() {
-    static ModChangelogViewFactory factory;
+    static ModChangelogViewFactory factory = [](ProviderContainer& container, const Mod& mod, bool withVersionChips) {
+        return new Changelogs(container, mod, withVersionChips);
+    };
     return factory;
 }
 

@@ -19,8 +19,8 @@ class ProviderContainer;
 class QDialog;
 class QWidget;
 
-// The changelog view of a mod, with or without its version chips. The mods' changelogs set it
-// when they come; until then it gives null, and the tooltip and the dialog have no changelog box.
+// The changelog view of a mod, with or without its version chips (`Changelogs`); tests may put
+// another view in its place. Null leaves the tooltip and the dialog without a changelog box.
 using ModChangelogViewFactory = std::function<QWidget*(ProviderContainer& container, const Mod& mod, bool withVersionChips)>;
 ModChangelogViewFactory& modChangelogViewFactory();
 

@@ -31,6 +31,7 @@ public:
         texts->addWidget(title);
         if (!tile->options_.subtitle.isEmpty()) {
             auto* subtitle = new QLabel(tile->options_.subtitle);
+            subtitle->setObjectName(QStringLiteral("expansionTileSubtitle"));
             subtitle->setTextFormat(Qt::PlainText);
             subtitle->setFont(controlThemeData(tile).textTheme.style(TextStyleRole::bodySmall).toFont(font()));
             texts->addWidget(subtitle);
@@ -118,4 +119,9 @@ void HalyxExpansionTile::resizeEvent(QResizeEvent* event) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 6, 6);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void HalyxExpansionTile::setSubtitle(const QString& subtitle) {
+    options_.subtitle = subtitle;
+    if (auto* label = findChild<QLabel*>(QStringLiteral("expansionTileSubtitle"))) label->setText(subtitle);
 }

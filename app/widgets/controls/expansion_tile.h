@@ -35,6 +35,8 @@ public:
 
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
+    // Replaces the subtitle given at construction (a tile built with one).
+    void setSubtitle(const QString& subtitle);
     QWidget* header() const;
 
 protected:

@@ -1,5 +1,6 @@
 #include "widgets/dialogs/common_dialogs.h"
 
+#include "about/ui/about_page.h"
 #include "l10n/app_localizations.h"
 #include "utils/constants.h"
 #include "utils/logging.h"
@@ -221,11 +222,9 @@ QDialog* createMyDialog(QWidget* context, const QList<QWidget*>& body, QWidget* 
     return dialog;
 }
 
-std::function<QWidget*()>& aboutPageFactory() {
-    static std::function<QWidget*()> factory = [] {
-        auto* label = new QLabel(appText("dialogs.aboutPagePlaceholder"_msg));
-        label->setWordWrap(true);
-        return label;
+std::function<QWidget*(const QString& appName)>& aboutPageFactory() {
+    static std::function<QWidget*(const QString& appName)> factory = [](const QString& appName) {
+        return new AboutPage(appName);
     };
     return factory;
 }
@@ -246,7 +245,7 @@ QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName) {
     subtitle->setObjectName(QStringLiteral("aboutSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
     layout->addWidget(subtitle);
-    QWidget* page = aboutPageFactory()();
+    QWidget* page = aboutPageFactory()(appName);
     page->setMaximumWidth(aboutPageMaxWidth);
     layout->addWidget(scrollingBody(page), 1);
     // Within a window it is a card without a frame that a press beside it closes; alone it

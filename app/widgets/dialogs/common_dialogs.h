@@ -65,6 +65,6 @@ QCoro::Task<> showAlertDialog(QWidget* context, AlertDialogOptions options);
 QCoro::Task<> showMyDialog(QWidget* context, QList<QWidget*> body, QWidget* title = nullptr);
 QCoro::Task<> showHalyxAboutDialog(QWidget* context, QString appName);
 
-// What the About dialog shows below its title: the About page, once the dashboard provides
-// it (it sets this); until then a short placeholder.
-std::function<QWidget*()>& aboutPageFactory();
+// What the About dialog shows below its title: the About page (`AboutPage`) for the given
+// display name; tests may put another in its place.
+std::function<QWidget*(const QString& appName)>& aboutPageFactory();

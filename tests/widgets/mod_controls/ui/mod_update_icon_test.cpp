@@ -210,7 +210,9 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
             comparison.remoteVersionCheck));
     };
     const QString changelog = QStringLiteral("https://example.invalid/CHANGELOG.md");
-    // The mods' changelogs are not there yet: no box at all.
+    // Without a changelog view: no box at all.
+    const ModChangelogViewFactory changelogView = modChangelogViewFactory();
+    modChangelogViewFactory() = nullptr;
     EXPECT_EQ(tooltip(changelog)->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
 
     modChangelogViewFactory() = [](ProviderContainer&, const Mod&, bool) { return new QLabel(QStringLiteral("2.8.0: faster")); };
@@ -221,7 +223,7 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
                             [](QLabel* label) { return label->text() == u"Right-click for more."; }));
     EXPECT_EQ(tooltip(QString())->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
     EXPECT_EQ(tooltip(std::nullopt)->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
-    modChangelogViewFactory() = nullptr;
+    modChangelogViewFactory() = changelogView;
 }
 
 TEST_F(ModUpdateIconTest, MutingTheOfferedVersionShowsTheBellAloneAndAllUpdatesTheCrossedOutOne) {

@@ -1,0 +1,44 @@
+#pragma once
+
+// The dashboard, the shell's first page: the launch card with the display settings and the
+// collapsible RAM and game settings, and on the right the compact mod list.
+
+#include <QWidget>
+
+class HalyxExpansionTile;
+class LaunchWithSettings;
+class ModListMini;
+class ProviderContainer;
+class QLabel;
+
+// The RAM card beside the game settings card; "Game directory not set." without a game folder.
+class GamePerformanceWidget final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GamePerformanceWidget(ProviderContainer& container, QWidget* parent = nullptr);
+};
+
+class Dashboard final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Dashboard(ProviderContainer& container, QWidget* parent = nullptr);
+
+    QWidget* launchCard() const { return launchCard_; }
+    LaunchWithSettings* launchWithSettings() const { return launch_; }
+    HalyxExpansionTile* performanceSection() const { return section_; }
+    QLabel* sectionIcon() const { return sectionIcon_; }
+    ModListMini* modList() const { return modList_; }
+
+private:
+    void showGameState();
+    void showRam();
+
+    ProviderContainer& container_;
+    QWidget* launchCard_ = nullptr;
+    LaunchWithSettings* launch_ = nullptr;
+    HalyxExpansionTile* section_ = nullptr;
+    QLabel* sectionIcon_ = nullptr;
+    ModListMini* modList_ = nullptr;
+};

@@ -1,0 +1,249 @@
+#include "dashboard/ui/launch_with_settings.h"
+
+#include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings.h"
+#include "halyx/shell/navigation.h"
+#include "halyx/state/game_folder_chain.h"
+#include "l10n/app_localizations.h"
+#include "launcher/game_launch.h"
+#include "launcher/ui/launcher_button.h"
+#include "utils/logging.h"
+#include "widgets/icons/halyx_icons.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::optional<QString> loadedPath(ProviderContainer& container, const AsyncProvider<std::optional<QString>>& provider) {
+    const auto& value = container.read(provider);
+    return value.hasData() ? *value.valueOrNull() : std::nullopt;
+}
+
+void setTextIfDifferent(QLineEdit* field, const QString& text) {
+    if (field->text() != text) field->setText(text);
+}
+
+QLabel* noteLabel(const QString& text, const QString& style) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+}  // namespace
+
+LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
+                                       std::function<StarsectorVanillaLaunchPreferences()> readPreferences,
+                                       QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("launchWithSettings"));
+    try {
+        preferences_ = readPreferences ? readPreferences() : readLauncherPreferencesFromPlatform();
+    } catch (...) {
+        Fimber::e(QStringLiteral("Failed to get default Starsector launch prefs"), std::current_exception());
+    }
+
+    fade_ = new QGraphicsOpacityEffect(this);
+    fade_->setOpacity(1.0);
+    setGraphicsEffect(fade_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    auto* top = new QHBoxLayout;
+    top->addStretch(1);
+    skipLauncher_ = new QCheckBox(appText("dashboard.skipLauncher"_msg));
+    skipLauncher_->setObjectName(QStringLiteral("skipLauncher"));
+    skipLauncher_->setLayoutDirection(Qt::RightToLeft);
+    skipLauncher_->setToolTip(appText("dashboard.skipLauncherTooltip"_msg));
+    experimental_ = new QLabel;
+    experimental_->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-experimental.svg"), QColor(0xFFFDD418), 20,
+                                             devicePixelRatioF()));
+    top->addWidget(experimental_);
+    top->addWidget(skipLauncher_);
+    column->addLayout(top);
+    connect(skipLauncher_, &QCheckBox::clicked, this, [this](bool checked) {
+        container_.notifier(appSettings).updateUnawaited([checked](const Settings& settings) {
+            Settings changed = settings;
+            changed.enableDirectLaunch = checked;
+            return changed;
+        });
+    });
+
+    column->addWidget(new LauncherButton(container_, LauncherButtonConfig::card()), 0, Qt::AlignHCenter);
+
+    auto* exeRow = new QHBoxLayout;
+    exeRow->addStretch(1);
+    executable_ = new QLabel;
+    executable_->setObjectName(QStringLiteral("gameExecutable"));
+    executable_->setTextFormat(Qt::PlainText);
+    auto* edit = new QToolButton;
+    edit->setAutoRaise(true);
+    edit->setIcon(halyxIcon(QStringLiteral("edit"), palette().color(QPalette::WindowText), 16));
+    edit->setToolTip(appText("dashboard.changeExecutable"_msg));
+    connect(edit, &QToolButton::clicked, this, [this] {
+        container_.notifier(AppState::navigationRequest)
+            .set(NavigationRequest{HalyxTools::settings, QStringLiteral("settings.starsectorLauncher")});
+    });
+    exeRow->addWidget(executable_);
+    exeRow->addWidget(edit);
+    exeRow->addStretch(1);
+    column->addLayout(exeRow);
+    version_ = new QLabel;
+    version_->setTextFormat(Qt::PlainText);
+    version_->setAlignment(Qt::AlignCenter);
+    column->addWidget(version_);
+    modsFolder_ = new QLabel;
+    modsFolder_->setTextFormat(Qt::PlainText);
+    modsFolder_->setAlignment(Qt::AlignCenter);
+    modsFolder_->setWordWrap(true);
+    column->addWidget(modsFolder_);
+
+    custom_ = new QWidget;
+    custom_->setObjectName(QStringLiteral("customLaunchSettings"));
+    auto* customColumn = new QVBoxLayout(custom_);
+    customColumn->setContentsMargins(0, 0, 0, 0);
+    auto* boxes = new QHBoxLayout;
+    fullscreen_ = new QCheckBox(appText("dashboard.fullscreen"_msg));
+    sound_ = new QCheckBox(appText("dashboard.sound"_msg));
+    boxes->addStretch(1);
+    boxes->addWidget(fullscreen_);
+    boxes->addWidget(sound_);
+    boxes->addStretch(1);
+    customColumn->addLayout(boxes);
+    connect(fullscreen_, &QCheckBox::clicked, this,
+            [this](bool checked) { storeLaunchSettings([checked](LaunchSettings& s) { s.isFullscreen = checked; }); });
+    connect(sound_, &QCheckBox::clicked, this,
+            [this](bool checked) { storeLaunchSettings([checked](LaunchSettings& s) { s.hasSound = checked; }); });
+    auto* resolution = new QHBoxLayout;
+    width_ = new QLineEdit;
+    height_ = new QLineEdit;
+    for (QLineEdit* field : {width_, height_}) {
+        field->setFixedWidth(50);
+        field->setValidator(new QIntValidator(0, 99999, field));
+        // Typed text is stored when the field is submitted or loses focus.
+        connect(field, &QLineEdit::editingFinished, this, [this] { storeResolution(); });
+    }
+    width_->setObjectName(QStringLiteral("launchWidth"));
+    height_->setObjectName(QStringLiteral("launchHeight"));
+    width_->setPlaceholderText(appText("dashboard.width"_msg));
+    height_->setPlaceholderText(appText("dashboard.height"_msg));
+    resolution->addStretch(1);
+    resolution->addWidget(width_);
+    resolution->addWidget(new QLabel(QStringLiteral(" x ")));
+    resolution->addWidget(height_);
+    resolution->addStretch(1);
+    customColumn->addLayout(resolution);
+    clear_ = new QPushButton(appText("dashboard.clearLaunchSettings"_msg));
+    clear_->setObjectName(QStringLiteral("clearLaunchSettings"));
+    clear_->setFlat(true);
+    clear_->setCursor(Qt::PointingHandCursor);
+    clear_->setToolTip(appText("dashboard.clearLaunchSettingsTooltip"_msg));
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        storeLaunchSettings([](LaunchSettings& s) { s = LaunchSettings{}; });
+    });
+    customColumn->addWidget(clear_, 0, Qt::AlignHCenter);
+    column->addWidget(custom_);
+
+    notes_ = new QWidget;
+    auto* notesColumn = new QVBoxLayout(notes_);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    notesColumn->addWidget(noteLabel(appText("dashboard.launchNote"_msg), QString()));
+    notesColumn->addWidget(noteLabel(appText("dashboard.launchWarning"_msg), QStringLiteral("color: rgba(253, 212, 24, 200);")));
+    notesColumn->addWidget(noteLabel(appText("dashboard.launchIssues"_msg), QStringLiteral("color: rgba(253, 212, 24, 200);")));
+    auto* notesFade = new QGraphicsOpacityEffect(notes_);
+    notesFade->setOpacity(0.8);
+    notes_->setGraphicsEffect(notesFade);
+    column->addWidget(notes_);
+    column->addStretch(1);
+
+    container_.listen(appSettings, static_cast<QObject*>(this), [this](const Settings&) {
+        syncControllerTexts();
+        showSettings();
+    });
+    for (const AsyncProvider<std::optional<QString>>* provider :
+         {&GameFolderChain::gameExecutable, &GameFolderChain::starsectorVersion, &GameFolderChain::modsFolder,
+          &GameFolderChain::gameFolder}) {
+        container_.listen(*provider, static_cast<QObject*>(this), [this](const auto&) { showSettings(); });
+    }
+    syncControllerTexts();
+    showSettings();
+}
+
+void LaunchWithSettings::setGameRunning(bool running) {
+    fade_->setOpacity(running ? 0.5 : 1.0);
+    setAttribute(Qt::WA_TransparentForMouseEvents, running);
+    setEnabled(!running);
+}
+
+void LaunchWithSettings::showSettings() {
+    const Settings& settings = container_.read(appSettings);
+    const bool direct = settings.enableDirectLaunch;
+    skipLauncher_->setChecked(direct);
+    experimental_->setVisible(direct);
+
+    const std::optional<QString> exe = loadedPath(container_, GameFolderChain::gameExecutable);
+    const std::optional<QString> folder = loadedPath(container_, GameFolderChain::gameFolder);
+    executable_->setText(!exe ? appText("dashboard.noGameExe"_msg)
+                              : folder ? QDir(*folder).relativeFilePath(*exe) : *exe);
+    const std::optional<QString> version = loadedPath(container_, GameFolderChain::starsectorVersion);
+    version_->setText(version ? *version : appText("dashboard.versionUnknown"_msg));
+    const std::optional<QString> mods = loadedPath(container_, GameFolderChain::modsFolder);
+    modsFolder_->setText(mods ? QDir::toNativeSeparators(*mods) : appText("dashboard.noModsFolder"_msg));
+
+    // Without the launcher's preferences the custom block is empty.
+    custom_->setVisible(direct && preferences_.has_value());
+    notes_->setVisible(direct);
+    if (preferences_) {
+        const LaunchSettings stored = launchSettingsFromJson(settings.launchSettings);
+        fullscreen_->setChecked(stored.isFullscreen.value_or(preferences_->isFullscreen));
+        sound_->setChecked(stored.hasSound.value_or(preferences_->hasSound));
+    }
+}
+
+void LaunchWithSettings::syncControllerTexts() {
+    const LaunchSettings stored = launchSettingsFromJson(container_.read(appSettings).launchSettings);
+    const QStringList parts = preferences_ ? preferences_->resolution.split(QLatin1Char('x')) : QStringList();
+    const QString width = stored.resolutionWidth ? QString::number(*stored.resolutionWidth) : parts.value(0);
+    const QString height = stored.resolutionHeight ? QString::number(*stored.resolutionHeight) : parts.value(1);
+    setTextIfDifferent(width_, width);
+    setTextIfDifferent(height_, height);
+}
+
+void LaunchWithSettings::storeLaunchSettings(const std::function<void(LaunchSettings&)>& change) {
+    container_.notifier(appSettings).updateUnawaited([change](const Settings& settings) {
+        Settings changed = settings;
+        LaunchSettings launch = launchSettingsFromJson(changed.launchSettings);
+        change(launch);
+        changed.launchSettings = toJson(launch);
+        return changed;
+    });
+}
+
+void LaunchWithSettings::storeResolution() {
+    const auto valueOf = [](const QLineEdit* field) -> std::optional<qint64> {
+        bool ok = false;
+        const qint64 value = field->text().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    };
+    const std::optional<qint64> width = valueOf(width_);
+    const std::optional<qint64> height = valueOf(height_);
+    const LaunchSettings stored = launchSettingsFromJson(container_.read(appSettings).launchSettings);
+    if (stored.resolutionWidth == width && stored.resolutionHeight == height) return;
+    // An emptied field clears its value; the other keeps what it stored.
+    const bool widthEmpty = width_->text().isEmpty();
+    const bool heightEmpty = height_->text().isEmpty();
+    storeLaunchSettings([=](LaunchSettings& s) {
+        if (widthEmpty || width) s.resolutionWidth = width;
+        if (heightEmpty || height) s.resolutionHeight = height;
+    });
+}

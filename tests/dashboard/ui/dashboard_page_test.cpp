@@ -1,0 +1,121 @@
+#include "dashboard/ui/dashboard_page.h"
+
+#include "dashboard/ui/launch_with_settings.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings.h"
+#include "halyx/settings/settings_test_support.h"
+#include "models/launch_settings.h"
+#include "vmparams/vmparams_manager.h"
+#include "widgets/controls/expansion_tile.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DashboardPageTest : public SettingsFolderTest {
+protected:
+    void TearDown() override {
+        delete shown;
+        runFor(std::chrono::milliseconds(50));
+        retireDrained(std::move(owned));
+        SettingsFolderTest::TearDown();
+    }
+    void changeSettings(const std::function<void(Settings&)>& change) {
+        waitForTask(container.notifier(appSettings).update([change](const Settings& settings) {
+            Settings changed = settings;
+            change(changed);
+            return changed;
+        }));
+    }
+    LaunchWithSettings* launchCard() {
+        StarsectorVanillaLaunchPreferences preferences;
+        preferences.resolution = QStringLiteral("1920x1080");
+        preferences.isFullscreen = false;
+        auto* card = new LaunchWithSettings(container, [preferences] { return preferences; });
+        shown = card;
+        card->show();
+        return card;
+    }
+
+    std::unique_ptr<ProviderContainer> owned = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *owned;
+    QWidget* shown = nullptr;
+};
+
+TEST_F(DashboardPageTest, WithoutAGameFolderTheSectionSaysSoAndTheRamIsUnknown) {
+    auto* page = new Dashboard(container);
+    shown = page;
+    page->resize(1200, 800);
+    page->show();
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("gameDirectoryNotSet")), nullptr);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("gameDirectoryNotSet"))->text(), QStringLiteral("Game directory not set."));
+    auto* subtitle = page->performanceSection()->findChild<QLabel*>(QStringLiteral("expansionTileSubtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->text(), QStringLiteral("(unknown RAM) MB"));
+    EXPECT_FALSE(page->performanceSection()->isExpanded());
+    EXPECT_FALSE(page->sectionIcon()->property("ramMismatch").toBool());
+}
+
+TEST_F(DashboardPageTest, RamFilesThatDisagreeTurnTheIconIntoAWarning) {
+    writeFile(QStringLiteral("game/vmparams"), "-Xms1536m -Xmx1536m\n");
+    writeFile(QStringLiteral("game/starsector-core/fr.vmparams"), "-Xms2g -Xmx2g\n");
+    changeSettings([this](Settings& s) { s.gameDir = path(QStringLiteral("game")); });
+    (void)waitForTask(container.future(vmparamsManagerProvider));
+    auto* page = new Dashboard(container);
+    shown = page;
+    page->show();
+    ASSERT_TRUE(runUntil([&] { return page->sectionIcon()->property("ramMismatch").toBool(); }));
+    EXPECT_EQ(page->performanceSection()->findChild<QLabel*>(QStringLiteral("expansionTileSubtitle"))->text(),
+              QStringLiteral("1536 MB"));
+}
+
+TEST_F(DashboardPageTest, TheLaunchCardShowsStoredOrLauncherResolution) {
+    LaunchWithSettings* card = launchCard();
+    // Skip Launcher off: neither the custom settings nor the notes.
+    EXPECT_TRUE(card->customBlock()->isHidden());
+    EXPECT_TRUE(card->notes()->isHidden());
+    EXPECT_EQ(card->widthField()->text(), QStringLiteral("1920"));
+    EXPECT_EQ(card->heightField()->text(), QStringLiteral("1080"));
+
+    card->skipLauncherBox()->click();
+    ASSERT_TRUE(runUntil([&] { return container.read(appSettings).enableDirectLaunch; }));
+    ASSERT_TRUE(runUntil([&] { return !card->customBlock()->isHidden(); }));
+    EXPECT_FALSE(card->notes()->isHidden());
+
+    changeSettings([](Settings& s) {
+        LaunchSettings launch;
+        launch.resolutionWidth = 2560;
+        launch.resolutionHeight = 1440;
+        s.launchSettings = toJson(launch);
+    });
+    ASSERT_TRUE(runUntil([&] { return card->widthField()->text() == QStringLiteral("2560"); }));
+    EXPECT_EQ(card->heightField()->text(), QStringLiteral("1440"));
+
+    card->fullscreenBox()->click();
+    ASSERT_TRUE(runUntil([&] { return launchSettingsFromJson(container.read(appSettings).launchSettings).isFullscreen == true; }));
+    card->clearButton()->click();
+    ASSERT_TRUE(runUntil([&] { return card->widthField()->text() == QStringLiteral("1920"); }));
+    EXPECT_FALSE(card->fullscreenBox()->isChecked());
+    EXPECT_EQ(launchSettingsFromJson(container.read(appSettings).launchSettings), LaunchSettings{});
+
+    // Typed text is stored when the field is submitted.
+    card->widthField()->setText(QStringLiteral("1280"));
+    emit card->widthField()->editingFinished();
+    ASSERT_TRUE(runUntil([&] { return launchSettingsFromJson(container.read(appSettings).launchSettings).resolutionWidth == 1280; }));
+}
+
+TEST_F(DashboardPageTest, WhileTheGameRunsTheLaunchCardTakesNoInput) {
+    LaunchWithSettings* card = launchCard();
+    card->setGameRunning(true);
+    card->skipLauncherBox()->click();
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(container.read(appSettings).enableDirectLaunch);
+}
+
+}  // namespace

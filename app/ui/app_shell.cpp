@@ -148,6 +148,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     connectDownloadsToInstaller(container_);
     // Finished downloads enter the activity history, running ones the activity button.
     connectDownloadsToActivity(container_, this);
+    connectBatchToActivity(container_, this);
     installForceGameVersionWarningDialog(container_);
     // The mod list's copy notice is a snack bar over the window it came from (the shell's when
     // the caller is no widget); the bar's own display time is the notice's 4 seconds.

@@ -36,6 +36,8 @@ QWidget* buildAuditPagePreview(const GalleryOptions& options);
 
 // The download toast in each of its states, in the toast area of `window`.
 void showDownloadToastsPreview(ProviderContainer& container, QWidget* window);
+// The activity panel pinned beside a page and the update toast.
+void showActivityPreview(ProviderContainer& container, QWidget* window);
 // The launch controls over the made-up game: the launch button in its three sizes and the game
 // icon's looks, the rules.csv eye, and the RAM card 350 wide (two vmparams files that disagree).
 // With showTooltip the top bar's launch icon shows its tooltip.

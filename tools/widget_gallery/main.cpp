@@ -1,6 +1,6 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
 //                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams]
-//                      [--grid] [--audit] [--toasts] [--launch]
+//                      [--grid] [--audit] [--toasts] [--launch] [--activity]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Show the download toast in each of its states."));
     const QCommandLineOption launchOption(QStringLiteral("launch"),
                                           QStringLiteral("Show the launch controls and the RAM card over a made-up game."));
+    const QCommandLineOption activityOption(QStringLiteral("activity"),
+                                            QStringLiteral("Show the pinned activity panel and the update toast."));
     parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption,
-                       toastsOption, launchOption});
+                       toastsOption, launchOption, activityOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -84,6 +86,15 @@ int main(int argc, char** argv) {
         window.resize(600, 980);
         window.show();
         showDownloadToastsPreview(container, &window);
+        return app.exec();
+    }
+
+    if (parser.isSet(activityOption)) {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
+        window.resize(1100, 760);
+        window.show();
+        showActivityPreview(container, &window);
         return app.exec();
     }
 

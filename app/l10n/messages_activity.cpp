@@ -27,15 +27,8 @@ const MessageTable activityMessages("activityPanel", {
     {"activityPanel.clear", u"Clear", u"清除"},
     {"activityPanel.enable", u"Enable", u"启用"},
     {"activityPanel.enableTooltip", u"Enable this mod", u"启用此模组"},
-    {"activityPanel.canceled", u"Canceled", u"已取消"},
     {"activityPanel.downloadedFrom", u"Downloaded from", u"下载自"},
     {"activityPanel.installedFromArchive", u"Installed from archive", u"从压缩包安装"},
-    {"activityPanel.queued", u"Queued", u"排队中"},
-    {"activityPanel.retrievingFileInfo", u"Retrieving File Info", u"正在获取文件信息"},
-    {"activityPanel.downloading", u"Downloading", u"下载中"},
-    {"activityPanel.paused", u"Paused", u"已暂停"},
-    {"activityPanel.completed", u"Completed", u"已完成"},
-    {"activityPanel.failed", u"Failed", u"失败"},
     {"activityPanel.scanning", u"Scanning...", u"正在扫描……"},
 });
 

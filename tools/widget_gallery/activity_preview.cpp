@@ -16,24 +16,6 @@
 
 namespace {
 
-void listDownload(ProviderContainer& container, const QString& name, DownloadStatus status, qint64 received, qint64 total) {
-    Download download;
-    download.id = name;
-    download.displayName = name;
-    const QString url = QStringLiteral("https://example.org/files/") + name + QStringLiteral(".zip");
-    download.task = std::make_shared<DownloadTask>(DownloadRequest{url, QStringLiteral("/tmp/preview")});
-    download.task->status.set(status);
-    download.task->downloaded.set(DownloadedAmount{received, total});
-    download.url = url;
-    download.taskStatus = status;
-    download.bytesReceived = received;
-    download.bytesTotal = total;
-    if (status == DownloadStatus::completed) download.installProgress = HalyxDownloadProgress{40, 120, false, std::nullopt};
-    QList<Download> list = container.read(downloadManager);
-    list.append(download);
-    container.notifier(downloadManager).setState(list);
-}
-
 ActivityHistoryEntry historyEntry(const QString& name, const QString& version, const QDateTime& time,
                                   ActivityStatus status, ActivitySourceType source) {
     ActivityHistoryEntry entry;
@@ -61,8 +43,13 @@ void showActivityPreview(ProviderContainer& container, QWidget* window) {
     row->addWidget(panel);
 
     connectDownloadsToActivity(container, window);
-    listDownload(container, QStringLiteral("LazyLib 3.0"), DownloadStatus::downloading, 3 * 1048576 + 400000, 9 * 1048576);
-    listDownload(container, QStringLiteral("MagicLib 1.4"), DownloadStatus::completed, 5 * 1048576, 5 * 1048576);
+    galleryDownloadEntry(container, QStringLiteral("LazyLib 3.0"), QStringLiteral("https://example.org/files/LazyLib.zip"),
+                         DownloadStatus::downloading, 3 * 1048576 + 400000, 9 * 1048576);
+    Download installing = galleryDownloadEntry(container, QStringLiteral("MagicLib 1.4"),
+                                               QStringLiteral("https://example.org/files/MagicLib.7z"),
+                                               DownloadStatus::completed, 5 * 1048576, 5 * 1048576);
+    installing.installProgress = HalyxDownloadProgress{40, 120, false, std::nullopt};
+    container.notifier(downloadManager).updateDownload(installing);
 
     const QDateTime now = QDateTime::currentDateTime();
     const QList<ActivityHistoryEntry> history{

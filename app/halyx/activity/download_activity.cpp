@@ -177,3 +177,16 @@ void connectDownloadsToActivity(ProviderContainer& container, QObject* owner, st
             });
         });
 }
+
+std::optional<Version> CompanionModUpdateCheck::offerFor(const QList<Mod>& mods) {
+    if (offered_ || mods.isEmpty()) return std::nullopt;
+    for (const Mod& mod : mods) {
+        if (mod.id() != QLatin1String(companionModId)) continue;
+        const std::optional<ModVariant> enabled = mod.findFirstEnabled();
+        if (!enabled || !enabled->modInfo.version) return std::nullopt;
+        if (!(*enabled->modInfo.version < Version::parse(QLatin1String(bundledVersion)))) return std::nullopt;
+        offered_ = true;
+        return enabled->modInfo.version;
+    }
+    return std::nullopt;
+}

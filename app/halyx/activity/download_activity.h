@@ -8,6 +8,8 @@
 #include "halyx/activity/activity_history.h"
 #include "halyx/downloads/download.h"
 #include "mod_manager/batch_entry.h"
+#include "models/mod.h"
+#include "models/version.h"
 #include "utils/state/provider_container.h"
 
 #include <QDateTime>
@@ -45,3 +47,18 @@ QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch);
 // the history (raising the unseen count while the panel is closed). `clock` gives "now".
 void connectDownloadsToActivity(ProviderContainer& container, QObject* owner,
                                 std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); });
+
+// The companion mod's update offer, at most once per run: the installed version of the
+// enabled companion mod ("oxle_halyx_companion") when it is older than the version this build
+// carries ("1.0.4"); none for a disabled or current one, for an empty list, and after the
+// first offer.
+class CompanionModUpdateCheck {
+public:
+    static constexpr const char* companionModId = "oxle_halyx_companion";
+    static constexpr const char* bundledVersion = "1.0.4";
+
+    std::optional<Version> offerFor(const QList<Mod>& mods);
+
+private:
+    bool offered_ = false;
+};

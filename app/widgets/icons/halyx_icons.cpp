@@ -57,6 +57,7 @@ constexpr IconRow iconRows[] = {
     {"cancelled", Kind::material, "cancel"},
     {"check-circle", Kind::material, "check_circle"},
     {"clear-all", Kind::material, "clear_all"},
+    {"log", Kind::material, "article"},
     {"archive", Kind::material, "inventory_2"},
     {"expand", Kind::material, "expand_more"},
     {"collapsed", Kind::material, "chevron_right"},

@@ -389,3 +389,29 @@ TEST(ActiveBatchEntries, RunningEntriesWithoutADownloadOfTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+Mod companionAt(const char* version, bool enabled) {
+    ModVariant variant;
+    variant.modInfo.id = QLatin1String(CompanionModUpdateCheck::companionModId);
+    variant.modInfo.name = QStringLiteral("Halyx Companion");
+    variant.modInfo.version = Version::parse(QLatin1String(version));
+    return Mod(variant.modInfo.id, enabled, {variant});
+}
+
+TEST(CompanionModUpdateCheck, AnOlderEnabledCompanionIsOfferedOncePerRun) {
+    CompanionModUpdateCheck check;
+    EXPECT_FALSE(check.offerFor({}).has_value());
+    const std::optional<Version> offered = check.offerFor({companionAt("1.0.3", true)});
+    ASSERT_TRUE(offered.has_value());
+    EXPECT_EQ(offered->toString(), QStringLiteral("1.0.3"));
+    EXPECT_FALSE(check.offerFor({companionAt("1.0.3", true)}).has_value());
+
+    for (const auto& [version, enabled] : {std::pair{"1.0.4", true}, std::pair{"1.1.0", true}, std::pair{"1.0.3", false}}) {
+        CompanionModUpdateCheck fresh;
+        EXPECT_FALSE(fresh.offerFor({companionAt(version, enabled)}).has_value()) << version << enabled;
+    }
+}
+
+}  // namespace

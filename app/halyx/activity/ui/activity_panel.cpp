@@ -38,9 +38,17 @@ QLabel* iconLabel(const QString& name, const QColor& color, int size, const QStr
     return label;
 }
 
+// 11 px, in the text colour at 60 %: readable on light and dark themes alike.
 QLabel* smallMuted(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("font-size: 11px; color: palette(mid);"));
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    QColor muted = palette.color(QPalette::WindowText);
+    muted.setAlphaF(0.6F);
+    palette.setColor(QPalette::WindowText, muted);
+    label->setPalette(palette);
     return label;
 }
 
@@ -77,22 +85,23 @@ const Mod* modFor(const ActivityHistoryEntry& entry, const QList<Mod>& mods) {
     return nullptr;
 }
 
+// A download's status as the download list writes it; a batch entry's steps as the installer does.
 QString statusDisplayText(ActivityStatus status) {
     switch (status) {
     case ActivityStatus::queued:
-        return appText("activityPanel.queued"_msg);
+        return displayString(DownloadStatus::queued);
     case ActivityStatus::retrievingFileInfo:
-        return appText("activityPanel.retrievingFileInfo"_msg);
+        return displayString(DownloadStatus::retrievingFileInfo);
     case ActivityStatus::downloading:
-        return appText("activityPanel.downloading"_msg);
+        return displayString(DownloadStatus::downloading);
     case ActivityStatus::paused:
-        return appText("activityPanel.paused"_msg);
+        return displayString(DownloadStatus::paused);
     case ActivityStatus::completed:
-        return appText("activityPanel.completed"_msg);
+        return displayString(DownloadStatus::completed);
     case ActivityStatus::failed:
-        return appText("activityPanel.failed"_msg);
+        return displayString(DownloadStatus::failed);
     case ActivityStatus::canceled:
-        return appText("activityPanel.canceled"_msg);
+        return displayString(DownloadStatus::canceled);
     case ActivityStatus::scanning:
         return appText("activityPanel.scanning"_msg);
     case ActivityStatus::scanned:
@@ -177,7 +186,7 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
     QString sourceIcon;
     if (cancelled) {
         sourceIcon = QStringLiteral("cancelled");
-        sourceText_ = appText("activityPanel.canceled"_msg);
+        sourceText_ = displayString(DownloadStatus::canceled);
     } else if (entry_.sourceType == ActivitySourceType::download) {
         sourceIcon = QStringLiteral("download");
         sourceText_ = appText("activityPanel.downloadedFrom"_msg) + u'\n' + entry_.sourceDetail.value_or(QString());

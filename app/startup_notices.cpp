@@ -1,9 +1,11 @@
 #include "startup_notices.h"
 
+#include "halyx/changelog/ui/changelog_dialog.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/links/protocol_registration.h"
 #include "halyx_app.h"
 #include "l10n/app_localizations.h"
+#include "models/version.h"
 #include "onboarding/onboarding_carousel.h"
 #include "utils/constants.h"
 #include "utils/logging.h"
@@ -91,7 +93,12 @@ QCoro::Task<> showPostUpdateNotice(QPointer<QObject> context) {
     if (window == nullptr) co_return;
     new StartupToast(window, QString(), appText("startup.postUpdate.text"_msg).arg(Constants::currentVersionText()),
                      {{QStringLiteral("viewChangelog"), appText("startup.postUpdate.viewChangelog"_msg),
-                       [] { Platform::instance().openWithDefaultHandler(Constants::changelogUrlForBranch(QStringLiteral("main"))); }}},
+                       [window = QPointer<QWidget>(window)] {
+                           RestartableApp* root = window ? RestartableApp::find(window) : nullptr;
+                           if (root == nullptr) return;
+                           showHalyxChangelogDialog(root->container(), window,
+                                                    Version::parse(Constants::currentVersionText(), false));
+                       }}},
                      8);
     co_return;
 }

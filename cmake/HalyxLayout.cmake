@@ -28,7 +28,7 @@ set(HALYX_LEVELS
   "halyx/shell"
   "halyx/startup"
   "mod_manager/install"
-  "halyx/links"
+  "halyx/links halyx/self_update"
   "dashboard launcher rules_autofresh widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
 )
 

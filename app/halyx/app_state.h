@@ -19,6 +19,7 @@ struct ViewerFilterRequest;  // halyx/shell/navigation.h
 class ThemeManager;  // themes/theme_manager.h
 class ModRecordsStore;  // mod_records/mod_records_store.h
 class ActivityHistoryStore;  // halyx/activity/activity_history.h
+class SelfUpdater;  // halyx/self_update/self_updater.h
 
 struct AppState {
     AppState() = delete;
@@ -41,4 +42,6 @@ struct AppState {
     static const AsyncNotifierProvider<ModRecordsStore> modRecordsStore;
     // The finished activities, newest first (defined with ActivityHistoryStore).
     static const AsyncNotifierProvider<ActivityHistoryStore> activityHistoryStore;
+    // Updating Halyx itself; its state is what the update toast shows.
+    static const NotifierProvider<SelfUpdater> selfUpdate;
 };

@@ -1,6 +1,7 @@
 #include "ui/activity_panel_frame.h"
 
 #include "halyx/activity/activity_state.h"
+#include "halyx/activity/ui/activity_panel.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
@@ -61,37 +62,6 @@ void ActivityResizeHandle::mouseMoveEvent(QMouseEvent* event) {
     const double width = resizedActivityPanelWidth(container_.read(appSettings).activityPanelWidth, dx);
     // Read back at once by the next movement, so it goes straight into the notifier's state.
     changeSettings(container_, [width](Settings& s) { s.activityPanelWidth = width; });
-}
-
-ActivityPanel::ActivityPanel(ProviderContainer& container, QWidget* parent) : QFrame(parent), container_(container) {
-    setObjectName(QStringLiteral("activityPanel"));
-    setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(appText("activity.title"_msg));
-    QFont font = heading->font();
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    layout->addWidget(heading);
-    entries_ = new QVBoxLayout;
-    layout->addLayout(entries_);
-    layout->addStretch(1);
-    auto refresh = [this] { rebuild(); };
-    container_.listen(ActivityState::history, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
-    container_.listen(ActivityState::downloads, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
-    rebuild();
-}
-
-void ActivityPanel::rebuild() {
-    while (QLayoutItem* item = entries_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-    for (const ActivityEntry& entry : inProgressDownloads(container_.read(ActivityState::downloads))) {
-        entries_->addWidget(new QLabel(activityTileText(entry)));
-    }
-    for (const ActivityEntry& entry : container_.read(ActivityState::history)) {
-        entries_->addWidget(new QLabel(activityTileText(entry)));
-    }
 }
 
 ShellBodyRow::ShellBodyRow(ProviderContainer& container, QWidget* pages, QWidget* parent)

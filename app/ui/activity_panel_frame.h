@@ -1,8 +1,8 @@
 #pragma once
 
 // Where the shell puts the activity panel: pinned beside the pages (which get narrower) or as
-// an overlay over their right edge that any press elsewhere closes. The panel's own content
-// belongs to the download engine; until it exists the panel lists the finished activities.
+// an overlay over their right edge that any press elsewhere closes. The panel itself is
+// halyx/activity/ui/activity_panel.h.
 
 #include <QFrame>
 #include <QWidget>
@@ -32,16 +32,6 @@ private:
     ProviderContainer& container_;
     bool hovered_ = false;
     double lastX_ = 0;
-};
-
-class ActivityPanel final : public QFrame {
-    Q_OBJECT
-public:
-    explicit ActivityPanel(ProviderContainer& container, QWidget* parent = nullptr);
-private:
-    void rebuild();
-    ProviderContainer& container_;
-    QVBoxLayout* entries_ = nullptr;
 };
 
 // The pages with the activity panel beside or over them, as the settings say.

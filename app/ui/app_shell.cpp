@@ -18,6 +18,7 @@
 #include "toolbar/toolbar_style.h"
 #include "toolbar/top_bars.h"
 #include "ui/activity_panel_frame.h"
+#include "halyx/activity/download_activity.h"
 #include "ui/app_sidebar.h"
 #include "ui/drag_drop_handler.h"
 #include "ui/ui_scale.h"
@@ -147,6 +148,9 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));
     container_.notifier(batchInstallationProvider).setDialogPresenter(std::make_shared<WidgetInstallDialogPresenter>());
     connectDownloadsToInstaller(container_);
+    // Finished downloads enter the activity history, running ones the activity button.
+    connectDownloadsToActivity(container_, this);
+    connectBatchToActivity(container_, this);
     installForceGameVersionWarningDialog(container_);
     // The mod list's copy notice is a snack bar over the window it came from (the shell's when
     // the caller is no widget); the bar's own display time is the notice's 4 seconds.

@@ -516,6 +516,7 @@ TEST_F(AppShellTest, TheAssistantButtonShowsOnlyWhenForcedOrOnItsDay) {
 
 }  // namespace
 
+#include "halyx/activity/ui/activity_panel.h"
 #include "ui/activity_panel_frame.h"
 
 #include <QMouseEvent>

@@ -3,6 +3,8 @@
 // The gallery's sections, one per family of shared controls. Each builds a plain widget that
 // shows every control of its family in the theme in force.
 
+#include "halyx/downloads/download.h"
+
 class ProviderContainer;
 class QDialog;
 class QString;
@@ -39,6 +41,11 @@ QWidget* buildModsPagePreview(const GalleryOptions& options, const QString& grou
 
 // The download toast in each of its states, in the toast area of `window`.
 void showDownloadToastsPreview(ProviderContainer& container, QWidget* window);
+// Appends an entry in this state to the download list.
+Download galleryDownloadEntry(ProviderContainer& container, const QString& name, const QString& url, DownloadStatus status,
+                              qint64 received, qint64 total);
+// The activity panel pinned beside a page and the update toast.
+void showActivityPreview(ProviderContainer& container, QWidget* window);
 // The launch controls over the made-up game: the launch button in its three sizes and the game
 // icon's looks, the rules.csv eye, and the RAM card 350 wide (two vmparams files that disagree).
 // With showTooltip the top bar's launch icon shows its tooltip.

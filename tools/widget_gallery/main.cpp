@@ -1,6 +1,7 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
 //                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams|install-link]
-//                      [--grid] [--audit] [--toasts] [--launch] [--mods-page author|category|...] [--side-panel]
+//                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
+//                      [--side-panel]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -51,8 +52,10 @@ int main(int argc, char** argv) {
                                             QStringLiteral("grouping"));
     const QCommandLineOption sidePanelOption(QStringLiteral("side-panel"),
                                              QStringLiteral("With --mods-page: open the side panel on a mod."));
+    const QCommandLineOption activityOption(QStringLiteral("activity"),
+                                            QStringLiteral("Show the pinned activity panel and the update toast."));
     parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption,
-                       toastsOption, launchOption, modsPageOption, sidePanelOption});
+                       toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -89,6 +92,15 @@ int main(int argc, char** argv) {
         window.resize(600, 980);
         window.show();
         showDownloadToastsPreview(container, &window);
+        return app.exec();
+    }
+
+    if (parser.isSet(activityOption)) {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
+        window.resize(1100, 760);
+        window.show();
+        showActivityPreview(container, &window);
         return app.exec();
     }
 

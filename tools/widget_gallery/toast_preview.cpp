@@ -18,24 +18,6 @@
 
 namespace {
 
-Download previewEntry(ProviderContainer& container, const QString& name, const QString& url, DownloadStatus status,
-                      qint64 received, qint64 total) {
-    Download download;
-    download.id = name;
-    download.displayName = name;
-    download.task = std::make_shared<DownloadTask>(DownloadRequest{url, {}});
-    download.task->status.set(status);
-    download.task->downloaded.set(DownloadedAmount{received, total});
-    download.url = url;
-    download.taskStatus = status;
-    download.bytesReceived = received;
-    download.bytesTotal = total;
-    QList<Download> list = container.read(downloadManager);
-    list.append(download);
-    container.notifier(downloadManager).setState(list);
-    return download;
-}
-
 ModVariant previewVariant() {
     const QString folder = galleryModsFolder() + QStringLiteral("/Shipyard-2.1.0");
     QDir().mkpath(folder + QStringLiteral("/data"));
@@ -57,24 +39,42 @@ ModVariant previewVariant() {
 
 }  // namespace
 
+Download galleryDownloadEntry(ProviderContainer& container, const QString& name, const QString& url, DownloadStatus status,
+                              qint64 received, qint64 total) {
+    Download download;
+    download.id = name;
+    download.displayName = name;
+    download.task = std::make_shared<DownloadTask>(DownloadRequest{url, {}});
+    download.task->status.set(status);
+    download.task->downloaded.set(DownloadedAmount{received, total});
+    download.url = url;
+    download.taskStatus = status;
+    download.bytesReceived = received;
+    download.bytesTotal = total;
+    QList<Download> list = container.read(downloadManager);
+    list.append(download);
+    container.notifier(downloadManager).setState(list);
+    return download;
+}
+
 void showDownloadToastsPreview(ProviderContainer& container, QWidget* window) {
     const auto duration = std::chrono::hours(1);
     const auto show = [&](const Download& download) { ModDownloadToast::show(window, container, download, duration); };
-    show(previewEntry(container, QStringLiteral("Nexerelin 0.12.1"), QStringLiteral("https://example.org/files/Nexerelin.zip"),
+    show(galleryDownloadEntry(container, QStringLiteral("Nexerelin 0.12.1"), QStringLiteral("https://example.org/files/Nexerelin.zip"),
                       DownloadStatus::queued, 0, 0));
-    show(previewEntry(container, QStringLiteral("LazyLib 3.0"), QStringLiteral("https://example.org/files/LazyLib.zip"),
+    show(galleryDownloadEntry(container, QStringLiteral("LazyLib 3.0"), QStringLiteral("https://example.org/files/LazyLib.zip"),
                       DownloadStatus::downloading, 3 * 1048576 + 400000, 9 * 1048576));
-    Download failed = previewEntry(container, QStringLiteral("Old Mod 1.0"), QStringLiteral("https://example.org/thread/123"),
+    Download failed = galleryDownloadEntry(container, QStringLiteral("Old Mod 1.0"), QStringLiteral("https://example.org/thread/123"),
                                    DownloadStatus::failed, 0, 0);
     failed.task->error = std::make_exception_ptr(HalyxException(
         QStringLiteral("This link points to a web page or folder, not a mod file.")));
     show(failed);
-    Download installing = previewEntry(container, QStringLiteral("MagicLib 1.4"), QStringLiteral("https://example.org/MagicLib.7z"),
+    Download installing = galleryDownloadEntry(container, QStringLiteral("MagicLib 1.4"), QStringLiteral("https://example.org/MagicLib.7z"),
                                        DownloadStatus::completed, 5 * 1048576, 5 * 1048576);
     installing.installProgress = HalyxDownloadProgress{40, 120, false, std::nullopt};
     container.notifier(downloadManager).updateDownload(installing);
     show(installing);
-    Download installed = previewEntry(container, QStringLiteral("Shipyard Expansion 2.1.0"),
+    Download installed = galleryDownloadEntry(container, QStringLiteral("Shipyard Expansion 2.1.0"),
                                       QStringLiteral("https://example.org/files/Shipyard-2.1.0.zip"),
                                       DownloadStatus::completed, 2 * 1048576 + 300000, 2 * 1048576 + 300000);
     show(installed);

@@ -140,7 +140,7 @@ int cleanUpOldUpdateFiles(const QString& folder) {
         if (QFile::remove(file)) {
             ++count;
         } else {
-            Fimber::w(QStringLiteral("Could not delete old update file ") + file);
+            Fimber::w(QStringLiteral("Error deleting old file: ") + file);
         }
     }
     Fimber::i(QStringLiteral("Cleaned up ") + QString::number(count) + QStringLiteral(" old update files."));

@@ -1,9 +1,12 @@
 #include "mod_manager/install/download_hand_off.h"
 
+#include "halyx/activity/activity_state.h"
+#include "halyx/activity/download_activity.h"
 #include "halyx/downloads/download_manager.h"
 #include "mod_manager/install/batch_installation.h"
 
 #include <QPointer>
+#include <QTimer>
 
 void connectDownloadsToInstaller(ProviderContainer& container) {
     const QPointer<ProviderContainer> owner(&container);
@@ -14,4 +17,15 @@ void connectDownloadsToInstaller(ProviderContainer& container) {
                                                                                  skipConfirmation);
             co_await entry;
         });
+}
+
+void connectBatchToActivity(ProviderContainer& container, QObject* owner) {
+    const QPointer<ProviderContainer> guard(&container);
+    container.listen(batchInstallationProvider, owner, [guard, owner](const std::shared_ptr<BatchInstallation>& batch) {
+        const QList<ActivityEntry> active = activeBatchEntries(batch.get());
+        // Providers are not changed while the batch is being published.
+        QTimer::singleShot(0, owner, [guard, active] {
+            if (guard && !guard->isRetired()) guard->notifier(ActivityState::activeBatchEntries).set(active);
+        });
+    });
 }

@@ -1,0 +1,192 @@
+#include "halyx/activity/download_activity.h"
+
+#include "halyx/activity/activity_state.h"
+#include "halyx/app_state.h"
+#include "halyx/downloads/download_manager.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "utils/logging.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+std::optional<QString> nonEmpty(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+ActivityStatus activityStatusOf(DownloadStatus status) {
+    switch (status) {
+    case DownloadStatus::queued:
+        return ActivityStatus::queued;
+    case DownloadStatus::retrievingFileInfo:
+        return ActivityStatus::retrievingFileInfo;
+    case DownloadStatus::downloading:
+        return ActivityStatus::downloading;
+    case DownloadStatus::completed:
+        return ActivityStatus::completed;
+    case DownloadStatus::failed:
+        return ActivityStatus::failed;
+    case DownloadStatus::paused:
+        return ActivityStatus::paused;
+    case DownloadStatus::canceled:
+        return ActivityStatus::canceled;
+    }
+    return ActivityStatus::queued;
+}
+
+// Not awaited by the caller; a failure is logged and the download stays handled.
+QCoro::Task<> recordDetached(ProviderContainer& container, ActivityHistoryEntry entry) {
+    auto holding = container.holdWhileRunning();
+    try {
+        auto loading = container.future(AppState::activityHistoryStore);
+        co_await loading;
+        auto recording = container.notifier(AppState::activityHistoryStore).recordCompletion(std::move(entry));
+        co_await recording;
+    } catch (...) {
+        Fimber::w(QStringLiteral("Error recording a finished download"), std::current_exception());
+    }
+}
+
+}  // namespace
+
+std::optional<ActivityHistoryEntry> finishedDownloadActivity(const Download& download, const QDateTime& now) {
+    const DownloadStatus status = download.task ? download.task->status.value() : download.taskStatus;
+    const bool unsuccessful = status == DownloadStatus::failed || status == DownloadStatus::canceled;
+    if (!unsuccessful && !download.isInstallComplete && !download.isInstallCancelled) return std::nullopt;
+    if (!unsuccessful && download.isInstallCancelled) return std::nullopt;
+
+    const bool installError = download.hasInstallError();
+    const bool cancelled = status == DownloadStatus::canceled && !installError;
+    const bool failed = !cancelled && (unsuccessful || installError);
+
+    const std::optional<ModInfo> installed =
+        download.installedVariant ? std::optional<ModInfo>(download.installedVariant->modInfo) : std::nullopt;
+    ActivityHistoryEntry entry;
+    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::optional<QString> name;
+    if (installed) name = installed->name ? installed->name : nonEmpty(installed->id);
+    if (!name && download.modInfo) name = download.modInfo->name ? download.modInfo->name : nonEmpty(download.modInfo->id);
+    entry.modName = name.value_or(download.displayName);
+    if (installed) entry.modId = nonEmpty(installed->id);
+    if (!entry.modId && download.modInfo) entry.modId = nonEmpty(download.modInfo->id);
+    std::optional<Version> version = installed ? installed->version : std::nullopt;
+    if (!version && download.modInfo) version = download.modInfo->version;
+    if (version) entry.modVersion = version->toString();
+    const QString directory = download.task ? download.task->request().directory : QString();
+    entry.sourceType = directory.isEmpty() ? ActivitySourceType::archive : ActivitySourceType::download;
+    const QString url = download.task ? download.task->request().url : download.url;
+    entry.sourceDetail = nonEmpty(url);
+    entry.timestamp = now;
+    entry.status = cancelled ? ActivityStatus::canceled : failed ? ActivityStatus::failed : ActivityStatus::completed;
+    if (failed && download.task && download.task->error) entry.errorMessage = download.task->errorText();
+    return entry;
+}
+
+QList<ActivityHistoryEntry> FinishedDownloadRecorder::take(const QList<Download>& downloads, const QDateTime& now) {
+    QList<ActivityHistoryEntry> entries;
+    for (const Download& download : downloads) {
+        if (handled_.contains(download.id)) continue;
+        const DownloadStatus status = download.task ? download.task->status.value() : download.taskStatus;
+        const bool unsuccessful = status == DownloadStatus::failed || status == DownloadStatus::canceled;
+        if (!unsuccessful && !download.isInstallComplete && !download.isInstallCancelled) continue;
+        handled_.insert(download.id);
+        if (auto entry = finishedDownloadActivity(download, now)) entries.append(*entry);
+    }
+    return entries;
+}
+
+QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch) {
+    QList<ActivityEntry> active;
+    if (!batch) return active;
+    for (const auto& entry : batch->entries) {
+        if (!entry || entry->download) continue;
+        ActivityEntry shown;
+        shown.id = entry->id;
+        shown.title = entry->displayName();
+        switch (entry->status) {
+        case BatchEntryStatus::queued:
+            shown.status = ActivityStatus::queued;
+            break;
+        case BatchEntryStatus::scanning:
+            shown.status = ActivityStatus::scanning;
+            break;
+        case BatchEntryStatus::scanned:
+            shown.status = ActivityStatus::scanned;
+            break;
+        case BatchEntryStatus::extracting:
+            shown.status = ActivityStatus::extracting;
+            break;
+        default:
+            continue;
+        }
+        if (const std::optional<HalyxDownloadProgress> progress = entry->progressDisplay()) {
+            shown.installProgress = ActivityProgress{progress->bytesReceived, progress->bytesTotal, progress->isIndeterminate};
+        }
+        active.append(shown);
+    }
+    return active;
+}
+
+ActivityEntry shellActivityEntry(const Download& download) {
+    ActivityEntry shown;
+    shown.id = download.id;
+    shown.title = download.displayName;
+    shown.status = activityStatusOf(download.taskStatus);
+    shown.downloaded = {download.bytesReceived, std::max<qint64>(download.bytesTotal, 0)};
+    if (download.installProgress) {
+        shown.installProgress = ActivityProgress{download.installProgress->bytesReceived,
+                                                 download.installProgress->bytesTotal,
+                                                 download.installProgress->isIndeterminate};
+    }
+    shown.installEnded = download.isInstallComplete || download.isInstallCancelled;
+    if (download.installedVariant) {
+        shown.modId = nonEmpty(download.installedVariant->modInfo.id);
+        shown.modName = download.installedVariant->modInfo.name;
+    } else if (download.modInfo) {
+        shown.modId = nonEmpty(download.modInfo->id);
+        shown.modName = download.modInfo->name;
+    }
+    return shown;
+}
+
+void connectDownloadsToActivity(ProviderContainer& container, QObject* owner, std::function<QDateTime()> clock) {
+    auto recorder = std::make_shared<FinishedDownloadRecorder>();
+    const QPointer<ProviderContainer> guard(&container);
+    container.listen(
+        downloadManager, owner,
+        [guard, owner, recorder, clock = std::move(clock)](const QList<Download>& downloads) {
+            if (!guard || guard->isRetired()) return;
+            QList<ActivityEntry> shown;
+            shown.reserve(downloads.size());
+            for (const Download& download : downloads) shown.append(shellActivityEntry(download));
+            const QList<ActivityHistoryEntry> finished = recorder->take(downloads, clock());
+            // Providers are not changed while the list is being published: the button and the
+            // history follow after the current event, one entry after the other in list order.
+            QTimer::singleShot(0, owner, [guard, shown, finished] {
+                if (!guard || guard->isRetired()) return;
+                guard->notifier(ActivityState::downloads).set(shown);
+                for (const ActivityHistoryEntry& entry : finished) {
+                    recordDetached(*guard, entry);
+                    if (!guard->read(appSettings).isActivityPanelOpen) {
+                        auto& unseen = guard->notifier(ActivityState::unseenCount);
+                        unseen.set(guard->read(ActivityState::unseenCount) + 1);
+                    }
+                }
+            });
+        });
+}
+
+std::optional<Version> CompanionModUpdateCheck::offerFor(const QList<Mod>& mods) {
+    if (offered_ || mods.isEmpty()) return std::nullopt;
+    for (const Mod& mod : mods) {
+        if (mod.id() != QLatin1String(companionModId)) continue;
+        const std::optional<ModVariant> enabled = mod.findFirstEnabled();
+        if (!enabled || !enabled->modInfo.version) return std::nullopt;
+        if (!(*enabled->modInfo.version < Version::parse(QLatin1String(bundledVersion)))) return std::nullopt;
+        offered_ = true;
+        return enabled->modInfo.version;
+    }
+    return std::nullopt;
+}

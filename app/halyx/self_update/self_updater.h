@@ -1,0 +1,121 @@
+#pragma once
+
+// Updating Halyx from its own release list: find the newest release, decide whether it is
+// newer than the running build, download this platform's archive, verify it (length and
+// SHA-256 digest, https only), unpack it and replace the program's files, then start the new
+// build and end this process. Downloaded code is never run unverified, and a replacement that
+// fails is rolled back so that no half-updated program is left.
+
+#include "models/halyx_download_progress.h"
+#include "utils/logging.h"
+#include "utils/net/releases.h"
+#include "utils/state/provider_container.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class ArchiveInterface;
+
+// A semantic version (major.minor.patch, optional pre-release and build lists).
+struct SemanticVersion {
+    qint64 major = 0;
+    qint64 minor = 0;
+    qint64 patch = 0;
+    QStringList preRelease;
+    QStringList build;
+
+    // None when the whole text is not a semantic version.
+    static std::optional<SemanticVersion> parse(const QString& text);
+};
+
+// Negative, zero or positive. Build metadata decides too, after the pre-release part: a
+// version without it orders below one with it.
+int compareSemanticVersions(const SemanticVersion& a, const SemanticVersion& b);
+
+// A failed step of an update; its message is what the user is shown.
+class SelfUpdateException : public HalyxException {
+public:
+    using HalyxException::HalyxException;
+};
+
+struct SelfUpdateState {
+    enum class Phase { idle, loading, downloading };
+    Phase phase = Phase::idle;
+    // Set from the first received bytes on.
+    std::optional<HalyxDownloadProgress> progress;
+    // Why the last update stopped; cleared when the next one starts.
+    std::optional<QString> error;
+
+    bool operator==(const SelfUpdateState&) const = default;
+};
+
+// An available update, only built for the log.
+struct SelfUpdateInfo {
+    QString version;
+    QString url;
+    std::optional<QString> releaseNote;
+    QString toString() const;
+};
+
+// What an update needs of the running process; tests replace it.
+struct SelfUpdateEnvironment {
+    // The folder of the running executable: the files that get replaced.
+    QString programFolder;
+    // The executable started after the replacement.
+    QString executable;
+    // Starts a program detached, with an argument list.
+    std::function<bool(const QString& program, const QStringList& arguments, const QString& workingFolder)> startDetached;
+    // Ends this process.
+    std::function<void(int exitCode)> exit;
+    // Plain http is accepted only for loopback addresses, and only where this is set (tests).
+    bool allowLoopbackHttp = false;
+
+    // The running process: its executable's folder, the platform's detached start, the
+    // application's exit.
+    static SelfUpdateEnvironment current();
+};
+
+class SelfUpdater final : public Notifier<SelfUpdateState> {
+public:
+    static constexpr const char* updateFolderPrefix = "halyx_update";
+
+    SelfUpdateState build(Ref& ref) override;
+
+    // The newest release by publication time (pre-releases only with `updateToPrereleases`);
+    // none when the list cannot be read.
+    QCoro::Task<std::optional<Release>> getLatestRelease();
+    // Whether the release's tag is newer than `currentVersion` (the running build's by default).
+    // A tag that is no semantic version is logged and gives false.
+    static bool hasNewVersion(const Release& release, const QString& currentVersion = {});
+    // The first asset whose lower-case name contains this platform's name ("linux" here).
+    static std::optional<Asset> getAssetForPlatform(const Release& release);
+    // Downloads and verifies the platform's archive into `folder`; throws SelfUpdateException
+    // (no usable address, a missing digest, a length or digest mismatch; the file is deleted).
+    QCoro::Task<QString> downloadRelease(Release release, QString folder);
+    // The whole update. Completes only when it stops (it ends the process on success); a second
+    // call while one runs is refused and logged. Every stop shows its error and returns to idle.
+    QCoro::Task<> updateSelf(Release release);
+    // Copies every file below `releaseFolder` over the same path below `programFolder`, an
+    // existing file first renamed to "{file}.delete-me". All or nothing: on a failure the files
+    // replaced so far are restored and the error is thrown. Links, and paths that would leave
+    // the program folder, fail before anything is replaced.
+    static void replaceSelf(const QString& releaseFolder, const QString& programFolder);
+
+    void setEnvironment(SelfUpdateEnvironment environment) { environment_ = std::move(environment); }
+    void setReleasesUrl(QString url) { releasesUrl_ = std::move(url); }
+    bool isUpdating() const { return updating_; }
+
+private:
+    void setPhase(SelfUpdateState::Phase phase, std::optional<HalyxDownloadProgress> progress = std::nullopt);
+    void stopWithError(const QString& message);
+    SelfUpdateEnvironment& environment();
+
+    std::optional<SelfUpdateEnvironment> environment_;
+    QString releasesUrl_;
+    bool updating_ = false;
+};

@@ -1,0 +1,116 @@
+#include "halyx/self_update/ui/self_update_toast.h"
+
+#include "app_icon.h"
+#include "halyx/app_state.h"
+#include "halyx/changelog/ui/changelog_dialog.h"
+#include "halyx/self_update/self_updater.h"
+#include "l10n/app_localizations.h"
+#include "models/version.h"
+#include "utils/logging.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/mod_controls/ui/mod_download_button.h"
+#include "widgets/toast_displayer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, QWidget* parent)
+    : QFrame(parent), container_(container), release_(std::move(release)) {
+    setObjectName(QStringLiteral("selfUpdateToast"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto* content = new QHBoxLayout(this);
+    content->setContentsMargins(12, 12, 8, 12);
+    content->setSpacing(12);
+    content->addWidget(new HalyxAppIcon(container_, 48, 48), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto* title = new QLabel(appText("activityPanel.updateTitle"_msg));
+    title->setObjectName(QStringLiteral("title"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+    auto* available = new QLabel(appText("activityPanel.updateAvailable"_msg).arg(release_.tagName));
+    available->setObjectName(QStringLiteral("available"));
+    available->setWordWrap(true);
+    column->addWidget(available);
+
+    const QColor iconColor = controlThemeData(this).iconColor;
+    auto* buttons = new QHBoxLayout;
+    auto* changelog = new QPushButton(halyxIcon(QStringLiteral("log"), iconColor, 16), appText("activityPanel.viewChangelog"_msg));
+    changelog->setObjectName(QStringLiteral("viewChangelog"));
+    connect(changelog, &QPushButton::clicked, this, [this] {
+        Version version = Version::parse(release_.tagName);
+        version.build.reset();
+        showHalyxChangelogDialog(container_, this, version);
+    });
+    buttons->addWidget(changelog);
+    update_ = new QPushButton(halyxIcon(QStringLiteral("download"), iconColor, 16), appText("activityPanel.update"_msg));
+    update_->setObjectName(QStringLiteral("update"));
+    connect(update_, &QPushButton::clicked, this, [this] {
+        // Not awaited: on success the process ends; a stop shows in the state.
+        auto updating = container_.notifier(AppState::selfUpdate).updateSelf(release_);
+    });
+    buttons->addWidget(update_);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    progressBox_ = new QVBoxLayout;
+    column->addLayout(progressBox_);
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("error"));
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: #FC6300;"));
+    error_->hide();
+    column->addWidget(error_);
+    content->addLayout(column, 1);
+
+    auto* close = new QToolButton;
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoRaise(true);
+    close->setIcon(halyxIcon(QStringLiteral("close"), iconColor, 16));
+    close->setToolTip(appText("activityPanel.close"_msg));
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    content->addWidget(close, 0, Qt::AlignTop);
+
+    container_.listen(
+        AppState::selfUpdate, this, [this](const SelfUpdateState& state) { showState(state); }, true);
+}
+
+void SelfUpdateToast::showState(const SelfUpdateState& state) {
+    update_->setEnabled(!state.progress.has_value());
+    while (QLayoutItem* item = progressBox_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once, so nothing finds the old content before it is deleted.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    HalyxDownloadProgress progress;
+    if (state.progress) {
+        progress = *state.progress;
+    } else {
+        const std::optional<Asset> asset = SelfUpdater::getAssetForPlatform(release_);
+        progress.bytesTotal = asset ? asset->size : 0;
+    }
+    auto* indicator = new HalyxDownloadProgressIndicator(progress);
+    indicator->setObjectName(QStringLiteral("progress"));
+    progressBox_->addWidget(indicator);
+    error_->setVisible(state.error.has_value());
+    error_->setText(state.error.value_or(QString()));
+}
+
+SelfUpdateToast* SelfUpdateToast::showIn(QWidget* context, ProviderContainer& container, const Release& release) {
+    ToastDisplayer* area = ToastDisplayer::of(context);
+    if (!area) return nullptr;
+    auto* toast = new SelfUpdateToast(container, release);
+    area->showToast(toast);
+    return toast;
+}

@@ -1,0 +1,35 @@
+// Texts of the activity panel, its tiles and the self-update toasts.
+
+#include "l10n/message_catalogue.h"
+
+namespace {
+
+const MessageTable activityMessages("activityPanel", {
+    {"activityPanel.today", u"Today", u"今天"},
+    {"activityPanel.yesterday", u"Yesterday", u"昨天"},
+    {"activityPanel.updateTitle", u"New Halyx version", u"Halyx 新版本"},
+    {"activityPanel.updateAvailable", u"%1 is now available!", u"%1 现已发布！"},
+    {"activityPanel.viewChangelog", u"View Changelog", u"查看更新日志"},
+    {"activityPanel.update", u"Update", u"更新"},
+    {"activityPanel.updated", u"Halyx was updated to %1!", u"Halyx 已更新至 %1！"},
+    {"activityPanel.close", u"Close", u"关闭"},
+    {"activityPanel.empty", u"No activity yet", u"暂无任务"},
+    {"activityPanel.inProgress", u"In Progress", u"进行中"},
+    {"activityPanel.pin", u"Pin (side panel)", u"固定（侧边面板）"},
+    {"activityPanel.unpin", u"Unpin (overlay)", u"取消固定（浮动面板）"},
+    {"activityPanel.clearAll", u"Clear All", u"全部清除"},
+    {"activityPanel.clearAllTooltip", u"Permanently clears history", u"永久清除历史记录"},
+    {"activityPanel.clearAllTitle", u"Clear All Activity?", u"清除全部任务记录？"},
+    {"activityPanel.clearAllText",
+     u"This permanently clears the installation activity history. This action cannot be undone.",
+     u"这将永久清除安装任务的历史记录。此操作无法撤销。"},
+    {"activityPanel.openFolder", u"Open mod folder", u"打开模组文件夹"},
+    {"activityPanel.clear", u"Clear", u"清除"},
+    {"activityPanel.enable", u"Enable", u"启用"},
+    {"activityPanel.enableTooltip", u"Enable this mod", u"启用此模组"},
+    {"activityPanel.downloadedFrom", u"Downloaded from", u"下载自"},
+    {"activityPanel.installedFromArchive", u"Installed from archive", u"从压缩包安装"},
+    {"activityPanel.scanning", u"Scanning...", u"正在扫描……"},
+});
+
+}  // namespace

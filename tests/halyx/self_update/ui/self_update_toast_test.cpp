@@ -1,0 +1,76 @@
+#include "halyx/self_update/ui/self_update_toast.h"
+
+#include "halyx/app_state.h"
+#include "halyx/self_update/self_updater.h"
+#include "halyx/settings/settings_test_support.h"
+#include "support/test_support.h"
+#include "widgets/mod_controls/ui/mod_download_button.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Release releaseWith(QList<Asset> assets) {
+    Release release;
+    release.tagName = QStringLiteral("1.8.0");
+    release.assets = std::move(assets);
+    return release;
+}
+
+Asset asset(const char* name, qint64 size) {
+    Asset made;
+    made.name = QLatin1String(name);
+    made.size = size;
+    made.browserDownloadUrl = QStringLiteral("https://127.0.0.1/") + made.name;
+    return made;
+}
+
+class SelfUpdateToastTest : public SettingsFolderTest {
+protected:
+    void TearDown() override {
+        retireDrained(std::move(owned));
+        SettingsFolderTest::TearDown();
+    }
+    QString progressText(SelfUpdateToast& toast) {
+        auto* indicator = toast.findChild<HalyxDownloadProgressIndicator*>(QStringLiteral("progress"));
+        return indicator ? indicator->text() : QStringLiteral("<none>");
+    }
+
+    std::unique_ptr<ProviderContainer> owned = std::make_unique<ProviderContainer>();
+    ProviderContainer& container = *owned;
+};
+
+TEST_F(SelfUpdateToastTest, TheBarFollowsTheDownloadAndUpdateWaitsForItsEnd) {
+    SelfUpdateToast toast(container, releaseWith({asset("Halyx-windows.zip", 1), asset("Halyx-linux.zip", 3 * 1048576)}));
+    toast.show();
+    auto* update = toast.findChild<QPushButton*>(QStringLiteral("update"));
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(toast.findChild<QLabel*>(QStringLiteral("available"))->text(), QStringLiteral("1.8.0 is now available!"));
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_EQ(progressText(toast), QStringLiteral("0.00 MB / 3.00 MB"));
+
+    SelfUpdater& updater = container.notifier(AppState::selfUpdate);
+    SelfUpdateState downloading;
+    downloading.phase = SelfUpdateState::Phase::downloading;
+    downloading.progress = HalyxDownloadProgress{1048576, 3 * 1048576, false, std::nullopt};
+    updater.setState(downloading);
+    ASSERT_TRUE(runUntil([&] { return progressText(toast) == QStringLiteral("1.00 MB / 3.00 MB"); }));
+    EXPECT_FALSE(update->isEnabled());
+
+    SelfUpdateState stopped;
+    stopped.error = QStringLiteral("The downloaded update does not match its digest.");
+    updater.setState(stopped);
+    ASSERT_TRUE(runUntil([&] { return update->isEnabled(); }));
+    EXPECT_EQ(toast.findChild<QLabel*>(QStringLiteral("error"))->text(), *stopped.error);
+}
+
+TEST_F(SelfUpdateToastTest, AReleaseWithoutAnArchiveForThisPlatformShowsNoByteCount) {
+    SelfUpdateToast toast(container, releaseWith({asset("Halyx-windows.zip", 5 * 1048576)}));
+    toast.show();
+    EXPECT_EQ(progressText(toast), QString());
+}
+
+}  // namespace

@@ -89,11 +89,11 @@ qint64 integerOf(const QString& text) {
     return ok ? value : 0;
 }
 
-SaveFileMod modOfSpec(const XmlNode* spec) {
+SaveFileMod modOfEntry(const XmlNode* modEntry) {
     SaveFileMod mod;
-    mod.id = textOf(child(spec, QStringLiteral("id")));
-    mod.name = textOf(child(spec, QStringLiteral("name")));
-    const XmlNode* info = child(spec, QStringLiteral("versionInfo"));
+    mod.id = textOf(child(modEntry, QStringLiteral("id")));
+    mod.name = textOf(child(modEntry, QStringLiteral("name")));
+    const XmlNode* info = child(modEntry, QStringLiteral("versionInfo"));
     const XmlNode* raw = child(info, QStringLiteral("string"));
     mod.version.raw = raw == nullptr ? std::nullopt : std::optional<QString>(raw->text);
     mod.version.major = textOf(child(info, QStringLiteral("major")));
@@ -110,21 +110,22 @@ QList<SaveFileMod> enabledModsOf(const XmlNode* root) {
     if (const XmlNode* all = child(root, QStringLiteral("allModsEverEnabled"))) {
         for (const auto& data : all->children) {
             if (data->name != QStringLiteral("EnabledModData")) continue;
-            const XmlNode* spec = data->child(QStringLiteral("spec"));
-            if (spec == nullptr) continue;
+            const XmlNode* modEntry = data->child(QStringLiteral("spec"));
+            if (modEntry == nullptr) continue;
             bool ok = false;
-            const qint64 number = spec->attributes.value(QStringLiteral("z")).toLongLong(&ok);
+            const qint64 number = modEntry->attributes.value(QStringLiteral("z")).toLongLong(&ok);
             if (!ok) continue;
-            defined.insert(number, modOfSpec(spec));
+            defined.insert(number, modOfEntry(modEntry));
         }
     }
     QList<SaveFileMod> mods;
     if (const XmlNode* enabled = child(root, QStringLiteral("enabledMods"))) {
         for (const auto& data : enabled->children) {
             if (data->name != QStringLiteral("EnabledModData")) continue;
-            const XmlNode* spec = data->child(QStringLiteral("spec"));
+            const XmlNode* modEntry = data->child(QStringLiteral("spec"));
             bool ok = false;
-            const qint64 reference = spec == nullptr ? 0 : spec->attributes.value(QStringLiteral("ref")).toLongLong(&ok);
+            const qint64 reference =
+                modEntry == nullptr ? 0 : modEntry->attributes.value(QStringLiteral("ref")).toLongLong(&ok);
             if (!ok) continue;
             const auto found = defined.constFind(reference);
             if (found != defined.constEnd()) mods.append(*found);

@@ -1,5 +1,6 @@
 #include "dashboard/ui/mod_list_mini.h"
 
+#include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/ui/mod_menus_test_support.h"
 
@@ -60,6 +61,14 @@ TEST_F(ModListMiniTest, ShowsAllModsAndNarrowsWithTheFilter) {
 }
 
 TEST_F(ModListMiniTest, AClickEnablesTheHighestVersionUnlessARequiredModIsMissing) {
+    // Clicks count only once the list knows the game is not running (until the first check ends,
+    // it may be); on a loaded machine that check, the rows and the mods folder come late.
+    ASSERT_TRUE(runUntil([&] {
+        const auto& modsFolder = container->read(GameFolderChain::modsFolder);
+        const auto& running = container->read(ModState::isGameRunning);
+        return rowOf(QStringLiteral("needy")) >= 0 && rowOf(QStringLiteral("two")) >= 0 && modsFolder.hasData() &&
+               *modsFolder.valueOrNull() && running.hasData() && !*running.valueOrNull();
+    }));
     list->clickRow(rowOf(QStringLiteral("needy")));
     runFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(enabledIds().contains(QStringLiteral("needy")));

@@ -103,14 +103,18 @@ SaveFileMod modOfEntry(const XmlNode* modEntry) {
     return mod;
 }
 
-// The save's enabled mods: "enabledMods" refers by number to the specs that
+// The element of an "EnabledModData" that holds one mod's id, name and version: the game's
+// save format names it so.
+const QString modEntryElement = QStringLiteral("spec");
+
+// The save's enabled mods: "enabledMods" refers by number to the mod entries that
 // "allModsEverEnabled" defines; a reference to nothing is dropped.
 QList<SaveFileMod> enabledModsOf(const XmlNode* root) {
     QHash<qint64, SaveFileMod> defined;
     if (const XmlNode* all = child(root, QStringLiteral("allModsEverEnabled"))) {
         for (const auto& data : all->children) {
             if (data->name != QStringLiteral("EnabledModData")) continue;
-            const XmlNode* modEntry = data->child(QStringLiteral("spec"));
+            const XmlNode* modEntry = data->child(modEntryElement);
             if (modEntry == nullptr) continue;
             bool ok = false;
             const qint64 number = modEntry->attributes.value(QStringLiteral("z")).toLongLong(&ok);
@@ -122,7 +126,7 @@ QList<SaveFileMod> enabledModsOf(const XmlNode* root) {
     if (const XmlNode* enabled = child(root, QStringLiteral("enabledMods"))) {
         for (const auto& data : enabled->children) {
             if (data->name != QStringLiteral("EnabledModData")) continue;
-            const XmlNode* modEntry = data->child(QStringLiteral("spec"));
+            const XmlNode* modEntry = data->child(modEntryElement);
             bool ok = false;
             const qint64 reference =
                 modEntry == nullptr ? 0 : modEntry->attributes.value(QStringLiteral("ref")).toLongLong(&ok);

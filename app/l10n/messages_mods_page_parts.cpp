@@ -10,8 +10,6 @@ const MessageTable modsPagePartsMessages("modsPageParts", {
     {"modsPageParts.openSidePanel", u"Open side panel", u"打开侧边栏"},
     {"modsPageParts.moreOptions", u"More options", u"更多选项"},
     {"modsPageParts.searchHint", u"Search mods", u"搜索模组"},
-    {"modsPageParts.tooltipAuthor", u"Author: %1", u"作者：%1"},
-    {"modsPageParts.tooltipGameVersion", u"Game version: %1", u"游戏版本：%1"},
     {"modsPageParts.recheck", u"Recheck", u"重新检查"},
     {"modsPageParts.estimateVram", u"Estimate VRAM usage", u"估算显存占用"},
     {"modsPageParts.vramSize", u"%1 MB", u"%1 MB"},

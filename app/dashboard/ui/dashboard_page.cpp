@@ -2,6 +2,7 @@
 
 #include "changelogs/mod_changelogs.h"
 #include "dashboard/ui/change_settings_widget.h"
+#include "dashboard/ui/game_log_panel.h"
 #include "dashboard/ui/launch_with_settings.h"
 #include "dashboard/ui/mod_list_mini.h"
 #include "halyx/state/game_folder_chain.h"
@@ -87,7 +88,13 @@ Dashboard::Dashboard(ProviderContainer& container, QWidget* parent) : QWidget(pa
     section_->setObjectName(QStringLiteral("ramAndGameSettings"));
     launchColumn->addWidget(section_);
     left->addWidget(launchCard_);
-    left->addStretch(1);
+    // The game's log takes the height the launch card leaves.
+    auto* logCard = dashboardCard();
+    auto* logColumn = new QVBoxLayout(logCard);
+    logColumn->setContentsMargins(0, 0, 0, 0);
+    gameLog_ = new GameLogPanel(container_);
+    logColumn->addWidget(gameLog_);
+    left->addWidget(logCard, 1);
     row->addLayout(left, 1);
 
     auto* listCard = dashboardCard();

@@ -1,10 +1,12 @@
 #pragma once
 
 // The dashboard, the shell's first page: the launch card with the display settings and the
-// collapsible RAM and game settings, and on the right the compact mod list.
+// collapsible RAM and game settings, the game log's errors below it, and on the right the
+// compact mod list.
 
 #include <QWidget>
 
+class GameLogPanel;
 class HalyxExpansionTile;
 class LaunchWithSettings;
 class ModListMini;
@@ -30,6 +32,7 @@ public:
     HalyxExpansionTile* performanceSection() const { return section_; }
     QLabel* sectionIcon() const { return sectionIcon_; }
     ModListMini* modList() const { return modList_; }
+    GameLogPanel* gameLog() const { return gameLog_; }
 
 private:
     void showGameState();
@@ -41,4 +44,5 @@ private:
     HalyxExpansionTile* section_ = nullptr;
     QLabel* sectionIcon_ = nullptr;
     ModListMini* modList_ = nullptr;
+    GameLogPanel* gameLog_ = nullptr;
 };

@@ -9,7 +9,10 @@
 #include "launcher/game_launch.h"
 #include "launcher/ui/launcher_button.h"
 #include "utils/logging.h"
+#include "widgets/controls/checkbox_with_label.h"
+#include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/moving_tooltip.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,11 +21,30 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The experimental icon, tilted as a stamp would be.
+QPixmap tiltedExperimentalIcon(qreal devicePixelRatio) {
+    const QPixmap icon =
+        halyxIconPixmap(QStringLiteral("assets/images/icon-experimental.svg"), QColor(0xFFFDD418), 20, devicePixelRatio);
+    QPixmap tilted(icon.size());
+    tilted.setDevicePixelRatio(icon.devicePixelRatio());
+    tilted.fill(Qt::transparent);
+    QPainter painter(&tilted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF size = icon.deviceIndependentSize();
+    painter.translate(size.width() / 2, size.height() / 2);
+    painter.rotate(-20);
+    painter.translate(-size.width() / 2, -size.height() / 2);
+    painter.drawPixmap(0, 0, icon);
+    return tilted;
+}
 
 std::optional<QString> loadedPath(ProviderContainer& container, const AsyncProvider<std::optional<QString>>& provider) {
     const auto& value = container.read(provider);
@@ -56,28 +78,61 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
     fade_ = new QGraphicsOpacityEffect(this);
     fade_->setOpacity(1.0);
     setGraphicsEffect(fade_);
+    fading_ = new QPropertyAnimation(fade_, "opacity", this);
+    fading_->setDuration(200);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    skipLauncher_ = new QCheckBox(appText("dashboard.skipLauncher"_msg));
-    skipLauncher_->setObjectName(QStringLiteral("skipLauncher"));
-    skipLauncher_->setLayoutDirection(Qt::RightToLeft);
-    skipLauncher_->setToolTip(appText("dashboard.skipLauncherTooltip"_msg));
+    // "Skip Launcher" with its label before the box; while on, the tilted experimental icon
+    // follows the label and the box glows.
+    auto* label = new QWidget;
+    auto* labelRow = new QHBoxLayout(label);
+    labelRow->setContentsMargins(0, 0, 4, 0);
+    labelRow->setSpacing(4);
+    auto* labelText = new QLabel(appText("dashboard.skipLauncher"_msg));
+    labelRow->addWidget(labelText);
     experimental_ = new QLabel;
-    experimental_->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-experimental.svg"), QColor(0xFFFDD418), 20,
-                                             devicePixelRatioF()));
-    top->addWidget(experimental_);
-    top->addWidget(skipLauncher_);
-    column->addLayout(top);
-    connect(skipLauncher_, &QCheckBox::clicked, this, [this](bool checked) {
+    experimental_->setObjectName(QStringLiteral("experimentalIcon"));
+    experimental_->setPixmap(tiltedExperimentalIcon(devicePixelRatioF()));
+    labelRow->addWidget(experimental_);
+    CheckboxWithLabel::Options skipOptions;
+    skipOptions.labelWidget = label;
+    skipOptions.flipCheckbox = true;
+    skipOptions.expand = false;
+    skipOptions.blurCheckbox = true;
+    skipOptions.activeColor = QColor(Qt::white);
+    skipOptions.onChanged = [this](std::optional<bool> value) {
+        const bool checked = value.value_or(false);
         container_.notifier(appSettings).updateUnawaited([checked](const Settings& settings) {
             Settings changed = settings;
             changed.enableDirectLaunch = checked;
             return changed;
         });
-    });
+    };
+    skipLauncher_ = new CheckboxWithLabel(skipOptions);
+    skipLauncher_->setObjectName(QStringLiteral("skipLauncher"));
+    skipLauncherFade_ = new QGraphicsOpacityEffect(skipLauncher_);
+    skipLauncher_->setGraphicsEffect(skipLauncherFade_);
+    // The warning in the theme's error colour, on the tooltip card's rounded corners.
+    FramedTooltipOptions warningOptions;
+    warningOptions.backgroundColor = controlThemeData(this).colorScheme.error;
+    warningOptions.builtOnShowing = false;
+    warningOptions.container = &container_;
+    MovingTooltip::framed(
+        skipLauncher_,
+        [this] {
+            auto* text = new QLabel(appText("dashboard.skipLauncherTooltip"_msg));
+            text->setTextFormat(Qt::PlainText);
+            QPalette palette = text->palette();
+            palette.setColor(QPalette::WindowText, controlThemeData(this).colorScheme.onError);
+            text->setPalette(palette);
+            return text;
+        },
+        warningOptions);
+    top->addWidget(skipLauncher_);
+    column->addLayout(top);
 
     column->addWidget(new LauncherButton(container_, LauncherButtonConfig::card()), 0, Qt::AlignHCenter);
 
@@ -179,8 +234,17 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
     showSettings();
 }
 
+double LaunchWithSettings::opacity() const { return fade_->opacity(); }
+
 void LaunchWithSettings::setGameRunning(bool running) {
-    fade_->setOpacity(running ? 0.5 : 1.0);
+    const double target = running ? 0.5 : 1.0;
+    const bool alreadyFading = fading_->state() == QAbstractAnimation::Running && fading_->endValue().toDouble() == target;
+    if (!alreadyFading) {
+        fading_->stop();
+        fading_->setStartValue(fade_->opacity());
+        fading_->setEndValue(target);
+        fading_->start();
+    }
     setAttribute(Qt::WA_TransparentForMouseEvents, running);
     setEnabled(!running);
 }
@@ -188,8 +252,9 @@ void LaunchWithSettings::setGameRunning(bool running) {
 void LaunchWithSettings::showSettings() {
     const Settings& settings = container_.read(appSettings);
     const bool direct = settings.enableDirectLaunch;
-    skipLauncher_->setChecked(direct);
+    skipLauncher_->setValue(direct);
     experimental_->setVisible(direct);
+    skipLauncherFade_->setOpacity(direct ? 1.0 : 0.8);
 
     const std::optional<QString> exe = loadedPath(container_, GameFolderChain::gameExecutable);
     const std::optional<QString> folder = loadedPath(container_, GameFolderChain::gameFolder);

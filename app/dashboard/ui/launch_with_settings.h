@@ -11,11 +11,13 @@
 #include <functional>
 #include <optional>
 
+class CheckboxWithLabel;
 class ProviderContainer;
 class QCheckBox;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
+class QPropertyAnimation;
 class QPushButton;
 
 class LaunchWithSettings final : public QWidget {
@@ -30,7 +32,10 @@ public:
 
     void setGameRunning(bool running);
 
-    QCheckBox* skipLauncherBox() const { return skipLauncher_; }
+    CheckboxWithLabel* skipLauncherBox() const { return skipLauncher_; }
+    QLabel* experimentalIcon() const { return experimental_; }
+    // The card's opacity: 1, or 0.5 while the game runs (reached through a 200 ms cross-fade).
+    double opacity() const;
     QWidget* customBlock() const { return custom_; }
     QWidget* notes() const { return notes_; }
     QCheckBox* fullscreenBox() const { return fullscreen_; }
@@ -49,7 +54,9 @@ private:
     ProviderContainer& container_;
     std::optional<StarsectorVanillaLaunchPreferences> preferences_;
     QGraphicsOpacityEffect* fade_ = nullptr;
-    QCheckBox* skipLauncher_ = nullptr;
+    QPropertyAnimation* fading_ = nullptr;
+    CheckboxWithLabel* skipLauncher_ = nullptr;
+    QGraphicsOpacityEffect* skipLauncherFade_ = nullptr;
     QLabel* experimental_ = nullptr;
     QLabel* executable_ = nullptr;
     QLabel* version_ = nullptr;

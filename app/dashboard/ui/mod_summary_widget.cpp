@@ -77,7 +77,10 @@ void ModSummaryWidget::rebuild() {
     body_ = nullptr;
     const auto& variants = container_.read(ModState::modVariants);
     const auto& enabledFile = container_.read(ModState::enabledModsFile);
-    if (!variants.hasData() || !enabledFile.hasData()) return;
+    // The enabled-mods file's first value is a stand-in until the file has been read.
+    if (!variants.hasData() || !enabledFile.hasData() || !container_.notifier(ModState::enabledModsFile).hasReadFile()) {
+        return;
+    }
     const QList<ModVariant>& allVariants = *variants.valueOrNull();
     QStringList enabledIds;
     QSet<QString> installed;

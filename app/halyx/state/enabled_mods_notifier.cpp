@@ -169,6 +169,8 @@ QCoro::Task<> EnabledModsNotifier::changeMod(QString modId, bool enabled) {
 }
 
 void EnabledModsNotifier::publish(EnabledMods content) {
+    firstRead_ = !held_;
     held_ = content;
     setData(std::move(content));
+    firstRead_ = false;
 }

@@ -48,6 +48,15 @@ public:
     // FileSystemException.
     static void writeEnabledModsFile(const QString& file, const EnabledMods& content);
 
+    // Whether the file (or its absence) has been read since the notifier was made; before that the
+    // content is the empty value the first build starts with.
+    bool hasReadFile() const { return held_.has_value(); }
+    // The first read is news even when its content equals that empty value: views that wait for
+    // the file hear of it.
+    bool updateShouldNotify(const AsyncValue<EnabledMods>& previous, const AsyncValue<EnabledMods>& next) const {
+        return firstRead_ || !(previous == next);
+    }
+
     // The poll of the file is running.
     bool isPolling() const { return poll_ && !poll_->isClosed(); }
 
@@ -64,6 +73,7 @@ private:
     std::chrono::milliseconds pollInterval_;
     std::optional<Ref> ref_;
     std::optional<EnabledMods> held_;
+    bool firstRead_ = false;
     AsyncMutex lock_;
     std::optional<Channel<std::optional<QString>>> poll_;
 };

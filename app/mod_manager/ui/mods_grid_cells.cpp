@@ -1,5 +1,6 @@
 #include "mod_manager/ui/mods_grid_cells.h"
 
+#include "dashboard/ui/mod_summary_widget.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_data_issues.h"
 #include "mod_manager/ui/mod_data_warning_icon.h"
@@ -8,9 +9,7 @@
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -52,36 +51,6 @@ private:
     QColor color_;
 };
 
-// The mod at a glance, built only when the tooltip shows: name and version, author, game
-// version and description, as plain text.
-QWidget* modSummaryTooltip(const ModVariant& variant, std::optional<QColor> compatibilityColor) {
-    auto* box = new QWidget;
-    box->setFixedWidth(400);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    const ModInfo& info = variant.modInfo;
-    auto* title = new QLabel(info.name.value_or(info.id) +
-                             (info.version ? QStringLiteral(" v") + info.version->toString() : QString()));
-    title->setTextFormat(Qt::PlainText);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title);
-    const auto line = [column](const QString& text, std::optional<QColor> color = std::nullopt) {
-        auto* label = new QLabel(text);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        if (color) label->setStyleSheet(QStringLiteral("color: %1").arg(color->name(QColor::HexArgb)));
-        column->addWidget(label);
-    };
-    if (info.author) line(appText("modsPageParts.tooltipAuthor"_msg).arg(*info.author));
-    line(appText("modsPageParts.tooltipGameVersion"_msg).arg(info.gameVersion.value_or(QStringLiteral("?"))),
-         compatibilityColor);
-    if (info.description && !info.description->trimmed().isEmpty()) line(info.description->trimmed());
-    return box;
-}
-
 QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
     const QString name = variant && variant->modInfo.name ? *variant->modInfo.name : appText("modsPage.cell.noName"_msg);
@@ -118,10 +87,22 @@ QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
         if (userColor) row->addWidget(new ModColorBar(*userColor));
         row->addWidget(text, 1);
     }
-    if (variant) {
+    if (variant && inputs.container) {
+        // The dashboard's hover card of the mod, built only when it shows, without the icon tip.
         FramedTooltipOptions options;
         options.container = inputs.container;
-        MovingTooltip::framed(cell, [variant = *variant, color] { return modSummaryTooltip(variant, color); }, options);
+        const GameCompatibility compatibility = compareGameVersions(variant->modInfo.gameVersion, inputs.gameVersion);
+        ProviderContainer* container = inputs.container;
+        MovingTooltip::framed(
+            cell,
+            [container, variant = *variant, color, compatibility, cell]() -> QWidget* {
+                auto* summary = new ModSummaryWidget(*container, variant,
+                                                     color.value_or(cell->palette().color(QPalette::WindowText)),
+                                                     compatibility, /*showIconTip=*/false);
+                summary->setFixedWidth(400);
+                return summary;
+            },
+            options);
     }
     return cell;
 }

@@ -6,6 +6,8 @@
 #include "halyx/settings/settings_test_support.h"
 #include "models/launch_settings.h"
 #include "vmparams/vmparams_manager.h"
+#include "widgets/controls/checkbox_with_label.h"
+#include "widgets/controls/controls_test_support.h"
 #include "widgets/controls/expansion_tile.h"
 
 #include <QCheckBox>
@@ -38,7 +40,7 @@ protected:
         preferences.isFullscreen = false;
         auto* card = new LaunchWithSettings(container, [preferences] { return preferences; });
         shown = card;
-        card->show();
+        EXPECT_TRUE(controlsShowWindow(*card));
         return card;
     }
 
@@ -83,10 +85,13 @@ TEST_F(DashboardPageTest, TheLaunchCardShowsStoredOrLauncherResolution) {
     EXPECT_EQ(card->widthField()->text(), QStringLiteral("1920"));
     EXPECT_EQ(card->heightField()->text(), QStringLiteral("1080"));
 
-    card->skipLauncherBox()->click();
+    EXPECT_TRUE(card->experimentalIcon()->isHidden());
+    controlsClick(card->skipLauncherBox());
     ASSERT_TRUE(runUntil([&] { return container.read(appSettings).enableDirectLaunch; }));
     ASSERT_TRUE(runUntil([&] { return !card->customBlock()->isHidden(); }));
     EXPECT_FALSE(card->notes()->isHidden());
+    EXPECT_FALSE(card->experimentalIcon()->isHidden());
+    EXPECT_EQ(card->skipLauncherBox()->value(), true);
 
     changeSettings([](Settings& s) {
         LaunchSettings launch;
@@ -112,10 +117,19 @@ TEST_F(DashboardPageTest, TheLaunchCardShowsStoredOrLauncherResolution) {
 
 TEST_F(DashboardPageTest, WhileTheGameRunsTheLaunchCardTakesNoInput) {
     LaunchWithSettings* card = launchCard();
+    ASSERT_TRUE(runUntil([&] { return card->opacity() == 1.0; }));
     card->setGameRunning(true);
-    card->skipLauncherBox()->click();
+    // A cross-fade, not a jump: half-way after the fade's time.
+    EXPECT_GT(card->opacity(), 0.5);
+    ASSERT_TRUE(runUntil([&] { return card->opacity() == 0.5; }));
+    controlsClick(card->skipLauncherBox());
     runFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(container.read(appSettings).enableDirectLaunch);
+
+    card->setGameRunning(false);
+    ASSERT_TRUE(runUntil([&] { return card->opacity() == 1.0; }));
+    controlsClick(card->skipLauncherBox());
+    EXPECT_TRUE(runUntil([&] { return container.read(appSettings).enableDirectLaunch; }));
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "brannix/log_lines_model.h"
+
+namespace {
+
+void appendCut(QList<LogLinePiece>& pieces, const QString& text, LogPieceTone tone, QStringView highlight) {
+    for (const LogTextSegment& segment : highlightSpans(text, highlight)) {
+        pieces.append(LogLinePiece{text.mid(segment.start, segment.length), tone, segment.isHighlighted});
+    }
+}
+
+// Mod class names in their own tone, the rest in `tone`.
+void appendWithModNames(QList<LogLinePiece>& pieces, const QString& text, LogPieceTone tone, QStringView highlight) {
+    for (const LogTextSegment& segment : spansWithModNames(text, highlight)) {
+        pieces.append(LogLinePiece{text.mid(segment.start, segment.length),
+                                   segment.isModClassName ? LogPieceTone::modClass : tone, segment.isHighlighted});
+    }
+}
+
+}  // namespace
+
+QDebug operator<<(QDebug debug, const LogLinePiece& piece) {
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "LogLinePiece(" << piece.text << ", " << static_cast<int>(piece.tone)
+                    << (piece.isHighlighted ? ", highlighted" : "") << ")";
+    return debug;
+}
+
+QList<LogLinePiece> logLinePieces(const LogLine& line, QStringView highlight) {
+    QList<LogLinePiece> pieces;
+    // A piece whose field is absent shows nothing, its leading space or punctuation included.
+    const auto field = [&](const QString& lead, const std::optional<QString>& value, LogPieceTone tone) {
+        if (value) appendCut(pieces, lead + *value, tone, highlight);
+    };
+    if (const auto* general = std::get_if<GeneralErrorLogLine>(&line)) {
+        field(QString(), general->millis, LogPieceTone::normal);
+        field(QStringLiteral(" "), general->thread, LogPieceTone::faint);
+        field(QStringLiteral(" "), general->level, LogPieceTone::normal);
+        const bool modNamespace = general->namespaceName && isModClassName(*general->namespaceName);
+        field(QStringLiteral(" "), general->namespaceName, modNamespace ? LogPieceTone::modClass : LogPieceTone::dim);
+        if (general->error) appendWithModNames(pieces, QStringLiteral(" ") + *general->error, LogPieceTone::bright, highlight);
+    } else if (const auto* frame = std::get_if<StacktraceLogLine>(&line)) {
+        const bool mod = frame->namespaceName && isModClassName(*frame->namespaceName);
+        appendCut(pieces, QStringLiteral("    "), LogPieceTone::dim, highlight);
+        field(QString(), frame->at, LogPieceTone::faint);
+        field(QStringLiteral(" "), frame->namespaceName, mod ? LogPieceTone::modClassDim : LogPieceTone::dim);
+        field(QStringLiteral("."), frame->method, mod ? LogPieceTone::modClass : LogPieceTone::dim);
+        if (frame->classAndLine) {
+            appendCut(pieces, QStringLiteral("(") + *frame->classAndLine + QStringLiteral(")"),
+                      mod ? LogPieceTone::modClass : LogPieceTone::dim, highlight);
+        }
+    } else {
+        appendWithModNames(pieces, fullErrorOf(line), LogPieceTone::dim, highlight);
+    }
+    return pieces;
+}
+
+LogLinesModel::LogLinesModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void LogLinesModel::setLines(QList<LogLine> lines, QString highlight) {
+    beginResetModel();
+    lines_ = std::move(lines);
+    highlight_ = std::move(highlight);
+    longest_ = 0;
+    for (const LogLine& line : lines_) longest_ = std::max(longest_, fullErrorOf(line).size());
+    endResetModel();
+}
+
+bool LogLinesModel::isConsecutiveWithPreviousLine(int row) const {
+    if (row <= 0 || row >= lines_.size()) return false;
+    return lineNumberOf(lines_[row]) == lineNumberOf(lines_[row - 1]) + 1;
+}
+
+int LogLinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const LogLine& line = lines_[index.row()];
+    switch (role) {
+        case Qt::DisplayRole: return fullErrorOf(line);
+        case lineNumberRole: return lineNumberOf(line);
+        case consecutiveRole: return isConsecutiveWithPreviousLine(index.row());
+        default: return {};
+    }
+}

@@ -1,0 +1,142 @@
+#include "dashboard/ui/game_log_panel.h"
+
+#include "brannix/brannix_state.h"
+#include "brannix/ui/brannix_log.h"
+#include "halyx/state/mod_state.h"
+#include "l10n/app_localizations.h"
+#include "utils/platform/platform.h"
+#include "utils/relative_time.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/tooltip/text_halyx.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const LogChips* loadedLog(ProviderContainer& container) {
+    const AsyncValue<std::optional<LogChips>>& state = container.read(BrannixState::logRawContents);
+    // Loading and error forms show as no log.
+    if (!state.hasData() || !*state.valueOrNull()) return nullptr;
+    return &**state.valueOrNull();
+}
+
+QPushButton* textButton(const QString& icon, const QString& text, const QColor& color) {
+    auto* button = new QPushButton(halyxIcon(icon, color, 18), text);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button->setPalette(palette);
+    return button;
+}
+
+}  // namespace
+
+GameLogPanel::GameLogPanel(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("gameLogPanel"));
+    auto* column = new QVBoxLayout(this);
+    const QColor onSurface = palette().color(QPalette::WindowText);
+
+    auto* header = new QHBoxLayout;
+    const QString tooltip = appText("gameLog.titleTooltip"_msg);
+    auto* title = new QLabel(appText("gameLog.title"_msg));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    title->setFont(titleFont);
+    title->setToolTip(tooltip);
+    auto* info = new QLabel;
+    info->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-info.svg"), colorWithOpacity(onSurface, 0.8), 18,
+                                    devicePixelRatioF()));
+    info->setToolTip(tooltip);
+    header->addWidget(title);
+    header->addWidget(info);
+    header->addSpacing(8);
+    fileLine_ = new TextHalyx;
+    fileLine_->setObjectName(QStringLiteral("gameLogFileLine"));
+    fileLine_->setMaxLines(1);
+    fileLine_->setOverflow(Qt::ElideRight);
+    QFont small = fileLine_->font();
+    if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
+    fileLine_->setFont(small);
+    header->addWidget(fileLine_, 1);
+    open_ = textButton(QStringLiteral("open-in-new"), appText("gameLog.open"_msg), onSurface);
+    open_->setObjectName(QStringLiteral("gameLogOpen"));
+    reload_ = textButton(QStringLiteral("refresh"), appText("gameLog.reload"_msg), onSurface);
+    reload_->setObjectName(QStringLiteral("gameLogReload"));
+    header->addWidget(open_);
+    header->addWidget(reload_);
+    column->addLayout(header);
+
+    body_ = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body_);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    noLog_ = new QLabel(appText("gameLog.noLog"_msg));
+    noLog_->setObjectName(QStringLiteral("gameLogNoLog"));
+    noLog_->setFixedWidth(350);
+    bodyColumn->addWidget(noLog_, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(body_, 1);
+
+    auto* footer = new QLabel(appText("gameLog.footer"_msg));
+    footer->setWordWrap(true);
+    QFont italic = footer->font();
+    italic.setItalic(true);
+    footer->setFont(italic);
+    QPalette footerPalette = footer->palette();
+    footerPalette.setColor(QPalette::WindowText, colorWithOpacity(onSurface, 0.6));
+    footer->setPalette(footerPalette);
+    column->addWidget(footer);
+
+    connect(open_, &QPushButton::clicked, this, [this] {
+        const LogChips* log = loadedLog(container_);
+        if (!log || !log->filePath) return;
+        Platform::instance().openWithDefaultHandler(QDir::cleanPath(QFileInfo(*log->filePath).absoluteFilePath()));
+    });
+    connect(reload_, &QPushButton::clicked, this,
+            [this] { container_.notifier(BrannixState::logRawContents).loadDefaultLog(); });
+
+    container_.listen(BrannixState::logRawContents, static_cast<QObject*>(this), [this](const auto&) { showLog(); });
+    container_.listen(ModState::mods, static_cast<QObject*>(this), [this](const auto&) { loadOnceWhenModsAreKnown(); });
+    showLog();
+    loadOnceWhenModsAreKnown();
+}
+
+void GameLogPanel::loadOnceWhenModsAreKnown() {
+    if (firstLoadScheduled_) return;
+    // No mods: not loaded yet, or none installed; asked again when the mods change.
+    if (container_.read(ModState::mods).isEmpty()) return;
+    // A log parsed elsewhere (the log page shares the state) is shown, not parsed again.
+    if (loadedLog(container_)) return;
+    firstLoadScheduled_ = true;
+    // After the current frame, and only while the panel is still there.
+    QTimer::singleShot(0, this, [this] { container_.notifier(BrannixState::logRawContents).loadDefaultLog(); });
+}
+
+void GameLogPanel::showLog() {
+    const LogChips* log = loadedLog(container_);
+    const TimeTextLanguage language =
+        AppLocalizationsSync::instance().isChinese() ? TimeTextLanguage::chinese : TimeTextLanguage::english;
+    const QString fileName = log && log->filePath ? QFileInfo(*log->filePath).fileName() : QString();
+    const QString age = log ? relativeTimestamp(log->lastUpdated.toUTC(), language) : appText("gameLog.unknownAge"_msg);
+    fileLine_->setText(appText("gameLog.fileLine"_msg).arg(fileName, age));
+    fileLine_->setToolTip(log && log->filePath ? *log->filePath : QString());
+
+    noLog_->setVisible(!log);
+    if (!log) {
+        delete lines_;
+        lines_ = nullptr;
+        return;
+    }
+    if (!lines_) {
+        lines_ = new BrannixLog(log->errorBlock, QString(), 14);
+        body_->layout()->addWidget(lines_);
+    } else {
+        lines_->setLines(log->errorBlock);
+    }
+}

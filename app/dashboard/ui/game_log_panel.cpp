@@ -62,9 +62,7 @@ GameLogPanel::GameLogPanel(ProviderContainer& container, QWidget* parent) : QWid
     fileLine_->setObjectName(QStringLiteral("gameLogFileLine"));
     fileLine_->setMaxLines(1);
     fileLine_->setOverflow(Qt::ElideRight);
-    QFont small = fileLine_->font();
-    if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
-    fileLine_->setFont(small);
+    fileLine_->setTextColor(colorWithOpacity(onSurface, 0.8));
     header->addWidget(fileLine_, 1);
     open_ = textButton(QStringLiteral("open-in-new"), appText("gameLog.open"_msg), onSurface);
     open_->setObjectName(QStringLiteral("gameLogOpen"));

@@ -125,9 +125,9 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
         [this] {
             auto* text = new QLabel(appText("dashboard.skipLauncherTooltip"_msg));
             text->setTextFormat(Qt::PlainText);
-            QPalette palette = text->palette();
-            palette.setColor(QPalette::WindowText, controlThemeData(this).colorScheme.onError);
-            text->setPalette(palette);
+            // A style sheet: the tooltip card recolours its content's palette for contrast.
+            text->setStyleSheet(
+                QStringLiteral("color: %1;").arg(controlThemeData(this).colorScheme.onError.name(QColor::HexArgb)));
             return text;
         },
         warningOptions);

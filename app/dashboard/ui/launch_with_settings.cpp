@@ -78,8 +78,10 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
     fade_ = new QGraphicsOpacityEffect(this);
     fade_->setOpacity(1.0);
     setGraphicsEffect(fade_);
+    fade_->setEnabled(false);
     fading_ = new QPropertyAnimation(fade_, "opacity", this);
     fading_->setDuration(200);
+    connect(fading_, &QPropertyAnimation::finished, this, [this] { fade_->setEnabled(fade_->opacity() < 1.0); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
@@ -212,12 +214,14 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
     notes_ = new QWidget;
     auto* notesColumn = new QVBoxLayout(notes_);
     notesColumn->setContentsMargins(0, 0, 0, 0);
-    notesColumn->addWidget(noteLabel(appText("dashboard.launchNote"_msg), QString()));
-    notesColumn->addWidget(noteLabel(appText("dashboard.launchWarning"_msg), QStringLiteral("color: rgba(253, 212, 24, 200);")));
-    notesColumn->addWidget(noteLabel(appText("dashboard.launchIssues"_msg), QStringLiteral("color: rgba(253, 212, 24, 200);")));
-    auto* notesFade = new QGraphicsOpacityEffect(notes_);
-    notesFade->setOpacity(0.8);
-    notes_->setGraphicsEffect(notesFade);
+    // At 80 % through their colours: an opacity effect inside the card's own cross-fade is not
+    // drawn at all.
+    const QColor noteColor = colorWithOpacity(palette().color(QPalette::WindowText), 0.8);
+    const QString warningStyle = QStringLiteral("color: rgba(253, 212, 24, 160);");
+    notesColumn->addWidget(noteLabel(appText("dashboard.launchNote"_msg),
+                                     QStringLiteral("color: %1;").arg(noteColor.name(QColor::HexArgb))));
+    notesColumn->addWidget(noteLabel(appText("dashboard.launchWarning"_msg), warningStyle));
+    notesColumn->addWidget(noteLabel(appText("dashboard.launchIssues"_msg), warningStyle));
     column->addWidget(notes_);
     column->addStretch(1);
 
@@ -238,9 +242,12 @@ double LaunchWithSettings::opacity() const { return fade_->opacity(); }
 
 void LaunchWithSettings::setGameRunning(bool running) {
     const double target = running ? 0.5 : 1.0;
-    const bool alreadyFading = fading_->state() == QAbstractAnimation::Running && fading_->endValue().toDouble() == target;
-    if (!alreadyFading) {
+    const bool fading = fading_->state() == QAbstractAnimation::Running;
+    const bool settled = fading ? fading_->endValue().toDouble() == target : fade_->opacity() == target;
+    if (!settled) {
         fading_->stop();
+        // The effect draws the card through an off-screen copy: only while it is not opaque.
+        fade_->setEnabled(true);
         fading_->setStartValue(fade_->opacity());
         fading_->setEndValue(target);
         fading_->start();
@@ -255,6 +262,7 @@ void LaunchWithSettings::showSettings() {
     skipLauncher_->setValue(direct);
     experimental_->setVisible(direct);
     skipLauncherFade_->setOpacity(direct ? 1.0 : 0.8);
+    skipLauncherFade_->setEnabled(!direct);
 
     const std::optional<QString> exe = loadedPath(container_, GameFolderChain::gameExecutable);
     const std::optional<QString> folder = loadedPath(container_, GameFolderChain::gameFolder);

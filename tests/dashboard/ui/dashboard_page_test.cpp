@@ -115,6 +115,24 @@ TEST_F(DashboardPageTest, TheLaunchCardShowsStoredOrLauncherResolution) {
     ASSERT_TRUE(runUntil([&] { return launchSettingsFromJson(container.read(appSettings).launchSettings).resolutionWidth == 1280; }));
 }
 
+// The notes under the custom settings are drawn: the yellow warnings show in a picture of the card.
+TEST_F(DashboardPageTest, TheSkipLauncherNotesAreDrawn) {
+    LaunchWithSettings* card = launchCard();
+    controlsClick(card->skipLauncherBox());
+    ASSERT_TRUE(runUntil([&] { return !card->notes()->isHidden(); }));
+    runFor(std::chrono::milliseconds(50));
+    const QImage picture = card->grab().toImage();
+    const QRect notes(card->notes()->mapTo(card, QPoint(0, 0)), card->notes()->size());
+    int yellow = 0;
+    for (int y = notes.top(); y <= notes.bottom(); ++y) {
+        for (int x = notes.left(); x <= notes.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x * picture.devicePixelRatio(), y * picture.devicePixelRatio());
+            if (pixel.red() - pixel.blue() > 90 && pixel.green() - pixel.blue() > 60) ++yellow;
+        }
+    }
+    EXPECT_GT(yellow, 20);
+}
+
 TEST_F(DashboardPageTest, WhileTheGameRunsTheLaunchCardTakesNoInput) {
     LaunchWithSettings* card = launchCard();
     ASSERT_TRUE(runUntil([&] { return card->opacity() == 1.0; }));

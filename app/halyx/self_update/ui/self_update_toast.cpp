@@ -45,6 +45,7 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
     auto* buttons = new QHBoxLayout;
     auto* changelog = new QPushButton(halyxIcon(QStringLiteral("log"), iconColor, 16), appText("activityPanel.viewChangelog"_msg));
     changelog->setObjectName(QStringLiteral("viewChangelog"));
+    changelog->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(changelog, &QPushButton::clicked, this, [this] {
         Version version = Version::parse(release_.tagName);
         version.build.reset();
@@ -53,6 +54,8 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
     buttons->addWidget(changelog);
     update_ = new QPushButton(halyxIcon(QStringLiteral("download"), iconColor, 16), appText("activityPanel.update"_msg));
     update_->setObjectName(QStringLiteral("update"));
+    // Outlined: a disabled button keeps a readable label on the toast's surface.
+    update_->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(update_, &QPushButton::clicked, this, [this] {
         // Not awaited: on success the process ends; a stop shows in the state.
         auto updating = container_.notifier(AppState::selfUpdate).updateSelf(release_);
@@ -113,4 +116,13 @@ SelfUpdateToast* SelfUpdateToast::showIn(QWidget* context, ProviderContainer& co
     auto* toast = new SelfUpdateToast(container, release);
     area->showToast(toast);
     return toast;
+}
+
+QCoro::Task<> checkForUpdatesAfterFirstFrame(QPointer<ProviderContainer> container, QPointer<QWidget> context) {
+    if (!SelfUpdater::automaticCheckEnabled() || !container || container->isRetired()) co_return;
+    auto holding = container->holdWhileRunning();
+    auto checking = container->notifier(AppState::selfUpdate).checkForNewRelease();
+    const std::optional<Release> release = co_await checking;
+    if (!release || !container || container->isRetired() || !context) co_return;
+    SelfUpdateToast::showIn(context, *container, *release);
 }

@@ -11,6 +11,7 @@
 #include "halyx/app_state.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/self_update/self_updater.h"
+#include "l10n/app_localizations.h"
 #include "halyx/self_update/ui/self_update_toast.h"
 #include "widgets/toast_displayer.h"
 
@@ -51,7 +52,8 @@ void showActivityPreview(ProviderContainer& container, QWidget* window) {
     Download installing = galleryDownloadEntry(container, QStringLiteral("MagicLib 1.4"),
                                                QStringLiteral("https://example.org/files/MagicLib.7z"),
                                                DownloadStatus::completed, 5 * 1048576, 5 * 1048576);
-    installing.installProgress = HalyxDownloadProgress{40, 120, false, QStringLiteral("40 / 120 files")};
+    installing.installProgress =
+        HalyxDownloadProgress{40, 120, false, QStringLiteral("40 / 120") + appText("install.progress.files"_msg)};
     container.notifier(downloadManager).updateDownload(installing);
 
     const QDateTime now = QDateTime::currentDateTime();

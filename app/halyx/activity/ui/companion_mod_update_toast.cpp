@@ -1,6 +1,5 @@
 #include "halyx/activity/ui/companion_mod_update_toast.h"
 
-#include "app_icon.h"
 #include "companion_mod/companion_mod_manager.h"
 #include "halyx/activity/download_activity.h"
 #include "halyx/state/mod_state.h"
@@ -8,6 +7,7 @@
 #include "utils/logging.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/progress_indicators.h"
+#include "widgets/app_toast_card.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/toast_displayer.h"
 
@@ -22,21 +22,7 @@
 CompanionModUpdateToast::CompanionModUpdateToast(ProviderContainer& container, Version installedVersion, QWidget* parent)
     : QFrame(parent), container_(container) {
     setObjectName(QStringLiteral("companionModUpdateToast"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    auto* content = new QHBoxLayout(this);
-    content->setContentsMargins(12, 12, 8, 12);
-    content->setSpacing(12);
-    content->addWidget(new HalyxAppIcon(container_, 48, 48), 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(6);
-    auto* title = new QLabel(appText("activityPanel.companionTitle"_msg));
-    title->setObjectName(QStringLiteral("title"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title);
+    QVBoxLayout* column = layOutAppToastCard(this, container_, appText("activityPanel.companionTitle"_msg));
     auto* versions = new QLabel(installedVersion.toString() + QStringLiteral(" \u2192 ") +
                                 QLatin1String(CompanionModManager::bundledVersion));
     versions->setObjectName(QStringLiteral("versions"));
@@ -56,15 +42,6 @@ CompanionModUpdateToast::CompanionModUpdateToast(ProviderContainer& container, V
     buttons->addWidget(spinner_);
     buttons->addStretch();
     column->addLayout(buttons);
-    content->addLayout(column, 1);
-
-    auto* close = new QToolButton;
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoRaise(true);
-    close->setIcon(halyxIcon(QStringLiteral("close"), iconColor, 16));
-    close->setToolTip(appText("activityPanel.close"_msg));
-    connect(close, &QToolButton::clicked, this, &QWidget::close);
-    content->addWidget(close, 0, Qt::AlignTop);
 }
 
 QCoro::Task<> CompanionModUpdateToast::runUpdate() {

@@ -1,6 +1,5 @@
 #include "halyx/self_update/ui/self_update_toast.h"
 
-#include "app_icon.h"
 #include "halyx/app_state.h"
 #include "halyx/changelog/ui/changelog_dialog.h"
 #include "halyx/self_update/self_updater.h"
@@ -10,6 +9,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
+#include "widgets/app_toast_card.h"
 #include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
@@ -21,21 +21,7 @@
 SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, QWidget* parent)
     : QFrame(parent), container_(container), release_(std::move(release)) {
     setObjectName(QStringLiteral("selfUpdateToast"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    auto* content = new QHBoxLayout(this);
-    content->setContentsMargins(12, 12, 8, 12);
-    content->setSpacing(12);
-    content->addWidget(new HalyxAppIcon(container_, 48, 48), 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(6);
-    auto* title = new QLabel(appText("activityPanel.updateTitle"_msg));
-    title->setObjectName(QStringLiteral("title"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title);
+    QVBoxLayout* column = layOutAppToastCard(this, container_, appText("activityPanel.updateTitle"_msg));
     auto* available = new QLabel(appText("activityPanel.updateAvailable"_msg).arg(release_.tagName));
     available->setObjectName(QStringLiteral("available"));
     available->setWordWrap(true);
@@ -71,16 +57,6 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
     error_->setStyleSheet(QStringLiteral("color: #FC6300;"));
     error_->hide();
     column->addWidget(error_);
-    content->addLayout(column, 1);
-
-    auto* close = new QToolButton;
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoRaise(true);
-    close->setIcon(halyxIcon(QStringLiteral("close"), iconColor, 16));
-    close->setToolTip(appText("activityPanel.close"_msg));
-    connect(close, &QToolButton::clicked, this, &QWidget::close);
-    content->addWidget(close, 0, Qt::AlignTop);
-
     container_.listen(
         AppState::selfUpdate, this, [this](const SelfUpdateState& state) { showState(state); }, true);
 }

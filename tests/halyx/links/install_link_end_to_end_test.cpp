@@ -46,6 +46,9 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HALYX_NO_UPDATE_CHECK"), QStringLiteral("1"));
+        // The system's language is the app's when the settings name none: English here.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
         return env;
     }
     QString configFolder() const { return path(QStringLiteral("share/Halyx")); }
@@ -143,7 +146,10 @@ TEST_F(InstallLinkEndToEndTest, ASecondStartHandsItsLinkToTheRunningHalyxWhichCo
     ASSERT_TRUE(runUntil([&] { return runningOutput.contains("confirmation:"); }, 60s))
         << "no confirmation was shown; output: " << runningOutput.toStdString()
         << "\nerrors: " << running.readAllStandardError().toStdString();
-    EXPECT_TRUE(runningOutput.contains(server.url(QStringLiteral("/LazyLib.zip")).toUtf8())) << runningOutput.toStdString();
+    // The dialog for one mod, with the link's mod ticked.
+    EXPECT_TRUE(runningOutput.contains("confirmation: Install Mod from Link | " +
+                                       server.url(QStringLiteral("/LazyLib.zip")).toUtf8()))
+        << runningOutput.toStdString();
 
     QString installed;
     ASSERT_TRUE(runUntil([&] { return !(installed = installedModInfo(modInfo)).isEmpty(); }, 120s))

@@ -2,6 +2,7 @@
 
 #include "april_fools_2026_toast.h"
 #include "halyx/changelog/ui/changelog_dialog.h"
+#include "halyx/self_update/ui/self_update_toast.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/links/protocol_registration.h"
 #include "halyx_app.h"
@@ -91,16 +92,9 @@ QCoro::Task<> showLinkSupportPrompt(QPointer<QObject> context) {
 
 QCoro::Task<> showPostUpdateNotice(QPointer<QObject> context) {
     QWidget* window = windowOf(context);
-    if (window == nullptr) co_return;
-    new StartupToast(window, QString(), appText("startup.postUpdate.text"_msg).arg(Constants::currentVersionText()),
-                     {{QStringLiteral("viewChangelog"), appText("startup.postUpdate.viewChangelog"_msg),
-                       [window = QPointer<QWidget>(window)] {
-                           RestartableApp* root = window ? RestartableApp::find(window) : nullptr;
-                           if (root == nullptr) return;
-                           showHalyxChangelogDialog(root->container(), window,
-                                                    Version::parse(Constants::currentVersionText(), false));
-                       }}},
-                     8);
+    RestartableApp* root = window ? RestartableApp::find(window) : nullptr;
+    if (root == nullptr) co_return;
+    PostUpdateToast::showIn(window, root->container());
     co_return;
 }
 

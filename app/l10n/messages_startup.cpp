@@ -16,8 +16,6 @@ const MessageTable startupMessages("startup", {
      u"是否启用对论坛上“使用 Halyx 安装”按钮的支持？\n之后可随时在设置页面中更改。"},
     {"startup.linkPrompt.noThanks", u"No thanks", u"不用了"},
     {"startup.linkPrompt.enable", u"Enable", u"启用"},
-    {"startup.postUpdate.text", u"Halyx was updated to %1!", u"Halyx 已更新到 %1！"},
-    {"startup.postUpdate.viewChangelog", u"View Changelog", u"查看更新日志"},
     {"startup.closeWhileInstalling.title", u"Installation running", u"正在安装"},
     {"startup.closeWhileInstalling.text",
      u"A mod is being installed. Closing Halyx now may leave it half-installed.\n\nClose anyway?",

@@ -21,12 +21,14 @@ QVBoxLayout* layOutAppToastCard(QFrame* toast, ProviderContainer& container, con
 
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    auto* heading = new QLabel(title);
-    heading->setObjectName(QStringLiteral("title"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    column->addWidget(heading);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title);
+        heading->setObjectName(QStringLiteral("title"));
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        column->addWidget(heading);
+    }
     content->addLayout(column, 1);
 
     auto* close = new QToolButton;

@@ -8,6 +8,6 @@ class QFrame;
 class QString;
 class QVBoxLayout;
 
-// Lays `toast` out as that card and returns the column under the title for the toast's own
-// lines. The close button closes the toast.
+// Lays `toast` out as that card and returns the column under the title (none when empty) for
+// the toast's own lines. The close button closes the toast.
 QVBoxLayout* layOutAppToastCard(QFrame* toast, ProviderContainer& container, const QString& title);

@@ -5,6 +5,7 @@
 #include "halyx/self_update/self_updater.h"
 #include "l10n/app_localizations.h"
 #include "models/version.h"
+#include "utils/constants.h"
 #include "utils/logging.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
@@ -91,6 +92,36 @@ SelfUpdateToast* SelfUpdateToast::showIn(QWidget* context, ProviderContainer& co
     if (!area) return nullptr;
     auto* toast = new SelfUpdateToast(container, release);
     area->showToast(toast);
+    return toast;
+}
+
+PostUpdateToast::PostUpdateToast(ProviderContainer& container, QWidget* parent) : QFrame(parent), container_(container) {
+    setObjectName(QStringLiteral("postUpdateToast"));
+    QVBoxLayout* column = layOutAppToastCard(this, container_, QString());
+    auto* updated = new QLabel(appText("activityPanel.updated"_msg).arg(Constants::currentVersionText()));
+    updated->setObjectName(QStringLiteral("updated"));
+    updated->setWordWrap(true);
+    column->addWidget(updated);
+    auto* buttons = new QHBoxLayout;
+    auto* changelog = new QPushButton(halyxIcon(QStringLiteral("assets/images/icon-bullhorn-variant.svg"),
+                                                controlThemeData(this).iconColor, 16),
+                                      appText("activityPanel.viewChangelog"_msg));
+    changelog->setObjectName(QStringLiteral("viewChangelog"));
+    changelog->setProperty("halyxButton", QStringLiteral("outlined"));
+    // This build's own version, read as it is written.
+    connect(changelog, &QPushButton::clicked, this, [this] {
+        showHalyxChangelogDialog(container_, this, Version::parse(Constants::currentVersionText(), false));
+    });
+    buttons->addWidget(changelog);
+    buttons->addStretch();
+    column->addLayout(buttons);
+}
+
+PostUpdateToast* PostUpdateToast::showIn(QWidget* context, ProviderContainer& container) {
+    ToastDisplayer* area = ToastDisplayer::of(context);
+    if (!area) return nullptr;
+    auto* toast = new PostUpdateToast(container);
+    area->showToast(toast, autoCloseAfter);
     return toast;
 }
 

@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <chrono>
+
 #include <qcoro/qcorotask.h>
 
 class ProviderContainer;
@@ -37,6 +39,24 @@ private:
     QPushButton* update_ = nullptr;
     QVBoxLayout* progressBox_ = nullptr;
     QLabel* error_ = nullptr;
+};
+
+// The greeting after an update: "Halyx was updated to {this build's version}!" with the
+// changelog of this version. It closes by itself after 8 seconds.
+class PostUpdateToast final : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds autoCloseAfter{8};
+
+    explicit PostUpdateToast(ProviderContainer& container, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(PostUpdateToast)
+
+    // Shows the toast in the toast area of `context`'s window, closing after 8 seconds.
+    static PostUpdateToast* showIn(QWidget* context, ProviderContainer& container);
+
+private:
+    ProviderContainer& container_;
 };
 
 // The check after the shell's first frame: unless HALYX_NO_UPDATE_CHECK is set (every test

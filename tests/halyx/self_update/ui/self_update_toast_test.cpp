@@ -8,6 +8,7 @@
 #include "widgets/toast_displayer.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -109,6 +110,24 @@ TEST_F(SelfUpdateToastTest, TheCheckAfterTheFirstFrameShowsTheToastOnlyWhenSwitc
     ASSERT_EQ(updateToasts(), 1);
     EXPECT_EQ(qobject_cast<SelfUpdateToast*>(ToastDisplayer::of(&window)->toasts().first())->release().tagName,
               QStringLiteral("1.9.0"));
+}
+
+TEST_F(SelfUpdateToastTest, TheGreetingAfterAnUpdateNamesThisBuildAndLeavesAfterEightSeconds) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    QElapsedTimer shown;
+    shown.start();
+    QPointer<PostUpdateToast> toast(PostUpdateToast::showIn(&window, container));
+    ASSERT_FALSE(toast.isNull());
+    EXPECT_EQ(toast->findChild<QLabel*>(QStringLiteral("updated"))->text(),
+              QStringLiteral("Halyx was updated to 1.7.1-preview05!"));
+    EXPECT_NE(toast->findChild<QPushButton*>(QStringLiteral("viewChangelog")), nullptr);
+    EXPECT_EQ(toast->findChild<QLabel*>(QStringLiteral("title")), nullptr);  // no heading of its own
+    ASSERT_TRUE(ToastDisplayer::of(&window)->toasts().contains(toast.data()));
+    ASSERT_TRUE(runUntil([&] { return toast.isNull() || !ToastDisplayer::of(&window)->toasts().contains(toast.data()); },
+                         std::chrono::seconds(20)));
+    EXPECT_GE(shown.elapsed(), 7900);
 }
 
 }  // namespace

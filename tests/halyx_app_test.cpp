@@ -16,6 +16,7 @@
 #include "themes/theme_manager.h"
 #include "themes/theme_modifiers.h"
 #include "toolbar/toolbar_style.h"
+#include "halyx/self_update/release_list_test_support.h"
 #include "support/local_http_server.h"
 #include "ui/app_sidebar.h"
 #include "widgets/toast_displayer.h"
@@ -224,12 +225,7 @@ TEST_F(HalyxAppTest, AfterTheFirstFrameANewerReleaseIsOfferedWithTheUpdateToast)
     LocalHttpServer server;
     ASSERT_TRUE(server.listen());
     server.route(QStringLiteral("/releases"), [](const LocalHttpRequest&) {
-        const Json release{{"url", "https://api.example/r"}, {"assets_url", "https://api.example/a"},
-                           {"upload_url", "https://api.example/u"}, {"html_url", "https://example/1.9.0"},
-                           {"id", 1}, {"tag_name", "1.9.0"}, {"name", "1.9.0"}, {"draft", false},
-                           {"prerelease", false}, {"created_at", "2026-01-01T00:00:00Z"},
-                           {"published_at", "2026-01-01T00:00:00Z"}, {"assets", Json::array()}, {"body", "notes"}};
-        return LocalHttpResponse::json(QByteArray::fromStdString(Json::array({release}).dump()));
+        return LocalHttpResponse::json(QByteArray::fromStdString(Json::array({releaseListEntry(1, "1.9.0")}).dump()));
     });
     Constants::setConfigDataFolderPath(configFolder());
     QMainWindow window;

@@ -3,6 +3,7 @@
 #include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
+#include "halyx/self_update/release_list_test_support.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 
@@ -230,15 +231,8 @@ TEST_F(SelfUpdaterTest, ALinkInTheReleaseFailsBeforeAnythingIsReplaced) {
 }
 
 TEST_F(SelfUpdaterTest, TheNewestReleaseFollowsThePrereleaseSetting) {
-    const auto release = [](int id, const char* tag, bool prerelease, const char* published) {
-        const std::string t = tag;
-        return Json{{"url", "https://api.example/r"}, {"assets_url", "https://api.example/a"},
-                    {"upload_url", "https://api.example/u"}, {"html_url", "https://example/" + t},
-                    {"id", id}, {"tag_name", t}, {"name", t}, {"draft", false}, {"prerelease", prerelease},
-                    {"created_at", published}, {"published_at", published}, {"assets", Json::array()}, {"body", "notes"}};
-    };
-    releases = Json::array({release(1, "1.9.0", false, "2026-01-01T00:00:00Z"),
-                            release(2, "1.8.5-rc1", true, "2026-02-01T00:00:00Z")});
+    releases = Json::array({releaseListEntry(1, "1.9.0", false, "2026-01-01T00:00:00Z"),
+                            releaseListEntry(2, "1.8.5-rc1", true, "2026-02-01T00:00:00Z")});
     SelfUpdater& notifier = updater();
     notifier.setReleasesUrl(server.url(QStringLiteral("/releases")));
     auto full = waitForTask(notifier.getLatestRelease());
@@ -252,14 +246,6 @@ TEST_F(SelfUpdaterTest, TheNewestReleaseFollowsThePrereleaseSetting) {
     EXPECT_EQ(newest->tagName, QStringLiteral("1.8.5-rc1"));
 }
 
-
-Json releaseEntry(int id, const char* tag, bool prerelease, const char* published) {
-    const std::string t = tag;
-    return Json{{"url", "https://api.example/r"}, {"assets_url", "https://api.example/a"},
-                {"upload_url", "https://api.example/u"}, {"html_url", "https://example/" + t},
-                {"id", id}, {"tag_name", t}, {"name", t}, {"draft", false}, {"prerelease", prerelease},
-                {"created_at", published}, {"published_at", published}, {"assets", Json::array()}, {"body", "notes"}};
-}
 
 TEST_F(SelfUpdaterTest, TheCheckAfterTheFirstFrameOffersOnlyANewerRelease) {
     const struct {
@@ -280,7 +266,7 @@ TEST_F(SelfUpdaterTest, TheCheckAfterTheFirstFrameOffersOnlyANewerRelease) {
         server.route(QStringLiteral("/list"), [&](const LocalHttpRequest&) {
             if (c.status != 200) return LocalHttpResponse::withStatus(c.status);
             return LocalHttpResponse::json(
-                QByteArray::fromStdString(Json::array({releaseEntry(1, c.tag, false, "2026-01-01T00:00:00Z")}).dump()));
+                QByteArray::fromStdString(Json::array({releaseListEntry(1, c.tag)}).dump()));
         });
         const std::optional<Release> offered = waitForTask(notifier.checkForNewRelease());
         EXPECT_EQ(offered.has_value(), c.offered);

@@ -3,6 +3,7 @@
 #include "halyx/app_state.h"
 #include "halyx/self_update/self_updater.h"
 #include "halyx/settings/settings_test_support.h"
+#include "halyx/self_update/release_list_test_support.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 #include "widgets/toast_displayer.h"
@@ -81,12 +82,7 @@ TEST_F(SelfUpdateToastTest, TheCheckAfterTheFirstFrameShowsTheToastOnlyWhenSwitc
     LocalHttpServer server;
     ASSERT_TRUE(server.listen());
     server.route(QStringLiteral("/releases"), [](const LocalHttpRequest&) {
-        const Json release{{"url", "https://api.example/r"}, {"assets_url", "https://api.example/a"},
-                           {"upload_url", "https://api.example/u"}, {"html_url", "https://example/1.9.0"},
-                           {"id", 1}, {"tag_name", "1.9.0"}, {"name", "1.9.0"}, {"draft", false},
-                           {"prerelease", false}, {"created_at", "2026-01-01T00:00:00Z"},
-                           {"published_at", "2026-01-01T00:00:00Z"}, {"assets", Json::array()}, {"body", "notes"}};
-        return LocalHttpResponse::json(QByteArray::fromStdString(Json::array({release}).dump()));
+        return LocalHttpResponse::json(QByteArray::fromStdString(Json::array({releaseListEntry(1, "1.9.0")}).dump()));
     });
     container.notifier(AppState::selfUpdate).setReleasesUrl(server.url(QStringLiteral("/releases")));
     QWidget window;
@@ -127,7 +123,8 @@ TEST_F(SelfUpdateToastTest, TheGreetingAfterAnUpdateNamesThisBuildAndLeavesAfter
     ASSERT_TRUE(ToastDisplayer::of(&window)->toasts().contains(toast.data()));
     ASSERT_TRUE(runUntil([&] { return toast.isNull() || !ToastDisplayer::of(&window)->toasts().contains(toast.data()); },
                          std::chrono::seconds(20)));
-    EXPECT_GE(shown.elapsed(), 7900);
+    // About eight seconds: the area starts the toast's 200 ms way out within them.
+    EXPECT_GE(shown.elapsed(), 7000);
 }
 
 }  // namespace

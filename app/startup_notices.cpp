@@ -1,6 +1,8 @@
 #include "startup_notices.h"
 
+#include "april_fools_2026_toast.h"
 #include "halyx/changelog/ui/changelog_dialog.h"
+#include "halyx/self_update/ui/self_update_toast.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/links/protocol_registration.h"
 #include "halyx_app.h"
@@ -90,36 +92,22 @@ QCoro::Task<> showLinkSupportPrompt(QPointer<QObject> context) {
 
 QCoro::Task<> showPostUpdateNotice(QPointer<QObject> context) {
     QWidget* window = windowOf(context);
-    if (window == nullptr) co_return;
-    new StartupToast(window, QString(), appText("startup.postUpdate.text"_msg).arg(Constants::currentVersionText()),
-                     {{QStringLiteral("viewChangelog"), appText("startup.postUpdate.viewChangelog"_msg),
-                       [window = QPointer<QWidget>(window)] {
-                           RestartableApp* root = window ? RestartableApp::find(window) : nullptr;
-                           if (root == nullptr) return;
-                           showHalyxChangelogDialog(root->container(), window,
-                                                    Version::parse(Constants::currentVersionText(), false));
-                       }}},
-                     8);
+    RestartableApp* root = window ? RestartableApp::find(window) : nullptr;
+    if (root == nullptr) co_return;
+    PostUpdateToast::showIn(window, root->container());
     co_return;
 }
 
 QCoro::Task<> showSeasonalToast(QPointer<QObject> context) {
     QPointer<QWidget> window = windowOf(context);
     if (!window) co_return;
-    new StartupToast(window, QString(), appText("startup.seasonal.text"_msg),
-                     {{QStringLiteral("seasonalShow"), appText("startup.seasonal.show"_msg),
-                       [window] {
-                           updateSettings(window, [](const Settings& s) {
-                               return s.copyWith([](Settings& c) { c.showAprilFools2026 = true; });
-                           });
-                       }},
-                      {QStringLiteral("seasonalHide"), appText("startup.seasonal.hide"_msg),
-                       [window] {
-                           updateSettings(window, [](const Settings& s) {
-                               return s.copyWith([](Settings& c) { c.showAprilFools2026 = false; });
-                           });
-                       }}},
-                     std::nullopt);
+    auto* toast = new AprilFools2026Toast([window](bool show) {
+        updateSettings(window, [show](const Settings& s) {
+            return s.copyWith([show](Settings& c) { c.showAprilFools2026 = show; });
+        });
+    });
+    // The toast area takes it over; it stays until it is answered.
+    ToastDisplayer::of(window)->showToast(toast);
     co_return;
 }
 

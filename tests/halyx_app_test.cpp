@@ -1,5 +1,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
+#include "halyx/self_update/self_updater.h"
+#include "halyx/self_update/ui/self_update_toast.h"
 #include "halyx/shell/navigation.h"
 #include "halyx/startup/orderly_close.h"
 #include "halyx/settings/settings_test_support.h"
@@ -14,7 +16,10 @@
 #include "themes/theme_manager.h"
 #include "themes/theme_modifiers.h"
 #include "toolbar/toolbar_style.h"
+#include "halyx/self_update/release_list_test_support.h"
+#include "support/local_http_server.h"
 #include "ui/app_sidebar.h"
+#include "widgets/toast_displayer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -208,6 +213,38 @@ TEST_F(HalyxAppTest, TheTitleIsTheDisplayedNameWithTheVersionAndFollowsTheModifi
     auto* brand = window.findChild<QWidget*>(QStringLiteral("brandHeaderCompact"));
     ASSERT_NE(brand, nullptr);
     EXPECT_EQ(brand->findChild<QLabel*>(QStringLiteral("brandName"))->text(), QStringLiteral("Hegemony Halyx"));
+}
+
+// Turns the update check on for one scope; every test program has it off.
+struct UpdateCheckSwitchedOn {
+    UpdateCheckSwitchedOn() { qunsetenv(SelfUpdater::noUpdateCheckVariable); }
+    ~UpdateCheckSwitchedOn() { qputenv(SelfUpdater::noUpdateCheckVariable, "1"); }
+};
+
+TEST_F(HalyxAppTest, AfterTheFirstFrameANewerReleaseIsOfferedWithTheUpdateToast) {
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.route(QStringLiteral("/releases"), [](const LocalHttpRequest&) {
+        return LocalHttpResponse::json(QByteArray::fromStdString(Json::array({releaseListEntry(1, "1.9.0")}).dump()));
+    });
+    Constants::setConfigDataFolderPath(configFolder());
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    root->container().notifier(AppState::selfUpdate).setReleasesUrl(server.url(QStringLiteral("/releases")));
+    const auto updateToast = [&]() -> SelfUpdateToast* {
+        for (QWidget* toast : ToastDisplayer::of(&window)->toasts()) {
+            if (auto* offered = qobject_cast<SelfUpdateToast*>(toast)) return offered;
+        }
+        return nullptr;
+    };
+    {
+        UpdateCheckSwitchedOn on;
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return updateToast() != nullptr; }));
+    }
+    EXPECT_EQ(updateToast()->release().tagName, QStringLiteral("1.9.0"));
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {

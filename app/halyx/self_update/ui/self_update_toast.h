@@ -7,6 +7,11 @@
 #include "utils/net/releases.h"
 
 #include <QFrame>
+#include <QPointer>
+
+#include <chrono>
+
+#include <qcoro/qcorotask.h>
 
 class ProviderContainer;
 class QLabel;
@@ -35,3 +40,26 @@ private:
     QVBoxLayout* progressBox_ = nullptr;
     QLabel* error_ = nullptr;
 };
+
+// The greeting after an update: "Halyx was updated to {this build's version}!" with the
+// changelog of this version. It closes by itself after 8 seconds.
+class PostUpdateToast final : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds autoCloseAfter{8};
+
+    explicit PostUpdateToast(ProviderContainer& container, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(PostUpdateToast)
+
+    // Shows the toast in the toast area of `context`'s window, closing after 8 seconds.
+    static PostUpdateToast* showIn(QWidget* context, ProviderContainer& container);
+
+private:
+    ProviderContainer& container_;
+};
+
+// The check after the shell's first frame: unless HALYX_NO_UPDATE_CHECK is set (every test
+// program sets it), asks for the newest release and, when it is newer than this build, shows
+// the update toast in `context`'s window.
+QCoro::Task<> checkForUpdatesAfterFirstFrame(QPointer<ProviderContainer> container, QPointer<QWidget> context);

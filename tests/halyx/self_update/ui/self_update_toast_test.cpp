@@ -3,9 +3,13 @@
 #include "halyx/app_state.h"
 #include "halyx/self_update/self_updater.h"
 #include "halyx/settings/settings_test_support.h"
+#include "halyx/self_update/release_list_test_support.h"
+#include "support/local_http_server.h"
 #include "support/test_support.h"
+#include "widgets/toast_displayer.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -71,6 +75,56 @@ TEST_F(SelfUpdateToastTest, AReleaseWithoutAnArchiveForThisPlatformShowsNoByteCo
     SelfUpdateToast toast(container, releaseWith({asset("Halyx-windows.zip", 5 * 1048576)}));
     toast.show();
     EXPECT_EQ(progressText(toast), QString());
+}
+
+
+TEST_F(SelfUpdateToastTest, TheCheckAfterTheFirstFrameShowsTheToastOnlyWhenSwitchedOn) {
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.route(QStringLiteral("/releases"), [](const LocalHttpRequest&) {
+        return LocalHttpResponse::json(QByteArray::fromStdString(Json::array({releaseListEntry(1, "1.9.0")}).dump()));
+    });
+    container.notifier(AppState::selfUpdate).setReleasesUrl(server.url(QStringLiteral("/releases")));
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto updateToasts = [&] {
+        int count = 0;
+        for (QWidget* toast : ToastDisplayer::of(&window)->toasts()) count += qobject_cast<SelfUpdateToast*>(toast) ? 1 : 0;
+        return count;
+    };
+
+    // As every test program runs: switched off, nothing is asked.
+    waitForTask(checkForUpdatesAfterFirstFrame(&container, &window));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(updateToasts(), 0);
+
+    qunsetenv("HALYX_NO_UPDATE_CHECK");
+    waitForTask(checkForUpdatesAfterFirstFrame(&container, &window));
+    qputenv("HALYX_NO_UPDATE_CHECK", "1");
+    EXPECT_EQ(server.requests().size(), 1);
+    ASSERT_EQ(updateToasts(), 1);
+    EXPECT_EQ(qobject_cast<SelfUpdateToast*>(ToastDisplayer::of(&window)->toasts().first())->release().tagName,
+              QStringLiteral("1.9.0"));
+}
+
+TEST_F(SelfUpdateToastTest, TheGreetingAfterAnUpdateNamesThisBuildAndLeavesAfterEightSeconds) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    QElapsedTimer shown;
+    shown.start();
+    QPointer<PostUpdateToast> toast(PostUpdateToast::showIn(&window, container));
+    ASSERT_FALSE(toast.isNull());
+    EXPECT_EQ(toast->findChild<QLabel*>(QStringLiteral("updated"))->text(),
+              QStringLiteral("Halyx was updated to 1.7.1-preview05!"));
+    EXPECT_NE(toast->findChild<QPushButton*>(QStringLiteral("viewChangelog")), nullptr);
+    EXPECT_EQ(toast->findChild<QLabel*>(QStringLiteral("title")), nullptr);  // no heading of its own
+    ASSERT_TRUE(ToastDisplayer::of(&window)->toasts().contains(toast.data()));
+    ASSERT_TRUE(runUntil([&] { return toast.isNull() || !ToastDisplayer::of(&window)->toasts().contains(toast.data()); },
+                         std::chrono::seconds(20)));
+    // About eight seconds: the area starts the toast's 200 ms way out within them.
+    EXPECT_GE(shown.elapsed(), 7000);
 }
 
 }  // namespace

@@ -92,25 +92,6 @@ private:
     double opacity_ = 1.0;
 };
 
-// The mod's colour from its metadata: 4 wide, 16 high, rounded.
-class ColorBar final : public QWidget {
-public:
-    explicit ColorBar(QColor color, QWidget* parent = nullptr) : QWidget(parent), color_(color) { setFixedSize(4, 16); }
-    QColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawRoundedRect(rect(), 2, 2);
-    }
-
-private:
-    QColor color_;
-};
-
 std::optional<ModVariant> rowVariantOf(const Mod& mod) {
     if (std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion()) return shown;
     if (!mod.modVariants().isEmpty()) return mod.modVariants().first();
@@ -231,7 +212,7 @@ ModListBasicEntry::ModListBasicEntry(ProviderContainer& container, Mod mod, bool
     if (metadata.hasData()) {
         const std::optional<ModMetadata> merged = metadata.valueOrNull()->getMergedModMetadata(mod_.id());
         if (merged && merged->color) {
-            colorBar_ = new ColorBar(*merged->color);
+            colorBar_ = new ModColorBar(*merged->color);
             colorBar_->setObjectName(QStringLiteral("modColorBar"));
             line->addWidget(colorBar_);
         }

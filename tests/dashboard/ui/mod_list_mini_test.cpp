@@ -6,6 +6,9 @@
 #include "mod_manager/ui/mod_menus_test_support.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "support/local_http_server.h"
+#include "widgets/context_menu/context_menu_region.h"
+#include "widgets/context_menu/context_menu_state.h"
+#include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
@@ -146,6 +149,25 @@ TEST_F(ModListMiniTest, RowsAreCheckboxesWithAnUpdateIconAndAClickWhileTheGameRu
     modListClick(entryOf(QStringLiteral("two"))->checkbox(), Qt::LeftButton, QPoint(100, 10));
     ASSERT_TRUE(runUntil([&] { return enabledIds().contains(QStringLiteral("two")); }));
     EXPECT_TRUE(exists(QStringLiteral("Two-2/mod_info.json")));
+}
+
+TEST_F(ModListMiniTest, ARightClickOnARowOpensTheModsMenuWithoutTheVramEntry) {
+    ASSERT_TRUE(runUntil([&] { return entryOf(QStringLiteral("two")) != nullptr; }));
+    ModListBasicEntry* two = entryOf(QStringLiteral("two"));
+    auto* region = two->findChild<ContextMenuRegion*>();
+    ASSERT_NE(region, nullptr);
+    ContextMenuRoute* route = region->openAt(two->mapTo(two->window(), two->rect().center()));
+    ASSERT_NE(route, nullptr);
+    ASSERT_NE(route->menuWidget(), nullptr);
+    QStringList labels;
+    for (const auto& entry : route->menuWidget()->state().menu().entries) {
+        if (auto* item = dynamic_cast<MenuItem*>(entry.get())) labels.append(item->label);
+    }
+    // The two-version mod's own menu (a folder for each version), without a VRAM estimate.
+    EXPECT_TRUE(labels.contains(QStringLiteral("Open Folder..."))) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Mute updates"))) << labels.join('|').toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("Estimate VRAM Usage"))) << labels.join('|').toStdString();
+    route->pop(std::nullopt);
 }
 
 TEST_F(ModListMiniTest, EnablingAModWhoseRequiredModIsMissingSaysSoAndChangesNothing) {

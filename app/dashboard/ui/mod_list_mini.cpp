@@ -21,6 +21,7 @@
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/theme_applier.h"
+#include "utils/search/mod_search.h"
 
 #include <QAction>
 #include <QDialog>
@@ -293,7 +294,11 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     column->addWidget(listArea_, 1);
 
     const auto rowsInput = [this](const auto&) { rowsChanged(); };
-    container_.listen(ModState::mods, static_cast<QObject*>(this), rowsInput);
+    container_.listen(ModState::mods, static_cast<QObject*>(this), [this](const QList<Mod>& mods) {
+        // The first keystroke would otherwise make the search tags of every mod at once.
+        prepareModSearchTagsInBackground(mods);
+        rowsChanged();
+    }, true);
     container_.listen(ModState::modVariants, static_cast<QObject*>(this), rowsInput);
     container_.listen(versionCheckResultsProvider, static_cast<QObject*>(this), rowsInput);
     container_.listen(ModState::modsMetadata, static_cast<QObject*>(this), rowsInput);
@@ -427,7 +432,9 @@ QWidget* ModListMini::buildRow(int index) {
         break;
     }
     case DashboardModListRow::Kind::mod: {
-        auto* entry = new ModListBasicEntry(container_, *row.mod, gameRunning());
+        // Made in its place: a widget made without a parent and moved there afterwards is
+        // styled twice, which cost more than all the rest of the row.
+        auto* entry = new ModListBasicEntry(container_, *row.mod, gameRunning(), list_->entryParent());
         const Mod mod = *row.mod;
         QPointer<ModListMini> self(this);
         new ContextMenuRegion(
@@ -441,7 +448,7 @@ QWidget* ModListMini::buildRow(int index) {
         break;
     }
     }
-    built->setParent(list_->entryParent());
+    if (built->parentWidget() != list_->entryParent()) built->setParent(list_->entryParent());
     return built;
 }
 

@@ -4,6 +4,7 @@
 #include "utils/search/fuzzy_matcher.h"
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -75,8 +76,9 @@ TagCaches& tagCaches() {
 }  // namespace
 
 QString toSlug(const QString& text) {
-    // Anything but ASCII letters and digits never belongs to a word, so it separates words.
-    static const QRegularExpression word(QStringLiteral("[A-Z]?[a-z]+|[A-Z]+(?![a-z])|[0-9]+"));
+    // Anything but ASCII letters and digits never belongs to a word, so it separates words. One
+    // per thread: tags are also made on a worker thread.
+    thread_local const QRegularExpression word(QStringLiteral("[A-Z]?[a-z]+|[A-Z]+(?![a-z])|[0-9]+"));
     QStringList words;
     auto it = word.globalMatch(withoutAccents(text));
     while (it.hasNext()) words.append(it.next().captured().toLower());
@@ -265,6 +267,17 @@ QList<ModVariant> searchModVariants(const QList<ModVariant>& variants, const QSt
     QList<ModVariant> found;
     for (const qsizetype index : searchVariantIndexes(pointers, terms)) found.append(variants[index]);
     return found;
+}
+
+void prepareModSearchTagsInBackground(const QList<Mod>& mods) {
+    if (mods.isEmpty()) return;
+    // The tag caches are shared with the search under their mutex; the mods are copies.
+    auto preparing = QtConcurrent::run([mods] {
+        for (const Mod& mod : mods) {
+            if (const ModVariant* standing = standingVariant(mod)) preparedModVariantSearchTags(*standing);
+        }
+    });
+    Q_UNUSED(preparing);
 }
 
 QList<Mod> searchMods(const QList<Mod>& mods, const QString& query) {

@@ -20,22 +20,13 @@
 namespace {
 
 void BM_DashboardModListOffscreen(benchmark::State& state) {
-    const QString game = makePageBenchGame(pageBenchRoot().filePath(QStringLiteral("dashboard")));
-    // Inside the application's root, as in the program: widgets find their theme through it.
-    QWidget* host = nullptr;
-    auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
-    app->resize(1600, 900);
-    app->show();
-    ProviderContainer* container = &app->container();
-    container->notifier(appSettings).updateUnawaited([game](const Settings& settings) {
-        Settings changed = settings;
-        changed.gameDir = game;
-        return changed;
-    });
-    if (!runPageBenchUntil([&] { return container->read(ModState::mods).size() == 1000; })) {
+    PageBenchApp bench;
+    if (!bench.start(pageBenchRoot().filePath(QStringLiteral("dashboard")))) {
         state.SkipWithError("the mod list never loaded");
         return;
     }
+    QWidget* host = bench.host;
+    ProviderContainer* container = bench.container;
 
     for (auto _ : state) {
         QElapsedTimer firstRows;
@@ -83,7 +74,7 @@ void BM_DashboardModListOffscreen(benchmark::State& state) {
         }
         state.counters["scroll_stall_ms"] = scrollStall;
     }
-    app.reset();
+    bench.app.reset();
 }
 BENCHMARK(BM_DashboardModListOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -36,22 +36,13 @@ struct PageBenchVariant {
 };
 
 void measureModsGridPage(benchmark::State& state, const QString& folder, const PageBenchVariant& variant) {
-    const QString game = makePageBenchGame(pageBenchRoot().filePath(folder));
-    // Inside the application's root, as in the program: widgets find their theme through it.
-    QWidget* host = nullptr;
-    auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
-    app->resize(1600, 900);
-    app->show();
-    ProviderContainer* container = &app->container();
-    container->notifier(appSettings).updateUnawaited([game](const Settings& settings) {
-        Settings changed = settings;
-        changed.gameDir = game;
-        return changed;
-    });
-    if (!runPageBenchUntil([&] { return container->read(ModState::mods).size() == 1000; })) {
+    PageBenchApp bench;
+    if (!bench.start(pageBenchRoot().filePath(folder))) {
         state.SkipWithError("the mod list never loaded");
         return;
     }
+    QWidget* host = bench.host;
+    ProviderContainer* container = bench.container;
 
     for (auto _ : state) {
         QElapsedTimer firstRows;
@@ -94,7 +85,7 @@ void measureModsGridPage(benchmark::State& state, const QString& folder, const P
         }
         state.counters["typing_stall_ms"] = typingStall;
     }
-    app.reset();
+    bench.app.reset();
 }
 
 // The page with only a name filter for its search: the grid and the page's own text cells.

@@ -4,6 +4,9 @@
 // a condition while the event loop turns, a step run as an event of the loop, and the probe of
 // the longest gap between two turns of the loop (the stall a user would feel).
 
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_state.h"
+#include "halyx_app.h"
 #include "utils/constants.h"
 
 #include <QCoreApplication>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -105,5 +109,28 @@ inline QTemporaryDir& pageBenchRoot() {
     Q_UNUSED(configured);
     return root;
 }
+
+// The application's root, as in the program (widgets find their theme through it), shown, over a
+// generated game of 1,000 mods in `folder`, with a host widget for the page under test.
+struct PageBenchApp {
+    std::unique_ptr<RestartableApp> app;
+    QWidget* host = nullptr;
+    ProviderContainer* container = nullptr;
+
+    // False when the mods never load.
+    bool start(const QString& folder) {
+        const QString game = makePageBenchGame(folder);
+        app = std::make_unique<RestartableApp>([this](ProviderContainer&) { return host = new QWidget; });
+        app->resize(1600, 900);
+        app->show();
+        container = &app->container();
+        container->notifier(appSettings).updateUnawaited([game](const Settings& settings) {
+            Settings changed = settings;
+            changed.gameDir = game;
+            return changed;
+        });
+        return runPageBenchUntil([this] { return container->read(ModState::mods).size() == 1000; });
+    }
+};
 
 }  // namespace

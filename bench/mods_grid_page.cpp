@@ -10,7 +10,7 @@
 #include "mod_manager/mods_grid_search_controller.h"
 #include "mod_manager/ui/mods_grid_page.h"
 #include "mod_manager/ui/mods_grid_page_hooks.h"
-#include "utils/constants.h"
+#include "page_bench_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,91 +29,6 @@
 
 namespace {
 
-void writePageBenchFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(content);
-}
-
-// 1,000 mods; every fifth has two more versions in folders of their own, disabled.
-QString makePageBenchGame(const QString& root) {
-    const QString game = root + QStringLiteral("/Starsector");
-    QStringList enabled;
-    for (int i = 0; i < 1000; ++i) {
-        const QString id = QStringLiteral("bench_mod_%1").arg(i);
-        const int versions = i % 5 == 0 ? 3 : 1;
-        for (int v = 0; v < versions; ++v) {
-            const QByteArray info = QStringLiteral(R"({"id": "%1", "name": "Bench Mod %2", "author": "Author %3",
-                "version": "1.%4", "gameVersion": "0.98a-RC8", "dependencies": []})")
-                                        .arg(id)
-                                        .arg((i * 7919) % 1000)
-                                        .arg(i % 70)
-                                        .arg(v)
-                                        .toUtf8();
-            writePageBenchFile(game + QStringLiteral("/mods/%1-%2/").arg(id).arg(v) +
-                                   (v == 0 ? QStringLiteral("mod_info.json") : QStringLiteral("mod_info.json.disabled")),
-                               info);
-        }
-        if (i % 2 == 0) enabled.append(QLatin1Char('"') + id + QLatin1Char('"'));
-    }
-    writePageBenchFile(game + QStringLiteral("/mods/enabled_mods.json"),
-                       (QStringLiteral("{\"enabledMods\": [") + enabled.join(QLatin1Char(',')) + QStringLiteral("]}"))
-                           .toUtf8());
-    return game;
-}
-
-template <class Condition>
-bool runPageBenchUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Runs `step` as an event of the event loop, as user input comes, then lets the loop turn until
-// what the step left for later turns has run.
-void runPageBenchStep(const std::function<void()>& step) {
-    QTimer::singleShot(0, step);
-    for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
-}
-
-// The longest gap between two turns of the event loop while `work` runs in it.
-class StallProbe {
-public:
-    StallProbe() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ > 0) longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
-
-// One folder for the whole program: a page's stores may still write their last change after
-// its benchmark ended, into the configuration folder, which must then still be there.
-QTemporaryDir& pageBenchRoot() {
-    static QTemporaryDir root;
-    static const bool configured = [] {
-        Constants::setConfigDataFolderPath(root.filePath(QStringLiteral("config")));
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return root;
-}
-
 // How one variant of the benchmark builds its page and types into its search.
 struct PageBenchVariant {
     std::function<ModsGridPage*(ProviderContainer&, QWidget* host)> makePage;
@@ -121,22 +36,13 @@ struct PageBenchVariant {
 };
 
 void measureModsGridPage(benchmark::State& state, const QString& folder, const PageBenchVariant& variant) {
-    const QString game = makePageBenchGame(pageBenchRoot().filePath(folder));
-    // Inside the application's root, as in the program: widgets find their theme through it.
-    QWidget* host = nullptr;
-    auto app = std::make_unique<RestartableApp>([&host](ProviderContainer&) { return host = new QWidget; });
-    app->resize(1600, 900);
-    app->show();
-    ProviderContainer* container = &app->container();
-    container->notifier(appSettings).updateUnawaited([game](const Settings& settings) {
-        Settings changed = settings;
-        changed.gameDir = game;
-        return changed;
-    });
-    if (!runPageBenchUntil([&] { return container->read(ModState::mods).size() == 1000; })) {
+    PageBenchApp bench;
+    if (!bench.start(pageBenchRoot().filePath(folder))) {
         state.SkipWithError("the mod list never loaded");
         return;
     }
+    QWidget* host = bench.host;
+    ProviderContainer* container = bench.container;
 
     for (auto _ : state) {
         QElapsedTimer firstRows;
@@ -179,7 +85,7 @@ void measureModsGridPage(benchmark::State& state, const QString& folder, const P
         }
         state.counters["typing_stall_ms"] = typingStall;
     }
-    app.reset();
+    bench.app.reset();
 }
 
 // The page with only a name filter for its search: the grid and the page's own text cells.

@@ -2,6 +2,7 @@
 // `author:foo -enabled:true beta` with the page's seven fields and the cached search texts. It
 // must stay under 1 ms so typing never stalls the page.
 #include "mod_manager/mods_grid_search_controller.h"
+#include "utils/search/mod_search.h"
 
 #include "generated_mods.h"
 
@@ -46,6 +47,23 @@ void BM_UpdateSearchQueryOver800Mods(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpdateSearchQueryOver800Mods)->Unit(benchmark::kMicrosecond);
+
+// The shared fuzzy search of installed mods (the dashboard's list and every page that finds a mod
+// by free text) over 1,000 mods, as one keystroke runs it: a two-term query with an exclusion.
+// Its share of the dashboard's 5 ms per keystroke.
+void BM_SearchModsOver1000Mods(benchmark::State& state) {
+    const QList<Mod> mods = generatedMods(1000);
+    const QString query = QStringLiteral("generated, mod, -beta");
+    searchMods(mods, query);  // the tags are made once per variant for the whole run
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const QList<Mod> result = searchMods(mods, query);
+        found = result.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_SearchModsOver1000Mods)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

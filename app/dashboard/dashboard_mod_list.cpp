@@ -29,7 +29,7 @@ QList<Mod> dashboardDisplayedMods(const QList<Mod>& mods, std::optional<bool> en
     QList<Mod> displayed;
     displayed.reserve(mods.size());
     for (const Mod& mod : mods) {
-        if (!enabledFilter || mod.findFirstEnabled().has_value() == *enabledFilter) displayed.append(mod);
+        if (!enabledFilter || !mod.enabledVariants().isEmpty() == *enabledFilter) displayed.append(mod);
     }
     if (!query.isEmpty()) displayed = searchMods(displayed, query);
 
@@ -133,4 +133,29 @@ DashboardModToggle dashboardModToggle(const Mod& mod, const QList<ModVariant>& a
     }
     toggle.variant = mod.findHighestVersion();
     return toggle;
+}
+
+DashboardModRowLook dashboardModRowLook(GameCompatibility compatibility, bool colorful, const QColor& largeLabelColor,
+                               const std::optional<QColor>& paletteOnSurface,
+                               const std::optional<QColor>& paletteSurface) {
+    DashboardModRowLook look;
+    const bool incompatible = compatibility == GameCompatibility::incompatible;
+    if (colorful) {
+        QColor status = largeLabelColor;
+        status.setAlpha(200);
+        look.statusColor = status;
+    } else if (incompatible) {
+        look.statusColor = QColor::fromRgba(incompatibleModColor);
+    } else if (compatibility == GameCompatibility::warning) {
+        look.statusColor = QColor::fromRgba(gameVersionWarningColor);
+    }
+    look.nameColor = colorful && paletteOnSurface ? paletteOnSurface : look.statusColor;
+    look.nameOpacity = incompatible ? 0.55 : 1.0;
+    look.struckThrough = colorful && incompatible;
+    if (colorful && paletteSurface) {
+        QColor background = *paletteSurface;
+        background.setAlphaF(0.15F);
+        look.background = background;
+    }
+    return look;
 }

@@ -7,8 +7,10 @@
 #include "halyx/state/mod_metadata.h"
 #include "mod_manager/mod_sort_values.h"
 #include "mod_manager/version_checker.h"
+#include "models/dependency_checks.h"
 #include "models/mod.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -61,3 +63,28 @@ struct DashboardModToggle {
 };
 DashboardModToggle dashboardModToggle(const Mod& mod, const QList<ModVariant>& allVariants,
                                       const QStringList& enabledModIds, const std::optional<QString>& gameVersion);
+
+// How a row of the list draws its mod, from the mod's game compatibility and the "Colorful"
+// setting. `paletteOnSurface`/`paletteSurface` are the on-surface and surface colours of the
+// theme made from the mod icon's palette (none while there is no palette).
+struct DashboardModRowLook {
+    // Colourful: the large label colour at alpha 200; else orange when incompatible, yellow on a
+    // warning, else none.
+    std::optional<QColor> statusColor;
+    // Colourful with a palette: the palette's on-surface colour; else the status colour; none
+    // leaves the theme's own.
+    std::optional<QColor> nameColor;
+    // 0.55 when incompatible, else 1.
+    double nameOpacity = 1.0;
+    // Colourful and incompatible.
+    bool struckThrough = false;
+    // Colourful with a palette: the palette's surface colour at 15 % alpha.
+    std::optional<QColor> background;
+
+    bool operator==(const DashboardModRowLook&) const = default;
+};
+inline constexpr QRgb incompatibleModColor = 0xFFFC6300;
+inline constexpr QRgb gameVersionWarningColor = 0xFFFDD418;
+DashboardModRowLook dashboardModRowLook(GameCompatibility compatibility, bool colorful, const QColor& largeLabelColor,
+                               const std::optional<QColor>& paletteOnSurface,
+                               const std::optional<QColor>& paletteSurface);

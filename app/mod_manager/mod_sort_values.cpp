@@ -2,13 +2,14 @@
 
 #include "changelogs/mod_changelogs.h"
 #include "mod_manager/version_checker_notifier.h"
+#include "models/standing_variant.h"
 
 #include <algorithm>
 
 namespace {
 
 std::optional<QString> shownName(const Mod& mod) {
-    const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion();
+    const ModVariant* shown = standingVariant(mod);
     if (!shown) return std::nullopt;
     return shown->modInfo.name.value_or(shown->modInfo.id);
 }
@@ -17,7 +18,7 @@ QString variantName(const ModVariant& variant) { return variant.modInfo.name.val
 
 }  // namespace
 
-int getSortValueForEnabled(const Mod& mod) { return mod.findFirstEnabled() ? 1 : 0; }
+int getSortValueForEnabled(const Mod& mod) { return mod.enabledVariants().isEmpty() ? 0 : 1; }
 
 std::optional<QString> getSortValueForName(const Mod& mod) {
     const std::optional<QString> name = shownName(mod);
@@ -28,32 +29,32 @@ std::optional<QString> getSortValueForName(const Mod& mod) {
 std::optional<QString> getSortValueForLoadOrder(const Mod& mod) { return shownName(mod); }
 
 QString getSortValueForAuthor(const Mod& mod) {
-    const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion();
+    const ModVariant* shown = standingVariant(mod);
     if (!shown || !shown->modInfo.author) return QString();
     return shown->modInfo.author->toLower();
 }
 
 std::optional<QString> getSortValueForVersion(const Mod& mod) {
-    const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion();
+    const ModVariant* shown = standingVariant(mod);
     if (!shown || !shown->modInfo.version) return std::nullopt;
     return shown->modInfo.version->toString();
 }
 
 QString getSortValueForGameVersion(const Mod& mod) {
-    const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion();
+    const ModVariant* shown = standingVariant(mod);
     if (!shown || !shown->modInfo.gameVersion) return QString();
     return *shown->modInfo.gameVersion;
 }
 
 QString getSortValueForType(const Mod& mod) {
-    const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion();
+    const ModVariant* shown = standingVariant(mod);
     if (shown && shown->modInfo.isUtility) return QStringLiteral("utility");
     if (shown && shown->modInfo.isTotalConversion) return QStringLiteral("total conversion");
     return QStringLiteral("other");
 }
 
 std::optional<QString> getSortValueForModIcon(const Mod& mod) {
-    const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion();
+    const ModVariant* shown = standingVariant(mod);
     if (!shown) return std::nullopt;
     return shown->iconFilePath();
 }

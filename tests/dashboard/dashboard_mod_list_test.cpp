@@ -145,3 +145,49 @@ TEST(DashboardModToggleTest, EnablingTakesTheHighestVersionUnlessARequiredModIsM
 }
 
 }  // namespace
+
+TEST(DashboardModRowLookTest, StatusColoursOpacityStrikeAndPaletteFollowCompatibilityAndColorful) {
+    const QColor label(0xEE, 0xEE, 0xEE);
+    const QColor onSurface(0x10, 0x20, 0x30);
+    const QColor surface(0x40, 0x50, 0x60);
+    QColor labelAt200 = label;
+    labelAt200.setAlpha(200);
+    QColor surfaceAt15 = surface;
+    surfaceAt15.setAlphaF(0.15F);
+    const QColor orange = QColor::fromRgba(0xFFFC6300);
+    const QColor yellow = QColor::fromRgba(0xFFFDD418);
+    const std::optional<QColor> none;
+
+    const struct {
+        GameCompatibility compatibility;
+        bool colorful;
+        bool palette;
+        std::optional<QColor> status;
+        std::optional<QColor> name;
+        double opacity;
+        bool struck;
+        std::optional<QColor> background;
+    } cases[] = {
+        {GameCompatibility::perfectMatch, false, false, none, none, 1.0, false, none},
+        {GameCompatibility::warning, false, false, yellow, yellow, 1.0, false, none},
+        {GameCompatibility::incompatible, false, false, orange, orange, 0.55, false, none},
+        // A palette counts only with "Colorful" on.
+        {GameCompatibility::incompatible, false, true, orange, orange, 0.55, false, none},
+        {GameCompatibility::perfectMatch, true, false, labelAt200, labelAt200, 1.0, false, none},
+        {GameCompatibility::warning, true, true, labelAt200, onSurface, 1.0, false, surfaceAt15},
+        {GameCompatibility::incompatible, true, true, labelAt200, onSurface, 0.55, true, surfaceAt15},
+        {GameCompatibility::incompatible, true, false, labelAt200, labelAt200, 0.55, true, none},
+    };
+    for (const auto& c : cases) {
+        const DashboardModRowLook look = dashboardModRowLook(c.compatibility, c.colorful, label,
+                                                    c.palette ? std::optional(onSurface) : none,
+                                                    c.palette ? std::optional(surface) : none);
+        const std::string where = toString(c.compatibility).toStdString() + (c.colorful ? " colourful" : "") +
+                                  (c.palette ? " palette" : "");
+        EXPECT_EQ(look.statusColor, c.status) << where;
+        EXPECT_EQ(look.nameColor, c.name) << where;
+        EXPECT_DOUBLE_EQ(look.nameOpacity, c.opacity) << where;
+        EXPECT_EQ(look.struckThrough, c.struck) << where;
+        EXPECT_EQ(look.background, c.background) << where;
+    }
+}

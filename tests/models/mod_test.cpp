@@ -3,6 +3,7 @@
 #include "models/mod.h"
 #include "models/record_mapping.h"
 #include "models/result.h"
+#include "models/standing_variant.h"
 
 #include "models_test_support.h"
 
@@ -64,6 +65,29 @@ TEST(ModTest, EqualVariantsPickTheEarliest) {
     const Mod mod(QStringLiteral("m"), false, {folderVariant("m", "1.0", "/first"), folderVariant("m", "1.0", "/second")});
     EXPECT_EQ(folderOf(mod.findHighestVersion()), QStringLiteral("/first"));
     EXPECT_EQ(Mod().findHighestVersion(), std::nullopt);
+}
+
+TEST(ModTest, TheStandingVariantIsTheFirstEnabledOrHighestWithoutACopy) {
+    const Mod mods[] = {
+        Mod(QStringLiteral("m"), true,
+            {folderVariant("m", "1.0", "/old"), folderVariant("m", "2.0", "/bricked", false), folderVariant("m", "1.5", "/mid")}),
+        Mod(QStringLiteral("m"), false,
+            {folderVariant("m", "1.0", "/a"), folderVariant("m", "3.0", "/b", false), folderVariant("m", "2.0", "/c")}),
+        Mod(QStringLiteral("m"), false, {folderVariant("m", "1.0", "/first"), folderVariant("m", "1.0", "/second")}),
+        Mod(QStringLiteral("m"), false, {folderVariant("m", nullptr, "/none"), folderVariant("m", "0.1", "/some")}),
+        Mod(),
+    };
+    for (const Mod& mod : mods) {
+        const ModVariant* standing = standingVariant(mod);
+        const std::optional<ModVariant> expected = mod.findFirstEnabledOrHighestVersion();
+        ASSERT_EQ(standing != nullptr, expected.has_value());
+        if (standing) {
+            EXPECT_EQ(standing->modFolder, expected->modFolder);
+            // A pointer into the mod itself.
+            const QList<ModVariant>& own = mod.enabledVariants().isEmpty() ? mod.modVariants() : mod.enabledVariants();
+            EXPECT_TRUE(std::any_of(own.begin(), own.end(), [&](const ModVariant& v) { return &v == standing; }));
+        }
+    }
 }
 
 TEST(ModTest, NamesAndOrder) {

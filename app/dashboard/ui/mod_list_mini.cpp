@@ -1,32 +1,41 @@
 #include "dashboard/ui/mod_list_mini.h"
 
-#include "dashboard/ui/mod_summary_widget.h"
-
+#include "dashboard/ui/mod_list_basic_entry.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
+#include "mod_manager/mod_install_source.h"
 #include "mod_manager/mod_list_export.h"
-#include "mod_manager/ui/mod_variant_switch.h"
+#include "mod_manager/ui/mod_context_menu.h"
+#include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "mod_profiles/mod_profile.h"
-#include "widgets/controls/snack_bar.h"
+#include "widgets/context_menu/context_menu_region.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/controls/progress_indicators.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/theme_applier.h"
+#include "utils/search/mod_search.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QDialog>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +78,52 @@ protected:
     }
 };
 
+
+constexpr int updatesHeaderHeight = 34;
+constexpr int allModsHeadingHeight = 30;
+// A row of 25 with a little air between rows.
+constexpr int modRowHeight = ModListBasicEntry::rowHeight + 2;
+
+// A heading in the medium label style under a divider.
+QWidget* headingUnderDivider(QWidget* content) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(2);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, controlThemeData(divider).colorScheme.outlineVariant);
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+    column->addWidget(content);
+    return box;
+}
+
+QLabel* mediumLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    return label;
+}
+
+// Fades a widget in after `delay`, then takes the effect away so it costs nothing afterwards.
+void fadeIn(QWidget* widget, int delayMs, int durationMs) {
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    QTimer::singleShot(delayMs, animation, [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
+}
+
 }  // namespace
 
 QString ModListMini::modLoadOrderSettingExplanation() { return appText("dashboard.loadOrderExplanation"_msg); }
@@ -77,12 +132,19 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     setObjectName(QStringLiteral("modListMini"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    // Header, filter field and toolbar fade in together.
+    top_ = new QWidget;
+    auto* topColumn = new QVBoxLayout(top_);
+    topColumn->setContentsMargins(0, 0, 0, 0);
+    topColumn->setSpacing(4);
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(appText("dashboard.modsTitle"_msg));
     QFont titleFont = title->font();
     titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::Medium);
     title->setFont(titleFont);
     count_ = new QLabel;
     count_->setObjectName(QStringLiteral("enabledCount"));
@@ -91,14 +153,14 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     header->addLayout(titles, 1);
     header->addWidget(new RefreshModsButton(container_));
     auto* copy = new CopyModListButton;
+    copy_ = copy;
     copy->setObjectName(QStringLiteral("copyModList"));
     copy->setAutoRaise(true);
-    copy->setIcon(halyxIcon(QStringLiteral("assets/images/icon-copy.svg"), palette().color(QPalette::WindowText), 20));
+    copy->setIconSize(QSize(20, 20));
     copy->setToolTip(appText("dashboard.copyModList"_msg));
     copy->onCopy = [this](bool everything) {
-        const QList<ModVariant> variants = container_.read(ModState::modVariants).valueOrNull()
-                                               ? *container_.read(ModState::modVariants).valueOrNull()
-                                               : QList<ModVariant>();
+        const auto& variantsValue = container_.read(ModState::modVariants);
+        const QList<ModVariant> variants = variantsValue.valueOrNull() ? *variantsValue.valueOrNull() : QList<ModVariant>();
         const QList<Mod> mods = container_.read(ModState::mods);
         QList<ShallowModVariant> copied;
         for (const ModVariant& variant : variants) {
@@ -109,20 +171,25 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     connect(copy, &QToolButton::clicked, this, [copy] { copy->onCopy(false); });
     header->addWidget(copy);
     header->addWidget(new AddNewModsButton(container_, AddNewModsButton::Options{}));
-    column->addLayout(header);
+    topColumn->addLayout(header);
 
     filter_ = new QLineEdit;
     filter_->setObjectName(QStringLiteral("modListFilter"));
     filter_->setPlaceholderText(appText("dashboard.filter"_msg));
+    searchIcon_ = filter_->addAction(QIcon(), QLineEdit::LeadingPosition);
     filter_->setClearButtonEnabled(true);
     filter_->setFixedHeight(30);
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
         query_ = text;
         rebuild();
     });
-    column->addWidget(filter_);
+    topColumn->addWidget(filter_);
 
-    auto* toolbar = new QHBoxLayout;
+    auto* toolbarBox = new QWidget;
+    toolbarBox->setFixedHeight(24);
+    auto* toolbar = new QHBoxLayout(toolbarBox);
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->setSpacing(4);
     enabledFilterButton_ = new QToolButton;
     enabledFilterButton_->setObjectName(QStringLiteral("enabledFilter"));
     enabledFilterButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -136,8 +203,13 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     sort_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     sort_->setAutoRaise(true);
     sort_->setPopupMode(QToolButton::InstantPopup);
+    // The sort icon says what the button does; the style's menu arrow would stand after the
+    // label as a stray mark.
+    sort_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     sort_->setToolTip(appText("dashboard.sortBy"_msg));
     auto* sortMenu = new QMenu(sort_);
+    sortMenu->setObjectName(QStringLiteral("modListSortMenu"));
+    sortMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 0px 16px; }"));
     for (DashboardModListSort sort : {DashboardModListSort::loadOrder, DashboardModListSort::name, DashboardModListSort::author,
                                       DashboardModListSort::version, DashboardModListSort::vram,
                                       DashboardModListSort::gameVersion, DashboardModListSort::enabled}) {
@@ -151,15 +223,21 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     }
     sort_->setMenu(sortMenu);
     settings_ = new QToolButton;
+    settings_->setObjectName(QStringLiteral("modListSettings"));
     settings_->setAutoRaise(true);
     settings_->setPopupMode(QToolButton::InstantPopup);
-    settings_->setIcon(halyxIcon(QStringLiteral("settings"), palette().color(QPalette::WindowText), 20));
+    settings_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    settings_->setIconSize(QSize(20, 20));
     settings_->setToolTip(appText("dashboard.moreSettings"_msg));
     auto* settingsMenu = new QMenu(settings_);
+    settingsMenu->setObjectName(QStringLiteral("modListSettingsMenu"));
+    settingsMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 0px 16px 0px 32px; }"));
     QAction* swap = settingsMenu->addAction(appText("dashboard.swapOnUpdate"_msg));
+    swap->setObjectName(QStringLiteral("swapOnUpdate"));
     swap->setCheckable(true);
     swap->setToolTip(appText("dashboard.swapOnUpdateTooltip"_msg));
     QAction* colorful = settingsMenu->addAction(appText("dashboard.colorful"_msg));
+    colorful->setObjectName(QStringLiteral("colorful"));
     colorful->setCheckable(true);
     colorful->setToolTip(appText("dashboard.colorfulTooltip"_msg));
     settingsMenu->setToolTipsVisible(true);
@@ -178,66 +256,85 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
             return changed;
         });
     });
-    connect(settingsMenu, &QMenu::aboutToShow, this, [this, swap, colorful] {
-        const Settings& settings = container_.read(appSettings);
+    // Each item follows its setting, also when it changes elsewhere.
+    container_.listen(appSettings, static_cast<QObject*>(this), [swap, colorful](const Settings& settings) {
         swap->setChecked(settings.modUpdateBehavior == ModUpdateBehavior::switchToNewVersionIfWasEnabled);
         colorful->setChecked(settings.dashboardModListColorful);
-    });
+    }, true);
     settings_->setMenu(settingsMenu);
     toolbar->addWidget(enabledFilterButton_);
     toolbar->addWidget(sort_);
     toolbar->addStretch(1);
     toolbar->addWidget(settings_);
-    column->addLayout(toolbar);
+    topColumn->addWidget(toolbarBox);
+    column->addWidget(top_);
 
-    list_ = new QListWidget;
+    // The list, or the progress circle while the mods load, or the error.
+    listArea_ = new QWidget;
+    listArea_->setObjectName(QStringLiteral("modListArea"));
+    listStates_ = new QStackedLayout(listArea_);
+    auto* loading = new QWidget;
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* circle = new ThemedCircularProgressIndicator(std::nullopt, 4);
+    circle->setFixedSize(48, 48);
+    loadingLayout->addWidget(circle, 0, Qt::AlignCenter);
+    listStates_->addWidget(loading);
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("modListError"));
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    error_->setTextFormat(Qt::PlainText);
+    listStates_->addWidget(error_);
+    list_ = new OxleGridScrollView;
     list_->setObjectName(QStringLiteral("modListRows"));
-    list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { clickRow(list_->row(item)); });
-    // Hovering a mod shows its summary card.
-    FramedTooltipOptions hoverOptions;
-    hoverOptions.position = TooltipPosition::topLeft;
-    hoverOptions.container = &container_;
-    MovingTooltip::framed(
-        list_->viewport(),
-        [this]() -> QWidget* {
-            const int row = list_->row(list_->itemAt(list_->viewport()->mapFromGlobal(QCursor::pos())));
-            if (row < 0 || row >= rows_.rows.size() || !rows_.rows[row].mod) return nullptr;
-            const Mod& mod = *rows_.rows[row].mod;
-            const std::optional<ModVariant> shown =
-                mod.findFirstEnabledOrHighestVersion() ? mod.findFirstEnabledOrHighestVersion()
-                                                       : (mod.modVariants().isEmpty() ? std::nullopt
-                                                                                      : std::optional(mod.modVariants().first()));
-            if (!shown) return nullptr;
-            const auto& version = container_.read(GameFolderChain::starsectorVersion);
-            const GameCompatibility compatibility =
-                compareGameVersions(shown->modInfo.gameVersion, version.hasData() ? *version.valueOrNull() : std::nullopt);
-            const QColor color = compatibility == GameCompatibility::incompatible ? QColor(0xFFFC6300)
-                                 : compatibility == GameCompatibility::warning    ? QColor(0xFFFDD418)
-                                                                                  : palette().color(QPalette::WindowText);
-            auto* summary = new ModSummaryWidget(container_, *shown, color, compatibility, true);
-            summary->setFixedWidth(400);
-            return summary;
-        },
-        hoverOptions);
-    column->addWidget(list_, 1);
+    list_->setHeaderHeight(0);
+    list_->setScrollbarConfig(
+        ScrollbarConfig{ScrollbarVisibility::never, ScrollbarVisibility::automatic, ScrollbarVisibility::never});
+    listStates_->addWidget(disableIfCannotWriteMods(container_, list_));
+    column->addWidget(listArea_, 1);
 
-    container_.listen(ModState::mods, static_cast<QObject*>(this), [this](const QList<Mod>&) { rebuild(); });
-    container_.listen(versionCheckResultsProvider, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
-    container_.listen(ModState::modsMetadata, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
-    container_.listen(appSettings, static_cast<QObject*>(this), [this](const Settings&) { rebuild(); });
-    container_.listen(ModState::isGameRunning, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
-    container_.listen(GameFolderChain::starsectorVersion, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
+    const auto rowsInput = [this](const auto&) { rowsChanged(); };
+    container_.listen(ModState::mods, static_cast<QObject*>(this), [this](const QList<Mod>& mods) {
+        // The first keystroke would otherwise make the search tags of every mod at once.
+        prepareModSearchTagsInBackground(mods);
+        rowsChanged();
+    }, true);
+    container_.listen(ModState::modVariants, static_cast<QObject*>(this), rowsInput);
+    container_.listen(versionCheckResultsProvider, static_cast<QObject*>(this), rowsInput);
+    container_.listen(ModState::modsMetadata, static_cast<QObject*>(this), rowsInput);
+    container_.listen(appSettings, static_cast<QObject*>(this), rowsInput);
+    container_.listen(ModState::isGameRunning, static_cast<QObject*>(this), rowsInput);
+    container_.listen(GameFolderChain::starsectorVersion, static_cast<QObject*>(this), rowsInput);
     // A row click reads these: listening keeps them computed.
     container_.listen(GameFolderChain::modsFolder, static_cast<QObject*>(this), [](const auto&) {});
     container_.listen(ModState::enabledModIds, static_cast<QObject*>(this), [](const auto&) {});
-    rebuild();
+    // Icons and rows carry the theme's colours: they are made again when it changes.
+    followThemeColors(container_, this, [this] {
+        const QColor iconColor = controlThemeData(this).iconColor;
+        copy_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-copy.svg"), iconColor, 20));
+        searchIcon_->setIcon(halyxIcon(QStringLiteral("search"), iconColor, 18));
+        sort_->setIcon(halyxIcon(QStringLiteral("sort"), iconColor, 16));
+        settings_->setIcon(halyxIcon(QStringLiteral("settings"), iconColor, 20));
+        rowsChanged();
+    });
+}
+
+void ModListMini::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (fadedIn_) return;
+    fadedIn_ = true;
+    fadeIn(top_, 0, 300);
+    fadeIn(listArea_, 400, 300);
 }
 
 bool ModListMini::gameRunning() const {
     const AsyncValue<bool>& running = container_.read(ModState::isGameRunning);
     return running.hasData() && *running.valueOrNull();
+}
+
+void ModListMini::rowsChanged() {
+    ++rowsRevision_;
+    rebuild();
 }
 
 void ModListMini::rebuild() {
@@ -248,22 +345,33 @@ void ModListMini::rebuild() {
     }
     count_->setText(appText("dashboard.enabledCount"_msg).arg(enabledIds.size()).arg(mods.size()));
 
-    const QColor iconColor = palette().color(QPalette::WindowText);
+    const QColor iconColor = controlThemeData(this).iconColor;
     if (!enabledFilter_) {
         enabledFilterButton_->setText(appText("dashboard.showAll"_msg));
         enabledFilterButton_->setToolTip(appText("dashboard.showingAll"_msg));
-        enabledFilterButton_->setIcon(halyxIcon(QStringLiteral("check"), iconColor, 16));
+        enabledFilterButton_->setIcon(halyxIcon(QStringLiteral("checkbox-marked"), iconColor, 16));
     } else if (*enabledFilter_) {
         enabledFilterButton_->setText(appText("dashboard.enabledOnly"_msg));
         enabledFilterButton_->setToolTip(appText("dashboard.showingEnabled"_msg));
-        enabledFilterButton_->setIcon(halyxIcon(QStringLiteral("check"), iconColor, 16));
+        enabledFilterButton_->setIcon(halyxIcon(QStringLiteral("checkbox-marked-outline"), iconColor, 16));
     } else {
         enabledFilterButton_->setText(appText("dashboard.disabledOnly"_msg));
         enabledFilterButton_->setToolTip(appText("dashboard.showingDisabled"_msg));
-        enabledFilterButton_->setIcon(halyxIcon(QStringLiteral("circle"), iconColor, 16));
+        enabledFilterButton_->setIcon(halyxIcon(QStringLiteral("checkbox-blank-outline"), iconColor, 16));
     }
     const Settings& settings = container_.read(appSettings);
     sort_->setText(sortName(settings.dashboardModListSort));
+
+    const auto& variants = container_.read(ModState::modVariants);
+    if (variants.hasError()) {
+        error_->setText(appText("dashboardList.error"_msg).arg(exceptionText(variants.errorPointer())));
+        listStates_->setCurrentIndex(1);
+    } else if (!variants.hasValue()) {
+        // A reload keeps the rows it had.
+        listStates_->setCurrentIndex(0);
+    } else {
+        listStates_->setCurrentIndex(2);
+    }
 
     const QList<Mod> displayed = dashboardDisplayedMods(mods, enabledFilter_, query_, settings.dashboardModListSort);
     const AsyncValue<VersionCheckerState>& checks = container_.read(versionCheckResultsProvider);
@@ -273,142 +381,193 @@ void ModListMini::rebuild() {
                                  metadata.hasData() ? metadata.valueOrNull() : nullptr,
                                  settings.dashboardGridModUpdateVisibility);
 
-    list_->clear();
-    const bool running = gameRunning();
-    const auto& versionValue = container_.read(GameFolderChain::starsectorVersion);
-    const std::optional<QString> gameVersion = versionValue.hasData() ? *versionValue.valueOrNull() : std::nullopt;
+    // Rows are known by what they show; a mod's row in the update section differs from its row
+    // in the full list. Unchanged rows keep their widgets: a keystroke only moves them.
+    QVector<OxleGridScrollView::Entry> entries;
+    entries.reserve(rows_.rows.size());
+    bool inUpdates = true;
     for (const DashboardModListRow& row : rows_.rows) {
-        auto* item = new QListWidgetItem(list_);
+        OxleGridScrollView::Entry entry;
+        entry.stamp = rowsRevision_;
         switch (row.kind) {
-        case DashboardModListRow::Kind::updatesHeader: {
-            QString text;
-            switch (settings.dashboardGridModUpdateVisibility) {
-            case DashboardGridModUpdateVisibility::allVisible:
-                text = appText("dashboard.allUpdates"_msg).arg(rows_.visibleCount);
-                break;
-            case DashboardGridModUpdateVisibility::hideMuted:
-                text = rows_.mutedCount > 0
-                           ? appText("dashboard.updatesWithMuted"_msg).arg(rows_.visibleCount).arg(rows_.mutedCount)
-                           : appText("dashboard.updates"_msg).arg(rows_.visibleCount);
-                break;
-            case DashboardGridModUpdateVisibility::hideAll:
-                text = rows_.mutedCount > 0 ? appText("dashboard.hiddenUpdatesWithMuted"_msg)
-                                                  .arg(rows_.updateCount - rows_.mutedCount)
-                                                  .arg(rows_.mutedCount)
-                                            : appText("dashboard.hiddenUpdates"_msg).arg(rows_.updateCount - rows_.mutedCount);
-                break;
-            }
-            item->setText(text);
-            item->setFlags(Qt::ItemIsEnabled);
-            auto* headerRow = new QWidget;
-            auto* line = new QHBoxLayout(headerRow);
-            line->setContentsMargins(4, 0, 4, 0);
-            auto* label = new QLabel(text);
-            label->setObjectName(QStringLiteral("updatesHeader"));
-            auto* eye = new QToolButton;
-            eye->setAutoRaise(true);
-            const DashboardGridModUpdateVisibility visibility = settings.dashboardGridModUpdateVisibility;
-            eye->setIcon(halyxIcon(visibility == DashboardGridModUpdateVisibility::hideAll ? QStringLiteral("eye-off")
-                                                                                           : QStringLiteral("eye"),
-                                   iconColor, 15));
-            eye->setToolTip(visibility == DashboardGridModUpdateVisibility::allVisible  ? appText("dashboard.showingAllUpdates"_msg)
-                            : visibility == DashboardGridModUpdateVisibility::hideMuted ? appText("dashboard.showingUnmuted"_msg)
-                                                                                        : appText("dashboard.updatesHidden"_msg));
-            connect(eye, &QToolButton::clicked, this, [this, visibility] {
-                container_.notifier(appSettings).updateUnawaited([visibility](const Settings& s) {
-                    Settings changed = s;
-                    changed.dashboardGridModUpdateVisibility = nextDashboardUpdateVisibility(visibility);
-                    return changed;
-                });
-            });
-            auto* updateAllButton = new QToolButton;
-            updateAllButton->setObjectName(QStringLiteral("updateAll"));
-            updateAllButton->setText(appText("dashboard.updateAll"_msg));
-            updateAllButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            updateAllButton->setIcon(halyxIcon(QStringLiteral("download"), iconColor, 18));
-            updateAllButton->setEnabled(!running);
-            const qsizetype n = rows_.updates.size();
-            updateAllButton->setToolTip(running ? appText("dashboard.gameRunning"_msg)
-                                        : n < 2 ? appText("dashboard.downloadUpdate"_msg).arg(n)
-                                                : appText("dashboard.downloadAllUpdates"_msg).arg(n));
-            connect(updateAllButton, &QToolButton::clicked, this, [this] { updateAll(); });
-            line->addWidget(label);
-            line->addWidget(eye);
-            line->addStretch(1);
-            line->addWidget(updateAllButton);
-            item->setSizeHint(QSize(0, 30));
-            item->setText(QString());
-            item->setData(Qt::AccessibleTextRole, text);
-            list_->setItemWidget(item, headerRow);
+        case DashboardModListRow::Kind::updatesHeader:
+            entry.identity = QStringLiteral("updatesHeader");
+            entry.height = updatesHeaderHeight;
             break;
-        }
         case DashboardModListRow::Kind::empty:
-            item->setFlags(Qt::NoItemFlags);
-            item->setSizeHint(QSize(0, 0));
+            inUpdates = false;
+            entry.identity = QStringLiteral("empty");
+            entry.height = 0;
             break;
         case DashboardModListRow::Kind::allModsHeader:
-            item->setText(appText("dashboard.allMods"_msg));
-            item->setFlags(Qt::ItemIsEnabled);
+            inUpdates = false;
+            entry.identity = QStringLiteral("allMods");
+            entry.height = allModsHeadingHeight;
             break;
-        case DashboardModListRow::Kind::mod: {
-            const Mod& mod = *row.mod;
-            item->setText(modRowText(mod));
-            item->setFlags(running ? Qt::ItemIsUserCheckable : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(mod.findFirstEnabled() ? Qt::Checked : Qt::Unchecked);
-            item->setData(modRole, mod.id());
-            if (const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion()) {
-                const GameCompatibility compatibility = compareGameVersions(shown->modInfo.gameVersion, gameVersion);
-                if (compatibility == GameCompatibility::incompatible) item->setForeground(QColor::fromRgba(qRgba(252, 99, 0, 140)));
-                if (compatibility == GameCompatibility::warning) item->setForeground(QColor(0xFFFDD418));
-            }
-            const std::optional<VersionCheckComparison> comparison =
-                updateCheck(mod, checks.valueOrNull() ? std::optional(*checks.valueOrNull()) : std::nullopt);
-            if (comparison && comparison->hasUpdate()) {
-                item->setIcon(halyxIcon(QStringLiteral("download"), iconColor, 16));
-                item->setToolTip(appText("dashboard.remoteVersion"_msg).arg(comparison->remoteVersionString().value_or(QString())));
-            }
+        case DashboardModListRow::Kind::mod:
+            entry.identity = (inUpdates ? QStringLiteral("update:") : QStringLiteral("mod:")) + row.mod->id();
+            entry.height = modRowHeight;
             break;
         }
-        }
+        entries.append(std::move(entry));
     }
+    list_->setEntries(std::move(entries), [this](int index) { return buildRow(index); });
+}
+
+QWidget* ModListMini::buildRow(int index) {
+    if (index < 0 || index >= rows_.rows.size()) return new QWidget(list_->entryParent());
+    const DashboardModListRow& row = rows_.rows[index];
+    QWidget* built = nullptr;
+    switch (row.kind) {
+    case DashboardModListRow::Kind::updatesHeader:
+        built = buildUpdatesHeader();
+        break;
+    case DashboardModListRow::Kind::empty:
+        built = new QWidget;
+        break;
+    case DashboardModListRow::Kind::allModsHeader: {
+        QLabel* heading = mediumLabel(appText("dashboard.allMods"_msg));
+        heading->setObjectName(QStringLiteral("allModsHeading"));
+        built = headingUnderDivider(heading);
+        break;
+    }
+    case DashboardModListRow::Kind::mod: {
+        // Made in its place: a widget made without a parent and moved there afterwards is
+        // styled twice, which cost more than all the rest of the row.
+        auto* entry = new ModListBasicEntry(container_, *row.mod, gameRunning(), list_->entryParent());
+        const Mod mod = *row.mod;
+        QPointer<ModListMini> self(this);
+        new ContextMenuRegion(
+            entry,
+            [self, mod]() {
+                if (!self) return ContextMenu{};
+                return buildModContextMenu(mod, modMenuContextFor(self->container_, self), {}, false);
+            },
+            &container_);
+        built = entry;
+        break;
+    }
+    }
+    if (built->parentWidget() != list_->entryParent()) built->setParent(list_->entryParent());
+    return built;
+}
+
+QWidget* ModListMini::buildUpdatesHeader() {
+    const Settings& settings = container_.read(appSettings);
+    const DashboardGridModUpdateVisibility visibility = settings.dashboardGridModUpdateVisibility;
+    const QColor onSurface = controlThemeData(this).colorScheme.onSurface;
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("updatesHeader"));
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    // The header's words, with the muted bell between them when some updates are muted.
+    QString before;
+    QString after;
+    switch (visibility) {
+    case DashboardGridModUpdateVisibility::allVisible:
+        before = appText("dashboard.allUpdates"_msg).arg(rows_.visibleCount);
+        break;
+    case DashboardGridModUpdateVisibility::hideMuted:
+        before = appText("dashboardList.updatesOpen"_msg).arg(rows_.visibleCount);
+        if (rows_.mutedCount > 0) before += appText("dashboardList.plusMuted"_msg).arg(rows_.mutedCount);
+        after = appText("dashboardList.close"_msg);
+        break;
+    case DashboardGridModUpdateVisibility::hideAll:
+        before = appText("dashboard.hiddenUpdates"_msg).arg(rows_.updateCount - rows_.mutedCount);
+        if (rows_.mutedCount > 0) {
+            before += appText("dashboardList.openPlusMuted"_msg).arg(rows_.mutedCount);
+            after = appText("dashboardList.close"_msg);
+        }
+        break;
+    }
+    QLabel* words = mediumLabel(before);
+    words->setObjectName(QStringLiteral("updatesHeaderText"));
+    line->addWidget(words);
+    if (rows_.mutedCount > 0 && visibility != DashboardGridModUpdateVisibility::allVisible) {
+        auto* bell = new QLabel;
+        bell->setObjectName(QStringLiteral("mutedUpdatesBell"));
+        bell->setPixmap(halyxIconPixmap(QStringLiteral("bell-off"), onSurface, 14, devicePixelRatioF()));
+        bell->setToolTip(appText("dashboard.mutedUpdates"_msg));
+        line->addWidget(bell);
+    }
+    if (!after.isEmpty()) line->addWidget(mediumLabel(after));
+    line->addSpacing(4);
+
+    auto* eye = new QToolButton;
+    eye->setObjectName(QStringLiteral("updateVisibility"));
+    eye->setAutoRaise(true);
+    eye->setIconSize(QSize(15, 15));
+    eye->setIcon(halyxIcon(visibility == DashboardGridModUpdateVisibility::allVisible  ? QStringLiteral("eye-outline")
+                           : visibility == DashboardGridModUpdateVisibility::hideMuted ? QStringLiteral("eye")
+                                                                                       : QStringLiteral("eye-off"),
+                           onSurface, 15));
+    eye->setToolTip(visibility == DashboardGridModUpdateVisibility::allVisible  ? appText("dashboard.showingAllUpdates"_msg)
+                    : visibility == DashboardGridModUpdateVisibility::hideMuted ? appText("dashboard.showingUnmuted"_msg)
+                                                                                : appText("dashboard.updatesHidden"_msg));
+    connect(eye, &QToolButton::clicked, this, [this, visibility] {
+        container_.notifier(appSettings).updateUnawaited([visibility](const Settings& s) {
+            Settings changed = s;
+            changed.dashboardGridModUpdateVisibility = nextDashboardUpdateVisibility(visibility);
+            return changed;
+        });
+    });
+    line->addWidget(eye);
+    line->addStretch(1);
+
+    const bool running = gameRunning();
+    auto* updateAllButton = new QToolButton;
+    updateAllButton->setObjectName(QStringLiteral("updateAll"));
+    updateAllButton->setText(appText("dashboard.updateAll"_msg));
+    updateAllButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    updateAllButton->setAutoRaise(true);
+    updateAllButton->setIconSize(QSize(24, 24));
+    updateAllButton->setIcon(halyxIcon(QStringLiteral("update"), controlThemeData(this).colorScheme.primary, 24));
+    updateAllButton->setEnabled(!running);
+    const qsizetype n = rows_.updates.size();
+    updateAllButton->setToolTip(running ? appText("dashboard.gameRunning"_msg)
+                                : n < 2 ? appText("dashboard.downloadUpdate"_msg).arg(n)
+                                        : appText("dashboard.downloadAllUpdates"_msg).arg(n));
+    connect(updateAllButton, &QToolButton::clicked, this, [this] { updateAll(); });
+    line->addWidget(updateAllButton);
+    return headingUnderDivider(content);
 }
 
 QStringList ModListMini::rowTexts() const {
     QStringList texts;
-    for (int i = 0; i < list_->count(); ++i) {
-        const QListWidgetItem* item = list_->item(i);
-        const QString accessible = item->data(Qt::AccessibleTextRole).toString();
-        if (!accessible.isEmpty()) texts.append(accessible);
-        else if (!item->text().isEmpty()) texts.append(item->text());
+    for (qsizetype i = 0; i < rows_.rows.size(); ++i) {
+        const DashboardModListRow& row = rows_.rows[i];
+        switch (row.kind) {
+        case DashboardModListRow::Kind::updatesHeader: {
+            // The header's words as shown (built when in view).
+            QString text;
+            if (const QWidget* header = rowWidget(int(i))) {
+                for (const QLabel* label : header->findChildren<QLabel*>()) text += label->text();
+            }
+            texts.append(text);
+            break;
+        }
+        case DashboardModListRow::Kind::empty:
+            break;
+        case DashboardModListRow::Kind::allModsHeader:
+            texts.append(appText("dashboard.allMods"_msg));
+            break;
+        case DashboardModListRow::Kind::mod:
+            texts.append(modRowText(*row.mod));
+            break;
+        }
     }
     return texts;
 }
+
+QWidget* ModListMini::rowWidget(int row) const { return list_->entryWidget(row); }
 
 void ModListMini::clickRow(int row) {
     if (row < 0 || row >= rows_.rows.size()) return;
     const DashboardModListRow& entry = rows_.rows[row];
     if (entry.kind != DashboardModListRow::Kind::mod) return;
-    toggleMod(*entry.mod);
-}
-
-void ModListMini::toggleMod(const Mod& mod) {
-    if (gameRunning()) return;
-    const auto& variants = container_.read(ModState::modVariants);
-    const auto& enabledIds = container_.read(ModState::enabledModIds);
-    const auto& version = container_.read(GameFolderChain::starsectorVersion);
-    const DashboardModToggle toggle = dashboardModToggle(
-        mod, variants.valueOrNull() ? *variants.valueOrNull() : QList<ModVariant>(),
-        enabledIds.valueOrNull() ? *enabledIds.valueOrNull() : QStringList(),
-        version.hasData() ? *version.valueOrNull() : std::nullopt);
-    if (toggle.blockedBy) {
-        const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion();
-        const QString name = shown ? shown->modInfo.name.value_or(QString()) : QString();
-        showSnackBar(this, appText("dashboard.missingDependency"_msg).arg(*toggle.blockedBy, name), SnackBarType::error);
-        return;
-    }
-    const auto& modsFolder = container_.read(GameFolderChain::modsFolder);
-    if (!modsFolder.hasData() || !*modsFolder.valueOrNull()) return;
-    startModVariantSwitch(container_, this, mod, toggle.variant);
+    ModListBasicEntry::toggleMod(container_, this, *entry.mod, gameRunning());
 }
 
 void ModListMini::updateAll() {

@@ -2,18 +2,22 @@
 
 // The dashboard's compact mod list: how many mods are enabled, a filter, the enabled filter
 // and the sort, the update section with "Update All", and one click to enable or disable a mod.
+// Only the rows in view exist as widgets, so a keystroke in the filter over a thousand mods
+// builds a screenful at most.
 
 #include "dashboard/dashboard_mod_list.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 
+class OxleGridScrollView;
 class ProviderContainer;
+class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QStackedLayout;
 class QToolButton;
 
 class ModListMini final : public QWidget {
@@ -29,28 +33,48 @@ public:
     QLineEdit* filterField() const { return filter_; }
     QToolButton* enabledFilterButton() const { return enabledFilterButton_; }
     QToolButton* sortButton() const { return sort_; }
-    QListWidget* list() const { return list_; }
+    QToolButton* copyButton() const { return copy_; }
+    QToolButton* settingsButton() const { return settings_; }
+    OxleGridScrollView* list() const { return list_; }
+    // The list's place: the rows, the progress circle while the mods load, or the error.
+    QWidget* listArea() const { return listArea_; }
     const DashboardModListRows& rows() const { return rows_; }
-    // The texts of the rows as shown (headings, then mods' names).
+    // The texts of the rows as shown (headings, then mods' names and versions).
     QStringList rowTexts() const;
-    // The click on a row (what a mouse click does).
+    // The widget of a row while it is in view (a `ModListBasicEntry` for a mod), else null.
+    QWidget* rowWidget(int row) const;
+    // The click on a mod's row (what a mouse click does).
     void clickRow(int row);
     // Asks "Download updates for {n} mods?" and starts the downloads when confirmed.
     void updateAll();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
-    void toggleMod(const Mod& mod);
+    // The inputs of the rows' looks changed: rows in view are built again.
+    void rowsChanged();
+    QWidget* buildRow(int index);
+    QWidget* buildUpdatesHeader();
     bool gameRunning() const;
 
     ProviderContainer& container_;
     std::optional<bool> enabledFilter_;
     QString query_;
     DashboardModListRows rows_;
+    std::uint64_t rowsRevision_ = 1;
+    bool fadedIn_ = false;
+    QWidget* top_ = nullptr;
     QLabel* count_ = nullptr;
+    QToolButton* copy_ = nullptr;
     QLineEdit* filter_ = nullptr;
+    QAction* searchIcon_ = nullptr;
     QToolButton* enabledFilterButton_ = nullptr;
     QToolButton* sort_ = nullptr;
     QToolButton* settings_ = nullptr;
-    QListWidget* list_ = nullptr;
+    QWidget* listArea_ = nullptr;
+    QStackedLayout* listStates_ = nullptr;
+    QLabel* error_ = nullptr;
+    OxleGridScrollView* list_ = nullptr;
 };

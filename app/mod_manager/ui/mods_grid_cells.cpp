@@ -33,23 +33,6 @@ TextHalyx* dimmedLine(const QString& text) {
     return label;
 }
 
-// The user's colour for a mod: a bar 4 wide and 16 high with rounded ends.
-class ModColorBar final : public QWidget {
-public:
-    explicit ModColorBar(QColor color) : color_(color) { setFixedSize(4, 16); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawRoundedRect(rect(), 2, 2);
-    }
-
-private:
-    QColor color_;
-};
 
 QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();

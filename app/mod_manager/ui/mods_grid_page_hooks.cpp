@@ -80,17 +80,6 @@ private:
     QPointer<QWidget> cell_;
 };
 
-ModMenuContext menuContextFor(ProviderContainer& container, QWidget* host) {
-    ModMenuContext context;
-    context.container = &container;
-    context.host = host;
-    const CategoryMenuContext categories = categoryMenuContext(host, container);
-    context.categoryMenuItems = [categories](const QString& modId) { return buildCategoryMenuItems(categories, modId); };
-    context.categoryBatchMenuEntries = [categories](const QSet<QString>& modIds) {
-        return buildCategoryBatchMenuEntries(categories, modIds, false);
-    };
-    return context;
-}
 
 void manageCategories(ProviderContainer& container, QWidget* host) {
     if (host != nullptr) showCategoryManagementPopup(host, container);
@@ -231,7 +220,7 @@ QWidget* updateCell(ProviderContainer& container, const Mod& mod) {
         cell,
         [&container, mod, host]() -> ContextMenu {
             ContextMenu menu;
-            const ModMenuContext context = menuContextFor(container, host);
+            const ModMenuContext context = modMenuContextFor(container, host);
             const AsyncValue<ModsMetadata>& metadata = container.read(ModState::modsMetadata);
             const std::optional<ModMetadata> merged =
                 metadata.valueOrNull() ? metadata.valueOrNull()->getMergedModMetadata(mod.id()) : std::nullopt;
@@ -302,7 +291,7 @@ ContextMenuEntries groupHeaderEntries(ProviderContainer& container, const std::s
                                       const std::optional<SortValue>& value) {
     QWidget* host = link->page;
     if (groupingKey == QStringLiteral("none") || mods.isEmpty() || host == nullptr) return {};
-    ContextMenuEntries entries = buildModBulkActionEntries(mods, menuContextFor(container, host));
+    ContextMenuEntries entries = buildModBulkActionEntries(mods, modMenuContextFor(container, host));
     if (groupingKey != QStringLiteral("category")) return entries;
     const std::optional<Category> category = groupCategory(container, mods, value);
     if (!category) return entries;
@@ -327,6 +316,18 @@ QFrame* verticalDivider(QWidget* host) {
 }
 
 }  // namespace
+
+ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host) {
+    ModMenuContext context;
+    context.container = &container;
+    context.host = host;
+    const CategoryMenuContext categories = categoryMenuContext(host, container);
+    context.categoryMenuItems = [categories](const QString& modId) { return buildCategoryMenuItems(categories, modId); };
+    context.categoryBatchMenuEntries = [categories](const QSet<QString>& modIds) {
+        return buildCategoryBatchMenuEntries(categories, modIds, false);
+    };
+    return context;
+}
 
 QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page) {
     auto* toolbar = new QWidget;
@@ -432,10 +433,10 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container) {
         return new ModSummaryPanel(container, mod, std::move(close));
     };
     hooks.buildModContextMenu = [&container, link](const Mod& mod, std::function<void(const Mod&)> openSidebar) {
-        return buildModContextMenu(mod, menuContextFor(container, link->page), std::move(openSidebar));
+        return buildModContextMenu(mod, modMenuContextFor(container, link->page), std::move(openSidebar));
     };
     hooks.buildBulkContextMenu = [&container, link](const QList<Mod>& mods) {
-        return buildModBulkActionContextMenu(mods, menuContextFor(container, link->page));
+        return buildModBulkActionContextMenu(mods, modMenuContextFor(container, link->page));
     };
     hooks.buildMissingDependencyButton = [&container](const ModVariant& variant, const ModDependencyCheckResult& check,
                                                       const QList<Mod>& mods, bool isModEnabled) -> QWidget* {

@@ -6,6 +6,7 @@
 // them (favourite, version, update, VRAM estimate, category, a data warning); everything else
 // stays the page's plain text.
 
+#include "mod_manager/ui/mod_menu_items.h"
 #include "mod_manager/ui/mods_grid_page.h"
 #include "mod_manager/ui/mods_toolbar_selectors.h"
 
@@ -13,6 +14,9 @@
 
 // The hooks the shell gives its mods page.
 ModsGridPageHooks modsGridPageHooks(ProviderContainer& container);
+
+// What a mod's context menu needs: the state, the widget it opens over, the category entries.
+ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host);
 
 // The mods page with its hooks, as the shell creates it.
 ModsGridPage* createModsGridPage(ProviderContainer& container, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -26,7 +27,17 @@ std::vector<std::u32string> wordsOf(const std::u32string& text) {
     return words;
 }
 
-double jaro(const std::u32string& a, const std::u32string& b) {
+using Text = std::u32string_view;
+
+// Marks of matched characters, reused between calls: matching runs per keystroke over
+// thousands of tags, and a fresh allocation for each pair cost more than the comparison.
+std::vector<unsigned char>& matchMarks(std::size_t size) {
+    thread_local std::vector<unsigned char> marks;
+    marks.assign(size, 0);
+    return marks;
+}
+
+double jaro(Text a, Text b) {
     if (a.empty() && b.empty()) return 1.0;
     if (a.empty() || b.empty()) return 0.0;
 
@@ -34,16 +45,17 @@ double jaro(const std::u32string& a, const std::u32string& b) {
     const auto bLength = static_cast<std::ptrdiff_t>(b.size());
     const std::ptrdiff_t window = std::max<std::ptrdiff_t>(0, std::max(aLength, bLength) / 2 - 1);
 
-    std::vector<bool> aMatched(a.size(), false);
-    std::vector<bool> bMatched(b.size(), false);
+    std::vector<unsigned char>& marks = matchMarks(a.size() + b.size());
+    unsigned char* aMatched = marks.data();
+    unsigned char* bMatched = marks.data() + a.size();
     std::ptrdiff_t matches = 0;
     for (std::ptrdiff_t i = 0; i < aLength; ++i) {
         const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, i - window);
         const std::ptrdiff_t to = std::min(bLength - 1, i + window);
         for (std::ptrdiff_t j = from; j <= to; ++j) {
-            if (bMatched[j] || a[i] != b[j]) continue;
-            aMatched[i] = true;
-            bMatched[j] = true;
+            if (bMatched[j] != 0 || a[i] != b[j]) continue;
+            aMatched[i] = 1;
+            bMatched[j] = 1;
             ++matches;
             break;
         }
@@ -54,8 +66,8 @@ double jaro(const std::u32string& a, const std::u32string& b) {
     std::ptrdiff_t outOfOrder = 0;
     std::ptrdiff_t k = 0;
     for (std::ptrdiff_t i = 0; i < aLength; ++i) {
-        if (!aMatched[i]) continue;
-        while (!bMatched[k]) ++k;
+        if (aMatched[i] == 0) continue;
+        while (bMatched[k] == 0) ++k;
         if (a[i] != b[k]) ++outOfOrder;
         ++k;
     }
@@ -64,7 +76,7 @@ double jaro(const std::u32string& a, const std::u32string& b) {
     return (m / static_cast<double>(aLength) + m / static_cast<double>(bLength) + (m - transpositions) / m) / 3.0;
 }
 
-double jaroWinkler(const std::u32string& a, const std::u32string& b, double prefixScale) {
+double jaroWinkler(Text a, Text b, double prefixScale) {
     const double similarity = jaro(a, b);
     std::size_t prefix = 0;
     const std::size_t maxPrefix = std::min<std::size_t>({4, a.size(), b.size()});
@@ -73,7 +85,7 @@ double jaroWinkler(const std::u32string& a, const std::u32string& b, double pref
 }
 
 // The Jaro–Winkler distance scaled by the query's length.
-double scaledDistance(const std::u32string& lowerQuery, const std::u32string& lowerTerm) {
+double scaledDistance(Text lowerQuery, Text lowerTerm) {
     if (lowerQuery == lowerTerm) return 0.0;
     return (1.0 - jaroWinkler(lowerQuery, lowerTerm, 0.1)) * static_cast<double>(lowerQuery.size());
 }
@@ -99,7 +111,7 @@ double distanceTo(const PreparedQuery& q, const std::u32string& term, const std:
     if (position == 0) {
         distance /= 2.0;
     } else if (position != std::u32string::npos) {
-        distance = std::min(distance, 0.5 + scaledDistance(q.lowerQuery, lowerTerm.substr(position)) / 2.0);
+        distance = std::min(distance, 0.5 + scaledDistance(q.lowerQuery, Text(lowerTerm).substr(position)) / 2.0);
     }
 
     if (q.lowerWords.size() > 1 && q.lowerWords.size() <= termWords.size()) {
@@ -123,21 +135,40 @@ double fuzzyDistance(const QString& query, const QString& term) {
     return distanceTo(PreparedQuery(query), codePoints(term), lowerTerm, wordsOf(lowerTerm));
 }
 
+class FuzzyMatcher::PreparedItem {
+public:
+    struct Tag {
+        std::u32string term;
+        std::u32string lowerTerm;
+        std::vector<std::u32string> lowerWords;
+        double penalty = 0;
+    };
+    std::vector<Tag> tags;
+};
+
+std::shared_ptr<const FuzzyMatcher::PreparedItem> FuzzyMatcher::prepare(const QList<SearchTag>& tags) {
+    auto item = std::make_shared<PreparedItem>();
+    item->tags.reserve(static_cast<std::size_t>(tags.size()));
+    for (const SearchTag& tag : tags) {
+        // A penalty at the cut-off already puts every score of the tag out of reach.
+        if (tag.penalty >= scoreCutOff) continue;
+        PreparedItem::Tag entry;
+        entry.term = codePoints(tag.term);
+        entry.lowerTerm = codePoints(tag.term.toLower());
+        entry.lowerWords = wordsOf(entry.lowerTerm);
+        entry.penalty = tag.penalty;
+        item->tags.push_back(std::move(entry));
+    }
+    return item;
+}
+
 FuzzyMatcher::FuzzyMatcher(const QList<QList<SearchTag>>& itemTags) {
     items_.reserve(static_cast<std::size_t>(itemTags.size()));
-    for (const QList<SearchTag>& tags : itemTags) {
-        std::vector<PreparedTag> prepared;
-        prepared.reserve(static_cast<std::size_t>(tags.size()));
-        for (const SearchTag& tag : tags) {
-            PreparedTag entry;
-            entry.term = codePoints(tag.term);
-            entry.lowerTerm = codePoints(tag.term.toLower());
-            entry.lowerWords = wordsOf(entry.lowerTerm);
-            entry.penalty = tag.penalty;
-            prepared.push_back(std::move(entry));
-        }
-        items_.push_back(std::move(prepared));
-    }
+    for (const QList<SearchTag>& tags : itemTags) items_.push_back(prepare(tags));
+}
+
+FuzzyMatcher FuzzyMatcher::ofPrepared(std::vector<std::shared_ptr<const PreparedItem>> items) {
+    return FuzzyMatcher(Prepared{}, std::move(items));
 }
 
 QList<FuzzyMatch> FuzzyMatcher::find(const QString& query) const {
@@ -147,7 +178,7 @@ QList<FuzzyMatch> FuzzyMatcher::find(const QString& query) const {
     const PreparedQuery prepared(query);
     for (std::size_t index = 0; index < items_.size(); ++index) {
         double best = outOfReach;
-        for (const PreparedTag& tag : items_[index]) {
+        for (const PreparedItem::Tag& tag : items_[index]->tags) {
             // A penalty alone already past the best score cannot win.
             if (tag.penalty >= best) continue;
             best = std::min(best, tag.penalty + distanceTo(prepared, tag.term, tag.lowerTerm, tag.lowerWords));

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,18 +45,21 @@ public:
     // Items scoring this or more are not reported.
     static constexpr double scoreCutOff = 1.5;
 
+    // One item's tags made ready for matching. Making them costs far more than matching them
+    // once, so callers that search the same items on every keystroke keep them (`prepare`).
+    class PreparedItem;
+    static std::shared_ptr<const PreparedItem> prepare(const QList<SearchTag>& tags);
+
     explicit FuzzyMatcher(const QList<QList<SearchTag>>& itemTags);
+    // Over items prepared before.
+    static FuzzyMatcher ofPrepared(std::vector<std::shared_ptr<const PreparedItem>> items);
 
     // The items scoring below the cut-off, lowest score first; equal scores keep item order.
     // An empty query reaches nothing.
     QList<FuzzyMatch> find(const QString& query) const;
 
 private:
-    struct PreparedTag {
-        std::u32string term;
-        std::u32string lowerTerm;
-        std::vector<std::u32string> lowerWords;
-        double penalty = 0;
-    };
-    std::vector<std::vector<PreparedTag>> items_;
+    struct Prepared {};
+    FuzzyMatcher(Prepared, std::vector<std::shared_ptr<const PreparedItem>> items) : items_(std::move(items)) {}
+    std::vector<std::shared_ptr<const PreparedItem>> items_;
 };

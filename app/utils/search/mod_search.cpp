@@ -1,14 +1,17 @@
 #include "utils/search/mod_search.h"
 
+#include "models/standing_variant.h"
 #include "utils/search/fuzzy_matcher.h"
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,8 +62,11 @@ QStringList queryTerms(const QString& query) {
 struct TagCaches {
     QMutex mutex;
     QHash<QString, QList<SearchTag>> modSearchTags;
+    // The same tags made ready for the matcher, so a keystroke only matches.
+    QHash<QString, std::shared_ptr<const FuzzyMatcher::PreparedItem>> preparedModSearchTags;
     QHash<QString, QList<SearchTag>> catalogModSearchTags;
 };
+
 
 TagCaches& tagCaches() {
     static TagCaches caches;
@@ -70,8 +76,9 @@ TagCaches& tagCaches() {
 }  // namespace
 
 QString toSlug(const QString& text) {
-    // Anything but ASCII letters and digits never belongs to a word, so it separates words.
-    static const QRegularExpression word(QStringLiteral("[A-Z]?[a-z]+|[A-Z]+(?![a-z])|[0-9]+"));
+    // Anything but ASCII letters and digits never belongs to a word, so it separates words. One
+    // per thread: tags are also made on a worker thread.
+    thread_local const QRegularExpression word(QStringLiteral("[A-Z]?[a-z]+|[A-Z]+(?![a-z])|[0-9]+"));
     QStringList words;
     auto it = word.globalMatch(withoutAccents(text));
     while (it.hasNext()) words.append(it.next().captured().toLower());
@@ -181,28 +188,56 @@ QList<SearchTag> getModVariantSearchTags(const ModVariant& variant) {
     return caches.modSearchTags.value(key);
 }
 
-QList<ModVariant> searchModVariants(const QList<ModVariant>& variants, const QString& query) {
-    const QStringList terms = queryTerms(query);
-    if (terms.isEmpty() || variants.isEmpty()) return variants;
+namespace {
 
-    QList<QList<SearchTag>> itemTags;
-    itemTags.reserve(variants.size());
-    for (const ModVariant& variant : variants) itemTags.append(getModVariantSearchTags(variant));
-    const FuzzyMatcher matcher(itemTags);
+std::shared_ptr<const FuzzyMatcher::PreparedItem> preparedModVariantSearchTags(const ModVariant& variant) {
+    const QString key = variant.zuliId();
+    TagCaches& caches = tagCaches();
+    {
+        QMutexLocker lock(&caches.mutex);
+        const auto cached = caches.preparedModSearchTags.constFind(key);
+        if (cached != caches.preparedModSearchTags.cend()) return *cached;
+    }
+    // The tags the variant keeps for the whole run, so both caches agree.
+    std::shared_ptr<const FuzzyMatcher::PreparedItem> prepared = FuzzyMatcher::prepare(getModVariantSearchTags(variant));
+    QMutexLocker lock(&caches.mutex);
+    const auto cached = caches.preparedModSearchTags.constFind(key);
+    if (cached != caches.preparedModSearchTags.cend()) return *cached;
+    caches.preparedModSearchTags.insert(key, prepared);
+    return prepared;
+}
+
+}  // namespace
+
+namespace {
+
+// The positions of the variants the query finds, in the order searchModVariants lists them.
+// Variants are only pointed at: a search copies none.
+QList<qsizetype> searchVariantIndexes(const QList<const ModVariant*>& variants, const QStringList& terms) {
+    std::vector<std::shared_ptr<const FuzzyMatcher::PreparedItem>> items;
+    items.reserve(static_cast<std::size_t>(variants.size()));
+    QStringList ids;
+    ids.reserve(variants.size());
+    for (const ModVariant* variant : variants) {
+        items.push_back(preparedModVariantSearchTags(*variant));
+        ids.append(variant->zuliId());
+    }
+    const FuzzyMatcher matcher = FuzzyMatcher::ofPrepared(std::move(items));
 
     std::vector<FuzzyMatch> positives;
-    QSet<ModVariant> negatives;
+    // Variants a negative term reaches, and every equal copy of them in the list.
+    QSet<QString> negatives;
     for (const QString& term : terms) {
         const bool isNegative = term.startsWith(QLatin1Char('-'));
         // A negative term is matched with its "-": the dash costs a little distance, no more.
         for (const FuzzyMatch& match : matcher.find(term)) {
             if (match.score >= matchCutOff) continue;
-            if (isNegative) negatives.insert(variants[match.index]);
+            if (isNegative) negatives.insert(ids[match.index]);
             else positives.push_back(match);
         }
     }
 
-    QList<ModVariant> found;
+    QList<qsizetype> found;
     if (!positives.empty()) {
         std::stable_sort(positives.begin(), positives.end(),
                          [](const FuzzyMatch& a, const FuzzyMatch& b) { return a.score < b.score; });
@@ -211,33 +246,61 @@ QList<ModVariant> searchModVariants(const QList<ModVariant>& variants, const QSt
         for (const FuzzyMatch& match : positives) {
             if (listed.contains(match.index)) continue;
             listed.insert(match.index);
-            if (!negatives.contains(variants[match.index])) found.append(variants[match.index]);
+            if (!negatives.contains(ids[match.index])) found.append(match.index);
         }
     } else if (!negatives.isEmpty()) {
-        for (const ModVariant& variant : variants) {
-            if (!negatives.contains(variant)) found.append(variant);
+        for (qsizetype i = 0; i < variants.size(); ++i) {
+            if (!negatives.contains(ids[i])) found.append(i);
         }
     }
     return found;
 }
 
-QList<Mod> searchMods(const QList<Mod>& mods, const QString& query) {
-    if (queryTerms(query).isEmpty()) return mods;
+}  // namespace
 
-    QList<ModVariant> representatives;
+QList<ModVariant> searchModVariants(const QList<ModVariant>& variants, const QString& query) {
+    const QStringList terms = queryTerms(query);
+    if (terms.isEmpty() || variants.isEmpty()) return variants;
+    QList<const ModVariant*> pointers;
+    pointers.reserve(variants.size());
+    for (const ModVariant& variant : variants) pointers.append(&variant);
+    QList<ModVariant> found;
+    for (const qsizetype index : searchVariantIndexes(pointers, terms)) found.append(variants[index]);
+    return found;
+}
+
+void prepareModSearchTagsInBackground(const QList<Mod>& mods) {
+    if (mods.isEmpty()) return;
+    // The tag caches are shared with the search under their mutex; the mods are copies.
+    auto preparing = QtConcurrent::run([mods] {
+        for (const Mod& mod : mods) {
+            if (const ModVariant* standing = standingVariant(mod)) preparedModVariantSearchTags(*standing);
+        }
+    });
+    Q_UNUSED(preparing);
+}
+
+QList<Mod> searchMods(const QList<Mod>& mods, const QString& query) {
+    const QStringList terms = queryTerms(query);
+    if (terms.isEmpty()) return mods;
+
+    QList<const ModVariant*> representatives;
+    representatives.reserve(mods.size());
     // The first mod each representative variant stands for.
     QHash<QString, qsizetype> modIndexByVariantId;
     for (qsizetype i = 0; i < mods.size(); ++i) {
-        const std::optional<ModVariant> representative = mods[i].findFirstEnabledOrHighestVersion();
-        if (!representative) continue;
-        representatives.append(*representative);
-        if (!modIndexByVariantId.contains(representative->zuliId())) modIndexByVariantId.insert(representative->zuliId(), i);
+        const ModVariant* representative = standingVariant(mods[i]);
+        if (representative == nullptr) continue;
+        representatives.append(representative);
+        const QString id = representative->zuliId();
+        if (!modIndexByVariantId.contains(id)) modIndexByVariantId.insert(id, i);
     }
+    if (representatives.isEmpty()) return {};
 
     QList<Mod> found;
     QSet<qsizetype> listed;
-    for (const ModVariant& variant : searchModVariants(representatives, query)) {
-        const auto modIndex = modIndexByVariantId.constFind(variant.zuliId());
+    for (const qsizetype index : searchVariantIndexes(representatives, terms)) {
+        const auto modIndex = modIndexByVariantId.constFind(representatives[index]->zuliId());
         if (modIndex == modIndexByVariantId.cend() || listed.contains(*modIndex)) continue;
         listed.insert(*modIndex);
         found.append(mods[*modIndex]);

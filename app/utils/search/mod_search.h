@@ -48,6 +48,9 @@ QList<SearchTag> getModVariantSearchTags(const ModVariant& variant);
 // listed once, without those its negative terms match. With only negative terms matching, all
 // variants but those. With a query holding no term, the variants unchanged.
 QList<ModVariant> searchModVariants(const QList<ModVariant>& variants, const QString& query);
+// Makes the search tags of the variant that stands for each mod on a worker thread, so that the
+// first search over many mods finds them made (making them for 1,000 mods stalls a keystroke).
+void prepareModSearchTagsInBackground(const QList<Mod>& mods);
 // searchModVariants over the variant that stands for each mod (first enabled, else the highest
 // version), mapped back to the mods; mods without such a variant are never found.
 QList<Mod> searchMods(const QList<Mod>& mods, const QString& query);

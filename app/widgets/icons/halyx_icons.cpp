@@ -25,7 +25,7 @@ struct IconRow {
 
 // Short names first (the bars' buttons and the pages' glyphs), then the asset paths the pages
 // name, each with the nearest glyph. The two ships, the death star, the Patreon mark and the
-// spider web have no glyph that fits and are drawn by us (app/widgets/icons/drawings/).
+// spider web and the outlined eye have no glyph that fits and are drawn by us (app/widgets/icons/drawings/).
 constexpr IconRow iconRows[] = {
     {"dashboard", Kind::material, "dashboard"},
     {"flag", Kind::material, "flag"},
@@ -66,6 +66,13 @@ constexpr IconRow iconRows[] = {
     {"sparkle", Kind::material, "auto_awesome"},
     {"eye", Kind::material, "visibility"},
     {"eye-off", Kind::material, "visibility_off"},
+    {"eye-outline", Kind::drawing, ":/icons/eye-outline.svg"},
+    // The dashboard's mod list: its enabled filter, sort and update buttons.
+    {"checkbox-marked", Kind::communityMaterial, "checkbox-marked"},
+    {"checkbox-marked-outline", Kind::communityMaterial, "checkbox-marked-outline"},
+    {"checkbox-blank-outline", Kind::communityMaterial, "checkbox-blank-outline"},
+    {"sort", Kind::material, "sort"},
+    {"update", Kind::material, "update"},
     {"play", Kind::material, "play_arrow"},
     {"coffee", Kind::material, "coffee"},
     {"drag", Kind::material, "drag_indicator"},

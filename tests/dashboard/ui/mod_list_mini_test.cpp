@@ -1,16 +1,42 @@
 #include "dashboard/ui/mod_list_mini.h"
 
+#include "dashboard/ui/mod_list_basic_entry.h"
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/ui/mod_menus_test_support.h"
+#include "mod_manager/version_checker_notifier.h"
+#include "support/local_http_server.h"
+#include "widgets/context_menu/context_menu_region.h"
+#include "widgets/context_menu/context_menu_state.h"
+#include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/controls/checkbox_with_label.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/mod_controls/ui/mod_update_icon.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace {
+
+// A press and release of `button` at `at` in the widget, as a mouse gives them.
+void modListClick(QWidget* widget, Qt::MouseButton button, QPoint at) {
+    const QPointF point(at);
+    QMouseEvent press(QEvent::MouseButtonPress, point, widget->mapToGlobal(point), button, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 QByteArray listModInfo(const char* id, const char* version, const char* dependencies = "[]") {
     return QByteArray(R"({"id": ")") + id + R"(", "name": ")" + id + R"(", "version": ")" + version +
@@ -38,6 +64,12 @@ protected:
             if (row.mod && row.mod->id() == id) return int(i);
         }
         return -1;
+    }
+
+    // What the mod's row shows now, once it is in view.
+    ModListBasicEntry* entryOf(const QString& id) {
+        const int row = rowOf(id);
+        return row < 0 ? nullptr : qobject_cast<ModListBasicEntry*>(list->rowWidget(row));
     }
 
     ModListMini* list = nullptr;
@@ -83,6 +115,240 @@ TEST_F(ModListMiniTest, AClickEnablesTheHighestVersionUnlessARequiredModIsMissin
         }
         return false;
     }));
+}
+
+TEST_F(ModListMiniTest, RowsAreCheckboxesWithAnUpdateIconAndAClickWhileTheGameRunsChangesNothing) {
+    ASSERT_TRUE(runUntil([&] { return entryOf(QStringLiteral("two")) && entryOf(QStringLiteral("plain")); }));
+    // The two-version mod stands for its highest version, unchecked; the enabled mod is checked.
+    ModListBasicEntry* two = entryOf(QStringLiteral("two"));
+    EXPECT_EQ(two->shownVariant()->modInfo.version->toString(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(two->checkbox()->value(), std::optional<bool>(false));
+    EXPECT_EQ(two->versionLabel()->text(), QStringLiteral("2.0.0"));
+    EXPECT_NE(two->updateIcon(), nullptr);
+    EXPECT_EQ(two->colorBar(), nullptr) << "no colour in the mod's metadata";
+    EXPECT_EQ(entryOf(QStringLiteral("plain"))->checkbox()->value(), std::optional<bool>(true));
+
+    // A row told that the game runs ignores its click: nothing is written.
+    ASSERT_TRUE(runUntil([&] {
+        const auto& running = container->read(ModState::isGameRunning);
+        return running.hasData() && !*running.valueOrNull();
+    }));
+    const auto before = snapshot();
+    ModListBasicEntry running(*container, modById(QStringLiteral("two")), true, window.get());
+    running.resize(300, ModListBasicEntry::rowHeight);
+    running.show();
+    modListClick(running.checkbox(), Qt::LeftButton, QPoint(100, 10));
+    runFor(300ms);
+    EXPECT_EQ(running.checkbox()->value(), std::optional<bool>(false)) << "the box shows the state, not the click";
+    EXPECT_FALSE(enabledIds().contains(QStringLiteral("two")));
+    EXPECT_EQ(snapshot(), before);
+
+    // The same click on the list's own row enables the highest version (the row as built now:
+    // rows are built again when the state changes).
+    ASSERT_NE(entryOf(QStringLiteral("two")), nullptr);
+    modListClick(entryOf(QStringLiteral("two"))->checkbox(), Qt::LeftButton, QPoint(100, 10));
+    ASSERT_TRUE(runUntil([&] { return enabledIds().contains(QStringLiteral("two")); }));
+    EXPECT_TRUE(exists(QStringLiteral("Two-2/mod_info.json")));
+}
+
+TEST_F(ModListMiniTest, ARightClickOnARowOpensTheModsMenuWithoutTheVramEntry) {
+    ASSERT_TRUE(runUntil([&] { return entryOf(QStringLiteral("two")) != nullptr; }));
+    ModListBasicEntry* two = entryOf(QStringLiteral("two"));
+    auto* region = two->findChild<ContextMenuRegion*>();
+    ASSERT_NE(region, nullptr);
+    ContextMenuRoute* route = region->openAt(two->mapTo(two->window(), two->rect().center()));
+    ASSERT_NE(route, nullptr);
+    ASSERT_NE(route->menuWidget(), nullptr);
+    QStringList labels;
+    for (const auto& entry : route->menuWidget()->state().menu().entries) {
+        if (auto* item = dynamic_cast<MenuItem*>(entry.get())) labels.append(item->label);
+    }
+    // The two-version mod's own menu (a folder for each version), without a VRAM estimate.
+    EXPECT_TRUE(labels.contains(QStringLiteral("Open Folder..."))) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Mute updates"))) << labels.join('|').toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("Estimate VRAM Usage"))) << labels.join('|').toStdString();
+    route->pop(std::nullopt);
+}
+
+TEST_F(ModListMiniTest, EnablingAModWhoseRequiredModIsMissingSaysSoAndChangesNothing) {
+    ASSERT_TRUE(runUntil([&] {
+        const auto& modsFolder = container->read(GameFolderChain::modsFolder);
+        const auto& running = container->read(ModState::isGameRunning);
+        return entryOf(QStringLiteral("needy")) && modsFolder.hasData() && running.hasData() && !*running.valueOrNull();
+    }));
+    ASSERT_FALSE(entryOf(QStringLiteral("needy"))->isChecked());
+    const auto before = snapshot();
+    list->clickRow(rowOf(QStringLiteral("needy")));
+    SnackBarHost* host = SnackBarHost::of(list);
+    ASSERT_TRUE(runUntil([&] { return host->content() != nullptr; }));
+    QStringList texts;
+    for (const QLabel* label : host->content()->findChildren<QLabel*>()) texts.append(label->text());
+    if (const auto* label = qobject_cast<const QLabel*>(host->content())) texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("'Nowhere Lib' is missing 'needy'."))) << texts.join('|').toStdString();
+    runFor(200ms);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ModListMiniTest, TheCopyButtonCopiesEnabledVariantsAndOnRightClickEveryInstalledOne) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    list->copyButton()->click();
+    ASSERT_TRUE(runUntil([&] { return !clipboard->text().isEmpty(); }));
+    const QString enabledOnly = clipboard->text();
+    EXPECT_TRUE(enabledOnly.contains(QStringLiteral("plain")));
+    EXPECT_FALSE(enabledOnly.contains(QStringLiteral("two")));
+
+    clipboard->clear();
+    modListClick(list->copyButton(), Qt::RightButton, QPoint(5, 5));
+    ASSERT_TRUE(runUntil([&] { return !clipboard->text().isEmpty(); }));
+    const QString everything = clipboard->text();
+    // Both versions of the two-version mod, each listed.
+    for (const char* expected : {"plain", "needy", "1.0.0", "2.0.0"}) {
+        EXPECT_TRUE(everything.contains(QLatin1String(expected))) << expected << "\n" << everything.toStdString();
+    }
+}
+
+// Mods with version files on a loopback server: "Update All" and the update section's header.
+class ModListMiniUpdatesTest : public ModManagerWindowFixture {
+protected:
+    void SetUp() override {
+        ModManagerWindowFixture::SetUp();
+        ASSERT_TRUE(server.listen());
+    }
+    void TearDown() override {
+        delete list;
+        if (started) {
+            waitForTask(container->notifier(versionCheckResultsProvider).settingsManager().waitForPendingWrites());
+            waitForTask(container->notifier(ModState::modsMetadata).settingsManager().waitForPendingWrites());
+        }
+        ModManagerWindowFixture::TearDown();
+    }
+
+    // A mod at 1.0 whose remote file says 1.<remoteMinor>, with a direct download on the server.
+    void addCheckedMod(const QString& id, int remoteMinor) {
+        const QString folder = id + QStringLiteral("-1.0");
+        addVariant(folder, QStringLiteral("mod_info.json"), modInfo(id, QStringLiteral("1.0")));
+        const QString route = QStringLiteral("/") + id + QStringLiteral(".version");
+        const QString download = server.url(QStringLiteral("/") + id + QStringLiteral(".zip"));
+        server.route(route, [remoteMinor, download, id](const LocalHttpRequest&) {
+            return LocalHttpResponse::text(QStringLiteral("{ modName: \"%1\", directDownloadURL: \"%2\", "
+                                                          "modVersion: { major: 1, minor: %3, patch: 0 } }")
+                                               .arg(id, download)
+                                               .arg(remoteMinor)
+                                               .toUtf8());
+        });
+        const QString local = QStringLiteral("{ \"masterVersionFile\": \"%1\", \"modName\": \"%2\", "
+                                             "\"modVersion\": { \"major\": 1, \"minor\": 0, \"patch\": 0 } }")
+                                  .arg(server.url(route), id);
+        addVariant(folder, QStringLiteral("checker.version"), local.toUtf8());
+        addVariant(folder, QStringLiteral("data/config/version/version_files.csv"), "version file\nchecker.version\n");
+        enabled.append(id);
+    }
+    void showList() {
+        writeEnabledMods(enabled);
+        start();
+        list = new ModListMini(*container, window.get());
+        list->resize(400, 600);
+        list->show();
+    }
+    void setSettings(const std::function<void(Settings&)>& change) {
+        waitForTask(container->notifier(appSettings).update([change](const Settings& settings) {
+            Settings changed = settings;
+            change(changed);
+            return changed;
+        }));
+    }
+    QAbstractButton* dialogButton(QDialog* dialog, const QString& text) {
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->text().remove(QLatin1Char('&')) == text) return button;
+        }
+        return nullptr;
+    }
+
+    LocalHttpServer server;
+    QStringList enabled;
+    ModListMini* list = nullptr;
+};
+
+TEST_F(ModListMiniUpdatesTest, UpdateAllWithOneUpdateAsksAndThenDownloadsIt) {
+    addCheckedMod(QStringLiteral("alpha"), 1);  // an update
+    addCheckedMod(QStringLiteral("beta"), 0);   // up to date
+    showList();
+    ASSERT_TRUE(runUntil([&] { return list->rows().updates.size() == 1; }, 20s));
+    EXPECT_EQ(list->rows().updates.first().id(), QStringLiteral("alpha"));
+    ASSERT_TRUE(runUntil([&] {
+        const auto& running = container->read(ModState::isGameRunning);
+        return running.hasData() && !*running.valueOrNull() && list->rowWidget(0) != nullptr;
+    }));
+    auto* updateAll = list->rowWidget(0)->findChild<QToolButton*>(QStringLiteral("updateAll"));
+    ASSERT_NE(updateAll, nullptr);
+    ASSERT_TRUE(runUntil([&] { return updateAll->isEnabled(); }));
+    EXPECT_EQ(updateAll->toolTip(), QStringLiteral("Download 1 update"));
+    updateAll->click();
+
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        dialog = list->window()->findChild<QDialog*>(QStringLiteral("updateAllDialog"));
+        if (dialog == nullptr) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QStringLiteral("updateAllDialog")) dialog = qobject_cast<QDialog*>(top);
+            }
+        }
+        return dialog != nullptr && dialog->isVisible();
+    }));
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) texts.append(label->text());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Are you sure?"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Download updates for 1 mods?"))) << texts.join('|').toStdString();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/alpha.zip")), 0) << "nothing before the answer";
+
+    QAbstractButton* download = dialogButton(dialog, QStringLiteral("Download"));
+    ASSERT_NE(download, nullptr);
+    download->click();
+    // The update's own address is asked for, over the loopback server; the other mod's never.
+    ASSERT_TRUE(runUntil([&] { return server.requestCount(QStringLiteral("/alpha.zip")) >= 1; }, 20s));
+    runFor(300ms);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/beta.zip")), 0);
+}
+
+TEST_F(ModListMiniUpdatesTest, TheHeaderCountsMutedUpdatesBesideTheBell) {
+    addCheckedMod(QStringLiteral("alpha"), 1);
+    addCheckedMod(QStringLiteral("gamma"), 1);
+    showList();
+    waitForTask(container->future(ModState::modsMetadata));
+    waitForTask(container->notifier(ModState::modsMetadata).updateModUserMetadata(
+        QStringLiteral("gamma"), [](const ModMetadata& metadata) {
+            ModMetadata changed = metadata;
+            changed.mutedUpdateVersion = QStringLiteral("1.1.0");
+            return changed;
+        }));
+    ASSERT_TRUE(runUntil([&] { return list->rows().updates.size() == 2 && list->rows().mutedCount == 1; }, 20s));
+
+    const struct {
+        DashboardGridModUpdateVisibility visibility;
+        QString header;
+        bool bell;
+        bool allModsHeading;
+    } cases[] = {
+        {DashboardGridModUpdateVisibility::allVisible, QStringLiteral("ALL UPDATES (2)"), false, true},
+        {DashboardGridModUpdateVisibility::hideMuted, QStringLiteral("UPDATES (1 + 1 )"), true, true},
+        {DashboardGridModUpdateVisibility::hideAll, QStringLiteral("1 hidden updates (+ 1 )"), true, false},
+    };
+    for (const auto& c : cases) {
+        setSettings([&c](Settings& settings) { settings.dashboardGridModUpdateVisibility = c.visibility; });
+        ASSERT_TRUE(runUntil([&] { return list->rowWidget(0) && !list->rowTexts().isEmpty() && list->rowTexts().first() == c.header; }))
+            << c.header.toStdString() << " got " << list->rowTexts().value(0).toStdString();
+        QWidget* header = list->rowWidget(0);
+        QLabel* bell = header->findChild<QLabel*>(QStringLiteral("mutedUpdatesBell"));
+        EXPECT_EQ(bell != nullptr, c.bell) << c.header.toStdString();
+        if (bell) EXPECT_EQ(bell->toolTip(), QStringLiteral("Muted updates"));
+        EXPECT_EQ(list->rowTexts().contains(QStringLiteral("ALL MODS")), c.allModsHeading) << c.header.toStdString();
+    }
+    // A search narrows the update section too.
+    setSettings([](Settings& settings) { settings.dashboardGridModUpdateVisibility = DashboardGridModUpdateVisibility::allVisible; });
+    list->filterField()->setText(QStringLiteral("alpha"));
+    ASSERT_TRUE(runUntil([&] { return list->rows().updates.size() == 1; }));
+    EXPECT_EQ(list->rows().updates.first().id(), QStringLiteral("alpha"));
 }
 
 }  // namespace

@@ -103,11 +103,17 @@ void OxleGridScrollView::setHeader(QWidget* header) {
     header_ = header;
     if (header_ != nullptr) {
         header_->setParent(line_);
-        header_->setGeometry(0, 0, lineWidth_, headerHeight);
+        header_->setGeometry(0, 0, lineWidth_, headerHeight_);
         header_->show();
         header_->raise();
     }
     if (leftBar_ != nullptr) leftBar_->raise();
+}
+
+void OxleGridScrollView::setHeaderHeight(int height) {
+    if (height == headerHeight_) return;
+    headerHeight_ = std::max(0, height);
+    relayout();
 }
 
 void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder) {
@@ -174,7 +180,7 @@ QWidget* OxleGridScrollView::entryWidget(int index) const {
 
 QRect OxleGridScrollView::entryRect(int index) const {
     if (index < 0 || index >= entries_.size()) return {};
-    return {0, headerHeight + tops_.at(index), lineWidth_, heights_.at(index)};
+    return {0, headerHeight_ + tops_.at(index), lineWidth_, heights_.at(index)};
 }
 
 QVector<int> OxleGridScrollView::builtEntries() const {
@@ -223,7 +229,7 @@ void OxleGridScrollView::relayout() {
 
 void OxleGridScrollView::placeFrame() {
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int listHeight = headerHeight + totalHeight() + bottomGap;
+    const int listHeight = headerHeight_ + totalHeight() + bottomGap;
     bool rightShown = rightBar_ != nullptr && config_.rightVertical == ScrollbarVisibility::always;
     bool bottomShown = bottomBar_ != nullptr && config_.horizontal == ScrollbarVisibility::always;
     int visibleWidth = width();
@@ -252,11 +258,11 @@ void OxleGridScrollView::placeFrame() {
     const bool widthChanged = lineWidth != lineWidth_;
     lineWidth_ = lineWidth;
     horizontal_->setRange(lineWidth - visibleWidth, visibleWidth);
-    vertical_->setRange(listHeight - visibleHeight, std::max(0, visibleHeight - headerHeight));
+    vertical_->setRange(listHeight - visibleHeight, std::max(0, visibleHeight - headerHeight_));
     line_->setGeometry(-horizontal_->offset(), 0, lineWidth, visibleHeight);
-    if (header_ != nullptr) header_->setGeometry(0, 0, lineWidth, headerHeight);
+    if (header_ != nullptr) header_->setGeometry(0, 0, lineWidth, headerHeight_);
     if (leftBar_ != nullptr) {
-        leftBar_->setGeometry(0, headerHeight, extent, std::max(0, visibleHeight - headerHeight));
+        leftBar_->setGeometry(0, headerHeight_, extent, std::max(0, visibleHeight - headerHeight_));
         leftBar_->setVisible(barWanted(config_.leftVertical, listHeight > visibleHeight));
         leftBar_->raise();
     }
@@ -284,7 +290,7 @@ void OxleGridScrollView::placeEntries() {
     spent.start();
     int builtNow = 0;
     bool deferred = false;
-    const int visibleHeight = std::max(0, viewport_->height() - headerHeight);
+    const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
     QHash<QString, Built> inView;
     // Measuring can change heights, which moves the band: a few rounds settle it.
     for (int round = 0; round < 4; ++round) {
@@ -366,7 +372,7 @@ void OxleGridScrollView::placeEntries() {
     }
     built_ = std::move(inView);
 
-    canvas_->setGeometry(0, headerHeight - vertical_->offset(), lineWidth_, totalHeight());
+    canvas_->setGeometry(0, headerHeight_ - vertical_->offset(), lineWidth_, totalHeight());
     for (const Built& built : std::as_const(built_)) {
         built.widget->setGeometry(0, tops_.at(built.index), lineWidth_, heights_.at(built.index));
         built.widget->show();

@@ -29,6 +29,7 @@ class OxleGridScrollView final : public QWidget {
     Q_OBJECT
 
 public:
+    // The header area's height unless `setHeaderHeight` says otherwise.
     static constexpr int headerHeight = 30;
     static constexpr int bottomGap = 8;
 
@@ -59,8 +60,12 @@ public:
     // The width of the visible part of the line.
     int visibleWidth() const;
 
-    // Takes `header` (and deletes the one before); it is laid out W wide and 30 high.
+    // Takes `header` (and deletes the one before); it is laid out W wide and `headerAreaHeight`
+    // high.
     void setHeader(QWidget* header);
+    // A list without a header sets 0: its first entry starts at the top.
+    void setHeaderHeight(int height);
+    int headerAreaHeight() const { return headerHeight_; }
     QWidget* header() const { return header_; }
 
     // Replaces the entries; widgets of entries whose identity and stamp are unchanged are kept.
@@ -118,6 +123,7 @@ private:
     QScrollBar* bottomBar_ = nullptr;
     int contentWidth_ = 0;
     int lineWidth_ = 0;
+    int headerHeight_ = headerHeight;
 
     QVector<Entry> entries_;
     EntryBuilder builder_;

@@ -13,6 +13,7 @@
 #include "widgets/controls/disable.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/theme_applier.h"
 #include "widgets/mod_controls/mod_download_status.h"
 #include "widgets/moving_tooltip.h"
 
@@ -54,7 +55,9 @@ QWidget* guard(ProviderContainer& container, const AsyncProvider<bool>& canWrite
 RefreshModsButton::RefreshModsButton(ProviderContainer& container, bool keepStandardSize, QWidget* parent)
     : QToolButton(parent), container_(container), turning_(new QVariantAnimation(this)) {
     setAutoRaise(true);
-    setIcon(halyxIcon(QStringLiteral("refresh"), controlThemeData(this).iconColor, 24));
+    // Built before it joins a themed window: the icon takes the theme's colour once it is known.
+    followThemeColors(container_, this,
+                      [this] { setIcon(halyxIcon(QStringLiteral("refresh"), controlThemeData(this).iconColor, 24)); });
     setIconSize(QSize(24, 24));
     if (!keepStandardSize) setFixedSize(QSize(24 + 8, 24));
     setContentsMargins(4, 0, 4, 0);

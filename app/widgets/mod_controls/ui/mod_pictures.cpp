@@ -138,3 +138,13 @@ void BrokenShipImageWidget::paintEvent(QPaintEvent*) {
         halyxIconPixmap(QStringLiteral("broken-image"), controlThemeData(this).iconColor, side, devicePixelRatioF());
     painter.drawPixmap(QPointF(icon.center().x() - side / 2.0, icon.center().y() - side / 2.0), broken);
 }
+
+ModColorBar::ModColorBar(QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(4, 16); }
+
+void ModColorBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_);
+    painter.drawRoundedRect(rect(), 2, 2);
+}

@@ -5,6 +5,7 @@
 
 #include "models/mod_variant.h"
 
+#include <QColor>
 #include <QImage>
 #include <QMargins>
 #include <QWidget>
@@ -46,6 +47,23 @@ private:
     QMargins inset_;
     QImage image_;
     bool decoded_ = false;
+};
+
+// The user's colour for a mod (from its metadata): a bar 4 wide and 16 high with rounded ends.
+class ModColorBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ModColorBar(QColor color, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(ModColorBar)
+
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor color_;
 };
 
 // The mark of a mod that declares itself a total conversion or a utility mod; nothing, taking

@@ -56,6 +56,20 @@ int scrollViewVisibleTop(OxleGridScrollView& view, int index) {
 
 }  // namespace
 
+TEST(OxleGridScrollViewTest, AListWithoutAHeaderAreaStartsAtTheTopAndScrollsToItsLastEntry) {
+    OxleGridScrollView view;
+    view.setHeaderHeight(0);
+    int built = 0;
+    showFiveThousandRows(view, built);
+    ASSERT_NE(view.entryWidget(0), nullptr);
+    EXPECT_EQ(scrollViewVisibleTop(view, 0), 0);
+    EXPECT_EQ(view.entryRect(3).top(), 3 * 40);
+    EXPECT_EQ(view.vertical()->maximum(), 5000 * 40 + 8 - view.viewport()->height());
+    view.vertical()->setOffset(view.vertical()->maximum());
+    ASSERT_NE(view.entryWidget(4999), nullptr);
+    EXPECT_EQ(scrollViewVisibleTop(view, 4999) + 40 + 8, view.viewport()->height()) << "the last row is wholly in view";
+}
+
 TEST(OxleGridScrollViewTest, OnlyTheEntriesInViewAreBuiltAndTheyAreKeptWhileTheyStay) {
     OxleGridScrollView view;
     int built = 0;

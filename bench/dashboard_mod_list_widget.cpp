@@ -1,0 +1,83 @@
+// The dashboard's mod list offscreen over a generated game folder of 1,000 mods: from "the mod
+// list is known" to the list's first rows, then the longest gap of the event loop while a
+// two-term search with an exclusion is typed letter by letter (and cleared), and while the list
+// scrolls through all its rows a page at a time, each step an event of the loop. Typing starts
+// half a second after the first rows. No gap may exceed 50 ms. Reported as counters: first_rows_ms, typing_stall_ms, scroll_stall_ms.
+#include "dashboard/ui/mod_list_mini.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_state.h"
+#include "halyx_app.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
+#include "page_bench_support.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void BM_DashboardModListOffscreen(benchmark::State& state) {
+    PageBenchApp bench;
+    if (!bench.start(pageBenchRoot().filePath(QStringLiteral("dashboard")))) {
+        state.SkipWithError("the mod list never loaded");
+        return;
+    }
+    QWidget* host = bench.host;
+    ProviderContainer* container = bench.container;
+
+    for (auto _ : state) {
+        QElapsedTimer firstRows;
+        firstRows.start();
+        auto list = std::make_unique<ModListMini>(*container, host);
+        list->setGeometry(0, 0, 400, 880);
+        list->show();
+        if (!runPageBenchUntil([&] { return list->rowWidget(1) != nullptr; })) {
+            state.SkipWithError("the list never showed its rows");
+            return;
+        }
+        state.counters["first_rows_ms"] = static_cast<double>(firstRows.nsecsElapsed()) / 1e6;
+        // Half a second before the first letter, as a user takes at least: the list's first
+        // frame and what it starts in the background (the mods' search tags) are done by then.
+        QElapsedTimer settle;
+        settle.start();
+        runPageBenchUntil([&settle] { return settle.elapsed() >= 500; });
+
+        double typingStall = 0;
+        {
+            StallProbe probe;
+            QString typed;
+            for (const QChar letter : QStringLiteral("bench, mod 1, -author 3")) {
+                runPageBenchStep([&typed, &list, letter] {
+                    typed.append(letter);
+                    list->filterField()->setText(typed);
+                });
+            }
+            runPageBenchStep([&list] { list->filterField()->clear(); });
+            typingStall = probe.longestMs();
+        }
+        state.counters["typing_stall_ms"] = typingStall;
+
+        double scrollStall = 0;
+        {
+            StallProbe probe;
+            for (QScrollBar* bar : list->list()->findChildren<QScrollBar*>()) {
+                if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
+                while (bar->value() < bar->maximum()) {
+                    runPageBenchStep([bar] { bar->setValue(bar->value() + bar->pageStep()); });
+                }
+            }
+            QCoreApplication::processEvents();
+            scrollStall = probe.longestMs();
+        }
+        state.counters["scroll_stall_ms"] = scrollStall;
+    }
+    bench.app.reset();
+}
+BENCHMARK(BM_DashboardModListOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+#include "offscreen_benchmark_main.h"

@@ -225,7 +225,7 @@ private:
     // The list is made afresh for each limit: it shows the limit, with an entry of its own
     // for a stored limit above the list's.
     void rebuildDropdown(std::optional<qint64> limit) {
-        delete dropdown_;
+        discardControl(dropdown_);
         QList<std::pair<qint64, QString>> items;
         for (qint64 n = 1; n <= 10; ++n) items.append({n, QStringLiteral(" ") + QString::number(n)});
         if (limit && *limit > 10) items.append({*limit, QStringLiteral(" ") + QString::number(*limit)});

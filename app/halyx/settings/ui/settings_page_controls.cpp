@@ -16,6 +16,13 @@ void updateSettings(ProviderContainer& container, const std::function<void(Setti
     });
 }
 
+void discardControl(QWidget* control) {
+    if (!control) return;
+    control->hide();
+    control->setParent(nullptr);
+    control->deleteLater();
+}
+
 void settingsTooltip(QWidget* target, const QString& text, TooltipWarningLevel level) {
     if (text.trimmed().isEmpty()) return;
     MovingTooltip::TextOptions options;

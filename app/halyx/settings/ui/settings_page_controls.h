@@ -19,6 +19,10 @@ class ProviderContainer;
 // Writes the settings that `change` makes of the current ones; the file follows on its own.
 void updateSettings(ProviderContainer& container, const std::function<void(Settings&)>& change);
 
+// Takes a control that is being replaced out of the page at once and deletes it once the
+// event loop comes back: it may be the control whose signal led to its replacement.
+void discardControl(QWidget* control);
+
 // A text tooltip over `target`; a blank text adds none.
 void settingsTooltip(QWidget* target, const QString& text,
                      TooltipWarningLevel level = TooltipWarningLevel::none);

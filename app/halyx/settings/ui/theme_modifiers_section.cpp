@@ -108,8 +108,9 @@ private:
     }
 
     void rebuild() {
-        // The old controls may be the ones whose signal led here.
-        if (content_) content_->deleteLater();
+        // The old controls may be the ones whose signal led here: out of the section at once,
+        // deleted once that signal is done.
+        discardControl(content_);
         content_ = new QWidget;
         layout_->addWidget(content_);
         auto* column = new QVBoxLayout(content_);

@@ -133,7 +133,7 @@ void ThemeDropdownRow::rebuild() {
     if (!remembered_ && state) remembered_ = state->currentTheme;
     const std::optional<QString> selected = remembered_ ? std::optional<QString>(remembered_->id) : std::nullopt;
 
-    delete dropdown_;
+    discardControl(dropdown_);
     dropdown_ = new HalyxDropdownMenu<QString>(entries, selected, [this](const QString& id) {
         const AsyncValue<ThemeState>& now = container_.read(AppState::themeData);
         const ThemeState* themes = now.hasValue() ? now.valueOrNull() : nullptr;
@@ -202,7 +202,7 @@ QWidget* createFontDropdownRow(ProviderContainer& container, QWidget* parent) {
     settingsTooltip(holder, appText("settingsPage.font.tooltip"_msg));
     // Made afresh for every stored font, so it always shows the stored one.
     auto build = [&container, holder, layout](AppFont stored) {
-        if (auto* old = holder->findChild<QWidget*>(QStringLiteral("fontDropdown"))) delete old;
+        discardControl(holder->findChild<QWidget*>(QStringLiteral("fontDropdown")));
         const QFont base = holder->font();
         QList<DropdownEntry<AppFont>> entries;
         const auto entry = [&](AppFont font, const QString& label) {
@@ -242,7 +242,7 @@ QWidget* createLanguageDropdownRow(ProviderContainer& container, QWidget* parent
     layout->addStretch(1);
     settingsTooltip(holder, appText("settingsPage.language.tooltip"_msg));
     auto build = [&container, holder, layout, items](const std::optional<QString>& stored) {
-        if (auto* old = holder->findChild<QWidget*>(QStringLiteral("languageDropdown"))) delete old;
+        discardControl(holder->findChild<QWidget*>(QStringLiteral("languageDropdown")));
         auto* dropdown = new HalyxDropdownButton<QString>(items, stored.value_or(QString()), [&container](const QString& code) {
             const std::optional<QString> locale = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
             updateSettings(container, [locale](Settings& s) { s.locale = locale; });

@@ -76,7 +76,6 @@ public:
 
         auto* about = new QLabel(appText("settingsPage.companion.about"_msg));
         about->setObjectName(QStringLiteral("companionModAbout"));
-        about->setWordWrap(true);
         QFont italic = about->font();
         italic.setItalic(true);
         about->setFont(italic);
@@ -317,7 +316,6 @@ public:
         runningErrors_ = new QLabel;
         runningErrors_->setObjectName(QStringLiteral("gameRunningCheckErrors"));
         runningErrors_->setContentsMargins(48, 0, 0, 0);
-        runningErrors_->setWordWrap(true);
         runningErrors_->hide();
         runningLayout->addWidget(runningErrors_);
         settingsTooltip(runningBox, appText("settingsPage.checkGameRunningTooltip"_msg));

@@ -97,7 +97,11 @@ SettingsPage::SettingsPage(ProviderContainer& container, int pageMargin, QWidget
     layout->setContentsMargins(0, 0, 0, pageMargin);
     layout->setSpacing(0);
 
-    auto* starsector = new SettingsGroup(QStringLiteral("Starsector"), {new GamePathsWidget(container_)}, 16);
+    // The section column gives each child its preferred width; the panel's note wraps only
+    // when it is given the panel's full width.
+    auto* gamePaths = new GamePathsWidget(container_);
+    gamePaths->setMinimumWidth(700);
+    auto* starsector = new SettingsGroup(QStringLiteral("Starsector"), {gamePaths}, 16);
     starsector->setObjectName(QStringLiteral("starsectorSection"));
     layout->addWidget(starsector);
     layout->addWidget(updatesSection());

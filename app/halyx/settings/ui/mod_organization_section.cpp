@@ -12,6 +12,7 @@
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/labelled_rows.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/theme_applier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,15 +55,19 @@ QWidget* gap(int height) {
 }
 
 // A text followed by an icon, as one label for a checkbox.
-QWidget* textWithTrailingIcon(const QString& text, const QString& icon, const QColor& color) {
+// A text followed by the warning icon, as one label for a checkbox; the icon follows the theme.
+QWidget* textWithWarningIcon(ProviderContainer& container, const QString& text) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new QLabel(text));
     auto* picture = new QLabel;
-    picture->setPixmap(halyxIconPixmap(icon, color, 18, row->devicePixelRatioF()));
     layout->addWidget(picture);
+    followThemeColors(container, picture, [picture] {
+        picture->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-warning.svg"),
+                                           controlThemeData(picture).extension.warning, 18, picture->devicePixelRatioF()));
+    });
     return row;
 }
 
@@ -99,9 +104,7 @@ public:
         manualLayout->setContentsMargins(16, 0, 0, 0);
         manualLayout->addWidget(settingsCheckbox(
             container, {.objectName = QStringLiteral("manualFolderNaming"),
-                        .labelWidget = textWithTrailingIcon(appText("settingsPage.manualNaming"_msg),
-                                                            QStringLiteral("assets/images/icon-warning.svg"),
-                                                            controlThemeData(this).extension.warning),
+                        .labelWidget = textWithWarningIcon(container, appText("settingsPage.manualNaming"_msg)),
                         .read = [](const Settings& s) { return s.folderNamingSetting == FolderNamingSetting::doNotChangeNamesEver; },
                         .write = [](Settings& s, bool on) {
                             s.folderNamingSetting = on ? FolderNamingSetting::doNotChangeNamesEver

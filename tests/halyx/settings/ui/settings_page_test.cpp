@@ -8,6 +8,7 @@
 #include "halyx/settings/ui/theme_rows.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/mod_manager_test_support.h"
+#include "mod_manager/ui/delete_mod_folders_dialog.h"
 #include "themes/theme_manager.h"
 #include "themes/user_themes.h"
 #include "widgets/controls/checkbox_with_label.h"
@@ -306,6 +307,31 @@ TEST_F(SettingsPageTest, StoredLimitsShowAsTheSectionReadsThem) {
     }
 }
 
+TEST_F(SettingsPageTest, CleanUpAsksOnlyWhenAModHasMoreVersionsThanTheLimit) {
+    const auto deleteDialog = [] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (qobject_cast<DeleteModFoldersDialog*>(widget) && widget->isVisible()) return true;
+        }
+        return false;
+    };
+    addVariant(QStringLiteral("Alpha-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("alpha"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("Beta-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("beta"), QStringLiteral("1.0")));
+    start();
+    updateSettings(*container, [](Settings& s) { s.keepLastNVersions = 1; });
+    openPage();
+    find<QPushButton>(QStringLiteral("cleanUpOldVersions"))->click();
+    ASSERT_TRUE(waitUntil([&] { return countLogLines(QStringLiteral("No old mod versions need to be removed.")) == 1; }));
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(deleteDialog());
+    EXPECT_TRUE(QDir(mods + QStringLiteral("/Alpha-1.0")).exists());
+
+    addVariant(QStringLiteral("Alpha-2.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("alpha"), QStringLiteral("2.0")));
+    waitForTask(container->notifier(ModState::modVariants).reloadModVariants());
+    find<QPushButton>(QStringLiteral("cleanUpOldVersions"))->click();
+    ASSERT_TRUE(waitUntil(deleteDialog));
+    EXPECT_TRUE(QDir(mods + QStringLiteral("/Alpha-1.0")).exists());  // nothing goes before the user confirms
+}
+
 TEST_F(SettingsPageTest, SlidersShowLimitedStopsAndStoreTheWholePartOfAStop) {
     storeSettings([](Settings& s) {
         s.concurrentExtractions = 9;
@@ -323,22 +349,23 @@ TEST_F(SettingsPageTest, SlidersShowLimitedStopsAndStoreTheWholePartOfAStop) {
     struct Case {
         const char* slider;
         int stop;
-        std::function<qint64(const Settings&)> field;
-        qint64 expected;
+        std::function<void(Settings&)> expectedChange;
     };
     const QList<Case> cases{
-        {"maxHttpRequestsSlider", 1, [](const Settings& s) { return s.maxHttpRequestsAtOnce; }, 10},
-        {"maxHttpRequestsSlider", 3, [](const Settings& s) { return s.maxHttpRequestsAtOnce; }, 30},
-        {"maxHttpRequestsSlider", 10, [](const Settings& s) { return s.maxHttpRequestsAtOnce; }, 100},
-        {"toastDurationSlider", 1, [](const Settings& s) { return s.toastDurationSeconds; }, 1},
-        {"toastDurationSlider", 2, [](const Settings& s) { return s.toastDurationSeconds; }, 2},
-        {"toastDurationSlider", 45, [](const Settings& s) { return s.toastDurationSeconds; }, 45},
-        {"modFolderRescanSlider", 29, [](const Settings& s) { return s.secondsBetweenModFolderChecks; }, 30},
-        {"concurrentExtractions", 2, [](const Settings& s) { return s.concurrentExtractions; }, 3},
+        {"maxHttpRequestsSlider", 1, [](Settings& s) { s.maxHttpRequestsAtOnce = 10; }},
+        {"maxHttpRequestsSlider", 3, [](Settings& s) { s.maxHttpRequestsAtOnce = 30; }},
+        {"maxHttpRequestsSlider", 10, [](Settings& s) { s.maxHttpRequestsAtOnce = 100; }},
+        {"toastDurationSlider", 1, [](Settings& s) { s.toastDurationSeconds = 1; }},
+        {"toastDurationSlider", 2, [](Settings& s) { s.toastDurationSeconds = 2; }},
+        {"toastDurationSlider", 45, [](Settings& s) { s.toastDurationSeconds = 45; }},
+        {"modFolderRescanSlider", 29, [](Settings& s) { s.secondsBetweenModFolderChecks = 30; }},
+        {"concurrentExtractions", 2, [](Settings& s) { s.concurrentExtractions = 3; }},
     };
     for (const Case& c : cases) {
+        Settings expected = settings();
+        c.expectedChange(expected);
         find<QSlider>(QLatin1String(c.slider))->setValue(c.stop);
-        EXPECT_EQ(c.field(settings()), c.expected) << c.slider << " stop " << c.stop;
+        EXPECT_EQ(settings(), expected) << c.slider << " stop " << c.stop;
     }
     EXPECT_EQ(find<QLabel>(QStringLiteral("maxHttpRequestsSliderLabel"))->text(), QStringLiteral("Max HTTP requests at once: 100"));
 }

@@ -61,12 +61,6 @@ void showRootSnackBar(ProviderContainer& container, QWidget* fallback, const QSt
     if (context) showSnackBar(context, text);
 }
 
-QWidget* gap(int height) {
-    auto* spacer = new QWidget;
-    spacer->setFixedHeight(height);
-    return spacer;
-}
-
 class CompanionModControls final : public QWidget {
 public:
     explicit CompanionModControls(ProviderContainer& container) : container_(container) {
@@ -274,7 +268,8 @@ public:
                         [](const Settings& s) { return s.maxHttpRequestsAtOnce; },
                         [](Settings& s, qint64 n) { s.maxHttpRequestsAtOnce = n; }, 1, 100, 10,
                         appText("settingsPage.httpRequestsTooltip"_msg)}));
-        layout->addWidget(gap(8));
+        // With the column's spacing: 16 between the sliders and the boxes.
+        layout->addWidget(settingsGap(0));
 
         // Error reporting: the box asks before anything is written.
         auto* reportingRow = new QWidget;
@@ -327,11 +322,7 @@ public:
                         .read = [](const Settings& s) { return s.deepLinkSkipConfirmation; },
                         .write = [](Settings& s, bool on) { s.deepLinkSkipConfirmation = on; },
                         .tooltip = appText("settingsPage.skipLinkConfirmationTooltip"_msg)}));
-        if (linkRegistration) {
-            layout->addWidget(gap(0));
-            layout->addWidget(linkRegistration);
-            layout->addWidget(gap(0));
-        }
+        if (linkRegistration) layout->addWidget(linkRegistration);
 
         container_.listen(
             ModState::gameRunningCheckError, this,
@@ -368,14 +359,12 @@ private:
         AlertDialogOptions options;
         options.title = appText("settingsPage.restartTitle"_msg);
         options.content = appText("settingsPage.restartText"_msg);
-        QDialog* dialog = nullptr;
         options.actions = QList<DialogAction>{
             {appText("settingsPage.restartNow"_msg), {}},
             {appText("settingsPage.nevermind"_msg), {}},
         };
-        dialog = createAlertDialog(this, std::move(options));
+        QDialog* dialog = createAlertDialog(this, std::move(options));
         dialog->setObjectName(QStringLiteral("errorReportingRestartDialog"));
-        restartDialog_ = dialog;
         // "Restart Now" keeps the dialog open while the choice is written and Halyx restarts.
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
             if (button->text() != appText("settingsPage.restartNow"_msg)) continue;
@@ -405,7 +394,6 @@ private:
     ProviderContainer& container_;
     CheckboxWithLabel* errorReporting_;
     QLabel* runningErrors_;
-    QPointer<QDialog> restartDialog_;
 };
 
 }  // namespace

@@ -48,12 +48,6 @@ QString cleanUpTooltip(std::optional<qint64> limit) {
     return first + QLatin1Char('\n') + appText("settingsPage.cleanUpConfirm"_msg);
 }
 
-QWidget* gap(int height) {
-    auto* spacer = new QWidget;
-    spacer->setFixedHeight(height);
-    return spacer;
-}
-
 // A text followed by an icon, as one label for a checkbox.
 // A text followed by the warning icon, as one label for a checkbox; the icon follows the theme.
 QWidget* textWithWarningIcon(ProviderContainer& container, const QString& text) {
@@ -114,7 +108,7 @@ public:
                         .tooltipLevel = TooltipWarningLevel::error}));
         manualLayout->addStretch(1);
         layout->addWidget(manualRow);
-        layout->addWidget(gap(8));
+        layout->addWidget(settingsGap(8));
         layout->addWidget(settingsCheckbox(
             container, {.objectName = QStringLiteral("autoSwapOnUpdate"),
                         .label = appText("settingsPage.autoSwap"_msg),
@@ -124,7 +118,7 @@ public:
                                                      : ModUpdateBehavior::doNotChange;
                         },
                         .tooltip = appText("settingsPage.autoSwapTooltip"_msg)}));
-        layout->addWidget(gap(8));
+        layout->addWidget(settingsGap(8));
 
         // Old mod versions.
         keepOne_ = new QRadioButton(appText("settingsPage.keepOne"_msg));
@@ -170,9 +164,9 @@ public:
         cleanUpLayout->addWidget(cleanUpDisable_);
         cleanUpLayout->addStretch(1);
 
-        layout->addWidget(SettingsGroup::subsection({keepOne_, keepAllRow, gap(16), cleanUpRow},
+        layout->addWidget(SettingsGroup::subsection({keepOne_, keepAllRow, settingsGap(16), cleanUpRow},
                                                     appText("settingsPage.oldVersions"_msg)));
-        layout->addWidget(gap(16));
+        layout->addWidget(settingsGap(16));
 
         // Concurrent extractions.
         auto* extractionsRow = new QWidget;

@@ -43,12 +43,6 @@ QString scaleTextOf(double factor) { return QString::number(factor * 100.0, 'f',
 
 namespace {
 
-QWidget* gap(int height) {
-    auto* spacer = new QWidget;
-    spacer->setFixedHeight(height);
-    return spacer;
-}
-
 QWidget* leftAligned(QWidget* child) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -110,7 +104,7 @@ SettingsPage::SettingsPage(ProviderContainer& container, int pageMargin, QWidget
     layout->addWidget(createCompanionModSection(container_));
     layout->addWidget(createMiscSection(container_, createLinkRegistrationButton(container_, nullptr)));
     layout->addWidget(aiSection());
-    layout->addWidget(gap(20));
+    layout->addWidget(settingsGap(20));
     layout->addWidget(debuggingTile());
     layout->addStretch(1);
     scroll_->setWidget(column);
@@ -140,15 +134,15 @@ QWidget* SettingsPage::updatesSection() {
     row->addWidget(changelog);
     row->addStretch(1);
 
-    auto* group = new SettingsGroup(appText("settingsPage.section.updates"_msg), {leftAligned(previews), gap(8), buttons}, 16);
+    auto* group = new SettingsGroup(appText("settingsPage.section.updates"_msg), {leftAligned(previews), settingsGap(8), buttons}, 16);
     group->setObjectName(QStringLiteral("updatesSection"));
     return group;
 }
 
 QWidget* SettingsPage::interfaceSection() {
     QList<QWidget*> children{
-        new ThemeDropdownRow(container_), gap(8), createFontDropdownRow(container_), gap(8),
-        createLanguageDropdownRow(container_), gap(8), createThemeModifiersSection(container_), gap(16),
+        new ThemeDropdownRow(container_), settingsGap(8), createFontDropdownRow(container_), settingsGap(8),
+        createLanguageDropdownRow(container_), settingsGap(8), createThemeModifiersSection(container_), settingsGap(16),
     };
     struct Visibility {
         const char* objectName;
@@ -175,7 +169,7 @@ QWidget* SettingsPage::interfaceSection() {
                          .write = [field](Settings& s, bool on) { s.*field = on; },
                          .tooltip = box.tooltip})));
     }
-    children.append(gap(24));
+    children.append(settingsGap(24));
     children.append(scaleRow());
     auto* group = new SettingsGroup(appText("settingsPage.section.interface"_msg), children, 16);
     group->setObjectName(QStringLiteral("interfaceSection"));

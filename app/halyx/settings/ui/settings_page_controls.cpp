@@ -16,6 +16,12 @@ void updateSettings(ProviderContainer& container, const std::function<void(Setti
     });
 }
 
+QWidget* settingsGap(int height) {
+    auto* spacer = new QWidget;
+    spacer->setFixedHeight(height);
+    return spacer;
+}
+
 void discardControl(QWidget* control) {
     if (!control) return;
     control->hide();

@@ -19,6 +19,9 @@ class ProviderContainer;
 // Writes the settings that `change` makes of the current ones; the file follows on its own.
 void updateSettings(ProviderContainer& container, const std::function<void(Settings&)>& change);
 
+// An empty row of that height between controls.
+QWidget* settingsGap(int height);
+
 // Takes a control that is being replaced out of the page at once and deletes it once the
 // event loop comes back: it may be the control whose signal led to its replacement.
 void discardControl(QWidget* control);

@@ -1,6 +1,8 @@
 #include "halyx/settings/ui/settings_page.h"
 
 #include "companion_mod/companion_mod_manager.h"
+#include "halyx/changelog/changelog_notifier.h"
+#include "halyx/changelog/ui/halyx_changelog_viewer.h"
 #include "halyx/settings/ui/companion_and_misc_sections.h"
 #include "halyx/settings/ui/mod_organization_section.h"
 #include "halyx/settings/ui/settings_page_controls.h"
@@ -16,6 +18,10 @@
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/labelled_rows.h"
 #include "widgets/controls/snack_bar.h"
+#include "support/local_http_server.h"
+
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include <QApplication>
 #include <QDialog>
@@ -242,6 +248,43 @@ TEST_F(SettingsPageTest, ScaleFieldStartsFromTheStoredFactorAndAppliesOnlyFromHa
     // A change made elsewhere leaves the typed text alone.
     updateSettings(*container, [](Settings& s) { s.windowScaleFactor = 2.0; });
     EXPECT_EQ(page->scaleField()->text(), QString());
+}
+
+TEST_F(SettingsPageTest, ChangelogStartsAtTheRunningVersionUnlessPreviewsAreOn) {
+    LocalHttpServer server;
+    server.route(QStringLiteral("/api/releases"), [](const LocalHttpRequest&) { return LocalHttpResponse::json("[]"); });
+    server.route(QStringLiteral("/raw/main/changelog.md"), [](const LocalHttpRequest&) {
+        return LocalHttpResponse::text("# 9.9.9\nfrom the future\n# 1.7.1\nthe running one\n# 1.7.0\nolder\n");
+    });
+    ASSERT_TRUE(server.listen());
+    container->notifier(changelogSourceProvider).set({server.url(QStringLiteral("/api/releases")), server.url(QStringLiteral("/raw/"))});
+    openPage();
+    const auto shownChangelog = [&]() -> QString {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* viewer = qobject_cast<HalyxChangelogViewer*>(widget);
+            if (viewer && viewer->isVisible() && viewer->currentContent() == viewer->markdownView()) {
+                return viewer->markdownView()->document()->toPlainText();
+            }
+        }
+        return QString();
+    };
+    const auto closeChangelog = [&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (qobject_cast<HalyxChangelogViewer*>(widget) && widget->isVisible()) widget->window()->close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return shownChangelog().isEmpty(); }));
+    };
+    struct Case {
+        bool previews;
+        QString startsWith;
+    };
+    for (const Case& c : {Case{false, QStringLiteral("1.7.1")}, Case{true, QStringLiteral("9.9.9")}}) {
+        updateSettings(*container, [&](Settings& s) { s.updateToPrereleases = c.previews; });
+        find<QPushButton>(QStringLiteral("showChangelog"))->click();
+        ASSERT_TRUE(waitUntil([&] { return !shownChangelog().isEmpty(); }));
+        EXPECT_TRUE(shownChangelog().startsWith(c.startsWith)) << shownChangelog().toStdString();
+        closeChangelog();
+    }
 }
 
 TEST_F(SettingsPageTest, FolderNamingBoxesShareOneField) {

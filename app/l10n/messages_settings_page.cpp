@@ -144,6 +144,8 @@ const MessageTable settingsPageMessages("settings_page", {
      u"If the Companion Mod already exists, it'll be replaced with a fresh version.\nPortrait replacements that show in Halyx will NOT be lost.",
      u"如果伴随模组已存在，它将被替换为全新的版本。\nHalyx 中显示的肖像替换不会丢失。"},
     {"settingsPage.companion.openFolder", u"Open Companion Mod Folder", u"打开伴随模组文件夹"},
+    {"settingsPage.companion.openFailed", u"Couldn't open %1", u"无法打开 %1"},
+    {"settingsPage.unknownError", u"Unknown error", u"未知错误"},
 
     // Misc
     {"settingsPage.rescan", u"Rescan mod folder every: %1 seconds", u"每隔 %1 秒重新扫描 mods 文件夹"},

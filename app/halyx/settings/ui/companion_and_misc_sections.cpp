@@ -49,7 +49,7 @@ QString exceptionText(const std::exception_ptr& error) {
     } catch (const std::exception& ex) {
         return QString::fromUtf8(ex.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return appText("settingsPage.unknownError"_msg);
     }
 }
 
@@ -190,7 +190,7 @@ private:
         const std::optional<ModVariant> variant = found_->findFirstEnabledOrHighestVersion();
         if (!variant) return;
         if (!openInExplorer(variant->modFolder)) {
-            showRootSnackBar(container_, this, QStringLiteral("Couldn't open ") + variant->modFolder);
+            showRootSnackBar(container_, this, appText("settingsPage.companion.openFailed"_msg).arg(variant->modFolder));
         }
     }
 

@@ -163,12 +163,12 @@ private:
         found_ = found;
     }
 
-    // The button stays usable while an installation runs; a second press waits its turn in
-    // the manager like any other caller.
+    // The button is off while an installation runs, so that one press installs once.
     QCoro::Task<> installCompanionModTask() {
         QPointer<CompanionModControls> self(this);
         ProviderContainer& container = container_;
         busy_->show();
+        install_->setEnabled(false);
         std::exception_ptr failure;
         try {
             std::shared_ptr<CompanionModManager> manager = container.read(companionModManagerProvider);
@@ -177,7 +177,10 @@ private:
         } catch (...) {
             failure = std::current_exception();
         }
-        if (self) self->busy_->hide();
+        if (self) {
+            self->busy_->hide();
+            self->install_->setEnabled(true);
+        }
         if (failure) {
             Fimber::e(QStringLiteral("Error setting up the companion mod."), failure);
             showRootSnackBar(container, self.data(), exceptionText(failure));

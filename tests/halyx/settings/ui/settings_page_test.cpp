@@ -13,6 +13,7 @@
 #include "mod_manager/ui/delete_mod_folders_dialog.h"
 #include "themes/theme_manager.h"
 #include "themes/user_themes.h"
+#include "utils/state/completer.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/disable.h"
 #include "widgets/controls/dropdowns.h"
@@ -66,10 +67,15 @@ class RecordingCompanionManager final : public CompanionModManager {
 public:
     int calls = 0;
     std::optional<QString> failWith;
+    // Set: the set-up waits until the test completes it.
+    std::optional<Completer<>> hold;
     QCoro::Task<> fullySetUpCompanionMod() override {
         ++calls;
+        if (hold) {
+            auto waiting = hold->future();
+            co_await waiting;
+        }
         if (failWith) throw HalyxException(*failWith);
-        co_return;
     }
 };
 
@@ -469,16 +475,25 @@ TEST_F(SettingsPageTest, CompanionModStateFollowsTheModsFolder) {
     }
 }
 
-TEST_F(SettingsPageTest, CompanionInstallShowsBusyAndReportsAFailure) {
+TEST_F(SettingsPageTest, CompanionInstallIsBusyAndOffUntilItEndsAndReportsAFailure) {
     auto manager = std::make_shared<RecordingCompanionManager>();
     manager->failWith = QStringLiteral("Game mods folder not configured");
+    manager->hold = Completer<>();
     container->notifier(companionModManagerProvider).set(manager);
     openPage();
     container->notifier(AppState::appContext).set(QPointer<QObject>(window.get()));
-    find<QPushButton>(QStringLiteral("installCompanionMod"))->click();
+    auto* install = find<QPushButton>(QStringLiteral("installCompanionMod"));
+    install->click();
     EXPECT_EQ(manager->calls, 1);
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("companionModBusy"))->isVisible());
+    EXPECT_FALSE(install->isEnabled());
+    install->click();
+    EXPECT_EQ(manager->calls, 1);
+
+    manager->hold->complete();
     ASSERT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("Game mods folder not configured"); }));
     EXPECT_FALSE(find<QWidget>(QStringLiteral("companionModBusy"))->isVisible());
+    EXPECT_TRUE(install->isEnabled());
 }
 
 TEST_F(SettingsPageTest, LanguageSystemStoresNoValue) {

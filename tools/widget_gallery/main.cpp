@@ -1,7 +1,7 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
 //                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams|install-link]
 //                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
-//                      [--side-panel]
+//                      [--side-panel] [--settings-debug top|end]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -54,8 +54,11 @@ int main(int argc, char** argv) {
                                              QStringLiteral("With --mods-page: open the side panel on a mod."));
     const QCommandLineOption activityOption(QStringLiteral("activity"),
                                             QStringLiteral("Show the pinned activity panel and the update toast."));
+    const QCommandLineOption settingsDebugOption(QStringLiteral("settings-debug"),
+                                                 QStringLiteral("Show the settings page's debug section, at its top or end."),
+                                                 QStringLiteral("part"));
     parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption,
-                       toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption});
+                       toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption, settingsDebugOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -117,6 +120,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(modsPageOption)) {
         return showAlone(buildModsPagePreview(options, parser.value(modsPageOption), parser.isSet(sidePanelOption)), 1560,
                          900);
+    }
+    if (parser.isSet(settingsDebugOption)) {
+        return showAlone(buildSettingsDebugPreview(options, parser.value(settingsDebugOption) == QLatin1String("end")), 1100,
+                         980);
     }
     if (parser.isSet(auditOption)) return showAlone(buildAuditPagePreview(options), 370, 540);
     if (parser.isSet(gridOption)) return showAlone(buildGridSection(options), 1000, 640);

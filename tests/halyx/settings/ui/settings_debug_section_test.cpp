@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -129,7 +130,10 @@ TEST_F(SettingsDebugSectionTest, WithoutTheGameFolderTheVmparamsListIsEmptyAndNo
     buttonNamed(section, "showVmparams")->click();
     ASSERT_TRUE(runUntil([&] { return dialogShowing(QStringLiteral("Detected (0):")) != nullptr; }));
     for (QLabel* label : dialogShowing(QStringLiteral("Detected"))->findChildren<QLabel*>()) {
-        if (label->text().contains(QStringLiteral("Detected"))) EXPECT_EQ(label->text().trimmed(), QStringLiteral("Detected (0):"));
+        // The dialog shows its text as rich text with the line breaks as breaks.
+        if (label->text().contains(QStringLiteral("Detected"))) {
+            EXPECT_EQ(QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed(), QStringLiteral("Detected (0):"));
+        }
     }
     buttonNamed(section, "testNotificationGrouping")->click();
     EXPECT_EQ(noticeText(), QStringLiteral("No mods with download URLs found for testing"));
@@ -145,7 +149,7 @@ TEST_F(SettingsDebugSectionTest, WipeSettingsAsksFirstAndCancelKeepsEverything) 
     buttonNamed(section, "wipeSettings")->click();
     QDialog* dialog = nullptr;
     ASSERT_TRUE(runUntil([&] { return (dialog = dialogShowing(QStringLiteral("This will wipe Halyx's settings."))); }));
-    EXPECT_NE(dialogShowing(QStringLiteral("Are you sure?")), nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Are you sure?"));
     QPushButton* cancel = nullptr;
     QPushButton* wipe = nullptr;
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
@@ -215,10 +219,11 @@ TEST_F(DiagnosticsCardTest, TheCompatibilityViewFollowsTheInstalledVariants) {
     // A variant installed while the dialog is open.
     addVariant(QStringLiteral("Fresh"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("fresh_mod"), QStringLiteral("0.3")));
     waitForTask(container->notifier(ModState::modVariants).reloadModVariants());
-    ASSERT_TRUE(runUntil([&] { return filter->allModsText().contains(QStringLiteral("fresh_mod")); }, std::chrono::seconds(20)));
-    filter->searchField()->setText(QStringLiteral("fresh"));
-    ASSERT_EQ(filter->suggestions().size(), 1);
-    const QString fresh = filter->suggestions().first();
+    const QString fresh = variantOf(QStringLiteral("fresh_mod"), QStringLiteral("0.3")).zuliId();
+    ASSERT_TRUE(runUntil([&] { return filter->allModsText().contains(fresh + QStringLiteral(": ")); }))
+        << filter->allModsText().toStdString();
+    filter->searchField()->setText(fresh.left(4));
+    EXPECT_EQ(filter->suggestions(), QStringList{fresh});
     // Typing alone does not look up; choosing does.
     EXPECT_EQ(filter->lookupText(), QStringLiteral("(no search):\n(id not found)"));
     filter->chooseSuggestion(fresh);

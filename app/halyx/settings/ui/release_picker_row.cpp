@@ -49,6 +49,7 @@ void ReleasePickerRow::chooseRelease(int index) {
 
 void ReleasePickerRow::setIncludePrereleases(bool include) {
     includePrereleases_ = include;
+    if (prereleases_->value() != include) prereleases_->setValue(include);
     rebuild();
     // The list on show stays until the new one arrives.
     fetchReleases();

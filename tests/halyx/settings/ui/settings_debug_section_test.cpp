@@ -1,5 +1,6 @@
 #include "halyx/settings/ui/settings_debug_section.h"
 
+#include "halyx/self_update/ui/self_update_toast.h"
 #include "halyx/settings/ui/diagnostics_card.h"
 #include "halyx/settings/ui/mod_compatibility_filter_widget.h"
 #include "halyx/settings/ui/settings_debug_test_support.h"
@@ -8,6 +9,7 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/controls_test_support.h"
 #include "widgets/controls/dropdowns.h"
+#include "widgets/toast_displayer.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -171,6 +173,27 @@ TEST_F(SettingsDebugSectionTest, TheSettingsPageGetsTheRealParts) {
     EXPECT_EQ(qobject_cast<QPushButton*>(link)->text(), QStringLiteral("Enable 'Open with Halyx'"));
     // The query of the link button ends before the test does.
     runUntil([&] { return qobject_cast<QPushButton*>(link)->isEnabled(); }, std::chrono::seconds(30));
+}
+
+TEST_F(SettingsDebugSectionTest, TheDebugCheckOffersEvenTheRunningVersionAndForceUpdateNeedsARelease) {
+    SettingsDebugSection* section = showSection();
+    answerReleases({debugReleaseJson(Constants::currentVersionText(), false, QDateTime::currentDateTimeUtc())});
+    buttonNamed(section, "checkUpdateAllowOlder")->click();
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* toast : ToastDisplayer::of(window.get())->toasts()) {
+            auto* update = qobject_cast<SelfUpdateToast*>(toast);
+            if (update && update->release().tagName == Constants::currentVersionText()) return true;
+        }
+        return false;
+    }));
+
+    // No release: the failure is logged as an uncaught error and nothing is downloaded.
+    answerReleases({});
+    logLines.clear();
+    section->findChild<QPushButton*>(QStringLiteral("forceUpdate"))->click();
+    ASSERT_TRUE(runUntil([&] { return countLogLines(QStringLiteral("Error :  No release found to update to.")) == 1; }));
+    EXPECT_EQ(container->read(AppState::selfUpdate).phase, SelfUpdateState::Phase::idle);
+    EXPECT_FALSE(container->read(AppState::selfUpdate).progress.has_value());
 }
 
 class DiagnosticsCardTest : public SettingsDebugFixture {};

@@ -24,7 +24,7 @@ set(HALYX_LEVELS
   "mod_tag_manager/models mod_manager/homebrew_grid mod_tag_manager"
   "halyx/settings"
   "halyx/state vmparams"
-  "themes changelogs mod_manager mod_records mod_profiles portraits halyx/activity halyx/changelog halyx/downloads widgets/filter_engine"
+  "themes changelogs mod_manager mod_records mod_profiles portraits companion_mod halyx/activity halyx/changelog halyx/downloads widgets/filter_engine"
   "halyx/shell"
   "halyx/startup"
   "mod_manager/install"

@@ -107,3 +107,21 @@ ThemeModifiers themeModifiersFromJson(const Json& json) {
 QString toString(const ThemeModifiers& modifiers) {
     return QStringLiteral("ThemeModifiers(") + fieldsText<ThemeModifiersFields>(modifiers) + QLatin1Char(')');
 }
+
+QString alternativeAppName(AppNameOverride name) {
+    switch (name) {
+        case AppNameOverride::defaultName: return {};
+        case AppNameOverride::hegemony: return QStringLiteral("Hegemony Halyx");
+        case AppNameOverride::bi: return QStringLiteral("Bi Halyx");
+        case AppNameOverride::sindrian: return QStringLiteral("Sindrian Halyx");
+        case AppNameOverride::independents: return QStringLiteral("Free Halyx");
+        case AppNameOverride::pirates: return QStringLiteral("Pirate Halyx");
+        case AppNameOverride::luddicChurch: return QStringLiteral("Halyx of Ludd");
+        case AppNameOverride::luddicPath: return QStringLiteral("Pather Halyx");
+        case AppNameOverride::remnants: return QStringLiteral("HALYX-OMEGA");
+        case AppNameOverride::player: return QStringLiteral("Captain's Halyx");
+        case AppNameOverride::knightsOfLudd: return QStringLiteral("Knightly Halyx");
+        case AppNameOverride::halyx: return QStringLiteral("Halyx");
+    }
+    return {};
+}

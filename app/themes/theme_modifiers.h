@@ -45,20 +45,22 @@ enum class AppIconOverride {
     halyx,
 };
 
-// `defaultName` keeps the app's usual name; the others pick a themed name: eight after game
-// factions and groups, one after a flag, one after the player, and last the product name.
+// `defaultName` keeps the app's usual name; the others pick a themed name: seven after game
+// factions, one after a flag, one after the player, one after the Knights of Ludd, and last
+// the product name. Declaration order is the stored order; the settings page lists them in
+// an order of its own.
 enum class AppNameOverride {
     defaultName,
     hegemony,
-    tritachyon,
-    persean,
+    bi,
     sindrian,
+    independents,
+    pirates,
     luddicChurch,
     luddicPath,
-    pirates,
     remnants,
-    pride,
     player,
+    knightsOfLudd,
     halyx,
 };
 
@@ -102,9 +104,9 @@ struct EnumNames<AppIconOverride> {
 template <>
 struct EnumNames<AppNameOverride> {
     static constexpr const char* typeName = "AppNameOverride";
-    static constexpr std::array<std::string_view, 12> names{"defaultName",  "hegemony",   "tritachyon", "persean",
-                                                            "sindrian",     "luddicChurch", "luddicPath", "pirates",
-                                                            "remnants",     "pride",      "player",     "halyx"};
+    static constexpr std::array<std::string_view, 12> names{"defaultName", "hegemony",     "bi",         "sindrian",
+                                                            "independents", "pirates",     "luddicChurch", "luddicPath",
+                                                            "remnants",    "player",       "knightsOfLudd", "halyx"};
     static constexpr AppNameOverride fallback = AppNameOverride::defaultName;
 };
 
@@ -139,6 +141,10 @@ E enumFromJson(const Json& value) {
     if (!value.is_string()) return EnumNames<E>::fallback;
     return enumFromName<E>(fromStd(value.get<std::string>()));
 }
+
+// The themed name an app-name choice stands for, the same in every language; empty for
+// `defaultName` (the theme decides) and the product name for `halyx`.
+QString alternativeAppName(AppNameOverride name);
 
 // "Motes", "Starfield", … in the active language.
 QString label(BackgroundStyle style);

@@ -100,16 +100,16 @@ QString appNameWithModifiers(ProviderContainer& container) {
             }
             return halyx;
         }
-        case AppNameOverride::hegemony: return QStringLiteral("Hegemony Halyx");
-        case AppNameOverride::tritachyon: return QStringLiteral("Tri-Halyx");
-        case AppNameOverride::persean: return QStringLiteral("Persean Halyx");
-        case AppNameOverride::sindrian: return QStringLiteral("Sindrian Halyx");
-        case AppNameOverride::luddicChurch: return QStringLiteral("Halyx of Ludd");
-        case AppNameOverride::luddicPath: return QStringLiteral("Pather Halyx");
-        case AppNameOverride::pirates: return QStringLiteral("Pirate Halyx");
-        case AppNameOverride::remnants: return QStringLiteral("HALYX-OMEGA");
-        case AppNameOverride::pride: return QStringLiteral("Pride Halyx");
-        case AppNameOverride::player: return QStringLiteral("Captain's Halyx");
+        case AppNameOverride::hegemony:
+        case AppNameOverride::bi:
+        case AppNameOverride::sindrian:
+        case AppNameOverride::independents:
+        case AppNameOverride::pirates:
+        case AppNameOverride::luddicChurch:
+        case AppNameOverride::luddicPath:
+        case AppNameOverride::remnants:
+        case AppNameOverride::player:
+        case AppNameOverride::knightsOfLudd: return alternativeAppName(modifiers.appNameOverride);
         case AppNameOverride::halyx: return halyx;
     }
     return halyx;

@@ -10,6 +10,7 @@
 #include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
 #include "dashboard/ui/dashboard_page.h"
+#include "halyx/settings/ui/settings_page.h"
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_profiles/mod_profile_manager.h"
 #include "mod_profiles/ui/mod_profile_page.h"
@@ -112,6 +113,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
             if (!page && tool == HalyxTools::dashboard) page = new Dashboard(container_);
             if (!page && tool == HalyxTools::modManager) page = createModsGridPage(container_);
             if (!page && tool == HalyxTools::modProfiles) page = new ModProfilePage(container_);
+            if (!page && tool == HalyxTools::settings) page = new SettingsPage(container_, 8);
             if (!page) page = placeholderPage(tool);
             page->setObjectName(QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
             return page;

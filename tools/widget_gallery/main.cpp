@@ -1,13 +1,14 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
 //                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams|install-link]
 //                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
-//                      [--side-panel] [--settings-debug top|end]
+//                      [--side-panel] [--settings-page] [--settings-debug top|end]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
+#include "halyx/settings/ui/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "themes/theme_conversion.h"
 #include "themes/theme_loading.h"
@@ -54,11 +55,14 @@ int main(int argc, char** argv) {
                                              QStringLiteral("With --mods-page: open the side panel on a mod."));
     const QCommandLineOption activityOption(QStringLiteral("activity"),
                                             QStringLiteral("Show the pinned activity panel and the update toast."));
+    const QCommandLineOption settingsPageOption(QStringLiteral("settings-page"),
+                                                QStringLiteral("Show the settings page over the gallery's made-up game folder."));
     const QCommandLineOption settingsDebugOption(QStringLiteral("settings-debug"),
                                                  QStringLiteral("Show the settings page's debug section, at its top or end."),
                                                  QStringLiteral("part"));
     parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption,
-                       toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption, settingsDebugOption});
+                       toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption, settingsPageOption,
+                       settingsDebugOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -121,6 +125,7 @@ int main(int argc, char** argv) {
         return showAlone(buildModsPagePreview(options, parser.value(modsPageOption), parser.isSet(sidePanelOption)), 1560,
                          900);
     }
+    if (parser.isSet(settingsPageOption)) return showAlone(new SettingsPage(container, 8), 1100, 980);
     if (parser.isSet(settingsDebugOption)) {
         return showAlone(buildSettingsDebugPreview(options, parser.value(settingsDebugOption) == QLatin1String("end")), 1100,
                          980);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardItemModel>
 #include <QStyle>
 
 namespace {
@@ -107,4 +108,17 @@ void DropdownMenuBase::hidePopup() {
     popupOpen_ = false;
     update();
     QComboBox::hidePopup();
+}
+
+void DropdownMenuBase::disableItem(int index) {
+    if (auto* items = qobject_cast<QStandardItemModel*>(model())) {
+        if (QStandardItem* item = items->item(index)) item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    }
+}
+
+bool DropdownMenuBase::isItemEnabled(int index) const {
+    if (auto* items = qobject_cast<QStandardItemModel*>(model())) {
+        if (QStandardItem* item = items->item(index)) return item->flags().testFlag(Qt::ItemIsEnabled);
+    }
+    return false;
 }

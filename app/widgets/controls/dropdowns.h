@@ -22,8 +22,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool isPopupOpen() const { return popupOpen_; }
+    bool isItemEnabled(int index) const;
 
 protected:
+    // The entry stays in the list but cannot be chosen.
+    void disableItem(int index);
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showPopup() override;
@@ -41,6 +44,10 @@ struct DropdownEntry {
     T value;
     QIcon leadingIcon;  // null: none
     std::optional<QFont> font;
+    // A header of the list: shown, never chosen.
+    bool enabled = true;
+    std::optional<QColor> background;
+    std::optional<QColor> foreground;
 };
 
 // An outlined field 30 high (corners of radius 10) with the chosen entry's label and, as its
@@ -55,6 +62,9 @@ public:
         for (const DropdownEntry<T>& entry : entries_) {
             addItem(entry.leadingIcon, entry.label);
             if (entry.font) setItemData(count() - 1, *entry.font, Qt::FontRole);
+            if (entry.background) setItemData(count() - 1, *entry.background, Qt::BackgroundRole);
+            if (entry.foreground) setItemData(count() - 1, *entry.foreground, Qt::ForegroundRole);
+            if (!entry.enabled) disableItem(count() - 1);
         }
         setSelected(selected);
         QObject::connect(this, QOverload<int>::of(&QComboBox::activated), this,

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-QDialog* showHalyxChangelogDialog(ProviderContainer& container, QWidget* context, const Version& version) {
+QDialog* showHalyxChangelogDialog(ProviderContainer& container, QWidget* context, const std::optional<Version>& version) {
     auto* dialog = new QDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("halyxChangelogDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 #include "halyx/links/deep_link_handler.h"
 #include "halyx/links/dropped_items.h"
 #include "halyx/links/ui/deep_link_confirmation_dialog.h"
+#include "halyx/self_update/ui/self_update_toast.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "halyx/startup/startup_sequence.h"
 #include "halyx/settings/settings_file_manager.h"
@@ -197,6 +198,14 @@ void HalyxApp::showEvent(QShowEvent* event) {
     watchedWindow_->installEventFilter(this);
     // After the shell's first frame: the queued start-up actions, once per process.
     QTimer::singleShot(0, this, [shell = QPointer<QObject>(shell_)] { runOnAppLoadedActions(shell); });
+    // The update check, once per process (a soft restart does not ask again).
+    static bool updateCheckStarted = false;
+    if (!updateCheckStarted) {
+        updateCheckStarted = true;
+        QTimer::singleShot(0, this, [this] {
+            auto checking = checkForUpdatesAfterFirstFrame(QPointer<ProviderContainer>(&container_), QPointer<QWidget>(shell_));
+        });
+    }
 }
 
 bool HalyxApp::eventFilter(QObject* watched, QEvent* event) {

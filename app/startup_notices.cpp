@@ -1,5 +1,6 @@
 #include "startup_notices.h"
 
+#include "april_fools_2026_toast.h"
 #include "halyx/changelog/ui/changelog_dialog.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/links/protocol_registration.h"
@@ -106,20 +107,13 @@ QCoro::Task<> showPostUpdateNotice(QPointer<QObject> context) {
 QCoro::Task<> showSeasonalToast(QPointer<QObject> context) {
     QPointer<QWidget> window = windowOf(context);
     if (!window) co_return;
-    new StartupToast(window, QString(), appText("startup.seasonal.text"_msg),
-                     {{QStringLiteral("seasonalShow"), appText("startup.seasonal.show"_msg),
-                       [window] {
-                           updateSettings(window, [](const Settings& s) {
-                               return s.copyWith([](Settings& c) { c.showAprilFools2026 = true; });
-                           });
-                       }},
-                      {QStringLiteral("seasonalHide"), appText("startup.seasonal.hide"_msg),
-                       [window] {
-                           updateSettings(window, [](const Settings& s) {
-                               return s.copyWith([](Settings& c) { c.showAprilFools2026 = false; });
-                           });
-                       }}},
-                     std::nullopt);
+    auto* toast = new AprilFools2026Toast([window](bool show) {
+        updateSettings(window, [show](const Settings& s) {
+            return s.copyWith([show](Settings& c) { c.showAprilFools2026 = show; });
+        });
+    });
+    // The toast area takes it over; it stays until it is answered.
+    ToastDisplayer::of(window)->showToast(toast);
     co_return;
 }
 

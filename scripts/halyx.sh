@@ -39,7 +39,7 @@ case "${1:-}" in
     scratch="$(mktemp -d)"
     trap 'rm -rf "$scratch"' EXIT
     HOME="$scratch" XDG_DATA_HOME="$scratch/share" XDG_CONFIG_HOME="$scratch/config" \
-      QT_QPA_PLATFORM=offscreen \
+      QT_QPA_PLATFORM=offscreen HALYX_NO_UPDATE_CHECK=1 \
       ctest --output-on-failure -j "$jobs" --timeout 300
     ;;
   *)

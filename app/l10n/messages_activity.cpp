@@ -1,4 +1,4 @@
-// Texts of the activity panel, its tiles and the self-update toasts.
+// Texts of the activity panel, its tiles and the toasts of the activity area.
 
 #include "l10n/message_catalogue.h"
 
@@ -30,6 +30,15 @@ const MessageTable activityMessages("activityPanel", {
     {"activityPanel.downloadedFrom", u"Downloaded from", u"下载自"},
     {"activityPanel.installedFromArchive", u"Installed from archive", u"从压缩包安装"},
     {"activityPanel.scanning", u"Scanning...", u"正在扫描……"},
+    {"activityPanel.companionTitle", u"Update Halyx Companion Mod", u"更新 Halyx 伴随模组"},
+    {"activityPanel.aprilFools.offer", u"New! Dezuz Aded is now available in Halyx.", u"新功能！Halyx 现已加入 Dezuz Aded。"},
+    {"activityPanel.aprilFools.enable", u"Enable", u"启用"},
+    {"activityPanel.aprilFools.noThanks", u"No thanks", u"不用了"},
+    {"activityPanel.aprilFools.admission",
+     u"Ok, it's actually an April Fool's joke. It's completely offline and harmless, promise.",
+     u"好吧，这其实是个愚人节玩笑。它完全离线、无害，我保证。"},
+    {"activityPanel.aprilFools.stillNo", u"Still no", u"还是不要"},
+    {"activityPanel.aprilFools.okFine", u"Ok fine", u"好吧"},
 });
 
 }  // namespace

@@ -236,6 +236,10 @@ QString HalyxThemeData::styleSheet() const {
         }
         rules << QStringLiteral("QPushButton[halyxButton=\"outlined\"], QToolButton[halyxButton=\"outlined\"] { %1 }")
                      .arg(outlined.join(QLatin1Char(' ')));
+        // Disabled: Material's 38 % content on no container, readable on every surface.
+        rules << QStringLiteral("QPushButton[halyxButton=\"outlined\"]:disabled, QToolButton[halyxButton=\"outlined\"]:disabled "
+                                "{ color: %1; border-color: %2; }")
+                     .arg(css(withAlpha(s.onSurface, 0.38)), css(withAlpha(s.onSurface, 0.12)));
     }
     rules << QStringLiteral("QPushButton[halyxButton=\"elevated\"] { background-color: %1; color: %2; border: none; "
                             "border-radius: 4px; padding: 6px 16px; }")

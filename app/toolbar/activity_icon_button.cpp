@@ -1,11 +1,14 @@
 #include "toolbar/activity_icon_button.h"
 
+#include "halyx/activity/activity_history.h"
+#include "halyx/activity/ui/activity_panel.h"
+#include "halyx/app_state.h"
+#include "halyx/downloads/download_manager.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_manager_notifier.h"
-#include "toolbar/shell_actions.h"
 #include "toolbar/toolbar_style.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/moving_tooltip.h"
@@ -69,6 +72,23 @@ QCoro::Task<> enableNewlyInstalled(ProviderContainer& container, QStringList mod
     }
 }
 
+// The history's record of a finished activity the button shows; a bare one when the history no
+// longer holds it.
+ActivityHistoryEntry recordedEntry(ProviderContainer& container, const ActivityEntry& entry) {
+    ActivityHistoryEntry recorded;
+    recorded.id = entry.id;
+    recorded.modName = entry.title;
+    recorded.modId = entry.modId;
+    recorded.status = entry.status;
+    recorded.timestamp = QDateTime::currentDateTime();
+    if (const auto& stored = container.read(AppState::activityHistoryStore); stored.hasValue()) {
+        for (const ActivityHistoryEntry& candidate : stored.valueOrNull()->entries) {
+            if (candidate.id == entry.id) return candidate;
+        }
+    }
+    return recorded;
+}
+
 }  // namespace
 
 QString activityTileText(const ActivityEntry& entry) {
@@ -92,7 +112,10 @@ ActivityIconButton::ActivityIconButton(ProviderContainer& container, QWidget* pa
     button_->setCursor(Qt::PointingHandCursor);
     button_->setIconSize(QSize(18, 18));
     button_->setMinimumSize(28, 28);
-    MovingTooltip::followToolTip(button_);
+    // The tooltip shows the panel's tiles without their buttons; the text stays the button's own.
+    MovingTooltip::FramedOptions hover;
+    hover.container = &container_;
+    MovingTooltip::framed(button_, [this] { return buildTooltipContent(); }, hover);
     layout->addWidget(button_);
     progress_ = new QProgressBar(button_);
     progress_->setObjectName(QStringLiteral("activityProgress"));
@@ -159,6 +182,28 @@ void ActivityIconButton::rebuild() {
     } else {
         button_->setToolTip(appText("activity.title"_msg));
     }
+}
+
+QWidget* ActivityIconButton::buildTooltipContent() {
+    const ActivityData data = currentActivity(container_);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("activityTooltip"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(appText("activity.title"_msg));
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    column->addWidget(title);
+    if (!data.hasActivity()) return content;
+    content->setFixedWidth(320);
+    // No buttons here: a tooltip cannot be clicked.
+    for (const ActivityEntry& entry : data.activeEntries) column->addWidget(new BatchEntryTile(entry));
+    for (const ActivityEntry& entry : data.runningDownloads) column->addWidget(new InProgressActivityTile(entry, {}));
+    for (const ActivityEntry& entry : data.recentEntries) {
+        column->addWidget(new CompletedActivityTile(container_, recordedEntry(container_, entry), false));
+    }
+    return content;
 }
 
 void ActivityIconButton::placeMarks() {
@@ -302,42 +347,40 @@ void ActivityPopup::rebuild() {
     enableAll_->setVisible(enableIds_.size() >= 2);
 
     while (QLayoutItem* item = tiles_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once, so nothing finds the old tiles before they are deleted.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
-    auto addTile = [this](const ActivityEntry& entry, bool cancelable, bool clearable) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("activityTile"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 2, 0, 2);
-        auto* label = new QLabel(activityTileText(entry));
-        label->setObjectName(QStringLiteral("activityTileText"));
-        label->setWordWrap(true);
-        rowLayout->addWidget(label, 1);
-        if (cancelable) {
-            auto* cancel = new QToolButton;
-            cancel->setText(appText("activity.cancel"_msg));
-            connect(cancel, &QToolButton::clicked, this, [entry] { ShellActions::instance().cancelDownload(entry); });
-            rowLayout->addWidget(cancel);
-        }
-        if (clearable) {
-            auto* clear = new QToolButton;
-            clear->setObjectName(QStringLiteral("clearTile"));
-            clear->setAutoRaise(true);
-            clear->setIcon(glyphIcon(QStringLiteral("close"), toolbarColors(container_).icon, 12));
-            const QString id = entry.id;
-            connect(clear, &QToolButton::clicked, this, [this, id] {
-                QList<ActivityEntry> kept = container_.read(ActivityState::recentInstalls);
-                kept.removeIf([&id](const ActivityEntry& e) { return e.id == id; });
-                container_.notifier(ActivityState::recentInstalls).set(kept);
-            });
-            rowLayout->addWidget(clear);
-        }
-        tiles_->addWidget(row);
+    // The panel's own tiles; each carries its one-line summary for screen readers.
+    auto addTile = [this](QWidget* tile, const ActivityEntry& entry) {
+        tile->setAccessibleName(activityTileText(entry));
+        tile->setProperty("activityTile", true);
+        tiles_->addWidget(tile);
     };
-    for (const ActivityEntry& entry : active) addTile(entry, false, false);
-    for (const ActivityEntry& entry : running) addTile(entry, true, false);
-    for (const ActivityEntry& entry : recent) addTile(entry, false, true);
+    for (const ActivityEntry& entry : active) addTile(new BatchEntryTile(entry), entry);
+    for (const ActivityEntry& entry : running) {
+        addTile(new InProgressActivityTile(entry,
+                                           [this, id = entry.id] {
+                                               auto& downloads = container_.notifier(downloadManager);
+                                               if (const std::optional<Download> download = downloads.entry(id)) {
+                                                   downloads.cancelDownload(*download);
+                                               }
+                                           }),
+                entry);
+    }
+    for (const ActivityEntry& entry : recent) {
+        addTile(new CompletedActivityTile(container_, recordedEntry(container_, entry), true,
+                                          [this, id = entry.id] {
+                                              QList<ActivityEntry> kept = container_.read(ActivityState::recentInstalls);
+                                              kept.removeIf([&id](const ActivityEntry& e) { return e.id == id; });
+                                              container_.notifier(ActivityState::recentInstalls).set(kept);
+                                          }),
+                entry);
+    }
     // Nothing to list: the popup draws nothing.
     setVisible(!(recent.isEmpty() && running.isEmpty() && active.isEmpty()) && anchor_ && anchor_->isVisible());
     adjustSize();
@@ -349,9 +392,7 @@ QString ActivityPopup::title() const { return title_->text(); }
 QStringList ActivityPopup::tileTexts() const {
     QStringList texts;
     for (int i = 0; i < tiles_->count(); ++i) {
-        if (QWidget* row = tiles_->itemAt(i)->widget()) {
-            if (auto* label = row->findChild<QLabel*>(QStringLiteral("activityTileText"))) texts << label->text();
-        }
+        if (QWidget* tile = tiles_->itemAt(i)->widget()) texts << tile->accessibleName();
     }
     return texts;
 }

@@ -34,6 +34,9 @@ public:
     ActivityPopup* popup() const { return popup_; }
     // The secondary-click menu; none while there is nothing unseen.
     std::optional<ContextMenu> buildContextMenu();
+    // What the tooltip shows: the title, then the running entries' and the recent entries'
+    // tiles, without buttons.
+    QWidget* buildTooltipContent();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

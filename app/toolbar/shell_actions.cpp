@@ -38,9 +38,6 @@ public:
         Fimber::i(QStringLiteral("Bug report form for event ") + eventId);
         showPlaceholder(from, appText("toolbar.reportBug"_msg), eventId);
     }
-    void cancelDownload(const ActivityEntry& download) override {
-        Fimber::i(QStringLiteral("Cancel requested for download ") + download.id);
-    }
     void openUrl(const QString& url) override { Platform::instance().openWithDefaultHandler(url); }
 };
 

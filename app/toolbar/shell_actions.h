@@ -28,7 +28,6 @@ public:
     // `window`): its last event, else a new message event, else a fresh random id.
     virtual QString prepareBugReport(QWidget* window) = 0;
     virtual void showBugReportForm(QWidget* from, const QString& eventId) = 0;
-    virtual void cancelDownload(const ActivityEntry& download) = 0;
     virtual void openUrl(const QString& url) = 0;
 
     static ShellActions& instance();

@@ -19,6 +19,7 @@
 #include "toolbar/toolbar_style.h"
 #include "toolbar/top_bars.h"
 #include "ui/activity_panel_frame.h"
+#include "halyx/activity/ui/companion_mod_update_toast.h"
 #include "halyx/activity/download_activity.h"
 #include "ui/app_sidebar.h"
 #include "ui/drag_drop_handler.h"
@@ -153,6 +154,8 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     // Finished downloads enter the activity history, running ones the activity button.
     connectDownloadsToActivity(container_, this);
     connectBatchToActivity(container_, this);
+    // Once per run: the offer to update an outdated companion mod.
+    offerCompanionModUpdates(container_, this);
     installForceGameVersionWarningDialog(container_);
     // The mod list's copy notice is a snack bar over the window it came from (the shell's when
     // the caller is no widget); the bar's own display time is the notice's 4 seconds.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // No test asks the real release list; children started by a test inherit this.
+    qputenv("HALYX_NO_UPDATE_CHECK", "1");
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();

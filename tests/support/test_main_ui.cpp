@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // No test asks the real release list; children started by a test inherit this.
+    qputenv("HALYX_NO_UPDATE_CHECK", "1");
     // Discovery runs the binary without the tests' environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

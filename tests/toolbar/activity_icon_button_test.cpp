@@ -1,6 +1,10 @@
 #include "toolbar/activity_icon_button.h"
 #include "toolbar/toolbar_test_support.h"
 
+#include "halyx/activity/download_activity.h"
+#include "halyx/activity/ui/activity_panel.h"
+#include "halyx/downloads/download_manager.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
@@ -173,6 +177,55 @@ TEST_F(ActivityIconButtonTest, TheIconAndThePopupFollowTheTheme) {
     }
     EXPECT_NE(icons[0], icons[1]);
     EXPECT_NE(popupStyles[0], popupStyles[1]);
+}
+
+TEST_F(ActivityIconButtonTest, ThePopupShowsThePanelsTilesAndItsCancelReachesTheDownloadList) {
+    // The download list's entries reach the button as the shell connects them.
+    connectDownloadsToActivity(container, windowHolder.get());
+    auto& downloads = container.notifier(downloadManager);
+    const Download picked = downloads.addInstallation(QStringLiteral("Picked Mod"), QStringLiteral("/picked/mod_info.json"));
+    set(ActivityState::startedCount, 1);
+    ASSERT_TRUE(waitUntil([&] { return container.read(ActivityState::downloads).size() == 1; }, 3s));
+    ActivityPopup* popup = button->popup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return popup->findChildren<InProgressActivityTile*>().size() == 1; }, 3s));
+    auto* tile = popup->findChildren<InProgressActivityTile*>().first();
+    auto* cancel = tile->findChild<QToolButton*>(QStringLiteral("cancel"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->toolTip(), QStringLiteral("Cancel"));
+    cancel->click();
+    // The list cancels the installation and lets the entry go.
+    EXPECT_FALSE(downloads.isDownloadInProgress(picked.task->request().url));
+    EXPECT_TRUE(container.read(downloadManager).isEmpty());
+
+    // An installed mod in the popup is the history's tile; its Clear takes it off the popup only.
+    ActivityEntry installed = entry("VIC", ActivityStatus::completed);
+    set(ActivityState::recentInstalls, QList<ActivityEntry>{installed});
+    ASSERT_TRUE(waitUntil([&] { return button->popup() && !button->popup()->findChildren<CompletedActivityTile*>().isEmpty(); }, 3s));
+    auto* completed = button->popup()->findChildren<CompletedActivityTile*>().first();
+    EXPECT_EQ(completed->entry().modName, QStringLiteral("VIC"));
+    auto* clear = completed->findChild<QToolButton*>(QStringLiteral("clear"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    EXPECT_TRUE(container.read(ActivityState::recentInstalls).isEmpty());
+}
+
+TEST_F(ActivityIconButtonTest, TheTooltipShowsThePanelsTilesWithoutAnyButton) {
+    std::unique_ptr<QWidget> idle(button->buildTooltipContent());
+    EXPECT_TRUE(idle->findChildren<InProgressActivityTile*>().isEmpty());
+    EXPECT_TRUE(idle->findChildren<CompletedActivityTile*>().isEmpty());
+    EXPECT_EQ(idle->findChild<QLabel*>()->text(), QStringLiteral("Installation Activity"));
+
+    set(ActivityState::downloads, QList<ActivityEntry>{entry("dl", ActivityStatus::downloading, 1, 2),
+                                                       entry("gone", ActivityStatus::failed)});
+    set(ActivityState::history, QList<ActivityEntry>{entry("newest", ActivityStatus::completed),
+                                                     entry("older", ActivityStatus::completed)});
+    set(ActivityState::unseenCount, 1);
+    std::unique_ptr<QWidget> busy(button->buildTooltipContent());
+    ASSERT_EQ(busy->findChildren<InProgressActivityTile*>().size(), 1);
+    ASSERT_EQ(busy->findChildren<CompletedActivityTile*>().size(), 1);
+    EXPECT_EQ(busy->findChildren<CompletedActivityTile*>().first()->entry().modName, QStringLiteral("newest"));
+    EXPECT_TRUE(busy->findChildren<QAbstractButton*>().isEmpty());
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ public:
         return QStringLiteral("event-1");
     }
     void showBugReportForm(QWidget*, const QString& eventId) override { calls << QStringLiteral("form:") + eventId; }
-    void cancelDownload(const ActivityEntry& download) override { calls << QStringLiteral("cancel:") + download.id; }
     void openUrl(const QString& url) override { calls << QStringLiteral("open:") + url; }
 };
 

@@ -3,13 +3,17 @@
 
 #include "gallery_sections.h"
 
+#include "april_fools_2026_toast.h"
 #include "halyx/activity/activity_history.h"
 #include "halyx/activity/download_activity.h"
 #include "halyx/activity/ui/activity_panel.h"
+#include "halyx/activity/ui/companion_mod_update_toast.h"
 #include "halyx/app_state.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/self_update/self_updater.h"
+#include "l10n/app_localizations.h"
 #include "halyx/self_update/ui/self_update_toast.h"
+#include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +52,8 @@ void showActivityPreview(ProviderContainer& container, QWidget* window) {
     Download installing = galleryDownloadEntry(container, QStringLiteral("MagicLib 1.4"),
                                                QStringLiteral("https://example.org/files/MagicLib.7z"),
                                                DownloadStatus::completed, 5 * 1048576, 5 * 1048576);
-    installing.installProgress = HalyxDownloadProgress{40, 120, false, std::nullopt};
+    installing.installProgress =
+        HalyxDownloadProgress{40, 120, false, QStringLiteral("40 / 120") + appText("install.progress.files"_msg)};
     container.notifier(downloadManager).updateDownload(installing);
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -84,4 +89,8 @@ void showActivityPreview(ProviderContainer& container, QWidget* window) {
     downloading.phase = SelfUpdateState::Phase::downloading;
     downloading.progress = HalyxDownloadProgress{12 * 1048576, 48 * 1048576, false, std::nullopt};
     container.notifier(AppState::selfUpdate).setState(downloading);
+    // The companion mod's offer below it.
+    ToastDisplayer::of(page)->showToast(new CompanionModUpdateToast(container, Version::parse(QStringLiteral("1.0.3"))));
+    // And the one-day toast of 1 April 2026.
+    ToastDisplayer::of(page)->showToast(new AprilFools2026Toast([](bool) {}));
 }

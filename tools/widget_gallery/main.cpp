@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(activityOption)) {
         QWidget window;
         window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
-        window.resize(1100, 760);
+        window.resize(1100, 960);
         window.show();
         showActivityPreview(container, &window);
         return app.exec();

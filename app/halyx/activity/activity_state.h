@@ -30,6 +30,8 @@ struct ActivityProgress {
     qint64 received = 0;
     qint64 total = 0;
     bool indeterminate = false;
+    // What the installer says it is doing ("3 / 12 files"), shown in place of the sizes.
+    std::optional<QString> customStatus;
     bool operator==(const ActivityProgress&) const = default;
 };
 
@@ -47,6 +49,8 @@ struct ActivityEntry {
     // For finished installations: the mod, by id when known, else by name.
     std::optional<QString> modId;
     std::optional<QString> modName;
+    // The mod's icon file, when the installed variant or the mod's id names one.
+    std::optional<QString> iconPath;
 
     bool operator==(const ActivityEntry&) const = default;
 };

@@ -122,7 +122,8 @@ QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch) {
             continue;
         }
         if (const std::optional<HalyxDownloadProgress> progress = entry->progressDisplay()) {
-            shown.installProgress = ActivityProgress{progress->bytesReceived, progress->bytesTotal, progress->isIndeterminate};
+            shown.installProgress = ActivityProgress{progress->bytesReceived, progress->bytesTotal, progress->isIndeterminate,
+                                                     progress->customStatus};
         }
         active.append(shown);
     }
@@ -138,15 +139,21 @@ ActivityEntry shellActivityEntry(const Download& download) {
     if (download.installProgress) {
         shown.installProgress = ActivityProgress{download.installProgress->bytesReceived,
                                                  download.installProgress->bytesTotal,
-                                                 download.installProgress->isIndeterminate};
+                                                 download.installProgress->isIndeterminate,
+                                                 download.installProgress->customStatus};
     }
     shown.installEnded = download.isInstallComplete || download.isInstallCancelled;
     if (download.installedVariant) {
         shown.modId = nonEmpty(download.installedVariant->modInfo.id);
         shown.modName = download.installedVariant->modInfo.name;
+        shown.iconPath = download.installedVariant->iconFilePath();
     } else if (download.modInfo) {
         shown.modId = nonEmpty(download.modInfo->id);
         shown.modName = download.modInfo->name;
+        // Only what a scan already found: no disk look-up while the list is published.
+        if (shown.modId) {
+            if (const auto cached = ModVariant::iconCache().find(*shown.modId)) shown.iconPath = *cached;
+        }
     }
     return shown;
 }

@@ -136,7 +136,72 @@ SelfUpdateEnvironment SelfUpdateEnvironment::current() {
         return Platform::instance().startDetached(program, arguments, folder);
     };
     environment.exit = [](int code) { QCoreApplication::exit(code); };
+    environment.openFolder = [](const QString& folder) { Platform::instance().showInFileManager(folder); };
     return environment;
+}
+
+QString ScriptGenerator::scriptName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("Halyx_self_updater.bat");
+#else
+    return QStringLiteral("Halyx_self_updater.sh");
+#endif
+}
+
+bool SelfUpdater::automaticCheckEnabled() { return qEnvironmentVariableIsEmpty(noUpdateCheckVariable); }
+
+QCoro::Task<std::optional<Release>> SelfUpdater::checkForNewRelease() {
+    try {
+        auto fetching = getLatestRelease();
+        std::optional<Release> release = co_await fetching;
+        if (!release || !hasNewVersion(*release)) co_return std::nullopt;
+        Fimber::i(QStringLiteral("New version available: ") + release->tagName);
+        SelfUpdateInfo info;
+        info.version = release->tagName;
+        if (!release->assets.isEmpty()) info.url = release->assets.first().browserDownloadUrl;
+        info.releaseNote = release->body;
+        Fimber::i(QStringLiteral("Update info: ") + info.toString());
+        co_return release;
+    } catch (...) {
+        const LoggedError error(std::current_exception());
+        Fimber::e(QStringLiteral("Error checking for updates: ") + error.text(), std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QString SelfUpdater::getLinuxDesktopEnvironment() {
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) return value;
+    }
+    if (!qEnvironmentVariableIsEmpty("GNOME_DESKTOP_SESSION_ID")) return QStringLiteral("GNOME");
+    if (!qEnvironmentVariableIsEmpty("KDE_FULL_SESSION")) return QStringLiteral("KDE");
+    return QStringLiteral("UNKNOWN");
+}
+
+bool SelfUpdater::runSelfUpdateScript(const QString& script) {
+    try {
+        SelfUpdateEnvironment& env = environment();
+        const QFileInfo info(script);
+        const QString path = QDir::cleanPath(info.absoluteFilePath());
+        const QString allowed = QDir::cleanPath(env.programFolder + u'/' + QLatin1String(scriptFolderName) + u'/' +
+                                                ScriptGenerator::scriptName());
+        Fimber::i(QStringLiteral("Running update script: %1 (exists? %2)")
+                      .arg(path, info.exists() ? QStringLiteral("true") : QStringLiteral("false")));
+        // Only the developer's own script, never a path or a link someone else chose.
+        if (path != allowed) throw SelfUpdateException(QStringLiteral("Only %1 may be run.").arg(allowed));
+        if (info.isSymLink() || !info.isFile()) throw SelfUpdateException(path + QStringLiteral(" is no plain file."));
+        Fimber::i(QStringLiteral("Making %1 executable first.").arg(path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+        if (env.openFolder) env.openFolder(info.absolutePath());
+        if (!env.startDetached(QStringLiteral("/bin/sh"), {path}, info.absolutePath())) {
+            throw SelfUpdateException(QStringLiteral("Could not start ") + path);
+        }
+        return true;
+    } catch (...) {
+        Fimber::w(QStringLiteral("Error running update script."), std::current_exception());
+        return false;
+    }
 }
 
 SelfUpdateState SelfUpdater::build(Ref&) { return {}; }

@@ -72,6 +72,8 @@ struct SelfUpdateEnvironment {
     std::function<bool(const QString& program, const QStringList& arguments, const QString& workingFolder)> startDetached;
     // Ends this process.
     std::function<void(int exitCode)> exit;
+    // Opens a folder with the system's file manager.
+    std::function<void(const QString& folder)> openFolder;
     // Plain http is accepted only for loopback addresses, and only where this is set (tests).
     bool allowLoopbackHttp = false;
 
@@ -80,9 +82,26 @@ struct SelfUpdateEnvironment {
     static SelfUpdateEnvironment current();
 };
 
+// The name of the update script a developer may place in "update-halyx" beside the executable.
+struct ScriptGenerator {
+    // "Halyx_self_updater.bat" on Windows, "Halyx_self_updater.sh" on Linux and macOS.
+    static QString scriptName();
+};
+
 class SelfUpdater final : public Notifier<SelfUpdateState> {
 public:
     static constexpr const char* updateFolderPrefix = "halyx_update";
+    static constexpr const char* scriptFolderName = "update-halyx";
+    // Set (to anything) in the environment, it turns the check after the first frame off. Every
+    // test program sets it, so no test asks the real release list.
+    static constexpr const char* noUpdateCheckVariable = "HALYX_NO_UPDATE_CHECK";
+
+    // Whether the shell checks for a newer release after its first frame.
+    static bool automaticCheckEnabled();
+    // The check after the first frame: the newest release when it is newer than this build
+    // (logged with its SelfUpdateInfo), else none. Never throws: a failure is logged as
+    // "Error checking for updates: {error}".
+    QCoro::Task<std::optional<Release>> checkForNewRelease();
 
     SelfUpdateState build(Ref& ref) override;
 
@@ -108,6 +127,15 @@ public:
     // replaced so far are restored and the error is thrown. Links, and paths that would leave
     // the program folder, fail before anything is replaced.
     static void replaceSelf(const QString& releaseFolder, const QString& programFolder);
+
+    // The desktop session's name: XDG_CURRENT_DESKTOP, else DESKTOP_SESSION, else "GNOME" or
+    // "KDE" by their session variables, else "UNKNOWN".
+    static QString getLinuxDesktopEnvironment();
+    // Runs the developer's update script: only `ScriptGenerator::scriptName()` directly in
+    // "update-halyx" beside the executable, a plain file (no link), started detached as the one
+    // argument of /bin/sh after its folder is opened. False (logged as "Error running update
+    // script.") for anything else or when it cannot start.
+    bool runSelfUpdateScript(const QString& script);
 
     void setEnvironment(SelfUpdateEnvironment environment) { environment_ = std::move(environment); }
     void setReleasesUrl(QString url) { releasesUrl_ = std::move(url); }

@@ -252,4 +252,123 @@ TEST_F(SelfUpdaterTest, TheNewestReleaseFollowsThePrereleaseSetting) {
     EXPECT_EQ(newest->tagName, QStringLiteral("1.8.5-rc1"));
 }
 
+
+Json releaseEntry(int id, const char* tag, bool prerelease, const char* published) {
+    const std::string t = tag;
+    return Json{{"url", "https://api.example/r"}, {"assets_url", "https://api.example/a"},
+                {"upload_url", "https://api.example/u"}, {"html_url", "https://example/" + t},
+                {"id", id}, {"tag_name", t}, {"name", t}, {"draft", false}, {"prerelease", prerelease},
+                {"created_at", published}, {"published_at", published}, {"assets", Json::array()}, {"body", "notes"}};
+}
+
+TEST_F(SelfUpdaterTest, TheCheckAfterTheFirstFrameOffersOnlyANewerRelease) {
+    const struct {
+        const char* tag;
+        int status;
+        bool offered;
+    } cases[] = {
+        {"1.8.0", 200, true},
+        {"1.7.1-preview05", 200, false},
+        {"1.7.0", 200, false},
+        {"v2.0.0", 200, false},  // no semantic version
+        {"1.8.0", 500, false},   // the list cannot be read
+    };
+    SelfUpdater& notifier = updater();
+    notifier.setReleasesUrl(server.url(QStringLiteral("/list")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        server.route(QStringLiteral("/list"), [&](const LocalHttpRequest&) {
+            if (c.status != 200) return LocalHttpResponse::withStatus(c.status);
+            return LocalHttpResponse::json(
+                QByteArray::fromStdString(Json::array({releaseEntry(1, c.tag, false, "2026-01-01T00:00:00Z")}).dump()));
+        });
+        const std::optional<Release> offered = waitForTask(notifier.checkForNewRelease());
+        EXPECT_EQ(offered.has_value(), c.offered);
+        if (offered) EXPECT_EQ(offered->tagName, QLatin1String(c.tag));
+    }
+}
+
+TEST(SelfUpdateSwitch, TheTestProgramsTurnTheAutomaticCheckOff) {
+    // Set by the test mains before any test runs, and inherited by every program a test starts.
+    EXPECT_FALSE(SelfUpdater::automaticCheckEnabled());
+}
+
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const QMap<QByteArray, QByteArray>& values) {
+        for (const QByteArray& name : {QByteArray("XDG_CURRENT_DESKTOP"), QByteArray("DESKTOP_SESSION"),
+                                       QByteArray("GNOME_DESKTOP_SESSION_ID"), QByteArray("KDE_FULL_SESSION")}) {
+            if (qEnvironmentVariableIsSet(name.constData())) saved_.insert(name, qgetenv(name.constData()));
+            else unset_.append(name);
+            qunsetenv(name.constData());
+        }
+        for (auto it = values.begin(); it != values.end(); ++it) qputenv(it.key().constData(), it.value());
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.begin(); it != saved_.end(); ++it) qputenv(it.key().constData(), it.value());
+        for (const QByteArray& name : unset_) qunsetenv(name.constData());
+    }
+
+private:
+    QMap<QByteArray, QByteArray> saved_;
+    QList<QByteArray> unset_;
+};
+
+TEST(SelfUpdateDesktop, TheDesktopEnvironmentComesFromTheFirstVariableThatNamesIt) {
+    const struct {
+        QMap<QByteArray, QByteArray> set;
+        const char* expected;
+    } cases[] = {
+        {{{"XDG_CURRENT_DESKTOP", "XFCE"}, {"DESKTOP_SESSION", "plasma"}, {"KDE_FULL_SESSION", "true"}}, "XFCE"},
+        {{{"DESKTOP_SESSION", "plasma"}, {"GNOME_DESKTOP_SESSION_ID", "x"}}, "plasma"},
+        {{{"GNOME_DESKTOP_SESSION_ID", "this-is-deprecated"}, {"KDE_FULL_SESSION", "true"}}, "GNOME"},
+        {{{"KDE_FULL_SESSION", "true"}}, "KDE"},
+        {{}, "UNKNOWN"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment environment(c.set);
+        EXPECT_EQ(SelfUpdater::getLinuxDesktopEnvironment(), QLatin1String(c.expected));
+    }
+}
+
+TEST_F(SelfUpdaterTest, OnlyTheScriptBesideTheExecutableRunsAndAsOneArgumentOfTheShell) {
+    // A program folder whose path has a blank and a shell character in it.
+    writeFile(QStringLiteral("my program;x/Halyx"), "program");
+    writeFile(QStringLiteral("my program;x/update-halyx/Halyx_self_updater.sh"), "echo hi\n");
+    writeFile(QStringLiteral("my program;x/update-halyx/other.sh"), "echo other\n");
+    writeFile(QStringLiteral("elsewhere/Halyx_self_updater.sh"), "echo elsewhere\n");
+    SelfUpdater& notifier = updater();
+    SelfUpdateEnvironment environment;
+    environment.programFolder = path(QStringLiteral("my program;x"));
+    environment.executable = path(QStringLiteral("my program;x/Halyx"));
+    QStringList opened;
+    environment.openFolder = [&](const QString& folder) { opened.append(folder); };
+    environment.startDetached = [this](const QString& program, const QStringList& arguments, const QString& folder) {
+        started.append(QStringList{program} + arguments + QStringList{folder});
+        return true;
+    };
+    notifier.setEnvironment(environment);
+
+    const QString script = path(QStringLiteral("my program;x/update-halyx/Halyx_self_updater.sh"));
+    EXPECT_EQ(ScriptGenerator::scriptName(), QStringLiteral("Halyx_self_updater.sh"));
+    ASSERT_TRUE(notifier.runSelfUpdateScript(script));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first(), (QStringList{QStringLiteral("/bin/sh"), script, path(QStringLiteral("my program;x/update-halyx"))}));
+    EXPECT_EQ(opened, QStringList{path(QStringLiteral("my program;x/update-halyx"))});
+    EXPECT_TRUE(QFileInfo(script).permissions() & QFileDevice::ExeOwner);
+
+    started.clear();
+    for (const QString& refused : {path(QStringLiteral("my program;x/update-halyx/other.sh")),
+                                   path(QStringLiteral("elsewhere/Halyx_self_updater.sh")),
+                                   path(QStringLiteral("my program;x/update-halyx/../update-halyx/missing.sh"))}) {
+        EXPECT_FALSE(notifier.runSelfUpdateScript(refused)) << refused.toStdString();
+    }
+    // The right name, but a link placed where the script belongs.
+    QFile::remove(script);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/Halyx_self_updater.sh")), script));
+    EXPECT_FALSE(notifier.runSelfUpdateScript(script));
+    EXPECT_TRUE(started.isEmpty());
+}
+
 }  // namespace

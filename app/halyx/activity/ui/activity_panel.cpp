@@ -2,7 +2,14 @@
 
 #include "halyx/activity/activity_date_groups.h"
 #include "halyx/app_state.h"
+#include "dashboard/ui/mod_summary_widget.h"
 #include "halyx/downloads/download_manager.h"
+#include "halyx/state/game_folder_chain.h"
+#include "mod_manager/ui/mod_context_menu.h"
+#include "models/dependency_checks.h"
+#include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/mod_controls/ui/mod_pictures.h"
+#include "widgets/moving_tooltip.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -16,6 +23,7 @@
 #include "widgets/mod_controls/ui/mod_download_button.h"
 
 #include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -104,7 +112,9 @@ QString statusDisplayText(ActivityStatus status) {
         return displayString(DownloadStatus::canceled);
     case ActivityStatus::scanning:
         return appText("activityPanel.scanning"_msg);
+    // Scanned waits for its turn to be extracted.
     case ActivityStatus::scanned:
+        return displayString(DownloadStatus::queued);
     case ActivityStatus::extracting:
         return appText("activity.installing"_msg);
     }
@@ -131,12 +141,25 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
+    // The game-version tint: orange for an incompatible mod, yellow for a warning.
+    GameCompatibility compatibility = GameCompatibility::perfectMatch;
+    if (variant) {
+        std::optional<QString> gameVersion;
+        try {
+            if (const auto& version = container_.read(GameFolderChain::starsectorVersion); version.hasData()) {
+                gameVersion = *version.valueOrNull();
+            }
+        } catch (...) {
+            // No game folder: no version to compare with.
+        }
+        compatibility = compareGameVersions(variant->modInfo.gameVersion, gameVersion);
+    }
+    if (compatibility == GameCompatibility::incompatible) tint_ = QColor(0xFFFC6300);
+    else if (compatibility == GameCompatibility::warning) tint_ = QColor(0xFFFDD418);
     const std::optional<QString> icon = variant ? variant->iconFilePath() : std::nullopt;
     if (icon) {
-        auto* picture = new QLabel;
+        auto* picture = new ModIcon(icon, 32);
         picture->setObjectName(QStringLiteral("modIcon"));
-        picture->setPixmap(QPixmap(*icon).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture->setFixedSize(32, 32);
         row->addWidget(picture, 0, Qt::AlignTop);
     } else {
         auto* mark = failed      ? iconLabel(QStringLiteral("error"), errorColor, 20)
@@ -221,6 +244,48 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
     column->addLayout(last);
     row->addLayout(column, 1);
     if (!variantFolder_.isEmpty()) setCursor(Qt::PointingHandCursor);
+    if (tint_) {
+        QPalette tinted = palette();
+        QColor wash = *tint_;
+        wash.setAlphaF(0.12F);
+        tinted.setColor(QPalette::Window, wash);
+        setPalette(tinted);
+        setAutoFillBackground(true);
+    }
+    if (variant) {
+        // The dashboard's summary of the mod, above the tile's top left corner.
+        MovingTooltip::FramedOptions hover;
+        hover.position = TooltipPosition::topLeft;
+        hover.container = &container_;
+        MovingTooltip::framed(
+            this,
+            [this, shown = *variant, compatibility]() -> QWidget* {
+                const QColor color = tint_.value_or(palette().color(QPalette::WindowText));
+                auto* summary = new ModSummaryWidget(container_, shown, color, compatibility, false);
+                summary->setObjectName(QStringLiteral("modSummary"));
+                summary->setFixedWidth(400);
+                return summary;
+            },
+            hover);
+    }
+    if (mod) mod_ = *mod;
+}
+
+std::optional<ContextMenu> CompletedActivityTile::buildContextMenu() {
+    if (!mod_) return std::nullopt;
+    ModMenuContext context;
+    context.container = &container_;
+    context.host = this;
+    return buildModContextMenu(*mod_, context);
+}
+
+void CompletedActivityTile::contextMenuEvent(QContextMenuEvent* event) {
+    if (std::optional<ContextMenu> menu = buildContextMenu()) {
+        openContextMenu(this, menu->copyWith(QPointF(mapTo(window(), event->pos()))), {}, &container_);
+        event->accept();
+        return;
+    }
+    QFrame::contextMenuEvent(event);
 }
 
 void CompletedActivityTile::mousePressEvent(QMouseEvent* event) {
@@ -244,7 +309,17 @@ InProgressActivityTile::InProgressActivityTile(const ActivityEntry& entry, std::
     else if (entry.status == ActivityStatus::canceled) icon = QStringLiteral("cancelled");
     else if (entry.status == ActivityStatus::completed) icon = QStringLiteral("check-circle");
     const QString statusText = installing ? appText("activity.installing"_msg) : statusDisplayText(entry.status);
-    row->addWidget(iconLabel(icon, iconColor, 20, statusText));
+    if (entry.iconPath) {
+        auto* picture = new ModIcon(entry.iconPath, 24);
+        picture->setObjectName(QStringLiteral("modIcon"));
+        picture->setToolTip(statusText);
+        row->addWidget(picture);
+    } else {
+        auto* mark = iconLabel(icon, iconColor, 20, statusText);
+        mark->setObjectName(QStringLiteral("statusIcon"));
+        mark->setProperty("iconName", icon);
+        row->addWidget(mark);
+    }
     row->addWidget(boldLine(entry.title), 1);
     if (onCancel) {
         auto* cancel = smallButton(QStringLiteral("cancel"), QStringLiteral("close"), appText("activity.cancel"_msg), iconColor);
@@ -258,6 +333,7 @@ InProgressActivityTile::InProgressActivityTile(const ActivityEntry& entry, std::
         if (entry.installProgress) {
             progress.bytesReceived = entry.installProgress->received;
             progress.bytesTotal = entry.installProgress->total;
+            progress.customStatus = entry.installProgress->customStatus;
         }
         column->addWidget(new HalyxDownloadProgressIndicator(progress));
     } else if (entry.status == ActivityStatus::downloading) {
@@ -268,6 +344,36 @@ InProgressActivityTile::InProgressActivityTile(const ActivityEntry& entry, std::
         column->addWidget(new HalyxDownloadProgressIndicator(HalyxDownloadProgress{0, 0, true, std::nullopt}));
     } else {
         column->addWidget(smallMuted(statusText));
+    }
+}
+
+BatchEntryTile::BatchEntryTile(const ActivityEntry& entry, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("batchEntryTile"));
+    const QColor iconColor = controlThemeData(this).iconColor;
+    QString icon = QStringLiteral("clock");
+    QString text = displayString(DownloadStatus::queued);
+    if (entry.status == ActivityStatus::scanning) {
+        icon = QStringLiteral("search");
+        text = appText("activityPanel.scanning"_msg);
+    } else if (entry.status == ActivityStatus::extracting) {
+        icon = QStringLiteral("installing");
+        text = appText("activity.installing"_msg);
+    }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 6, 8, 6);
+    auto* row = new QHBoxLayout;
+    auto* mark = iconLabel(icon, iconColor, 20, text);
+    mark->setObjectName(QStringLiteral("statusIcon"));
+    mark->setProperty("iconName", icon);
+    row->addWidget(mark);
+    row->addWidget(boldLine(entry.title), 1);
+    column->addLayout(row);
+    if (entry.status == ActivityStatus::extracting && entry.installProgress) {
+        HalyxDownloadProgress progress{entry.installProgress->received, entry.installProgress->total,
+                                       entry.installProgress->indeterminate, entry.installProgress->customStatus};
+        column->addWidget(new HalyxDownloadProgressIndicator(progress));
+    } else {
+        column->addWidget(smallMuted(text));
     }
 }
 
@@ -362,7 +468,7 @@ void ActivityPanel::rebuild() {
         auto* section = smallMuted(appText("activityPanel.inProgress"_msg));
         section->setObjectName(QStringLiteral("inProgressHeader"));
         column->addWidget(section);
-        for (const ActivityEntry& entry : active) column->addWidget(new InProgressActivityTile(entry, {}));
+        for (const ActivityEntry& entry : active) column->addWidget(new BatchEntryTile(entry));
         for (const ActivityEntry& entry : running) {
             column->addWidget(new InProgressActivityTile(entry, [this, id = entry.id] {
                 auto& manager = container_.notifier(downloadManager);

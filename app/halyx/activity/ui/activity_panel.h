@@ -7,9 +7,12 @@
 
 #include "halyx/activity/activity_history.h"
 #include "halyx/activity/activity_state.h"
+#include "models/mod.h"
+#include "widgets/context_menu/context_menu.h"
 
 #include <QDateTime>
 #include <QFrame>
+#include <QColor>
 #include <QSet>
 
 #include <functional>
@@ -27,22 +30,38 @@ public:
     const ActivityHistoryEntry& entry() const { return entry_; }
     // The source icon's tooltip.
     QString sourceText() const { return sourceText_; }
+    // The game-version tint of the installed mod: none when it fits the game or is not found.
+    std::optional<QColor> tint() const { return tint_; }
+    // The mods page's menu of the installed mod; none when the mod is not installed.
+    std::optional<ContextMenu> buildContextMenu();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     ProviderContainer& container_;
     ActivityHistoryEntry entry_;
     QString variantFolder_;
     QString sourceText_;
+    std::optional<QColor> tint_;
+    std::optional<Mod> mod_;
 };
 
-// One running entry of the download list (or batch entry), with its cancel button.
+// One running entry of the download list (a download or an installation-only entry), with its
+// cancel button when `onCancel` is given.
 class InProgressActivityTile final : public QFrame {
     Q_OBJECT
 public:
     InProgressActivityTile(const ActivityEntry& entry, std::function<void()> onCancel, QWidget* parent = nullptr);
+};
+
+// One running entry of the batch installer without an entry of the download list: its step
+// (queued, scanning, extracting) and, while extracting, the installer's progress.
+class BatchEntryTile final : public QFrame {
+    Q_OBJECT
+public:
+    explicit BatchEntryTile(const ActivityEntry& entry, QWidget* parent = nullptr);
 };
 
 class ActivityPanel final : public QFrame {

@@ -1,6 +1,5 @@
 #include "halyx/self_update/ui/self_update_toast.h"
 
-#include "app_icon.h"
 #include "halyx/app_state.h"
 #include "halyx/changelog/ui/changelog_dialog.h"
 #include "halyx/self_update/self_updater.h"
@@ -10,6 +9,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
+#include "widgets/app_toast_card.h"
 #include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
@@ -21,21 +21,7 @@
 SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, QWidget* parent)
     : QFrame(parent), container_(container), release_(std::move(release)) {
     setObjectName(QStringLiteral("selfUpdateToast"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    auto* content = new QHBoxLayout(this);
-    content->setContentsMargins(12, 12, 8, 12);
-    content->setSpacing(12);
-    content->addWidget(new HalyxAppIcon(container_, 48, 48), 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(6);
-    auto* title = new QLabel(appText("activityPanel.updateTitle"_msg));
-    title->setObjectName(QStringLiteral("title"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title);
+    QVBoxLayout* column = layOutAppToastCard(this, container_, appText("activityPanel.updateTitle"_msg));
     auto* available = new QLabel(appText("activityPanel.updateAvailable"_msg).arg(release_.tagName));
     available->setObjectName(QStringLiteral("available"));
     available->setWordWrap(true);
@@ -45,6 +31,7 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
     auto* buttons = new QHBoxLayout;
     auto* changelog = new QPushButton(halyxIcon(QStringLiteral("log"), iconColor, 16), appText("activityPanel.viewChangelog"_msg));
     changelog->setObjectName(QStringLiteral("viewChangelog"));
+    changelog->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(changelog, &QPushButton::clicked, this, [this] {
         Version version = Version::parse(release_.tagName);
         version.build.reset();
@@ -53,6 +40,8 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
     buttons->addWidget(changelog);
     update_ = new QPushButton(halyxIcon(QStringLiteral("download"), iconColor, 16), appText("activityPanel.update"_msg));
     update_->setObjectName(QStringLiteral("update"));
+    // Outlined: a disabled button keeps a readable label on the toast's surface.
+    update_->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(update_, &QPushButton::clicked, this, [this] {
         // Not awaited: on success the process ends; a stop shows in the state.
         auto updating = container_.notifier(AppState::selfUpdate).updateSelf(release_);
@@ -68,16 +57,6 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
     error_->setStyleSheet(QStringLiteral("color: #FC6300;"));
     error_->hide();
     column->addWidget(error_);
-    content->addLayout(column, 1);
-
-    auto* close = new QToolButton;
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoRaise(true);
-    close->setIcon(halyxIcon(QStringLiteral("close"), iconColor, 16));
-    close->setToolTip(appText("activityPanel.close"_msg));
-    connect(close, &QToolButton::clicked, this, &QWidget::close);
-    content->addWidget(close, 0, Qt::AlignTop);
-
     container_.listen(
         AppState::selfUpdate, this, [this](const SelfUpdateState& state) { showState(state); }, true);
 }
@@ -113,4 +92,13 @@ SelfUpdateToast* SelfUpdateToast::showIn(QWidget* context, ProviderContainer& co
     auto* toast = new SelfUpdateToast(container, release);
     area->showToast(toast);
     return toast;
+}
+
+QCoro::Task<> checkForUpdatesAfterFirstFrame(QPointer<ProviderContainer> container, QPointer<QWidget> context) {
+    if (!SelfUpdater::automaticCheckEnabled() || !container || container->isRetired()) co_return;
+    auto holding = container->holdWhileRunning();
+    auto checking = container->notifier(AppState::selfUpdate).checkForNewRelease();
+    const std::optional<Release> release = co_await checking;
+    if (!release || !container || container->isRetired() || !context) co_return;
+    SelfUpdateToast::showIn(context, *container, *release);
 }

@@ -7,6 +7,9 @@
 #include "utils/net/releases.h"
 
 #include <QFrame>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 class ProviderContainer;
 class QLabel;
@@ -35,3 +38,8 @@ private:
     QVBoxLayout* progressBox_ = nullptr;
     QLabel* error_ = nullptr;
 };
+
+// The check after the shell's first frame: unless HALYX_NO_UPDATE_CHECK is set (every test
+// program sets it), asks for the newest release and, when it is newer than this build, shows
+// the update toast in `context`'s window.
+QCoro::Task<> checkForUpdatesAfterFirstFrame(QPointer<ProviderContainer> container, QPointer<QWidget> context);

@@ -3,7 +3,15 @@
 #include "halyx/activity/activity_history.h"
 #include "halyx/app_state.h"
 #include "halyx/settings/settings_test_support.h"
+#include "halyx/state/game_folder_chain.h"
+#include "halyx/state/mod_state.h"
+#include "mod_manager/mod_manager_test_support.h"
 #include "support/test_support.h"
+#include "widgets/mod_controls/ui/mod_download_button.h"
+#include "widgets/mod_controls/ui/mod_pictures.h"
+#include "widgets/moving_tooltip.h"
+
+#include <QImage>
 
 #include <QLabel>
 #include <QMessageBox>
@@ -130,6 +138,135 @@ TEST_F(ActivityPanelTest, FailedAndCancelledTilesAndTheTooltipsTile) {
 
     CompletedActivityTile tooltip(container, done, false);
     EXPECT_TRUE(tooltip.findChildren<QAbstractButton*>().isEmpty());
+}
+
+TEST_F(ActivityPanelTest, RunningEntriesShowTheInstallersOwnStatusUnderTheirBar) {
+    const struct {
+        const char* what;
+        bool batchEntry;
+        ActivityStatus status;
+        std::optional<ActivityProgress> progress;
+        const char* barText;   // none: no bar; "*": a bar whatever it says
+        const char* stepText;  // the muted line when there is no bar
+    } cases[] = {
+        {"an installing download", false, ActivityStatus::completed,
+         ActivityProgress{3, 12, false, QStringLiteral("3 / 12 files")}, "3 / 12 files", nullptr},
+        {"an installing download without a status of its own", false, ActivityStatus::completed,
+         ActivityProgress{1048576, 2 * 1048576, false, std::nullopt}, "1.00 MB / 2.00 MB", nullptr},
+        {"a queued download", false, ActivityStatus::queued, std::nullopt, "*", nullptr},  // a bar without a value
+        {"a paused download", false, ActivityStatus::paused, std::nullopt, nullptr, "Paused"},
+        {"a batch entry being extracted", true, ActivityStatus::extracting,
+         ActivityProgress{1, 4, false, QStringLiteral("1 / 4 files")}, "1 / 4 files", nullptr},
+        {"a queued batch entry", true, ActivityStatus::queued, std::nullopt, nullptr, "Queued"},
+        {"a scanned batch entry waits its turn", true, ActivityStatus::scanned, std::nullopt, nullptr, "Queued"},
+        {"a batch entry being scanned", true, ActivityStatus::scanning, std::nullopt, nullptr, "Scanning..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActivityEntry entry;
+        entry.id = QStringLiteral("e");
+        entry.title = QStringLiteral("LazyLib.zip");
+        entry.status = c.status;
+        entry.installProgress = c.progress;
+        std::unique_ptr<QWidget> tile;
+        if (c.batchEntry) tile = std::make_unique<BatchEntryTile>(entry);
+        else tile = std::make_unique<InProgressActivityTile>(entry, [] {});
+        auto* bar = tile->findChild<HalyxDownloadProgressIndicator*>();
+        if (c.barText == nullptr) {
+            EXPECT_EQ(bar, nullptr);
+            QStringList texts;
+            for (auto* label : tile->findChildren<QLabel*>()) texts << label->text();
+            EXPECT_TRUE(texts.contains(QLatin1String(c.stepText))) << texts.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_NE(bar, nullptr);
+            if (QLatin1String(c.barText) != QLatin1String("*")) EXPECT_EQ(bar->text(), QLatin1String(c.barText));
+        }
+        // Only a download can be cancelled from its tile.
+        EXPECT_EQ(tile->findChild<QToolButton*>(QStringLiteral("cancel")) != nullptr, !c.batchEntry);
+    }
+}
+
+TEST_F(ActivityPanelTest, ARunningEntryWithAModIconShowsItInsteadOfTheStatusMark) {
+    const QString icon = writeFile(QStringLiteral("icon.png"), {});
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(icon));
+    ActivityEntry entry;
+    entry.id = QStringLiteral("e");
+    entry.title = QStringLiteral("Mod");
+    entry.status = ActivityStatus::downloading;
+    InProgressActivityTile plain(entry, {});
+    EXPECT_EQ(plain.findChild<ModIcon*>(), nullptr);
+    ASSERT_NE(plain.findChild<QLabel*>(QStringLiteral("statusIcon")), nullptr);
+    EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("statusIcon"))->property("iconName").toString(),
+              QStringLiteral("downloading"));
+    entry.iconPath = icon;
+    InProgressActivityTile withIcon(entry, {});
+    ASSERT_NE(withIcon.findChild<ModIcon*>(), nullptr);
+    EXPECT_EQ(withIcon.findChild<ModIcon*>()->path(), std::optional<QString>(icon));
+}
+
+QByteArray tileModInfo(const char* id, const char* gameVersion) {
+    return QByteArray(R"({"id": ")") + id + R"(", "name": ")" + id + R"(", "version": "1.0", "gameVersion": ")" +
+           gameVersion + R"("})";
+}
+
+// Finished entries over a real mods folder: the game is 0.98a-RC8.
+class CompletedTileOverModsTest : public ModManagerFixture {
+protected:
+    void SetUp() override {
+        ModManagerFixture::SetUp();
+        addVariant(QStringLiteral("Old"), QStringLiteral("mod_info.json"), tileModInfo("old", "0.97a"));
+        addVariant(QStringLiteral("Close"), QStringLiteral("mod_info.json"), tileModInfo("close", "0.98.1a"));
+        addVariant(QStringLiteral("Fits"), QStringLiteral("mod_info.json"), tileModInfo("fits", "0.98a-RC8"));
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(mods + QStringLiteral("/Old/icon.png")));
+        waitForTask(container->notifier(appSettings).update([](const Settings& settings) {
+            return settings.copyWith([](Settings& s) { s.lastStarsectorVersion = QStringLiteral("0.98a-RC8"); });
+        }));
+        start();
+        ASSERT_TRUE(runUntil([&] {
+            const auto& version = container->read(GameFolderChain::starsectorVersion);
+            return version.hasData() && version.valueOrNull()->has_value() && container->read(ModState::mods).size() == 3;
+        }));
+    }
+    ActivityHistoryEntry finished(const char* id) {
+        ActivityHistoryEntry entry = entryAt(QLatin1String(id), QDateTime::currentDateTime());
+        entry.modId = QLatin1String(id);
+        return entry;
+    }
+};
+
+TEST_F(CompletedTileOverModsTest, AnInstalledModGivesTheTileItsTintIconHoverCardAndMenu) {
+    const struct {
+        const char* id;
+        std::optional<QColor> tint;
+    } cases[] = {
+        {"old", QColor(0xFFFC6300)},
+        {"close", QColor(0xFFFDD418)},
+        {"fits", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        CompletedActivityTile tile(*container, finished(c.id), true);
+        EXPECT_EQ(tile.tint(), c.tint);
+        EXPECT_NE(MovingTooltip::of(&tile), nullptr);
+        const std::optional<ContextMenu> menu = tile.buildContextMenu();
+        ASSERT_TRUE(menu.has_value());
+        EXPECT_FALSE(menu->entries.isEmpty());
+    }
+    CompletedActivityTile withIcon(*container, finished("old"), true);
+    ASSERT_NE(withIcon.findChild<ModIcon*>(QStringLiteral("modIcon")), nullptr);
+    EXPECT_EQ(withIcon.findChild<ModIcon*>(QStringLiteral("modIcon"))->path(),
+              std::optional<QString>(mods + QStringLiteral("/Old/icon.png")));
+
+    // A mod that is no longer installed: only what the entry recorded.
+    CompletedActivityTile gone(*container, finished("gone"), true);
+    EXPECT_FALSE(gone.tint().has_value());
+    EXPECT_EQ(MovingTooltip::of(&gone), nullptr);
+    EXPECT_FALSE(gone.buildContextMenu().has_value());
+    EXPECT_EQ(gone.findChild<ModIcon*>(), nullptr);
 }
 
 }  // namespace

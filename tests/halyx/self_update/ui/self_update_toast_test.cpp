@@ -3,7 +3,9 @@
 #include "halyx/app_state.h"
 #include "halyx/self_update/self_updater.h"
 #include "halyx/settings/settings_test_support.h"
+#include "support/local_http_server.h"
 #include "support/test_support.h"
+#include "widgets/toast_displayer.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 
 #include <QLabel>
@@ -71,6 +73,42 @@ TEST_F(SelfUpdateToastTest, AReleaseWithoutAnArchiveForThisPlatformShowsNoByteCo
     SelfUpdateToast toast(container, releaseWith({asset("Halyx-windows.zip", 5 * 1048576)}));
     toast.show();
     EXPECT_EQ(progressText(toast), QString());
+}
+
+
+TEST_F(SelfUpdateToastTest, TheCheckAfterTheFirstFrameShowsTheToastOnlyWhenSwitchedOn) {
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.route(QStringLiteral("/releases"), [](const LocalHttpRequest&) {
+        const Json release{{"url", "https://api.example/r"}, {"assets_url", "https://api.example/a"},
+                           {"upload_url", "https://api.example/u"}, {"html_url", "https://example/1.9.0"},
+                           {"id", 1}, {"tag_name", "1.9.0"}, {"name", "1.9.0"}, {"draft", false},
+                           {"prerelease", false}, {"created_at", "2026-01-01T00:00:00Z"},
+                           {"published_at", "2026-01-01T00:00:00Z"}, {"assets", Json::array()}, {"body", "notes"}};
+        return LocalHttpResponse::json(QByteArray::fromStdString(Json::array({release}).dump()));
+    });
+    container.notifier(AppState::selfUpdate).setReleasesUrl(server.url(QStringLiteral("/releases")));
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto updateToasts = [&] {
+        int count = 0;
+        for (QWidget* toast : ToastDisplayer::of(&window)->toasts()) count += qobject_cast<SelfUpdateToast*>(toast) ? 1 : 0;
+        return count;
+    };
+
+    // As every test program runs: switched off, nothing is asked.
+    waitForTask(checkForUpdatesAfterFirstFrame(&container, &window));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(updateToasts(), 0);
+
+    qunsetenv("HALYX_NO_UPDATE_CHECK");
+    waitForTask(checkForUpdatesAfterFirstFrame(&container, &window));
+    qputenv("HALYX_NO_UPDATE_CHECK", "1");
+    EXPECT_EQ(server.requests().size(), 1);
+    ASSERT_EQ(updateToasts(), 1);
+    EXPECT_EQ(qobject_cast<SelfUpdateToast*>(ToastDisplayer::of(&window)->toasts().first())->release().tagName,
+              QStringLiteral("1.9.0"));
 }
 
 }  // namespace

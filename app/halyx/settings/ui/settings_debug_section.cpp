@@ -5,6 +5,7 @@
 #include "halyx/app_state.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/ui/mod_download_toast.h"
+#include "halyx/self_update/self_updater.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/debug/debug_actions.h"
 #include "halyx/settings/ui/debug_controls.h"
@@ -32,6 +33,7 @@
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -448,4 +450,13 @@ void SettingsDebugSection::readViewerData() {
     showSnackBar(rootNoticeContext(container_, this), appText("debug.viewerNotLoaded"_msg));
 }
 
-void SettingsDebugSection::runUpdateScript() {}
+void SettingsDebugSection::runUpdateScript() {
+    try {
+        const QString script = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(SelfUpdater::scriptFolderName) +
+                               u'/' + ScriptGenerator::scriptName();
+        // The updater reports its own failures (logged as warnings); only others reach the notice.
+        container_.notifier(AppState::selfUpdate).runSelfUpdateScript(script);
+    } catch (const std::exception& error) {
+        showSnackBar(this, appText("debug.updateScriptError"_msg).arg(QString::fromUtf8(error.what())));
+    }
+}

@@ -196,6 +196,16 @@ TEST_F(SettingsDebugSectionTest, TheDebugCheckOffersEvenTheRunningVersionAndForc
     EXPECT_FALSE(container->read(AppState::selfUpdate).progress.has_value());
 }
 
+TEST_F(SettingsDebugSectionTest, TheUpdateScriptIsLookedForBesideTheProgram) {
+    SettingsDebugSection* section = showSection();
+    logLines.clear();
+    buttonNamed(section, "runUpdateScript")->click();
+    const QString script = QCoreApplication::applicationDirPath() + QStringLiteral("/update-halyx/") + ScriptGenerator::scriptName();
+    EXPECT_EQ(countLogLines(QStringLiteral("Running update script: %1 (exists? false)").arg(script)), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("Error running update script.")), 1);
+    EXPECT_FALSE(noticeText().has_value());
+}
+
 class DiagnosticsCardTest : public SettingsDebugFixture {};
 
 TEST_F(DiagnosticsCardTest, TheFactsOfTheRunningProcess) {

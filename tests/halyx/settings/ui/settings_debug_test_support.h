@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -55,8 +56,11 @@ protected:
         window->show();
     }
     void TearDown() override {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(widget)) delete widget;
+        // Deleting one window can delete others (a dialog takes its completer's popup along).
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* widget : QApplication::topLevelWidgets()) windows << widget;
+        for (const QPointer<QWidget>& widget : windows) {
+            if (widget && qobject_cast<QDialog*>(widget.data())) delete widget.data();
         }
         window.reset();
         runFor(std::chrono::milliseconds(20));

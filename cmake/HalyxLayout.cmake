@@ -29,7 +29,7 @@ set(HALYX_LEVELS
   "halyx/startup"
   "mod_manager/install"
   "halyx/links halyx/self_update"
-  "dashboard launcher rules_autofresh widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources"
+  "dashboard launcher rules_autofresh widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources halyx/settings/debug"
 )
 
 # Whether the file at `rel` (a path below app/, or the same path below tests/) is user

@@ -9,6 +9,7 @@
 // One thread of the forum index that comes with the catalog.
 struct ForumModIndex {
     qint64 topicId = 0;
+    QString title;
     std::optional<QString> category;
     bool inModIndex = false;
     bool isArchivedModIndex = false;

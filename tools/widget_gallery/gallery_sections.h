@@ -60,3 +60,6 @@ QDialog* buildDeleteModFoldersDialog();
 // debug, or the category management popup with an icon picker open (categories); false for
 // another name.
 bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidget* window);
+
+// The settings page's debug section alone in a scroll area, at its top or scrolled to its end.
+QWidget* buildSettingsDebugPreview(const GalleryOptions& options, bool scrolledToEnd);

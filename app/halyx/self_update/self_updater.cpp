@@ -224,12 +224,22 @@ void SelfUpdater::stopWithError(const QString& message) {
     setState(next);
 }
 
+QString SelfUpdater::releasesUrl() const { return releasesUrl_.isEmpty() ? NetworkUtils::ownReleasesUrl() : releasesUrl_; }
+
 QCoro::Task<std::optional<Release>> SelfUpdater::getLatestRelease() {
     const bool prereleases = container().read(appSettings).updateToPrereleases;
-    const QString url = releasesUrl_.isEmpty() ? NetworkUtils::ownReleasesUrl() : releasesUrl_;
-    auto fetching = NetworkUtils::getRelease(url, prereleases);
+    auto fetching = NetworkUtils::getRelease(releasesUrl(), prereleases);
     std::optional<Release> release = co_await fetching;
     co_return release;
+}
+
+QCoro::Task<std::optional<Release>> SelfUpdater::checkLatestRelease() {
+    const bool prereleases = container().read(appSettings).updateToPrereleases;
+    auto fetching = NetworkUtils::fetchReleases(releasesUrl(), prereleases, 1);
+    const std::optional<QList<Release>> releases = co_await fetching;
+    if (!releases || releases->isEmpty()) co_return std::nullopt;
+    std::optional<Release> newest = releases->first();
+    co_return newest;
 }
 
 bool SelfUpdater::hasNewVersion(const Release& release, const QString& currentVersion) {

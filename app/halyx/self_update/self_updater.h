@@ -108,6 +108,9 @@ public:
     // The newest release by publication time (pre-releases only with `updateToPrereleases`);
     // none when the list cannot be read.
     QCoro::Task<std::optional<Release>> getLatestRelease();
+    // The same, failing when the release list cannot be read (no answer, a status other than
+    // 200, a list of another shape), so that a failed check is not taken for "no release".
+    QCoro::Task<std::optional<Release>> checkLatestRelease();
     // Whether the release's tag is newer than `currentVersion` (the running build's by default).
     // A tag that is no semantic version is logged and gives false.
     static bool hasNewVersion(const Release& release, const QString& currentVersion = {});
@@ -136,6 +139,8 @@ public:
 
     void setEnvironment(SelfUpdateEnvironment environment) { environment_ = std::move(environment); }
     void setReleasesUrl(QString url) { releasesUrl_ = std::move(url); }
+    // The release list the updater reads (the build's unless set).
+    QString releasesUrl() const;
     bool isUpdating() const { return updating_; }
 
 private:

@@ -31,6 +31,8 @@ struct CachedJsonFetcher {
     void clearCache() const;
     // The time of the last fetch that was cached; none when the meta file is missing or unreadable.
     std::optional<QDateTime> getCacheTimestamp() const;
+
+    bool operator==(const CachedJsonFetcher&) const = default;
 };
 
 // Tests only: the clock that gives "now" (local time); an empty function restores the real one.

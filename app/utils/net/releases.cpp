@@ -122,33 +122,43 @@ Release Release::fromJson(const Json& json) {
     return release;
 }
 
+QCoro::Task<std::optional<QList<Release>>> NetworkUtils::fetchReleases(QString releasesUrl, bool includePrereleases,
+                                                                        int limit) {
+    HttpHeaders headers;
+    headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/vnd.github+json")});
+    auto requesting = plainHttpGet(releasesUrl, std::move(headers));
+    const PlainHttpResponse response = co_await requesting;
+    if (response.statusCode != 200) {
+        throw ReleaseListUnavailableException(QStringLiteral("Request: GET %1. Headers: %2.\nRequest Status: %3. Body: %4")
+                                                  .arg(releasesUrl, headersForLog(response.requestHeaders))
+                                                  .arg(response.statusCode)
+                                                  .arg(bodyForLog(response.bodyText())));
+    }
+    const Json list = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
+    if (!list.is_array()) {
+        throw ReleaseFormatException(QStringLiteral("Expected a list of releases, found %1.").arg(list.type_name()));
+    }
+    if (list.empty()) co_return std::nullopt;
+    QList<Release> releases;
+    for (const Json& element : list) {
+        Release release = Release::fromJson(element);
+        if (includePrereleases || !release.prerelease) releases.append(std::move(release));
+    }
+    std::stable_sort(releases.begin(), releases.end(),
+                     [](const Release& a, const Release& b) { return a.publishedAt > b.publishedAt; });
+    if (limit > 0 && limit < releases.size()) releases.resize(limit);
+    co_return releases;
+}
+
 QCoro::Task<std::optional<QList<Release>>> NetworkUtils::getAllReleases(QString releasesUrl, bool includePrereleases,
                                                                          int limit) {
     try {
-        HttpHeaders headers;
-        headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/vnd.github+json")});
-        const PlainHttpResponse response = co_await plainHttpGet(releasesUrl, std::move(headers));
-        if (response.statusCode != 200) {
-            Fimber::w(QStringLiteral("Request: GET %1. Headers: %2.\nRequest Status: %3. Body: %4")
-                          .arg(releasesUrl, headersForLog(response.requestHeaders))
-                          .arg(response.statusCode)
-                          .arg(bodyForLog(response.bodyText())));
-            co_return std::nullopt;
-        }
-        const Json list = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
-        if (!list.is_array()) {
-            throw ReleaseFormatException(QStringLiteral("Expected a list of releases, found %1.").arg(list.type_name()));
-        }
-        if (list.empty()) co_return std::nullopt;
-        QList<Release> releases;
-        for (const Json& element : list) {
-            Release release = Release::fromJson(element);
-            if (includePrereleases || !release.prerelease) releases.append(std::move(release));
-        }
-        std::stable_sort(releases.begin(), releases.end(),
-                         [](const Release& a, const Release& b) { return a.publishedAt > b.publishedAt; });
-        if (limit > 0 && limit < releases.size()) releases.resize(limit);
+        auto fetching = fetchReleases(std::move(releasesUrl), includePrereleases, limit);
+        std::optional<QList<Release>> releases = co_await fetching;
         co_return releases;
+    } catch (const ReleaseListUnavailableException& error) {
+        Fimber::w(QString::fromUtf8(error.what()));
+        co_return std::nullopt;
     } catch (const std::exception& error) {
         Fimber::w(QStringLiteral("Error fetching releases: ") + QString::fromUtf8(error.what()), error);
         co_return std::nullopt;

@@ -24,6 +24,12 @@ public:
     using HalyxException::HalyxException;
 };
 
+// The release list answered with another status than 200.
+class ReleaseListUnavailableException : public HalyxException {
+public:
+    using HalyxException::HalyxException;
+};
+
 // A downloaded file whose SHA-256 digest is not the one its release gave.
 class DigestMismatchException : public HalyxException {
 public:
@@ -70,6 +76,11 @@ public:
     // as a warning). Never fails.
     static QCoro::Task<std::optional<QList<Release>>> getAllReleases(QString releasesUrl, bool includePrereleases,
                                                                       int limit);
+    // The same, failing when the list cannot be read (ReleaseListUnavailableException for a
+    // status other than 200, the network's or the format's error otherwise), for callers that
+    // tell a failure from an empty list. None for an empty list.
+    static QCoro::Task<std::optional<QList<Release>>> fetchReleases(QString releasesUrl, bool includePrereleases,
+                                                                     int limit);
     // The newest release, or none.
     static QCoro::Task<std::optional<Release>> getRelease(QString releasesUrl, bool includePrereleases);
 };

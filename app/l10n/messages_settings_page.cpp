@@ -7,6 +7,7 @@ namespace {
 
 const MessageTable settingsPageMessages("settings_page", {
     // Sections
+    {"settingsPage.section.game", u"Starsector", u"远行星号"},
     {"settingsPage.section.updates", u"Halyx Updates", u"Halyx 更新"},
     {"settingsPage.section.interface", u"Interface", u"界面"},
     {"settingsPage.section.modOrganization", u"Mod Organization", u"模组管理"},

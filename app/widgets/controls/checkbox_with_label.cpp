@@ -2,6 +2,7 @@
 
 #include "widgets/controls/painters.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +15,10 @@ class CheckboxWithLabel::Box final : public QWidget {
 public:
     explicit Box(CheckboxWithLabel* owner) : QWidget(owner), owner_(owner) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The theme's style sheet draws check boxes through rules for QCheckBox; a hidden one
+        // lets this box look like every other check box of the window.
+        styleProxy_ = new QCheckBox(this);
+        styleProxy_->hide();
         const int side = int(std::ceil(indicatorSide() * owner_->options_.checkboxScale));
         setFixedSize(side + 2 * glowMargin(), side + 2 * glowMargin());
     }
@@ -37,7 +42,11 @@ protected:
     }
 
 private:
-    int indicatorSide() const { return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this); }
+    // A chosen active colour is painted through the palette, which style sheet rules would override.
+    const QWidget* styledAs() const {
+        return owner_->options_.activeColor ? static_cast<const QWidget*>(this) : styleProxy_;
+    }
+    int indicatorSide() const { return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, styledAs()); }
     int glowMargin() const { return owner_->options_.blurCheckbox ? 8 : 0; }
 
     void paintIndicator(QPainter& painter) const {
@@ -55,11 +64,12 @@ private:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(glowMargin(), glowMargin());
         painter.scale(owner_->options_.checkboxScale, owner_->options_.checkboxScale);
-        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, styledAs());
         painter.restore();
     }
 
     CheckboxWithLabel* owner_;
+    QCheckBox* styleProxy_ = nullptr;
 };
 
 CheckboxWithLabel::CheckboxWithLabel(Options options, QWidget* parent) : TappableRow(parent), options_(std::move(options)) {

@@ -95,7 +95,7 @@ SettingsPage::SettingsPage(ProviderContainer& container, int pageMargin, QWidget
     // when it is given the panel's full width.
     auto* gamePaths = new GamePathsWidget(container_);
     gamePaths->setMinimumWidth(700);
-    auto* starsector = new SettingsGroup(QStringLiteral("Starsector"), {gamePaths}, 16);
+    auto* starsector = new SettingsGroup(appText("settingsPage.section.game"_msg), {gamePaths}, 16);
     starsector->setObjectName(QStringLiteral("starsectorSection"));
     layout->addWidget(starsector);
     layout->addWidget(updatesSection());

@@ -47,7 +47,8 @@ private:
         return owner_->options_.activeColor ? static_cast<const QWidget*>(this) : styleProxy_;
     }
     int indicatorSide() const { return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, styledAs()); }
-    int glowMargin() const { return owner_->options_.blurCheckbox ? 8 : 0; }
+    // Room for the glow, else a little air between stacked rows and before the label.
+    int glowMargin() const { return owner_->options_.blurCheckbox ? 8 : 3; }
 
     void paintIndicator(QPainter& painter) const {
         QStyleOptionButton option;

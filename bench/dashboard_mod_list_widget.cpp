@@ -60,18 +60,7 @@ void BM_DashboardModListOffscreen(benchmark::State& state) {
         }
         state.counters["typing_stall_ms"] = typingStall;
 
-        double scrollStall = 0;
-        {
-            StallProbe probe;
-            for (QScrollBar* bar : list->list()->findChildren<QScrollBar*>()) {
-                if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
-                while (bar->value() < bar->maximum()) {
-                    runPageBenchStep([bar] { bar->setValue(bar->value() + bar->pageStep()); });
-                }
-            }
-            QCoreApplication::processEvents();
-            scrollStall = probe.longestMs();
-        }
+        const double scrollStall = longestScrollStall(list->list());
         state.counters["scroll_stall_ms"] = scrollStall;
     }
     bench.app.reset();

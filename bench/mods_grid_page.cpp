@@ -56,18 +56,7 @@ void measureModsGridPage(benchmark::State& state, const QString& folder, const P
         }
         state.counters["first_rows_ms"] = static_cast<double>(firstRows.nsecsElapsed()) / 1e6;
 
-        double scrollStall = 0;
-        {
-            StallProbe probe;
-            for (QScrollBar* bar : page->grid()->findChildren<QScrollBar*>()) {
-                if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
-                while (bar->value() < bar->maximum()) {
-                    runPageBenchStep([bar] { bar->setValue(bar->value() + bar->pageStep()); });
-                }
-            }
-            QCoreApplication::processEvents();
-            scrollStall = probe.longestMs();
-        }
+        const double scrollStall = longestScrollStall(page->grid());
         state.counters["scroll_stall_ms"] = scrollStall;
 
         double typingStall = 0;

@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +99,20 @@ private:
     qint64 last_ = 0;
     qint64 longest_ = 0;
 };
+
+// The longest stall while every vertical scroll bar below `scrolled` steps a page at a time to
+// its end, each step one event of the loop.
+inline double longestScrollStall(QWidget* scrolled) {
+    StallProbe probe;
+    for (QScrollBar* bar : scrolled->findChildren<QScrollBar*>()) {
+        if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
+        while (bar->value() < bar->maximum()) {
+            runPageBenchStep([bar] { bar->setValue(bar->value() + bar->pageStep()); });
+        }
+    }
+    QCoreApplication::processEvents();
+    return probe.longestMs();
+}
 
 // One folder for the whole program: a page's stores may still write their last change after
 // its benchmark ended, into the configuration folder, which must then still be there.

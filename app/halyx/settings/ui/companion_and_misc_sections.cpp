@@ -207,7 +207,7 @@ private:
 };
 
 // A slider under its label, at most 400 wide; the label shows the stored number.
-struct SliderSpec {
+struct SliderSetting {
     QString objectName;
     std::function<QString(qint64)> label;
     std::function<qint64(const Settings&)> read;
@@ -218,28 +218,28 @@ struct SliderSpec {
     QString tooltip;
 };
 
-QWidget* settingsSlider(ProviderContainer& container, const SliderSpec& spec) {
+QWidget* settingsSlider(ProviderContainer& container, const SliderSetting& setting) {
     auto* box = new QWidget;
-    box->setObjectName(spec.objectName + QStringLiteral("Box"));
+    box->setObjectName(setting.objectName + QStringLiteral("Box"));
     box->setMaximumWidth(400);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto* label = new QLabel;
-    label->setObjectName(spec.objectName + QStringLiteral("Label"));
-    auto* slider = new DivisionSlider(spec.min, spec.max, spec.divisions, [&container, spec](double value) {
+    label->setObjectName(setting.objectName + QStringLiteral("Label"));
+    auto* slider = new DivisionSlider(setting.min, setting.max, setting.divisions, [&container, setting](double value) {
         const qint64 stored = qint64(std::trunc(value));
-        updateSettings(container, [&](Settings& s) { spec.write(s, stored); });
+        updateSettings(container, [&](Settings& s) { setting.write(s, stored); });
     });
-    slider->setObjectName(spec.objectName);
+    slider->setObjectName(setting.objectName);
     layout->addWidget(label);
     layout->addWidget(slider);
-    settingsTooltip(box, spec.tooltip);
+    settingsTooltip(box, setting.tooltip);
     container.listen(
         appSettings, box,
-        [label, slider, spec](const Settings& settings) {
-            const qint64 value = spec.read(settings);
-            label->setText(spec.label(value));
+        [label, slider, setting](const Settings& settings) {
+            const qint64 value = setting.read(settings);
+            label->setText(setting.label(value));
             slider->showValue(double(value));
         },
         true);

@@ -101,6 +101,11 @@ GameLogPanel::GameLogPanel(ProviderContainer& container, QWidget* parent) : QWid
 
     container_.listen(BrannixState::logRawContents, static_cast<QObject*>(this), [this](const auto&) { showLog(); });
     container_.listen(ModState::mods, static_cast<QObject*>(this), [this](const auto&) { loadOnceWhenModsAreKnown(); });
+    // The log's age moves on while the page stays open.
+    auto* ageTimer = new QTimer(this);
+    ageTimer->setInterval(std::chrono::seconds(30));
+    connect(ageTimer, &QTimer::timeout, this, [this] { showFileLine(); });
+    ageTimer->start();
     showLog();
     loadOnceWhenModsAreKnown();
 }
@@ -116,7 +121,7 @@ void GameLogPanel::loadOnceWhenModsAreKnown() {
     QTimer::singleShot(0, this, [this] { container_.notifier(BrannixState::logRawContents).loadDefaultLog(); });
 }
 
-void GameLogPanel::showLog() {
+void GameLogPanel::showFileLine() {
     const LogChips* log = loadedLog(container_);
     const TimeTextLanguage language =
         AppLocalizationsSync::instance().isChinese() ? TimeTextLanguage::chinese : TimeTextLanguage::english;
@@ -124,6 +129,11 @@ void GameLogPanel::showLog() {
     const QString age = log ? relativeTimestamp(log->lastUpdated.toUTC(), language) : appText("gameLog.unknownAge"_msg);
     fileLine_->setText(appText("gameLog.fileLine"_msg).arg(fileName, age));
     fileLine_->setToolTip(log && log->filePath ? *log->filePath : QString());
+}
+
+void GameLogPanel::showLog() {
+    showFileLine();
+    const LogChips* log = loadedLog(container_);
 
     noLog_->setVisible(!log);
     if (!log) {

@@ -27,6 +27,7 @@ public:
 
 private:
     void showLog();
+    void showFileLine();
     void loadOnceWhenModsAreKnown();
 
     ProviderContainer& container_;

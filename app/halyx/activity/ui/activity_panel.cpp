@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -179,6 +180,9 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
     if (showActions) {
         if (!failed && !cancelled && variant) {
             variantFolder_ = variant->modFolder;
+            // A click opens the folder, so the row says it can be clicked.
+            setAttribute(Qt::WA_Hover);
+            setCursor(Qt::PointingHandCursor);
             auto* folder = smallButton(QStringLiteral("openFolder"), QStringLiteral("folder"),
                                        appText("activityPanel.openFolder"_msg), iconColor);
             connect(folder, &QToolButton::clicked, this,
@@ -286,6 +290,28 @@ void CompletedActivityTile::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     QFrame::contextMenuEvent(event);
+}
+
+void CompletedActivityTile::enterEvent(QEnterEvent* event) {
+    hovered_ = !variantFolder_.isEmpty();
+    update();
+    QFrame::enterEvent(event);
+}
+
+void CompletedActivityTile::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QFrame::leaveEvent(event);
+}
+
+void CompletedActivityTile::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!hovered_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colorWithOpacity(controlThemeData(this).colorScheme.onSurface, 0.08));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
 void CompletedActivityTile::mousePressEvent(QMouseEvent* event) {

@@ -38,10 +38,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ProviderContainer& container_;
     ActivityHistoryEntry entry_;
+    bool hovered_ = false;
     QString variantFolder_;
     QString sourceText_;
     std::optional<QColor> tint_;

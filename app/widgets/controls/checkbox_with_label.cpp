@@ -42,10 +42,9 @@ protected:
     }
 
 private:
-    // A chosen active colour is painted through the palette, which style sheet rules would override.
-    const QWidget* styledAs() const {
-        return owner_->options_.activeColor ? static_cast<const QWidget*>(this) : styleProxy_;
-    }
+    // A chosen active colour reaches the box through the palette; where the theme's style sheet
+    // draws check boxes itself, its colours win, so that every box of the window looks alike.
+    const QWidget* styledAs() const { return styleProxy_; }
     int indicatorSide() const { return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, styledAs()); }
     // Room for the glow, else a little air between stacked rows and before the label.
     int glowMargin() const { return owner_->options_.blurCheckbox ? 8 : 3; }

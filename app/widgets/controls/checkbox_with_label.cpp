@@ -16,7 +16,8 @@ public:
     explicit Box(CheckboxWithLabel* owner) : QWidget(owner), owner_(owner) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         // The theme's style sheet draws check boxes through rules for QCheckBox; a hidden one
-        // lets this box look like every other check box of the window.
+        // lets this box look like every other check box of the window. A chosen active colour
+        // reaches the box through the palette, so it shows where the theme has no such rule.
         styleProxy_ = new QCheckBox(this);
         styleProxy_->hide();
         const int side = int(std::ceil(indicatorSide() * owner_->options_.checkboxScale));
@@ -42,10 +43,7 @@ protected:
     }
 
 private:
-    // A chosen active colour reaches the box through the palette; where the theme's style sheet
-    // draws check boxes itself, its colours win, so that every box of the window looks alike.
-    const QWidget* styledAs() const { return styleProxy_; }
-    int indicatorSide() const { return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, styledAs()); }
+    int indicatorSide() const { return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, styleProxy_); }
     // Room for the glow, else a little air between stacked rows and before the label.
     int glowMargin() const { return owner_->options_.blurCheckbox ? 8 : 3; }
 
@@ -64,7 +62,7 @@ private:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(glowMargin(), glowMargin());
         painter.scale(owner_->options_.checkboxScale, owner_->options_.checkboxScale);
-        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, styledAs());
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, styleProxy_);
         painter.restore();
     }
 

@@ -2,6 +2,7 @@
 
 #include "halyx/startup/command_line.h"
 #include "qt_startup_environment.h"
+#include "widgets/plain_text_guard.h"
 #include "window_theme_hint.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int halyxMain(int argc, char* argv[]) {
     // Matches the window to the desktop entry (the icon, and the install-link handler).
     QGuiApplication::setDesktopFileName(QStringLiteral("halyx"));
     QApplication::setQuitOnLastWindowClosed(true);
+    installPlainTextGuard(application);
 
     QMainWindow window;
     setUpMainWindow(window);

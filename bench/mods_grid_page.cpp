@@ -11,6 +11,7 @@
 #include "mod_manager/ui/mods_grid_page.h"
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "page_bench_support.h"
+#include "widgets/plain_text_guard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +120,7 @@ BENCHMARK(BM_ModsGridPageAsShellBuildsIt)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installPlainTextGuard(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,6 +13,7 @@
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
+#include "widgets/plain_text_guard.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -178,7 +179,7 @@ void ActivityIconButton::rebuild() {
         for (const auto* list : {&data.activeEntries, &data.runningDownloads, &data.recentEntries}) {
             for (const ActivityEntry& entry : *list) lines << activityTileText(entry).toHtmlEscaped();
         }
-        button_->setToolTip(lines.join(QStringLiteral("<br>")));
+        setRichToolTip(button_, lines.join(QStringLiteral("<br>")));
     } else {
         button_->setToolTip(appText("activity.title"_msg));
     }

@@ -20,6 +20,7 @@
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/moving_tooltip.h"
 #include "widgets/theme_applier.h"
+#include "widgets/plain_text_guard.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -447,7 +448,7 @@ void FilePermissionShield::refresh() {
     }
     rest += QStringLiteral("\n") + fileLines.join(QLatin1Char('\n'));
     tooltip += rest.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    setToolTip(tooltip);
+    setRichToolTip(this, tooltip);
     if (!MovingTooltip::of(this)) MovingTooltip::followToolTip(this, &container_);
 }
 

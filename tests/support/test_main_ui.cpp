@@ -1,3 +1,5 @@
+#include "widgets/plain_text_guard.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    // As the program does: labels and tooltips are plain text unless made rich on purpose.
+    installPlainTextGuard(application);
     const int result = RUN_ALL_TESTS();
     // What the tests left queued (a file watch ending, a waiter resuming, a deferred delete)
     // runs before exit, so the leak check at exit sees only what nothing would ever free.

@@ -14,6 +14,7 @@
 #include "themes/theme_loading.h"
 #include "utils/state/provider_container.h"
 #include "widgets/theme_applier.h"
+#include "widgets/plain_text_guard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +31,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    installPlainTextGuard(app);
     prepareGamePathsSection();
     QCommandLineParser parser;
     const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("Theme id."), QStringLiteral("id"));

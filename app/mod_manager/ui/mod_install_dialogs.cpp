@@ -5,6 +5,7 @@
 #include "utils/files/file_helpers.h"
 #include "utils/platform/platform.h"
 #include "widgets/dialog_finished.h"
+#include "widgets/plain_text_guard.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -83,7 +84,7 @@ ModInstallSelectionDialog::ModInstallSelectionDialog(QList<ModInstallChoice<int>
         case GameCompatibility::warning: colour = warningYellow; break;
         case GameCompatibility::perfectMatch: break;
         }
-        auto* versions = new QLabel(QStringLiteral("v") + version + QStringLiteral("  •  ") +
+        auto* versions = new QLabel(QStringLiteral("v") + version.toHtmlEscaped() + QStringLiteral("  •  ") +
                                     QStringLiteral("<span style=\"%1\">%2</span>")
                                         .arg(colour ? QStringLiteral("color: %1;").arg(QLatin1String(colour)) : QString(),
                                              modInfo.gameVersion.value_or(QString()).toHtmlEscaped()));
@@ -101,8 +102,8 @@ ModInstallSelectionDialog::ModInstallSelectionDialog(QList<ModInstallChoice<int>
             status = smallLabel(QString(), QLatin1String(warningYellow));
             cardLayout->addWidget(status);
         }
-        card->setToolTip(QStringLiteral("<b>mod_info.json</b><pre style=\"font-size: 12pt\">") +
-                         jsonEncodePrettily(toJson(modInfo)).toHtmlEscaped() + QStringLiteral("</pre>"));
+        setRichToolTip(card, QStringLiteral("<b>mod_info.json</b><pre style=\"font-size: 12pt\">") +
+                                 jsonEncodePrettily(toJson(modInfo)).toHtmlEscaped() + QStringLiteral("</pre>"));
         connect(check, &QCheckBox::toggled, this, [this, index](bool on) {
             if (refreshing_) return;
             selection_.toggle(index, on);

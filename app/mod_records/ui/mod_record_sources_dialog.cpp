@@ -201,6 +201,7 @@ QWidget* ModRecordSourcesDialog::buildContent(const ModRecord& record) {
     auto* identityLayout = new QVBoxLayout(identity);
     auto* identityTitle = new QLabel(QStringLiteral("<b>") + appText("modRecords.identity.title"_msg) +
                                      QStringLiteral("</b>"));
+    identityTitle->setTextFormat(Qt::RichText);
     identityLayout->addWidget(identityTitle);
     identityLayout->addWidget(dataRow(appText("modRecords.identity.recordKey"_msg), record.recordKey));
     identityLayout->addWidget(dataRow(appText("modRecords.identity.modId"_msg), record.modId.value_or(none)));

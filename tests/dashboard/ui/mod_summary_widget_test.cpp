@@ -5,6 +5,8 @@
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/state/mod_state.h"
 
+#include "support/plain_text_check.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +50,28 @@ TEST_F(ModSummaryWidgetTest, StaysEmptyUntilTheEnabledModsFileIsRead) {
     bool dependencyShown = false;
     for (const QString& text : texts) dependencyShown = dependencyShown || text.startsWith(QStringLiteral("lib ("));
     EXPECT_TRUE(dependencyShown) << texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(ModSummaryWidgetTest, TextsFromTheModReadAsWritten) {
+    writeFile(QStringLiteral("game/mods/Evil/mod_info.json"),
+              R"({"id": "evil<b>HX</b>", "name": "Evil <b>HX</b>", "author": "By <b>HX</b>",
+                  "version": "1.0<b>HX</b>", "gameVersion": "0.98a<b>HX</b>",
+                  "description": "Does <b>HX</b> things.", "dependencies": [{"id": "lib<b>HX</b>"}]})");
+    waitForTask(container.notifier(appSettings).update([this](const Settings& settings) {
+        Settings changed = settings;
+        changed.gameDir = path(QStringLiteral("game"));
+        return changed;
+    }));
+    ASSERT_TRUE(runUntil([&] {
+        const auto& variants = container.read(ModState::modVariants);
+        return variants.hasData() && !variants.valueOrNull()->isEmpty();
+    }));
+    const ModVariant variant = container.read(ModState::modVariants).valueOrNull()->first();
+
+    summary = new ModSummaryWidget(container, variant, QColor(Qt::white), GameCompatibility::perfectMatch, true);
+    summary->show();
+    ASSERT_TRUE(runUntil([&] { return !summary->texts().isEmpty(); }));
+    EXPECT_EQ(placesDrawingMarkup(summary, QStringLiteral("<b>HX</b>"), QStringLiteral("HX")), QStringList());
 }
 
 }  // namespace

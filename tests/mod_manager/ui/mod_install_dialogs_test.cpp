@@ -1,5 +1,6 @@
 #include "mod_manager/ui/mod_install_dialogs.h"
 
+#include "support/plain_text_check.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -78,6 +79,30 @@ TEST(ModInstallSelectionDialog, OnlyFailedSourcesLeaveOnlyCancel) {
     EXPECT_EQ(dialog.titleLabel()->text(), QStringLiteral("Couldn't install this file"));
     EXPECT_FALSE(dialog.installButton()->isEnabled());
     EXPECT_TRUE(dialog.cancelButton()->isEnabled());
+}
+
+TEST(ModInstallSelectionDialog, TextsFromTheArchiveReadAsWritten) {
+    // Every text of the choice comes from a mod_info.json inside the archive.
+    const QString markup = QStringLiteral("<b>HX</b><font color=red>RED</font>");
+    ModInfo info{QStringLiteral("evil") + markup, QStringLiteral("Evil ") + markup, Version::parse(QStringLiteral("1.0") + markup)};
+    info.description = QStringLiteral("Says ") + markup + QStringLiteral(". More.");
+    info.gameVersion = QStringLiteral("0.97a") + markup;
+    info.author = QStringLiteral("Author ") + markup;
+    const QString folder = QStringLiteral("Evil") + markup;
+    ModInstallChoice<int> choice{{SourcedFile{folder + QStringLiteral("/mod_info.json"), {}, folder + QStringLiteral("/mod_info.json")}, info},
+                                 std::nullopt, 1};
+    choice.existingVariant = ModVariant{info};
+    ModInstallSelectionDialog dialog({choice}, QStringLiteral("0.98a"), {{folder + QStringLiteral(".zip"), markup}});
+    dialog.show();
+
+    EXPECT_EQ(placesDrawingMarkup(&dialog, markup, QStringLiteral("HX")), QStringList());
+    // The version is there as written, not as bold and red text.
+    bool versionShown = false;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        versionShown = versionShown || renderedAsRead(label->text(), label->textFormat())
+                                           .contains(QStringLiteral("v1.0") + markup);
+    }
+    EXPECT_TRUE(versionShown);
 }
 
 TEST(ModInstallationErrorDialog, ListsEveryFailureWithItsButtons) {

@@ -370,10 +370,12 @@ TEST_F(ModVariantsNotifierTest, AnotherGameFolderRebuildsTheListAndMovesTheWatch
 }
 
 TEST_F(ModVariantsNotifierTest, AScanRemovesOnlyTheTemporaryFilesOfWritesWhoseWriterIsGone) {
+    // A writer that has ended (its id read while it ran: Qt forgets it once the process ends).
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"), {});
-    ASSERT_TRUE(ended.waitForFinished(10000));
+    ASSERT_TRUE(ended.waitForStarted(10000));
     const QString dead = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(10000));
     const QString alive = QString::number(QCoreApplication::applicationPid());
     // As a write of enabled_mods.json killed part-way leaves it, beside one still being written.
     const QString stale = writeMod(QStringLiteral(".enabled_mods.json.tmp-") + dead + QStringLiteral("-k3x9q0w1"), "{\"enab");

@@ -176,15 +176,19 @@ protected:
             QWidget window;
             window.resize(900, 600);
             window.show();
-            auto offering = offerToResolveInterruptedActivation(&window, container.get());
+            bool ended = false;
+            const auto endedFlag = [](QCoro::Task<> task, bool* flag) -> QCoro::Task<> {
+                co_await task;
+                *flag = true;
+            };
+            auto asking = offerToResolveInterruptedActivation(&window, container.get());
+            auto offering = endedFlag(std::move(asking), &ended);
             QMessageBox* box = nullptr;
-            const bool shown = runUntil(
-                [&] {
-                    box = window.findChild<QMessageBox*>(QStringLiteral("interruptedActivationDialog"));
-                    return box != nullptr && box->isVisible();
-                },
-                std::chrono::seconds(3));
-            if (shown) {
+            EXPECT_TRUE(runUntil([&] {
+                box = window.findChild<QMessageBox*>(QStringLiteral("interruptedActivationDialog"));
+                return ended || (box != nullptr && box->isVisible());
+            }));
+            if (!ended && box != nullptr) {
                 asked = true;
                 // The profile's name as written, never as markup.
                 EXPECT_TRUE(box->text().contains(QStringLiteral("Target <b>one</b>"))) << box->text().toStdString();

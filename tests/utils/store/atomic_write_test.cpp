@@ -197,8 +197,12 @@ namespace {
 qint64 endedProcessId() {
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"), {});
+    EXPECT_TRUE(ended.waitForStarted(10000));
+    // Read while it runs: Qt forgets the id once the process has ended.
+    const qint64 id = ended.processId();
     EXPECT_TRUE(ended.waitForFinished(10000));
-    return ended.processId() > 0 ? ended.processId() : qint64(999999999);
+    EXPECT_GT(id, 0);
+    return id;
 }
 
 }  // namespace

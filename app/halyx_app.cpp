@@ -1,5 +1,6 @@
 #include "halyx_app.h"
 
+#include "mod_profiles/ui/interrupted_activation_dialog.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "halyx/downloads/download_manager.h"
@@ -199,6 +200,11 @@ void HalyxApp::showEvent(QShowEvent* event) {
     watchedWindow_->installEventFilter(this);
     // After the shell's first frame: the queued start-up actions, once per process.
     QTimer::singleShot(0, this, [shell = QPointer<QObject>(shell_)] { runOnAppLoadedActions(shell); });
+    // A profile activation cut off last time is settled before anything else changes the mods
+    // (asked again after a soft restart while unanswered).
+    QTimer::singleShot(0, this, [this] {
+        auto offering = offerToResolveInterruptedActivation(QPointer<QWidget>(shell_), QPointer<ProviderContainer>(&container_));
+    });
     // The update check, once per process (a soft restart does not ask again).
     static bool updateCheckStarted = false;
     if (!updateCheckStarted && SelfUpdater::automaticCheckEnabled()) {

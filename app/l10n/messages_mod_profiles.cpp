@@ -34,6 +34,19 @@ const MessageTable modProfilesMessages("profiles", {
     {"profiles.activate.activateIgnoring", u"Activate (ignore missing mods)", u"启用（忽略缺失的模组）"},
     {"profiles.activate.backUpAndActivate", u"Back up Profile & Activate", u"备份配置方案并启用"},
 
+    {"profiles.interrupted.title", u"Profile activation interrupted", u"配置方案启用被中断"},
+    {"profiles.interrupted.text",
+     u"Activating profile \"%1\" was interrupted. Some of its mods are enabled, some of the previous ones are "
+     u"still enabled, and the game would load mods of both.\n\nFinish activating the profile, or go back to the "
+     u"mods that were enabled before?",
+     u"启用配置方案“%1”的过程被中断。它的部分模组已启用，之前的部分模组仍处于启用状态，游戏会同时加载两者的模组。\n\n"
+     u"要完成启用该配置方案，还是恢复到之前启用的模组？"},
+    {"profiles.interrupted.finish", u"Finish activating", u"完成启用"},
+    {"profiles.interrupted.goBack", u"Go back", u"恢复原状"},
+    {"profiles.interrupted.failed",
+     u"The mods could not all be changed; see the log. You will be asked again at the next start.",
+     u"部分模组未能更改，详情请查看日志。下次启动时会再次询问你。"},
+
     {"profiles.card.level", u"Level %1", u"等级 %1"},
     {"profiles.card.modCount", u"%1 mods", u"%1 个模组"},
     {"profiles.card.dateMissing", u"(date missing)", u"（缺少日期）"},

@@ -4,6 +4,7 @@
 #include "halyx/state/mod_state.h"
 #include "mod_manager/mod_manager_notifier.h"
 #include "mod_manager/mod_sort_values.h"
+#include "utils/constants.h"
 #include "utils/files/file_helpers.h"
 #include "utils/logging.h"
 
@@ -278,6 +279,18 @@ ModProfiles ModProfileManagerNotifier::upgradeLoadedState(const ModProfiles& loa
 QCoro::Task<ModProfiles> ModProfileManagerNotifier::build(Ref& ref) {
     auto building = GenericSettingsAsyncNotifier<ModProfiles>::build(ref);
     ModProfiles profiles = co_await building;
+    // Once per run, before anything can copy the enabled mods into a profile: a journal left
+    // by an activation that was cut off means the enabled mods are a mix of two profiles.
+    if (!journalChecked_) {
+        journalChecked_ = true;
+        interrupted_ = readProfileActivationJournal(journalFile());
+        if (interrupted_) {
+            Fimber::w(QStringLiteral("Activating mod profile %1 (%2) was interrupted; profile updates stay paused "
+                                     "until the user decides.")
+                          .arg(interrupted_->profileId, interrupted_->profileName));
+            paused_ = true;
+        }
+    }
     if (migratedOldFile_) {
         auto finishing = finishMigration();
         co_await finishing;
@@ -375,8 +388,9 @@ ModManagerNotifier& ModProfileManagerNotifier::modManagerNotifier() {
     return container().notifier(manager_ != nullptr ? *manager_ : modManager);
 }
 
-QCoro::Task<> ModProfileManagerNotifier::undoChanges(QList<ModChange> applied) {
+QCoro::Task<bool> ModProfileManagerNotifier::undoChanges(QList<ModChange> applied) {
     auto& manager = modManagerNotifier();
+    bool undone = true;
     for (auto change = applied.crbegin(); change != applied.crend(); ++change) {
         // Enabled before: its variant again; not enabled before: disabled again.
         const std::optional<ModVariant> previous =
@@ -389,18 +403,33 @@ QCoro::Task<> ModProfileManagerNotifier::undoChanges(QList<ModChange> applied) {
             failure = std::current_exception();
         }
         if (failure) {
+            undone = false;
             Fimber::e(QStringLiteral("Could not undo the change of ") + change->modId + QLatin1Char('.'), failure);
         }
     }
+    co_return undone;
+}
+
+QString ModProfileManagerNotifier::journalFile() {
+    const QString store = settingsManager().settingsFile();
+    const QString folder = store.isEmpty() ? Constants::configDataFolderPath() : QFileInfo(store).absolutePath();
+    return profileActivationJournalFile(folder);
 }
 
 QCoro::Task<> ModProfileManagerNotifier::activateModProfile(QString profileId) {
+    auto running = runActivation(profileId, false);
+    co_await running;
+}
+
+QCoro::Task<bool> ModProfileManagerNotifier::runActivation(QString profileId, bool finishing) {
     const ProviderComputationHold hold = container().holdWhileRunning();
     Fimber::i(QStringLiteral("Activating mod profile %1.").arg(profileId));
     auto& variantsNotifier = container().notifier(ModState::modVariants);
     auto& manager = modManagerNotifier();
+    const QString journal = journalFile();
     QList<ModChange> applied;
     bool activated = false;
+    std::optional<ProfileActivationJournal> written;
     std::exception_ptr failure;
     try {
         std::optional<ModProfile> profile;
@@ -410,9 +439,10 @@ QCoro::Task<> ModProfileManagerNotifier::activateModProfile(QString profileId) {
                 if (profile) break;
             }
         }
+        const std::optional<QString> previousProfileId = container().read(appSettings).activeModProfileId;
         if (!profile) {
             Fimber::w(QStringLiteral("Profile %1 not found.").arg(profileId));
-        } else if (container().read(appSettings).activeModProfileId == profileId) {
+        } else if (!finishing && previousProfileId == profileId) {
             Fimber::i(QStringLiteral("Profile %1 is already active.").arg(profileId));
         } else {
             const QList<Mod> mods = container().read(ModState::mods);
@@ -426,6 +456,32 @@ QCoro::Task<> ModProfileManagerNotifier::activateModProfile(QString profileId) {
             paused_ = true;
             variantsNotifier.shouldAutomaticallyReloadOnFilesChanged = false;
             setActivationFlag(true);
+
+            // Only the steps that change something: a missing mod, or a missing version without
+            // a newer one installed, is skipped.
+            const auto skipped = [](const ModChange& change) {
+                return change.changeType == ModChangeType::missingMod ||
+                       (change.changeType == ModChangeType::missingVariant && !change.toVariantAlternate) ||
+                       !change.mod;
+            };
+            if (!finishing) {
+                ProfileActivationJournal note{
+                    .profileId = profileId, .profileName = profile->name, .previousProfileId = previousProfileId};
+                for (const ModChange& change : changes) {
+                    if (skipped(change)) continue;
+                    const std::shared_ptr<const ModVariant>& target =
+                        change.changeType == ModChangeType::missingVariant ? change.toVariantAlternate : change.toVariant;
+                    note.steps.append(ProfileActivationStep{
+                        .modId = change.modId,
+                        .changeType = modChangeTypeName(change.changeType),
+                        .fromVariantId = change.fromVariant ? std::optional(change.fromVariant->zuliId()) : std::nullopt,
+                        .toVariantId = target ? std::optional(target->zuliId()) : std::nullopt});
+                }
+                // A journal of an earlier interrupted run is replaced: its mix is this run's start.
+                writeProfileActivationJournal(journal, note);
+                written = note;
+                interrupted_.reset();
+            }
 
             for (const ModChange& change : changes) {
                 std::optional<ModVariant> target = asOptional(change.toVariant);
@@ -452,23 +508,31 @@ QCoro::Task<> ModProfileManagerNotifier::activateModProfile(QString profileId) {
 
             auto validating = manager.validateModDependencies();
             co_await validating;
-            // The state changes at once; the file follows with the settings' next write (its
-            // failure is logged there), so the switch does not wait for the disk.
-            container().notifier(appSettings).updateUnawaited([profileId](const Settings& settings) {
-                Settings changed = settings;
-                changed.activeModProfileId = profileId;
-                return changed;
-            });
+            // The state changes at once; the journal goes only once the file names the new
+            // profile, so that a start after a kill never copies the new mods into the old one.
+            std::exception_ptr settingsFailure;
+            try {
+                auto storing = container().notifier(appSettings).update([profileId](const Settings& settings) {
+                    Settings changed = settings;
+                    changed.activeModProfileId = profileId;
+                    return changed;
+                });
+                co_await storing;
+            } catch (...) {
+                settingsFailure = std::current_exception();
+            }
+            if (settingsFailure) Fimber::e(QStringLiteral("Could not store the active profile."), settingsFailure);
             Fimber::i(QStringLiteral("Finished activating mod profile %1.").arg(profileId));
             activated = true;
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    bool backToStart = !failure;
     if (failure) {
         Fimber::e(QStringLiteral("Failed to activate mod profile %1.").arg(profileId), failure);
         auto undoing = undoChanges(applied);
-        co_await undoing;
+        backToStart = co_await undoing;
     }
 
     // After a failure the reload is not copied into any profile: the active one keeps its
@@ -484,9 +548,112 @@ QCoro::Task<> ModProfileManagerNotifier::activateModProfile(QString profileId) {
         reloadFailure = std::current_exception();
     }
     if (reloadFailure) Fimber::e(QStringLiteral("Failed to reload the mods after a profile change."), reloadFailure);
-    paused_ = false;
-    Fimber::i(QStringLiteral("Resuming profile updates."));
+    // The mods are where this run began or where it was going: the journal has done its work.
+    // A failed undo keeps it, as does a failed finish (the mix it began from is no clean state).
+    if ((written || (finishing && activated)) && backToStart) {
+        if (removeProfileActivationJournal(journal)) interrupted_.reset();
+    } else if (written && !backToStart) {
+        interrupted_ = written;
+    }
+    // While an interrupted activation waits for the user, the mix is copied into no profile.
+    paused_ = interrupted_.has_value();
+    if (!paused_) Fimber::i(QStringLiteral("Resuming profile updates."));
     // The reload need not change the enabled variants (only ids changed while paused), so the
     // new profile is brought in step once here.
-    if (activated) updateFromModList(container().read(ModState::enabledModVariants));
+    if (activated && !paused_) updateFromModList(container().read(ModState::enabledModVariants));
+    co_return activated;
+}
+
+QCoro::Task<bool> ModProfileManagerNotifier::goBackFromInterruptedActivation(ProfileActivationJournal journal) {
+    const ProviderComputationHold hold = container().holdWhileRunning();
+    Fimber::i(QStringLiteral("Going back from the interrupted activation of mod profile %1.").arg(journal.profileId));
+    auto& variantsNotifier = container().notifier(ModState::modVariants);
+    variantsNotifier.shouldAutomaticallyReloadOnFilesChanged = false;
+    setActivationFlag(true);
+    bool undone = true;
+    std::exception_ptr failure;
+    try {
+        // Every step, made or not: undoing one that was never made changes nothing.
+        const QList<Mod> mods = container().read(ModState::mods);
+        QList<ModChange> steps;
+        for (const ProfileActivationStep& step : journal.steps) {
+            const auto mod = std::find_if(mods.cbegin(), mods.cend(), [&](const Mod& m) { return m.id() == step.modId; });
+            if (mod == mods.cend()) {
+                // Not installed any more: the game cannot load it either way.
+                Fimber::w(QStringLiteral("Mod %1 of the interrupted activation is no longer installed.").arg(step.modId));
+                continue;
+            }
+            ModChange change{.modId = step.modId, .mod = *mod};
+            change.changeType = step.fromVariantId ? ModChangeType::swap : ModChangeType::enable;
+            if (step.fromVariantId) {
+                for (const ModVariant& variant : mod->modVariants()) {
+                    if (variant.zuliId() == *step.fromVariantId) change.fromVariant = std::make_shared<const ModVariant>(variant);
+                }
+                if (!change.fromVariant) {
+                    Fimber::e(QStringLiteral("Version %1 of the interrupted activation is no longer installed.")
+                                  .arg(*step.fromVariantId));
+                    undone = false;
+                    continue;
+                }
+            }
+            steps.append(std::move(change));
+        }
+        auto undoing = undoChanges(steps);
+        const bool stepsUndone = co_await undoing;
+        undone = undone && stepsUndone;
+        auto storing = container().notifier(appSettings).update([previous = journal.previousProfileId](const Settings& settings) {
+            Settings changed = settings;
+            changed.activeModProfileId = previous;
+            return changed;
+        });
+        co_await storing;
+    } catch (...) {
+        failure = std::current_exception();
+        undone = false;
+    }
+    if (failure) Fimber::e(QStringLiteral("Failed to go back from the interrupted profile activation."), failure);
+    variantsNotifier.shouldAutomaticallyReloadOnFilesChanged = true;
+    setActivationFlag(false);
+    std::exception_ptr reloadFailure;
+    try {
+        auto reloading = variantsNotifier.reloadModVariants();
+        co_await reloading;
+    } catch (...) {
+        reloadFailure = std::current_exception();
+    }
+    if (reloadFailure) Fimber::e(QStringLiteral("Failed to reload the mods after a profile change."), reloadFailure);
+    if (undone && removeProfileActivationJournal(journalFile())) interrupted_.reset();
+    paused_ = interrupted_.has_value();
+    co_return undone;
+}
+
+QCoro::Task<bool> ModProfileManagerNotifier::resolveInterruptedActivation(InterruptedActivationChoice choice) {
+    const ProviderComputationHold hold = container().holdWhileRunning();
+    if (!interrupted_) co_return false;
+    const ProfileActivationJournal journal = *interrupted_;
+    std::exception_ptr failure;
+    try {
+        // The list saved by the run that was cut off may still be what the state shows: the
+        // steps are planned from the folder as it is now.
+        auto reloading = container().notifier(ModState::modVariants).reloadModVariants();
+        co_await reloading;
+        auto reading = container().future(ModState::enabledModsFile);
+        co_await reading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Fimber::e(QStringLiteral("Cannot read the mods to resolve the interrupted profile activation."), failure);
+        co_return false;
+    }
+    bool resolved = false;
+    if (choice == InterruptedActivationChoice::finish) {
+        auto finishing = runActivation(journal.profileId, true);
+        resolved = co_await finishing;
+        if (!resolved) Fimber::w(QStringLiteral("Could not finish activating mod profile %1.").arg(journal.profileId));
+    } else {
+        auto goingBack = goBackFromInterruptedActivation(journal);
+        resolved = co_await goingBack;
+    }
+    co_return resolved && !interrupted_;
 }

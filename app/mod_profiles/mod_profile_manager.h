@@ -7,6 +7,7 @@
 
 #include "mod_profiles/mod_profile.h"
 #include "mod_profiles/mod_profile_store.h"
+#include "mod_profiles/profile_activation_journal.h"
 #include "models/mod.h"
 #include "models/mod_variant.h"
 #include "utils/state/provider_container.h"
@@ -97,7 +98,29 @@ public:
     // The watcher of the mods folder is paused and the variants reloaded once at the end.
     // When a step fails, the steps already made are undone, newest first, the active
     // profile stays what it was and keeps its list. Never throws.
+    //
+    // Before the first step a journal naming the profile and its steps is written beside the
+    // store (when it cannot be written, nothing is changed); it is removed at the end, also
+    // after a failed activation was undone (not when the undo itself failed: the next start
+    // then asks again).
     QCoro::Task<> activateModProfile(QString profileId);
+
+    // The activation that a journal left at start says was cut off; none once it is resolved.
+    // While there is one, the enabled mods are not copied into the active profile, so the mix
+    // never becomes a profile's list.
+    const std::optional<ProfileActivationJournal>& interruptedActivation() const { return interrupted_; }
+
+    enum class InterruptedActivationChoice {
+        // Exactly the profile's mods enabled, the profile active.
+        finish,
+        // Exactly the mods enabled before, the profile active before active again.
+        goBack,
+    };
+    // Reads the mods folder again, then finishes the interrupted activation or undoes each of
+    // its steps, newest first; removes the journal once the mods are in the chosen state.
+    // True when they are; false (the journal kept, so the next start asks again) when a step
+    // failed or nothing was interrupted. Never throws.
+    QCoro::Task<bool> resolveInterruptedActivation(InterruptedActivationChoice choice);
 
     // Whether copying the enabled mods into the active profile is paused (during an
     // activation).
@@ -119,8 +142,15 @@ protected:
 private:
     QCoro::Task<> finishMigration();
     void setActivationFlag(bool running);
-    // Puts the variants of the steps already made back, newest first; logs what fails.
-    QCoro::Task<> undoChanges(QList<ModChange> applied);
+    // Puts the variants of the steps already made back, newest first; logs what fails. True
+    // when every step was put back.
+    QCoro::Task<bool> undoChanges(QList<ModChange> applied);
+    // The activation itself. `finishing`: the journal of an interrupted run stays as written
+    // (its steps still lead back to where that run began) and the profile is applied even when
+    // the settings already name it. True when the profile was activated.
+    QCoro::Task<bool> runActivation(QString profileId, bool finishing);
+    QCoro::Task<bool> goBackFromInterruptedActivation(ProfileActivationJournal journal);
+    QString journalFile();
 
     ModManagerNotifier& modManagerNotifier();
 
@@ -128,6 +158,8 @@ private:
     bool paused_ = false;
     // The old file read at the first build, waiting to be renamed once the new store has it.
     std::optional<QString> migratedOldFile_;
+    std::optional<ProfileActivationJournal> interrupted_;
+    bool journalChecked_ = false;
     ProviderSubscription enabledVariantsSubscription_;
 };
 

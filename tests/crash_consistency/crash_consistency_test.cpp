@@ -10,6 +10,7 @@
 // delays after the operation starts. The helper runs in a process group of its own, and the
 // whole group is killed, so no 7-Zip it started outlives it and keeps writing.
 
+#include "support/crash_helper_process.h"
 #include "support/test_support.h"
 #include "utils/files/file_helpers.h"
 #include "utils/json.h"
@@ -194,70 +195,11 @@ struct Operation {
 const QString stagingPrefix = QStringLiteral(".halyx-staging-");
 const QString archivePlaceholder = QStringLiteral("@archive");
 
-struct RunResult {
-    bool finished = false;
-    bool paused = false;
-    int events = 0;
-    QString output;
-};
+using RunResult = CrashHelperRun;
 
-// Runs the helper on `root`. With `stopAt` the helper stops itself there and is killed; with
-// `delayMicros` it is killed that long after it says READY.
 RunResult runHelper(const QString& root, const QStringList& args, std::optional<long> stopAt = std::nullopt,
                     std::optional<int> delayMicros = std::nullopt) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // A trash of the run's own: what a prune moves away stays below <root>.
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/share"));
-    if (stopAt) env.insert(QStringLiteral("HALYX_CRASH_STOP_AT"), QString::number(*stopAt));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start(QStringLiteral(HALYX_CRASH_HELPER), QStringList{root} + args);
-    RunResult result;
-    if (!process.waitForStarted(10000)) {
-        result.output = QStringLiteral("did not start");
-        return result;
-    }
-    // The helper and every process it started (its id read now: 0 once it ended would mean our own group).
-    const pid_t group = pid_t(process.processId());
-    const auto killGroup = [group] {
-        if (group > 0) ::kill(-group, SIGKILL);
-    };
-    QByteArray out;
-    QElapsedTimer timer;
-    timer.start();
-    auto waitFor = [&](const QByteArray& word) {
-        while (!out.contains(word) && process.state() != QProcess::NotRunning && timer.elapsed() < 20000) {
-            process.waitForReadyRead(50);
-            out += process.readAllStandardOutput();
-        }
-        out += process.readAllStandardOutput();
-        return out.contains(word);
-    };
-    if (delayMicros) {
-        if (waitFor("READY")) {
-            QThread::usleep(*delayMicros);
-            killGroup();
-        }
-    } else if (stopAt) {
-        if (waitFor("PAUSED")) {
-            result.paused = true;
-            killGroup();
-        }
-    }
-    if (!process.waitForFinished(20000)) killGroup();
-    process.waitForFinished(5000);
-    // A 7-Zip that lost its parent would still be in the group; none may keep writing while the
-    // folder is checked.
-    killGroup();
-    for (int i = 0; i < 2000 && group > 0 && ::kill(-group, 0) == 0; ++i) QThread::usleep(1000);
-    out += process.readAllStandardOutput();
-    result.finished = out.contains("DONE") && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    const int at = out.indexOf("EVENTS ");
-    if (at >= 0) result.events = out.mid(at + 7).split('\n').value(0).toInt();
-    result.output = QString::fromUtf8(out) + QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return runCrashHelper(QStringLiteral(HALYX_CRASH_HELPER), root, args, stopAt, delayMicros);
 }
 
 class CrashConsistencyTest : public ::testing::TestWithParam<Operation> {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <functional>
 
 namespace {
@@ -63,6 +65,19 @@ protected:
         return std::nullopt;
     }
     std::optional<QString> activeId() { return container->read(appSettings).activeModProfileId; }
+    QString journalFile() const { return profileActivationJournalFile(configFolder()); }
+    // The journal's steps as "<change> <mod> <from> -> <to>".
+    QStringList journalSteps() const {
+        QStringList lines;
+        const std::optional<ProfileActivationJournal> journal = readProfileActivationJournal(journalFile());
+        if (!journal) return {QStringLiteral("(no journal)")};
+        for (const ProfileActivationStep& step : journal->steps) {
+            lines << step.changeType + QLatin1Char(' ') + step.modId + QLatin1Char(' ') +
+                         step.fromVariantId.value_or(QStringLiteral("-")) + QStringLiteral(" -> ") +
+                         step.toVariantId.value_or(QStringLiteral("-"));
+        }
+        return lines;
+    }
 
     // Stores a profile with the entries and returns its id; makes it active when asked.
     QString addProfile(const QString& name, const QList<ShallowModVariant>& entries, bool active = false) {
@@ -198,9 +213,31 @@ TEST_F(ModProfileManagerTest, ActivationSwapsAndDisablesWithTheWatcherPausedAndO
                                                                   entry(QStringLiteral("charlie"), QStringLiteral("1.0"))});
     logLines.clear();
     watcherOnAtRename.clear();
+    // Before the first step, the journal names the profile, the one before and every step.
+    QStringList stepsAtFirstRename;
+    std::optional<ProfileActivationJournal> journalAtFirstRename;
+    renameHook = [&](const QString&) {
+        if (journalAtFirstRename) return;
+        journalAtFirstRename = readProfileActivationJournal(journalFile());
+        stepsAtFirstRename = journalSteps();
+    };
 
     waitForTask(profiles().activateModProfile(target));
 
+    ASSERT_TRUE(journalAtFirstRename.has_value());
+    EXPECT_EQ(journalAtFirstRename->profileId, target);
+    EXPECT_EQ(journalAtFirstRename->profileName, QStringLiteral("Target"));
+    EXPECT_EQ(journalAtFirstRename->previousProfileId, current);
+    const auto zuli = [](const char* id, const char* version) {
+        return createZuliId(QLatin1String(id), Version::parse(QLatin1String(version)));
+    };
+    EXPECT_EQ(stepsAtFirstRename,
+              (QStringList{QStringLiteral("ModChangeType.swap alpha ") + zuli("alpha", "1.0") + QStringLiteral(" -> ") + zuli("alpha", "2.0"),
+                           QStringLiteral("ModChangeType.enable charlie - -> ") + zuli("charlie", "1.0"),
+                           QStringLiteral("ModChangeType.disable bravo ") + zuli("bravo", "1.0") + QStringLiteral(" -> -")}));
+    // Removed at the end.
+    EXPECT_FALSE(QFileInfo::exists(journalFile()));
+    EXPECT_FALSE(profiles().interruptedActivation().has_value());
     EXPECT_TRUE(exists(QStringLiteral("Alpha-1.0/mod_info.json.disabled")));
     EXPECT_TRUE(exists(QStringLiteral("Alpha-2.0/mod_info.json")));
     EXPECT_EQ(sortedEnabledIdsOnDisk(), (QStringList{QStringLiteral("alpha"), QStringLiteral("charlie")}));
@@ -307,6 +344,9 @@ TEST_F(ModProfileManagerTest, AFailedStepUndoesTheStepsBeforeItAndKeepsTheActive
 
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(countLogLines(QStringLiteral("Failed to activate mod profile ") + target), 1);
+    // Undone: the journal has done its work.
+    EXPECT_FALSE(QFileInfo::exists(journalFile()));
+    EXPECT_FALSE(profiles().interruptedActivation().has_value());
     EXPECT_EQ(markers(), markersBefore);
     EXPECT_TRUE(exists(QStringLiteral("alpha-1.0/mod_info.json")));
     EXPECT_TRUE(exists(QStringLiteral("bravo-1.0/mod_info.json")));
@@ -355,3 +395,89 @@ TEST_F(ModProfileManagerTest, CreateCloneUpdateAndRemove) {
 }
 
 }  // namespace
+
+TEST_F(ModProfileManagerTest, AnUndoThatFailsKeepsTheJournalAndTheActiveProfileOutOfTheMix) {
+    for (const char* id : {"alpha", "bravo"}) {
+        const QString name = QString::fromLatin1(id);
+        addVariant(name + QStringLiteral("-1.0"), QStringLiteral("mod_info.json"), modInfo(name, QStringLiteral("1.0")));
+        addVariant(name + QStringLiteral("-2.0"), QStringLiteral("mod_info.json.disabled"), modInfo(name, QStringLiteral("2.0")));
+    }
+    addVariant(QStringLiteral("charlie-1.0"), QStringLiteral("mod_info.json.disabled"), modInfo(QStringLiteral("charlie"), QStringLiteral("1.0")));
+    writeEnabledMods({QStringLiteral("alpha"), QStringLiteral("bravo")});
+    start();
+    const QString current = addProfile(QStringLiteral("Current"), enabledEntries(), true);
+    const ModProfile before = *storedById(current);
+    const QString target = addProfile(QStringLiteral("Target"), {entry(QStringLiteral("alpha"), QStringLiteral("2.0")),
+                                                                  entry(QStringLiteral("bravo"), QStringLiteral("2.0")),
+                                                                  entry(QStringLiteral("charlie"), QStringLiteral("1.0"))});
+    // The third step fails, and so does putting alpha back.
+    bool failedOnce = false;
+    renameHook = [&](const QString& from) {
+        if (from.contains(QStringLiteral("/charlie-1.0/"))) {
+            failedOnce = true;
+            throw FileSystemException(QStringLiteral("Injected rename failure"), from);
+        }
+        if (failedOnce && from.contains(QStringLiteral("/alpha-2.0/"))) {
+            throw FileSystemException(QStringLiteral("Injected undo failure"), from);
+        }
+    };
+
+    waitForTask(profiles().activateModProfile(target));
+
+    ASSERT_TRUE(failedOnce);
+    EXPECT_EQ(countLogLines(QStringLiteral("Could not undo the change of alpha.")), 1);
+    // alpha stays at 2.0: a mix, so the journal stays for the next start to ask about ...
+    EXPECT_TRUE(exists(QStringLiteral("alpha-2.0/mod_info.json")));
+    ASSERT_TRUE(QFileInfo::exists(journalFile()));
+    ASSERT_TRUE(profiles().interruptedActivation().has_value());
+    EXPECT_EQ(profiles().interruptedActivation()->profileId, target);
+    // ... and the mix is copied into no profile meanwhile.
+    EXPECT_TRUE(profiles().isPaused());
+    EXPECT_EQ(activeId(), current);
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(*storedById(current), before);
+
+    // Going back, now that renames work again, ends exactly where the activation began.
+    renameHook = nullptr;
+    EXPECT_TRUE(waitForTask(profiles().resolveInterruptedActivation(ModProfileManagerNotifier::InterruptedActivationChoice::goBack)));
+    EXPECT_TRUE(exists(QStringLiteral("alpha-1.0/mod_info.json")));
+    EXPECT_TRUE(exists(QStringLiteral("alpha-2.0/mod_info.json.disabled")));
+    EXPECT_EQ(sortedEnabledIdsOnDisk(), (QStringList{QStringLiteral("alpha"), QStringLiteral("bravo")}));
+    EXPECT_FALSE(QFileInfo::exists(journalFile()));
+    EXPECT_FALSE(profiles().interruptedActivation().has_value());
+    EXPECT_FALSE(profiles().isPaused());
+    EXPECT_EQ(activeId(), current);
+}
+
+TEST_F(ModProfileManagerTest, AJournalFoundAtStartKeepsTheMixOutOfEveryProfile) {
+    addThreeMods();
+    // A journal as an activation that was cut off leaves it.
+    writeFile(QStringLiteral("config/halyx_mod_profiles-v2.activation.json"),
+              R"({"profileId": "p-target", "profileName": "Target", "previousProfileId": "p-current",
+                  "steps": [{"modId": "charlie", "changeType": "ModChangeType.enable", "fromVariantId": null,
+                             "toVariantId": "charlie-1.0-1"}]})");
+    start();
+    waitForTask(container->future(profilesProvider));
+    ASSERT_TRUE(profiles().interruptedActivation().has_value());
+    EXPECT_EQ(profiles().interruptedActivation()->profileName, QStringLiteral("Target"));
+    EXPECT_TRUE(profiles().isPaused());
+    const QString current = addProfile(QStringLiteral("Current"), enabledEntries(), true);
+    const ModProfile before = *storedById(current);
+    // A change while the question waits reaches no profile.
+    waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("charlie")), variantOf(QStringLiteral("charlie"), QStringLiteral("1.0"))));
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(*storedById(current), before);
+}
+
+TEST_F(ModProfileManagerTest, ADamagedJournalIsLoggedAndRemovedAtStart) {
+    addThreeMods();
+    writeFile(QStringLiteral("config/halyx_mod_profiles-v2.activation.json"), "{\"profileId\": \"p\", \"steps\": [");
+    start();
+    waitForTask(container->future(profilesProvider));
+    EXPECT_FALSE(profiles().interruptedActivation().has_value());
+    EXPECT_FALSE(profiles().isPaused());
+    EXPECT_FALSE(QFileInfo::exists(journalFile()));
+    EXPECT_EQ(countLogLines(QStringLiteral("is damaged; removing it.")), 1);
+    // Nothing to resolve.
+    EXPECT_FALSE(waitForTask(profiles().resolveInterruptedActivation(ModProfileManagerNotifier::InterruptedActivationChoice::finish)));
+}

@@ -7,6 +7,7 @@
 #include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 #include "utils/state/run_in_background.h"
+#include "utils/store/atomic_write.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -275,6 +276,11 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             QList<ModVariant> variants;
             std::exception_ptr scanFailure;
             try {
+                // What a killed write of ours left in the mods folder (a temporary
+                // enabled_mods.json) goes; the game and the other tools never look at it.
+                const QString modsFolder = configured->modsFolder;
+                auto cleaning = runInBackground([modsFolder] { return removeStaleTemporaryFiles(modsFolder); });
+                co_await cleaning;
                 auto scanning = getModsVariantsInFolder(configured->modsFolder, false);
                 variants = co_await scanning;
             } catch (...) {

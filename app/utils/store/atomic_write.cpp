@@ -1,12 +1,15 @@
 #include "utils/store/atomic_write.h"
 
 #include "utils/files/file_path.h"
+#include "utils/platform/processes.h"
 #include "utils/logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
@@ -34,12 +37,14 @@ QString resolvedTarget(const QString& path) {
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-// ".<name>.tmp-<random>" beside the target: hidden, so that nothing listing the folder (a
-// folder watch, the pending links) takes it for a file of its own.
+// ".<name>.tmp-<pid>-<random>" beside the target: hidden, so that nothing listing the folder (a
+// folder watch, the pending links) takes it for a file of its own; the writer's process id
+// tells a later clean-up whether the writer may still be at work.
 QString uniqueTemporaryPath(const QString& target) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const QFileInfo info(target);
-    QString name = QLatin1Char('.') + info.fileName() + QStringLiteral(".tmp-");
+    QString name = QLatin1Char('.') + info.fileName() + QStringLiteral(".tmp-") +
+                   QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
     for (int i = 0; i < 8; ++i) name += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
     return info.absolutePath() + QLatin1Char('/') + name;
 }
@@ -296,4 +301,39 @@ QString renameSafely(const QString& file, const QString& newPath) {
         throw;
     }
     return newPath;
+}
+
+std::optional<qint64> temporaryFileWriter(const QString& fileName) {
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.tmp-([1-9][0-9]{0,9})-[a-z0-9]{8}$"));
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    if (!match.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 processId = match.captured(1).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return processId;
+}
+
+QStringList removeStaleTemporaryFiles(const QString& folder) {
+    QStringList removed;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        // A link or anything but a plain file was not made by a write of ours.
+        if (entry.isSymLink() || !entry.isFile()) continue;
+        const std::optional<qint64> writer = temporaryFileWriter(entry.fileName());
+        if (!writer || isProcessRunning(*writer)) continue;
+        if (::unlink(QFile::encodeName(entry.absoluteFilePath()).constData()) != 0) {
+            const int code = errno;
+            if (code != ENOENT) {
+                Fimber::w(QStringLiteral("Could not remove the leftover temporary file ") + entry.absoluteFilePath() +
+                          QStringLiteral(": ") + systemMessage(code));
+            }
+            continue;
+        }
+        Fimber::i(QStringLiteral("Removed the leftover temporary file ") + entry.absoluteFilePath() +
+                  QStringLiteral(" of a write that never finished (process ") + QString::number(*writer) +
+                  QStringLiteral(" is gone)."));
+        removed.append(entry.fileName());
+    }
+    return removed;
 }

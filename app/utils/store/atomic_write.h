@@ -11,8 +11,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The file system that holds `folder` has no space left (or the user's quota there is used
 // up). Its message says so and names the folder (and the file being written, when given).
@@ -28,7 +30,8 @@ private:
 // Replaces the content of `path` with `bytes` (creating the file when it is missing). An
 // existing file keeps its permission bits; a link is followed, so the file it points to is
 // replaced and the link stays. `temporaryPath` names the temporary file (it is replaced when
-// it exists); by default a new hidden one with a unique name beside the target is used.
+// it exists); by default a new hidden one beside the target is used, named
+// ".<name>.tmp-<process id>-<8 random letters or digits>".
 // Throws DiskFullException when the disk is full, else FileSystemException with the system's
 // error code.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& temporaryPath = {});
@@ -70,3 +73,12 @@ private:
 // nothing. Returns the new path; throws FileSystemException ("Source file does not exist.",
 // or the failure of the copy).
 QString renameSafely(const QString& file, const QString& newPath);
+
+// The process id in the name of a temporary file that a write of ours creates by default; none
+// for any other name.
+std::optional<qint64> temporaryFileWriter(const QString& fileName);
+
+// Removes the temporary files of our writes in `folder` (not below it) whose writer process is
+// gone: what a killed write left behind. A file whose writer may still run, a name that is not
+// ours and anything but a plain file stay. Returns the names removed; failures are logged.
+QStringList removeStaleTemporaryFiles(const QString& folder);

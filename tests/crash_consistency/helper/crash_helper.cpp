@@ -3,6 +3,7 @@
 //   halyx_crash_helper <root> switch <mod id> <version>
 //   halyx_crash_helper <root> toggle <ids to disable, comma-separated> <ids to enable, comma-separated>
 //   halyx_crash_helper <root> install <archive> <versions to keep>
+//   halyx_crash_helper <root> profile <profile id> [<profile id active before>]
 //
 // install scans the archive, picks the folder name as the settings say and installs its first
 // mod with keepLastNVersions set to <versions to keep>; a version of the same id and version
@@ -12,8 +13,12 @@
 // state, prints "READY", performs the operation, waits for the stores' writes and prints
 // "EVENTS <n>" (the file changes below <root> it made) and "DONE".
 //
+// profile activates the stored profile (the settings naming the other one active first).
+//
 // With HALYX_CRASH_STOP_AT=<k> it stops at the k-th boundary of those file changes (boundary 2i
-// lies before change i, 2i+1 after it), prints "PAUSED" and waits to be killed. File changes are
+// lies before change i, 2i+1 after it), prints "PAUSED" and waits to be killed. With
+// HALYX_CRASH_STOP_AFTER_OPEN=<text>:<n> it stops the same way right after the n-th (from 1)
+// file opened for writing whose path contains <text> (a temporary file, say) was created. File changes are
 // observed by wrapping the C library's calls in this executable only; the code under test is
 // unchanged.
 
@@ -29,6 +34,7 @@
 #include "mod_manager/staging_folders.h"
 #include "mod_manager/audit_log.h"
 #include "mod_manager/mod_manager_notifier.h"
+#include "mod_profiles/mod_profile_manager.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
 #include "utils/logging/logging_setup.h"
@@ -55,6 +61,8 @@ std::atomic<bool> armed{false};
 std::atomic<long> boundaries{0};
 std::atomic<bool> stopped{false};
 long stopAt = -1;
+std::string stopAfterOpenOf;
+std::atomic<long> stopAfterOpenCount{0};
 std::string rootPrefix;
 
 bool underRoot(const char* path) {
@@ -78,6 +86,16 @@ void boundary() {
         say("PAUSED\n");
         for (;;) ::pause();
     }
+}
+
+// After a write-open of a path the stop point names: stop there for good.
+void afterOpen(const char* path) {
+    if (stopAfterOpenOf.empty() || !armed.load() || path == nullptr) return;
+    if (std::strstr(path, stopAfterOpenOf.c_str()) == nullptr) return;
+    if (--stopAfterOpenCount != 0) return;
+    stopped.store(true);
+    say("PAUSED\n");
+    for (;;) ::pause();
 }
 
 template <class F>
@@ -145,7 +163,9 @@ int open(const char* path, int flags, ...) {
         mode = va_arg(args, mode_t);
         va_end(args);
     }
-    return observed(underRoot(path) && writes(flags), [&] { return real(path, flags, mode); });
+    const int fd = observed(underRoot(path) && writes(flags), [&] { return real(path, flags, mode); });
+    if (fd >= 0 && underRoot(path) && writes(flags)) afterOpen(path);
+    return fd;
 }
 int open64(const char* path, int flags, ...) {
     static auto real = next<int (*)(const char*, int, ...)>("open64");
@@ -156,7 +176,9 @@ int open64(const char* path, int flags, ...) {
         mode = va_arg(args, mode_t);
         va_end(args);
     }
-    return observed(underRoot(path) && writes(flags), [&] { return real(path, flags, mode); });
+    const int fd = observed(underRoot(path) && writes(flags), [&] { return real(path, flags, mode); });
+    if (fd >= 0 && underRoot(path) && writes(flags)) afterOpen(path);
+    return fd;
 }
 
 }  // extern "C"
@@ -250,6 +272,14 @@ QCoro::Task<> perform(ProviderContainer& container, QStringList args, QString mo
         co_await installing;
         co_return;
     }
+    if (args.value(0) == QLatin1String("profile")) {
+        auto& profiles = container.notifier(modProfilesProvider);
+        auto activating = profiles.activateModProfile(args.value(1));
+        co_await activating;
+        auto writing = profiles.settingsManager().waitForPendingWrites();
+        co_await writing;
+        co_return;
+    }
     throw std::runtime_error("unknown operation");
 }
 
@@ -265,6 +295,12 @@ int main(int argc, char** argv) {
     const QString root = QDir(args.takeFirst()).absolutePath();
     rootPrefix = QFile::encodeName(root + QLatin1Char('/')).toStdString();
     if (const char* stop = std::getenv("HALYX_CRASH_STOP_AT")) stopAt = std::atol(stop);
+    if (const char* stop = std::getenv("HALYX_CRASH_STOP_AFTER_OPEN")) {
+        const std::string text = stop;
+        const std::size_t colon = text.rfind(':');
+        stopAfterOpenOf = text.substr(0, colon);
+        stopAfterOpenCount = colon == std::string::npos ? 1 : std::atol(text.c_str() + colon + 1);
+    }
 
     try {
         Constants::setConfigDataFolderPath(root + QStringLiteral("/config"));
@@ -278,6 +314,9 @@ int main(int argc, char** argv) {
             Settings changed = settings;
             changed.gameDir = game;
             if (args.value(0) == QLatin1String("install")) changed.keepLastNVersions = args.value(2).toLongLong();
+            if (args.value(0) == QLatin1String("profile") && !args.value(2).isEmpty()) {
+                changed.activeModProfileId = args.value(2);
+            }
             return changed;
         }));
         waitForTask(container.future(ModState::modVariants));
@@ -293,6 +332,7 @@ int main(int argc, char** argv) {
         }
         waitForTask(container.future(modAudit));
         waitForTask(container.future(ModState::modsMetadata));
+        if (args.value(0) == QLatin1String("profile")) waitForTask(container.future(modProfilesProvider));
         runFor(std::chrono::milliseconds(20));
 
         std::fflush(stdout);

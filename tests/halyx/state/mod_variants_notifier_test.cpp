@@ -3,6 +3,7 @@
 #include "mod_state_test_support.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QThreadPool>
 
@@ -366,4 +367,30 @@ TEST_F(ModVariantsNotifierTest, AnotherGameFolderRebuildsTheListAndMovesTheWatch
                notifier().folderWatch()->folder() == QDir(otherGame + QStringLiteral("/mods")).absolutePath();
     }));
     EXPECT_EQ(currentVariants().first().gameCoreFolder, otherGame);
+}
+
+TEST_F(ModVariantsNotifierTest, AScanRemovesOnlyTheTemporaryFilesOfWritesWhoseWriterIsGone) {
+    // A writer that has ended (its id read while it ran: Qt forgets it once the process ends).
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const QString dead = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    // As a write of enabled_mods.json killed part-way leaves it, beside one still being written.
+    const QString stale = writeMod(QStringLiteral(".enabled_mods.json.tmp-") + dead + QStringLiteral("-k3x9q0w1"), "{\"enab");
+    const QString live = writeMod(QStringLiteral(".enabled_mods.json.tmp-") + alive + QStringLiteral("-k3x9q0w1"), "{\"enab");
+    // Not named as ours: an older form without a writer, and the user's own files.
+    const QStringList foreign{writeMod(QStringLiteral(".enabled_mods.json.tmp-k3x9q0w1"), "x"),
+                              writeMod(QStringLiteral("notes.tmp-") + dead + QStringLiteral("-k3x9q0w1"), "x"),
+                              writeMod(QStringLiteral("Zeta-1.0/.mod_info.json.tmp-") + dead + QStringLiteral("-k3x9q0w1"), "x")};
+
+    configureGame();
+    EXPECT_EQ(scannedVariants().size(), allScanned.size());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    for (const QString& file : foreign) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("Removed the leftover temporary file ") + stale), 1);
+    // The game's own file is untouched.
+    EXPECT_TRUE(QFileInfo::exists(modPath(QStringLiteral("enabled_mods.json"))));
 }

@@ -3,9 +3,11 @@
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -187,4 +189,84 @@ TEST_F(AtomicWrite, OnAFullDiskTheOldFileStaysAndTheErrorNamesTheFolder) {
         EXPECT_EQ(writtenBytes(target), "old content");
         EXPECT_EQ(entries(disk.path()), before);
     }
+}
+
+namespace {
+
+// The id of a process that has ended and been reaped: no process has it now.
+qint64 endedProcessId() {
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"), {});
+    EXPECT_TRUE(ended.waitForStarted(10000));
+    // Read while it runs: Qt forgets the id once the process has ended.
+    const qint64 id = ended.processId();
+    EXPECT_TRUE(ended.waitForFinished(10000));
+    EXPECT_GT(id, 0);
+    return id;
+}
+
+}  // namespace
+
+TEST_F(AtomicWrite, ATemporaryFileNamesItsWriterSoThatALaterCleanUpCanTellWhetherItIsAtWork) {
+    const QString file = writeFile(QStringLiteral("enabled_mods.json"), "old");
+    AtomicFileWriter writer(file);
+    writer.write("new");
+    QStringList temporaries = entries(path());
+    temporaries.removeAll(QStringLiteral("enabled_mods.json"));
+    ASSERT_EQ(temporaries.size(), 1);
+    EXPECT_EQ(temporaryFileWriter(temporaries.first()), QCoreApplication::applicationPid()) << temporaries.first().toStdString();
+    // Its own writer runs: a clean-up leaves it alone while the write goes on.
+    EXPECT_TRUE(removeStaleTemporaryFiles(path()).isEmpty());
+    writer.commit();
+    EXPECT_EQ(writtenBytes(file), "new");
+    EXPECT_EQ(entries(path()), QStringList{QStringLiteral("enabled_mods.json")});
+}
+
+TEST_F(AtomicWrite, TheCleanUpRemovesOnlyOurTemporaryFilesWhoseWriterIsGone) {
+    const QString dead = QString::number(endedProcessId());
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    struct Case {
+        QString name;
+        bool removed;
+    };
+    const QList<Case> cases{
+        {QStringLiteral(".enabled_mods.json.tmp-") + dead + QStringLiteral("-a1b2c3d4"), true},
+        {QStringLiteral(".halyx_settings.json.tmp-") + dead + QStringLiteral("-zzzzzzzz"), true},
+        {QStringLiteral(".enabled_mods.json.tmp-") + alive + QStringLiteral("-a1b2c3d4"), false},
+        // Names that are not ours, however close.
+        {QStringLiteral(".enabled_mods.json.tmp-a1b2c3d4"), false},
+        {QStringLiteral("enabled_mods.json.tmp-") + dead + QStringLiteral("-a1b2c3d4"), false},
+        {QStringLiteral(".enabled_mods.json.tmp-") + dead + QStringLiteral("-A1B2C3D4"), false},
+        {QStringLiteral(".enabled_mods.json.tmp-") + dead + QStringLiteral("-a1b2c3d4.bak"), false},
+        {QStringLiteral(".enabled_mods.json.tmp-0-a1b2c3d4"), false},
+        {QStringLiteral(".tmp-") + dead + QStringLiteral("-a1b2c3d4"), false},
+        {QStringLiteral("enabled_mods.json"), false},
+        {QStringLiteral("readme.txt"), false},
+    };
+    for (const Case& entry : cases) writeFile(entry.name, "content");
+    // A folder and a link named like ours are not files a write of ours left.
+    const QString folderLikeOurs = QStringLiteral(".mod.tmp-") + dead + QStringLiteral("-abcdefgh");
+    writeFile(folderLikeOurs + QStringLiteral("/inside.txt"), "keep");
+    const QString linkLikeOurs = QStringLiteral(".link.tmp-") + dead + QStringLiteral("-abcdefgh");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("readme.txt")), path(linkLikeOurs)));
+    // Nothing below the folder is looked at.
+    const QString nested = QStringLiteral("Some Mod/.mod_info.json.tmp-") + dead + QStringLiteral("-abcdefgh");
+    writeFile(nested, "content");
+
+    QStringList expectedRemoved;
+    for (const Case& entry : cases) {
+        if (entry.removed) expectedRemoved << entry.name;
+    }
+    QStringList removed = removeStaleTemporaryFiles(path());
+    removed.sort();
+    expectedRemoved.sort();
+    EXPECT_EQ(removed, expectedRemoved);
+    for (const Case& entry : cases) {
+        EXPECT_EQ(QFileInfo::exists(path(entry.name)), !entry.removed) << entry.name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(path(folderLikeOurs + QStringLiteral("/inside.txt"))));
+    EXPECT_TRUE(QFileInfo(path(linkLikeOurs)).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(path(nested)));
+    // A folder that is gone has nothing to clean.
+    EXPECT_TRUE(removeStaleTemporaryFiles(path(QStringLiteral("missing"))).isEmpty());
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -46,7 +47,9 @@ int fuzzGameSettings(const std::uint8_t* data, std::size_t size) {
     const Edit edits[] = {{gameSettingsFpsRegex(), QStringLiteral("144")}, {gameSettingsVsyncRegex(), QStringLiteral("false")}};
     for (const Edit& edit : edits) {
         const QByteArray old = fileBytes(path);
-        const QString oldText = QString::fromUtf8(old);
+        // Decoded as the file is read: a byte order mark stays a character of the text.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString oldText = decoder.decode(old);
         const QRegularExpressionMatch match = edit.regex.match(oldText);
         const GameSettings read = readGameSettingsFile(path);
         bool changed = false;

@@ -27,11 +27,18 @@ TEST(VmparamsRam, TheFirstXmxValueGivesTheRamInMegabytes) {
              Case{"-Xmx1536m", std::nullopt},  // at the very end: no white space after it
              Case{"Read this for the Xmx settings of the game.\n", std::nullopt},
              Case{"-Xms512m\n", std::nullopt},
+             // The largest amount a whole number of megabytes holds, and beyond it.
+             Case{"-Xmx8796093022207t ", "9223372036853727232"},
+             Case{"-Xmx8796093022208t ", std::nullopt},
+             Case{"-Xmx99999999999999999999999999g ", std::nullopt},
          }) {
         SCOPED_TRACE(c.text);
         const std::optional<QString> ram = getRamAmountFromVmparamsInMb(QString::fromUtf8(c.text));
         EXPECT_EQ(ram, c.ram ? std::optional<QString>(QString::fromUtf8(*c.ram)) : std::nullopt);
     }
+    // More digits than a double holds.
+    EXPECT_EQ(getRamAmountFromVmparamsInMb(QStringLiteral("-Xmx") + QString(400, QLatin1Char('9')) + QStringLiteral("m ")),
+              std::nullopt);
 }
 
 TEST(VmparamsRam, ARewriteChangesOnlyTheValues) {

@@ -115,8 +115,20 @@ QString replaceRamInVmparamsText(const QString& text, double ramInMb) {
     const QString replacement = QString::number(static_cast<qint64>(std::llround(ramInMb))) + QLatin1Char('m');
     QString changed = text;
     changed.replace(maxRamInVmparamsRegex(), replacement);
-    changed.replace(minRamInVmparamsRegex(), replacement);
-    return changed;
+    // An -Xms value that runs on into an -Xmx option (no blank between them) stays as it is:
+    // rewriting it would drop the -Xmx value that the RAM is read from.
+    QString result;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator values = minRamInVmparamsRegex().globalMatch(changed);
+    while (values.hasNext()) {
+        const QRegularExpressionMatch value = values.next();
+        if (value.capturedView(0).contains(QLatin1String("xmx"), Qt::CaseInsensitive)) continue;
+        result += QStringView(changed).mid(copied, value.capturedStart(0) - copied);
+        result += replacement;
+        copied = value.capturedEnd(0);
+    }
+    result += QStringView(changed).mid(copied);
+    return result;
 }
 
 QStringList scanForVmparamsFiles(const QString& folder, VmparamsScanStats* stats) {

@@ -27,7 +27,8 @@ const QRegularExpression& minRamInVmparamsRegex();
 std::optional<QString> getRamAmountFromVmparamsInMb(const QString& text);
 
 // The text with every -Xmx and then every -Xms value replaced by the RAM to the nearest
-// whole number followed by "m"; every other character stays.
+// whole number followed by "m"; every other character stays. An -Xms value that runs on into
+// an -Xmx option stays as it is.
 QString replaceRamInVmparamsText(const QString& text, double ramInMb);
 
 struct VmparamsScanStats {

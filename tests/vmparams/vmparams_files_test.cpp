@@ -52,6 +52,8 @@ TEST(VmparamsRam, ARewriteChangesOnlyTheValues) {
              Case{"java.exe -XMX2G\t-xms2g -Dx=1\r\n", 1536, "java.exe -XMX1536m\t-xms1536m -Dx=1\r\n"},
              Case{"# Xmx settings live below\n-Xmx1g -Xms1g \n", 2048.4, "# Xmx settings live below\n-Xmx2048m -Xms2048m \n"},
              Case{"-Xmx1536m", 4096, "-Xmx1536m"},
+             // An -Xms value that runs on into the -Xmx option keeps it.
+             Case{"-Xms1536m%-Xmx1-m5 36Xh janino.3", 6144, "-Xms1536m%-Xmx6144m 36Xh janino.3"},
          }) {
         SCOPED_TRACE(c.before);
         EXPECT_EQ(replaceRamInVmparamsText(QString::fromUtf8(c.before), c.ram), QString::fromUtf8(c.after));

@@ -19,6 +19,14 @@ const std::vector<FuzzTarget>& fuzzTargets() {
         {"category_store", fuzzCategoryStore},
         {"download_page", fuzzDownloadPage},
         {"shared_mod_list", fuzzSharedModList},
+        {"deep_link", fuzzDeepLink},
+        // Elements nested deep enough to exhaust a stack take a few hundred kilobytes.
+        {"save_descriptor", fuzzSaveDescriptor, 1 << 20},
+        {"changelog", fuzzChangelog},
+        {"game_log", fuzzGameLog},
+        {"release_list", fuzzReleaseList},
+        {"vmparams", fuzzVmparams},
+        {"game_settings", fuzzGameSettings},
     };
     return targets;
 }

@@ -29,6 +29,13 @@ int fuzzSettingsFile(const std::uint8_t* data, std::size_t size);
 int fuzzCategoryStore(const std::uint8_t* data, std::size_t size);
 int fuzzDownloadPage(const std::uint8_t* data, std::size_t size);
 int fuzzSharedModList(const std::uint8_t* data, std::size_t size);
+int fuzzDeepLink(const std::uint8_t* data, std::size_t size);
+int fuzzSaveDescriptor(const std::uint8_t* data, std::size_t size);
+int fuzzChangelog(const std::uint8_t* data, std::size_t size);
+int fuzzGameLog(const std::uint8_t* data, std::size_t size);
+int fuzzReleaseList(const std::uint8_t* data, std::size_t size);
+int fuzzVmparams(const std::uint8_t* data, std::size_t size);
+int fuzzGameSettings(const std::uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
     // The folder of its corpus (tests/fuzz/corpus/<name>) and its program's name after "fuzz_".

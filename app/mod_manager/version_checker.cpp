@@ -150,7 +150,10 @@ QString fixUrl(const QString& url) {
     if (githubVersionPage.match(url).hasMatch()) {
         fixed.replace(QLatin1String(githubWebHost), QLatin1String(githubRawHost), Qt::CaseInsensitive);
         fixed.remove(QStringLiteral("blob/"), Qt::CaseInsensitive);
-    } else if (dropboxVersionLink.match(url).hasMatch()) {
+    }
+    // Also after the GitHub rewrite, when a Dropbox link is left in the address: callers fix
+    // addresses that were fixed before, and a second pass must not change them again.
+    if (dropboxVersionLink.match(fixed).hasMatch()) {
         fixed.replace(QStringLiteral("dl=0"), QStringLiteral("dl=1"), Qt::CaseInsensitive);
     }
     return fixed;

@@ -40,14 +40,26 @@ struct XmlNode {
     }
 };
 
-// The document's top-level element; throws when the text is no well-formed XML.
+// The levels of elements the tree keeps, the document's element included: the reader looks
+// at most six deep. A save nested deeper would otherwise make a tree whose deletion exhausts
+// the stack, and whose every text piece is copied into each of its many open elements.
+constexpr std::size_t keptXmlDepth = 16;
+
+// The document's top-level element; throws when the text is no well-formed XML. Elements
+// below keptXmlDepth are left out; their text still counts for the elements around them.
 std::unique_ptr<XmlNode> parseXml(const QByteArray& bytes, const QString& fileName) {
     QXmlStreamReader reader(bytes);
     std::unique_ptr<XmlNode> root;
     std::vector<XmlNode*> open;
+    // Open elements below the kept levels.
+    qsizetype openBelow = 0;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement()) {
+        if (reader.isStartElement() && open.size() >= keptXmlDepth) {
+            ++openBelow;
+        } else if (reader.isEndElement() && openBelow > 0) {
+            --openBelow;
+        } else if (reader.isStartElement()) {
             auto node = std::make_unique<XmlNode>();
             node->name = reader.name().toString();
             for (const QXmlStreamAttribute& attribute : reader.attributes()) {

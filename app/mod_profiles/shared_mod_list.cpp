@@ -11,38 +11,27 @@ namespace {
 
 bool isParenthesis(QChar c) { return c == u'(' || c == u')'; }
 
-// Names and ids: parentheses get a backslash (one already escaped is kept as it is), any
-// other backslash is doubled.
+// Names and ids: every parenthesis and every backslash gets a backslash before it, so that
+// any text, one holding a backslash before a parenthesis too, reads back as it was.
 QString escapeText(const QString& text) {
     QString out;
     out.reserve(text.size() + 4);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\\' && i + 1 < text.size() && isParenthesis(text[i + 1])) {
-            out += c;
-            out += text[++i];
-        } else if (isParenthesis(c)) {
-            out += u'\\';
-            out += c;
-        } else if (c == u'\\') {
-            out += QStringLiteral("\\\\");
-        } else {
-            out += c;
-        }
+    for (const QChar c : text) {
+        if (isParenthesis(c) || c == u'\\') out += u'\\';
+        out += c;
     }
     return out;
 }
 
-// Versions also escape a blank before "v", which would otherwise start the version.
+// Versions also escape every blank before "v", which would otherwise start the version. After
+// escapeText every backslash comes in a pair, so no such blank is escaped yet.
 QString escapeVersion(const QString& text) {
     const QString escaped = escapeText(text);
     QString out;
     out.reserve(escaped.size() + 2);
     for (qsizetype i = 0; i < escaped.size(); ++i) {
         const QChar c = escaped[i];
-        if (c == u' ' && i + 1 < escaped.size() && escaped[i + 1] == u'v' && !(i > 0 && escaped[i - 1] == u'\\')) {
-            out += u'\\';
-        }
+        if (c == u' ' && i + 1 < escaped.size() && escaped[i + 1] == u'v') out += u'\\';
         out += c;
     }
     return out;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace {
@@ -92,7 +93,9 @@ std::optional<QString> getRamAmountFromVmparamsInMb(const QString& text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
     }
     if (digits.isEmpty()) return std::nullopt;
-    double amount = digits.toDouble();
+    bool readable = false;
+    double amount = digits.toDouble(&readable);
+    if (!readable) return std::nullopt;
     const QChar suffix = value.back();
     if (suffix == QLatin1Char('g')) {
         amount *= 1024;
@@ -103,6 +106,8 @@ std::optional<QString> getRamAmountFromVmparamsInMb(const QString& text) {
     } else if (suffix.isDigit()) {
         amount /= 1024.0 * 1024.0;  // a plain number is bytes
     }
+    // More than a whole number of megabytes holds is no amount the card can show or write.
+    if (!(amount < static_cast<double>(std::numeric_limits<qint64>::max()))) return std::nullopt;
     return QString::number(static_cast<qint64>(std::llround(amount)));
 }
 
@@ -110,8 +115,20 @@ QString replaceRamInVmparamsText(const QString& text, double ramInMb) {
     const QString replacement = QString::number(static_cast<qint64>(std::llround(ramInMb))) + QLatin1Char('m');
     QString changed = text;
     changed.replace(maxRamInVmparamsRegex(), replacement);
-    changed.replace(minRamInVmparamsRegex(), replacement);
-    return changed;
+    // An -Xms value that runs on into an -Xmx option (no blank between them) stays as it is:
+    // rewriting it would drop the -Xmx value that the RAM is read from.
+    QString result;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator values = minRamInVmparamsRegex().globalMatch(changed);
+    while (values.hasNext()) {
+        const QRegularExpressionMatch value = values.next();
+        if (value.capturedView(0).contains(QLatin1String("xmx"), Qt::CaseInsensitive)) continue;
+        result += QStringView(changed).mid(copied, value.capturedStart(0) - copied);
+        result += replacement;
+        copied = value.capturedEnd(0);
+    }
+    result += QStringView(changed).mid(copied);
+    return result;
 }
 
 QStringList scanForVmparamsFiles(const QString& folder, VmparamsScanStats* stats) {

@@ -22,11 +22,13 @@ const QRegularExpression& minRamInVmparamsRegex();
 // The RAM of the text's first -Xmx value in MB, to the nearest whole number, as decimal text:
 // the digits of the value (every other character dropped) read by its last letter: "g" times
 // 1024, "t" times 1,048,576, "k" divided by 1024, no letter (bytes) divided by 1,048,576, any
-// other ("m") as megabytes. None without a value or without digits.
+// other ("m") as megabytes. None without a value, without digits, or with more than a whole
+// number of megabytes holds.
 std::optional<QString> getRamAmountFromVmparamsInMb(const QString& text);
 
 // The text with every -Xmx and then every -Xms value replaced by the RAM to the nearest
-// whole number followed by "m"; every other character stays.
+// whole number followed by "m"; every other character stays. An -Xms value that runs on into
+// an -Xmx option stays as it is.
 QString replaceRamInVmparamsText(const QString& text, double ramInMb);
 
 struct VmparamsScanStats {

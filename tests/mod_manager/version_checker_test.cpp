@@ -54,9 +54,14 @@ TEST(FixUrlTest, RewritesOnlyVersionFilePagesOfGitHubAndDropbox) {
         {"Dropbox other file", "https://www.dropbox.com/s/abc123/mod.zip?dl=0",
          "https://www.dropbox.com/s/abc123/mod.zip?dl=0"},
         {"other host", "https://example.com/blob/mod.version?dl=0", "https://example.com/blob/mod.version?dl=0"},
+        {"GitHub file page holding a Dropbox link",
+         "https://github.com/a/b/blob/main/mod.version?p=https://www.dropbox.com/s/abc/m.version?dl=0",
+         "https://raw.githubusercontent.com/a/b/main/mod.version?p=https://www.dropbox.com/s/abc/m.version?dl=1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fixUrl(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.name;
+        // Callers fix addresses that were fixed before: a second pass changes nothing.
+        EXPECT_EQ(fixUrl(fixUrl(QString::fromUtf8(c.input))), QString::fromUtf8(c.expected)) << c.name;
     }
 }
 

@@ -86,6 +86,25 @@ TEST_F(SaveFileTest, ADescriptorWithoutTheRootGivesEveryDefault) {
     EXPECT_EQ(countLogLines(QStringLiteral("Error parsing save date")), 1);
 }
 
+TEST_F(SaveFileTest, ElementsNestedDeepInsideASaveAreReadAsTheirTextOnly) {
+    // Deep enough to exhaust the stack when the whole element tree is kept.
+    const int depth = 200000;
+    QByteArray descriptor = "<SaveGameData><characterName>Ada ";
+    descriptor += QByteArray("<b>").repeated(depth) + "Vance" + QByteArray("</b>").repeated(depth);
+    descriptor += "</characterName><characterLevel>7</characterLevel><allModsEverEnabled>"
+                  "<EnabledModData><spec z=\"5\"><id>alpha</id><versionInfo><major>1</major><minor>2</minor>"
+                  "<patch>3</patch></versionInfo></spec></EnabledModData></allModsEverEnabled>"
+                  "<enabledMods><EnabledModData><spec ref=\"5\"/></EnabledModData></enabledMods></SaveGameData>";
+    addSave(QStringLiteral("save_deep_1"), descriptor);
+
+    const SaveFile save = SaveFileNotifier::readSave(saves() + QStringLiteral("/save_deep_1"));
+    EXPECT_EQ(save.characterName, QStringLiteral("Ada Vance"));
+    EXPECT_EQ(save.characterLevel, 7);
+    ASSERT_EQ(save.mods.size(), 1);
+    EXPECT_EQ(save.mods[0].id, QStringLiteral("alpha"));
+    EXPECT_EQ(save.mods[0].version.toString(), QStringLiteral("1.2.3"));
+}
+
 TEST_F(SaveFileTest, ASaveDateReadsAnyFractionAndRejectsOtherShapes) {
     EXPECT_EQ(parseSaveDate(QStringLiteral("2024-03-01 10:20:30.4 UTC")), QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30, 400), Qt::UTC));
     EXPECT_EQ(parseSaveDate(QStringLiteral("2024-03-01 10:20:30.123456789")), QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30, 123), Qt::UTC));

@@ -120,6 +120,34 @@ TEST(SharedModListCodecTest, IdsNamesAndHeadersKeepTheirEdges) {
     EXPECT_EQ(SharedModListCodec::fromShareString(text, QStringLiteral("F")).mods[0].modName, QStringLiteral("Ends\\"));
 }
 
+TEST(SharedModListCodecTest, BackslashesBeforeParenthesesAndBlanksReadBackAsWritten) {
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* version;
+    };
+    for (const Case& c : {
+             Case{"beta_x", "Alpha Sh", "1.2 c\\)ea(c)dvb"},  // the backslash once went missing
+             Case{"a\\(b\\)", "N\\(ame\\) x", "1\\("},
+             Case{"id", "Name \\ v2", "0.9\\ vb"},
+             Case{"id\\", "\\\\(", "2 v\\ v"},
+         }) {
+        SCOPED_TRACE(c.id);
+        const SharedModList list = SharedModList::create(
+            QStringLiteral("h\\(1\\)"), QStringLiteral("Run \\(two\\)"), std::nullopt,
+            {sharedMod(QString::fromUtf8(c.id), QString::fromUtf8(c.name), QString::fromUtf8(c.version))}, std::nullopt,
+            std::nullopt);
+        const QString text = SharedModListCodec::toShareString(list);
+        const SharedModList back = SharedModListCodec::fromShareString(text, QStringLiteral("F"));
+        EXPECT_EQ(back.id, list.id) << text.toStdString();
+        EXPECT_EQ(back.name, list.name) << text.toStdString();
+        ASSERT_EQ(back.mods.size(), 1) << text.toStdString();
+        EXPECT_EQ(back.mods[0].modId, list.mods[0].modId) << text.toStdString();
+        EXPECT_EQ(back.mods[0].modName, list.mods[0].modName) << text.toStdString();
+        EXPECT_EQ(back.mods[0].versionName->toString(), list.mods[0].versionName->toString()) << text.toStdString();
+    }
+}
+
 TEST(SharedModListCodecTest, WritingFillsInAFreshIdAndLeavesOutWhatTheListLacks) {
     SharedModList named = weekendRun();
     named.id.reset();

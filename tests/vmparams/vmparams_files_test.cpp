@@ -27,11 +27,18 @@ TEST(VmparamsRam, TheFirstXmxValueGivesTheRamInMegabytes) {
              Case{"-Xmx1536m", std::nullopt},  // at the very end: no white space after it
              Case{"Read this for the Xmx settings of the game.\n", std::nullopt},
              Case{"-Xms512m\n", std::nullopt},
+             // The largest amount a whole number of megabytes holds, and beyond it.
+             Case{"-Xmx8796093022207t ", "9223372036853727232"},
+             Case{"-Xmx8796093022208t ", std::nullopt},
+             Case{"-Xmx99999999999999999999999999g ", std::nullopt},
          }) {
         SCOPED_TRACE(c.text);
         const std::optional<QString> ram = getRamAmountFromVmparamsInMb(QString::fromUtf8(c.text));
         EXPECT_EQ(ram, c.ram ? std::optional<QString>(QString::fromUtf8(*c.ram)) : std::nullopt);
     }
+    // More digits than a double holds.
+    EXPECT_EQ(getRamAmountFromVmparamsInMb(QStringLiteral("-Xmx") + QString(400, QLatin1Char('9')) + QStringLiteral("m ")),
+              std::nullopt);
 }
 
 TEST(VmparamsRam, ARewriteChangesOnlyTheValues) {
@@ -45,6 +52,8 @@ TEST(VmparamsRam, ARewriteChangesOnlyTheValues) {
              Case{"java.exe -XMX2G\t-xms2g -Dx=1\r\n", 1536, "java.exe -XMX1536m\t-xms1536m -Dx=1\r\n"},
              Case{"# Xmx settings live below\n-Xmx1g -Xms1g \n", 2048.4, "# Xmx settings live below\n-Xmx2048m -Xms2048m \n"},
              Case{"-Xmx1536m", 4096, "-Xmx1536m"},
+             // An -Xms value that runs on into the -Xmx option keeps it.
+             Case{"-Xms1536m%-Xmx1-m5 36Xh janino.3", 6144, "-Xms1536m%-Xmx6144m 36Xh janino.3"},
          }) {
         SCOPED_TRACE(c.before);
         EXPECT_EQ(replaceRamInVmparamsText(QString::fromUtf8(c.before), c.ram), QString::fromUtf8(c.after));

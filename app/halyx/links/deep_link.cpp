@@ -66,8 +66,10 @@ std::optional<DeepLinkModEntry> readEntry(const QString& raw) {
         const QJsonObject object = document.object();
         const QJsonValue url = object.value(QLatin1String("url"));
         if (!url.isString()) return std::nullopt;
-        // Not trimmed: an address with blanks around it is not an address.
+        // Not trimmed: an address with blanks around it is not an address (the address parser
+        // would keep a trailing one, which a plain entry loses).
         address = url.toString();
+        if (address != address.trimmed()) return std::nullopt;
         id = trimmedText(object.value(QLatin1String("id")));
         version = trimmedText(object.value(QLatin1String("version")));
     } else {

@@ -134,11 +134,15 @@ QCoro::Task<std::optional<QList<Release>>> NetworkUtils::fetchReleases(QString r
                                                   .arg(response.statusCode)
                                                   .arg(bodyForLog(response.bodyText())));
     }
-    const Json list = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
+    co_return parseReleaseList(response.body, includePrereleases, limit);
+}
+
+std::optional<QList<Release>> NetworkUtils::parseReleaseList(const QByteArray& body, bool includePrereleases, int limit) {
+    const Json list = Json::parse(body.constData(), body.constData() + body.size());
     if (!list.is_array()) {
         throw ReleaseFormatException(QStringLiteral("Expected a list of releases, found %1.").arg(list.type_name()));
     }
-    if (list.empty()) co_return std::nullopt;
+    if (list.empty()) return std::nullopt;
     QList<Release> releases;
     for (const Json& element : list) {
         Release release = Release::fromJson(element);
@@ -147,7 +151,7 @@ QCoro::Task<std::optional<QList<Release>>> NetworkUtils::fetchReleases(QString r
     std::stable_sort(releases.begin(), releases.end(),
                      [](const Release& a, const Release& b) { return a.publishedAt > b.publishedAt; });
     if (limit > 0 && limit < releases.size()) releases.resize(limit);
-    co_return releases;
+    return releases;
 }
 
 QCoro::Task<std::optional<QList<Release>>> NetworkUtils::getAllReleases(QString releasesUrl, bool includePrereleases,

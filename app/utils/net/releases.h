@@ -81,6 +81,10 @@ public:
     // tell a failure from an empty list. None for an empty list.
     static QCoro::Task<std::optional<QList<Release>>> fetchReleases(QString releasesUrl, bool includePrereleases,
                                                                      int limit);
+    // The release list of an answer's body, as fetchReleases reads it: newest first, filtered
+    // and cut the same way; none for an empty list. Throws the JSON parser's error or
+    // ReleaseFormatException when the body is not a list of releases.
+    static std::optional<QList<Release>> parseReleaseList(const QByteArray& body, bool includePrereleases, int limit);
     // The newest release, or none.
     static QCoro::Task<std::optional<Release>> getRelease(QString releasesUrl, bool includePrereleases);
 };

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 // The file formats of the stores.
@@ -34,6 +35,14 @@ class StoreFormatException : public HalyxException {
 public:
     using HalyxException::HalyxException;
 };
+
+// Store files nested deeper than this are refused like any other unreadable file: reading
+// them would exhaust the stack. The same bound as MessagePack's and the settings file's.
+inline constexpr int storeJsonMaxDepth = msgpackMaxDepth;
+
+// The JSON value of a store file's text. Throws the parser's error for malformed JSON or UTF-8
+// and StoreFormatException for containers nested deeper than storeJsonMaxDepth.
+Json parseStoreJson(std::string_view utf8);
 
 // What every store has apart from its value type: its file, the atomic write with retries,
 // backups, and the list of live stores that the orderly close flushes.
@@ -330,7 +339,7 @@ T GenericAsyncSettingsManager<T>::deserialize(const QByteArray& bytes) const {
         return fromMap(decoded);
     }
     // The parser rejects malformed UTF-8 as well as malformed JSON.
-    const Json parsed = Json::parse(bytes.begin(), bytes.end());
+    const Json parsed = parseStoreJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!parsed.is_object()) {
         throw StoreFormatException(QStringLiteral("Expected a JSON object, got ") +
                                    QString::fromUtf8(parsed.type_name()));

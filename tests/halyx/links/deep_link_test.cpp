@@ -60,6 +60,8 @@ TEST(DeepLinkParser, Table) {
         {"invalid json as dep is dropped", QStringLiteral("starsector-mod://install?mod=") + enc(zip) + QStringLiteral("&dep=") + badJson,
          Expected{zip}, {}},
         {"json url with leading spaces", QStringLiteral("starsector-mod://install?mod=") + spacedUrl, std::nullopt, {}},
+        {"json url with a trailing space", QStringLiteral("starsector-mod://install?mod=") +
+             enc(QStringLiteral(R"({"url":"%1 "})").arg(zip)), std::nullopt, {}},
         {"json url not a string", QStringLiteral("starsector-mod://install?mod=") + urlNotString, std::nullopt, {}},
         {"json array", QStringLiteral("starsector-mod://install?mod=") + enc(QStringLiteral("[1]")), std::nullopt, {}},
         {".VERSION in capitals", QStringLiteral("starsector-mod://install?mod=") + enc(QStringLiteral("https://example.com/A.VERSION")),

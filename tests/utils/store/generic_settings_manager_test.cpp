@@ -168,6 +168,9 @@ TEST_F(GenericSettingsManagerTest, BrokenFilesAreBackedUpPackedAndReset) {
         {"cut-off JSON", "{\"name\": \"sci", FileFormat::json, QStringLiteral("parse error")},
         {"malformed UTF-8", "{\"name\": \"\xff\xfe\", \"books\": []}", FileFormat::json, QStringLiteral("UTF-8")},
         {"a missing field", "{\"name\": \"x\"}", FileFormat::json, QStringLiteral("books")},
+        {"containers nested too deep",
+         "{\"name\": \"x\", \"books\": [], \"notes\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+         FileFormat::json, QStringLiteral("Nested deeper than 512 levels")},
         {"MessagePack without a map", QByteArray::fromHex("93010203"), FileFormat::msgpack,
          QStringLiteral("Expected decoded msgpack payload to be a Map, got array")},
         {"cut-off MessagePack", QByteArray::fromHex("82a46e616d65"), FileFormat::msgpack,
@@ -193,6 +196,16 @@ TEST_F(GenericSettingsManagerTest, BrokenFilesAreBackedUpPackedAndReset) {
         EXPECT_EQ(unpackSingleEntry(store->getBackupArchiveFile(1)), testCase.content);
         EXPECT_EQ(store->serialize(defaultShelf), readBytes(storeFile()));
     }
+}
+
+TEST_F(GenericSettingsManagerTest, NestingBelowTheBoundIsRead) {
+    const int depth = storeJsonMaxDepth - 1;  // the object around it is the first level
+    writeFile(QStringLiteral("shelf.json"), "{\"name\": \"sci-fi\", \"books\": [\"Dune\"], \"notes\": " +
+                                                QByteArray(depth, '[') + QByteArray(depth, ']') + "}");
+    auto store = makeStore();
+    EXPECT_EQ(waitForTask(store->read(defaultShelf)), dune);
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_TRUE(log->messages(LogLevel::error).isEmpty());
 }
 
 TEST_F(GenericSettingsManagerTest, ANewBackupNeverReplacesAnOlderOne) {

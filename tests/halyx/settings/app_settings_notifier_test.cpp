@@ -342,7 +342,11 @@ TEST_F(AppSettingNotifierTest, TwoProcessesChangingTheirOwnFieldsKeepBothAndSeeE
         while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(60000)) << process.errorString().toStdString();
         EXPECT_EQ(process.readLine(), "ready\n");
     }
-    for (QProcess& process : processes) process.write("go\n");
+    // Sent to each before either is waited for: a write waits in the buffer until then.
+    for (QProcess& process : processes) {
+        process.write("go\n");
+        ASSERT_TRUE(process.waitForBytesWritten(60000));
+    }
 
     for (QProcess& process : processes) {
         ASSERT_TRUE(process.waitForFinished(180000));

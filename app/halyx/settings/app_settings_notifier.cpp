@@ -6,6 +6,8 @@
 #include "utils/logging/logging_setup.h"
 #include "utils/map_diff.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // Logging keeps its own copy of the crash-report choice; it is reconfigured in the background.
@@ -51,8 +53,7 @@ Settings AppSettingNotifier::build(Ref&) {
         try {
             const std::optional<Settings> loaded = fileManager().loadSync();
             if (!loaded) {
-                settings = Settings();
-                fileManager().writeSync(settings);
+                settings = fileManager().writeSync(Settings());
                 Fimber::w(QStringLiteral("Failed to load settings, using defaults."));
             } else {
                 settings = *loaded;
@@ -62,6 +63,10 @@ Settings AppSettingNotifier::build(Ref&) {
             throw;
         }
         settingsLoaded_ = true;
+        fileWatcher_ = std::make_unique<QFileSystemWatcher>();
+        // The file is replaced by a rename, which only its folder sees.
+        fileWatcher_->addPath(QFileInfo(fileManager().settingsFile()).absolutePath());
+        QObject::connect(fileWatcher_.get(), &QFileSystemWatcher::directoryChanged, [this] { pickUpFileChanges(); });
     } else if (current_) {
         // Built again: the file would only give an older state.
         settings = *current_;
@@ -124,8 +129,10 @@ void AppSettingNotifier::updateUnawaited(const std::function<Settings(const Sett
 
 void AppSettingNotifier::onContainerRetired() {
     writeTimer_.stop();
-    writePending();
+    // The new container's notifier reads the file itself; this one's state is left alone.
     retired_ = true;
+    fileWatcher_.reset();
+    writePending();
 }
 
 QCoro::Task<> AppSettingNotifier::scheduleWriteSettings(const Settings& settings) {
@@ -159,12 +166,36 @@ void AppSettingNotifier::writePending() {
     pendingWrite_.reset();
     pendingRecord_.reset();
     try {
-        fileManager().writeSync(record);
+        const Settings written = fileManager().writeSync(record);
+        // Another process's changes came with the write.
+        if (written != record) adoptFileState(mergeChangedFields(record, written, state()));
         completer.complete();
     } catch (...) {
         // writeSync has logged it; every caller of the burst learns of it.
         completer.completeError(std::current_exception());
     }
+}
+
+void AppSettingNotifier::pickUpFileChanges() {
+    if (retired_ || !current_) return;
+    try {
+        if (const std::optional<Settings> merged = fileManager().pickUpChangesSync(state())) adoptFileState(*merged);
+    } catch (...) {
+        Fimber::w(QStringLiteral("Error reading the settings another process wrote."), std::current_exception());
+    }
+}
+
+void AppSettingNotifier::adoptFileState(const Settings& settings) {
+    const Settings current = state();
+    if (retired_ || settings == current) return;
+    if (current.allowCrashReporting != settings.allowCrashReporting) {
+        applyCrashReportingToLogging(settings.allowCrashReporting.value_or(false));
+    }
+    // The waiting write would otherwise put back what the other process replaced.
+    if (pendingRecord_) pendingRecord_ = settings;
+    setCurrent(settings);
+    Fimber::i(QStringLiteral("Settings changed by another process: ") +
+              compareWith(toJson(current), toJson(settings)).toString());
 }
 
 const NotifierProvider<AppSettingNotifier> appSettings(QStringLiteral("appSettings"));

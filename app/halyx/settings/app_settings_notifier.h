@@ -2,19 +2,22 @@
 
 // The current settings, behind the provider `appSettings`. Everything in Halyx reads settings
 // from it (most readers select one field) and changes them only through
-// AppSettingNotifier::update; the file is written 300 ms after the last change.
+// AppSettingNotifier::update; the file is written 300 ms after the last change. Changes that
+// another Halyx on the same configuration folder writes to the file become the state too.
 
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_enums.h"
 #include "utils/state/completer.h"
 #include "utils/state/provider_container.h"
 
+#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class SettingsFileManager;
@@ -32,7 +35,8 @@ public:
 
     // Loads the file once (defaults, written at once, when there is none or it is unreadable),
     // copies the crash-report choice into logging, and fills in the game folder and the
-    // folders derived from it when none is set.
+    // folders derived from it when none is set. From then on it watches the file's folder for
+    // another process's writes.
     Settings build(Ref& ref) override;
 
     // Calls `change` once, at once, with the current settings. An equal result changes
@@ -61,6 +65,10 @@ private:
     // The same without a waiter: nobody would ever resume a future that is dropped at once.
     void scheduleWriteSettingsUnawaited(const Settings& settings);
     void writePending();
+    // Another process's changes, read from the file, become the state (and the waiting write's
+    // record): the fields this process changed and has not written yet keep its values.
+    void pickUpFileChanges();
+    void adoptFileState(const Settings& settings);
 
     SettingsFileManager* fileManager_;
     std::chrono::milliseconds writeDelay_;
@@ -71,6 +79,7 @@ private:
     std::optional<Settings> pendingRecord_;
     std::optional<Completer<>> pendingWrite_;
     bool retired_ = false;
+    std::unique_ptr<QFileSystemWatcher> fileWatcher_;
 };
 
 // From a previous record to the next: when the next one sets a game folder other than the

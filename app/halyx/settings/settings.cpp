@@ -367,6 +367,14 @@ Settings Settings::fromJsonNotingLosses(const Json& map, QStringList& dropped) {
 
 Json toJson(const Settings& settings) { return writeFields<SettingsFields>(settings, FieldsWithoutValue::leftOut); }
 
+Settings mergeChangedFields(const Settings& base, const Settings& changed, const Settings& onto) {
+    Settings merged = onto;
+    SettingsFields::forEach([&](const char*, auto member, auto) {
+        if (changed.*member != base.*member) merged.*member = changed.*member;
+    });
+    return merged;
+}
+
 QString Settings::toString() const {
     return QStringLiteral("Settings(") + fieldsText<SettingsFields>(*this) + QLatin1Char(')');
 }

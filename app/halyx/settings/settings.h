@@ -178,4 +178,9 @@ struct Settings {
 // The JSON object form: one key per field, in declaration order; absent fields are left out.
 Json toJson(const Settings& settings);
 
+// `onto` with every field that `changed` holds other than `base` set to `changed`'s value; the
+// other fields keep `onto`'s. So the changes one writer made since `base` go onto what another
+// writer left, field by field.
+Settings mergeChangedFields(const Settings& base, const Settings& changed, const Settings& onto);
+
 size_t qHash(const Settings& settings, size_t seed = 0);

@@ -8,9 +8,16 @@
 #include "utils/files/file_system_exception.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +93,40 @@ Json parseBoundingDepth(const QByteArray& bytes, QStringList& tooDeep) {
     return Json::parse(bytes.begin(), bytes.end(), bound);
 }
 
+// An exclusive flock on the lock file beside the settings file while it lives: another Halyx's
+// read, merge and write of the file never interleaves with this one's. The lock file stays (a
+// removed one could be locked by two processes at once). Where no lock can be had (a file
+// system without locks), the write goes on unguarded, as it did before processes merged.
+class SettingsFileLock {
+public:
+    explicit SettingsFileLock(const QString& lockFile) {
+        const QByteArray name = QFile::encodeName(lockFile);
+        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            warn(lockFile);
+            return;
+        }
+        int result = 0;
+        do {
+            result = ::flock(fd_, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) warn(lockFile);
+    }
+    ~SettingsFileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+private:
+    static void warn(const QString& lockFile) {
+        Fimber::w(QStringLiteral("The settings file cannot be locked against other processes (") +
+                  QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("): ") + lockFile);
+    }
+
+    int fd_ = -1;
+};
+
 }  // namespace
 
 // ---- SyncLock ----------------------------------------------------------------------------------
@@ -125,24 +166,61 @@ QString SettingsFileManager::backupArchiveFile(int number) const { return backup
 std::optional<Settings> SettingsFileManager::loadSync() {
     return lock_.protectSync([this]() -> std::optional<Settings> {
         backupBeforeNextWrite_.reset();
+        noteSeen(std::nullopt, std::nullopt);
         if (!QFileInfo::exists(settingsFile_)) return std::nullopt;
+        std::optional<QByteArray> bytes;
         try {
-            const QByteArray bytes = readAllBytes(settingsFile_);
-            SettingsFileContent content = readSettingsBytes(bytes);
-            if (!content.droppedFields.isEmpty()) {
-                Fimber::w(QStringLiteral("The settings file holds values that cannot be kept (") +
-                          content.droppedFields.join(QStringLiteral(", ")) +
-                          QStringLiteral("); the file as read is backed up before it is next written."));
-                backupBeforeNextWrite_ = bytes;
-            }
+            bytes = readAllBytes(settingsFile_);
+            SettingsFileContent content = readSettingsBytes(*bytes);
+            keepDroppedValuesForBackup(*bytes, content);
+            noteSeen(bytes, content.settings);
             return std::move(content.settings);
         } catch (const std::exception& error) {
             Fimber::e(QStringLiteral("Error reading from disk, creating backup: ") + QString::fromUtf8(error.what()),
                       error);
             createBackupSync();
+            // Backed up once: the write that replaces it needs no second backup.
+            noteSeen(bytes, std::nullopt);
             return std::nullopt;
         }
     });
+}
+
+std::optional<Settings> SettingsFileManager::pickUpChangesSync(const Settings& current) {
+    return lock_.protectSync([&]() -> std::optional<Settings> {
+        QByteArray bytes;
+        SettingsFileContent content;
+        try {
+            if (!QFileInfo(settingsFile_).isFile()) return std::nullopt;
+            bytes = readAllBytes(settingsFile_);
+            if (bytes == seenBytes_) return std::nullopt;
+            content = readSettingsBytes(bytes);
+        } catch (const std::exception& error) {
+            Fimber::w(QStringLiteral("The settings file changed on disk and cannot be read; it is backed up before "
+                                     "it is next written."),
+                      error);
+            return std::nullopt;
+        }
+        keepDroppedValuesForBackup(bytes, content);
+        const Settings merged = mergeChangedFields(seenSettings_.value_or(Settings()), current, content.settings);
+        noteSeen(bytes, content.settings);
+        return merged;
+    });
+}
+
+void SettingsFileManager::noteSeen(const std::optional<QByteArray>& bytes, const std::optional<Settings>& settings) {
+    seenBytes_ = bytes;
+    seenSettings_ = settings;
+}
+
+void SettingsFileManager::keepDroppedValuesForBackup(const QByteArray& bytes, const SettingsFileContent& content) {
+    if (content.droppedFields.isEmpty() || bytes == backupBeforeNextWrite_) return;
+    Fimber::w(QStringLiteral("The settings file holds values that cannot be kept (") +
+              content.droppedFields.join(QStringLiteral(", ")) +
+              QStringLiteral("); the file as read is backed up before it is next written."));
+    // An earlier file that was waiting for its backup keeps its turn.
+    if (backupBeforeNextWrite_) createBackupSync(*backupBeforeNextWrite_);
+    backupBeforeNextWrite_ = bytes;
 }
 
 SettingsFileContent SettingsFileManager::readSettingsBytes(const QByteArray& bytes) {
@@ -172,17 +250,47 @@ void SettingsFileManager::createBackupSync(const std::optional<QByteArray>& byte
     compressBackupFile(backup);
 }
 
-void SettingsFileManager::writeSync(const Settings& settings) {
-    lock_.protectSync([&] {
+Settings SettingsFileManager::mergeWithFileSync(const Settings& settings) {
+    std::optional<QByteArray> bytes;
+    try {
+        if (QFileInfo(settingsFile_).isFile()) bytes = readAllBytes(settingsFile_);
+    } catch (const std::exception& error) {
+        // The write itself tells what is wrong with the file's place.
+        Fimber::w(QStringLiteral("The settings file cannot be read before it is written; it is written whole."), error);
+        return settings;
+    }
+    if (!bytes || bytes == seenBytes_) return settings;
+    SettingsFileContent content;
+    try {
+        content = readSettingsBytes(*bytes);
+    } catch (const std::exception& error) {
+        Fimber::e(QStringLiteral("The settings file changed on disk and cannot be read, creating backup: ") +
+                      QString::fromUtf8(error.what()),
+                  error);
+        createBackupSync(*bytes);
+        return settings;
+    }
+    keepDroppedValuesForBackup(*bytes, content);
+    Fimber::i(QStringLiteral("The settings file was changed by another process; only the fields changed here "
+                             "replace its values."));
+    return mergeChangedFields(seenSettings_.value_or(Settings()), settings, content.settings);
+}
+
+Settings SettingsFileManager::writeSync(const Settings& settings) {
+    return lock_.protectSync([&] {
         try {
-            const QByteArray text = jsonEncodePrettily(toJson(settings)).toUtf8();
+            const SettingsFileLock fileLock(lockFile());
+            const Settings merged = mergeWithFileSync(settings);
+            const QByteArray text = jsonEncodePrettily(toJson(merged)).toUtf8();
             if (backupBeforeNextWrite_) {
                 // What this write drops from the file stays in the backup.
                 createBackupSync(*backupBeforeNextWrite_);
                 backupBeforeNextWrite_.reset();
             }
             writeFileAtomically(settingsFile_, text);
+            noteSeen(text, merged);
             Fimber::i(settingsFileName() + QStringLiteral(" successfully written to disk."));
+            return merged;
         } catch (const std::exception& error) {
             Fimber::e(QStringLiteral("Error serializing and saving ") + settingsFileName() + QStringLiteral(": ") +
                           QString::fromUtf8(error.what()),

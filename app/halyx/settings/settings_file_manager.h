@@ -4,6 +4,10 @@
 // synchronously: start-up reads it before any window exists, and the window's close handler
 // writes it while the process ends. A file that cannot be read is kept as a numbered backup,
 // and so is a file holding values that the settings cannot keep, before it is next written.
+//
+// Several Halyx processes may share the folder (a second start without a link). A write
+// therefore changes only the fields this process changed since it last read or wrote the file,
+// on top of the file as it is now, under an flock on "halyx_settings-v1.json.lock" beside it.
 
 #include "halyx/settings/settings.h"
 #include "starsector_json/starsector_json_reader.h"
@@ -95,16 +99,27 @@ public:
     std::optional<Settings> loadSync();
 
     // Writes the record as indented JSON, replacing the file atomically (the old file stays
-    // whole when the write fails, also on a full disk). Makes the backup that loadSync asked
-    // for first; when that fails, nothing is written. A failure is logged and passed on.
-    // Throws SyncLockStateException when the lock is held.
-    void writeSync(const Settings& settings);
+    // whole when the write fails, also on a full disk). When another process wrote the file
+    // since this one last read or wrote it, only the fields in which `settings` differs from
+    // what this one last saw replace the file's; the others keep the file's values (a file
+    // that cannot be read then is backed up and replaced whole). Makes the backup that
+    // loadSync asked for first; when that fails, nothing is written. Gives what was written.
+    // A failure is logged and passed on. Throws SyncLockStateException when the lock is held.
+    Settings writeSync(const Settings& settings);
+
+    // Reads the file when another process wrote it since this one last read or wrote it:
+    // gives `current` with the fields that process changed, except those `current` changed
+    // itself since then. None when nothing new can be read (also an unreadable file: the next
+    // write backs it up). Throws SyncLockStateException when the lock is held.
+    std::optional<Settings> pickUpChangesSync(const Settings& current);
 
     // Reads the bytes of a settings file as loadSync does, upgrades included. Throws when
     // they are not a JSON object in UTF-8.
     static SettingsFileContent readSettingsBytes(const QByteArray& bytes);
 
     const QString& settingsFile() const { return settingsFile_; }
+    // The file whose flock guards a read, merge and write of the settings file.
+    QString lockFile() const { return settingsFile_ + QStringLiteral(".lock"); }
     // "halyx_settings-v1.json_backup_<number>.bak", and the ".7z" it is packed into.
     QString backupFile(int number) const;
     QString backupArchiveFile(int number) const;
@@ -115,9 +130,20 @@ private:
     // Writes `bytes` (else a copy of the settings file) to the lowest backup number that is
     // free in both forms and starts packing it without waiting.
     void createBackupSync(const std::optional<QByteArray>& bytes = std::nullopt);
+    // `settings` merged onto the file as it is now, when another process changed it.
+    Settings mergeWithFileSync(const Settings& settings);
+    // Notes that `bytes` hold values that writing drops, for a backup before the next write.
+    void keepDroppedValuesForBackup(const QByteArray& bytes, const SettingsFileContent& content);
+    // The file as this process last read or wrote it.
+    void noteSeen(const std::optional<QByteArray>& bytes, const std::optional<Settings>& settings);
 
     QString settingsFile_;
     SyncLock lock_;
     // The file as last read, when it held values that writing the settings drops.
     std::optional<QByteArray> backupBeforeNextWrite_;
+    // The file's bytes and settings as this process last read or wrote them: other bytes on
+    // disk were written by another process; fields that differ from these settings were
+    // changed by this one.
+    std::optional<QByteArray> seenBytes_;
+    std::optional<Settings> seenSettings_;
 };

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -279,4 +282,81 @@ TEST_F(AppSettingNotifierTest, DerivedProvidersFollowOnlyTheirFields) {
 
     EXPECT_EQ(onlyEnabled, std::vector<bool>{true});
     EXPECT_EQ(modes, (std::vector<AiSummaryMode>{AiSummaryMode::never, AiSummaryMode::always}));
+}
+
+TEST_F(AppSettingNotifierTest, AnotherProcessesWriteBecomesTheStateAndKeepsTheChangesWaitingHere) {
+    const Settings initial = storedWithGameFolder();
+    // The other process's view of the same folder.
+    SettingsFileManager otherProcess(configFolder());
+    const Settings otherStart = *otherProcess.loadSync();
+    SettingsFileManager file(configFolder());
+    const NotifierProvider<AppSettingNotifier> settingsProvider(
+        QStringLiteral("settings"), [&] { return std::make_unique<AppSettingNotifier>(&file, 2s); });
+    ProviderContainer local;
+    auto& notifier = local.notifier(settingsProvider);
+    std::vector<Settings> told;
+    auto subscription = local.listen(settingsProvider, [&](const Settings& settings) { told.push_back(settings); });
+
+    // Written by the other process while nothing waits here: the watch brings it in.
+    otherProcess.writeSync(otherStart.copyWith([](Settings& s) { s.debugMode = true; }));
+    ASSERT_TRUE(waitUntil([&] { return local.read(settingsProvider).debugMode; }));
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(local.read(settingsProvider), initial.copyWith([](Settings& s) { s.debugMode = true; }));
+    EXPECT_EQ(countLogLines(QStringLiteral("Settings changed by another process: ")), 1);
+
+    // A change here waits for its write while the other process writes another field and this
+    // one: the waiting write keeps what the other wrote, and this change wins its field.
+    auto waiting = notifier.update(changing([](Settings& s) {
+        s.toastDurationSeconds = 4;
+        s.windowXPos = 10;
+    }));
+    otherProcess.writeSync(otherStart.copyWith([](Settings& s) {
+        s.debugMode = true;
+        s.pinFavorites = false;
+        s.windowXPos = 20;
+    }));
+    const Settings result = waitForTask(std::move(waiting));
+    const Settings expected = initial.copyWith([](Settings& s) {
+        s.debugMode = true;
+        s.pinFavorites = false;
+        s.toastDurationSeconds = 4;
+        s.windowXPos = 10;
+    });
+    EXPECT_EQ(local.read(settingsProvider), expected);
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(result.toastDurationSeconds, 4);
+    EXPECT_EQ(writes(), 3);  // two by the other process, one here
+}
+
+TEST_F(AppSettingNotifierTest, TwoProcessesChangingTheirOwnFieldsKeepBothAndSeeEachOthers) {
+    const Settings initial = storedWithGameFolder();
+    constexpr int changes = 100;
+    std::array<QProcess, 2> processes;
+    const std::array<QString, 2> fields = {QStringLiteral("x"), QStringLiteral("y")};
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        processes[i].start(QStringLiteral(HALYX_SETTINGS_WRITER),
+                           {configFolder(), fields[i], QString::number(changes)});
+    }
+    // Both have read the file before either changes it.
+    for (QProcess& process : processes) {
+        while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(60000)) << process.errorString().toStdString();
+        EXPECT_EQ(process.readLine(), "ready\n");
+    }
+    // Sent to each before either is waited for: a write waits in the buffer until then.
+    for (QProcess& process : processes) {
+        process.write("go\n");
+        ASSERT_TRUE(process.waitForBytesWritten(60000));
+    }
+
+    for (QProcess& process : processes) {
+        ASSERT_TRUE(process.waitForFinished(180000));
+        const QByteArray output = process.readAllStandardOutput();
+        // Each one's settings show the other's last value as well as its own.
+        EXPECT_EQ(output, "x=100 y=100\n") << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+    const Settings onDisk = stored();
+    EXPECT_EQ(onDisk.windowXPos, changes);
+    EXPECT_EQ(onDisk.windowYPos, changes);
+    EXPECT_EQ(onDisk.gameDir, initial.gameDir);
 }

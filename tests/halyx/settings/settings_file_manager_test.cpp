@@ -3,6 +3,7 @@
 #include "halyx/settings/settings_test_support.h"
 #include "support/small_tmpfs.h"
 #include "utils/store/atomic_write.h"
+#include "utils/files/file_helpers.h"
 #include "utils/files/file_system_exception.h"
 
 #include <QDir>
@@ -235,9 +236,9 @@ TEST_F(SettingsFileTest, EveryFieldRoundTripsInTableOrder) {
 
     manager.writeSync(*loaded);
     EXPECT_EQ(readBytes(settingsFile()), text);
-    // Written through a temporary file that is gone afterwards.
-    EXPECT_EQ(QDir(configFolder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("halyx_settings-v1.json")});
+    // Written through a temporary file that is gone afterwards; the lock file stays.
+    EXPECT_EQ(QDir(configFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("halyx_settings-v1.json"), QStringLiteral("halyx_settings-v1.json.lock")}));
 }
 
 TEST_F(SettingsFileTest, MakingTheManagerCreatesTheFolderAndNamesTheFile) {
@@ -516,7 +517,8 @@ TEST_F(SettingsFileTest, OnAFullDiskAWriteFailsAndTheFileStaysWhole) {
                  DiskFullException);
     EXPECT_EQ(readBytes(settingsFile()), before);
     EXPECT_EQ(QDir(configFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{QStringLiteral(".filler"), QStringLiteral("halyx_settings-v1.json")}));
+              (QStringList{QStringLiteral(".filler"), QStringLiteral("halyx_settings-v1.json"),
+                           QStringLiteral("halyx_settings-v1.json.lock")}));
     EXPECT_EQ(countLogLines(QStringLiteral("Error serializing and saving halyx_settings-v1.json: The disk is full: "
                                            "no space left in ") +
                             configFolder()),
@@ -545,4 +547,107 @@ TEST_F(SettingsFileTest, OnAFullDiskTheBackupOfDroppedValuesFailsAndNothingIsWri
     ASSERT_TRUE(waitForPackedBackup(1));
     EXPECT_EQ(unpackSingleEntry(manager.backupArchiveFile(1)), text);
     EXPECT_EQ(manager.loadSync(), loaded);
+}
+
+TEST_F(SettingsFileTest, AWriteReplacesOnlyTheFieldsChangedSinceThisProcessLastSawTheFile) {
+    Settings initial;
+    initial.gameDir = QStringLiteral("/games/Starsector");
+    initial.toastDurationSeconds = 5;
+    SettingsFileManager(configFolder()).writeSync(initial);
+    // Two processes on one configuration folder, each with its own manager.
+    SettingsFileManager first(configFolder());
+    SettingsFileManager second(configFolder());
+    const Settings firstStart = *first.loadSync();
+    const Settings secondStart = *second.loadSync();
+
+    const Settings firstChanges = firstStart.copyWith([](Settings& s) {
+        s.debugMode = true;
+        s.toastDurationSeconds = 9;
+    });
+    EXPECT_EQ(first.writeSync(firstChanges), firstChanges);
+    // The second changed a field of its own and, later, the one the first changed too.
+    const Settings written = second.writeSync(secondStart.copyWith([](Settings& s) {
+        s.pinFavorites = false;
+        s.toastDurationSeconds = 3;
+    }));
+    const Settings both = initial.copyWith([](Settings& s) {
+        s.debugMode = true;
+        s.pinFavorites = false;
+        s.toastDurationSeconds = 3;
+    });
+    EXPECT_EQ(written, both);
+    EXPECT_EQ(SettingsFileManager(configFolder()).loadSync(), both);
+    EXPECT_EQ(countLogLines(QStringLiteral("The settings file was changed by another process; only the fields changed "
+                                           "here replace its values.")),
+              1);
+
+    // The first still holds its own record: what it wrote itself and did not change since
+    // takes the file's values; its new change goes on top.
+    const Settings again = first.writeSync(firstChanges.copyWith([](Settings& s) { s.windowXPos = 10; }));
+    EXPECT_EQ(again, both.copyWith([](Settings& s) { s.windowXPos = 10; }));
+    EXPECT_EQ(SettingsFileManager(configFolder()).loadSync(), again);
+
+    // Without another writer in between, a write is the record as it is.
+    const Settings alone = again.copyWith([](Settings& s) { s.debugMode = false; });
+    EXPECT_EQ(first.writeSync(alone), alone);
+    EXPECT_EQ(readBytes(settingsFile()), jsonEncodePrettily(toJson(alone)).toUtf8());
+    EXPECT_TRUE(backups().isEmpty());
+    // The lock file beside the settings file stays.
+    EXPECT_TRUE(exists(QStringLiteral("halyx_settings-v1.json.lock")));
+}
+
+TEST_F(SettingsFileTest, ChangesAnotherProcessWroteArePickedUpWithoutAWrite) {
+    SettingsFileManager(configFolder()).writeSync(Settings());
+    SettingsFileManager here(configFolder());
+    SettingsFileManager other(configFolder());
+    const Settings start = *here.loadSync();
+    other.loadSync();
+    EXPECT_EQ(here.pickUpChangesSync(start), std::nullopt);
+
+    other.writeSync(start.copyWith([](Settings& s) {
+        s.debugMode = true;
+        s.toastDurationSeconds = 3;
+    }));
+    const QByteArray written = readBytes(settingsFile());
+    // A change made here and not yet written keeps its value.
+    const Settings local = start.copyWith([](Settings& s) { s.toastDurationSeconds = 4; });
+    EXPECT_EQ(here.pickUpChangesSync(local), local.copyWith([](Settings& s) { s.debugMode = true; }));
+    EXPECT_EQ(readBytes(settingsFile()), written);
+    // Read once: nothing new until the next write.
+    EXPECT_EQ(here.pickUpChangesSync(local), std::nullopt);
+}
+
+TEST_F(SettingsFileTest, AFileAnotherWriterLeftThatCannotBeKeptIsBackedUpBeforeTheWrite) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        // The file's values that the write keeps (false: the file is replaced whole).
+        bool merged;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{\"debugMode\": tru", false},
+        {"a list", "[]", false},
+        {"values the settings cannot keep", R"({"debugMode": true, "toastDurationSeconds": "soon"})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(configFolder()).removeRecursively();
+        SettingsFileManager manager(configFolder());
+        manager.writeSync(Settings());
+        const Settings start = *manager.loadSync();
+        writeSettingsText(c.text);
+        const Settings change = start.copyWith([](Settings& s) { s.pinFavorites = false; });
+        // Reading it for the state neither takes it nor backs it up.
+        if (!c.merged) EXPECT_EQ(manager.pickUpChangesSync(start), std::nullopt);
+        EXPECT_TRUE(backups().isEmpty());
+
+        const Settings written = manager.writeSync(change);
+        EXPECT_EQ(written, c.merged ? change.copyWith([](Settings& s) { s.debugMode = true; }) : change);
+        ASSERT_TRUE(waitForPackedBackup(1));
+        EXPECT_EQ(unpackSingleEntry(manager.backupArchiveFile(1)), c.text);
+        EXPECT_EQ(manager.loadSync(), written);
+        // Backed up once.
+        manager.writeSync(written);
+        EXPECT_EQ(backups(), QStringList{QStringLiteral("halyx_settings-v1.json_backup_1.7z")});
+    }
 }

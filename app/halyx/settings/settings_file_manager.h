@@ -95,8 +95,10 @@ public:
     std::optional<Settings> loadSync();
 
     // Writes the record as indented JSON, replacing the file atomically (the old file stays
-    // whole when the write fails, also on a full disk). Makes the backup that loadSync asked
-    // for first; when that fails, nothing is written. A failure is logged and passed on.
+    // whole when the write fails, also on a full disk); a file the user made read-only is
+    // refused and stays as it is. Makes the backup that loadSync asked for first; when that
+    // fails, nothing is written. A failure is logged, reported to ConfigWriteFailures and
+    // passed on.
     // Throws SyncLockStateException when the lock is held.
     void writeSync(const Settings& settings);
 

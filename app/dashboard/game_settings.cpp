@@ -85,6 +85,8 @@ bool updateGameSettingInFile(const QString& file, const QRegularExpression& rege
         return false;
     }
     const QString changed = text.left(match.capturedStart(2)) + value + text.mid(match.capturedEnd(2));
+    // The game's file keeps the permission the user gave it: the rename would replace it.
+    refuseReadOnlyFile(file);
 
     // The new text goes to a temporary file first, so a failed write changes neither the file
     // nor its backup. The backup holds the file as it was just before the latest change; a

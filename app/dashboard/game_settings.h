@@ -38,7 +38,8 @@ const QRegularExpression& gameSettingsVsyncRegex();
 GameSettings readGameSettingsFile(const QString& file);
 // Replaces the value of the first match with `value`, after copying the file to its backup,
 // through a temporary file renamed over it. Without a match nothing is written and no backup
-// is made (false). Throws when the file cannot be read or written; the file is then unchanged.
+// is made (false). Throws when the file cannot be read or written, also "settings.json is
+// read-only" for a file the user made read-only; the file is then unchanged.
 bool updateGameSettingInFile(const QString& file, const QRegularExpression& regex, const QString& value);
 
 // The state is none while no game core folder is known (shown as loading), else the values

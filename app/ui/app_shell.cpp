@@ -22,6 +22,7 @@
 #include "halyx/activity/ui/companion_mod_update_toast.h"
 #include "halyx/activity/download_activity.h"
 #include "ui/app_sidebar.h"
+#include "ui/config_write_failure_toast.h"
 #include "ui/drag_drop_handler.h"
 #include "ui/ui_scale.h"
 #include "utils/logging.h"
@@ -156,6 +157,8 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     connectBatchToActivity(container_, this);
     // Once per run: the offer to update an outdated companion mod.
     offerCompanionModUpdates(container_, this);
+    // Once per run: Halyx's own files could not be written, so changes would be lost.
+    showConfigWriteFailures(container_, this);
     installForceGameVersionWarningDialog(container_);
     // The mod list's copy notice is a snack bar over the window it came from (the shell's when
     // the caller is no widget); the bar's own display time is the notice's 4 seconds.

@@ -4,6 +4,7 @@
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
 #include "utils/files/file_helpers.h"
+#include "utils/files/file_system_exception.h"
 
 #include <QFile>
 
@@ -81,6 +82,39 @@ TEST_F(GameSettingsFileTest, AFileThatIsNotUtf8IsNeitherReadNorWritten) {
     EXPECT_THROW(readGameSettingsFile(file), std::exception);
     EXPECT_THROW(updateGameSettingInFile(file, gameSettingsFpsRegex(), QStringLiteral("75")), std::exception);
     EXPECT_EQ(readGameSettingsBytes(file), content);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bak")));
+}
+
+TEST_F(GameSettingsFileTest, AReadOnlyFileIsRefusedAndKeepsItsBytesAndMode) {
+    if (rerunWithoutPermissionOverrides()) return;
+    const QByteArray content = "{\"fps\": 60, \"vsync\": false}";
+    const QString file = settingsWith(content);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QFileDevice::Permissions mode = QFile::permissions(file);
+    struct Case {
+        QLocale::Language language;
+        QString message;
+    };
+    const Case cases[] = {
+        {QLocale::English, QStringLiteral("settings.json is read-only")},
+        {QLocale::Chinese, QStringLiteral("settings.json 是只读文件")},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.message.toStdString());
+        const ScopedAppLanguage language(testCase.language);
+        for (const QRegularExpression* regex : {&gameSettingsFpsRegex(), &gameSettingsVsyncRegex()}) {
+            try {
+                updateGameSettingInFile(file, *regex, regex == &gameSettingsFpsRegex() ? QStringLiteral("75")
+                                                                                        : QStringLiteral("true"));
+                ADD_FAILURE() << "the read-only file was written";
+            } catch (const FileSystemException& error) {
+                EXPECT_TRUE(error.message().startsWith(testCase.message)) << error.message().toStdString();
+                EXPECT_EQ(error.path(), file);
+            }
+        }
+    }
+    EXPECT_EQ(readGameSettingsBytes(file), content);
+    EXPECT_EQ(QFile::permissions(file), mode);
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bak")));
 }
 

@@ -1,6 +1,7 @@
 #include "support/config_folder_test.h"
 
 #include "utils/constants.h"
+#include "utils/store/config_write_failures.h"
 
 #include <QDir>
 
@@ -10,6 +11,8 @@ void ConfigFolderTest::SetUp() {
     TempFolderTest::SetUp();
     Constants::resetConfigDataFolderPathForTests();
     Constants::setConfigDataFolderPath(path(QStringLiteral("config")));
+    // Each test's folder is a run of its own for the once-per-run notice.
+    ConfigWriteFailures::instance().resetForTests();
 }
 
 void ConfigFolderTest::TearDown() {
@@ -17,5 +20,6 @@ void ConfigFolderTest::TearDown() {
     container.reset();
     runFor(std::chrono::milliseconds(20));
     Constants::resetConfigDataFolderPathForTests();
+    ConfigWriteFailures::instance().resetForTests();
 }
 

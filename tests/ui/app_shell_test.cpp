@@ -12,6 +12,8 @@
 #include "mod_manager/mod_list_export.h"
 #include "support/test_support.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/toast_displayer.h"
+#include "utils/files/file_system_exception.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -613,4 +615,44 @@ TEST_F(AppShellTest, CopyingTheModListShowsItsNoticeAsASnackBar) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Copied mod list to clipboard."));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Mods (0)\n"));
+}
+
+TEST_F(AppShellTest, SettingsThatCannotBeSavedAreToldOnceInAToastNamingTheFolderAndTheReason) {
+    if (rerunWithoutPermissionOverrides()) return;
+    ScopedAppLanguage english(QLocale::English);
+    storeSettings([](Settings& s) { s.debugMode = false; });
+    QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray before = [this] {
+        QFile file(settingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    auto& notifier = container.notifier(appSettings);
+    // A change made before the shell is shown fails first: the shell tells of it when it comes.
+    EXPECT_THROW(waitForTask(notifier.update([](const Settings& s) {
+                     return s.copyWith([](Settings& c) { c.debugMode = true; });
+                 })),
+                 FileSystemException);
+
+    AppShell shell(container);
+    shell.resize(1000, 700);
+    shell.show();
+    ToastDisplayer* toasts = shell.toastDisplayer();
+    ASSERT_TRUE(waitUntil([&] { return toasts->toasts().size() == 1; }));
+    const auto* text = toasts->toasts().first()->findChild<QLabel*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains(QStringLiteral("could not write to the folder ") + configFolder() + u':'))
+        << text->text().toStdString();
+    EXPECT_TRUE(text->text().contains(QStringLiteral("halyx_settings-v1.json is read-only"))) << text->text().toStdString();
+
+    // Later failures of the run add no toast.
+    EXPECT_THROW(waitForTask(notifier.update([](const Settings& s) {
+                     return s.copyWith([](Settings& c) { c.pinFavorites = !c.pinFavorites; });
+                 })),
+                 FileSystemException);
+    pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(toasts->toasts().size(), 1);
+
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }

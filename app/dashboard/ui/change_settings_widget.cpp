@@ -6,12 +6,14 @@
 #include "utils/platform/platform.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/progress_indicators.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/theme_applier.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -128,7 +130,7 @@ ChangeSettingsWidget::ChangeSettingsWidget(ProviderContainer& container, QWidget
     vsync_->setToolTip(appText("dashboard.vsyncTooltip"_msg));
     rows->addWidget(vsync_);
     connect(vsync_, &QCheckBox::clicked, this, [this](bool checked) {
-        auto writing = container_.notifier(gameSettingsProvider).setVsync(checked);
+        auto writing = writeSetting(std::nullopt, checked);
         Q_UNUSED(writing);
     });
     rows->addStretch(1);
@@ -153,8 +155,42 @@ void ChangeSettingsWidget::setFps(qint64 fps) {
         const QSignalBlocker blocker(slider_);
         slider_->setValue(positionOfFps(fps));
     }
-    auto writing = container_.notifier(gameSettingsProvider).setFps(fps);
+    auto writing = writeSetting(fps, std::nullopt);
     Q_UNUSED(writing);
+}
+
+QCoro::Task<> ChangeSettingsWidget::writeSetting(std::optional<qint64> fps, std::optional<bool> vsync) {
+    const QPointer<ChangeSettingsWidget> self(this);
+    ProviderContainer& container = container_;
+    const ProviderComputationHold hold = container.holdWhileRunning();
+    ++writesRunning_;
+    std::exception_ptr failure;
+    try {
+        GameSettingsNotifier& notifier = container.notifier(gameSettingsProvider);
+        if (fps) {
+            auto writing = notifier.setFps(*fps);
+            co_await writing;
+        } else if (vsync) {
+            auto writing = notifier.setVsync(*vsync);
+            co_await writing;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) Fimber::e(QStringLiteral("Failed to change settings.json"), failure);
+    if (!self) co_return;
+    --writesRunning_;
+    if (failure) {
+        writeFailed_ = true;
+        showSnackBar(this, appText("dashboard.settingsWriteFailed"_msg).arg(LoggedError(failure).text()),
+                     SnackBarType::error);
+    }
+    // A later write that succeeded left the file with its value; otherwise the file kept
+    // the values read before.
+    if (writesRunning_ > 0 || !writeFailed_) co_return;
+    writeFailed_ = false;
+    sliderFps_.reset();
+    showState();
 }
 
 void ChangeSettingsWidget::showState() {

@@ -1,9 +1,12 @@
 #pragma once
 
 // The dashboard's game settings card: the frame-rate limit and vsync of the game's settings
-// file, written when the slider is released, reset or the box is clicked.
+// file, written when the slider is released, reset or the box is clicked. A write that fails
+// shows its reason in an error snack bar and puts the controls back to the file's values.
 
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -40,9 +43,15 @@ public:
 private:
     void showState();
     void setFps(qint64 fps);
+    // Writes one value (the other is none) and waits for the write.
+    QCoro::Task<> writeSetting(std::optional<qint64> fps, std::optional<bool> vsync);
 
     ProviderContainer& container_;
     std::optional<qint64> sliderFps_;
+    // The card's writes still running, and whether one of them failed: once none runs, the
+    // controls go back to the values read from the file.
+    int writesRunning_ = 0;
+    bool writeFailed_ = false;
     QStackedWidget* pages_ = nullptr;
     QLabel* error_ = nullptr;
     QLabel* fpsMissing_ = nullptr;

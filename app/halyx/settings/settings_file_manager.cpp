@@ -2,6 +2,7 @@
 
 #include "models/record_mapping.h"
 #include "utils/store/atomic_write.h"
+#include "utils/store/config_write_failures.h"
 #include "compression/compress_backup_file.h"
 #include "utils/constants.h"
 #include "utils/files/file_helpers.h"
@@ -287,6 +288,8 @@ Settings SettingsFileManager::writeSync(const Settings& settings) {
                 createBackupSync(*backupBeforeNextWrite_);
                 backupBeforeNextWrite_.reset();
             }
+            // The rename would replace a file the user made read-only.
+            refuseReadOnlyFile(settingsFile_);
             writeFileAtomically(settingsFile_, text);
             noteSeen(text, merged);
             Fimber::i(settingsFileName() + QStringLiteral(" successfully written to disk."));
@@ -295,6 +298,7 @@ Settings SettingsFileManager::writeSync(const Settings& settings) {
             Fimber::e(QStringLiteral("Error serializing and saving ") + settingsFileName() + QStringLiteral(": ") +
                           QString::fromUtf8(error.what()),
                       error);
+            ConfigWriteFailures::instance().report(settingsFile_, std::current_exception());
             throw;
         }
     });

@@ -99,12 +99,14 @@ public:
     std::optional<Settings> loadSync();
 
     // Writes the record as indented JSON, replacing the file atomically (the old file stays
-    // whole when the write fails, also on a full disk). When another process wrote the file
-    // since this one last read or wrote it, only the fields in which `settings` differs from
-    // what this one last saw replace the file's; the others keep the file's values (a file
-    // that cannot be read then is backed up and replaced whole). Makes the backup that
-    // loadSync asked for first; when that fails, nothing is written. Gives what was written.
-    // A failure is logged and passed on. Throws SyncLockStateException when the lock is held.
+    // whole when the write fails, also on a full disk); a file the user made read-only is
+    // refused and stays as it is. When another process wrote the file since this one last
+    // read or wrote it, only the fields in which `settings` differs from what this one last
+    // saw replace the file's; the others keep the file's values (a file that cannot be read
+    // then is backed up and replaced whole). Makes the backup that loadSync asked for first;
+    // when that fails, nothing is written. Gives what was written. A failure is logged,
+    // reported to ConfigWriteFailures and passed on. Throws SyncLockStateException when the
+    // lock is held.
     Settings writeSync(const Settings& settings);
 
     // Reads the file when another process wrote it since this one last read or wrote it:

@@ -1,5 +1,6 @@
 #include "utils/store/atomic_write.h"
 
+#include "l10n/app_localizations.h"
 #include "utils/files/file_path.h"
 #include "utils/platform/processes.h"
 #include "utils/logging.h"
@@ -177,6 +178,20 @@ DiskFullException::DiskFullException(const QString& folder, const QString& fileN
                               u'.',
                           QString(), osError),
       folder_(folder) {}
+
+void refuseReadOnlyFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    const int code = errno;
+    if (code != EACCES && code != EPERM) return;
+    throw FileSystemException(appText("files.readOnly"_msg).arg(QFileInfo(path).fileName()), path, code);
+}
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& temporaryPath) {
     writeBytes(path, bytes, temporaryPath, true);

@@ -36,6 +36,12 @@ private:
 // error code.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& temporaryPath = {});
 
+// The rename of writeFileAtomically replaces a file whatever its permissions. A writer that
+// must leave a file the user made read-only as it is calls this first: it throws
+// FileSystemException "<file name> is read-only" (in the active language, with the system's
+// error code) when `path` is an existing file that may not be opened for writing.
+void refuseReadOnlyFile(const QString& path);
+
 // The same for a file that must not exist yet: false, and nothing written, when `path` exists
 // (also when another process creates it at the same moment).
 bool writeNewFileAtomically(const QString& path, const QByteArray& bytes);

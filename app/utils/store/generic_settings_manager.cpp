@@ -1,6 +1,7 @@
 #include "utils/store/generic_settings_manager.h"
 
 #include "utils/store/atomic_write.h"
+#include "utils/store/config_write_failures.h"
 #include "utils/constants.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/store/numbered_backups.h"
@@ -82,8 +83,10 @@ QCoro::Task<QByteArray> GenericAsyncSettingsManagerBase::readFileBytes(QString p
 
 QCoro::Task<> GenericAsyncSettingsManagerBase::writeFileReplacing(QString temporaryPath, QString targetPath,
                                                                   QByteArray bytes) {
-    auto writing = runInBackground(
-        [temporaryPath, targetPath, bytes] { writeFileAtomically(targetPath, bytes, temporaryPath); });
+    auto writing = runInBackground([temporaryPath, targetPath, bytes] {
+        refuseReadOnlyFile(targetPath);
+        writeFileAtomically(targetPath, bytes, temporaryPath);
+    });
     co_await writing;
 }
 
@@ -153,6 +156,7 @@ QCoro::Task<> GenericAsyncSettingsManagerBase::writeBytesAtomically(QByteArray b
             continue;
         }
         QFile::remove(temporary);
+        ConfigWriteFailures::instance().report(target, failure);
         std::rethrow_exception(failure);
     }
 }

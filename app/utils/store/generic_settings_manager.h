@@ -93,8 +93,9 @@ protected:
     // ---- File access; tests replace these to produce errors the platform rarely gives -----
     // All bytes of a file. Throws FileSystemException.
     virtual QCoro::Task<QByteArray> readFileBytes(QString path);
-    // Writes the bytes to `temporaryPath` (flushed to disk) and renames it over `targetPath`.
-    // Throws FileSystemException carrying the system's error code.
+    // Writes the bytes to `temporaryPath` (flushed to disk) and renames it over `targetPath`;
+    // a target the user made read-only is refused and stays as it is. Throws
+    // FileSystemException carrying the system's error code.
     virtual QCoro::Task<> writeFileReplacing(QString temporaryPath, QString targetPath, QByteArray bytes);
     virtual QCoro::Task<> sleepFor(std::chrono::milliseconds delay);
 
@@ -106,7 +107,8 @@ protected:
     QCoro::Task<QByteArray> readStoreBytes();
     // Writes through "<file>.tmp" and a rename; retries after a lock collision (the
     // system's sharing and lock violations, EAGAIN, EBUSY and ETXTBSY here). On a final
-    // failure the temporary file is deleted and the error raised. The caller holds writeLock.
+    // failure the temporary file is deleted, the failure reported to ConfigWriteFailures and
+    // the error raised. The caller holds writeLock.
     QCoro::Task<> writeBytesAtomically(QByteArray bytes);
 
     AsyncMutex& writeLock() { return writeLock_; }

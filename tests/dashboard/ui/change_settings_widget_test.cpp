@@ -5,15 +5,71 @@
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
 #include "utils/files/file_helpers.h"
+#include "widgets/controls/snack_bar.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+void sendCardMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPointF point(at);
+    QMouseEvent event(type, point, widget->mapToGlobal(point), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The thumb taken with the left button, dragged past the slider's right end and let go.
+void dragCardSliderToTheEnd(QSlider* slider) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QPoint thumb =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    const QPoint beyond(slider->width() + 50, thumb.y());
+    sendCardMouse(slider, QEvent::MouseButtonPress, thumb, Qt::LeftButton, Qt::LeftButton);
+    sendCardMouse(slider, QEvent::MouseMove, beyond, Qt::NoButton, Qt::LeftButton);
+    sendCardMouse(slider, QEvent::MouseButtonRelease, beyond, Qt::LeftButton, Qt::NoButton);
+}
+
+void clickCardButton(QWidget* button) {
+    const QPoint centre = button->rect().center();
+    sendCardMouse(button, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    sendCardMouse(button, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+}
+
+void pressCardSpace(QWidget* widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(widget, &release);
+}
+
+QByteArray cardFileBytes(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return in.readAll();
+}
 
 class GameSettingsCardTest : public SettingsFolderTest {
 protected:
@@ -39,6 +95,52 @@ protected:
     QString fileText() { return readStrictUtf8(file).value_or(QString()); }
     void waitForFile(const QString& expected) {
         EXPECT_TRUE(runUntil([&] { return fileText() == expected; })) << fileText().toStdString();
+    }
+
+    QString snackText() const {
+        SnackBarHost* host = SnackBarHost::of(card);
+        auto* label = host && host->notice() ? host->notice()->findChild<QLabel*>() : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    // The card shows fps 144 and vsync off from a file that can no longer be written. Each
+    // control's change fails: the file stays as it is, the snack bar gives `reason`, and the
+    // control shows the file's value again.
+    void expectEveryChangeToFailWith(const QString& reason) {
+        const QByteArray before = cardFileBytes(file);
+        const QFileDevice::Permissions mode = QFile::permissions(file);
+        struct Change {
+            const char* control;
+            std::function<void()> make;
+        };
+        const Change changes[] = {
+            {"slider",
+             [this] {
+                 dragCardSliderToTheEnd(card->slider());
+                 EXPECT_EQ(card->fpsLabel()->text(), QStringLiteral("240"));
+             }},
+            {"reset button", [this] { clickCardButton(card->resetButton()); }},
+            {"vsync box",
+             [this] {
+                 pressCardSpace(card->vsyncBox());
+                 EXPECT_TRUE(card->vsyncBox()->isChecked());
+             }},
+        };
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.control);
+            if (SnackBarHost* host = SnackBarHost::of(card)) host->dismiss();
+            change.make();
+            ASSERT_TRUE(runUntil([&] { return !snackText().isEmpty(); })) << "no snack bar";
+            EXPECT_TRUE(snackText().startsWith(QStringLiteral("Couldn't change settings.json: "))) << snackText();
+            EXPECT_TRUE(snackText().contains(reason)) << snackText();
+            EXPECT_EQ(card->sliderFps(), 144);
+            EXPECT_EQ(card->fpsLabel()->text(), QStringLiteral("144"));
+            EXPECT_EQ(ChangeSettingsWidget::fpsAtPosition(card->slider()->value()), 144);
+            EXPECT_FALSE(card->vsyncBox()->isChecked());
+            EXPECT_EQ(cardFileBytes(file), before);
+            EXPECT_EQ(QFile::permissions(file), mode);
+            EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bak")));
+        }
     }
 
     std::unique_ptr<ProviderContainer> owned = std::make_unique<ProviderContainer>();
@@ -76,6 +178,20 @@ TEST_F(GameSettingsCardTest, MissingValuesShowNoticesAndOutOfRangeSitsAtTheEnd) 
     EXPECT_EQ(card->slider()->value(), card->slider()->maximum());
     EXPECT_TRUE(card->vsyncBox()->isHidden());
     EXPECT_EQ(ChangeSettingsWidget::positionOfFps(10), card->slider()->minimum());
+}
+
+TEST_F(GameSettingsCardTest, AChangeToAFileNoLongerUtf8IsUndoneWithItsReason) {
+    showCard(R"({"fps": 144, "vsync": false})");
+    // Another program rewrote the file since it was read.
+    writeFile(QStringLiteral("game/data/config/settings.json"), "{\"fps\": 144, \"vsync\": false, \"name\": \"\xff\"}");
+    expectEveryChangeToFailWith(QStringLiteral("Not readable as UTF-8 text"));
+}
+
+TEST_F(GameSettingsCardTest, AChangeToAReadOnlyFileIsUndoneWithItsReason) {
+    if (rerunWithoutPermissionOverrides()) return;
+    showCard(R"({"fps": 144, "vsync": false})");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    expectEveryChangeToFailWith(QStringLiteral("settings.json is read-only"));
 }
 
 }  // namespace

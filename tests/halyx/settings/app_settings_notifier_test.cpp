@@ -4,6 +4,7 @@
 #include "utils/platform/fake_platform.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/logging/logging_setup.h"
+#include "utils/store/config_write_failures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -261,6 +262,62 @@ TEST_F(AppSettingNotifierTest, AFailedWriteFailsTheWaitingUpdatesAndKeepsTheChan
     waitForTask(notifier.update(changing([](Settings& s) { s.toastDurationSeconds = 9; })));
     EXPECT_TRUE(stored().debugMode);
     EXPECT_EQ(stored().toastDurationSeconds, 9);
+}
+
+TEST_F(AppSettingNotifierTest, ChangesThatCannotBeWrittenLeaveTheFileAsItIsAndAreReportedOnce) {
+    if (rerunWithoutPermissionOverrides()) return;
+    const auto bytesOf = [](const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    struct Case {
+        const char* name;
+        bool lockFolder;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"read-only file", false, QStringLiteral("halyx_settings-v1.json is read-only")},
+        {"read-only folder", true, QStringLiteral("Permission denied")},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ConfigWriteFailures::instance().resetForTests();
+        SettingsFileManager::resetInstanceForTests();
+        storedWithGameFolder();
+        const QString locked = testCase.lockFolder ? configFolder() : settingsFile();
+        const QFileDevice::Permissions unlockedMode = QFile::permissions(locked);
+        QFile::setPermissions(locked, testCase.lockFolder ? readOnly | QFileDevice::ExeOwner : readOnly);
+        const QByteArray before = bytesOf(settingsFile());
+        const QFileDevice::Permissions mode = QFile::permissions(settingsFile());
+        const QStringList listing = QDir(configFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        int reports = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&ConfigWriteFailures::instance(), &ConfigWriteFailures::reported, [&reports] { ++reports; });
+        {
+            ProviderContainer run;
+            auto& notifier = run.notifier(appSettings);
+            EXPECT_THROW(waitForTask(notifier.update(changing([](Settings& s) { s.debugMode = true; }))),
+                         FileSystemException);
+            EXPECT_THROW(waitForTask(notifier.update(changing([](Settings& s) { s.pinFavorites = false; }))),
+                         FileSystemException);
+            // The changes stay in force for this run.
+            EXPECT_TRUE(run.read(appSettings).debugMode);
+        }
+        QObject::disconnect(counting);
+
+        EXPECT_EQ(reports, 1);
+        const std::optional<ConfigWriteFailure> failure = ConfigWriteFailures::instance().takeUnshown();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->folder, configFolder());
+        EXPECT_TRUE(failure->reason.contains(testCase.reason)) << failure->reason.toStdString();
+        EXPECT_FALSE(ConfigWriteFailures::instance().takeUnshown().has_value());
+        EXPECT_EQ(bytesOf(settingsFile()), before);
+        EXPECT_EQ(QFile::permissions(settingsFile()), mode);
+        EXPECT_EQ(QDir(configFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+        QFile::setPermissions(locked, unlockedMode);
+    }
 }
 
 TEST_F(AppSettingNotifierTest, DerivedProvidersFollowOnlyTheirFields) {

@@ -523,6 +523,11 @@ TEST_F(SettingsFileTest, OnAFullDiskAWriteFailsAndTheFileStaysWhole) {
                                            "no space left in ") +
                             configFolder()),
               1);
+    // The user hears of it, naming the folder that is full.
+    const std::optional<ConfigWriteFailure> failure = ConfigWriteFailures::instance().takeUnshown();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->folder, configFolder());
+    EXPECT_TRUE(failure->reason.startsWith(QStringLiteral("The disk is full: no space left in ") + configFolder()));
     // The next start reads what was there.
     EXPECT_EQ(manager.loadSync(), settings);
 }

@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 #include "utils/constants.h"
 #include "utils/logging/logging_setup.h"
+#include "utils/store/config_write_failures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +27,8 @@ protected:
         Constants::resetConfigDataFolderPathForTests();
         Constants::setConfigDataFolderPath(configFolder());
         SettingsFileManager::resetInstanceForTests();
+        // Each test's folder is a run of its own for the once-per-run notice.
+        ConfigWriteFailures::instance().resetForTests();
         LoggingTestHooks::reset();
         LoggingTestHooks::setConsoleSink([this](const QString& line) {
             logLines << line;
@@ -39,6 +42,7 @@ protected:
 
     void TearDown() override {
         SettingsFileManager::resetInstanceForTests();
+        ConfigWriteFailures::instance().resetForTests();
         LoggingTestHooks::setConsoleSink({});
         LoggingTestHooks::reset();
         Constants::resetConfigDataFolderPathForTests();

@@ -4,6 +4,7 @@
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
 #include "utils/store/atomic_write.h"
+#include "utils/store/config_write_failures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -272,6 +273,51 @@ TEST_F(GenericSettingsManagerTest, OnAFullDiskAWriteFailsAndTheStoreFileStaysWho
     EXPECT_TRUE(log->contains(LogLevel::error, QStringLiteral("Error serializing and saving settings data to shelf.json: "
                                                               "The disk is full: no space left in ") +
                                                    disk.path()));
+}
+
+TEST_F(GenericSettingsManagerTest, AReadOnlyStoreFileOrFolderIsLeftAsItIsAndTheFailureReportedOnce) {
+    if (rerunWithoutPermissionOverrides()) return;
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    struct Case {
+        const char* name;
+        bool lockFolder;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"read-only file", false, QStringLiteral("shelf.json is read-only")},
+        {"read-only folder", true, QStringLiteral("Permission denied")},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ConfigWriteFailures::instance().resetForTests();
+        const QString folder = path(QString::fromLatin1(testCase.name));
+        ShelfStore store(folder, 10ms);
+        EXPECT_EQ(waitForTask(store.read(dune)), dune);
+        const QString file = folder + QStringLiteral("/shelf.json");
+        const QString locked = testCase.lockFolder ? folder : file;
+        const QFileDevice::Permissions unlockedMode = QFile::permissions(locked);
+        QFile::setPermissions(locked, testCase.lockFolder ? readOnly | QFileDevice::ExeOwner : readOnly);
+        const QFileDevice::Permissions mode = QFile::permissions(file);
+        const QStringList listing = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        int reports = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&ConfigWriteFailures::instance(), &ConfigWriteFailures::reported, [&reports] { ++reports; });
+        EXPECT_THROW(waitForTask(store.scheduleWrite(defaultShelf)), FileSystemException);
+        EXPECT_THROW(waitForTask(store.scheduleWrite(Shelf{QStringLiteral("empty"), {}})), FileSystemException);
+        QObject::disconnect(counting);
+
+        EXPECT_EQ(reports, 1);
+        const std::optional<ConfigWriteFailure> failure = ConfigWriteFailures::instance().takeUnshown();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->folder, folder);
+        EXPECT_TRUE(failure->reason.contains(testCase.reason)) << failure->reason.toStdString();
+        EXPECT_EQ(readBytes(file), prettyJson(dune));
+        EXPECT_EQ(QFile::permissions(file), mode);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+        QFile::setPermissions(locked, unlockedMode);
+    }
+    ConfigWriteFailures::instance().resetForTests();
 }
 
 TEST_F(GenericSettingsManagerTest, AReadErrorIsRetriedAndNeverResetsTheFile) {

@@ -530,7 +530,8 @@ TEST_F(BatchInstallationTest, AnArchiveWithTwoCopiesOfOneModVersionInstallsItOnc
     for (const Case& c : {Case{"every copy chosen in the dialog", false}, Case{"installed without asking", true}}) {
         SCOPED_TRACE(c.label);
         QDir(modsFolder).removeRecursively();
-        QDir(trashFolder).removeRecursively();
+        // The whole trash, so that the next copy keeps its name there.
+        QDir(path(QStringLiteral("share/Trash"))).removeRecursively();
         writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": []})");
         loadMods();
 
@@ -566,7 +567,7 @@ TEST_F(BatchInstallationTest, TwoInstallsOfOneModAtOnceLeaveOneFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         QDir(modsFolder).removeRecursively();
-        QDir(trashFolder).removeRecursively();
+        QDir(path(QStringLiteral("share/Trash"))).removeRecursively();
         writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": []})");
         if (*c.olderFolder) installMod(QLatin1String(c.olderFolder), QStringLiteral("evil"), QStringLiteral("0.9"));
         changeSettings([naming = c.naming](Settings& settings) { settings.folderNamingSetting = naming; });

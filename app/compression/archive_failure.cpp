@@ -92,6 +92,8 @@ QString causeSentence(const ArchiveFailure& failure, const QString& writeFolder)
                                      : appText("archive.failure.diskFullIn"_msg).arg(writeFolder);
     case ArchiveFailureCause::refusedLink:
         return appText("archive.failure.refusedLink"_msg).arg(failure.detail);
+    case ArchiveFailureCause::nameTooLong:
+        return appText("archive.failure.nameTooLong"_msg);
     case ArchiveFailureCause::needsPassword:
         return appText("archive.failure.needsPassword"_msg);
     case ArchiveFailureCause::unsupportedMethod:
@@ -120,6 +122,10 @@ ArchiveFailure diagnoseSevenZipFailure(int exitCode, const QString& output, cons
     if (all.contains(QLatin1String("errno=28")) ||
         containsAny(all, {"No space left on device", "There is not enough space on the disk"})) {
         return {ArchiveFailureCause::diskFull, {}};
+    }
+    // The archive itself is sound: it names a file the disk cannot take under that name.
+    if (all.contains(QLatin1String("errno=36")) || all.contains(QLatin1String("File name too long"))) {
+        return {ArchiveFailureCause::nameTooLong, {}};
     }
     if (all.contains(QLatin1String("Dangerous link path was ignored"))) {
         return {ArchiveFailureCause::refusedLink, afterMarker(all, QLatin1String("Dangerous link path was ignored :"))};

@@ -1,7 +1,7 @@
 #pragma once
 
 // Why reading or extracting an archive failed, told in the user's words: a damaged or
-// incomplete archive, a full disk, a refused link, or a file that is no archive at all (and
+// incomplete archive, a full disk, a name too long to be written, a refused link, or a file that is no archive at all (and
 // then what it looks like: a web page, a text, something else).
 
 #include <QString>
@@ -17,6 +17,8 @@ enum class ArchiveFailureCause {
     diskFull,
     // The tool refused a link that leads out of the archive.
     refusedLink,
+    // A name in the archive is longer than the file system allows (ENAMETOOLONG).
+    nameTooLong,
     needsPassword,
     unsupportedMethod,
     outOfMemory,

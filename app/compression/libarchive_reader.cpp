@@ -412,10 +412,12 @@ QCoro::Task<QList<ArchiveExtractedFile>> LibArchiveReader::extractEntriesInArchi
             try {
                 extractChosen(archive, entries, chosen, temporaryFolder, contact->cancelled, onEntryDone);
             } catch (const WriteFailure& failure) {
-                if (failure.error == ENOSPC) {
+                if (failure.error == ENOSPC || failure.error == ENAMETOOLONG) {
+                    const ArchiveFailureCause cause =
+                        failure.error == ENOSPC ? ArchiveFailureCause::diskFull : ArchiveFailureCause::nameTooLong;
                     throw ArchiveException(describeArchiveError(
                         archive, appText("archive.write.failed"_msg).arg(failure.path, QString::fromLocal8Bit(std::strerror(failure.error))),
-                        {}, {ArchiveFailureCause::diskFull, {}}, QFileInfo(temporaryFolder).absolutePath()));
+                        {}, {cause, {}}, QFileInfo(temporaryFolder).absolutePath()));
                 }
                 throw ArchiveException(appText("archive.write.failed"_msg)
                                            .arg(failure.path, QString::fromLocal8Bit(std::strerror(failure.error))));

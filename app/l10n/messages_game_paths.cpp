@@ -6,6 +6,17 @@ namespace {
 
 const MessageTable gamePathsMessages("game_paths", {
     {"gamePaths.gameFolder", u"Game Folder", u"游戏目录"},
+    {"gamePaths.advice.noGameFolder",
+     u"No game folder is chosen. Pick the Starsector folder under Game Folder on the Settings page.",
+     u"尚未选择游戏目录。请在设置页面的“游戏目录”中选择远行星号（Starsector）文件夹。"},
+    {"gamePaths.advice.gameFolderMissing",
+     u"The game folder %1 does not exist. Pick the Starsector folder under Game Folder on the Settings page.",
+     u"游戏目录 %1 不存在。请在设置页面的“游戏目录”中选择远行星号（Starsector）文件夹。"},
+    {"gamePaths.advice.modsFolderMissing",
+     u"The mods folder %1 does not exist. Pick the Starsector folder (the one that holds the mods folder) under "
+     u"Game Folder on the Settings page, or create the mods folder.",
+     u"mods 文件夹 %1 不存在。请在设置页面的“游戏目录”中选择远行星号（Starsector）文件夹（即包含 mods 文件夹的那个），"
+     u"或创建 mods 文件夹。"},
     {"gamePaths.gameNotFound", u"Starsector not found", u"未找到远行星号"},
     {"gamePaths.apply", u"Apply", u"应用"},
     {"gamePaths.discardChange", u"Discard change", u"放弃更改"},

@@ -13,6 +13,10 @@ const MessageTable installMessages("install", {
      u"Could not extract \"%1\" from the archive: its name holds characters that cannot be passed on (a line break, "
      u"or letters in an old encoding). Extract the archive by hand and install the extracted folder instead.",
      u"无法从压缩包中解压“%1”：其名称包含无法传递的字符（换行符或旧编码的文字）。请手动解压该压缩包，然后安装解压出的文件夹。"},
+    {"install.modsFolderReadOnly",
+     u"The mods folder %1 is read-only: nothing can be installed into it. Give your user write permission on the "
+     u"mods folder, then try again.",
+     u"mods 文件夹 %1 为只读，无法向其中安装任何内容。请为当前用户授予 mods 文件夹的写入权限，然后重试。"},
     {"install.switch.failed",
      u"Installed, but could not switch to the new version %1; the version enabled before is still the enabled one: %2",
      u"已安装，但无法切换到新版本 %1，之前启用的版本仍处于启用状态：%2"},

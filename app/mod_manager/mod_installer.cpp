@@ -18,6 +18,8 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -54,6 +56,23 @@ std::optional<Mod> findMod(const QList<Mod>& mods, const QString& modId) {
         if (mod.id() == modId) return mod;
     }
     return std::nullopt;
+}
+
+// The mods with the variant of this zuliId left out of its mod.
+QList<Mod> modsWithoutVariant(const QList<Mod>& mods, const ModVariant& removed) {
+    QList<Mod> result;
+    for (const Mod& mod : mods) {
+        if (mod.id() != removed.modInfo.id) {
+            result.append(mod);
+            continue;
+        }
+        QList<ModVariant> variants;
+        for (const ModVariant& variant : mod.modVariants()) {
+            if (variant.zuliId() != removed.zuliId()) variants.append(variant);
+        }
+        result.append(mod.copyWith({.modVariants = variants}));
+    }
+    return result;
 }
 
 bool hasStagingPrefix(const QString& name) { return name.startsWith(stagingPrefix, Qt::CaseInsensitive); }
@@ -126,11 +145,37 @@ QString freeFolderName(const QString& folder, const QString& name, const std::op
     }
 }
 
+AsyncMutex& modsFolderInstallLock(const QString& modsFolder) {
+    // Used on the event loop's thread only; a lock lives as long as the process.
+    static std::map<QString, std::unique_ptr<AsyncMutex>> locks;
+    const QFileInfo info(modsFolder);
+    const QString canonical = info.canonicalFilePath();
+    const QString key = canonical.isEmpty() ? cleanPath(modsFolder) : canonical;
+    std::unique_ptr<AsyncMutex>& lock = locks[key];
+    if (!lock) lock = std::make_unique<AsyncMutex>();
+    return *lock;
+}
+
 ModInstaller::ModInstaller(ProviderContainer& container) : container_(container) {}
+
+QList<Mod> ModInstaller::currentMods(const QList<Mod>& given) {
+    return container_.read(ModState::modVariants).hasValue() ? container_.read(ModState::mods) : given;
+}
 
 QCoro::Task<QString> ModInstaller::setUpNewHighestModVersionFolder(ModInfo modInfo, QString sourceFolderName,
                                                                    FolderNamingSetting folderNaming,
                                                                    QList<Mod> installedMods, QString modsFolder) {
+    auto locking = modsFolderInstallLock(modsFolder).lock();
+    const AsyncMutex::Guard guard = co_await locking;
+    auto choosing = chooseFolderName(std::move(modInfo), std::move(sourceFolderName), folderNaming,
+                                     std::move(installedMods), modsFolder);
+    const QString name = co_await choosing;
+    co_return name;
+}
+
+QCoro::Task<QString> ModInstaller::chooseFolderName(ModInfo modInfo, QString sourceFolderName,
+                                                    FolderNamingSetting folderNaming, QList<Mod> installedMods,
+                                                    QString modsFolder) {
     // Every name below comes from the mod or its archive: each is made a safe folder name.
     const QString versionedName = modFolderName(ModVariant::generateUniqueVariantFolderName(modInfo), modInfo.id);
     sourceFolderName = modFolderName(sourceFolderName, modInfo.id);
@@ -205,7 +250,8 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
                                                        QString modsFolder, QString folderName,
                                                        std::function<void(const QString&)> onPhaseChanged,
                                                        std::function<void(int, int)> onProgress,
-                                                       std::optional<ModVariant> replacing) {
+                                                       std::optional<ModVariant> replacing,
+                                                       std::optional<FolderNamingSetting> folderNaming) {
     InstallModResult result;
     result.destinationFolder = modsFolder;
     result.modInfo = mod.modInfo;
@@ -216,7 +262,6 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
     StagingFolderClaim stagingClaim;
     try {
         requireSingleFolderName(folderName);
-        const std::optional<Mod> existingMod = findMod(installedMods, modInfo.id);
 
         const QString modInfoParent = parentPathInSource(mod.extractedFile.sourceFile);
         const bool wholeSource = modInfoParent == QLatin1String(".");
@@ -275,6 +320,30 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
             throw ModInstallValidationException({mod.extractedFile.sourceFile});
         }
 
+        // From here to the end, what is installed cannot change under this install: the state
+        // it reads was brought up to date by the install that held the lock before.
+        auto locking = modsFolderInstallLock(modsFolder).lock();
+        const AsyncMutex::Guard installLock = co_await locking;
+        const QList<Mod> installedNow = currentMods(installedMods);
+        std::optional<ModVariant> sameVersion;
+        for (const ModVariant& variant : variantsOf(installedNow, modInfo.id)) {
+            if (variant.zuliId() == modInfo.zuliId() && QFileInfo(variant.modFolder).isDir()) sameVersion = variant;
+        }
+        if (!sameVersion && replacing && QFileInfo(replacing->modFolder).isDir()) sameVersion = replacing;
+        if (sameVersion && (!replacing || cleanPath(sameVersion->modFolder) != cleanPath(replacing->modFolder))) {
+            Fimber::i(modInfo.zuliId() + QStringLiteral(" is installed already in ") + sameVersion->modFolder +
+                      QStringLiteral("; the new copy replaces it."));
+        }
+        replacing = sameVersion;
+        const QList<Mod> others = replacing ? modsWithoutVariant(installedNow, *replacing) : installedNow;
+        QString targetName = folderName;
+        if (folderNaming) {
+            auto choosing = chooseFolderName(modInfo, folderName, *folderNaming, others, modsFolder);
+            targetName = co_await choosing;
+            requireSingleFolderName(targetName);
+        }
+        const std::optional<Mod> existingMod = findMod(others, modInfo.id);
+
         // Disabled before it appears in the mods folder, so the game never sees two enabled.
         if (existingMod && existingMod->findFirstEnabled()) {
             Fimber::i(QStringLiteral("There is already an enabled variant for ") + modInfo.id +
@@ -295,23 +364,30 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
         // copy cannot take its place.
         const std::optional<QString> replacedFolder =
             replacing ? std::optional<QString>(cleanPath(replacing->modFolder)) : std::nullopt;
-        const QString finalName = freeFolderName(modsFolder, folderName, replacedFolder);
+        const QString finalName = freeFolderName(modsFolder, targetName, replacedFolder);
         const QString finalFolder = modsFolder + u'/' + finalName;
         const bool takesReplacedPlace = replacedFolder && cleanPath(finalFolder) == *replacedFolder;
         // Set aside under its own name, so that it reaches the trash as the user knew it.
         const QString setAside = staging + QStringLiteral("/.replaced/") + finalName;
         QString oldCopy = takesReplacedPlace ? setAside : replacedFolder.value_or(QString());
-        if (takesReplacedPlace && exchangeFolders(stagedFolder, *replacedFolder)) {
+        // Staged under the name it has in its source; an exchange leaves the old copy there, so
+        // it first takes the final name.
+        QString staged = stagedFolder;
+        if (takesReplacedPlace && finalName != folderName) {
+            renameFolder(stagedFolder, staging + u'/' + finalName);
+            staged = staging + u'/' + finalName;
+        }
+        if (takesReplacedPlace && exchangeFolders(staged, *replacedFolder)) {
             // The old copy now sits where the new one was staged; a kill from here on leaves
             // the new copy in place and the old one inside the staging folder.
-            oldCopy = stagedFolder;
+            oldCopy = staged;
         } else {
             if (takesReplacedPlace) {
                 QDir().mkpath(staging + QStringLiteral("/.replaced"));
                 renameFolder(*replacedFolder, setAside);
             }
             try {
-                renameFolder(stagedFolder, finalFolder);
+                renameFolder(staged, finalFolder);
             } catch (...) {
                 if (takesReplacedPlace) renameFolder(setAside, *replacedFolder);
                 throw;

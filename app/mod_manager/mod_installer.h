@@ -6,6 +6,7 @@
 #include "models/mod.h"
 #include "models/mod_info.h"
 #include "models/mod_variant.h"
+#include "utils/state/async_mutex.h"
 
 #include <QList>
 #include <QString>
@@ -46,21 +47,29 @@ public:
     // The folder name the new version gets in the mods folder. With
     // doNotChangeNameForHighestVersion and a new highest version, the folder of the currently
     // highest version is first renamed to its versioned name (one rename: all or nothing) and
-    // its old name is answered. Throws when that rename fails.
+    // its old name is answered. Throws when that rename fails. Runs under the mods folder's
+    // install lock.
     QCoro::Task<QString> setUpNewHighestModVersionFolder(ModInfo modInfo, QString sourceFolderName,
                                                          FolderNamingSetting folderNaming, QList<Mod> installedMods,
                                                          QString modsFolder);
 
-    // Installs the folder holding the chosen mod_info.json as `folderName` in the mods folder
-    // (another name when that folder belongs to another mod or version), disabled when another
-    // variant of the mod is enabled, then prunes old versions. `replacing`, the installed
-    // variant of the same id and version, is swapped out (to the trash) only once the new copy
-    // is in place.
+    // Installs the folder holding the chosen mod_info.json into the mods folder, disabled when
+    // another variant of the mod is enabled, then prunes old versions. The files are staged
+    // first; then, under the mods folder's install lock, what is installed is looked at again,
+    // the name is chosen and the folder moved into place, so that two installs of one mod
+    // never both take a fresh name.
+    // With `folderNaming`, `folderName` is the name the mod has in its source and the final
+    // name is chosen as setUpNewHighestModVersionFolder does, from what is installed at that
+    // moment; without it, `folderName` is the name (another when that folder belongs to another
+    // mod or version). One version of a mod exists once: the installed variant of the same id
+    // and version (`replacing`, or whichever is installed by then) is swapped out, to the
+    // trash, only once the new copy is in place.
     QCoro::Task<InstallModResult> installMod(ExtractedModInfo mod, QList<Mod> installedMods, QStringList allFilePaths,
                                              std::shared_ptr<ModInstallSource> installSource, QString modsFolder,
                                              QString folderName, std::function<void(const QString&)> onPhaseChanged,
                                              std::function<void(int, int)> onProgress,
-                                             std::optional<ModVariant> replacing = std::nullopt);
+                                             std::optional<ModVariant> replacing = std::nullopt,
+                                             std::optional<FolderNamingSetting> folderNaming = std::nullopt);
 
     // Moves the variants of the mod beyond keepLastNVersions to the trash (or, in a dry run,
     // only says which), keeping the given zuliIds. Answers the variants removed.
@@ -70,8 +79,18 @@ public:
     QCoro::Task<QList<ModVariant>> cleanUpAllModVariantsBasedOnRetainSetting();
 
 private:
+    // setUpNewHighestModVersionFolder's work; the caller holds the install lock.
+    QCoro::Task<QString> chooseFolderName(ModInfo modInfo, QString sourceFolderName, FolderNamingSetting folderNaming,
+                                          QList<Mod> installedMods, QString modsFolder);
+    // The installed mods as the state knows them now, else (before the first scan) `given`.
+    QList<Mod> currentMods(const QList<Mod>& given);
+
     ProviderContainer& container_;
 };
+
+// The install lock of a mods folder, one per folder for the whole process: the check of what is
+// installed, the choice of a new folder's name and the move into place happen under it.
+AsyncMutex& modsFolderInstallLock(const QString& modsFolder);
 
 // The folder a path lies in within its source: "." for a file at the top level. Both "/" and
 // "\" separate.

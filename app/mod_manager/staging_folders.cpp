@@ -1,5 +1,6 @@
 #include "mod_manager/staging_folders.h"
 
+#include "l10n/app_localizations.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 #include "utils/platform/platform_file_operations.h"
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,10 +55,8 @@ namespace {
 // Makes the folder under a name of its own, locks a file inside it, and gives it the staging
 // folder's name in one rename. Answers the lock's descriptor, or -1 with errno set.
 int createLockedFolder(const QString& preparing, const QString& staging) {
-    if (!QDir().mkdir(preparing)) {
-        errno = EEXIST;
-        return -1;
-    }
+    // The system's own reason when it fails: a read-only mods folder is not "File exists".
+    if (::mkdir(QFile::encodeName(preparing).constData(), 0755) != 0) return -1;
     const QByteArray lockFile = QFile::encodeName(preparing + u'/' + QLatin1String(stagingLockFileName));
     const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
@@ -102,6 +102,11 @@ QString StagingFolderClaim::create(const QString& modsFolder) {
             return staging;
         }
         error = errno;
+        // Trying again cannot help a folder that takes no new entries.
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            throw FileSystemException(appText("install.modsFolderReadOnly"_msg).arg(QDir::toNativeSeparators(modsFolder)),
+                                      modsFolder, error);
+        }
         // Only what this attempt made goes: at most the lock file in its folder.
         QFile::remove(preparing + u'/' + QLatin1String(stagingLockFileName));
         QDir().rmdir(preparing);

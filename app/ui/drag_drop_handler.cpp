@@ -175,7 +175,13 @@ void DragDropHandler::dropEvent(QDropEvent* event) {
         event->ignore();
         AlertDialogOptions options;
         options.title = appText("drop.readOnly.title"_msg);
-        options.content = appText("drop.readOnly.text"_msg);
+        // A missing folder is not fixed by permissions: the user is told where to pick it.
+        const auto folder = [this](const AsyncProvider<std::optional<QString>>& provider) {
+            const AsyncValue<std::optional<QString>>& value = container_.read(provider);
+            return value.hasValue() ? *value.valueOrNull() : std::nullopt;
+        };
+        options.content = missingModsFolderAdvice(folder(GameFolderChain::gameFolder), folder(GameFolderChain::modsFolder))
+                              .value_or(appText("drop.readOnly.text"_msg));
         showDialog(createAlertDialog(window(), std::move(options)));
         return;
     }

@@ -779,6 +779,16 @@ TEST_F(SevenZipTest, WhatWentWrongIsReadFrom7ZipsOwnWords) {
     writeFile(QStringLiteral("secret/mod_info.json"), "{}");
     archive(path(QStringLiteral("secret.zip")), path(QStringLiteral("secret")), {QStringLiteral("mod_info.json")},
             {QStringLiteral("-pSECRET")});
+    // A folder name of 300 characters, more than any file system here takes (7-Zip takes the
+    // name from its switch, not from the disk).
+    QProcess packing;
+    packing.start(realSevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
+                                 QStringLiteral("-simod/") + QString(300, u'n') + QStringLiteral("/a.txt"),
+                                 QStringLiteral("--"), path(QStringLiteral("long.zip"))});
+    packing.write("a");
+    packing.closeWriteChannel();
+    ASSERT_TRUE(packing.waitForFinished(60000));
+    ASSERT_EQ(packing.exitCode(), 0) << packing.readAllStandardError().toStdString();
     struct Case {
         QString archive;
         ArchiveFailure failure;
@@ -796,6 +806,9 @@ TEST_F(SevenZipTest, WhatWentWrongIsReadFrom7ZipsOwnWords) {
          QStringLiteral("Error: The file appears to be a web page (HTML), not an archive.")},
         {path(QStringLiteral("secret.zip")), {ArchiveFailureCause::needsPassword, {}},
          QStringLiteral("Error: The archive is encrypted and needs a password.")},
+        {path(QStringLiteral("long.zip")), {ArchiveFailureCause::nameTooLong, {}},
+         QStringLiteral("Error: A name in the archive is too long for this file system. Nothing of the archive was "
+                        "installed.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive.toStdString());

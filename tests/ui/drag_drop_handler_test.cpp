@@ -280,6 +280,59 @@ TEST_F(DragDropHandlerTest, AModsFolderThatCannotBeWrittenStopsTheDropWithADialo
     EXPECT_EQ(container.read(batchInstallationProvider), nullptr);
 }
 
+TEST_F(DragDropHandlerTest, AMissingGameOrModsFolderStopsTheDropWithWhereToPickIt) {
+    const QString gone = path(QStringLiteral("Gone/Starsector"));
+    const QString bare = path(QStringLiteral("Bare/Starsector"));
+    QDir().mkpath(bare);
+    struct Case {
+        const char* label;
+        QString gameFolder;
+        QString says;
+    };
+    const QList<Case> cases = {
+        {"the game folder does not exist", gone,
+         QStringLiteral("The game folder ") + gone +
+             QStringLiteral(" does not exist. Pick the Starsector folder under Game Folder on the Settings page.")},
+        {"the game folder has no mods folder", bare,
+         QStringLiteral("The mods folder ") + bare + QStringLiteral("/mods does not exist.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        changeSettings([&c](Settings& settings) { settings.gameDir = c.gameFolder; });
+        // The application's own write check, over the real folders.
+        DragDropHandler handler(container, [](const QString&) {}, nullptr,
+                                DragDropHandler::Inputs{&gameRunning, &ignoring, nullptr, [this] { return nowMs; }});
+        handler.setContent(new QWidget);
+        handler.resize(800, 600);
+        handler.show();
+        ASSERT_TRUE(runUntil([&] {
+            const auto& game = container.read(GameFolderChain::gameFolder);
+            if (!game.hasValue() || game.isLoading() || *game.valueOrNull() != c.gameFolder) return false;
+            const auto& folder = container.read(GameFolderChain::modsFolder);
+            const auto& value = container.read(GameFolderChain::canWriteToModsFolder);
+            return folder.hasValue() && !folder.isLoading() && *folder.valueOrNull() == c.gameFolder + QStringLiteral("/mods") &&
+                   value.hasValue() && !value.isLoading() && !*value.valueOrNull();
+        }));
+        nowMs += 10'000;
+        DragSimulator drop(&handler, {QUrl::fromLocalFile(archive)});
+        EXPECT_FALSE(drop.dragAndDrop());
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<QDialog*>(widget); candidate && candidate->isVisible()) dialog = candidate;
+            }
+            return dialog != nullptr;
+        }));
+        QStringList texts{dialog->windowTitle()};
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        const QString shown = texts.join(u'|');
+        EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("write permission"))) << shown.toStdString();
+        dialog->close();
+        EXPECT_EQ(container.read(batchInstallationProvider), nullptr);
+    }
+}
+
 class ShellDropTest : public DragDropHandlerTest {
 protected:
     void SetUp() override {

@@ -3,6 +3,7 @@
 #include "compression/archive_by_signature.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
+#include "l10n/app_localizations.h"
 #include "utils/files/file_helpers.h"
 #include "utils/files/file_path.h"
 #include "utils/game/game_folder_paths.h"
@@ -60,6 +61,26 @@ bool canCreateFilesIn(const QString& folder) {
     if (!QFileInfo(folder).isDir()) return false;
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".halyx-write-test-XXXXXX")));
     return probe.open();  // removed again when the probe goes
+}
+
+std::optional<QString> missingGameFolderAdvice(const std::optional<QString>& gameFolder) {
+    if (!gameFolder || gameFolder->trimmed().isEmpty()) return appText("gamePaths.advice.noGameFolder"_msg);
+    if (!QFileInfo(*gameFolder).isDir()) {
+        return appText("gamePaths.advice.gameFolderMissing"_msg).arg(QDir::toNativeSeparators(*gameFolder));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> missingModsFolderAdvice(const std::optional<QString>& gameFolder,
+                                               const std::optional<QString>& modsFolder) {
+    if (modsFolder && QFileInfo(*modsFolder).isDir()) return std::nullopt;
+    // A mods folder of its own (the settings' override) may lie anywhere; the derived one is
+    // missing because the game folder is.
+    if (!modsFolder || !gameFolder || QDir::cleanPath(*modsFolder).startsWith(QDir::cleanPath(*gameFolder) + u'/')) {
+        if (std::optional<QString> advice = missingGameFolderAdvice(gameFolder)) return advice;
+    }
+    if (!modsFolder) return appText("gamePaths.advice.noGameFolder"_msg);
+    return appText("gamePaths.advice.modsFolderMissing"_msg).arg(QDir::toNativeSeparators(*modsFolder));
 }
 
 const AsyncProvider<OptionalPath> GameFolderChain::gameFolder(QStringLiteral("gameFolder"),

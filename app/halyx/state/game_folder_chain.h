@@ -29,3 +29,11 @@ struct GameFolderChain {
 
 // Whether a file can really be created in the folder (made and removed again).
 bool canCreateFilesIn(const QString& folder);
+
+// What the user is told when there is no mods folder to write to, and where to pick the right
+// one: no game folder chosen, a game folder that does not exist, or one without its mods
+// folder. None when the mods folder is there (any other failure is a matter of permissions).
+std::optional<QString> missingModsFolderAdvice(const std::optional<QString>& gameFolder,
+                                               const std::optional<QString>& modsFolder);
+// The same for the game folder: none chosen, or one that does not exist.
+std::optional<QString> missingGameFolderAdvice(const std::optional<QString>& gameFolder);

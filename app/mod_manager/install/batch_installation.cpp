@@ -248,7 +248,7 @@ QCoro::Task<void> BatchInstallationNotifier::addLateEntry(QString entity, std::s
     if (entry->status != BatchEntryStatus::scanned) co_return;
     auto modsFolderTask = container().future(GameFolderChain::modsFolder);
     const std::optional<QString> modsFolder = co_await modsFolderTask;
-    if (!modsFolder) throw HalyxException(QStringLiteral("No mods folder is configured."));
+    if (!modsFolder) throw HalyxException(appText("gamePaths.advice.noGameFolder"_msg));
     entry->status = BatchEntryStatus::extracting;
     notify();
     auto extracting = extractSingleEntry(entry, *modsFolder, container().read(appSettings).folderNamingSetting);
@@ -344,7 +344,7 @@ QCoro::Task<void> BatchInstallationNotifier::runPipeline(std::shared_ptr<BatchIn
 QCoro::Task<void> BatchInstallationNotifier::extractAll(std::shared_ptr<BatchInstallation> batch, int limit) {
     auto modsFolderTask = container().future(GameFolderChain::modsFolder);
     const std::optional<QString> modsFolder = co_await modsFolderTask;
-    if (!modsFolder) throw HalyxException(QStringLiteral("No mods folder is configured."));
+    if (!modsFolder) throw HalyxException(appText("gamePaths.advice.noGameFolder"_msg));
     const FolderNamingSetting folderNaming = container().read(appSettings).folderNamingSetting;
     // Before this batch creates staging folders of its own; those of installs still running
     // are claimed and stay.
@@ -417,20 +417,27 @@ QCoro::Task<void> BatchInstallationNotifier::extractSingleEntry(std::shared_ptr<
     // Installing a folder of the mods folder would copy it into itself, and replacing it would
     // remove the source while it is read.
     const bool sourceInModsFolder = liesInsideFolder(entry->source, modsFolder);
+    // A game folder that is gone, or one without its mods folder, is named as such: no
+    // permission would help.
+    auto gameFolderTask = container().future(GameFolderChain::gameFolder);
+    const std::optional<QString> gameFolder = co_await gameFolderTask;
+    const std::optional<QString> missingFolder = missingModsFolderAdvice(gameFolder, modsFolder);
     const int total = static_cast<int>(mods.size());
     for (int i = 1; i <= total; ++i) {
         const ExtractedModInfo& mod = mods[i - 1];
         entry->currentModName = modDisplayName(mod.modInfo);
         notify();
         try {
+            if (missingFolder) throw HalyxException(*missingFolder);
             if (sourceInModsFolder) {
                 throw HalyxException(appText("install.refuse.insideModsFolder"_msg).arg(entry->source));
             }
             const std::optional<ModVariant> existing = variantWithZuliId(variants, mod.modInfo.zuliId());
             if (existing) workingMods = withoutVariant(workingMods, *existing);
-            auto settingUp = installer.setUpNewHighestModVersionFolder(mod.modInfo, folderNameHint(mod), folderNaming,
-                                                                       workingMods, modsFolder);
-            const QString folderName = co_await settingUp;
+            // The final name is chosen by the installer once the files are staged, under the
+            // mods folder's install lock: another install may have put this very mod in place
+            // meanwhile, and then this copy replaces it.
+            const QString folderName = modFolderName(folderNameHint(mod), mod.modInfo.id);
             const auto afterReport = [this, entry]() {
                 if (entry->download) entry->download->setInstallProgress(entry->progressDisplay());
                 notify();
@@ -450,7 +457,7 @@ QCoro::Task<void> BatchInstallationNotifier::extractSingleEntry(std::shared_ptr<
                     lastCountReport->start();
                     afterReport();
                 },
-                existing);
+                existing, folderNaming);
             const InstallModResult result = co_await installing;
             if (!result.err) {
                 entry->installedModInfos.append(mod.modInfo);

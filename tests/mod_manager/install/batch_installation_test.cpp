@@ -500,6 +500,162 @@ TEST_F(BatchInstallationTest, ABatchFirstMovesStagingFoldersOfInterruptedInstall
     EXPECT_EQ(trashed.readAll(), QByteArray("the user's copy"));
 }
 
+// The entries running at once, at most, while `run` installs.
+int mostExtractingAtOnce(ProviderContainer& container, const std::function<void()>& run) {
+    int most = 0;
+    auto subscription = container.listen(batchInstallationProvider,
+                                         [&](const auto&, const std::shared_ptr<BatchInstallation>& next) {
+                                             if (!next) return;
+                                             const auto count = std::count_if(
+                                                 next->entries.begin(), next->entries.end(), [](const auto& entry) {
+                                                     return entry->status == BatchEntryStatus::extracting;
+                                                 });
+                                             most = std::max(most, static_cast<int>(count));
+                                         });
+    run();
+    return most;
+}
+
+TEST_F(BatchInstallationTest, AnArchiveWithTwoCopiesOfOneModVersionInstallsItOnce) {
+    stageMod(QStringLiteral("twice/Evil"), QStringLiteral("evil"), QStringLiteral("1.0"), QStringLiteral("Evil"));
+    stageMod(QStringLiteral("twice/Evil copy"), QStringLiteral("evil"), QStringLiteral("1.0"), QStringLiteral("Evil"));
+    writeFile(QStringLiteral("twice/Evil copy/data/copy.txt"), "the second copy");
+    const QString archive = path(QStringLiteral("twice.zip"));
+    packArchive(path(QStringLiteral("twice")), archive, {QStringLiteral("Evil"), QStringLiteral("Evil copy")});
+
+    struct Case {
+        const char* label;
+        bool skipConfirmation;
+    };
+    for (const Case& c : {Case{"every copy chosen in the dialog", false}, Case{"installed without asking", true}}) {
+        SCOPED_TRACE(c.label);
+        QDir(modsFolder).removeRecursively();
+        // The whole trash, so that the next copy keeps its name there.
+        QDir(path(QStringLiteral("share/Trash"))).removeRecursively();
+        writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": []})");
+        loadMods();
+
+        install({archive}, c.skipConfirmation);
+        EXPECT_EQ(entryStatuses(), QStringList{QStringLiteral("BatchEntryStatus.done")});
+        // The second copy replaced the first, as a reinstall does: one folder, never "Evil-1.0 (2)".
+        EXPECT_EQ(modsFolderEntries(), QStringList{QStringLiteral("Evil-1.0")});
+        EXPECT_TRUE(hasFile(QStringLiteral("Evil-1.0/data/copy.txt")));
+        EXPECT_EQ(trashedNames(), QStringList{QStringLiteral("Evil-1.0")});
+        const QList<Mod> mods = loadMods();
+        ASSERT_EQ(mods.size(), 1);
+        EXPECT_EQ(mods.first().modVariants().size(), 1);
+    }
+}
+
+TEST_F(BatchInstallationTest, TwoInstallsOfOneModAtOnceLeaveOneFolder) {
+    changeSettings([](Settings& settings) { settings.concurrentExtractions = 2; });
+    struct Case {
+        const char* label;
+        FolderNamingSetting naming;
+        const char* olderFolder;  // holds evil 0.9 before; none when empty
+        QStringList folders;
+    };
+    const QList<Case> cases = {
+        {"versioned", FolderNamingSetting::allFoldersVersioned, "", {QStringLiteral("evil-1.0")}},
+        {"keep the highest version's name", FolderNamingSetting::doNotChangeNameForHighestVersion, "Evil",
+         {QStringLiteral("Evil"), QStringLiteral("evil-0.9")}},
+        {"never rename", FolderNamingSetting::doNotChangeNamesEver, "", {QStringLiteral("Evil")}},
+    };
+    // The same mod twice, as two downloads or two drops bring it.
+    const QString zipped = zipOf(QStringLiteral("Evil"), QStringLiteral("evil"), QStringLiteral("1.0"));
+    const QString packed = zipOf(QStringLiteral("Evil"), QStringLiteral("evil"), QStringLiteral("1.0"), QStringLiteral("7z"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(modsFolder).removeRecursively();
+        QDir(path(QStringLiteral("share/Trash"))).removeRecursively();
+        writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": []})");
+        if (*c.olderFolder) installMod(QLatin1String(c.olderFolder), QStringLiteral("evil"), QStringLiteral("0.9"));
+        changeSettings([naming = c.naming](Settings& settings) { settings.folderNamingSetting = naming; });
+        loadMods();
+
+        const int most = mostExtractingAtOnce(container, [&] { install({zipped, packed}, true); });
+        EXPECT_EQ(most, 2);
+        EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done")}));
+        EXPECT_EQ(modsFolderEntries(), c.folders);
+        const QString newest = c.folders.first();
+        QFile readme(modsFolder + u'/' + newest + QStringLiteral("/data/readme.txt"));
+        ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readme.readAll(), QByteArray("evil 1.0"));
+        const QList<Mod> mods = loadMods();
+        ASSERT_EQ(mods.size(), 1);
+        EXPECT_EQ(mods.first().modVariants().size(), c.folders.size());
+    }
+}
+
+// Packs the mod folder `folder` of `root` and one more file whose folder has a 300-character
+// name, which no file system here can hold (7-Zip takes the name from its switch, not the disk).
+QString archiveWithOverlongName(const QString& root, const QString& folder, const QString& archive) {
+    packArchive(root, archive, {folder});
+    QProcess process;
+    process.setWorkingDirectory(root);
+    process.start(sevenZipProgram, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
+                                    QStringLiteral("-si") + folder + u'/' + QString(300, u'n') + QStringLiteral("/file.txt"),
+                                    QStringLiteral("--"), archive});
+    process.write("content");
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return archive;
+}
+
+TEST_F(BatchInstallationTest, AnInstallThatCannotBeWrittenSaysWhyAndWhatToDo) {
+    // The read-only mods folder needs permissions that hold.
+    if (rerunWithoutPermissionOverrides()) return;
+    const QString mod = zipOf(QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("1.0"));
+    stageMod(QStringLiteral("long-src/Long"), QStringLiteral("long"), QStringLiteral("1.0"));
+    const QString overlong =
+        archiveWithOverlongName(path(QStringLiteral("long-src")), QStringLiteral("Long"), path(QStringLiteral("long.zip")));
+    const QString goneGame = path(QStringLiteral("Gone/Starsector"));
+    const QString bareGame = path(QStringLiteral("Bare/Starsector"));
+    QDir().mkpath(bareGame);
+
+    struct Case {
+        const char* label;
+        QString gameFolder;
+        bool readOnlyMods;
+        QString source;
+        QString says;
+    };
+    const QList<Case> cases = {
+        {"the game folder does not exist", goneGame, false, mod,
+         QStringLiteral("The game folder ") + goneGame +
+             QStringLiteral(" does not exist. Pick the Starsector folder under Game Folder on the Settings page.")},
+        {"the game folder has no mods folder", bareGame, false, mod,
+         QStringLiteral("The mods folder ") + bareGame + QStringLiteral("/mods does not exist. Pick the Starsector folder")},
+        {"the mods folder is read-only", gameFolder, true, mod,
+         QStringLiteral("The mods folder ") + modsFolder + QStringLiteral(" is read-only")},
+        {"a name in the archive is too long", gameFolder, false, overlong,
+         QStringLiteral("Error: A name in the archive is too long for this file system.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        changeSettings([&c](Settings& settings) { settings.gameDir = c.gameFolder; });
+        if (c.readOnlyMods) ASSERT_TRUE(QFile::setPermissions(modsFolder, QFile::ReadOwner | QFile::ExeOwner));
+        presenter->failures.clear();
+
+        install({c.source}, true);
+        QFile::setPermissions(modsFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const auto entry = batch()->entries.first();
+        EXPECT_EQ(entry->status, BatchEntryStatus::failed);
+        const QString message = entry->errorMessage.value_or(QString());
+        EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
+        for (const char* misleading : {"File exists", "could not be read", "write permission on the game folder"}) {
+            EXPECT_FALSE(message.contains(QLatin1String(misleading))) << message.toStdString();
+        }
+        // The error dialog tells it.
+        ASSERT_EQ(presenter->failures.size(), 1);
+        EXPECT_TRUE(exceptionText(presenter->failures.first().err).contains(c.says));
+        // Nothing was left behind: no folder, no staging folder.
+        EXPECT_TRUE(modsFolderEntries().isEmpty()) << modsFolderEntries().join(u' ').toStdString();
+    }
+}
+
 }  // namespace
 
 TEST_F(BatchInstallationTest, AnInstallationCountsAsRunningFromItsStartToItsEndHoweverItEnds) {

@@ -36,15 +36,30 @@ bool writable(const AsyncValue<bool>& canWrite) {
     return canWrite.isLoading() || !canWrite.hasValue() || *canWrite.valueOrNull();
 }
 
-QWidget* guard(ProviderContainer& container, const AsyncProvider<bool>& canWrite, MessageId why, QWidget* child) {
+std::optional<QString> folderValue(ProviderContainer& container, const AsyncProvider<std::optional<QString>>& folder) {
+    const AsyncValue<std::optional<QString>>& value = container.read(folder);
+    return value.hasValue() ? *value.valueOrNull() : std::nullopt;
+}
+
+// Says why the folder cannot be written when it is missing (then permissions are not the
+// fix); none when the check's failure is not explained by a missing folder.
+using MissingFolderAdvice = std::function<std::optional<QString>(ProviderContainer&)>;
+
+QWidget* guard(ProviderContainer& container, const AsyncProvider<bool>& canWrite, MessageId why, QWidget* child,
+               MissingFolderAdvice missingFolder) {
     auto* wrapper = new Disable(child, true);
     auto* tooltip = MovingTooltip::text(wrapper, QString());
     container.listen(
         canWrite, wrapper,
-        [wrapper, tooltip, why](const AsyncValue<bool>& value) {
+        [&container, wrapper, tooltip, why, missingFolder](const AsyncValue<bool>& value) {
             const bool ok = writable(value);
             wrapper->setChildEnabled(ok);
-            tooltip->setText(ok ? QString() : appText(why));
+            if (ok) {
+                tooltip->setText(QString());
+                return;
+            }
+            const std::optional<QString> advice = missingFolder ? missingFolder(container) : std::nullopt;
+            tooltip->setText(advice.value_or(appText(why)));
         },
         /*fireImmediately=*/true);
     return wrapper;
@@ -124,14 +139,21 @@ void RefreshModsButton::paintEvent(QPaintEvent*) {
 }
 
 QWidget* disableIfCannotWriteMods(ProviderContainer& container, QWidget* child, const AsyncProvider<bool>* canWrite) {
-    return guard(container, canWrite ? *canWrite : GameFolderChain::canWriteToModsFolder,
-                 "modControls.cannotWriteMods"_msg, child);
+    if (canWrite) return guard(container, *canWrite, "modControls.cannotWriteMods"_msg, child, nullptr);
+    return guard(container, GameFolderChain::canWriteToModsFolder, "modControls.cannotWriteMods"_msg, child,
+                 [](ProviderContainer& from) {
+                     return missingModsFolderAdvice(folderValue(from, GameFolderChain::gameFolder),
+                                                    folderValue(from, GameFolderChain::modsFolder));
+                 });
 }
 
 QWidget* disableIfCannotWriteGameFolder(ProviderContainer& container, QWidget* child,
                                         const AsyncProvider<bool>* canWrite) {
-    return guard(container, canWrite ? *canWrite : GameFolderChain::canWriteToStarsectorFolder,
-                 "modControls.cannotWriteGame"_msg, child);
+    if (canWrite) return guard(container, *canWrite, "modControls.cannotWriteGame"_msg, child, nullptr);
+    return guard(container, GameFolderChain::canWriteToStarsectorFolder, "modControls.cannotWriteGame"_msg, child,
+                 [](ProviderContainer& from) {
+                     return missingGameFolderAdvice(folderValue(from, GameFolderChain::gameFolder));
+                 });
 }
 
 AddNewModsButton::AddNewModsButton(ProviderContainer& container, Options options, QWidget* parent)

@@ -48,7 +48,8 @@ private:
 };
 
 // Write guards: the child unchanged while the folder can be written (or its check has not
-// ended), else the child switched off under a tooltip that says why.
+// ended), else the child switched off under a tooltip that says why: a missing folder is named
+// with where to pick the right one, else the user is asked for write permission.
 // `canWrite` replaces the folder's check (tests); the application's when null.
 QWidget* disableIfCannotWriteMods(ProviderContainer& container, QWidget* child,
                                   const AsyncProvider<bool>* canWrite = nullptr);

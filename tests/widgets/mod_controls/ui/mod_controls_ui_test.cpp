@@ -5,7 +5,9 @@
 #include "halyx/activity/activity_state.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
+#include "halyx/state/game_folder_chain.h"
 #include "mod_manager/install/batch_installation.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "support/test_support.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QMap>
 #include <QPushButton>
@@ -191,6 +194,60 @@ TEST_F(ModControlsUiTest, WriteGuardDisablesItsChildOnlyWhenTheFolderIsNotWritab
 
 // The installer reads the settings: they live in a folder of the test's own.
 class ModControlsInstallTest : public SettingsFolderTest {};
+
+TEST_F(ModControlsInstallTest, WriteGuardsNameAMissingFolderAndWhereToPickIt) {
+    ScopedContainer container;
+    const QString gone = path(QStringLiteral("Gone/Starsector"));
+    const QString bare = path(QStringLiteral("Bare/Starsector"));
+    QDir().mkpath(bare);
+    struct Case {
+        const char* label;
+        QLocale::Language language;
+        QString gameFolder;
+        QString modsGuardSays;
+        // The game folder's guard, when it has something of its own to say.
+        QString gameGuardSays;
+    };
+    const QString goneText = QStringLiteral("The game folder ") + gone +
+                             QStringLiteral(" does not exist. Pick the Starsector folder under Game Folder on the Settings page.");
+    const QList<Case> cases = {
+        {"the game folder does not exist", QLocale::English, gone, goneText, goneText},
+        {"the same in Chinese", QLocale::Chinese, gone, QStringLiteral("游戏目录 ") + gone + QStringLiteral(" 不存在。"),
+         QStringLiteral("游戏目录 ") + gone + QStringLiteral(" 不存在。")},
+        {"the game folder has no mods folder", QLocale::English, bare,
+         QStringLiteral("The mods folder ") + bare + QStringLiteral("/mods does not exist. Pick the Starsector folder"),
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedAppLanguage language(c.language);
+        waitForTask((*container).notifier(appSettings).update([&c](const Settings& settings) {
+            Settings changed = settings;
+            changed.gameDir = c.gameFolder;
+            return changed;
+        }));
+        ASSERT_TRUE(runUntil([&] {
+            const auto& game = (*container).read(GameFolderChain::gameFolder);
+            const auto& mods = (*container).read(GameFolderChain::canWriteToModsFolder);
+            const auto& vmparams = (*container).read(GameFolderChain::canWriteToStarsectorFolder);
+            return game.hasValue() && !game.isLoading() && *game.valueOrNull() == c.gameFolder && mods.hasValue() &&
+                   !mods.isLoading() && vmparams.hasValue() && !vmparams.isLoading();
+        }));
+        // The application's own checks, over the real folders.
+        auto modsGuard = std::unique_ptr<QWidget>(disableIfCannotWriteMods(*container, new QPushButton));
+        auto gameGuard = std::unique_ptr<QWidget>(disableIfCannotWriteGameFolder(*container, new QPushButton));
+        EXPECT_FALSE(static_cast<Disable*>(modsGuard.get())->isChildEnabled());
+        EXPECT_FALSE(static_cast<Disable*>(gameGuard.get())->isChildEnabled());
+        const QString modsTip = MovingTooltip::of(modsGuard.get())->text();
+        EXPECT_TRUE(modsTip.contains(c.modsGuardSays)) << modsTip.toStdString();
+        EXPECT_FALSE(modsTip.contains(QStringLiteral("write permission"))) << modsTip.toStdString();
+        if (!c.gameGuardSays.isEmpty()) {
+            const QString gameTip = MovingTooltip::of(gameGuard.get())->text();
+            EXPECT_TRUE(gameTip.contains(c.gameGuardSays)) << gameTip.toStdString();
+            EXPECT_FALSE(gameTip.contains(QStringLiteral("write permission"))) << gameTip.toStdString();
+        }
+    }
+}
 
 TEST_F(ModControlsInstallTest, AddButtonSendsArchivesAsOneBatchAndEachModInfoFolderAsItsOwnEntry) {
     ScopedContainer container;

@@ -25,6 +25,15 @@ const MessageTable downloadsMessages("downloads", {
     {"downloads.error.notWebAddress", u"Only http and https addresses can be downloaded: %1",
      u"只能下载 http 和 https 地址：%1"},
     {"downloads.error.noFileName", u"The address names no file: %1", u"该地址未包含文件名：%1"},
+    // Why a transfer failed, for the download's card and its history entry.
+    {"downloads.error.redirectLoop", u"The address redirects in a loop (stopped after %1 redirects): %2",
+     u"该地址陷入重定向循环（已在 %1 次重定向后停止）：%2"},
+    {"downloads.error.stalled", u"The download stalled: no data arrived for %1 s.", u"下载停滞：%1 秒内没有收到任何数据。"},
+    {"downloads.error.bodyCutOff", u"The download broke off: the server closed the connection after %1 of %2.",
+     u"下载中断：服务器在发送 %1（共 %2）后关闭了连接。"},
+    {"downloads.error.diskFull", u"The disk is full: no space left for the download in %1.",
+     u"磁盘已满：%1 中没有空间保存下载的文件。"},
+    {"downloads.error.attemptsFailed", u"The download failed after %1 attempts: %2", u"下载失败（已尝试 %1 次）：%2"},
     {"downloads.error.installFailed", u"Failed to install %1.\nDownload URL: %2\n\n%3", u"安装 %1 失败。\n下载地址：%2\n\n%3"},
     {"downloads.webLinkDownload", u"Web link download", u"网页链接下载"},
     // The download toast.

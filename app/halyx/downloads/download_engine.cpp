@@ -1,5 +1,6 @@
 #include "halyx/downloads/download_engine.h"
 
+#include "halyx/downloads/download_failure.h"
 #include "halyx/state/http_client_provider.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/version_checker.h"
@@ -229,6 +230,10 @@ QCoro::Task<void> DownloadManager::download(Queued queued) {
             QString message = LoggedError(failure).text();
             for (const QString& address : run->addresses) message.replace(address, addressForLog(address));
             Fimber::w(QStringLiteral("Error downloading: ") + message);
+            // The card and the history show the cause, not only that the client gave up.
+            if (const auto reason = downloadFailureReason(failure, run->request.url, run->client->timings().idleTimeout)) {
+                failure = std::make_exception_ptr(DownloadFailedException(*reason, failure));
+            }
             self->fail(run->task, failure);
         }
     }
@@ -468,6 +473,9 @@ QCoro::Task<HeaderMap> DownloadManager::fetchHeadersEfficiently(QString url, std
             const HalyxHttpResponse response = co_await task;
             Fimber::d(QStringLiteral("Partial GET request took %1 ms for URL: %2").arg(clock.elapsed()).arg(addressForLog(url)));
             headers = headerMapOf(response.headers);
+        } catch (const HttpRedirectLoopException&) {
+            // A loop loops for every method: no other request can find the file.
+            throw;
         } catch (const std::exception& error) {
             failed = true;
             failure = errorText(error);
@@ -489,6 +497,8 @@ QCoro::Task<HeaderMap> DownloadManager::fetchHeadersEfficiently(QString url, std
         const HalyxHttpResponse response = co_await task;
         Fimber::d(QStringLiteral("HEAD request took %1 ms for URL: %2").arg(clock.elapsed()).arg(addressForLog(url)));
         co_return headerMapOf(response.headers);
+    } catch (const HttpRedirectLoopException&) {
+        throw;
     } catch (const std::exception& error) {
         Fimber::w(QStringLiteral("HEAD request failed for URL: %1, falling back to empty headers. Error: %2")
                       .arg(addressForLog(url), errorText(error)));

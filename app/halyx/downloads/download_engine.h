@@ -53,6 +53,7 @@ public:
     static QCoro::Task<UrlResponse> fetchFinalUrlAndHeaders(QString url, std::shared_ptr<HalyxHttpClient> client,
                                                             HostType hostType = HostType::unknown);
     // Headers from a one-byte range request, else from a HEAD request; empty when both fail.
+    // A redirect loop fails at once: the other request would loop the same way.
     static QCoro::Task<HeaderMap> fetchHeadersEfficiently(QString url, std::shared_ptr<HalyxHttpClient> client,
                                                           HostType hostType = HostType::unknown);
     static QCoro::Task<bool> isDownloadableFile(QString url, HeaderMap headers, std::shared_ptr<HalyxHttpClient> client);

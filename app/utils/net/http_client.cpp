@@ -325,6 +325,7 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::performGet(QByteArray method, QS
 QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QByteArray method, QUrl url, bool permissive,
                                                       HttpGetOptions options) {
     constexpr int attempts = 2;
+    std::exception_ptr lastError;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (options.abortHandle && options.abortHandle->isAborted()) {
             throw HttpAbortedException(QStringLiteral("The request was cancelled."));
@@ -335,182 +336,203 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QByteArray method, QUrl ur
             co_return response;
         } catch (const HttpRedirectRefusedException&) {
             throw;
+        } catch (const HttpRedirectLoopException&) {
+            // The same address would loop the same way again.
+            throw;
         } catch (const HttpTimeoutException& timeout) {
+            lastError = std::current_exception();
             Fimber::w(QStringLiteral("Request timed out on attempt %1: %2").arg(attempt).arg(timeout.message()));
         } catch (const std::exception& error) {
             if (options.abortHandle && options.abortHandle->isAborted()) {
                 throw HttpAbortedException(QStringLiteral("The request was cancelled."));
             }
+            lastError = std::current_exception();
             Fimber::w(QStringLiteral("Request failed on attempt %1: %2").arg(attempt).arg(QString::fromUtf8(error.what())),
                       error);
         }
         if (attempt < attempts) co_await QCoro::sleepFor(timings_.retryDelayUnit * attempt);
     }
-    throw HttpException(QStringLiteral("Request failed after %1 attempts").arg(attempts));
+    throw HttpAttemptsFailedException(QStringLiteral("Request failed after %1 attempts").arg(attempts), attempts,
+                                      lastError);
 }
 
 QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method, QUrl url, bool permissive,
                                                               HttpGetOptions options) {
-    QNetworkRequest request(url);
-    bool callerSetsUserAgent = false;
-    if (options.headers) {
-        for (auto it = options.headers->cbegin(); it != options.headers->cend(); ++it) {
-            if (it.key().compare(QStringLiteral("user-agent"), Qt::CaseInsensitive) == 0) callerSetsUserAgent = true;
-        }
-    }
-    if (!callerSetsUserAgent) request.setRawHeader("user-agent", Constants::userAgent().toUtf8());
-    for (const auto& [name, value] : config_.defaultHeaders) request.setRawHeader(name, value);
-    if (options.headers) {
-        for (auto it = options.headers->cbegin(); it != options.headers->cend(); ++it) {
-            request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-        }
-    }
-    Fimber::v([&] {
-        return QStringLiteral("Request: %1 %2\nHeaders:\n%3")
-            .arg(QString::fromLatin1(method), addressForLog(url.toString()), headersForLog(requestHeadersOf(request)));
-    });
-
-    QNetworkAccessManager& manager = permissive ? *permissiveClient_ : *strictClient_;
-    ReplyPtr reply(method == "HEAD" ? manager.head(request) : manager.get(request));
-
-    HalyxHttpResponse response;
-    response.rawResponse.requestedUrl = url;
-    QByteArray body;
-    qint64 received = 0;
-    qint64 contentLength = -1;
-    HttpReplyHandlers handlers;
-    handlers.idleTimeout = timings_.idleTimeout;
-    QNetworkReply* const replyHandle = reply.get();
-    // A streamed body is handed on in small pieces: neither memory nor one long write grows
-    // with the speed of the connection.
-    if (options.bodySink) reply->setReadBufferSize(512 * 1024);
-    if (options.abortHandle) options.abortHandle->abortRunning_ = [replyHandle] { replyHandle->abort(); };
-    struct ClearAbort {
-        HttpAbortHandle* handle;
-        ~ClearAbort() {
-            if (handle) handle->abortRunning_ = nullptr;
-        }
-    } clearAbort{options.abortHandle.get()};
-    QUrl hop = url;
-    // The platform client follows redirects as long as they stay http or https and never go
-    // from https down to http; a refused one is reported below.
-    handlers.onRedirect = [&response, &hop](const QUrl& location) {
-        response.rawResponse.redirects.append(location);
-        hop = hop.resolved(location);
-    };
-    bool stoppedBeforeBody = false;
-    // A redirect's own head and body are not the answer: the head taken is the final one.
-    bool headTaken = false;
-    const auto isRedirectHead = [](QNetworkReply& head) {
-        const int status = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return status >= 300 && status <= 399 && head.hasRawHeader("location");
-    };
-    const auto takeHead = [&](QNetworkReply& head) {
-        headTaken = true;
-        response.statusCode = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        response.headers = head.rawHeaderPairs();
-        response.rawResponse.url = head.url();
-        const QVariant length = head.header(QNetworkRequest::ContentLengthHeader);
-        contentLength = length.isValid() ? length.toLongLong() : -1;
-        Fimber::v([&] {
-            return QStringLiteral("Response:%1 %2:  %3")
-                .arg(QString::fromLatin1(method), addressForLog(url.toString()))
-                .arg(response.statusCode);
-        });
-        Fimber::v([&] { return QStringLiteral("Headers: ") + headersForLog(response.headers); });
-        if (options.stopBeforeBody && options.stopBeforeBody(response)) {
-            stoppedBeforeBody = true;
-            throw StopBeforeBody();
-        }
-        if (options.bodySink && options.bodySink->onHead) options.bodySink->onHead(response);
-    };
-    handlers.onHead = [&](QNetworkReply& head) {
-        if (!isRedirectHead(head)) takeHead(head);
-    };
-    handlers.onPiece = [&](const QByteArray& piece) {
-        if (!headTaken) {
-            if (isRedirectHead(*replyHandle)) return;
-            takeHead(*replyHandle);
-        }
-        if (options.bodySink) {
-            if (options.bodySink->onPiece) options.bodySink->onPiece(piece);
-        } else {
-            body.append(piece);
-        }
-        received += piece.size();
-        if (options.onProgress) options.onProgress(received, contentLength);
-    };
-    // A head that only carries a redirect which is refused ends the reply with that refusal.
+    // Redirects are followed here, one request per hop, so that every hop's address is checked
+    // and counted before it is requested: the platform's own following sent more requests
+    // than its limit for a loop.
+    const QUrl requestedUrl = url;
+    QList<QUrl> followedRedirects;
+    static const QList<int> redirectStatuses{301, 302, 303, 307, 308};
+    // Only http and https, never from https down to http.
     const auto refusal = [](const QUrl& target) {
         return HttpRedirectRefusedException(
             QStringLiteral("Refused to follow a redirect to %1: only http and https addresses are fetched, and "
                            "never from https down to http.")
                 .arg(addressForLog(target.toString())));
     };
-    bool refusedByPlatform = false;
-    QUrl refusedTarget;
-    try {
-        auto streaming = streamReply(reply.get(), std::move(handlers));
-        co_await streaming;
-    } catch (const StopBeforeBody&) {
-        // The head was all that was wanted.
-    } catch (const HttpRedirectRefusedException&) {
-        throw;
-    } catch (const HttpException&) {
-        // The platform refuses a redirect to a scheme it does not fetch before we see it: say so.
-        const QByteArray location = reply->rawHeader("location");
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 300 || status > 399 || location.isEmpty()) throw;
-        refusedTarget = hop.resolved(QUrl(QString::fromUtf8(location)));
-        const QString scheme = refusedTarget.scheme().toLower();
-        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-        const bool downgrade = hop.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-                               scheme == QLatin1String("http");
-        if (web && !downgrade) throw;
-        refusedByPlatform = true;
-    }
-    if (refusedByPlatform) throw refusal(refusedTarget);
-    if (!headTaken && !stoppedBeforeBody) {
+    for (;;) {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        bool callerSetsUserAgent = false;
+        if (options.headers) {
+            for (auto it = options.headers->cbegin(); it != options.headers->cend(); ++it) {
+                if (it.key().compare(QStringLiteral("user-agent"), Qt::CaseInsensitive) == 0) callerSetsUserAgent = true;
+            }
+        }
+        if (!callerSetsUserAgent) request.setRawHeader("user-agent", Constants::userAgent().toUtf8());
+        for (const auto& [name, value] : config_.defaultHeaders) request.setRawHeader(name, value);
+        if (options.headers) {
+            for (auto it = options.headers->cbegin(); it != options.headers->cend(); ++it) {
+                request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+            }
+        }
+        Fimber::v([&] {
+            return QStringLiteral("Request: %1 %2\nHeaders:\n%3")
+                .arg(QString::fromLatin1(method), addressForLog(url.toString()), headersForLog(requestHeadersOf(request)));
+        });
+
+        QNetworkAccessManager& manager = permissive ? *permissiveClient_ : *strictClient_;
+        ReplyPtr reply(method == "HEAD" ? manager.head(request) : manager.get(request));
+
+        HalyxHttpResponse response;
+        response.rawResponse.requestedUrl = requestedUrl;
+        response.rawResponse.redirects = followedRedirects;
+        QByteArray body;
+        qint64 received = 0;
+        qint64 contentLength = -1;
+        HttpReplyHandlers handlers;
+        handlers.idleTimeout = timings_.idleTimeout;
+        QNetworkReply* const replyHandle = reply.get();
+        // A streamed body is handed on in small pieces: neither memory nor one long write grows
+        // with the speed of the connection.
+        if (options.bodySink) reply->setReadBufferSize(512 * 1024);
+        if (options.abortHandle) options.abortHandle->abortRunning_ = [replyHandle] { replyHandle->abort(); };
+        struct ClearAbort {
+            HttpAbortHandle* handle;
+            ~ClearAbort() {
+                if (handle) handle->abortRunning_ = nullptr;
+            }
+        } clearAbort{options.abortHandle.get()};
+        bool stoppedBeforeBody = false;
+        // A redirect's own head and body are not the answer: the head taken is the final one.
+        bool headTaken = false;
+        const auto isRedirectHead = [](QNetworkReply& head) {
+            const int status = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return redirectStatuses.contains(status) && head.hasRawHeader("location");
+        };
+        const auto takeHead = [&](QNetworkReply& head) {
+            headTaken = true;
+            response.statusCode = head.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            response.headers = head.rawHeaderPairs();
+            response.rawResponse.url = head.url();
+            const QVariant length = head.header(QNetworkRequest::ContentLengthHeader);
+            contentLength = length.isValid() ? length.toLongLong() : -1;
+            Fimber::v([&] {
+                return QStringLiteral("Response:%1 %2:  %3")
+                    .arg(QString::fromLatin1(method), addressForLog(url.toString()))
+                    .arg(response.statusCode);
+            });
+            Fimber::v([&] { return QStringLiteral("Headers: ") + headersForLog(response.headers); });
+            if (options.stopBeforeBody && options.stopBeforeBody(response)) {
+                stoppedBeforeBody = true;
+                throw StopBeforeBody();
+            }
+            if (options.bodySink && options.bodySink->onHead) options.bodySink->onHead(response);
+        };
+        handlers.onHead = [&](QNetworkReply& head) {
+            if (!isRedirectHead(head)) takeHead(head);
+        };
+        handlers.onPiece = [&](const QByteArray& piece) {
+            if (!headTaken) {
+                if (isRedirectHead(*replyHandle)) return;
+                takeHead(*replyHandle);
+            }
+            if (options.bodySink) {
+                if (options.bodySink->onPiece) options.bodySink->onPiece(piece);
+            } else {
+                body.append(piece);
+            }
+            received += piece.size();
+            if (options.onProgress) options.onProgress(received, contentLength);
+        };
         try {
-            takeHead(*replyHandle);
+            auto streaming = streamReply(reply.get(), std::move(handlers));
+            co_await streaming;
         } catch (const StopBeforeBody&) {
             // The head was all that was wanted.
+        } catch (const HttpException&) {
+            // A body cut off before its announced length: say how much came. (A reply we aborted
+            // ourselves, for a time-out or a handler's error, keeps that error.)
+            const QNetworkReply::NetworkError error = reply->error();
+            const bool cutOff = error != QNetworkReply::NoError && error != QNetworkReply::OperationCanceledError;
+            if (cutOff && headTaken && method != "HEAD" && contentLength >= 0 && received < contentLength) {
+                throw HttpIncompleteBodyException(
+                    QStringLiteral("The connection closed after %1 of %2 bytes of the body (%3).")
+                        .arg(received)
+                        .arg(contentLength)
+                        .arg(reply->errorString()),
+                    received, contentLength);
+            }
+            throw;
         }
-    }
-    if (stoppedBeforeBody) {
+        if (!headTaken && !stoppedBeforeBody && isRedirectHead(*replyHandle)) {
+            const QUrl target = url.resolved(QUrl(QString::fromUtf8(replyHandle->rawHeader("location"))));
+            const QString scheme = target.scheme().toLower();
+            const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !target.host().isEmpty();
+            const bool downgrade = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                                   scheme == QLatin1String("http");
+            if (!web || downgrade) throw refusal(target);
+            if (followedRedirects.size() >= maxRedirects) {
+                throw HttpRedirectLoopException(QStringLiteral("Redirect loop: %1 still redirected after %2 redirects.")
+                                                    .arg(addressForLog(requestedUrl.toString()))
+                                                    .arg(maxRedirects));
+            }
+            followedRedirects.append(target);
+            url = target;
+            continue;
+        }
+        if (!headTaken && !stoppedBeforeBody) {
+            try {
+                takeHead(*replyHandle);
+            } catch (const StopBeforeBody&) {
+                // The head was all that was wanted.
+            }
+        }
+        if (stoppedBeforeBody) {
+            response.rawResponse.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            response.data = QByteArray();
+            co_return response;
+        }
+
+        response.rawResponse.url = reply->url();
         response.rawResponse.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        response.data = QByteArray();
+        response.rawResponse.isRedirect =
+            redirectStatuses.contains(response.statusCode) && response.header("location").has_value();
+
+        const QString mimeType = mimeTypeOf(response.header("content-type").value_or(QByteArray()));
+        if (options.bodySink) {
+            response.data = QByteArray();
+        } else if (mimeType == QLatin1String("application/json")) {
+            try {
+                response.data = Json::parse(body.constData(), body.constData() + body.size());
+            } catch (const std::exception& error) {
+                throw HttpException(QStringLiteral("The JSON from %1 is not valid: %2")
+                                        .arg(url.toString(), QString::fromUtf8(error.what())));
+            }
+        } else if (mimeType.startsWith(QLatin1String("text/"))) {
+            // Stateless: a sequence cut off at the end is an error too, not a pending state.
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = decoder.decode(body);
+            if (decoder.hasError()) {
+                throw HttpException(QStringLiteral("The text from %1 is not valid UTF-8.").arg(url.toString()));
+            }
+            response.data = std::move(text);
+        } else {
+            response.data = body;
+        }
         co_return response;
     }
-
-    response.rawResponse.url = reply->url();
-    response.rawResponse.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    static const QList<int> redirectStatuses{301, 302, 303, 307, 308};
-    response.rawResponse.isRedirect =
-        redirectStatuses.contains(response.statusCode) && response.header("location").has_value();
-
-    const QString mimeType = mimeTypeOf(response.header("content-type").value_or(QByteArray()));
-    if (options.bodySink) {
-        response.data = QByteArray();
-    } else if (mimeType == QLatin1String("application/json")) {
-        try {
-            response.data = Json::parse(body.constData(), body.constData() + body.size());
-        } catch (const std::exception& error) {
-            throw HttpException(QStringLiteral("The JSON from %1 is not valid: %2")
-                                    .arg(url.toString(), QString::fromUtf8(error.what())));
-        }
-    } else if (mimeType.startsWith(QLatin1String("text/"))) {
-        // Stateless: a sequence cut off at the end is an error too, not a pending state.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(body);
-        if (decoder.hasError()) {
-            throw HttpException(QStringLiteral("The text from %1 is not valid UTF-8.").arg(url.toString()));
-        }
-        response.data = std::move(text);
-    } else {
-        response.data = body;
-    }
-    co_return response;
 }
 
 void HttpAbortHandle::abort() {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <coroutine>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +109,39 @@ public:
     using HttpException::HttpException;
 };
 
+// More redirects than the client follows within one request: the address redirects in a loop
+// (or a chain too long to be anything else). Not worth a second attempt.
+class HttpRedirectLoopException : public HttpException {
+public:
+    using HttpException::HttpException;
+};
+
+// The connection closed before the body was as long as its Content-Length said.
+class HttpIncompleteBodyException : public HttpException {
+public:
+    HttpIncompleteBodyException(const QString& message, qint64 received, qint64 expected)
+        : HttpException(message), received_(received), expected_(expected) {}
+    qint64 received() const { return received_; }
+    qint64 expected() const { return expected_; }
+
+private:
+    qint64 received_;
+    qint64 expected_;
+};
+
+// Every attempt of a request failed; the last attempt's own error says why.
+class HttpAttemptsFailedException : public HttpException {
+public:
+    HttpAttemptsFailedException(const QString& message, int attempts, std::exception_ptr lastAttemptError)
+        : HttpException(message), attempts_(attempts), lastAttemptError_(std::move(lastAttemptError)) {}
+    int attempts() const { return attempts_; }
+    const std::exception_ptr& lastAttemptError() const { return lastAttemptError_; }
+
+private:
+    int attempts_;
+    std::exception_ptr lastAttemptError_;
+};
+
 // Lets the owner of a request end it early (a cancelled download): a request that is waiting
 // never starts, a running one is aborted, and neither is tried again. Ends in
 // HttpAbortedException.
@@ -149,12 +183,16 @@ struct HttpGetOptions {
 
 // The one shared client for web resources (version files, changelogs, catalog pages).
 // Requests wait in a first-in, first-out queue and at most `maxConcurrentRequests` run at
-// once; each is tried twice; a body that stops sending fails its attempt. Lives on the main
+// once; each is tried twice (a redirect loop or a refused redirect once); a body that stops
+// sending fails its attempt, and so does one that ends before its Content-Length. Lives on the main
 // thread. Requests already queued keep the client alive until they end.
 class HalyxHttpClient final : public std::enable_shared_from_this<HalyxHttpClient> {
     struct Token {};
 
 public:
+    // Redirects followed within one request; one more fails it with HttpRedirectLoopException.
+    static constexpr int maxRedirects = 10;
+
     static std::shared_ptr<HalyxHttpClient> create(const HttpClientSettings& settings,
                                                    HttpClientTimings timings = {}, ApiClientConfig config = {});
     HalyxHttpClient(Token, const HttpClientSettings& settings, HttpClientTimings timings, ApiClientConfig config);
@@ -162,8 +200,10 @@ public:
     HalyxHttpClient(const HalyxHttpClient&) = delete;
     HalyxHttpClient& operator=(const HalyxHttpClient&) = delete;
 
-    // A GET of `url`. Fails when the address cannot be used, or with "Request failed after 2
-    // attempts" when both attempts failed. Any status code comes back as a response.
+    // A GET of `url`. Fails when the address cannot be used, with HttpRedirectLoopException
+    // after more than `maxRedirects` redirects (at once, without a second attempt), or with
+    // HttpAttemptsFailedException ("Request failed after 2 attempts", carrying the last
+    // attempt's error) when both attempts failed. Any status code comes back as a response.
     QCoro::Task<HalyxHttpResponse> get(QString url, HttpGetOptions options = {});
     // A HEAD request, through the same queue and retries.
     QCoro::Task<HalyxHttpResponse> head(QString url, HttpGetOptions options = {});

@@ -1,7 +1,9 @@
 #include "halyx/downloads/download_engine.h"
 
+#include "halyx/activity/download_activity.h"
 #include "utils/recorded_log.h"
 #include "support/local_http_server.h"
+#include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +54,8 @@ protected:
         QDir().mkpath(folder);
     }
 
-    std::shared_ptr<DownloadManager> makeEngine() {
-        auto client = HalyxHttpClient::create(HttpClientSettings{20, false}, engineTestTimings);
+    std::shared_ptr<DownloadManager> makeEngine(HttpClientTimings timings = engineTestTimings) {
+        auto client = HalyxHttpClient::create(HttpClientSettings{20, false}, timings);
         return std::make_shared<DownloadManager>([client] { return client; });
     }
 
@@ -421,3 +423,77 @@ TEST_F(DownloadEngineTest, LogLinesKeepTokensOfAddressesOut) {
 }
 
 }  // namespace
+
+TEST_F(DownloadEngineTest, AFailedDownloadSaysWhyInItsTaskAndItsHistoryEntry) {
+    SmallTmpfs disk(path(QStringLiteral("full")));
+    const QByteArray content(64 * 1024, 'z');
+    struct Case {
+        const char* name;
+        const char* route;
+        LocalHttpServer::Handler handler;
+        bool onFullDisk;
+        QString reason;
+    };
+    const QString loop = server.url(QStringLiteral("/loop.zip"));
+    const std::vector<Case> cases{
+        {"a body shorter than its length", "/short.zip",
+         [](const LocalHttpRequest& request) {
+             if (!isBodyRequest(request)) return serveFile(request, "0123456789");
+             LocalHttpResponse response = LocalHttpResponse::bytes("0123456789");
+             response.truncate = true;
+             return response;
+         },
+         false, QStringLiteral("The download broke off: the server closed the connection after 10 B of 0.99 KB.")},
+        {"a body that stalls", "/stall.zip",
+         [](const LocalHttpRequest& request) {
+             if (!isBodyRequest(request)) return serveFile(request, "start, then nothing");
+             return LocalHttpResponse::bytes({}).inPieces({{0ms, "start"}, {60s, ", then nothing"}});
+         },
+         false, QStringLiteral("The download stalled: no data arrived for 1 s.")},
+        {"a redirect loop", "/loop.zip", [](const LocalHttpRequest&) { return LocalHttpResponse::redirect("/loop.zip"); },
+         false, QStringLiteral("The address redirects in a loop (stopped after 10 redirects): ") + loop},
+        {"a full download folder", "/big.zip",
+         [&content](const LocalHttpRequest& request) { return serveFile(request, content); }, true,
+         QStringLiteral("The disk is full: no space left for the download in ") + disk.path() + QLatin1Char('.')},
+    };
+    // A stalled body fails within the test's idle time, not the program's 30 s.
+    auto engine = makeEngine({1000ms, 50ms});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onFullDisk && !disk.isMounted()) continue;
+        if (c.onFullDisk) disk.fill();
+        server.route(QLatin1String(c.route), c.handler);
+        const QString url = server.url(QLatin1String(c.route));
+        const auto task = engine->addDownload(url, c.onFullDisk ? disk.path() : folder);
+        ASSERT_EQ(waitForEnd(task), DownloadStatus::failed);
+        EXPECT_EQ(task->errorText(), c.reason);
+
+        Download listed;
+        listed.id = QString::fromLatin1(c.route);
+        listed.displayName = QStringLiteral("Mod");
+        listed.task = task;
+        listed.url = url;
+        listed.taskStatus = DownloadStatus::failed;
+        const std::optional<ActivityHistoryEntry> entry = finishedDownloadActivity(listed, QDateTime::currentDateTime());
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->status, ActivityStatus::failed);
+        EXPECT_EQ(entry->errorMessage, c.reason);
+    }
+    // The loop was left at once: the first request and ten redirects, for each method at most.
+    int gets = 0;
+    int heads = 0;
+    for (const auto& request : server.requests()) {
+        if (request.path() != QLatin1String("/loop.zip")) continue;
+        ++(request.method == "HEAD" ? heads : gets);
+    }
+    EXPECT_LE(gets, 11);
+    EXPECT_LE(heads, 11);
+
+    {
+        ScopedAppLanguage chinese(QLocale::Chinese);
+        const auto task = engine->addDownload(loop, folder);
+        ASSERT_EQ(waitForEnd(task), DownloadStatus::failed);
+        EXPECT_EQ(task->errorText(), QStringLiteral("该地址陷入重定向循环（已在 10 次重定向后停止）：") + loop);
+    }
+    if (!disk.isMounted()) GTEST_SKIP() << "the full disk was left out: " << disk.failure().toStdString();
+}

@@ -441,3 +441,21 @@ TEST_F(HttpClientTest, ARedirectToAnotherSchemeIsRefusedOnceWithItsReason) {
     EXPECT_NE(failure.find("only http and https"), std::string::npos) << failure;
     EXPECT_EQ(server.requestCount(QStringLiteral("/local")), 1);
 }
+
+TEST_F(HttpClientTest, ARedirectLoopStopsAfterTenRedirectsAtTheFirstAttemptForGetAndHead) {
+    server.route(QStringLiteral("/loop"), [](const LocalHttpRequest&) { return LocalHttpResponse::redirect("/loop"); });
+    auto client = makeClient();
+    const QString url = server.url(QStringLiteral("/loop"));
+    for (const QByteArray method : {QByteArray("GET"), QByteArray("HEAD")}) {
+        SCOPED_TRACE(method.toStdString());
+        const std::string failure = failureOf(method == "HEAD" ? client->head(url) : client->get(url));
+        EXPECT_NE(failure.find("Redirect loop"), std::string::npos) << failure;
+        int seen = 0;
+        for (const auto& request : server.requests())
+            if (request.method == method) ++seen;
+        // The first request and ten redirects followed; no second attempt.
+        EXPECT_EQ(seen, HalyxHttpClient::maxRedirects + 1);
+        EXPECT_LE(seen, 11);
+    }
+    EXPECT_EQ(log.messages(LogLevel::warning), QStringList()) << "a loop is not tried again";
+}

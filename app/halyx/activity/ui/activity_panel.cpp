@@ -203,6 +203,8 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
     if (failed && entry_.errorMessage) {
         auto* message = new QLabel(*entry_.errorMessage);
         message->setObjectName(QStringLiteral("errorMessage"));
+        // A download's reason may name its address or quote a server: never read as markup.
+        message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);
         message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
         message->setStyleSheet(QStringLiteral("font-size: 11px; color: #FC6300;"));

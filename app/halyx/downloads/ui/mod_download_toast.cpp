@@ -46,6 +46,8 @@ QLabel* iconLabel(const QString& name, const QColor& color, int size, const QStr
 QLabel* selectableText(const QString& text, const QString& objectName) {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
+    // Names, addresses and errors come from outside: never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

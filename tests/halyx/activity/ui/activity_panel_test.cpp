@@ -128,6 +128,8 @@ TEST_F(ActivityPanelTest, FailedAndCancelledTilesAndTheTooltipsTile) {
     EXPECT_EQ(failedTile.findChild<QPushButton*>(QStringLiteral("enable")), nullptr);
     ASSERT_NE(failedTile.findChild<QLabel*>(QStringLiteral("errorMessage")), nullptr);
     EXPECT_EQ(failedTile.findChild<QLabel*>(QStringLiteral("errorMessage"))->text(), QStringLiteral("7-Zip failed"));
+    // A download's reason may name its address: never read as markup.
+    EXPECT_EQ(failedTile.findChild<QLabel*>(QStringLiteral("errorMessage"))->textFormat(), Qt::PlainText);
     EXPECT_NE(failedTile.findChild<QToolButton*>(QStringLiteral("clear")), nullptr);
 
     CompletedActivityTile cancelledTile(container, cancelled, true);

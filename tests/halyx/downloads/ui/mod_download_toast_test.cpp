@@ -1,9 +1,11 @@
 #include "halyx/downloads/ui/mod_download_toast.h"
 
+#include "halyx/downloads/download_engine.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/toast_countdown.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/mod_manager_test_support.h"
+#include "support/local_http_server.h"
 #include "widgets/toast_displayer.h"
 
 #include <QDir>
@@ -214,3 +216,33 @@ TEST_F(ModDownloadToastTest, WhileQueuedTheClockShowsItsStatus) {
 }
 
 }  // namespace
+
+TEST_F(ModDownloadToastTest, AFailedDownloadsCardSaysWhyAsPlainText) {
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.route(QStringLiteral("/alpha.zip"), [](const LocalHttpRequest&) { return LocalHttpResponse::redirect("/alpha.zip"); });
+    auto client = HalyxHttpClient::create(HttpClientSettings{20, false}, HttpClientTimings{1000ms, 50ms});
+    auto engine = std::make_shared<DownloadManager>([client] { return client; });
+    const QString url = server.url(QStringLiteral("/alpha.zip"));
+    QDir().mkpath(path(QStringLiteral("download")));
+    const auto task = engine->addDownload(url, path(QStringLiteral("download")));
+    ASSERT_EQ(waitForTask(whenDownloadComplete(task, 20s), 30s), DownloadStatus::failed);
+
+    Download failed;
+    failed.id = QStringLiteral("toast-loop");
+    failed.displayName = QStringLiteral("Alpha 2.0.0");
+    failed.task = task;
+    failed.url = url;
+    failed.taskStatus = DownloadStatus::failed;
+    QList<Download> list = container->read(downloadManager);
+    list.append(failed);
+    container->notifier(downloadManager).setState(list);
+    ModDownloadToast* toast = show(failed, 100ms);
+    QLabel* error = label(toast, "errorText");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("The address redirects in a loop (stopped after 10 redirects): ") + url);
+    // The address came from outside: never read as markup.
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_EQ(toast->statusText(), QStringLiteral("Failed"));
+}

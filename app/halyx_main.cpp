@@ -6,8 +6,34 @@
 #include "window_theme_hint.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Ends the program once the watched window shows, after saying so on standard output.
+class ExitWhenShown final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            std::printf("%s\n", windowShownLine);
+            std::fflush(stdout);
+            // After the events that follow the show, so the first frame is laid out. An exit, not
+            // a quit: a quit first asks the windows to close, and the orderly close may keep it open.
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 int halyxMain(int argc, char* argv[]) {
     // Read before QApplication, which removes the arguments it knows from argv.
@@ -22,6 +48,7 @@ int halyxMain(int argc, char* argv[]) {
 
     QMainWindow window;
     setUpMainWindow(window);
+    if (!qEnvironmentVariableIsEmpty(exitWhenShownVariable)) window.installEventFilter(new ExitWhenShown(&window));
 
     if (const std::optional<int> exitCode = halyxAppMain(arguments, window)) return *exitCode;
 

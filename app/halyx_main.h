@@ -7,6 +7,12 @@
 
 class QMainWindow;
 
+// Set (to anything) in the environment, the program writes `windowShownLine` to standard output
+// once its main window shows, and ends with 0: how a test sees that a Halyx started from
+// somewhere (an installed copy) runs.
+inline constexpr const char* exitWhenShownVariable = "HALYX_EXIT_WHEN_SHOWN";
+inline constexpr const char* windowShownLine = "Halyx window shown";
+
 // The program's side: builds the Qt application and the main window "Halyx" (10, 10, 1280 by
 // 720, black, hidden until the application has built its first screen), hands the arguments
 // without the program path, as UTF-8, to halyxAppMain, and runs the event loop until the

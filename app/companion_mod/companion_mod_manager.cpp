@@ -2,6 +2,8 @@
 
 #include "utils/logging.h"
 
+bool CompanionModManager::carriesCompanionMod() const { return false; }
+
 QCoro::Task<> CompanionModManager::fullySetUpCompanionMod() {
     // This build carries no copy of the companion mod to put in place yet.
     throw HalyxException(QStringLiteral("This build of Halyx cannot set up the companion mod yet."));

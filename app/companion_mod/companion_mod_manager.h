@@ -19,6 +19,10 @@ public:
 
     virtual ~CompanionModManager() = default;
 
+    // Whether this build carries a copy of the companion mod to put in place. Until it does,
+    // the actions that would copy it in are off.
+    virtual bool carriesCompanionMod() const;
+
     // Copies the companion mod into the mods folder, makes its highest version the enabled
     // one, then writes the portrait replacements into it. Throws when either of the first two
     // steps fails.

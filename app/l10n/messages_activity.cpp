@@ -12,6 +12,8 @@ const MessageTable activityMessages("activityPanel", {
     {"activityPanel.viewChangelog", u"View Changelog", u"查看更新日志"},
     {"activityPanel.update", u"Update", u"更新"},
     {"activityPanel.updated", u"Halyx was updated to %1!", u"Halyx 已更新至 %1！"},
+    {"activityPanel.updateNotStarted", u"The new version could not be started (%1), so Halyx was put back as it was.",
+     u"无法启动新版本（%1），Halyx 已恢复原样。"},
     {"activityPanel.close", u"Close", u"关闭"},
     {"activityPanel.empty", u"No activity yet", u"暂无任务"},
     {"activityPanel.inProgress", u"In Progress", u"进行中"},

@@ -43,6 +43,8 @@ const MessageTable settingsDebugMessages("settings_debug", {
     {"debug.readInstaller", u"Read Starsector installer", u"读取远行星号安装程序"},
     {"debug.readInstallerTooltip", u"Tries to read from '%1'", u"尝试读取“%1”"},
     {"debug.replaceCompanion", u"Force Replace Halyx Companion Mod", u"强制替换 Halyx 伴随模组"},
+    {"debug.replaceCompanionUnavailable", u"This build of Halyx carries no copy of the companion mod to put in place.",
+     u"此版本的 Halyx 未附带伴随模组，无法替换。"},
     {"debug.showVmparams", u"Show detected vmparams files", u"显示检测到的 vmparams 文件"},
     {"debug.noTestDownloads", u"No mods with download URLs found for testing", u"没有找到带下载地址、可用于测试的模组"},
     {"debug.startedTestDownloads", u"Started %1 test downloads - check grouped toast!", u"已开始 %1 个测试下载——请查看分组通知！"},

@@ -82,6 +82,36 @@ QStringList javaArgumentsOfScript(const QString& text) {
     return {};
 }
 
+// The text after its first word when that word names the Java program: "java" or "java.exe",
+// alone or at the end of a path, quoted or not (the Windows launcher writes "java.exe", Debian's
+// game folder "java"). Anything else, an option above all, stays.
+QString withoutJavaProgram(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace()) ++start;
+    if (start == text.size()) return text;
+    qsizetype end = start;
+    QString program;
+    const QChar first = text.at(start);
+    if (first == QLatin1Char('"') || first == QLatin1Char('\'')) {
+        const qsizetype closing = text.indexOf(first, start + 1);
+        if (closing < 0) return text;
+        program = text.mid(start + 1, closing - start - 1);
+        end = closing + 1;
+        // A closing quote glued to more text is not a whole word.
+        if (end < text.size() && !text.at(end).isSpace()) return text;
+    } else {
+        while (end < text.size() && !text.at(end).isSpace()) ++end;
+        program = text.mid(start, end - start);
+    }
+    const qsizetype separator = std::max(program.lastIndexOf(QLatin1Char('/')), program.lastIndexOf(QLatin1Char('\\')));
+    const QString name = program.mid(separator + 1);
+    if (name.compare(QLatin1String("java"), Qt::CaseInsensitive) != 0 &&
+        name.compare(QLatin1String("java.exe"), Qt::CaseInsensitive) != 0) {
+        return text;
+    }
+    return text.mid(end);
+}
+
 QString absoluteAgainst(const QString& folder, const QString& path) {
     const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
     return QDir::cleanPath(QDir(absoluteFolder).absoluteFilePath(path));
@@ -111,9 +141,7 @@ std::optional<T> dataOf(const AsyncValue<T>& value) {
 
 QStringList vmparamsArgumentsFromText(const QString& fileName, const QString& text) {
     if (isShellScript(fileName, text)) return javaArgumentsOfScript(text);
-    QString rest = text;
-    if (rest.startsWith(QStringLiteral("java.exe"))) rest.remove(0, 8);
-    return splitAtWhiteSpace(rest);
+    return splitAtWhiteSpace(withoutJavaProgram(text));
 }
 
 VmparamOverrides generateVmparamOverrides(const LaunchSettings& effective, const QString& gameCoreFolder,

@@ -24,8 +24,9 @@ class ProviderContainer;
 //   after the Java program on the first line that runs a program whose name ends in "/java"
 //   (a line ending in "\" goes on on the next); words split at white space, surrounding
 //   quotes removed, "$@" and "&" dropped.
-// - Any other file: the text without a leading "java.exe", split at any white space (so a
-//   final line break costs nothing).
+// - Any other file: the text without a first word that names the Java program ("java" or
+//   "java.exe", alone or ending a path, quoted or not), split at any white space (so a final
+//   line break costs nothing).
 QStringList vmparamsArgumentsFromText(const QString& fileName, const QString& text);
 
 // Key and value (none: no value) of each system property a direct launch sets, in order: the

@@ -118,6 +118,30 @@ TEST(VmparamsArguments, AShellScriptGivesTheWordsAfterItsJavaProgram) {
     }
 }
 
+TEST(VmparamsArguments, APlainFileLosesAFirstWordThatNamesTheJavaProgram) {
+    struct Case {
+        const char* name;
+        const char* text;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"the Windows launcher's form", "java.exe -Xms1g -Xmx1g Main", words("-Xms1g -Xmx1g Main")},
+        {"Debian's game folder", "java -Xms1g -Xmx1g Main\n", words("-Xms1g -Xmx1g Main")},
+        {"a relative path", "./jre_linux/bin/java -Xmx2g Main", words("-Xmx2g Main")},
+        {"a quoted Windows path with a space", "\"C:\\Program Files\\Java\\bin\\java.exe\" -Xmx2g Main",
+         words("-Xmx2g Main")},
+        {"a quoted path in single quotes", "'/opt/my java/bin/java' -Xmx2g Main", words("-Xmx2g Main")},
+        {"white space before the program", "  java\t-Xmx2g Main", words("-Xmx2g Main")},
+        {"an option first is kept", "-Xms1g -Xmx1g Main", words("-Xms1g -Xmx1g Main")},
+        {"a word that only begins with java is kept", "javaagent -Xmx1g", words("javaagent -Xmx1g")},
+        {"another program is kept", "./jre_linux/bin/javaw -Xmx1g", words("./jre_linux/bin/javaw -Xmx1g")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vmparamsArgumentsFromText(QStringLiteral("vmparams"), QString::fromUtf8(c.text)), c.expected);
+    }
+}
+
 class LaunchPlanTest : public TempFolderTest {
 protected:
     LaunchInputs inputs() {
@@ -300,6 +324,23 @@ TEST_F(FakeGameLaunchTest, OnlyTheFirstOfTwoSelectedFilesGivesTheArguments) {
     ASSERT_FALSE(record.isEmpty());
     EXPECT_EQ(record.mid(5), words("-Xmx4g -Xms4g Other"));
     Q_UNUSED(other);
+}
+
+TEST_F(FakeGameLaunchTest, DirectLaunchStartsFromAVmparamsFileOfEitherForm) {
+    // The Windows launcher's file begins with "java.exe", the one of Debian's game folder with "java".
+    for (const char* program : {"java.exe", "java"}) {
+        SCOPED_TRACE(program);
+        writeFile(QStringLiteral("game/vmparams"), QByteArray(program) + " -Xms2g -Xmx2g -classpath a.jar Main\n");
+        change([](Settings& s) {
+            s.enableDirectLaunch = true;
+            s.vmparamsFilePaths = {QStringLiteral("vmparams")};
+        });
+        launch();
+        const QStringList record = launchRecord();
+        ASSERT_FALSE(record.isEmpty());
+        EXPECT_EQ(record.mid(1, 4), words("-DlaunchDirect=true -DstartFS=false -DstartSound=true -DstartRes=1920x1080"));
+        EXPECT_EQ(record.mid(5), words("-Xms2g -Xmx2g -classpath a.jar Main"));
+    }
 }
 
 TEST_F(FakeGameLaunchTest, ACustomExecutableWinsAndNoSelectionOrNoJavaStartsNothing) {

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroProcess>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -84,9 +85,14 @@ QString ProtocolRegistration::desktopEntryPath() {
 }
 
 QString ProtocolRegistration::quoteExecArgument(const QString& argument) {
-    // Inside double quotes, `"`, `` ` ``, `$` and `\` are escaped with a backslash; a literal
-    // percent sign is doubled. Then the whole value is a desktop-file string, whose own
-    // escaping doubles every backslash again.
+    // Quoted only where the Desktop Entry rules ask for it: xdg-open's generic path (desktops
+    // without a handler of their own) takes the first word of the Exec line as the program,
+    // quotes and all. Inside double quotes, `"`, `` ` ``, `$` and `\` are escaped with a
+    // backslash; a literal percent sign is doubled either way. Then the whole value is a
+    // desktop-file string, whose own escaping doubles every backslash again and writes a tab,
+    // a line break or a carriage return as an escape.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes = std::any_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); });
     QString quoted;
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
@@ -96,13 +102,13 @@ QString ProtocolRegistration::quoteExecArgument(const QString& argument) {
         quoted += c;
     }
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    quoted.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    quoted.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return needsQuotes ? QLatin1Char('"') + quoted + QLatin1Char('"') : quoted;
 }
 
 QByteArray ProtocolRegistration::desktopEntry(const QString& executable) {
-    // Line breaks in a path would start a new key: they are not allowed in a desktop entry.
-    QString safe = executable;
-    safe.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Halyx\n"
@@ -112,7 +118,7 @@ QByteArray ProtocolRegistration::desktopEntry(const QString& executable) {
                           "Terminal=false\n"
                           "Categories=Game;\n"
                           "MimeType=%2;\n")
-        .arg(quoteExecArgument(safe), QLatin1String(mimeType))
+        .arg(quoteExecArgument(executable), QLatin1String(mimeType))
         .toUtf8();
 }
 

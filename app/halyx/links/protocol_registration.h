@@ -48,7 +48,8 @@ public:
     // The per-user desktop entry's path and its content for this executable.
     static QString desktopEntryPath();
     static QByteArray desktopEntry(const QString& executable);
-    // One argument of an Exec line, quoted by the Desktop Entry rules.
+    // One argument of an Exec line by the Desktop Entry rules: bare, or quoted and escaped when
+    // it holds a reserved character.
     static QString quoteExecArgument(const QString& argument);
 
     // The Windows registration through `reg`, kept as data: the three `add` commands, the

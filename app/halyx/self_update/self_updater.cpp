@@ -4,6 +4,7 @@
 #include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/startup/single_instance.h"
+#include "l10n/app_localizations.h"
 #include "utils/constants.h"
 #include "utils/platform/platform.h"
 
@@ -71,26 +72,6 @@ QString confinedRelativePath(const QString& root, const QString& file) {
         throw SelfUpdateException(QStringLiteral("The release file %1 lies outside the release folder.").arg(file));
     }
     return relative;
-}
-
-struct Replacement {
-    QString source;
-    QString destination;
-    QString oldName;
-    bool renamed = false;
-    bool copied = false;
-};
-
-void rollBack(QList<Replacement>& done, const QStringList& createdFolders) {
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
-        if (it->copied || QFileInfo::exists(it->destination)) {
-            if (it->renamed || it->copied) QFile::remove(it->destination);
-        }
-        if (it->renamed && !QFile::rename(it->oldName, it->destination)) {
-            Fimber::e(QStringLiteral("Could not restore %1 from %2").arg(it->destination, it->oldName));
-        }
-    }
-    for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) QDir().rmdir(*it);
 }
 
 }  // namespace
@@ -313,10 +294,25 @@ QCoro::Task<QString> SelfUpdater::downloadRelease(Release release, QString folde
     co_return file;
 }
 
-void SelfUpdater::replaceSelf(const QString& releaseFolder, const QString& programFolder) {
+void ReplacedProgramFiles::restore() {
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        if (it->copied || QFileInfo::exists(it->destination)) {
+            if (it->renamed || it->copied) QFile::remove(it->destination);
+        }
+        if (it->renamed && !QFile::rename(it->oldName, it->destination)) {
+            Fimber::e(QStringLiteral("Could not restore %1 from %2").arg(it->destination, it->oldName));
+        }
+    }
+    for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) QDir().rmdir(*it);
+    files.clear();
+    createdFolders.clear();
+}
+
+ReplacedProgramFiles SelfUpdater::replaceSelf(const QString& releaseFolder, const QString& programFolder) {
     const QString root = QDir::cleanPath(QFileInfo(releaseFolder).absoluteFilePath());
     const QString target = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
     // Plan everything first: a link or an escaping path fails before any file is touched.
+    using Replacement = ReplacedProgramFiles::File;
     QList<Replacement> plan;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -343,8 +339,8 @@ void SelfUpdater::replaceSelf(const QString& releaseFolder, const QString& progr
     std::sort(plan.begin(), plan.end(),
               [](const Replacement& a, const Replacement& b) { return a.destination < b.destination; });
 
-    QList<Replacement> done;
-    QStringList createdFolders;
+    ReplacedProgramFiles done;
+    QStringList& createdFolders = done.createdFolders;
     try {
         for (Replacement replacement : plan) {
             const QFileInfo destination(replacement.destination);
@@ -364,7 +360,7 @@ void SelfUpdater::replaceSelf(const QString& releaseFolder, const QString& progr
                     throw SelfUpdateException(QStringLiteral("Could not copy ") + replacement.source);
                 }
                 replacement.copied = true;
-                done.append(replacement);
+                done.files.append(replacement);
                 continue;
             }
             if (!destination.isFile()) {
@@ -382,16 +378,17 @@ void SelfUpdater::replaceSelf(const QString& releaseFolder, const QString& progr
                 throw SelfUpdateException(QStringLiteral("Could not rename ") + replacement.destination);
             }
             replacement.renamed = true;
-            done.append(replacement);
+            done.files.append(replacement);
             if (!QFile::copy(replacement.source, replacement.destination)) {
                 throw SelfUpdateException(QStringLiteral("Could not copy ") + replacement.source);
             }
-            done.last().copied = true;
+            done.files.last().copied = true;
         }
     } catch (...) {
-        rollBack(done, createdFolders);
+        done.restore();
         throw;
     }
+    return done;
 }
 
 QCoro::Task<> SelfUpdater::updateSelf(Release release) {
@@ -439,19 +436,33 @@ QCoro::Task<> SelfUpdater::updateSelf(Release release) {
         }
 
         SelfUpdateEnvironment& env = environment();
-        replaceSelf(releaseFolder, env.programFolder);
+        ReplacedProgramFiles replaced = replaceSelf(releaseFolder, env.programFolder);
 
         // The next start greets the user; the lock goes before the new build looks for it.
+        const std::optional<bool> changelogBefore = container().read(appSettings).showChangelogNextLaunch;
         auto writing = container().notifier(appSettings).update([](const Settings& settings) {
             return settings.copyWith([](Settings& s) { s.showChangelogNextLaunch = true; });
         });
         co_await writing;
         if (alive.expired()) co_return;
-        if (SingleInstanceManager::ownsLock()) {
+        const bool ownedLock = SingleInstanceManager::ownsLock();
+        if (ownedLock) {
             QFile::remove(Constants::configDataFolderPath() + u'/' + QLatin1String(SingleInstanceManager::lockFileName));
         }
         if (!env.startDetached(env.executable, {}, env.programFolder)) {
+            // Nothing runs the new files: this build stays, as it was before the update.
             Fimber::e(QStringLiteral("Could not start the new build at ") + env.executable);
+            replaced.restore();
+            if (ownedLock) SingleInstanceManager::acquireLockOrForward(std::nullopt);
+            try {
+                auto restoring = container().notifier(appSettings).update([changelogBefore](const Settings& settings) {
+                    return settings.copyWith([changelogBefore](Settings& s) { s.showChangelogNextLaunch = changelogBefore; });
+                });
+                co_await restoring;
+            } catch (...) {
+                Fimber::w(QStringLiteral("Could not reset the changelog notice after the failed update."), std::current_exception());
+            }
+            throw SelfUpdateException(appText("activityPanel.updateNotStarted"_msg).arg(env.executable));
         }
         Fimber::i(QStringLiteral("Exiting old version of self, new should have already started."));
         env.exit(0);

@@ -82,6 +82,23 @@ struct SelfUpdateEnvironment {
     static SelfUpdateEnvironment current();
 };
 
+// What a replacement of the program's files changed, in order, so that it can be undone once
+// it is done (the new build did not start): `restore` removes the copied files and the folders
+// made for them and renames each "{file}.delete-me" back.
+struct ReplacedProgramFiles {
+    struct File {
+        QString source;
+        QString destination;
+        QString oldName;
+        bool renamed = false;
+        bool copied = false;
+    };
+    QList<File> files;
+    QStringList createdFolders;
+
+    void restore();
+};
+
 // The name of the update script a developer may place in "update-halyx" beside the executable.
 struct ScriptGenerator {
     // "Halyx_self_updater.bat" on Windows, "Halyx_self_updater.sh" on Linux and macOS.
@@ -120,13 +137,15 @@ public:
     // (no usable address, a missing digest, a length or digest mismatch; the file is deleted).
     QCoro::Task<QString> downloadRelease(Release release, QString folder);
     // The whole update. Completes only when it stops (it ends the process on success); a second
-    // call while one runs is refused and logged. Every stop shows its error and returns to idle.
+    // call while one runs is refused and logged. Every stop shows its error and returns to idle;
+    // a new build that cannot be started is undone like a failed copy (the old files, the lock
+    // and the changelog setting as they were), and this process stays.
     QCoro::Task<> updateSelf(Release release);
     // Copies every file below `releaseFolder` over the same path below `programFolder`, an
     // existing file first renamed to "{file}.delete-me". All or nothing: on a failure the files
     // replaced so far are restored and the error is thrown. Links, and paths that would leave
-    // the program folder, fail before anything is replaced.
-    static void replaceSelf(const QString& releaseFolder, const QString& programFolder);
+    // the program folder, fail before anything is replaced. Gives what it changed.
+    static ReplacedProgramFiles replaceSelf(const QString& releaseFolder, const QString& programFolder);
 
     // The desktop session's name: XDG_CURRENT_DESKTOP, else DESKTOP_SESSION, else "GNOME" or
     // "KDE" by their session variables, else "UNKNOWN".

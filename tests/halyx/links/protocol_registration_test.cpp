@@ -13,6 +13,31 @@
 
 namespace {
 
+// A path as the Exec line's program: bare unless it holds a character the Desktop Entry rules
+// reserve, then in double quotes with `"`, `` ` ``, `$` and `\` escaped by a backslash, after
+// which every backslash is doubled again as the value's own escape. A percent sign is doubled
+// either way; a tab, a line break or a carriage return is written with the value's escapes.
+const struct {
+    const char* path;
+    const char* exec;
+} execArgumentCases[]{
+    {"/usr/bin/halyx", "/usr/bin/halyx"},
+    {"/opt/Halyx-1.7_x64/bin/Halyx", "/opt/Halyx-1.7_x64/bin/Halyx"},
+    {"/home/玩家/Halyx", "/home/玩家/Halyx"},
+    {"/a=b,c+d@e:f/Halyx", "/a=b,c+d@e:f/Halyx"},
+    {"/100%/h", "/100%%/h"},
+    {"/a b/halyx", R"("/a b/halyx")"},
+    {"/a\"b", R"("/a\\"b")"},
+    {"/a`b$c", R"("/a\\`b\\$c")"},
+    {"/a\\b", R"("/a\\\\b")"},
+    {"/a'b", R"("/a'b")"},
+    {"/a~b(c)#d;e&f|g<h>*?/Halyx", R"("/a~b(c)#d;e&f|g<h>*?/Halyx")"},
+    {"/50% off/h", R"("/50%% off/h")"},
+    {"/a\tb", R"("/a\tb")"},
+    {"/a\nb", R"("/a\nb")"},
+    {"/a\rb", R"(/a\rb)"},
+};
+
 // The desktop's folders in a temporary folder, so nothing of the real desktop is touched; the
 // real xdg-mime runs over them.
 class ProtocolRegistrationTest : public ::testing::Test {
@@ -93,6 +118,22 @@ TEST_F(ProtocolRegistrationTest, TheEntryIsAValidDesktopEntry) {
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
 }
 
+TEST_F(ProtocolRegistrationTest, EachPathGivesTheExecLineItNeedsAndAValidEntry) {
+    const bool canValidate = !QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty();
+    for (const auto& c : execArgumentCases) {
+        SCOPED_TRACE(c.path);
+        ProtocolRegistration::setExecutablePath(QString::fromUtf8(c.path));
+        waitForTask(ProtocolRegistration::registerScheme());
+        EXPECT_TRUE(entryText().contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + QStringLiteral(" %u\n")))
+            << entryText().toStdString();
+        if (!canValidate) continue;
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {ProtocolRegistration::desktopEntryPath()});
+        ASSERT_TRUE(validate.waitForFinished(60000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
+}
+
 TEST_F(ProtocolRegistrationTest, AProgramThatCannotRunIsLoggedAndAnswersFalse) {
     ProtocolRegistration::setCommandRunner([](QString, QStringList) -> QCoro::Task<SchemeCommandOutcome> {
         throw std::runtime_error("no such program");
@@ -105,19 +146,8 @@ TEST_F(ProtocolRegistrationTest, AProgramThatCannotRunIsLoggedAndAnswersFalse) {
 }
 
 TEST(ProtocolRegistrationData, ExecQuotingAndTheWindowsCommands) {
-    const struct {
-        const char* in;
-        const char* out;
-    } quoting[]{
-        {"/usr/bin/halyx", R"("/usr/bin/halyx")"},
-        {"/a b/halyx", R"("/a b/halyx")"},
-        {"/a\"b", R"("/a\\"b")"},
-        {"/a`b$c", R"("/a\\`b\\$c")"},
-        {"/a\\b", R"("/a\\\\b")"},
-        {"/100%/h", R"("/100%%/h")"},
-    };
-    for (const auto& c : quoting) {
-        EXPECT_EQ(ProtocolRegistration::quoteExecArgument(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const auto& c : execArgumentCases) {
+        EXPECT_EQ(ProtocolRegistration::quoteExecArgument(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec)) << c.path;
     }
     const QString key = QStringLiteral("HKCU\\Software\\Classes\\starsector-mod");
     const QList<QStringList> add = ProtocolRegistration::windowsRegisterArguments(QStringLiteral("C:\\Program Files\\Halyx\\halyx.exe"));

@@ -177,6 +177,55 @@ TEST_F(SelfUpdaterTest, AnUpdateFromEitherArchiveLayoutReplacesTheFilesAndStarts
     }
 }
 
+TEST_F(SelfUpdaterTest, ANewBuildThatCannotStartIsRolledBackReportedAndHalyxStaysOpen) {
+    const struct {
+        const char* name;
+        QByteArray program;
+        bool executable;
+    } cases[] = {
+        {"not executable", "new program", false},
+        {"a missing interpreter", "#!/nonexistent/halyx-interpreter\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString program = writeFile(QStringLiteral("release/Halyx"), c.program);
+        QFile::setPermissions(program, c.executable ? QFile::permissions(program) | QFileDevice::ExeOwner | QFileDevice::ExeUser
+                                                    : QFile::permissions(program) & ~(QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                                                                      QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        served = zipOfRelease(false);
+        started.clear();
+        logLines.clear();
+        SelfUpdater& notifier = updater();
+        // The real detached start, as the platform makes it.
+        SelfUpdateEnvironment environment;
+        environment.programFolder = path(QStringLiteral("program"));
+        environment.executable = path(QStringLiteral("program/Halyx"));
+        environment.allowLoopbackHttp = true;
+        environment.startDetached = [this](const QString& program, const QStringList& arguments, const QString& folder) {
+            started.append(QStringList{program} + arguments + QStringList{folder});
+            return QProcess::startDetached(program, arguments, folder);
+        };
+        environment.exit = [this](int code) { exitCode = code; };
+        notifier.setEnvironment(environment);
+
+        waitForTask(notifier.updateSelf(releaseFor(served)));
+
+        EXPECT_EQ(started, (QList<QStringList>{{path(QStringLiteral("program/Halyx")), path(QStringLiteral("program"))}}));
+        EXPECT_EQ(programFiles(), before);
+        EXPECT_FALSE(QDir(path(QStringLiteral("program/data/new"))).exists());
+        EXPECT_FALSE(exitCode.has_value());
+        EXPECT_EQ(notifier.state().phase, SelfUpdateState::Phase::idle);
+        ASSERT_TRUE(notifier.state().error.has_value());
+        EXPECT_TRUE(notifier.state().error->contains(path(QStringLiteral("program/Halyx")))) << notifier.state().error->toStdString();
+        EXPECT_FALSE(notifier.isUpdating());
+        // Still the running Halyx: it keeps its lock, and the next start greets no update.
+        QFile lock(configFolder() + QStringLiteral("/running.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lock.readAll().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
+        EXPECT_FALSE(container.read(appSettings).showChangelogNextLaunch.value_or(false));
+    }
+}
+
 TEST_F(SelfUpdaterTest, AnArchiveThatCannotBeVerifiedReplacesNothing) {
     const QByteArray archive = zipOfRelease(false);
     const struct {

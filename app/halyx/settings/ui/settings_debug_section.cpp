@@ -1,6 +1,7 @@
 #include "halyx/settings/ui/settings_debug_section.h"
 
 #include "catalog/forum_data.h"
+#include "companion_mod/companion_mod_manager.h"
 #include "compression/archive_by_signature.h"
 #include "halyx/app_state.h"
 #include "halyx/downloads/download_manager.h"
@@ -192,7 +193,13 @@ SettingsDebugSection::SettingsDebugSection(ProviderContainer& container, QWidget
     QPushButton* installer =
         button("folder_zip", appText("debug.readInstaller"_msg), "readInstaller", [this] { readStarsectorInstaller(); });
     MovingTooltip::text(installer, appText("debug.readInstallerTooltip"_msg).arg(QLatin1String(installerTestArchive)));
-    button("people_outline", appText("debug.replaceCompanion"_msg), "replaceCompanionMod", [this] { replaceCompanionMod(); });
+    QPushButton* replaceCompanion =
+        button("people_outline", appText("debug.replaceCompanion"_msg), "replaceCompanionMod", [this] { replaceCompanionMod(); });
+    const std::shared_ptr<CompanionModManager> companion = container_.read(companionModManagerProvider);
+    if (!companion || !companion->carriesCompanionMod()) {
+        replaceCompanion->setEnabled(false);
+        MovingTooltip::text(replaceCompanion, appText("debug.replaceCompanionUnavailable"_msg));
+    }
     button("description", appText("debug.showVmparams"_msg), "showVmparams", [this] { showDetectedVmparams(); });
     column->addWidget(buildForumDataGroup(), 0, Qt::AlignLeft);
     column->addWidget(new DiagnosticsCard(container_, this));
@@ -442,7 +449,16 @@ QCoro::Task<> SettingsDebugSection::readStarsectorInstaller() {
 }
 
 QCoro::Task<> SettingsDebugSection::replaceCompanionMod() {
-    co_return;
+    QPointer<SettingsDebugSection> self(this);
+    const std::shared_ptr<CompanionModManager> manager = container_.read(companionModManagerProvider);
+    try {
+        auto settingUp = manager->fullySetUpCompanionMod();
+        co_await settingUp;
+    } catch (...) {
+        const LoggedError error(std::current_exception());
+        Fimber::e(QStringLiteral("Error replacing the companion mod."), std::current_exception());
+        if (self) showSnackBar(self, error.text());
+    }
 }
 
 void SettingsDebugSection::readViewerData() {

@@ -1,5 +1,6 @@
 #include "halyx/settings/ui/settings_debug_section.h"
 
+#include "companion_mod/companion_mod_manager.h"
 #include "halyx/self_update/ui/self_update_toast.h"
 #include "halyx/settings/ui/diagnostics_card.h"
 #include "halyx/settings/ui/mod_compatibility_filter_widget.h"
@@ -9,7 +10,9 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/controls_test_support.h"
 #include "widgets/controls/dropdowns.h"
+#include "widgets/moving_tooltip.h"
 #include "widgets/toast_displayer.h"
+#include "widgets/tooltip/tooltip_test_support.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -204,6 +207,65 @@ TEST_F(SettingsDebugSectionTest, TheUpdateScriptIsLookedForBesideTheProgram) {
     EXPECT_EQ(countLogLines(QStringLiteral("Running update script: %1 (exists? false)").arg(script)), 1);
     EXPECT_EQ(countLogLines(QStringLiteral("Error running update script.")), 1);
     EXPECT_FALSE(noticeText().has_value());
+}
+
+TEST_F(SettingsDebugSectionTest, ForceReplaceCompanionModIsOffAndSaysWhyWhileThisBuildCarriesNoCopy) {
+    start();
+    const struct {
+        QLocale::Language language;
+        QString why;
+    } cases[] = {
+        {QLocale::English, QStringLiteral("This build of Halyx carries no copy of the companion mod to put in place.")},
+        {QLocale::Chinese, QStringLiteral("此版本的 Halyx 未附带伴随模组，无法替换。")},
+    };
+    const QStringList modsBefore = QDir(mods).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QLocale::languageToString(c.language).toStdString());
+        english.reset();
+        english = std::make_unique<ScopedAppLanguage>(c.language);
+        SettingsDebugSection* section = showSection();
+        QPushButton* replace = buttonNamed(section, "replaceCompanionMod");
+        ASSERT_NE(replace, nullptr);
+        EXPECT_FALSE(replace->isEnabled());
+        MovingTooltip* tooltip = MovingTooltip::of(replace);
+        ASSERT_NE(tooltip, nullptr);
+        EXPECT_EQ(tooltip->text(), c.why);
+        tooltip_test::enter(replace, {4, 4});
+        EXPECT_TRUE(tooltip->isShown());
+        tooltip_test::leave(replace);
+
+        controlsClick(replace);
+        EXPECT_FALSE(noticeText().has_value());
+        EXPECT_EQ(QDir(mods).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), modsBefore);
+        delete section;
+    }
+}
+
+// A build that carries the companion mod.
+class DebugCarryingCompanionManager final : public CompanionModManager {
+public:
+    int calls = 0;
+    std::optional<QString> failWith;
+    bool carriesCompanionMod() const override { return true; }
+    QCoro::Task<> fullySetUpCompanionMod() override {
+        ++calls;
+        if (failWith) throw HalyxException(*failWith);
+        co_return;
+    }
+};
+
+TEST_F(SettingsDebugSectionTest, ForceReplaceCompanionModSetsTheModUpWhenThisBuildCarriesOneAndReportsAFailure) {
+    auto manager = std::make_shared<DebugCarryingCompanionManager>();
+    manager->failWith = QStringLiteral("Game mods folder not configured");
+    container->notifier(companionModManagerProvider).set(manager);
+    SettingsDebugSection* section = showSection();
+    QPushButton* replace = buttonNamed(section, "replaceCompanionMod");
+    ASSERT_NE(replace, nullptr);
+    EXPECT_TRUE(replace->isEnabled());
+    EXPECT_EQ(MovingTooltip::of(replace), nullptr);
+    controlsClick(replace);
+    EXPECT_EQ(manager->calls, 1);
+    ASSERT_TRUE(runUntil([&] { return noticeText() == QStringLiteral("Game mods folder not configured"); }));
 }
 
 class DiagnosticsCardTest : public SettingsDebugFixture {};

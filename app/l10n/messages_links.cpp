@@ -8,6 +8,8 @@ const MessageTable linksMessages("links", {
     {"links.blocked.gameRunning", u"Cannot install mods while Starsector is running.", u"远行星号正在运行，无法安装模组。"},
     {"links.blocked.noModsFolder", u"Please configure your Starsector game directory before installing mods via links.",
      u"请先设置远行星号的游戏目录，再通过链接安装模组。"},
+    {"links.blocked.tooManyMods", u"This link names %1 mods. One link can install at most %2 mods, so nothing was installed.",
+     u"此链接包含 %1 个模组。一个链接最多只能安装 %2 个模组，因此未安装任何模组。"},
     {"links.error.invalidDownloadLink", u"The mod's download link isn't a valid http/https URL.",
      u"该模组的下载链接不是有效的 http/https 地址。"},
     {"links.error.noDownloadLink", u"The mod's version file has no download link and cannot be automatically installed.",

@@ -93,6 +93,7 @@ const MessageTable toolbarMessages("toolbar", {
     {"activity.enableAllTooltip", u"Enable all newly installed mods", u"启用所有新安装的模组"},
     {"activity.hidePopup", u"Hide this popup", u"隐藏此弹窗"},
     {"activity.cancel", u"Cancel", u"取消"},
+    {"activity.moreEntries", u"and %1 more", u"还有 %1 项"},
     {"chatbot.tooltip", u"Chat with Dezuz Aded", u"与 Dezuz Aded 聊天"},
     {"chatbot.placeholder", u"Dezuz Aded is not available yet.", u"Dezuz Aded 尚不可用。"},
 });

@@ -90,6 +90,16 @@ ActivityHistoryEntry recordedEntry(ProviderContainer& container, const ActivityE
     return recorded;
 }
 
+QString moreEntriesText(int count) { return appText("activity.moreEntries"_msg).arg(count); }
+
+// The line under the first tiles that counts the entries left out.
+QLabel* moreEntriesLabel(int count) {
+    auto* label = new QLabel(moreEntriesText(count));
+    label->setObjectName(QStringLiteral("moreEntries"));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 }  // namespace
 
 QString activityTileText(const ActivityEntry& entry) {
@@ -176,9 +186,13 @@ void ActivityIconButton::rebuild() {
 
     if (data.hasActivity()) {
         QStringList lines{QStringLiteral("<b>") + appText("activity.title"_msg).toHtmlEscaped() + QStringLiteral("</b>")};
+        int listed = 0;
         for (const auto* list : {&data.activeEntries, &data.runningDownloads, &data.recentEntries}) {
-            for (const ActivityEntry& entry : *list) lines << activityTileText(entry).toHtmlEscaped();
+            for (const ActivityEntry& entry : *list) {
+                if (listed++ < activitySummaryTileLimit) lines << activityTileText(entry).toHtmlEscaped();
+            }
         }
+        if (listed > activitySummaryTileLimit) lines << moreEntriesText(listed - activitySummaryTileLimit).toHtmlEscaped();
         setRichToolTip(button_, lines.join(QStringLiteral("<br>")));
     } else {
         button_->setToolTip(appText("activity.title"_msg));
@@ -199,11 +213,19 @@ QWidget* ActivityIconButton::buildTooltipContent() {
     if (!data.hasActivity()) return content;
     content->setFixedWidth(320);
     // No buttons here: a tooltip cannot be clicked.
-    for (const ActivityEntry& entry : data.activeEntries) column->addWidget(new BatchEntryTile(entry));
-    for (const ActivityEntry& entry : data.runningDownloads) column->addWidget(new InProgressActivityTile(entry, {}));
-    for (const ActivityEntry& entry : data.recentEntries) {
-        column->addWidget(new CompletedActivityTile(container_, recordedEntry(container_, entry), false));
+    int listed = 0;
+    for (const ActivityEntry& entry : data.activeEntries) {
+        if (listed++ < activitySummaryTileLimit) column->addWidget(new BatchEntryTile(entry));
     }
+    for (const ActivityEntry& entry : data.runningDownloads) {
+        if (listed++ < activitySummaryTileLimit) column->addWidget(new InProgressActivityTile(entry, {}));
+    }
+    for (const ActivityEntry& entry : data.recentEntries) {
+        if (listed++ < activitySummaryTileLimit) {
+            column->addWidget(new CompletedActivityTile(container_, recordedEntry(container_, entry), false));
+        }
+    }
+    if (listed > activitySummaryTileLimit) column->addWidget(moreEntriesLabel(listed - activitySummaryTileLimit));
     return content;
 }
 
@@ -362,8 +384,13 @@ void ActivityPopup::rebuild() {
         tile->setProperty("activityTile", true);
         tiles_->addWidget(tile);
     };
-    for (const ActivityEntry& entry : active) addTile(new BatchEntryTile(entry), entry);
+    // Only the first tiles: a link can queue thousands of downloads, the panel lists them all.
+    int listed = 0;
+    for (const ActivityEntry& entry : active) {
+        if (listed++ < activitySummaryTileLimit) addTile(new BatchEntryTile(entry), entry);
+    }
     for (const ActivityEntry& entry : running) {
+        if (listed++ >= activitySummaryTileLimit) continue;
         addTile(new InProgressActivityTile(entry,
                                            [this, id = entry.id] {
                                                auto& downloads = container_.notifier(downloadManager);
@@ -374,6 +401,7 @@ void ActivityPopup::rebuild() {
                 entry);
     }
     for (const ActivityEntry& entry : recent) {
+        if (listed++ >= activitySummaryTileLimit) continue;
         addTile(new CompletedActivityTile(container_, recordedEntry(container_, entry), true,
                                           [this, id = entry.id] {
                                               QList<ActivityEntry> kept = container_.read(ActivityState::recentInstalls);
@@ -381,6 +409,11 @@ void ActivityPopup::rebuild() {
                                               container_.notifier(ActivityState::recentInstalls).set(kept);
                                           }),
                 entry);
+    }
+    if (listed > activitySummaryTileLimit) {
+        QLabel* more = moreEntriesLabel(listed - activitySummaryTileLimit);
+        more->setAccessibleName(more->text());
+        tiles_->addWidget(more);
     }
     // Nothing to list: the popup draws nothing.
     setVisible(!(recent.isEmpty() && running.isEmpty() && active.isEmpty()) && anchor_ && anchor_->isVisible());

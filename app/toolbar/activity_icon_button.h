@@ -93,5 +93,9 @@ private:
     bool hovered_ = false;
 };
 
+// The popup and the tooltip summarise: at most this many tiles (and lines), then "and N more";
+// the panel lists everything.
+inline constexpr int activitySummaryTileLimit = 6;
+
 // One line of a tile: the entry's title and its progress or state.
 QString activityTileText(const ActivityEntry& entry);

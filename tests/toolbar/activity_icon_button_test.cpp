@@ -229,3 +229,43 @@ TEST_F(ActivityIconButtonTest, TheTooltipShowsThePanelsTilesWithoutAnyButton) {
 }
 
 }  // namespace
+
+namespace {
+
+QList<ActivityEntry> queuedActivityEntries(int count) {
+    QList<ActivityEntry> entries;
+    for (int index = 0; index < count; ++index) {
+        ActivityEntry queued;
+        queued.id = QStringLiteral("dl-%1").arg(index);
+        queued.title = QStringLiteral("Mod %1").arg(index);
+        queued.status = ActivityStatus::queued;
+        entries << queued;
+    }
+    return entries;
+}
+
+TEST_F(ActivityIconButtonTest, ThePopupAndTheTooltipShowTheFirstOfThousandsOfDownloadsAndCountTheRest) {
+    set(ActivityState::downloads, queuedActivityEntries(2000));
+    set(ActivityState::startedCount, 1);
+    ActivityPopup* popup = button->popup();
+    ASSERT_NE(popup, nullptr);
+    QStringList expected;
+    for (int index = 0; index < 6; ++index) expected << QStringLiteral("Mod %1 \u2014 queued").arg(index);
+    expected << QStringLiteral("and 1994 more");
+    EXPECT_EQ(popup->tileTexts(), expected);
+    EXPECT_EQ(popup->findChildren<InProgressActivityTile*>().size(), 6);
+
+    std::unique_ptr<QWidget> tooltip(button->buildTooltipContent());
+    EXPECT_EQ(tooltip->findChildren<InProgressActivityTile*>().size(), 6);
+    auto* more = tooltip->findChild<QLabel*>(QStringLiteral("moreEntries"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), QStringLiteral("and 1994 more"));
+    EXPECT_EQ(button->button()->toolTip().split(QStringLiteral("<br>")).size(), 1 + 6 + 1);
+    {
+        const ScopedAppLanguage chinese(QLocale::Chinese);
+        std::unique_ptr<QWidget> translated(button->buildTooltipContent());
+        EXPECT_EQ(translated->findChild<QLabel*>(QStringLiteral("moreEntries"))->text(), QStringLiteral("还有 1994 项"));
+    }
+}
+
+}  // namespace

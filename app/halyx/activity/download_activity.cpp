@@ -74,8 +74,10 @@ std::optional<ActivityHistoryEntry> finishedDownloadActivity(const Download& dow
     std::optional<Version> version = installed ? installed->version : std::nullopt;
     if (!version && download.modInfo) version = download.modInfo->version;
     if (version) entry.modVersion = version->toString();
-    const QString directory = download.task ? download.task->request().directory : QString();
-    entry.sourceType = directory.isEmpty() ? ActivitySourceType::archive : ActivitySourceType::download;
+    // An installation-only entry's task names no folder to download into.
+    const bool downloaded =
+        download.task && (!download.task->request().directory.isEmpty() || download.task->request().intoFreshFolder);
+    entry.sourceType = downloaded ? ActivitySourceType::download : ActivitySourceType::archive;
     const QString url = download.task ? download.task->request().url : download.url;
     entry.sourceDetail = nonEmpty(url);
     entry.timestamp = now;
@@ -160,19 +162,32 @@ ActivityEntry shellActivityEntry(const Download& download) {
 
 void connectDownloadsToActivity(ProviderContainer& container, QObject* owner, std::function<QDateTime()> clock) {
     auto recorder = std::make_shared<FinishedDownloadRecorder>();
+    // What the publications since the last delivery finished, and whether a delivery is due:
+    // thousands of publications in one event (a long link queued at once) make one delivery
+    // of the newest list, not one copy of the list each.
+    struct Due {
+        bool scheduled = false;
+        QList<ActivityHistoryEntry> finished;
+    };
+    auto due = std::make_shared<Due>();
     const QPointer<ProviderContainer> guard(&container);
     container.listen(
         downloadManager, owner,
-        [guard, owner, recorder, clock = std::move(clock)](const QList<Download>& downloads) {
+        [guard, owner, recorder, due, clock = std::move(clock)](const QList<Download>& downloads) {
             if (!guard || guard->isRetired()) return;
-            QList<ActivityEntry> shown;
-            shown.reserve(downloads.size());
-            for (const Download& download : downloads) shown.append(shellActivityEntry(download));
-            const QList<ActivityHistoryEntry> finished = recorder->take(downloads, clock());
+            due->finished += recorder->take(downloads, clock());
+            if (due->scheduled) return;
+            due->scheduled = true;
             // Providers are not changed while the list is being published: the button and the
             // history follow after the current event, one entry after the other in list order.
-            QTimer::singleShot(0, owner, [guard, shown, finished] {
+            QTimer::singleShot(0, owner, [guard, due] {
+                due->scheduled = false;
+                const QList<ActivityHistoryEntry> finished = std::exchange(due->finished, {});
                 if (!guard || guard->isRetired()) return;
+                const QList<Download>& downloads = guard->read(downloadManager);
+                QList<ActivityEntry> shown;
+                shown.reserve(downloads.size());
+                for (const Download& download : downloads) shown.append(shellActivityEntry(download));
                 guard->notifier(ActivityState::downloads).set(shown);
                 for (const ActivityHistoryEntry& entry : finished) {
                     recordDetached(*guard, entry);

@@ -1,6 +1,7 @@
 #include "halyx/downloads/download_engine.h"
 
 #include "halyx/downloads/download_failure.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/http_client_provider.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/version_checker.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -24,6 +26,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -132,18 +135,51 @@ struct DownloadManager::Run {
 const Provider<std::shared_ptr<DownloadManager>> downloadManagerInstance(
     QStringLiteral("downloadManagerInstance"), [](Ref& ref) {
         const QPointer<ProviderContainer> container(&ref.container());
-        return std::make_shared<DownloadManager>([container]() -> std::shared_ptr<HalyxHttpClient> {
+        auto engine = std::make_shared<DownloadManager>([container]() -> std::shared_ptr<HalyxHttpClient> {
             if (!container || container->isRetired()) return nullptr;
             return container->read(halyxHttpClient);
         });
+        // Read at each start, not watched: a changed setting keeps the queue.
+        engine->setWorkerLimitSource([container]() -> int {
+            if (!container || container->isRetired()) return DownloadManager::workerLimit;
+            try {
+                const qint64 limit = container->read(appSettings).maxHttpRequestsAtOnce;
+                return static_cast<int>(std::clamp<qint64>(limit, 1, std::numeric_limits<int>::max()));
+            } catch (...) {
+                return DownloadManager::workerLimit;
+            }
+        });
+        return engine;
     });
+
+QString createDownloadFolder() {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/halyx-download-XXXXXX"));
+    if (!folder.isValid()) {
+        throw HalyxException(QStringLiteral("Could not create a temporary download folder: ") + folder.errorString());
+    }
+    folder.setAutoRemove(false);
+    return folder.path();
+}
 
 DownloadManager::DownloadManager(ClientSource clientSource, std::chrono::milliseconds pause)
     : clientSource_(std::move(clientSource)), pause_(pause) {}
 
+int DownloadManager::currentWorkerLimit() const {
+    return std::max(1, workerLimitSource_ ? workerLimitSource_() : workerLimit);
+}
+
 std::shared_ptr<DownloadTask> DownloadManager::addDownload(const QString& url, const QString& directory) {
     if (url.isEmpty()) return nullptr;
-    const DownloadRequest request{url, directory.isEmpty() ? QStringLiteral(".") : directory};
+    return enqueue(DownloadRequest{url, directory.isEmpty() ? QStringLiteral(".") : directory});
+}
+
+std::shared_ptr<DownloadTask> DownloadManager::addDownloadIntoFreshFolder(const QString& url) {
+    if (url.isEmpty()) return nullptr;
+    return enqueue(DownloadRequest{url, QString(), true});
+}
+
+std::shared_ptr<DownloadTask> DownloadManager::enqueue(const DownloadRequest& request) {
+    const QString url = request.url;
     const std::shared_ptr<DownloadTask> current = taskByUrl_.value(url);
     if (current && isActive(current->status.value()) && current->request() == request) return current;
     if (current) std::erase_if(queue_, [&url](const Queued& queued) { return queued.request.url == url; });
@@ -166,15 +202,15 @@ void DownloadManager::cancelDownload(const QString& url) {
 }
 
 QCoro::Task<void> DownloadManager::startExecution() {
-    if (activeWorkers_ >= workerLimit || queue_.empty()) co_return;
+    if (activeWorkers_ >= currentWorkerLimit() || queue_.empty()) co_return;
     const std::shared_ptr<DownloadManager> self = shared_from_this();
-    while (!self->queue_.empty() && self->activeWorkers_ < workerLimit) {
+    while (!self->queue_.empty() && self->activeWorkers_ < self->currentWorkerLimit()) {
         ++self->activeWorkers_;
         Fimber::d(QStringLiteral("Concurrent workers: %1").arg(self->activeWorkers_));
         Queued next = std::move(self->queue_.front());
         self->queue_.pop_front();
         auto running = self->download(std::move(next));
-        if (self->queue_.empty() || self->activeWorkers_ >= workerLimit) break;
+        if (self->queue_.empty() || self->activeWorkers_ >= self->currentWorkerLimit()) break;
         co_await QCoro::sleepFor(self->pause_);
     }
 }
@@ -216,12 +252,20 @@ QCoro::Task<void> DownloadManager::download(Queued queued) {
     self->running_.insert(run->task.get(), run->abort);
     std::exception_ptr failure;
     try {
+        if (run->request.intoFreshFolder) {
+            run->request.directory = createDownloadFolder();
+            run->task->madeFolder = run->request.directory;
+        }
         auto steps = self->runSteps(run);
         co_await steps;
     } catch (...) {
         failure = std::current_exception();
     }
     self->running_.remove(run->task.get());
+    // A folder made for this run goes with a run that did not complete: nothing will read it.
+    if (run->task->madeFolder && run->task->status.value() != DownloadStatus::completed) {
+        QDir(*run->task->madeFolder).removeRecursively();
+    }
     if (failure) {
         if (run->cancelled()) {
             run->log(QStringLiteral("Cancelled: ") + addressForLog(run->request.url));

@@ -4,7 +4,9 @@
 // becomes a direct link, redirects and HTML refresh pages are followed to the final address,
 // the answer must be a file, and the body is streamed to disk under a temporary name and
 // renamed when complete, so no archive is ever held in memory. A ".partial" file found beside
-// the target is resumed. At most two downloads run at once; the others wait in order.
+// the target is resumed. At most as many downloads run at once as the limit allows (the
+// setting `maxHttpRequestsAtOnce` for the application's engine, two otherwise); the others
+// wait in order and hold nothing but their task.
 
 #include "halyx/downloads/download_task.h"
 #include "halyx/downloads/file_host_links.h"
@@ -26,7 +28,10 @@ class DownloadManager final : public std::enable_shared_from_this<DownloadManage
 public:
     // Where each run takes the shared client from; none when it is gone (the container went).
     using ClientSource = std::function<std::shared_ptr<HalyxHttpClient>()>;
+    // How many downloads may run at once, read whenever one could start.
+    using WorkerLimitSource = std::function<int()>;
 
+    // The limit without a source.
     static constexpr int workerLimit = 2;
     static constexpr std::chrono::milliseconds startPause{500};
     // More hops than this (redirects and refresh pages) fail the run.
@@ -40,12 +45,18 @@ public:
     // The address's task: the running one for the same address and folder, else a new queued
     // one. None for an empty address. An empty folder means ".".
     std::shared_ptr<DownloadTask> addDownload(const QString& url, const QString& directory);
+    // The same into a fresh temporary folder that the run makes only when it starts (the
+    // task's `madeFolder`); a run that fails or is cancelled removes it again.
+    std::shared_ptr<DownloadTask> addDownloadIntoFreshFolder(const QString& url);
     // Cancels the address's task: a queued one never starts, a running transfer is aborted
     // and its partial body discarded.
     void cancelDownload(const QString& url);
 
     std::shared_ptr<DownloadTask> taskFor(const QString& url) const { return taskByUrl_.value(url); }
     int activeWorkers() const { return activeWorkers_; }
+    void setWorkerLimitSource(WorkerLimitSource source) { workerLimitSource_ = std::move(source); }
+    // The limit in force now; at least 1.
+    int currentWorkerLimit() const;
     int queuedRequests() const { return static_cast<int>(queue_.size()); }
 
     // Follows redirects and refresh pages to the address that serves the file, with its
@@ -73,6 +84,7 @@ private:
     };
     struct Run;
 
+    std::shared_ptr<DownloadTask> enqueue(const DownloadRequest& request);
     QCoro::Task<void> startExecution();
     QCoro::Task<void> download(Queued queued);
     QCoro::Task<void> runSteps(std::shared_ptr<Run> run);
@@ -81,6 +93,7 @@ private:
     void fail(const std::shared_ptr<DownloadTask>& task, std::exception_ptr error);
 
     ClientSource clientSource_;
+    WorkerLimitSource workerLimitSource_;
     std::chrono::milliseconds pause_;
     QHash<QString, std::shared_ptr<DownloadTask>> taskByUrl_;
     std::deque<Queued> queue_;
@@ -88,6 +101,10 @@ private:
     // Each running task's abort handle, so that a cancel reaches its transfer.
     QHash<const DownloadTask*, std::shared_ptr<HttpAbortHandle>> running_;
 };
+
+// The temporary folder a download goes into: a new, uniquely named folder in the system's
+// temporary folder. Throws when it cannot be made.
+QString createDownloadFolder();
 
 // The one engine of the application.
 extern const Provider<std::shared_ptr<DownloadManager>> downloadManagerInstance;

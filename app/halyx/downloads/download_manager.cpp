@@ -15,7 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -99,15 +99,6 @@ QString statusLogLine(DownloadStatus status, const QString& url) {
 
 const NotifierProvider<HalyxDownloadManager> downloadManager(QStringLiteral("downloadManager"));
 
-QString createDownloadFolder() {
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/halyx-download-XXXXXX"));
-    if (!folder.isValid()) {
-        throw HalyxException(QStringLiteral("Could not create a temporary download folder: ") + folder.errorString());
-    }
-    folder.setAutoRemove(false);
-    return folder.path();
-}
-
 HalyxDownloadManager::~HalyxDownloadManager() = default;
 
 QList<Download> HalyxDownloadManager::build(Ref&) { return {}; }
@@ -127,7 +118,13 @@ std::optional<Download> HalyxDownloadManager::addDownload(const QString& display
                                                           const QString& directory,
                                                           const std::optional<ModInfo>& modInfo,
                                                           const std::optional<DownloadSourceHint>& sourceHint) {
-    const std::shared_ptr<DownloadTask> task = container().read(downloadManagerInstance)->addDownload(url, directory);
+    return addEntry(displayName, container().read(downloadManagerInstance)->addDownload(url, directory), modInfo,
+                    sourceHint);
+}
+
+std::optional<Download> HalyxDownloadManager::addEntry(const QString& displayName, std::shared_ptr<DownloadTask> task,
+                                                       const std::optional<ModInfo>& modInfo,
+                                                       const std::optional<DownloadSourceHint>& sourceHint) {
     if (!task) return std::nullopt;
     Download entry;
     entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -167,14 +164,25 @@ void HalyxDownloadManager::follow(const Download& entry) {
 }
 
 void HalyxDownloadManager::refreshFromTask(const QString& id, bool statusChanged) {
-    if (!statusChanged) {
-        QElapsedTimer& last = lastProgressPublish_[id];
-        if (last.isValid() && last.elapsed() < progressPublishInterval.count()) return;
-        last.start();
+    const QList<Download>& list = state();
+    if (std::none_of(list.cbegin(), list.cend(), [&id](const Download& listed) { return listed.id == id; })) return;
+    // Many downloads at once report progress many times a second: the whole list is
+    // republished at most once per interval for all of them, and the last report still lands.
+    if (!statusChanged && lastProgressPublish_.isValid() && lastProgressPublish_.elapsed() < progressPublishInterval.count()) {
+        if (progressPublishDue_) return;
+        progressPublishDue_ = true;
+        const LifetimeToken alive = lifetimeToken();
+        const auto wait = std::max<qint64>(0, progressPublishInterval.count() - lastProgressPublish_.elapsed());
+        QTimer::singleShot(std::chrono::milliseconds(wait), [this, alive] {
+            if (alive.expired() || !progressPublishDue_) return;
+            progressPublishDue_ = false;
+            lastProgressPublish_.start();
+            publish(state());
+        });
+        return;
     }
-    bool found = false;
-    for (const Download& listed : state()) found = found || listed.id == id;
-    if (!found) return;
+    progressPublishDue_ = false;
+    lastProgressPublish_.start();
     publish(state());
 }
 
@@ -204,7 +212,6 @@ void HalyxDownloadManager::cancelDownload(const Download& download) {
     list.removeIf([&download](const Download& listed) { return listed.id == download.id; });
     statusSubscriptions_.remove(download.id);
     progressSubscriptions_.remove(download.id);
-    lastProgressPublish_.remove(download.id);
     publish(std::move(list));
 }
 
@@ -243,23 +250,15 @@ bool HalyxDownloadManager::downloadAndInstallMod(const QString& displayName, con
         engine_(DownloadRequest{displayName, url, sourceHint, modInfo, skipConfirmation});
         return true;
     }
-    QString folder;
-    try {
-        folder = createDownloadFolder();
-    } catch (const std::exception& error) {
-        Fimber::e(QStringLiteral("Cannot download ") + addressForLog(url), error);
-        return false;
-    }
-    const std::optional<Download> added = addDownload(displayName, url, folder, modInfo, sourceHint);
-    if (!added) {
-        QDir(folder).removeRecursively();
-        return false;
-    }
-    auto installing = installWhenDownloaded(added->id, folder, skipConfirmation);
+    // The folder is made when the download starts: a long queue holds none.
+    const std::optional<Download> added = addEntry(
+        displayName, container().read(downloadManagerInstance)->addDownloadIntoFreshFolder(url), modInfo, sourceHint);
+    if (!added) return false;
+    auto installing = installWhenDownloaded(added->id, skipConfirmation);
     return true;
 }
 
-QCoro::Task<void> HalyxDownloadManager::installWhenDownloaded(QString id, QString folder, bool skipConfirmation) {
+QCoro::Task<void> HalyxDownloadManager::installWhenDownloaded(QString id, bool skipConfirmation) {
     const LifetimeToken alive = lifetimeToken();
     const ProviderComputationHold hold = container().holdWhileRunning();
     HalyxDownloadManager* self = this;
@@ -291,6 +290,7 @@ QCoro::Task<void> HalyxDownloadManager::installWhenDownloaded(QString id, QStrin
         Fimber::w(QStringLiteral("Download failed: ") + toString(status));
         co_return;
     }
+    const QString folder = task->madeFolder.value_or(task->request().directory);
     Fimber::d(QStringLiteral("Downloaded %1 to %2. Installing...").arg(addressForLog(url), folder));
 
     if (modInfo) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The application's list of downloads and installations. Every download that ends in an
-// installation comes through `downloadAndInstallMod`: a fresh temporary folder, the engine's
-// task, the mod's record, then the batch installer with the downloaded file, and the folder
-// removed when the installation left no error. Installation-only entries stand for picked or
+// installation comes through `downloadAndInstallMod`: the engine's task into a fresh temporary
+// folder (made when the download starts), the mod's record, then the batch installer with the
+// downloaded file, and the folder removed when the installation left no error. Installation-only entries stand for picked or
 // dropped files. The batch installer reports back through `batchDownloadFor`.
 
 #include "halyx/downloads/download.h"
@@ -42,7 +42,8 @@ public:
 
     // How long a download's end is waited for before its hand-off waits on without a limit.
     static constexpr std::chrono::seconds completionWait{7200};
-    // Progress alone republishes the list at most this often; status changes at once.
+    // Progress alone republishes the list at most this often (for all entries together);
+    // status changes at once.
     static constexpr std::chrono::milliseconds progressPublishInterval{100};
 
     HalyxDownloadManager() = default;
@@ -88,7 +89,10 @@ public:
     bool downloadUpdateViaBrowser(const VersionCheckerInfo& remote, const ModInfo& modInfo);
 
 private:
-    QCoro::Task<void> installWhenDownloaded(QString id, QString folder, bool skipConfirmation);
+    std::optional<Download> addEntry(const QString& displayName, std::shared_ptr<DownloadTask> task,
+                                     const std::optional<ModInfo>& modInfo,
+                                     const std::optional<DownloadSourceHint>& sourceHint);
+    QCoro::Task<void> installWhenDownloaded(QString id, bool skipConfirmation);
     void follow(const Download& entry);
     void refreshFromTask(const QString& id, bool statusChanged);
     void publish(QList<Download> list);
@@ -99,11 +103,9 @@ private:
     // The listening of each entry to its task, by entry id.
     QHash<QString, std::shared_ptr<std::vector<ObservableValue<DownloadStatus>::Subscription>>> statusSubscriptions_;
     QHash<QString, std::shared_ptr<ObservableValue<DownloadedAmount>::Subscription>> progressSubscriptions_;
-    QHash<QString, QElapsedTimer> lastProgressPublish_;
+    QElapsedTimer lastProgressPublish_;
+    // A publication of progress that came too soon after the last one waits for its turn.
+    bool progressPublishDue_ = false;
 };
 
 extern const NotifierProvider<HalyxDownloadManager> downloadManager;
-
-// The temporary folder a download goes into: a new, uniquely named folder in the system's
-// temporary folder. Throws when it cannot be made.
-QString createDownloadFolder();

@@ -41,7 +41,7 @@ bool isTerminal(DownloadStatus status) {
 
 bool isActive(DownloadStatus status) { return !isTerminal(status); }
 
-size_t qHash(const DownloadRequest& request, size_t seed) { return qHashMulti(seed, request.url, request.directory); }
+size_t qHash(const DownloadRequest& request, size_t seed) { return qHashMulti(seed, request.url, request.directory, request.intoFreshFolder); }
 
 QString DownloadTask::errorText() const {
     if (!error) return {};

@@ -29,6 +29,9 @@ bool isActive(DownloadStatus status);
 struct DownloadRequest {
     QString url;
     QString directory;
+    // The run makes a fresh temporary folder of its own when it starts (`directory` stays
+    // empty): a waiting request holds no folder.
+    bool intoFreshFolder = false;
     bool operator==(const DownloadRequest&) const = default;
 };
 
@@ -56,6 +59,9 @@ public:
     // Why the run failed, or, set by the download list and the installer, why installing the
     // downloaded file failed.
     std::exception_ptr error;
+    // The folder the run made for a request into a fresh folder, once it started; the run
+    // removes it again unless it completed.
+    std::optional<QString> madeFolder;
 
     // The error's text; empty without one.
     QString errorText() const;

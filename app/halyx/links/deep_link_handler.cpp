@@ -168,7 +168,15 @@ QCoro::Task<> DeepLinkHandler::runPass() {
             const QStringList batch = std::exchange(queue_, {});
             QList<DeepLinkRequest> requests;
             for (const QString& link : batch) {
-                if (std::optional<DeepLinkRequest> request = parseDeepLink(link)) requests << std::move(*request);
+                std::optional<DeepLinkRequest> request = parseDeepLink(link);
+                if (!request) continue;
+                const qsizetype named = 1 + request->dependencies.size();
+                if (named > maxModsPerLink) {
+                    Fimber::w(QStringLiteral("Deep link refused: it names %1 mods.").arg(named));
+                    showError(appText("links.blocked.tooManyMods"_msg).arg(named).arg(maxModsPerLink));
+                    continue;
+                }
+                requests << std::move(*request);
             }
             if (requests.isEmpty()) continue;
             if (env_.isGameRunning && env_.isGameRunning()) {

@@ -7,7 +7,8 @@
 // the catalog (`handleUriString`, with a source hint).
 //
 // Links come from any web page: the same link within 5 seconds is taken once; each is parsed
-// strictly (deep_link.h) and a link that does not parse is dropped; nothing installs while the
+// strictly (deep_link.h) and a link that does not parse is dropped, one that names more than
+// `maxModsPerLink` mods is refused with a message; nothing installs while the
 // game runs or without a mods folder; every mod is looked up (a version file is fetched) and
 // shown to the user, who confirms (unless they turned confirmation off). Only then are the
 // chosen mods handed to the download list.
@@ -74,6 +75,9 @@ public:
     static constexpr std::chrono::milliseconds pendingFolderPollInterval{2000};
     // The same link again within this time is a double click or a repeated activation.
     static constexpr qint64 duplicateLinkWindowMs = 5000;
+    // A link naming more mods than this (its mod and its dependencies) is refused whole: no
+    // page asks for that many, and each would become a download.
+    static constexpr int maxModsPerLink = 200;
 
     struct Options {
         // Whether this instance owns "running.lock" and so reads the pending-link folder.

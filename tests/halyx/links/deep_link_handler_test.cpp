@@ -187,6 +187,54 @@ TEST_F(DeepLinkHandlerTest, UnparseableLinksAreDroppedWithoutAWord) {
     EXPECT_EQ(dialogsShown, 0);
 }
 
+TEST_F(DeepLinkHandlerTest, ALinkNamingMoreThanTwoHundredModsIsRefusedWholeWithAMessage) {
+    const auto dependencies = [this](int count) {
+        QStringList addresses;
+        for (int index = 0; index < count; ++index) addresses << server.url(QStringLiteral("/dep-%1.zip").arg(index));
+        return addresses;
+    };
+    const struct {
+        const char* what;
+        int dependencies;
+        bool refused;
+    } cases[] = {
+        {"200 mods: the most one link may name", 199, false},
+        {"201 mods", 200, true},
+        {"2,000 dependencies", 2000, true},
+    };
+    for (const auto& c : cases) {
+        started.clear();
+        errors.clear();
+        passes = 0;
+        nowMs += DeepLinkHandler::duplicateLinkWindowMs;
+        auto handler = makeHandler();
+        handler->receive(link(server.url("/main.zip"), dependencies(c.dependencies)));
+        ASSERT_TRUE(waitForPasses(1)) << c.what;
+        if (c.refused) {
+            EXPECT_TRUE(started.empty()) << c.what;
+            EXPECT_EQ(errors, QStringList{QStringLiteral("This link names %1 mods. One link can install at most 200 "
+                                                         "mods, so nothing was installed.")
+                                              .arg(c.dependencies + 1)})
+                << c.what;
+            EXPECT_EQ(dialogsShown, 0) << c.what;
+        } else {
+            EXPECT_EQ(started.size(), static_cast<size_t>(c.dependencies + 1)) << c.what;
+            EXPECT_TRUE(errors.isEmpty()) << c.what;
+        }
+    }
+    // Nothing of a refused link was looked up.
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    ScopedAppLanguage chinese(QLocale::Chinese);
+    errors.clear();
+    passes = 0;
+    nowMs += DeepLinkHandler::duplicateLinkWindowMs;
+    auto handler = makeHandler();
+    handler->receive(link(server.url("/main.zip"), dependencies(200)));
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("此链接包含 201 个模组。一个链接最多只能安装 200 个模组，因此未安装任何模组。")});
+}
+
 TEST_F(DeepLinkHandlerTest, WithConfirmationOffOnlyInstallableModsStart) {
     mods = {Mod(QStringLiteral("installed"), true, {makeVariant(QStringLiteral("installed"), QStringLiteral("2.0"))})};
     auto handler = makeHandler();

@@ -20,6 +20,7 @@
 #include "utils/relative_time.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/layout/lazy_tile_column.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -437,6 +439,8 @@ void ActivityPanel::toggleGroup(const QString& label) {
 
 void ActivityPanel::rebuild() {
     rebuildScheduled_ = false;
+    int keptScroll = 0;
+    if (auto* previous = findChild<QScrollArea*>(QStringLiteral("activityList"))) keptScroll = previous->verticalScrollBar()->value();
     while (QLayoutItem* item = body_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             // Out of the tree at once, so nothing finds the old content before it is deleted.
@@ -496,12 +500,22 @@ void ActivityPanel::rebuild() {
         auto* section = smallMuted(appText("activityPanel.inProgress"_msg));
         section->setObjectName(QStringLiteral("inProgressHeader"));
         column->addWidget(section);
-        for (const ActivityEntry& entry : active) column->addWidget(new BatchEntryTile(entry));
-        for (const ActivityEntry& entry : running) {
-            column->addWidget(new InProgressActivityTile(entry, [this, id = entry.id] {
-                auto& manager = container_.notifier(downloadManager);
-                if (const std::optional<Download> download = manager.entry(id)) manager.cancelDownload(*download);
-            }));
+        // A link can queue thousands of downloads: only the tiles in view are built.
+        if (!active.isEmpty()) {
+            auto* batchTiles = new LazyTileColumn(static_cast<int>(active.size()),
+                                                  [active](int index) { return new BatchEntryTile(active.at(index)); });
+            batchTiles->setObjectName(QStringLiteral("batchTiles"));
+            column->addWidget(batchTiles);
+        }
+        if (!running.isEmpty()) {
+            auto* runningTiles = new LazyTileColumn(static_cast<int>(running.size()), [this, running](int index) {
+                return new InProgressActivityTile(running.at(index), [this, id = running.at(index).id] {
+                    auto& manager = container_.notifier(downloadManager);
+                    if (const std::optional<Download> download = manager.entry(id)) manager.cancelDownload(*download);
+                });
+            });
+            runningTiles->setObjectName(QStringLiteral("runningTiles"));
+            column->addWidget(runningTiles);
         }
     }
     const QDate today = clock_().toLocalTime().date();
@@ -523,6 +537,16 @@ void ActivityPanel::rebuild() {
     column->addStretch(1);
     scroll->setWidget(list);
     body_->addWidget(scroll, 1);
+    // Every change rebuilds the list: it stays where the user scrolled it to, once it is long enough again.
+    if (keptScroll > 0) {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        auto restored = std::make_shared<QMetaObject::Connection>();
+        *restored = connect(bar, &QScrollBar::rangeChanged, bar, [bar, keptScroll, restored](int, int maximum) {
+            if (maximum < keptScroll) return;
+            disconnect(*restored);
+            bar->setValue(keptScroll);
+        });
+    }
 
     if (!history.isEmpty()) {
         auto* footer = new QFrame;

@@ -4,6 +4,7 @@
 #include "halyx/downloads/pending_download_clicks.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/progress_indicators.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/moving_tooltip.h"
 
@@ -107,9 +108,8 @@ HalyxDownloadProgressIndicator::HalyxDownloadProgressIndicator(const HalyxDownlo
     bar_->setFixedHeight(10);
     text_ = new QLabel(downloadProgressText(progress), this);
     text_->setTextFormat(Qt::PlainText);
-    QFont font = text_->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    text_->setFont(font);
+    // The theme sizes fonts in pixels (no point size): scaled whichever way it is sized.
+    text_->setFont(scaledDialogFont(text_->font(), 0.85));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -206,6 +208,65 @@ TEST_F(ActivityPanelTest, ARunningEntryWithAModIconShowsItInsteadOfTheStatusMark
     InProgressActivityTile withIcon(entry, {});
     ASSERT_NE(withIcon.findChild<ModIcon*>(), nullptr);
     EXPECT_EQ(withIcon.findChild<ModIcon*>()->path(), std::optional<QString>(icon));
+}
+
+// The titles of the running tiles that exist, and whether each lies in the list's view.
+struct BuiltRunningTiles {
+    QStringList titles;
+    bool allInView = true;
+};
+
+BuiltRunningTiles builtRunningTiles(const QWidget& panel) {
+    BuiltRunningTiles built;
+    const auto* list = panel.findChild<QScrollArea*>(QStringLiteral("activityList"));
+    if (!list) return built;
+    const QWidget* view = list->viewport();
+    for (auto* tile : panel.findChildren<InProgressActivityTile*>()) {
+        const QRect area(tile->mapTo(view, QPoint(0, 0)), tile->size());
+        built.allInView = built.allInView && tile->isVisible() && area.intersects(view->rect());
+        for (auto* label : tile->findChildren<QLabel*>()) {
+            if (label->text().startsWith(QLatin1String("Mod "))) built.titles << label->text();
+        }
+    }
+    return built;
+}
+
+TEST_F(ActivityPanelTest, TwoThousandRunningDownloadsBuildOnlyTheTilesInView) {
+    QList<ActivityEntry> running;
+    for (int index = 0; index < 2000; ++index) {
+        ActivityEntry entry;
+        entry.id = QStringLiteral("dl-%1").arg(index);
+        entry.title = QStringLiteral("Mod %1").arg(index);
+        entry.status = index < 4 ? ActivityStatus::downloading : ActivityStatus::queued;
+        running << entry;
+    }
+    container.notifier(ActivityState::downloads).set(running);
+    open();
+    auto* list = panel->findChild<QScrollArea*>(QStringLiteral("activityList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(runUntil([&] { return builtRunningTiles(*panel).titles.contains(QStringLiteral("Mod 0")); }));
+    BuiltRunningTiles top = builtRunningTiles(*panel);
+    EXPECT_TRUE(top.allInView) << top.titles.size() << " tiles built";
+    EXPECT_GE(top.titles.size(), 5);
+
+    // Scrolled to the end: the last entries' tiles are built, the first ones are gone.
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(runUntil([&] { return builtRunningTiles(*panel).titles.contains(QStringLiteral("Mod 1999")); }));
+    BuiltRunningTiles end = builtRunningTiles(*panel);
+    EXPECT_TRUE(end.allInView) << end.titles.size() << " tiles built";
+    EXPECT_FALSE(end.titles.contains(QStringLiteral("Mod 0")));
+
+    // A change of the list rebuilds the panel where the user left it.
+    running[1999].status = ActivityStatus::downloading;
+    container.notifier(ActivityState::downloads).set(running);
+    ASSERT_TRUE(runUntil([&] {
+        auto* now = panel->findChild<QScrollArea*>(QStringLiteral("activityList"));
+        return now && now != list && now->verticalScrollBar()->value() == now->verticalScrollBar()->maximum() &&
+               builtRunningTiles(*panel).titles.contains(QStringLiteral("Mod 1999"));
+    }));
+    EXPECT_TRUE(builtRunningTiles(*panel).allInView);
 }
 
 QByteArray tileModInfo(const char* id, const char* gameVersion) {

@@ -96,6 +96,10 @@ class TestDownloadsTest : public SettingsFolderTest {
 protected:
     void SetUp() override {
         SettingsFolderTest::SetUp();
+        // Two downloads at a time, so the requests arrive one download after the other.
+        Settings settings;
+        settings.maxHttpRequestsAtOnce = 2;
+        SettingsFileManager(configFolder()).writeSync(settings);
         // Every address answers at once, so nothing is written anywhere.
         server.setFallback([](const LocalHttpRequest&) { return LocalHttpResponse::withStatus(404); });
         ASSERT_TRUE(server.listen());

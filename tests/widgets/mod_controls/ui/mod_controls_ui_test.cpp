@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMap>
 #include <QPushButton>
 
@@ -156,6 +158,37 @@ TEST_F(ModControlsUiTest, ProgressIndicatorReadsMegabytes) {
     HalyxDownloadProgressIndicator endless(unknown);
     EXPECT_EQ(endless.text(), QStringLiteral("Extracting"));
     EXPECT_EQ(endless.barValue(), std::nullopt);
+}
+
+namespace {
+
+QStringList* fontWarningsSink = nullptr;
+
+void recordFontWarning(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (fontWarningsSink) *fontWarningsSink << message;
+}
+
+}  // namespace
+
+TEST_F(ModControlsUiTest, ProgressTextIsSmallerAlsoWhenTheThemeSizesFontsInPixels) {
+    // The themes size the application's font in pixels: it has no point size then.
+    const QFont previous = QApplication::font();
+    QFont pixels = previous;
+    pixels.setPixelSize(20);
+    QApplication::setFont(pixels);
+    QStringList warnings;
+    fontWarningsSink = &warnings;
+    const QtMessageHandler previousHandler = qInstallMessageHandler(recordFontWarning);
+    int textPixels = 0;
+    {
+        HalyxDownloadProgressIndicator indicator(HalyxDownloadProgress{0, 0, true, std::nullopt});
+        for (auto* label : indicator.findChildren<QLabel*>()) textPixels = label->font().pixelSize();
+    }
+    qInstallMessageHandler(previousHandler);
+    fontWarningsSink = nullptr;
+    QApplication::setFont(previous);
+    EXPECT_EQ(textPixels, 17);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Point size")).isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST_F(ModControlsUiTest, AddButtonIsDisabledWhileTheGameRuns) {

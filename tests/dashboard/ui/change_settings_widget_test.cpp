@@ -131,8 +131,8 @@ protected:
             if (SnackBarHost* host = SnackBarHost::of(card)) host->dismiss();
             change.make();
             ASSERT_TRUE(runUntil([&] { return !snackText().isEmpty(); })) << "no snack bar";
-            EXPECT_TRUE(snackText().startsWith(QStringLiteral("Couldn't change settings.json: "))) << snackText();
-            EXPECT_TRUE(snackText().contains(reason)) << snackText();
+            EXPECT_TRUE(snackText().startsWith(QStringLiteral("Couldn't change settings.json: "))) << snackText().toStdString();
+            EXPECT_TRUE(snackText().contains(reason)) << snackText().toStdString();
             EXPECT_EQ(card->sliderFps(), 144);
             EXPECT_EQ(card->fpsLabel()->text(), QStringLiteral("144"));
             EXPECT_EQ(ChangeSettingsWidget::fpsAtPosition(card->slider()->value()), 144);

@@ -58,23 +58,6 @@ std::optional<Mod> findMod(const QList<Mod>& mods, const QString& modId) {
     return std::nullopt;
 }
 
-// The mods with the variant of this zuliId left out of its mod.
-QList<Mod> modsWithoutVariant(const QList<Mod>& mods, const ModVariant& removed) {
-    QList<Mod> result;
-    for (const Mod& mod : mods) {
-        if (mod.id() != removed.modInfo.id) {
-            result.append(mod);
-            continue;
-        }
-        QList<ModVariant> variants;
-        for (const ModVariant& variant : mod.modVariants()) {
-            if (variant.zuliId() != removed.zuliId()) variants.append(variant);
-        }
-        result.append(mod.copyWith({.modVariants = variants}));
-    }
-    return result;
-}
-
 bool hasStagingPrefix(const QString& name) { return name.startsWith(stagingPrefix, Qt::CaseInsensitive); }
 
 // A name that is one folder below the mods folder, nothing else, and that the clean-up of
@@ -143,6 +126,22 @@ QString freeFolderName(const QString& folder, const QString& name, const std::op
         const QString candidate = name + QStringLiteral(" (%1)").arg(n);
         if (isFree(candidate)) return candidate;
     }
+}
+
+QList<Mod> withoutVariant(const QList<Mod>& mods, const ModVariant& removed) {
+    QList<Mod> result;
+    for (const Mod& mod : mods) {
+        if (mod.id() != removed.modInfo.id) {
+            result.append(mod);
+            continue;
+        }
+        QList<ModVariant> variants;
+        for (const ModVariant& variant : mod.modVariants()) {
+            if (variant.zuliId() != removed.zuliId()) variants.append(variant);
+        }
+        result.append(mod.copyWith({.modVariants = variants}));
+    }
+    return result;
 }
 
 AsyncMutex& modsFolderInstallLock(const QString& modsFolder) {
@@ -335,7 +334,7 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
                       QStringLiteral("; the new copy replaces it."));
         }
         replacing = sameVersion;
-        const QList<Mod> others = replacing ? modsWithoutVariant(installedNow, *replacing) : installedNow;
+        const QList<Mod> others = replacing ? withoutVariant(installedNow, *replacing) : installedNow;
         QString targetName = folderName;
         if (folderNaming) {
             auto choosing = chooseFolderName(modInfo, folderName, *folderNaming, others, modsFolder);

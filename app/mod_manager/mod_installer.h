@@ -92,6 +92,10 @@ private:
 // installed, the choice of a new folder's name and the move into place happen under it.
 AsyncMutex& modsFolderInstallLock(const QString& modsFolder);
 
+// The mods with the variant of `removed`'s zuliId left out of its mod: what is installed once
+// an install has replaced that variant.
+QList<Mod> withoutVariant(const QList<Mod>& mods, const ModVariant& removed);
+
 // The folder a path lies in within its source: "." for a file at the top level. Both "/" and
 // "\" separate.
 QString parentPathInSource(const QString& path);

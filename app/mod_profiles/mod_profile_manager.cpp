@@ -379,6 +379,21 @@ std::optional<ModProfile> ModProfileManagerNotifier::getCurrentModProfile() cons
 
 // ---- Activation ---------------------------------------------------------------------------
 
+// The watcher is back on and the flag off before the one full reload, which reports its own
+// failure: the changes themselves are already made or undone.
+QCoro::Task<> ModProfileManagerNotifier::reloadAfterProfileChange(ModVariantsNotifier& variantsNotifier) {
+    variantsNotifier.shouldAutomaticallyReloadOnFilesChanged = true;
+    setActivationFlag(false);
+    std::exception_ptr reloadFailure;
+    try {
+        auto reloading = variantsNotifier.reloadModVariants();
+        co_await reloading;
+    } catch (...) {
+        reloadFailure = std::current_exception();
+    }
+    if (reloadFailure) Fimber::e(QStringLiteral("Failed to reload the mods after a profile change."), reloadFailure);
+}
+
 void ModProfileManagerNotifier::setActivationFlag(bool running) {
     profileActivationInProgress = running;
     container().notifier(activationInProgress).set(running);
@@ -538,16 +553,7 @@ QCoro::Task<bool> ModProfileManagerNotifier::runActivation(QString profileId, bo
     // After a failure the reload is not copied into any profile: the active one keeps its
     // list. Otherwise the reload's enabled mods become the newly active profile's list.
     if (!failure) paused_ = false;
-    variantsNotifier.shouldAutomaticallyReloadOnFilesChanged = true;
-    setActivationFlag(false);
-    std::exception_ptr reloadFailure;
-    try {
-        auto reloading = variantsNotifier.reloadModVariants();
-        co_await reloading;
-    } catch (...) {
-        reloadFailure = std::current_exception();
-    }
-    if (reloadFailure) Fimber::e(QStringLiteral("Failed to reload the mods after a profile change."), reloadFailure);
+    co_await reloadAfterProfileChange(variantsNotifier);
     // The mods are where this run began or where it was going: the journal has done its work.
     // A failed undo keeps it, as does a failed finish (the mix it began from is no clean state).
     if ((written || (finishing && activated)) && backToStart) {
@@ -612,16 +618,7 @@ QCoro::Task<bool> ModProfileManagerNotifier::goBackFromInterruptedActivation(Pro
         undone = false;
     }
     if (failure) Fimber::e(QStringLiteral("Failed to go back from the interrupted profile activation."), failure);
-    variantsNotifier.shouldAutomaticallyReloadOnFilesChanged = true;
-    setActivationFlag(false);
-    std::exception_ptr reloadFailure;
-    try {
-        auto reloading = variantsNotifier.reloadModVariants();
-        co_await reloading;
-    } catch (...) {
-        reloadFailure = std::current_exception();
-    }
-    if (reloadFailure) Fimber::e(QStringLiteral("Failed to reload the mods after a profile change."), reloadFailure);
+    co_await reloadAfterProfileChange(variantsNotifier);
     if (undone && removeProfileActivationJournal(journalFile())) interrupted_.reset();
     paused_ = interrupted_.has_value();
     co_return undone;

@@ -20,6 +20,7 @@
 #include <optional>
 
 class ModManagerNotifier;
+class ModVariantsNotifier;
 
 // The kind of one step of a switch to a profile, in the order the activation dialog groups
 // them.
@@ -142,6 +143,7 @@ protected:
 private:
     QCoro::Task<> finishMigration();
     void setActivationFlag(bool running);
+    QCoro::Task<> reloadAfterProfileChange(ModVariantsNotifier& variantsNotifier);
     // Puts the variants of the steps already made back, newest first; logs what fails. True
     // when every step was put back.
     QCoro::Task<bool> undoChanges(QList<ModChange> applied);

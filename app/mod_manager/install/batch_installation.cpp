@@ -40,23 +40,6 @@ std::optional<ModVariant> variantWithZuliId(const QList<ModVariant>& variants, c
     return std::nullopt;
 }
 
-// The mods with the variant of this zuliId left out of its mod.
-QList<Mod> withoutVariant(const QList<Mod>& mods, const ModVariant& removed) {
-    QList<Mod> result;
-    for (const Mod& mod : mods) {
-        if (mod.id() != removed.modInfo.id) {
-            result.append(mod);
-            continue;
-        }
-        QList<ModVariant> variants;
-        for (const ModVariant& variant : mod.modVariants()) {
-            if (variant.zuliId() != removed.zuliId()) variants.append(variant);
-        }
-        result.append(mod.copyWith({.modVariants = variants}));
-    }
-    return result;
-}
-
 std::shared_ptr<BatchEntry> makeEntry(const QString& entity, const std::shared_ptr<BatchDownload>& download) {
     auto entry = std::make_shared<BatchEntry>();
     entry->id = newId();

@@ -113,17 +113,28 @@ protected:
             const char* control;
             std::function<void()> make;
         };
+        // A failure may come back before the event that made the change returns, so the
+        // control's move is seen as it happens rather than looked at afterwards.
         const Change changes[] = {
             {"slider",
              [this] {
+                 bool moved = false;
+                 const auto watch = QObject::connect(card->slider(), &QSlider::valueChanged, [&](int value) {
+                     moved = moved || value == card->slider()->maximum();
+                 });
                  dragCardSliderToTheEnd(card->slider());
-                 EXPECT_EQ(card->fpsLabel()->text(), QStringLiteral("240"));
+                 QObject::disconnect(watch);
+                 EXPECT_TRUE(moved);
              }},
             {"reset button", [this] { clickCardButton(card->resetButton()); }},
             {"vsync box",
              [this] {
+                 bool checked = false;
+                 const auto watch = QObject::connect(card->vsyncBox(), &QCheckBox::toggled,
+                                                     [&](bool on) { checked = checked || on; });
                  pressCardSpace(card->vsyncBox());
-                 EXPECT_TRUE(card->vsyncBox()->isChecked());
+                 QObject::disconnect(watch);
+                 EXPECT_TRUE(checked);
              }},
         };
         for (const Change& change : changes) {

@@ -20,6 +20,22 @@ protected:
         SettingsFolderTest::TearDown();
     }
 
+    // Points the settings at the game folder "game" and gives the one variant its scan finds.
+    std::optional<ModVariant> onlyVariantOfTheGame() {
+        waitForTask(container.notifier(appSettings).update([this](const Settings& settings) {
+            Settings changed = settings;
+            changed.gameDir = path(QStringLiteral("game"));
+            return changed;
+        }));
+        EXPECT_TRUE(runUntil([&] {
+            const auto& variants = container.read(ModState::modVariants);
+            return variants.hasData() && !variants.valueOrNull()->isEmpty();
+        }));
+        const auto* variants = container.read(ModState::modVariants).valueOrNull();
+        if (!variants || variants->isEmpty()) return std::nullopt;
+        return variants->first();
+    }
+
     std::unique_ptr<ProviderContainer> owned = std::make_unique<ProviderContainer>();
     ProviderContainer& container = *owned;
     ModSummaryWidget* summary = nullptr;
@@ -29,18 +45,10 @@ TEST_F(ModSummaryWidgetTest, StaysEmptyUntilTheEnabledModsFileIsRead) {
     // No enabled_mods.json: once read, its content equals the empty stand-in before it.
     writeFile(QStringLiteral("game/mods/Tiny/mod_info.json"),
               R"({"id": "tiny", "version": "1.0", "gameVersion": "0.98a-RC8", "dependencies": [{"id": "lib"}]})");
-    waitForTask(container.notifier(appSettings).update([this](const Settings& settings) {
-        Settings changed = settings;
-        changed.gameDir = path(QStringLiteral("game"));
-        return changed;
-    }));
-    ASSERT_TRUE(runUntil([&] {
-        const auto& variants = container.read(ModState::modVariants);
-        return variants.hasData() && !variants.valueOrNull()->isEmpty();
-    }));
-    const ModVariant variant = container.read(ModState::modVariants).valueOrNull()->first();
+    const std::optional<ModVariant> variant = onlyVariantOfTheGame();
+    ASSERT_TRUE(variant);
 
-    summary = new ModSummaryWidget(container, variant, QColor(Qt::white), GameCompatibility::perfectMatch, true);
+    summary = new ModSummaryWidget(container, *variant, QColor(Qt::white), GameCompatibility::perfectMatch, true);
     EXPECT_TRUE(summary->texts().isEmpty());
     ASSERT_TRUE(runUntil([&] { return !summary->texts().isEmpty(); }));
     const QStringList texts = summary->texts();
@@ -57,18 +65,10 @@ TEST_F(ModSummaryWidgetTest, TextsFromTheModReadAsWritten) {
               R"({"id": "evil<b>HX</b>", "name": "Evil <b>HX</b>", "author": "By <b>HX</b>",
                   "version": "1.0<b>HX</b>", "gameVersion": "0.98a<b>HX</b>",
                   "description": "Does <b>HX</b> things.", "dependencies": [{"id": "lib<b>HX</b>"}]})");
-    waitForTask(container.notifier(appSettings).update([this](const Settings& settings) {
-        Settings changed = settings;
-        changed.gameDir = path(QStringLiteral("game"));
-        return changed;
-    }));
-    ASSERT_TRUE(runUntil([&] {
-        const auto& variants = container.read(ModState::modVariants);
-        return variants.hasData() && !variants.valueOrNull()->isEmpty();
-    }));
-    const ModVariant variant = container.read(ModState::modVariants).valueOrNull()->first();
+    const std::optional<ModVariant> variant = onlyVariantOfTheGame();
+    ASSERT_TRUE(variant);
 
-    summary = new ModSummaryWidget(container, variant, QColor(Qt::white), GameCompatibility::perfectMatch, true);
+    summary = new ModSummaryWidget(container, *variant, QColor(Qt::white), GameCompatibility::perfectMatch, true);
     summary->show();
     ASSERT_TRUE(runUntil([&] { return !summary->texts().isEmpty(); }));
     EXPECT_EQ(placesDrawingMarkup(summary, QStringLiteral("<b>HX</b>"), QStringLiteral("HX")), QStringList());

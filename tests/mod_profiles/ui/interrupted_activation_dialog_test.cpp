@@ -230,7 +230,10 @@ TEST_F(InterruptedActivationTest, AKilledActivationIsFinishedOrUndoneAfterTheUse
     };
     const long boundaries = 2L * clean.events;
     QList<KillPoint> points;
-    for (const long at : {1L, 3L, boundaries / 4, boundaries / 2, 3 * boundaries / 4, boundaries - 2}) {
+    // Five points in the middle, so that enough land in the mix even when a loaded machine
+    // shifts the boundaries of a run a little.
+    for (const long at : {1L, 3L, boundaries / 4, 3 * boundaries / 8, boundaries / 2, 5 * boundaries / 8,
+                          3 * boundaries / 4, boundaries - 2}) {
         points.append({QStringLiteral("boundary %1 of %2").arg(at).arg(boundaries), at, {}});
     }
     // Right after the third write of enabled_mods.json has created its temporary file.

@@ -212,7 +212,10 @@ QPalette HalyxThemeData::palette() const {
                                            QPalette::HighlightedText, QPalette::PlaceholderText}) {
         palette.setColor(QPalette::Disabled, role, disabledContent);
     }
-    palette.setColor(QPalette::Disabled, QPalette::Button, disabledContainer);
+    // A button's container is opaque: the style shades it into a gradient, and a translucent
+    // colour came out as a near-white box behind the 38 % label.
+    palette.setColor(QPalette::Disabled, QPalette::Button,
+                     lerpColor(elevatedButtonTheme.backgroundColor.value_or(s.surfaceContainerHigh), s.onSurface, 0.12));
     palette.setColor(QPalette::Disabled, QPalette::Highlight, disabledContainer);
     return palette;
 }

@@ -203,6 +203,12 @@ TEST(ThemeConversionTest, PaletteUsesTheSchemeAndDimsDisabledContent) {
     const QColor disabled = palette.color(QPalette::Disabled, QPalette::Text);
     EXPECT_EQ(disabled.rgb(), theme.onSurface->rgb());
     EXPECT_EQ(disabled.alpha(), 97);
+    // A disabled button's container is the enabled one with 12 % of on-surface over it, and
+    // opaque: the style shades it into a gradient, where a translucent colour drew a white box.
+    const QColor enabledButton = palette.color(QPalette::Active, QPalette::Button);
+    const QColor disabledButton = palette.color(QPalette::Disabled, QPalette::Button);
+    EXPECT_EQ(disabledButton.alpha(), 255);
+    EXPECT_EQ(disabledButton, lerpColor(enabledButton, *theme.onSurface, 0.12));
 }
 
 TEST(ThemeConversionTest, LowContrastCardsUseALighterSurface) {

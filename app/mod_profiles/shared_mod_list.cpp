@@ -23,6 +23,12 @@ QString escapeText(const QString& text) {
     return out;
 }
 
+// Names are read from trimmed lines: a blank that starts one gets a backslash, so it stays.
+QString escapeName(const QString& text) {
+    const QString escaped = escapeText(text);
+    return !escaped.isEmpty() && escaped.front().isSpace() ? QStringLiteral("\\") + escaped : escaped;
+}
+
 // Versions also escape every blank before "v", which would otherwise start the version. After
 // escapeText every backslash comes in a pair, so no such blank is escaped yet.
 QString escapeVersion(const QString& text) {
@@ -178,12 +184,12 @@ Json toJson(const SharedModList& list) {
 QString SharedModListCodec::toShareString(const SharedModList& list) {
     QString text;
     if (list.name || list.id) {
-        text += escapeText(list.name.value_or(QString())) + QStringLiteral(" (") +
+        text += escapeName(list.name.value_or(QString())) + QStringLiteral(" (") +
                 escapeText(list.id.value_or(newProfileId())) + QStringLiteral(")\n---\n");
     }
     for (const SharedModVariant& mod : list.mods) {
         const QString name = mod.modName && !mod.modName->isEmpty() ? *mod.modName : mod.modId;
-        text += escapeText(name) + QStringLiteral(" v") +
+        text += escapeName(name) + QStringLiteral(" v") +
                 (mod.versionName ? escapeVersion(mod.versionName->toString()) : QString()) + QStringLiteral(" (") +
                 escapeText(mod.modId) + QStringLiteral(")\n");
     }

@@ -125,16 +125,20 @@ TEST(SharedModListCodecTest, BackslashesBeforeParenthesesAndBlanksReadBackAsWrit
         const char* id;
         const char* name;
         const char* version;
+        const char* listName = "Run \\(two\\)";
     };
     for (const Case& c : {
              Case{"beta_x", "Alpha Sh", "1.2 c\\)ea(c)dvb"},  // the backslash once went missing
              Case{"a\\(b\\)", "N\\(ame\\) x", "1\\("},
              Case{"id", "Name \\ v2", "0.9\\ vb"},
              Case{"id\\", "\\\\(", "2 v\\ v"},
+             // Lines are trimmed when read: a blank that starts a name once went missing.
+             Case{"lead", " Spaced", "1", " v3"},
+             Case{"tab", "\tTabbed", "1", "\v3"},
          }) {
         SCOPED_TRACE(c.id);
         const SharedModList list = SharedModList::create(
-            QStringLiteral("h\\(1\\)"), QStringLiteral("Run \\(two\\)"), std::nullopt,
+            QStringLiteral("h\\(1\\)"), QString::fromUtf8(c.listName), std::nullopt,
             {sharedMod(QString::fromUtf8(c.id), QString::fromUtf8(c.name), QString::fromUtf8(c.version))}, std::nullopt,
             std::nullopt);
         const QString text = SharedModListCodec::toShareString(list);

@@ -112,7 +112,11 @@ QString DeepLinkRequest::toString() const {
 }
 
 std::optional<QUrl> validateHttpUrl(const QString& text) {
-    const QUrl url(fixUrl(text), QUrl::TolerantMode);
+    // Fixed in the form Qt writes it (a line break becomes %0A), so that the address a link
+    // names fixes the same when the link is written out and read again.
+    const QUrl written(text, QUrl::TolerantMode);
+    if (!written.isValid()) return std::nullopt;
+    const QUrl url(fixUrl(written.toString()), QUrl::TolerantMode);
     if (!url.isValid() || url.isRelative()) return std::nullopt;
     const QString scheme = url.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;

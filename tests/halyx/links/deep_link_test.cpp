@@ -71,6 +71,9 @@ TEST(DeepLinkParser, Table) {
         {"code-hosting file page becomes raw content",
          QStringLiteral("starsector-mod://install?mod=") + enc(QStringLiteral("https://github.com/someone/mod/blob/main/mod.version")),
          Expected{QStringLiteral("https://raw.githubusercontent.com/someone/mod/main/mod.version"), DeepLinkModSource::versionFile}, {}},
+        {"code-hosting file page with a line break in it is fixed as it is written out",
+         QStringLiteral("starsector-mod://install?mod=") + enc(QStringLiteral("https://github.com/someone/mod/blob/main/x\n.version")),
+         Expected{QStringLiteral("https://raw.githubusercontent.com/someone/mod/main/x%0A.version"), DeepLinkModSource::versionFile}, {}},
         {"three deps, second invalid",
          QStringLiteral("starsector-mod://install?mod=%1&dep=%2&dep=%3&dep=%4")
              .arg(enc(zip), enc(QStringLiteral("https://a.example/one.zip")), enc(QStringLiteral("ftp://b.example/two.zip")),

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/install_test_support.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
+#include "mod_profiles/profile_activation_journal.h"
 #include "onboarding/onboarding_carousel.h"
 #include "qt_startup_environment.h"
 #include "themes/theme_manager.h"
@@ -289,6 +290,29 @@ TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {
     // Restarting from anywhere inside the tree finds the root.
     RestartableApp::softRestartApp(after->shell()->sidebar());
     EXPECT_TRUE(waitUntil([&] { return root->generation() == 2; }));
+}
+
+TEST_F(HalyxAppTest, AStartAfterACutOffProfileActivationAsksHowToSettleIt) {
+    Constants::setConfigDataFolderPath(configFolder());
+    // What an activation killed midway leaves beside the profiles store.
+    QDir().mkpath(configFolder());
+    writeProfileActivationJournal(
+        profileActivationJournalFile(configFolder()),
+        ProfileActivationJournal{QStringLiteral("5e0d7a52-0000-4000-8000-00000000b002"), QStringLiteral("Weekend run"),
+                                 std::nullopt,
+                                 {ProfileActivationStep{QStringLiteral("lw_lazylib"), QStringLiteral("enable"), std::nullopt,
+                                                        QStringLiteral("lw_lazylib-2.8")}}});
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    QMessageBox* asked = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        asked = window.findChild<QMessageBox*>(QStringLiteral("interruptedActivationDialog"));
+        return asked != nullptr && asked->isVisible();
+    }));
+    EXPECT_TRUE(asked->text().contains(QStringLiteral("Weekend run"))) << asked->text().toStdString();
+    asked->reject();
 }
 
 TEST_F(HalyxAppTest, TheCloseQuestionsButtonsFollowTheLanguageChosenAtRunTime) {

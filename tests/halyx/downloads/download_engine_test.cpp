@@ -433,6 +433,7 @@ TEST_F(DownloadEngineTest, AFailedDownloadSaysWhyInItsTaskAndItsHistoryEntry) {
         LocalHttpServer::Handler handler;
         bool onFullDisk;
         QString reason;
+        QString chineseReason;
     };
     const QString loop = server.url(QStringLiteral("/loop.zip"));
     const std::vector<Case> cases{
@@ -443,42 +444,48 @@ TEST_F(DownloadEngineTest, AFailedDownloadSaysWhyInItsTaskAndItsHistoryEntry) {
              response.truncate = true;
              return response;
          },
-         false, QStringLiteral("The download broke off: the server closed the connection after 10 B of 0.99 KB.")},
+         false, QStringLiteral("The download broke off: the server closed the connection after 10 B of 0.99 KB."),
+         QStringLiteral("下载中断：服务器在发送 10 B（共 0.99 KB）后关闭了连接。")},
         {"a body that stalls", "/stall.zip",
          [](const LocalHttpRequest& request) {
              if (!isBodyRequest(request)) return serveFile(request, "start, then nothing");
              return LocalHttpResponse::bytes({}).inPieces({{0ms, "start"}, {60s, ", then nothing"}});
          },
-         false, QStringLiteral("The download stalled: no data arrived for 1 s.")},
+         false, QStringLiteral("The download stalled: no data arrived for 1 s."), QStringLiteral("下载停滞：1 秒内没有收到任何数据。")},
         {"a redirect loop", "/loop.zip", [](const LocalHttpRequest&) { return LocalHttpResponse::redirect("/loop.zip"); },
-         false, QStringLiteral("The address redirects in a loop (stopped after 10 redirects): ") + loop},
+         false, QStringLiteral("The address redirects in a loop (stopped after 10 redirects): ") + loop,
+         QStringLiteral("该地址陷入重定向循环（已在 10 次重定向后停止）：") + loop},
         {"a full download folder", "/big.zip",
          [&content](const LocalHttpRequest& request) { return serveFile(request, content); }, true,
-         QStringLiteral("The disk is full: no space left for the download in ") + disk.path() + QLatin1Char('.')},
+         QStringLiteral("The disk is full: no space left for the download in ") + disk.path() + QLatin1Char('.'),
+         QStringLiteral("磁盘已满：") + disk.path() + QStringLiteral(" 中没有空间保存下载的文件。")},
     };
     // A stalled body fails within the test's idle time, not the program's 30 s.
     auto engine = makeEngine({1000ms, 50ms});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.onFullDisk && !disk.isMounted()) continue;
-        if (c.onFullDisk) disk.fill();
-        server.route(QLatin1String(c.route), c.handler);
-        const QString url = server.url(QLatin1String(c.route));
-        const auto task = engine->addDownload(url, c.onFullDisk ? disk.path() : folder);
-        ASSERT_EQ(waitForEnd(task), DownloadStatus::failed);
-        EXPECT_EQ(task->errorText(), c.reason);
+    const auto failEach = [&](bool chinese) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.onFullDisk && !disk.isMounted()) continue;
+            if (c.onFullDisk) disk.fill();
+            server.route(QLatin1String(c.route), c.handler);
+            const QString url = server.url(QLatin1String(c.route));
+            const auto task = engine->addDownload(url, c.onFullDisk ? disk.path() : folder);
+            ASSERT_EQ(waitForEnd(task), DownloadStatus::failed);
+            EXPECT_EQ(task->errorText(), chinese ? c.chineseReason : c.reason);
 
-        Download listed;
-        listed.id = QString::fromLatin1(c.route);
-        listed.displayName = QStringLiteral("Mod");
-        listed.task = task;
-        listed.url = url;
-        listed.taskStatus = DownloadStatus::failed;
-        const std::optional<ActivityHistoryEntry> entry = finishedDownloadActivity(listed, QDateTime::currentDateTime());
-        ASSERT_TRUE(entry.has_value());
-        EXPECT_EQ(entry->status, ActivityStatus::failed);
-        EXPECT_EQ(entry->errorMessage, c.reason);
-    }
+            Download listed;
+            listed.id = QString::fromLatin1(c.route);
+            listed.displayName = QStringLiteral("Mod");
+            listed.task = task;
+            listed.url = url;
+            listed.taskStatus = DownloadStatus::failed;
+            const std::optional<ActivityHistoryEntry> entry = finishedDownloadActivity(listed, QDateTime::currentDateTime());
+            ASSERT_TRUE(entry.has_value());
+            EXPECT_EQ(entry->status, ActivityStatus::failed);
+            EXPECT_EQ(entry->errorMessage, chinese ? c.chineseReason : c.reason);
+        }
+    };
+    failEach(false);
     // The loop was left at once: the first request and ten redirects, for each method at most.
     int gets = 0;
     int heads = 0;
@@ -491,9 +498,7 @@ TEST_F(DownloadEngineTest, AFailedDownloadSaysWhyInItsTaskAndItsHistoryEntry) {
 
     {
         ScopedAppLanguage chinese(QLocale::Chinese);
-        const auto task = engine->addDownload(loop, folder);
-        ASSERT_EQ(waitForEnd(task), DownloadStatus::failed);
-        EXPECT_EQ(task->errorText(), QStringLiteral("该地址陷入重定向循环（已在 10 次重定向后停止）：") + loop);
+        failEach(true);
     }
     if (!disk.isMounted()) GTEST_SKIP() << "the full disk was left out: " << disk.failure().toStdString();
 }

@@ -8,7 +8,6 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QUrl>
 
 QDebug operator<<(QDebug debug, const ChangelogVersion& version) {
     QDebugStateSaver saver(debug);
@@ -35,19 +34,6 @@ std::optional<QString> parseVersionFromChangelog(const QString& text) {
         if (line.isEmpty()) continue;
         const QRegularExpressionMatch match = header.match(line);
         if (match.hasMatch() && !match.captured(1).isEmpty()) return match.captured(1);
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> ModChangelogsManager::getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
-                                                             const std::optional<RemoteVersionCheckResult>& remote) {
-    const std::optional<QString> candidates[] = {
-        remote && remote->remoteVersion ? remote->remoteVersion->changelogURL : std::nullopt,
-        local ? local->changelogURL : std::nullopt,
-    };
-    // The empty text parses too (a relative reference).
-    for (const std::optional<QString>& candidate : candidates) {
-        if (candidate && (candidate->isEmpty() || QUrl(*candidate, QUrl::StrictMode).isValid())) return candidate;
     }
     return std::nullopt;
 }

@@ -3,9 +3,7 @@
 // Mods' changelogs: each installed mod's changelog file (named by its version-checker data)
 // fetched once, split into one section per version, kept by mod id until the program exits.
 
-#include "mod_manager/version_checker.h"
 #include "models/version.h"
-#include "models/version_checker_info.h"
 #include "utils/state/provider_container.h"
 
 #include <QDebug>
@@ -51,10 +49,6 @@ class ModChangelogsManager final : public AsyncNotifier<QMap<QString, ModChangel
 public:
     QCoro::Task<QMap<QString, ModChangelog>> build(Ref& ref) override;
 
-    // The remote file's changelog address when it parses as an address (even when empty), else
-    // the local file's; none when neither does.
-    static std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
-                                                  const std::optional<RemoteVersionCheckResult>& remote);
     // The trimmed body; on any failure (also an answer outside 200-299, so an error page never
     // becomes a changelog) the failure's text.
     static QCoro::Task<QString> fetchChangelog(std::shared_ptr<HalyxHttpClient> client, QString url, QString modId);

@@ -4,8 +4,8 @@
 // the installed dependency, download it from the catalog, open its page or search the web.
 
 #include "catalog/mod_repo_entry.h"
-#include "halyx/downloads/download_target.h"
 #include "models/dependency_checks.h"
+#include "models/download_target.h"
 
 #include <QList>
 #include <QString>

@@ -86,10 +86,7 @@ QString modListAsText(const QList<Mod>& mods) {
 
 void setModListExportHooks(ModListExportHooks installed) { hooks() = std::move(installed); }
 
-namespace {
-
-// Sets the clipboard and shows the notice; false when there is no clipboard.
-void putOnClipboard(const QString& text, const QString& message, QObject* context) {
+void copyTextToClipboard(const QString& text, const QString& message, QObject* context) {
     if (hooks().setClipboardText) {
         hooks().setClipboardText(text);
     } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
@@ -106,32 +103,6 @@ void putOnClipboard(const QString& text, const QString& message, QObject* contex
     }
 }
 
-}  // namespace
-
 void copyModListToClipboardFromMods(const QList<Mod>& mods, QObject* context) {
-    putOnClipboard(modListAsText(mods), appText("modListExport.copied"_msg), context);
-}
-
-SharedModList createSharedModListFromVariants(const QList<ShallowModVariant>& variants,
-                                              const SharedModListHeader& header) {
-    QList<SharedModVariant> mods;
-    mods.reserve(variants.size());
-    for (const ShallowModVariant& variant : variants) {
-        mods.append(SharedModVariant{.modId = variant.modId,
-                                     .modName = variant.modName,
-                                     .zuliVariantId = variant.zuliVariantId,
-                                     .versionName = variant.version});
-    }
-    return SharedModList::create(header.id, header.name,
-                                 header.description.value_or(QStringLiteral("Generated mod list from Halyx")),
-                                 std::move(mods), header.dateCreated, header.dateModified);
-}
-
-void copySharedModListToClipboard(const SharedModList& list, QObject* context) {
-    putOnClipboard(SharedModListCodec::toShareString(list), appText("modListExport.copiedShared"_msg), context);
-}
-
-void copyModListToClipboard(QObject* context, const QList<ShallowModVariant>& variants,
-                            const SharedModListHeader& header) {
-    copySharedModListToClipboard(createSharedModListFromVariants(variants, header), context);
+    copyTextToClipboard(modListAsText(mods), appText("modListExport.copied"_msg), context);
 }

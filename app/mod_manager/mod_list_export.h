@@ -1,10 +1,9 @@
 #pragma once
 
-// Exports of the installed mods: all of them as CSV text, a plain list on the clipboard, and a
-// profile's or the enabled mods' variants as the shareable text the profiles page imports.
+// Exports of the installed mods: all of them as CSV text and a plain list on the clipboard. The
+// shareable text the profiles page imports is copied through the same clipboard
+// (mod_profiles/shared_mod_list.h).
 
-#include "mod_profiles/mod_profile.h"
-#include "mod_profiles/shared_mod_list.h"
 #include "models/mod.h"
 
 #include <QList>
@@ -37,25 +36,9 @@ struct ModListExportHooks {
 };
 void setModListExportHooks(ModListExportHooks hooks);
 
+// Puts `text` on the clipboard and shows `message` for 4 seconds; only a log line when there is
+// no clipboard.
+void copyTextToClipboard(const QString& text, const QString& message, QObject* context);
+
 // Puts modListAsText on the clipboard and shows "Copied mod list to clipboard." for 4 seconds.
 void copyModListToClipboardFromMods(const QList<Mod>& mods, QObject* context);
-
-// What a shared list says about itself; every field may be absent (a save's list has none).
-struct SharedModListHeader {
-    std::optional<QString> id{};
-    std::optional<QString> name{};
-    std::optional<QString> description{};
-    std::optional<QDateTime> dateCreated{};
-    std::optional<QDateTime> dateModified{};
-};
-
-// One entry per variant with the same mod id, name, variant id and version; the header's
-// values, with the description "Generated mod list from Halyx" when it has none.
-SharedModList createSharedModListFromVariants(const QList<ShallowModVariant>& variants,
-                                              const SharedModListHeader& header = {});
-// Puts the list's share text on the clipboard and shows "Copied mod list to clipboard. Import
-// via Mod Profiles page." for 4 seconds.
-void copySharedModListToClipboard(const SharedModList& list, QObject* context);
-// createSharedModListFromVariants, then copySharedModListToClipboard.
-void copyModListToClipboard(QObject* context, const QList<ShallowModVariant>& variants,
-                            const SharedModListHeader& header = {});

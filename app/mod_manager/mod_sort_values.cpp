@@ -1,6 +1,5 @@
 #include "mod_manager/mod_sort_values.h"
 
-#include "changelogs/mod_changelogs.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "models/standing_variant.h"
 
@@ -90,7 +89,7 @@ qint64 getSortValueForVram(const Mod& mod, const VramBytesLookup& imageBytesByZu
 
 std::optional<QString> changelogUrlOf(const VersionCheckComparison& comparison) {
     const std::optional<QString> url =
-        ModChangelogsManager::getChangelogUrl(comparison.localVersionCheck(), comparison.remoteVersionCheck);
+        getChangelogUrl(comparison.localVersionCheck(), comparison.remoteVersionCheck);
     return url && !url->isEmpty() ? url : std::nullopt;
 }
 

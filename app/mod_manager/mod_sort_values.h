@@ -52,7 +52,7 @@ int getSortValueForUpdateStatus(const Mod& mod, const VersionCheckerState* state
 // The same with the current version checks, watched through `ref` so the value follows them.
 int getSortValueForUpdateStatus(const Mod& mod, Ref& ref, const ModsMetadata* metadata);
 
-// The changelog address of a comparison (ModChangelogsManager::getChangelogUrl); none when empty.
+// The changelog address of a comparison (getChangelogUrl); none when empty.
 std::optional<QString> changelogUrlOf(const VersionCheckComparison& comparison);
 
 // A new list sorted by each variant's name (its id without one), as plain texts; stable.

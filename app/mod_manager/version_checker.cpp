@@ -3,17 +3,15 @@
 #include "models/record_mapping.h"
 #include "models/stored_time.h"
 #include "models/version.h"
+#include "utils/net/fix_url.h"
 #include "utils/net/http_client.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <vector>
 
 namespace {
-
-constexpr auto githubWebHost = "github.com";
-constexpr auto githubRawHost = "raw.githubusercontent.com";
 
 QString optionalText(const std::optional<QString>& text) { return text.value_or(QStringLiteral("null")); }
 
@@ -102,6 +100,19 @@ RemoteVersionCheckResult remoteVersionCheckResultFromJson(const Json& json) {
                                     timestampFromJson(reader.value("timestamp")));
 }
 
+std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
+                                       const std::optional<RemoteVersionCheckResult>& remote) {
+    const std::optional<QString> candidates[] = {
+        remote && remote->remoteVersion ? remote->remoteVersion->changelogURL : std::nullopt,
+        local ? local->changelogURL : std::nullopt,
+    };
+    // The empty text parses too (a relative reference).
+    for (const std::optional<QString>& candidate : candidates) {
+        if (candidate && (candidate->isEmpty() || QUrl(*candidate, QUrl::StrictMode).isValid())) return candidate;
+    }
+    return std::nullopt;
+}
+
 // ---- VersionCheckComparison ----
 
 VersionCheckComparison::VersionCheckComparison(ModVariant variant,
@@ -139,25 +150,6 @@ VersionCheckerState VersionCheckerState::fromMap(const Json& map) {
 }
 
 // ---- Fetching ----
-
-QString fixUrl(const QString& url) {
-    static const QRegularExpression githubVersionPage(
-        QStringLiteral(R"(https://github\.com/.*/blob/.*\.version)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dropboxVersionLink(
-        QStringLiteral(R"(https://(www\.)?dropbox\.com/s/.*/.*.version\?dl=0)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString fixed = url;
-    if (githubVersionPage.match(url).hasMatch()) {
-        fixed.replace(QLatin1String(githubWebHost), QLatin1String(githubRawHost), Qt::CaseInsensitive);
-        fixed.remove(QStringLiteral("blob/"), Qt::CaseInsensitive);
-    }
-    // Also after the GitHub rewrite, when a Dropbox link is left in the address: callers fix
-    // addresses that were fixed before, and a second pass must not change them again.
-    if (dropboxVersionLink.match(fixed).hasMatch()) {
-        fixed.replace(QStringLiteral("dl=0"), QStringLiteral("dl=1"), Qt::CaseInsensitive);
-    }
-    return fixed;
-}
 
 QCoro::Task<VersionCheckerInfo> fetchRemoteVersionCheckerInfo(QString url, std::shared_ptr<HalyxHttpClient> client) {
     const QString fixedUrl = fixUrl(url);

@@ -68,6 +68,11 @@ struct RemoteVersionCheckResult {
 Json toJson(const RemoteVersionCheckResult& result);
 RemoteVersionCheckResult remoteVersionCheckResultFromJson(const Json& json);
 
+// The remote file's changelog address when it parses as an address (even when empty), else
+// the local file's; none when neither does.
+std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
+                                       const std::optional<RemoteVersionCheckResult>& remote);
+
 // A variant compared with a remote result.
 struct VersionCheckComparison {
     VersionCheckComparison(ModVariant variant, std::optional<RemoteVersionCheckResult> remoteVersionCheck);
@@ -96,11 +101,6 @@ struct VersionCheckerState {
 
     bool operator==(const VersionCheckerState&) const = default;
 };
-
-// The address to fetch: a GitHub file page of a ".version" file becomes its raw-content
-// address, a Dropbox shared ".version" link with "dl=0" asks for the file with "dl=1";
-// anything else is left as it is.
-QString fixUrl(const QString& url);
 
 // GETs the master version file (after fixUrl) and reads it as a version-checker file. Fails
 // with VersionFileFetchException on any status but 200, with HttpException when the address

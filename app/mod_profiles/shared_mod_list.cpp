@@ -1,5 +1,7 @@
 #include "mod_profiles/shared_mod_list.h"
 
+#include "l10n/app_localizations.h"
+#include "mod_manager/mod_list_export.h"
 #include "mod_profiles/mod_profile.h"
 #include "models/mod_variant.h"
 #include "models/record_mapping.h"
@@ -254,4 +256,28 @@ SharedModList SharedModListCodec::fromShareString(const QString& text, const QSt
     }
     const QDateTime now = QDateTime::currentDateTime();
     return SharedModList::create(id, name, QStringLiteral(""), std::move(mods), now, now);
+}
+
+SharedModList createSharedModListFromVariants(const QList<ShallowModVariant>& variants,
+                                              const SharedModListHeader& header) {
+    QList<SharedModVariant> mods;
+    mods.reserve(variants.size());
+    for (const ShallowModVariant& variant : variants) {
+        mods.append(SharedModVariant{.modId = variant.modId,
+                                     .modName = variant.modName,
+                                     .zuliVariantId = variant.zuliVariantId,
+                                     .versionName = variant.version});
+    }
+    return SharedModList::create(header.id, header.name,
+                                 header.description.value_or(QStringLiteral("Generated mod list from Halyx")),
+                                 std::move(mods), header.dateCreated, header.dateModified);
+}
+
+void copySharedModListToClipboard(const SharedModList& list, QObject* context) {
+    copyTextToClipboard(SharedModListCodec::toShareString(list), appText("modListExport.copiedShared"_msg), context);
+}
+
+void copyModListToClipboard(QObject* context, const QList<ShallowModVariant>& variants,
+                            const SharedModListHeader& header) {
+    copySharedModListToClipboard(createSharedModListFromVariants(variants, header), context);
 }

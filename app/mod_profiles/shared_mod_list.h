@@ -13,6 +13,7 @@
 // backslash, and a " v" inside a version; only the last unescaped " v" of a line starts the
 // version, so names may hold " v".
 
+#include "mod_profiles/mod_profile.h"
 #include "models/version.h"
 #include "utils/json.h"
 #include "utils/logging.h"
@@ -22,6 +23,8 @@
 #include <QString>
 
 #include <optional>
+
+class QObject;
 
 struct SharedModVariant {
     QString modId;
@@ -80,3 +83,23 @@ struct SharedModListCodec {
     // cannot read; no partial list is returned.
     static SharedModList fromShareString(const QString& text, const QString& fallbackName);
 };
+
+// What a shared list says about itself; every field may be absent (a save's list has none).
+struct SharedModListHeader {
+    std::optional<QString> id{};
+    std::optional<QString> name{};
+    std::optional<QString> description{};
+    std::optional<QDateTime> dateCreated{};
+    std::optional<QDateTime> dateModified{};
+};
+
+// One entry per variant with the same mod id, name, variant id and version; the header's
+// values, with the description "Generated mod list from Halyx" when it has none.
+SharedModList createSharedModListFromVariants(const QList<ShallowModVariant>& variants,
+                                              const SharedModListHeader& header = {});
+// Puts the list's share text on the clipboard and shows "Copied mod list to clipboard. Import
+// via Mod Profiles page." for 4 seconds.
+void copySharedModListToClipboard(const SharedModList& list, QObject* context);
+// createSharedModListFromVariants, then copySharedModListToClipboard.
+void copyModListToClipboard(QObject* context, const QList<ShallowModVariant>& variants,
+                            const SharedModListHeader& header = {});

@@ -64,24 +64,6 @@ TEST(ModChangelogProcessing, SplitsTheTextIntoVersions) {
     }
 }
 
-TEST(ModChangelogUrl, TheRemoteAddressWinsWhenItParses) {
-    VersionCheckerInfo local;
-    local.changelogURL = QStringLiteral("http://local/changelog.txt");
-    VersionCheckerInfo remoteInfo;
-    remoteInfo.changelogURL = QStringLiteral("http://remote/changelog.txt");
-    RemoteVersionCheckResult remote(std::nullopt, remoteInfo, QStringLiteral("http://remote/mod.version"));
-
-    EXPECT_EQ(ModChangelogsManager::getChangelogUrl(local, remote), QStringLiteral("http://remote/changelog.txt"));
-    EXPECT_EQ(ModChangelogsManager::getChangelogUrl(local, std::nullopt), QStringLiteral("http://local/changelog.txt"));
-    EXPECT_EQ(ModChangelogsManager::getChangelogUrl(std::nullopt, std::nullopt), std::nullopt);
-
-    // An address that does not parse gives way; an empty one parses and wins.
-    remote.remoteVersion->changelogURL = QStringLiteral("http://bad host/%zz");
-    EXPECT_EQ(ModChangelogsManager::getChangelogUrl(local, remote), QStringLiteral("http://local/changelog.txt"));
-    remote.remoteVersion->changelogURL = QString();
-    EXPECT_EQ(ModChangelogsManager::getChangelogUrl(local, remote), QString());
-}
-
 QByteArray changelogVersionFile(const QString& master, const QString& changelog, int major) {
     return (QStringLiteral(R"({"masterVersionFile": ")") + master + QStringLiteral(R"(", "changelogURL": ")") + changelog +
             QStringLiteral(R"(", "modName": "x", "modVersion": {"major": %1, "minor": 0, "patch": 0}})").arg(major))

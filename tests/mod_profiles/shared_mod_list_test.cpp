@@ -1,5 +1,6 @@
 #include "mod_profiles/shared_mod_list.h"
 
+#include "mod_manager/mod_list_export.h"
 #include "models/mod_variant.h"
 
 #include <QRegularExpression>
@@ -182,3 +183,32 @@ TEST(SharedModListTest, TheJsonFormKeepsEveryField) {
 }
 
 }  // namespace
+
+TEST(ModListClipboardTest, AProfilesVariantsAreCopiedAsTheShareableTextTheProfilesPageReads) {
+    const Version version = Version::parse(QStringLiteral("0.9 vb"));
+    const QList<ShallowModVariant> variants{
+        ShallowModVariant{.modId = QStringLiteral("beta_x"),
+                          .modName = QStringLiteral("Beta (Extras)"),
+                          .zuliVariantId = createZuliId(QStringLiteral("beta_x"), version),
+                          .version = version}};
+
+    const SharedModList bare = createSharedModListFromVariants(variants);
+    EXPECT_EQ(bare.description, QStringLiteral("Generated mod list from Halyx"));
+    EXPECT_FALSE(bare.id);
+    EXPECT_EQ(bare.mods[0].zuliVariantId, variants[0].zuliVariantId);
+
+    QStringList copied;
+    QStringList messages;
+    QObject context;
+    setModListExportHooks({[&](const QString& text) { copied.append(text); },
+                           [&](QObject*, const QString& message, std::chrono::milliseconds) { messages.append(message); }});
+    copyModListToClipboard(&context, variants,
+                           SharedModListHeader{.id = QStringLiteral("abc12"), .name = QStringLiteral("Weekend run")});
+    setModListExportHooks({});
+
+    EXPECT_EQ(copied, QStringList{QStringLiteral("Weekend run (abc12)\n---\nBeta \\(Extras\\) v0.9\\ vb (beta_x)")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Copied mod list to clipboard. Import via Mod Profiles page.")});
+    const SharedModList back = SharedModListCodec::fromShareString(copied[0], QStringLiteral("unused"));
+    EXPECT_EQ(back.mods[0].modName, QStringLiteral("Beta (Extras)"));
+    EXPECT_EQ(back.mods[0].versionName->toString(), QStringLiteral("0.9 vb"));
+}

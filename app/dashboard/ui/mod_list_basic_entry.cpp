@@ -255,7 +255,7 @@ ModListBasicEntry::ModListBasicEntry(ProviderContainer& container, Mod mod, bool
         ModUpdateIconOptions iconOptions;
         iconOptions.comparison = comparison;
         iconOptions.changelogUrl =
-            comparison ? ModChangelogsManager::getChangelogUrl(comparison->localVersionCheck(), comparison->remoteVersionCheck)
+            comparison ? getChangelogUrl(comparison->localVersionCheck(), comparison->remoteVersionCheck)
                        : std::nullopt;
         iconOptions.enabled = !isGameRunning_;
         iconOptions.spinnerSize = 22;

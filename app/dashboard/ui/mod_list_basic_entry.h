@@ -5,8 +5,8 @@
 // icon: the icon's tooltip, starting an update, and the dialog with the mod's version-check
 // details.
 
-#include "halyx/downloads/download_target.h"
 #include "mod_manager/version_checker.h"
+#include "models/download_target.h"
 #include "models/mod.h"
 #include "models/mod_info.h"
 #include "models/version_checker_info.h"

@@ -9,11 +9,12 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "mod_manager/mod_install_source.h"
-#include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_context_menu.h"
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "mod_profiles/mod_profile.h"
+#include "mod_profiles/shared_mod_list.h"
+#include "utils/search/mod_search.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/progress_indicators.h"
@@ -21,7 +22,6 @@
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/theme_applier.h"
-#include "utils/search/mod_search.h"
 
 #include <QAction>
 #include <QDialog>
@@ -77,7 +77,6 @@ protected:
         QToolButton::mouseReleaseEvent(event);
     }
 };
-
 
 constexpr int updatesHeaderHeight = 34;
 constexpr int allModsHeadingHeight = 30;

@@ -7,11 +7,13 @@
 // batch installer writes through the download list.
 
 #include "halyx/downloads/download_task.h"
+#include "models/download_target.h"
 #include "models/halyx_download_progress.h"
 #include "models/mod_info.h"
 #include "models/mod_variant.h"
 #include "utils/search/download_source_hint.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -46,3 +48,9 @@ struct Download {
 
     bool operator==(const Download&) const = default;
 };
+
+// Whether the download is the target's: by mod id when both sides have one; else by address;
+// else by a shared name.
+bool matchesDownload(const DownloadTarget& target, const Download& download);
+// The first download in progress that the target matches.
+std::optional<Download> findActiveDownload(const QList<Download>& downloads, const DownloadTarget& target);

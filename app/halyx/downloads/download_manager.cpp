@@ -6,10 +6,10 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/batch_entry.h"
-#include "mod_manager/version_checker.h"
 #include "mod_records/mod_records_store.h"
 #include "utils/constants.h"
 #include "utils/logging.h"
+#include "utils/net/fix_url.h"
 #include "utils/net/http_client.h"
 #include "utils/platform/platform.h"
 

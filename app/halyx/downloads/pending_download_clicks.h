@@ -4,7 +4,7 @@
 // so that they can look busy meanwhile. A mark ends after 10 seconds or as soon as a matching
 // download is in progress.
 
-#include "halyx/downloads/download_target.h"
+#include "halyx/downloads/download.h"
 #include "utils/state/provider_container.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "halyx/links/deep_link.h"
 
-#include "mod_manager/version_checker.h"
+#include "utils/net/fix_url.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

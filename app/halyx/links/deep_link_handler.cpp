@@ -10,8 +10,8 @@
 #include "halyx/state/http_client_provider.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/version_checker.h"
 #include "utils/logging.h"
+#include "utils/net/fix_url.h"
 #include "utils/net/http_client.h"
 
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/version_checker.h"
 #include "utils/logging.h"
+#include "utils/net/fix_url.h"
 #include "utils/net/http_client.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/mod_list_export.h"
+#include "mod_profiles/shared_mod_list.h"
 #include "mod_profiles/ui/mod_profile_activation_dialog.h"
 #include "portraits/portrait_replacements.h"
 #include "utils/constants.h"

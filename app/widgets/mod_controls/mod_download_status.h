@@ -4,7 +4,7 @@
 // yet), downloading or installing. Computed afresh from the download list and the pending
 // clicks on every change; the buttons keep no state of their own.
 
-#include "halyx/downloads/download_target.h"
+#include "halyx/downloads/download.h"
 #include "models/halyx_download_progress.h"
 
 #include <QList>

@@ -3,7 +3,8 @@
 #include "halyx/downloads/download_manager.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "mod_manager/batch_entry.h"
-#include "mod_manager/version_checker.h"
+#include "models/version_checker_info.h"
+#include "utils/net/fix_url.h"
 
 #include "halyx/settings/settings_test_support.h"
 #include "support/local_http_server.h"

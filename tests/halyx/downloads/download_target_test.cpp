@@ -1,5 +1,5 @@
+#include "halyx/downloads/download.h"
 #include "halyx/downloads/download_manager.h"
-#include "halyx/downloads/download_target.h"
 #include "halyx/downloads/pending_download_clicks.h"
 #include "mod_manager/batch_entry.h"
 
@@ -70,7 +70,7 @@ TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
          {std::nullopt, std::nullopt, QStringLiteral(" "), QString()},
          downloadsTestEntry(QString(), QString(), running), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.target.matches(c.download), c.matches) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(matchesDownload(c.target, c.download), c.matches) << c.what;
 }
 
 TEST(DownloadTarget, ActiveDownloadIsTheFirstInProgressThatMatches) {

@@ -3,7 +3,7 @@
 // The download button that follows the download it started, the status source behind it, and
 // the progress bar of a download.
 
-#include "halyx/downloads/download_target.h"
+#include "models/download_target.h"
 #include "models/halyx_download_progress.h"
 #include "widgets/mod_controls/mod_download_status.h"
 

@@ -3,8 +3,8 @@
 // The update icon of a mod: its version-check state, a click that starts the update (or opens
 // the details), and a spinner while the update downloads.
 
-#include "halyx/downloads/download_target.h"
 #include "mod_manager/version_checker.h"
+#include "models/download_target.h"
 #include "models/mod.h"
 #include "models/mod_info.h"
 #include "utils/tooltip_placement.h"

@@ -49,6 +49,15 @@ QCoro::Task<> recordDetached(ProviderContainer& container, ActivityHistoryEntry 
     }
 }
 
+// Without settings the panel counts as closed.
+bool isActivityPanelOpen(ProviderContainer& container) {
+    try {
+        return container.read(appSettings).isActivityPanelOpen;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::optional<ActivityHistoryEntry> finishedDownloadActivity(const Download& download, const QDateTime& now) {
@@ -168,14 +177,24 @@ void connectDownloadsToActivity(ProviderContainer& container, QObject* owner, st
     struct Due {
         bool scheduled = false;
         QList<ActivityHistoryEntry> finished;
+        // Entries that joined the list: each is an activity that started.
+        int started = 0;
     };
     auto due = std::make_shared<Due>();
+    // Every entry id the list has held; an id is never reused.
+    auto listed = std::make_shared<QSet<QString>>();
     const QPointer<ProviderContainer> guard(&container);
     container.listen(
         downloadManager, owner,
-        [guard, owner, recorder, due, clock = std::move(clock)](const QList<Download>& downloads) {
+        [guard, owner, recorder, due, listed, clock = std::move(clock)](const QList<Download>& downloads) {
             if (!guard || guard->isRetired()) return;
             due->finished += recorder->take(downloads, clock());
+            for (const Download& download : downloads) {
+                if (!listed->contains(download.id)) {
+                    listed->insert(download.id);
+                    ++due->started;
+                }
+            }
             if (due->scheduled) return;
             due->scheduled = true;
             // Providers are not changed while the list is being published: the button and the
@@ -183,12 +202,18 @@ void connectDownloadsToActivity(ProviderContainer& container, QObject* owner, st
             QTimer::singleShot(0, owner, [guard, due] {
                 due->scheduled = false;
                 const QList<ActivityHistoryEntry> finished = std::exchange(due->finished, {});
+                const int started = std::exchange(due->started, 0);
                 if (!guard || guard->isRetired()) return;
                 const QList<Download>& downloads = guard->read(downloadManager);
                 QList<ActivityEntry> shown;
                 shown.reserve(downloads.size());
                 for (const Download& download : downloads) shown.append(shellActivityEntry(download));
                 guard->notifier(ActivityState::downloads).set(shown);
+                // A new entry opens the popup, unless the panel shows it already.
+                if (started > 0 && !isActivityPanelOpen(*guard)) {
+                    auto& count = guard->notifier(ActivityState::startedCount);
+                    count.set(guard->read(ActivityState::startedCount) + started);
+                }
                 for (const ActivityHistoryEntry& entry : finished) {
                     recordDetached(*guard, entry);
                     if (!guard->read(appSettings).isActivityPanelOpen) {

@@ -44,7 +44,9 @@ QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch);
 
 // For as long as `owner` lives: every publication of the download list updates
 // ActivityState::downloads and, after the current event, records the entries that finished in
-// the history (raising the unseen count while the panel is closed). `clock` gives "now".
+// the history (raising the unseen count while the panel is closed); each entry that joined
+// the list raises the started count while the panel is closed, which opens the popup. `clock`
+// gives "now".
 void connectDownloadsToActivity(ProviderContainer& container, QObject* owner,
                                 std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); });
 

@@ -1,9 +1,7 @@
 #include "halyx/downloads/download_manager.h"
 
-#include "halyx/activity/activity_state.h"
 #include "halyx/app_state.h"
 #include "halyx/downloads/download_engine.h"
-#include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/batch_entry.h"
 #include "mod_records/mod_records_store.h"
@@ -136,7 +134,6 @@ std::optional<Download> HalyxDownloadManager::addEntry(const QString& displayNam
     QList<Download> list = state();
     list.append(entry);
     publish(std::move(list));
-    notifyActivityStarted();
     follow(entry);
     return entry;
 }
@@ -196,7 +193,6 @@ Download HalyxDownloadManager::addInstallation(const QString& displayName, const
     QList<Download> list = state();
     list.append(entry);
     publish(std::move(list));
-    notifyActivityStarted();
     return entry;
 }
 
@@ -343,18 +339,6 @@ QCoro::Task<void> HalyxDownloadManager::installWhenDownloaded(QString id, bool s
         ended.isInstallComplete = true;
         self->updateDownload(ended);
     }
-}
-
-void HalyxDownloadManager::notifyActivityStarted() {
-    bool panelOpen = false;
-    try {
-        panelOpen = container().read(appSettings).isActivityPanelOpen;
-    } catch (...) {
-        // Without settings the panel counts as closed.
-    }
-    if (panelOpen) return;
-    auto& started = container().notifier(ActivityState::startedCount);
-    started.set(container().read(ActivityState::startedCount) + 1);
 }
 
 bool HalyxDownloadManager::downloadUpdateViaBrowser(const VersionCheckerInfo& remote, const ModInfo& modInfo) {

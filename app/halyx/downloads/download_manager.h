@@ -96,7 +96,6 @@ private:
     void follow(const Download& entry);
     void refreshFromTask(const QString& id, bool statusChanged);
     void publish(QList<Download> list);
-    void notifyActivityStarted();
 
     DownloadEngine engine_;
     Installer installer_;

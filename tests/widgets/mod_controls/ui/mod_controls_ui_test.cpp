@@ -3,6 +3,7 @@
 #include "widgets/mod_controls/ui/mod_pictures.h"
 
 #include "halyx/activity/activity_state.h"
+#include "halyx/activity/download_activity.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/settings/app_settings_notifier.h"
@@ -290,6 +291,9 @@ TEST_F(ModControlsInstallTest, AddButtonSendsArchivesAsOneBatchAndEachModInfoFol
     ModControlsAnswers answers;
     ScopedFilePickers scoped(answers);
     AddNewModsButton button(*container, {QString(), {}, &stopped, &writable});
+    // The shell's follower of the download list: an entry joining it is an activity started.
+    QObject follower;
+    connectDownloadsToActivity(*container, &follower);
 
     answers.files = {};
     button.button()->click();
@@ -326,7 +330,8 @@ TEST_F(ModControlsInstallTest, AddButtonSendsArchivesAsOneBatchAndEachModInfoFol
     const QMap<QString, bool> folder{{path(QStringLiteral("mods/ModB")), true}};
     ASSERT_TRUE(runUntil([&] { return batchSources() == folder; }));
     // The archives' batch started one activity, the folder's installation entry another.
-    EXPECT_EQ((*container).read(ActivityState::startedCount), 2);
+    EXPECT_TRUE(runUntil([&] { return (*container).read(ActivityState::startedCount) == 2; }))
+        << (*container).read(ActivityState::startedCount);
     ASSERT_TRUE(runUntil([&] { return (*container).read(batchInstallationProvider)->isFinished(); }, 60s));
 }
 

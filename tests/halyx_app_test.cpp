@@ -9,7 +9,7 @@
 #include "halyx_app.h"
 #include "halyx_main.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
 #include "mod_profiles/profile_activation_journal.h"
 #include "onboarding/onboarding_carousel.h"

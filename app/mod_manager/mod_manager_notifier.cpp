@@ -1,8 +1,5 @@
 #include "mod_manager/mod_manager_notifier.h"
 
-#include "mod_manager/mod_installer.h"
-#include "mod_manager/mod_list_export.h"
-
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "halyx/state/mod_state.h"
@@ -11,7 +8,6 @@
 #include "halyx/settings/settings.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_info_game_version.h"
-#include "mod_manager/mod_installer.h"
 #include "mod_manager/mod_list_export.h"
 #include "models/dependency_checks.h"
 #include "starsector_json/starsector_json_reader.h"
@@ -536,9 +532,3 @@ const AsyncNotifierProvider<ModManagerNotifier> modManager(QStringLiteral("modMa
 
 QString ModManagerNotifier::allModsAsCsv() { return ::allModsAsCsv(container().read(ModState::mods)); }
 
-QCoro::Task<QList<ModVariant>> ModManagerNotifier::cleanUpAllModVariantsBasedOnRetainSetting() {
-    ModInstaller installer(container());
-    auto task = installer.cleanUpAllModVariantsBasedOnRetainSetting();
-    auto removable = co_await task;
-    co_return removable;
-}

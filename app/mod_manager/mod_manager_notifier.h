@@ -84,9 +84,6 @@ public:
 
     // The CSV text of every installed mod, one row per mod.
     QString allModsAsCsv();
-    // Dry run of the version limit over every installed mod: the variants a clean-up would
-    // remove. Removes nothing.
-    QCoro::Task<QList<ModVariant>> cleanUpAllModVariantsBasedOnRetainSetting();
 
     // Whether the variant declares another game version than the game's. False while the
     // game's version is unknown or the game runs.

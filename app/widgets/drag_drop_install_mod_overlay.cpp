@@ -1,7 +1,7 @@
 #include "widgets/drag_drop_install_mod_overlay.h"
 
 #include "l10n/app_localizations.h"
-#include "mod_manager/mod_install_source.h"
+#include "mod_manager/install/mod_install_source.h"
 #include "utils/files/entity_size.h"
 #include "utils/number_utils.h"
 #include "utils/state/run_in_background.h"

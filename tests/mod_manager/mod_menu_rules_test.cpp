@@ -2,6 +2,7 @@
 
 #include "mod_manager/version_checker.h"
 #include "support/test_support.h"
+#include "utils/constants.h"
 #include "version_checker_test_support.h"
 
 #include <QDir>

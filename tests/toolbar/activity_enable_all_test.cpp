@@ -1,7 +1,7 @@
 #include "halyx/activity/activity_state.h"
 #include "halyx/app_state.h"
 #include "mod_manager/audit_log.h"
-#include "mod_manager/install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
 #include "toolbar/activity_icon_button.h"
 
 #include <QToolButton>

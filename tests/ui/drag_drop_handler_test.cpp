@@ -3,7 +3,7 @@
 #include "halyx/app_state.h"
 #include "halyx/shell/navigation.h"
 #include "halyx/state/mod_state.h"
-#include "mod_manager/install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
 #include "themes/theme_manager.h"
 #include "ui/app_shell.h"
 #include "ui/ignore_drop_mouse_region.h"

@@ -8,7 +8,7 @@
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
-#include "mod_manager/mod_install_source.h"
+#include "mod_manager/install/mod_install_source.h"
 #include "mod_manager/ui/mod_context_menu.h"
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_manager/version_checker_notifier.h"

@@ -108,39 +108,6 @@ QList<ActivityHistoryEntry> FinishedDownloadRecorder::take(const QList<Download>
     return entries;
 }
 
-QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch) {
-    QList<ActivityEntry> active;
-    if (!batch) return active;
-    for (const auto& entry : batch->entries) {
-        if (!entry || entry->download) continue;
-        ActivityEntry shown;
-        shown.id = entry->id;
-        shown.title = entry->displayName();
-        switch (entry->status) {
-        case BatchEntryStatus::queued:
-            shown.status = ActivityStatus::queued;
-            break;
-        case BatchEntryStatus::scanning:
-            shown.status = ActivityStatus::scanning;
-            break;
-        case BatchEntryStatus::scanned:
-            shown.status = ActivityStatus::scanned;
-            break;
-        case BatchEntryStatus::extracting:
-            shown.status = ActivityStatus::extracting;
-            break;
-        default:
-            continue;
-        }
-        if (const std::optional<HalyxDownloadProgress> progress = entry->progressDisplay()) {
-            shown.installProgress = ActivityProgress{progress->bytesReceived, progress->bytesTotal, progress->isIndeterminate,
-                                                     progress->customStatus};
-        }
-        active.append(shown);
-    }
-    return active;
-}
-
 ActivityEntry shellActivityEntry(const Download& download) {
     ActivityEntry shown;
     shown.id = download.id;

@@ -7,7 +7,6 @@
 
 #include "halyx/activity/activity_history.h"
 #include "halyx/downloads/download.h"
-#include "mod_manager/batch_entry.h"
 #include "models/mod.h"
 #include "models/version.h"
 #include "utils/state/provider_container.h"
@@ -37,10 +36,6 @@ private:
 
 // The download list's entry as the activity button and panel show it.
 ActivityEntry shellActivityEntry(const Download& download);
-
-// The batch's entries still being worked on that have no entry of the download list (that
-// entry stands for them): queued, scanning, scanned or extracting. None for no batch.
-QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch);
 
 // For as long as `owner` lives: every publication of the download list updates
 // ActivityState::downloads and, after the current event, records the entries that finished in

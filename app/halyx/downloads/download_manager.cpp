@@ -1,9 +1,9 @@
 #include "halyx/downloads/download_manager.h"
 
 #include "halyx/app_state.h"
+#include "halyx/downloads/batch_download.h"
 #include "halyx/downloads/download_engine.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/batch_entry.h"
 #include "mod_records/mod_records_store.h"
 #include "utils/constants.h"
 #include "utils/logging.h"

@@ -10,8 +10,8 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/install/batch_pre_scanner.h"
 #include "mod_manager/install/install_recorders.h"
+#include "mod_manager/install/staging_folders.h"
 #include "mod_manager/mod_manager_notifier.h"
-#include "mod_manager/staging_folders.h"
 #include "utils/net/http_client.h"
 #include "utils/string_utils.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mod_manager/batch_entry.h"
+#include "mod_manager/install/batch_entry.h"
 #include "mod_manager/install/mod_install_selection.h"
-#include "mod_manager/mod_installer.h"
+#include "mod_manager/install/mod_installer.h"
 #include "utils/state/provider_container.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compression/archive_interface.h"
-#include "mod_manager/batch_entry.h"
+#include "mod_manager/install/batch_entry.h"
 #include "models/mod_variant.h"
 
 #include <QList>

@@ -1,7 +1,5 @@
 #include "mod_manager/install/download_hand_off.h"
 
-#include "halyx/activity/activity_state.h"
-#include "halyx/activity/download_activity.h"
 #include "halyx/downloads/download_manager.h"
 #include "mod_manager/install/batch_installation.h"
 
@@ -17,6 +15,39 @@ void connectDownloadsToInstaller(ProviderContainer& container) {
                                                                                  skipConfirmation);
             co_await entry;
         });
+}
+
+QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch) {
+    QList<ActivityEntry> active;
+    if (!batch) return active;
+    for (const auto& entry : batch->entries) {
+        if (!entry || entry->download) continue;
+        ActivityEntry shown;
+        shown.id = entry->id;
+        shown.title = entry->displayName();
+        switch (entry->status) {
+        case BatchEntryStatus::queued:
+            shown.status = ActivityStatus::queued;
+            break;
+        case BatchEntryStatus::scanning:
+            shown.status = ActivityStatus::scanning;
+            break;
+        case BatchEntryStatus::scanned:
+            shown.status = ActivityStatus::scanned;
+            break;
+        case BatchEntryStatus::extracting:
+            shown.status = ActivityStatus::extracting;
+            break;
+        default:
+            continue;
+        }
+        if (const std::optional<HalyxDownloadProgress> progress = entry->progressDisplay()) {
+            shown.installProgress = ActivityProgress{progress->bytesReceived, progress->bytesTotal, progress->isIndeterminate,
+                                                     progress->customStatus};
+        }
+        active.append(shown);
+    }
+    return active;
 }
 
 void connectBatchToActivity(ProviderContainer& container, QObject* owner) {

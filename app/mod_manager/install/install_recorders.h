@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mod_manager/batch_entry.h"
+#include "mod_manager/install/batch_entry.h"
 #include "mod_manager/install/batch_installation.h"
 
 #include <QList>

@@ -352,46 +352,6 @@ TEST(ActivityDateGroups, AnEntryJustAfterMidnightEastOfUtcKeepsItsDayAfterAReloa
 
 namespace {
 
-class AttachedDownload final : public BatchDownload {
-public:
-    QString address() const override { return {}; }
-    void setInstallProgress(const std::optional<HalyxDownloadProgress>&) override {}
-    void setInstalledVariant(const ModVariant&) override {}
-    bool taskHasError() const override { return false; }
-    void setTaskError(std::exception_ptr) override {}
-    bool isInstallComplete() const override { return false; }
-    void setInstallComplete() override {}
-    void cancelInstallation() override {}
-};
-
-TEST(ActiveBatchEntries, RunningEntriesWithoutADownloadOfTheirOwn) {
-    EXPECT_TRUE(activeBatchEntries(nullptr).isEmpty());
-    BatchInstallation batch;
-    const auto add = [&batch](const char* source, BatchEntryStatus status, bool attached = false) {
-        auto entry = std::make_shared<BatchEntry>();
-        entry->id = QLatin1String(source);
-        entry->source = QStringLiteral("/tmp/") + QLatin1String(source);
-        entry->status = status;
-        if (attached) entry->download = std::make_shared<AttachedDownload>();
-        batch.entries.append(entry);
-    };
-    add("queued", BatchEntryStatus::queued);
-    add("scanning", BatchEntryStatus::scanning);
-    add("scanned", BatchEntryStatus::scanned);
-    add("extracting", BatchEntryStatus::extracting);
-    add("done", BatchEntryStatus::done);
-    add("failed", BatchEntryStatus::failed);
-    add("skipped", BatchEntryStatus::skipped);
-    add("downloaded", BatchEntryStatus::extracting, true);
-    QStringList ids;
-    for (const ActivityEntry& entry : activeBatchEntries(&batch)) ids << entry.id;
-    EXPECT_EQ(ids, (QStringList{"queued", "scanning", "scanned", "extracting"}));
-}
-
-}  // namespace
-
-namespace {
-
 Mod companionAt(const char* version, bool enabled) {
     ModVariant variant;
     variant.modInfo.id = QLatin1String(CompanionModUpdateCheck::companionModId);

@@ -1,8 +1,8 @@
 #include "halyx/activity/download_activity.h"
+#include "halyx/downloads/batch_download.h"
 #include "halyx/downloads/download_engine.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/settings/app_settings_notifier.h"
-#include "mod_manager/batch_entry.h"
 #include "models/version_checker_info.h"
 #include "utils/net/fix_url.h"
 

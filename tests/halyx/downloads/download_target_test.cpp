@@ -1,7 +1,7 @@
+#include "halyx/downloads/batch_download.h"
 #include "halyx/downloads/download.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
-#include "mod_manager/batch_entry.h"
 
 #include "support/test_support.h"
 #include "utils/state/provider_container.h"

@@ -2,7 +2,7 @@
 
 #include "halyx/app_state.h"
 #include "halyx/startup/orderly_close.h"
-#include "mod_manager/install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
 #include "support/small_tmpfs.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "compression/archive_file_names.h"
 #include "compression/seven_zip.h"
-#include "mod_manager/install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "halyx/app_state.h"
 #include "halyx/downloads/download_manager.h"
 #include "mod_manager/install/batch_installation.h"
-#include "mod_manager/install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
 #include "mod_records/mod_records_store.h"
 #include "support/local_http_server.h"
 
@@ -112,6 +112,46 @@ TEST_F(DownloadHandOffTest, AFailedDownloadInstallsNothingAndIsNotInProgress) {
     EXPECT_FALSE(entry->isInstallComplete);
     EXPECT_TRUE(modsFolderEntries().isEmpty());
     if (const auto file = entry->task->file.value()) QDir(QFileInfo(*file).absolutePath()).removeRecursively();
+}
+
+}  // namespace
+
+namespace {
+
+class AttachedDownload final : public BatchDownload {
+public:
+    QString address() const override { return {}; }
+    void setInstallProgress(const std::optional<HalyxDownloadProgress>&) override {}
+    void setInstalledVariant(const ModVariant&) override {}
+    bool taskHasError() const override { return false; }
+    void setTaskError(std::exception_ptr) override {}
+    bool isInstallComplete() const override { return false; }
+    void setInstallComplete() override {}
+    void cancelInstallation() override {}
+};
+
+TEST(ActiveBatchEntries, RunningEntriesWithoutADownloadOfTheirOwn) {
+    EXPECT_TRUE(activeBatchEntries(nullptr).isEmpty());
+    BatchInstallation batch;
+    const auto add = [&batch](const char* source, BatchEntryStatus status, bool attached = false) {
+        auto entry = std::make_shared<BatchEntry>();
+        entry->id = QLatin1String(source);
+        entry->source = QStringLiteral("/tmp/") + QLatin1String(source);
+        entry->status = status;
+        if (attached) entry->download = std::make_shared<AttachedDownload>();
+        batch.entries.append(entry);
+    };
+    add("queued", BatchEntryStatus::queued);
+    add("scanning", BatchEntryStatus::scanning);
+    add("scanned", BatchEntryStatus::scanned);
+    add("extracting", BatchEntryStatus::extracting);
+    add("done", BatchEntryStatus::done);
+    add("failed", BatchEntryStatus::failed);
+    add("skipped", BatchEntryStatus::skipped);
+    add("downloaded", BatchEntryStatus::extracting, true);
+    QStringList ids;
+    for (const ActivityEntry& entry : activeBatchEntries(&batch)) ids << entry.id;
+    EXPECT_EQ(ids, (QStringList{"queued", "scanning", "scanned", "extracting"}));
 }
 
 }  // namespace

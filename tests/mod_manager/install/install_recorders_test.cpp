@@ -2,7 +2,7 @@
 
 #include "halyx/activity/activity_history.h"
 #include "halyx/app_state.h"
-#include "mod_manager/install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
 #include "mod_records/mod_records_store.h"
 
 #include <QDir>

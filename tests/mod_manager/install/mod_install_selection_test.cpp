@@ -1,6 +1,6 @@
 #include "mod_manager/install/mod_install_selection.h"
 
-#include "mod_manager/install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/ui/settings_page_controls.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/mod_manager_notifier.h"
+#include "mod_manager/install/mod_installer.h"
 #include "mod_manager/ui/delete_mod_folders_dialog.h"
 #include "utils/logging.h"
 #include "widgets/controls/checkbox_with_label.h"
@@ -67,7 +67,8 @@ QWidget* textWithWarningIcon(ProviderContainer& container, const QString& text) 
 
 QCoro::Task<> cleanUpOldVersions(ProviderContainer& container, QPointer<QWidget> page) {
     try {
-        auto finding = container.notifier(modManager).cleanUpAllModVariantsBasedOnRetainSetting();
+        ModInstaller installer(container);
+        auto finding = installer.cleanUpAllModVariantsBasedOnRetainSetting();
         const QList<ModVariant> surplus = co_await finding;
         if (!page || !page->isVisible()) co_return;
         auto asking = showDeleteModFoldersConfirmationDialog(surplus, page, container);

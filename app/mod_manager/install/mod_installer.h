@@ -1,8 +1,8 @@
 #pragma once
 
 #include "halyx/settings/settings_enums.h"
-#include "mod_manager/batch_entry.h"
-#include "mod_manager/mod_install_source.h"
+#include "mod_manager/install/batch_entry.h"
+#include "mod_manager/install/mod_install_source.h"
 #include "models/mod.h"
 #include "models/mod_info.h"
 #include "models/mod_variant.h"

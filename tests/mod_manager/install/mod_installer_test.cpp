@@ -1,9 +1,9 @@
-#include "mod_manager/mod_installer.h"
+#include "mod_manager/install/mod_installer.h"
 
 #include "compression/archive_by_signature.h"
-#include "mod_manager/install/batch_pre_scanner.h"
-#include "install_test_support.h"
 #include "halyx/state/mod_state.h"
+#include "mod_manager/install/batch_pre_scanner.h"
+#include "mod_manager/install/install_test_support.h"
 
 #include <QDirIterator>
 #include <QFile>

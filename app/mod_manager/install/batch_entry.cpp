@@ -1,4 +1,4 @@
-#include "mod_manager/batch_entry.h"
+#include "mod_manager/install/batch_entry.h"
 
 #include "l10n/app_localizations.h"
 

@@ -1,9 +1,9 @@
-#include "mod_manager/mod_installer.h"
+#include "mod_manager/install/mod_installer.h"
 
 #include "compression/archive_by_signature.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
-#include "mod_manager/staging_folders.h"
+#include "mod_manager/install/staging_folders.h"
 #include "models/mod_folder_reader.h"
 #include "utils/store/atomic_write.h"
 #include "utils/files/file_system_exception.h"

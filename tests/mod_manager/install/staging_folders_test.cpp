@@ -1,9 +1,9 @@
-#include "mod_manager/staging_folders.h"
+#include "mod_manager/install/staging_folders.h"
 
 #include "compression/archive_by_signature.h"
 #include "mod_manager/install/batch_pre_scanner.h"
-#include "mod_manager/mod_installer.h"
-#include "install_test_support.h"
+#include "mod_manager/install/install_test_support.h"
+#include "mod_manager/install/mod_installer.h"
 
 #include <QFile>
 #include <QProcess>

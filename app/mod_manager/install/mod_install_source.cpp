@@ -1,4 +1,4 @@
-#include "mod_manager/mod_install_source.h"
+#include "mod_manager/install/mod_install_source.h"
 
 #include "compression/archive_safety.h"
 #include "l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "mod_manager/staging_folders.h"
+#include "mod_manager/install/staging_folders.h"
 
 #include "l10n/app_localizations.h"
 #include "utils/files/file_system_exception.h"

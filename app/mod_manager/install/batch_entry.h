@@ -1,6 +1,7 @@
 #pragma once
 
-#include "mod_manager/mod_install_source.h"
+#include "halyx/downloads/batch_download.h"
+#include "mod_manager/install/mod_install_source.h"
 #include "models/halyx_download_progress.h"
 #include "models/mod_info.h"
 #include "models/mod_variant.h"
@@ -45,24 +46,6 @@ enum class BatchEntryStatus { queued, scanning, scanned, extracting, done, faile
 QString toString(BatchStatus status);
 QString toString(BatchEntryStatus status);
 bool isTerminal(BatchEntryStatus status);
-
-// The download that an entry installs, as the download engine offers it to the installer.
-class BatchDownload {
-public:
-    virtual ~BatchDownload() = default;
-    // Where the file was downloaded from; empty when unknown.
-    virtual QString address() const = 0;
-    // The catalog entry the download was started from, when it was.
-    virtual std::optional<QString> catalogEntryName() const { return std::nullopt; }
-    virtual void setInstallProgress(const std::optional<HalyxDownloadProgress>& progress) = 0;
-    virtual void setInstalledVariant(const ModVariant& variant) = 0;
-    virtual bool taskHasError() const = 0;
-    virtual void setTaskError(std::exception_ptr error) = 0;
-    virtual bool isInstallComplete() const = 0;
-    virtual void setInstallComplete() = 0;
-    // The user cancelled the installation of this download.
-    virtual void cancelInstallation() = 0;
-};
 
 // One failure of an entry: a mod that could not be installed.
 struct BatchEntryError {

@@ -1,4 +1,4 @@
-#include "mod_manager/batch_entry.h"
+#include "mod_manager/install/batch_entry.h"
 
 #include "support/test_support.h"
 

@@ -1,8 +1,8 @@
-#include "mod_manager/mod_install_source.h"
+#include "mod_manager/install/mod_install_source.h"
 
 #include "compression/seven_zip.h"
+#include "mod_manager/install/install_test_support.h"
 #include "utils/files/file_system_exception.h"
-#include "install_test_support.h"
 
 namespace {
 

@@ -7,6 +7,10 @@ if(NOT APP_DIR)
 endif()
 
 file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" "${APP_DIR}/*.h" "${APP_DIR}/*.cpp")
+# A wrong folder (a relative one, resolved against wherever CTest runs) would check nothing.
+if(NOT sources)
+  message(FATAL_ERROR "No source file found below APP_DIR (${APP_DIR}): pass the absolute path of app/")
+endif()
 set(problems "")
 foreach(rel IN LISTS sources)
   halyx_is_ui_place("${rel}" is_ui)

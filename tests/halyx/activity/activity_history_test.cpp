@@ -158,6 +158,30 @@ TEST_F(ActivityHistoryStoreTest, AFinishedListEntryIsRecordedOnceAndCountsAsUnse
     EXPECT_EQ(container.read(ActivityState::recentInstalls).size(), 1);
 }
 
+TEST_F(ActivityHistoryStoreTest, EachEntryJoiningTheListIsOneStartedActivityWhileThePanelIsClosed) {
+    history();
+    QObject owner;
+    connectDownloadsToActivity(container, &owner);
+    auto& manager = container.notifier(downloadManager);
+    Download first = manager.addInstallation(QStringLiteral("First"), path(QStringLiteral("first/mod_info.json")));
+    manager.addInstallation(QStringLiteral("Second"), path(QStringLiteral("second/mod_info.json")));
+    ASSERT_TRUE(runUntil([&] { return container.read(ActivityState::startedCount) == 2; }))
+        << container.read(ActivityState::startedCount);
+
+    // Published again with an entry changed: no new start.
+    first = *manager.entry(first.id);
+    first.isInstallComplete = true;
+    manager.updateDownload(first);
+    ASSERT_TRUE(runUntil([&] { return container.read(ActivityState::downloads).first().installEnded; }));
+    EXPECT_EQ(container.read(ActivityState::startedCount), 2);
+
+    // With the panel open a new entry is seen there and opens no popup.
+    setPanelOpen(true);
+    manager.addInstallation(QStringLiteral("Third"), path(QStringLiteral("third/mod_info.json")));
+    ASSERT_TRUE(runUntil([&] { return container.read(ActivityState::downloads).size() == 3; }));
+    EXPECT_EQ(container.read(ActivityState::startedCount), 2);
+}
+
 TEST(ActivityHistoryMapping, TimesRoundTripAsUtcAndAnEveningEastOfUtcKeepsItsUtcDate) {
     ActivityHistoryEntry entry = entryNamed(QStringLiteral("east"));
     // 00:30 on the 2nd in UTC+8 is 16:30 on the 1st in UTC.

@@ -39,9 +39,8 @@ struct ModInfoJsonFields {
 };
 
 struct ModInfoFields {
-    template <class Visit>
+    template <class M = ModInfo, class Visit>
     static void forEach(Visit&& visit) {
-        using M = ModInfo;
         visit("id", &M::id, RequiredTextCodec{});
         visit("name", &M::name, Optional<TextCodec>{});
         visit("version", &M::version, VersionCodec{});
@@ -159,21 +158,7 @@ QString ModInfo::toString() const {
            typeTexts.join(QStringLiteral(", ")) + QStringLiteral("])");
 }
 
-ModInfo ModInfo::copyWith(const Changes& changes) const {
-    ModInfo copy = *this;
-    if (changes.id) copy.id = *changes.id;
-    if (changes.name) copy.name = *changes.name;
-    if (changes.version) copy.version = *changes.version;
-    if (changes.description) copy.description = *changes.description;
-    if (changes.gameVersion) copy.gameVersion = *changes.gameVersion;
-    if (changes.author) copy.author = *changes.author;
-    if (changes.dependencies) copy.dependencies = *changes.dependencies;
-    if (changes.originalGameVersion) copy.originalGameVersion = *changes.originalGameVersion;
-    if (changes.isUtility) copy.isUtility = *changes.isUtility;
-    if (changes.isTotalConversion) copy.isTotalConversion = *changes.isTotalConversion;
-    if (changes.sortString) copy.sortString = *changes.sortString;
-    return copy;
-}
+ModInfo ModInfo::copyWith(const Changes& changes) const { return copyWithFields<ModInfoFields>(*this, changes); }
 
 Json toJson(const ModInfo& info) { return writeFields<ModInfoFields>(info); }
 

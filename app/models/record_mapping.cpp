@@ -1,5 +1,6 @@
 #include "models/record_mapping.h"
 
+#include "models/stored_time.h"
 #include "starsector_json/game_csv.h"
 
 #include <charconv>
@@ -168,6 +169,12 @@ Json TextListCodec::write(const QStringList& value) {
     Json list = Json::array();
     for (const QString& item : value) list.push_back(toStd(item));
     return list;
+}
+
+QDateTime StoredTimeCodec::read(const JsonRecordReader& reader, const char* key) {
+    const Json& raw = reader.value(key);
+    if (const std::optional<QDateTime> time = storedTimeFromJson(raw)) return *time;
+    reader.fail(key, QStringLiteral("not a date-time: ") + jsonTextForm(raw));
 }
 
 const Json& ObjectCodec::requireObject(const JsonRecordReader& reader, const char* key) {

@@ -3,11 +3,13 @@
 #include "utils/json.h"
 #include "utils/logging.h"
 
+#include <QDateTime>
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -111,6 +113,10 @@ private:
 // fieldsText, hashFields); equality is the defaulted operator==. The list sits in the record's
 // .cpp, so only that file instantiates it.
 //
+// A record with a `Changes` struct (an optional of the same name for each field) takes the
+// record type as forEach's first template parameter, `template <class M = ModInfo, class Visit>`,
+// naming its fields `&M::id`; copyWithFields then walks the same list over the changes.
+//
 // A codec converts one kind of field:
 //   static T read(const JsonRecordReader&, const char* key)
 //       called only for a present, non-null value; throws when it cannot convert it;
@@ -118,6 +124,12 @@ private:
 //   static QString text(const T&)     the value in the record's text form.
 // A codec with `static constexpr bool required = true` fails the record with
 // MissingParameterException when its value is absent or null.
+
+// A field the record cannot do without: absent or null fails with MissingParameterException.
+template <class Codec>
+struct Required : Codec {
+    static constexpr bool required = true;
+};
 
 // A field that may be absent: none is written as null and printed as "null".
 template <class Codec>
@@ -184,6 +196,22 @@ struct TextListCodec {
     static QString text(const QStringList& value) {
         return QLatin1Char('[') + value.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
+};
+
+// A list of texts where every element, null too, takes its text form (for stores whose lists
+// were read that way before TextListCodec refused a null element).
+struct AnyTextListCodec : TextListCodec {
+    static QStringList read(const JsonRecordReader& reader, const char* key) {
+        return QStringList(reader.list<QString>(key, [](const Json& element) { return jsonTextForm(element); }));
+    }
+};
+
+// A time as the stores keep it (stored_time.h): read from ISO-8601 text or milliseconds since
+// the epoch, anything else fails; written and printed as ISO-8601 UTC text with milliseconds.
+struct StoredTimeCodec {
+    static QDateTime read(const JsonRecordReader& reader, const char* key);
+    static Json write(const QDateTime& value) { return Json(toStd(text(value))); }
+    static QString text(const QDateTime& value) { return value.toUTC().toString(Qt::ISODateWithMs); }
 };
 
 // A JSON value kept as it was read.
@@ -345,4 +373,22 @@ size_t hashFields(const Record& record, size_t seed) {
         seed = record_fields_detail::hashValue(record.*member, seed);
     });
     return seed;
+}
+
+// The record with each field that `changes` sets replaced by the change; the other fields stay.
+// `Fields::forEach` lists the fields of both (see the field table above).
+template <class Fields, class Record, class Changes>
+Record copyWithFields(const Record& record, const Changes& changes) {
+    Record copy = record;
+    Fields::template forEach<Changes>([&](const char* changedKey, auto changedMember, auto) {
+        const auto& change = changes.*changedMember;
+        if (!change) return;
+        Fields::template forEach<Record>([&](const char* key, auto member, auto) {
+            using Field = std::remove_reference_t<decltype(copy.*member)>;
+            if constexpr (std::is_assignable_v<Field&, decltype(*change)>) {
+                if (std::strcmp(key, changedKey) == 0) copy.*member = *change;
+            }
+        });
+    });
+    return copy;
 }

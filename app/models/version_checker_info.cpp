@@ -27,18 +27,17 @@ struct WebAddressCodec {
 };
 
 struct VersionObjectFields {
-    template <class Visit>
+    template <class V = VersionObject, class Visit>
     static void forEach(Visit&& visit) {
-        visit("major", &VersionObject::major, RawJsonCodec{});
-        visit("minor", &VersionObject::minor, RawJsonCodec{});
-        visit("patch", &VersionObject::patch, RawJsonCodec{});
+        visit("major", &V::major, RawJsonCodec{});
+        visit("minor", &V::minor, RawJsonCodec{});
+        visit("patch", &V::patch, RawJsonCodec{});
     }
 };
 
 struct VersionCheckerInfoFields {
-    template <class Visit>
+    template <class V = VersionCheckerInfo, class Visit>
     static void forEach(Visit&& visit) {
-        using V = VersionCheckerInfo;
         visit("modName", &V::modName, Optional<TextCodec>{});
         visit("masterVersionFile", &V::masterVersionFile, WebAddressCodec{});
         visit("modNexusId", &V::modNexusId, Optional<TextCodec>{});
@@ -105,23 +104,12 @@ VersionCheckerInfo VersionCheckerInfo::fromJson(const Json& json) {
 }
 
 VersionCheckerInfo VersionCheckerInfo::copyWith(const Changes& changes) const {
-    VersionCheckerInfo copy = *this;
-    if (changes.modName) copy.modName = *changes.modName;
-    if (changes.masterVersionFile) copy.masterVersionFile = *changes.masterVersionFile;
-    if (changes.modNexusId) copy.modNexusId = *changes.modNexusId;
-    if (changes.modThreadId) copy.modThreadId = *changes.modThreadId;
-    if (changes.modVersion) copy.modVersion = *changes.modVersion;
-    if (changes.directDownloadURL) copy.directDownloadURL = *changes.directDownloadURL;
-    if (changes.changelogURL) copy.changelogURL = *changes.changelogURL;
-    return copy;
+    return copyWithFields<VersionCheckerInfoFields>(*this, changes);
 }
 
 VersionCheckerInfo VersionCheckerInfo::copyWithModVersion(const VersionObjectChanges& changes) const {
     VersionCheckerInfo copy = *this;
-    if (!copy.modVersion) return copy;
-    if (changes.major) copy.modVersion->major = *changes.major;
-    if (changes.minor) copy.modVersion->minor = *changes.minor;
-    if (changes.patch) copy.modVersion->patch = *changes.patch;
+    if (copy.modVersion) copy.modVersion = copyWithFields<VersionObjectFields>(*copy.modVersion, changes);
     return copy;
 }
 

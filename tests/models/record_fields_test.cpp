@@ -17,17 +17,25 @@ struct Sample {
     bool enabled = true;
     QStringList tags;
 
+    struct Changes {
+        std::optional<QString> id = {};
+        std::optional<std::optional<QString>> note = {};
+        std::optional<qint64> count = {};
+        std::optional<bool> enabled = {};
+        std::optional<QStringList> tags = {};
+    };
+
     bool operator==(const Sample&) const = default;
 };
 
 struct SampleFields {
-    template <class Visit>
+    template <class S = Sample, class Visit>
     static void forEach(Visit&& visit) {
-        visit("id", &Sample::id, RequiredTextCodec{});
-        visit("note", &Sample::note, Optional<TextCodec>{});
-        visit("count", &Sample::count, IntCodec{});
-        visit("enabled", &Sample::enabled, BoolCodec{});
-        visit("tags", &Sample::tags, TextListCodec{});
+        visit("id", &S::id, RequiredTextCodec{});
+        visit("note", &S::note, Optional<TextCodec>{});
+        visit("count", &S::count, IntCodec{});
+        visit("enabled", &S::enabled, BoolCodec{});
+        visit("tags", &S::tags, TextListCodec{});
     }
 };
 
@@ -82,6 +90,17 @@ TEST(RecordFieldsTest, WritingFollowsTheListAndReadsBackEqual) {
     other.note = QString();
     EXPECT_NE(other, sample);
     EXPECT_EQ(fieldsText<SampleFields>(other), QStringLiteral("id: a, note: , count: 3, enabled: true, tags: [b]"));
+}
+
+TEST(RecordFieldsTest, CopyWithReplacesOnlyTheGivenFieldsAndClearsANullableOne) {
+    const Sample sample{QStringLiteral("a"), QStringLiteral("n"), 3, true, {QStringLiteral("t")}};
+    EXPECT_EQ(copyWithFields<SampleFields>(sample, Sample::Changes{}), sample);
+    EXPECT_EQ(copyWithFields<SampleFields>(sample, Sample::Changes{.count = 4, .enabled = false}),
+              (Sample{QStringLiteral("a"), QStringLiteral("n"), 4, false, {QStringLiteral("t")}}));
+    EXPECT_EQ(copyWithFields<SampleFields>(sample, Sample::Changes{.id = QStringLiteral("b"), .note = std::nullopt}),
+              (Sample{QStringLiteral("b"), QStringLiteral("n"), 3, true, {QStringLiteral("t")}}));
+    EXPECT_EQ(copyWithFields<SampleFields>(sample, Sample::Changes{.note = std::optional<QString>(), .tags = QStringList()}),
+              (Sample{QStringLiteral("a"), std::nullopt, 3, true, {}}));
 }
 
 }  // namespace

@@ -32,13 +32,6 @@ struct HeaderStyleCodec {
     static QString text(GroupHeaderStyle style) { return groupHeaderStyleName(style); }
 };
 
-struct RequiredIntCodec : IntCodec {
-    static constexpr bool required = true;
-};
-struct RequiredDoubleCodec : DoubleCodec {
-    static constexpr bool required = true;
-};
-
 struct ColumnsStateCodec {
     static constexpr bool required = true;
     static QMap<QString, OxleGridColumnState> read(const JsonRecordReader& reader, const char* key) {
@@ -68,20 +61,18 @@ struct ColumnsStateCodec {
 };
 
 struct ColumnStateFields {
-    template <class Visit>
+    template <class S = OxleGridColumnState, class Visit>
     static void forEach(Visit&& visit) {
-        using S = OxleGridColumnState;
-        visit("position", &S::position, RequiredIntCodec{});
-        visit("width", &S::width, RequiredDoubleCodec{});
+        visit("position", &S::position, Required<IntCodec>{});
+        visit("width", &S::width, Required<DoubleCodec>{});
         visit("isVisible", &S::isVisible, BoolCodec{});
         visit("isFrozen", &S::isFrozen, BoolCodec{});
     }
 };
 
 struct GroupingSettingFields {
-    template <class Visit>
+    template <class S = GroupingSetting, class Visit>
     static void forEach(Visit&& visit) {
-        using S = GroupingSetting;
         visit("currentGroupedByKey", &S::currentGroupedByKey, RequiredTextCodec{});
         visit("secondaryGroupedByKey", &S::secondaryGroupedByKey, Optional<TextCodec>{});
         visit("isSortDescending", &S::isSortDescending, BoolCodec{});
@@ -90,20 +81,14 @@ struct GroupingSettingFields {
 };
 
 struct GridStateFields {
-    template <class Visit>
+    template <class S = OxleGridState, class Visit>
     static void forEach(Visit&& visit) {
-        using S = OxleGridState;
         visit("sortedColumnKey", &S::sortedColumnKey, Optional<TextCodec>{});
         visit("isSortDescending", &S::isSortDescending, BoolCodec{});
         visit("columnsState", &S::columnsState, ColumnsStateCodec{});
         visit("groupingSetting", &S::groupingSetting, Optional<RecordCodec<GroupingSetting>>{});
     }
 };
-
-template <class V>
-void replace(V& field, const std::optional<V>& change) {
-    if (change) field = *change;
-}
 
 // The mapping the three records share: read, write, print and hash through their field list.
 template <class Fields, class Record>
@@ -129,12 +114,7 @@ size_t recordHash(const Record& record, size_t seed) {
 // ---- OxleGridColumnState
 
 OxleGridColumnState OxleGridColumnState::copyWith(const Changes& changes) const {
-    OxleGridColumnState copy = *this;
-    replace(copy.position, changes.position);
-    replace(copy.width, changes.width);
-    replace(copy.isVisible, changes.isVisible);
-    replace(copy.isFrozen, changes.isFrozen);
-    return copy;
+    return copyWithFields<ColumnStateFields>(*this, changes);
 }
 
 OxleGridColumnState OxleGridColumnState::fromJson(const Json& json) {
@@ -150,12 +130,7 @@ size_t qHash(const OxleGridColumnState& state, size_t seed) { return recordHash<
 // ---- GroupingSetting
 
 GroupingSetting GroupingSetting::copyWith(const Changes& changes) const {
-    GroupingSetting copy = *this;
-    replace(copy.currentGroupedByKey, changes.currentGroupedByKey);
-    replace(copy.secondaryGroupedByKey, changes.secondaryGroupedByKey);
-    replace(copy.isSortDescending, changes.isSortDescending);
-    replace(copy.headerStyle, changes.headerStyle);
-    return copy;
+    return copyWithFields<GroupingSettingFields>(*this, changes);
 }
 
 GroupingSetting GroupingSetting::fromJson(const Json& json) {
@@ -171,12 +146,7 @@ size_t qHash(const GroupingSetting& setting, size_t seed) { return recordHash<Gr
 // ---- OxleGridState
 
 OxleGridState OxleGridState::copyWith(const Changes& changes) const {
-    OxleGridState copy = *this;
-    replace(copy.sortedColumnKey, changes.sortedColumnKey);
-    replace(copy.isSortDescending, changes.isSortDescending);
-    replace(copy.columnsState, changes.columnsState);
-    replace(copy.groupingSetting, changes.groupingSetting);
-    return copy;
+    return copyWithFields<GridStateFields>(*this, changes);
 }
 
 OxleGridState OxleGridState::fromJson(const Json& json) {

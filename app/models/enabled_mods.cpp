@@ -19,6 +19,13 @@ QStringList withoutRepeats(const QStringList& ids) {
     return unique;
 }
 
+struct EnabledModsFields {
+    template <class E = EnabledMods, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("enabledMods", &E::enabledMods, Required<AnyTextListCodec>{});
+    }
+};
+
 }  // namespace
 
 EnabledMods EnabledMods::filterOutMissingMods(const QList<Mod>& mods) const {
@@ -32,15 +39,16 @@ EnabledMods EnabledMods::filterOutMissingMods(const QList<Mod>& mods) const {
 }
 
 EnabledMods EnabledMods::copyWith(const Changes& changes) const {
-    return EnabledMods{changes.enabledMods ? withoutRepeats(*changes.enabledMods) : enabledMods};
+    EnabledMods copy = copyWithFields<EnabledModsFields>(*this, changes);
+    if (changes.enabledMods) copy.enabledMods = withoutRepeats(copy.enabledMods);
+    return copy;
 }
 
 EnabledMods EnabledMods::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "enabled mods");
-    if (reader.value("enabledMods").is_null()) throw MissingParameterException(QStringLiteral("enabledMods"));
-    const QList<QString> ids =
-        reader.list<QString>("enabledMods", [](const Json& element) { return jsonTextForm(element); });
-    return EnabledMods{withoutRepeats(ids)};
+    EnabledMods enabled;
+    readFields<EnabledModsFields>(JsonRecordReader(json, "enabled mods"), enabled);
+    enabled.enabledMods = withoutRepeats(enabled.enabledMods);
+    return enabled;
 }
 
 bool EnabledMods::operator==(const EnabledMods& other) const {
@@ -48,8 +56,4 @@ bool EnabledMods::operator==(const EnabledMods& other) const {
            QSet<QString>(other.enabledMods.cbegin(), other.enabledMods.cend());
 }
 
-Json toJson(const EnabledMods& enabledMods) {
-    Json ids = Json::array();
-    for (const QString& id : enabledMods.enabledMods) ids.push_back(toStd(id));
-    return Json{{"enabledMods", std::move(ids)}};
-}
+Json toJson(const EnabledMods& enabledMods) { return writeFields<EnabledModsFields>(enabledMods); }

@@ -5,6 +5,21 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+struct DownloadProgressFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using P = HalyxDownloadProgress;
+        visit("bytesReceived", &P::bytesReceived, Required<IntCodec>{});
+        visit("bytesTotal", &P::bytesTotal, Required<IntCodec>{});
+        visit("isIndeterminate", &P::isIndeterminate, BoolCodec{});
+        visit("customStatus", &P::customStatus, Optional<TextCodec>{});
+    }
+};
+
+}  // namespace
+
 double HalyxDownloadProgress::progressPercent() const {
     const double ratio = static_cast<double>(bytesReceived) / static_cast<double>(bytesTotal);
     if (!std::isfinite(ratio)) return 1.0;
@@ -12,18 +27,9 @@ double HalyxDownloadProgress::progressPercent() const {
 }
 
 HalyxDownloadProgress HalyxDownloadProgress::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "download progress");
     HalyxDownloadProgress progress;
-    progress.bytesReceived = reader.requiredInteger("bytesReceived");
-    progress.bytesTotal = reader.requiredInteger("bytesTotal");
-    progress.isIndeterminate = reader.boolean("isIndeterminate");
-    progress.customStatus = reader.optionalText("customStatus");
+    readFields<DownloadProgressFields>(JsonRecordReader(json, "download progress"), progress);
     return progress;
 }
 
-Json toJson(const HalyxDownloadProgress& progress) {
-    return Json{{"bytesReceived", progress.bytesReceived},
-                {"bytesTotal", progress.bytesTotal},
-                {"isIndeterminate", progress.isIndeterminate},
-                {"customStatus", optionalTextToJson(progress.customStatus)}};
-}
+Json toJson(const HalyxDownloadProgress& progress) { return writeFields<DownloadProgressFields>(progress); }

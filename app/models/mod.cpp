@@ -4,6 +4,15 @@
 
 #include <mutex>
 
+struct ModFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("id", &Mod::id_, RequiredTextCodec{});
+        visit("isEnabledInGame", &Mod::isEnabledInGame_, Required<BoolCodec>{});
+        visit("modVariants", &Mod::modVariants_, Required<RecordListCodec<ModVariant>>{});
+    }
+};
+
 struct Mod::Derived {
     std::once_flag once;
     QList<ModVariant> enabledVariants;
@@ -73,13 +82,7 @@ int Mod::compareTo(const Mod& other) const {
     return (result > 0) - (result < 0);
 }
 
-QString Mod::toString() const {
-    QStringList variants;
-    for (const ModVariant& variant : modVariants_) variants.append(variant.toString());
-    return QStringLiteral("Mod(id: ") + id_ + QStringLiteral(", isEnabledInGame: ") +
-           (isEnabledInGame_ ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", modVariants: [") +
-           variants.join(QStringLiteral(", ")) + QStringLiteral("])");
-}
+QString Mod::toString() const { return QStringLiteral("Mod(") + fieldsText<ModFields>(*this) + QLatin1Char(')'); }
 
 Mod Mod::copyWith(const Changes& changes) const {
     return Mod(changes.id.value_or(id_), changes.isEnabledInGame.value_or(isEnabledInGame_),
@@ -87,22 +90,14 @@ Mod Mod::copyWith(const Changes& changes) const {
 }
 
 Mod Mod::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "mod");
-    QString id = reader.requiredText("id");
-    if (reader.value("isEnabledInGame").is_null()) throw MissingParameterException(QStringLiteral("isEnabledInGame"));
-    const bool isEnabledInGame = reader.boolean("isEnabledInGame");
-    if (reader.value("modVariants").is_null()) throw MissingParameterException(QStringLiteral("modVariants"));
-    QList<ModVariant> variants =
-        reader.list<ModVariant>("modVariants", [](const Json& element) { return ModVariant::fromJson(element); });
-    return Mod(std::move(id), isEnabledInGame, std::move(variants));
+    // A new Mod, so its derived picks are worked out from the fields read.
+    Mod mod;
+    readFields<ModFields>(JsonRecordReader(json, "mod"), mod);
+    return mod;
 }
 
 bool Mod::operator==(const Mod& other) const {
     return id_ == other.id_ && isEnabledInGame_ == other.isEnabledInGame_ && modVariants_ == other.modVariants_;
 }
 
-Json toJson(const Mod& mod) {
-    Json variants = Json::array();
-    for (const ModVariant& variant : mod.modVariants()) variants.push_back(toJson(variant));
-    return Json{{"id", toStd(mod.id())}, {"isEnabledInGame", mod.isEnabledInGame()}, {"modVariants", std::move(variants)}};
-}
+Json toJson(const Mod& mod) { return writeFields<ModFields>(mod); }

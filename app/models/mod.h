@@ -64,6 +64,8 @@ public:
     bool operator==(const Mod& other) const;
 
 private:
+    // The field table (mod.cpp) reads and writes the fields below.
+    friend struct ModFields;
     struct Derived;
     const Derived& derived() const;
 

@@ -100,6 +100,31 @@ std::optional<QString> lunaSettingsIconPath(const QString& modFolder, const QStr
     }
 }
 
+// A folder the variant cannot do without, by DirectoryHook: a value that names no folder is
+// as good as none.
+struct RequiredFolderCodec {
+    static constexpr bool required = true;
+    static QString read(const JsonRecordReader& reader, const char* key) {
+        std::optional<QString> folder = DirectoryHook::read(reader.value(key));
+        if (!folder) throw MissingParameterException(QString::fromLatin1(key));
+        return *folder;
+    }
+    static Json write(const QString& folder) { return DirectoryHook::write(folder); }
+    static QString text(const QString& folder) { return folder; }
+};
+
+struct ModVariantFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using V = ModVariant;
+        visit("modInfo", &V::modInfo, Required<RecordCodec<ModInfo>>{});
+        visit("versionCheckerInfo", &V::versionCheckerInfo, Optional<RecordCodec<VersionCheckerInfo>>{});
+        visit("modFolder", &V::modFolder, RequiredFolderCodec{});
+        visit("hasNonBrickedModInfo", &V::hasNonBrickedModInfo, Required<BoolCodec>{});
+        visit("gameCoreFolder", &V::gameCoreFolder, RequiredFolderCodec{});
+    }
+};
+
 std::optional<QString> calculateIconPath(const QString& modFolder, const QString& gameCoreFolder) {
     const QString folder = QDir(modFolder).absolutePath();
     for (const char* name : iconFileNames) {
@@ -217,11 +242,7 @@ int ModVariant::compareTo(const ModVariant& other) const {
 }
 
 QString ModVariant::toString() const {
-    return QStringLiteral("ModVariant(modInfo: ") + modInfo.toString() + QStringLiteral(", versionCheckerInfo: ") +
-           (versionCheckerInfo ? versionCheckerInfo->toString() : QStringLiteral("null")) +
-           QStringLiteral(", modFolder: ") + modFolder + QStringLiteral(", hasNonBrickedModInfo: ") +
-           (hasNonBrickedModInfo ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(", gameCoreFolder: ") + gameCoreFolder + QLatin1Char(')');
+    return QStringLiteral("ModVariant(") + fieldsText<ModVariantFields>(*this) + QLatin1Char(')');
 }
 
 QString ModVariant::generateUniqueVariantFolderName(const ModInfo& modInfo) {
@@ -236,34 +257,12 @@ QString ModVariant::generateUniqueVariantFolderName(const ModInfo& modInfo) {
 }
 
 ModVariant ModVariant::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "mod variant");
     ModVariant variant;
-    const Json* modInfo = reader.optionalObject("modInfo");
-    if (modInfo == nullptr) throw MissingParameterException(QStringLiteral("modInfo"));
-    variant.modInfo = ModInfo::fromJson(*modInfo);
-    if (const Json* checker = reader.optionalObject("versionCheckerInfo")) {
-        variant.versionCheckerInfo = VersionCheckerInfo::fromJson(*checker);
-    }
-    const std::optional<QString> modFolder = DirectoryHook::read(reader.value("modFolder"));
-    if (!modFolder) throw MissingParameterException(QStringLiteral("modFolder"));
-    variant.modFolder = *modFolder;
-    if (reader.value("hasNonBrickedModInfo").is_null()) {
-        throw MissingParameterException(QStringLiteral("hasNonBrickedModInfo"));
-    }
-    variant.hasNonBrickedModInfo = reader.boolean("hasNonBrickedModInfo");
-    const std::optional<QString> gameCoreFolder = DirectoryHook::read(reader.value("gameCoreFolder"));
-    if (!gameCoreFolder) throw MissingParameterException(QStringLiteral("gameCoreFolder"));
-    variant.gameCoreFolder = *gameCoreFolder;
+    readFields<ModVariantFields>(JsonRecordReader(json, "mod variant"), variant);
     return variant;
 }
 
-Json toJson(const ModVariant& variant) {
-    return Json{{"modInfo", toJson(variant.modInfo)},
-                {"versionCheckerInfo", variant.versionCheckerInfo ? toJson(*variant.versionCheckerInfo) : Json(nullptr)},
-                {"modFolder", DirectoryHook::write(variant.modFolder)},
-                {"hasNonBrickedModInfo", variant.hasNonBrickedModInfo},
-                {"gameCoreFolder", DirectoryHook::write(variant.gameCoreFolder)}};
-}
+Json toJson(const ModVariant& variant) { return writeFields<ModVariantFields>(variant); }
 
 std::optional<ModVariant> findHighestVersion(const QList<ModVariant>& variants) {
     return maxWith(variants, [](const ModVariant& a, const ModVariant& b) { return a.compareTo(b); });

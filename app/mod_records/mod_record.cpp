@@ -1,69 +1,158 @@
 #include "mod_records/mod_record.h"
 
 #include "models/record_mapping.h"
-#include "models/stored_time.h"
 
 #include <QUrl>
 
+#include <cstring>
+#include <type_traits>
+
 namespace {
+
+// ---- The field lists ------------------------------------------------------------------------
+
+using TextField = Optional<TextCodec>;
+using TimeField = Optional<StoredTimeCodec>;
+
+template <class S>
+struct SourceFields;
+
+template <>
+struct SourceFields<InstalledSource> {
+    static constexpr const char* name = "InstalledSource";
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using S = InstalledSource;
+        visit("name", &S::name, TextField{});
+        visit("author", &S::author, TextField{});
+        visit("installPath", &S::installPath, TextField{});
+        visit("version", &S::version, TextField{});
+        visit("lastSeen", &S::lastSeen, TimeField{});
+    }
+};
+
+template <>
+struct SourceFields<VersionCheckerSource> {
+    static constexpr const char* name = "VersionCheckerSource";
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using S = VersionCheckerSource;
+        visit("forumThreadId", &S::forumThreadId, TextField{});
+        visit("nexusModsId", &S::nexusModsId, TextField{});
+        visit("directDownloadUrl", &S::directDownloadUrl, TextField{});
+        visit("changelogUrl", &S::changelogUrl, TextField{});
+        visit("masterVersionFileUrl", &S::masterVersionFileUrl, TextField{});
+        visit("lastSeen", &S::lastSeen, TimeField{});
+    }
+};
+
+template <>
+struct SourceFields<CatalogSource> {
+    static constexpr const char* name = "CatalogSource";
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using S = CatalogSource;
+        visit("name", &S::name, TextField{});
+        visit("authors", &S::authors, Optional<AnyTextListCodec>{});
+        visit("forumUrl", &S::forumUrl, TextField{});
+        visit("nexusUrl", &S::nexusUrl, TextField{});
+        visit("discordUrl", &S::discordUrl, TextField{});
+        visit("directDownloadUrl", &S::directDownloadUrl, TextField{});
+        visit("downloadPageUrl", &S::downloadPageUrl, TextField{});
+        visit("forumThreadId", &S::forumThreadId, TextField{});
+        visit("nexusModsId", &S::nexusModsId, TextField{});
+        visit("categories", &S::categories, Optional<AnyTextListCodec>{});
+        visit("lastSeen", &S::lastSeen, TimeField{});
+    }
+};
+
+template <>
+struct SourceFields<DownloadHistorySource> {
+    static constexpr const char* name = "DownloadHistorySource";
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using S = DownloadHistorySource;
+        visit("lastDownloadedFrom", &S::lastDownloadedFrom, TextField{});
+        visit("lastDownloadedAt", &S::lastDownloadedAt, TimeField{});
+        visit("lastSeen", &S::lastSeen, TimeField{});
+    }
+};
+
+template <>
+struct SourceFields<ForumDataSource> {
+    static constexpr const char* name = "ForumDataSource";
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using S = ForumDataSource;
+        visit("topicId", &S::topicId, Optional<IntCodec>{});
+        visit("views", &S::views, Optional<IntCodec>{});
+        visit("replies", &S::replies, Optional<IntCodec>{});
+        visit("lastPostDate", &S::lastPostDate, TimeField{});
+        visit("lastPostBy", &S::lastPostBy, TextField{});
+        visit("createdDate", &S::createdDate, TimeField{});
+        visit("isWip", &S::isWip, Optional<BoolCodec>{});
+        visit("isArchived", &S::isArchived, Optional<BoolCodec>{});
+        visit("inModIndex", &S::inModIndex, Optional<BoolCodec>{});
+        visit("category", &S::category, TextField{});
+        visit("gameVersion", &S::gameVersion, TextField{});
+        visit("thumbnailPath", &S::thumbnailPath, TextField{});
+        visit("lastSeen", &S::lastSeen, TimeField{});
+    }
+};
+
+// A map of sources or records under their keys, in the file's order. A value that cannot be
+// read fails the whole file with its own message.
+template <class V, V (*readValue)(const Json&), Json (*writeValue)(const V&)>
+struct OrderedMapCodec {
+    static InsertionOrderedMap<V> read(const JsonRecordReader& reader, const char* key) {
+        InsertionOrderedMap<V> map;
+        const Json* object = reader.optionalObject(key);
+        for (auto it = object->begin(); it != object->end(); ++it) {
+            V value = readValue(*it);
+            map.insert(fromStd(it.key()), std::move(value));
+        }
+        return map;
+    }
+    static Json write(const InsertionOrderedMap<V>& map) {
+        Json object = Json::object();
+        for (const QString& key : map.keys()) object[toStd(key)] = writeValue(map.at(key));
+        return object;
+    }
+    static QString text(const InsertionOrderedMap<V>& map) {
+        QStringList entries;
+        for (const QString& key : map.keys()) entries << key + QStringLiteral(": ") + toString(map.at(key));
+        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+};
+
+using SourceMapCodec = OrderedMapCodec<ModRecordSource, modRecordSourceFromJson, toJson>;
+
+struct ModRecordFields {
+    template <class R = ModRecord, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("recordKey", &R::recordKey, RequiredTextCodec{});
+        visit("modId", &R::modId, TextField{});
+        visit("firstSeen", &R::firstSeen, TimeField{});
+        visit("sources", &R::sources, SourceMapCodec{});
+        visit("userOverrides", &R::userOverrides, SourceMapCodec{});
+    }
+};
+
+struct ModRecordsFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("records", &ModRecords::records, OrderedMapCodec<ModRecord, modRecordFromJson, toJson>{});
+    }
+};
 
 // ---- Overlaying an override on a gathered source of the same kind --------------------------
 
-template <class T>
-void overlayField(std::optional<T>& field, const std::optional<T>& override) {
-    if (override) field = override;
-}
-
-InstalledSource overlay(InstalledSource base, const InstalledSource& o) {
-    overlayField(base.name, o.name);
-    overlayField(base.author, o.author);
-    overlayField(base.installPath, o.installPath);
-    overlayField(base.version, o.version);
-    return base;
-}
-
-VersionCheckerSource overlay(VersionCheckerSource base, const VersionCheckerSource& o) {
-    overlayField(base.forumThreadId, o.forumThreadId);
-    overlayField(base.nexusModsId, o.nexusModsId);
-    overlayField(base.directDownloadUrl, o.directDownloadUrl);
-    overlayField(base.changelogUrl, o.changelogUrl);
-    overlayField(base.masterVersionFileUrl, o.masterVersionFileUrl);
-    return base;
-}
-
-CatalogSource overlay(CatalogSource base, const CatalogSource& o) {
-    overlayField(base.name, o.name);
-    overlayField(base.authors, o.authors);
-    overlayField(base.forumUrl, o.forumUrl);
-    overlayField(base.nexusUrl, o.nexusUrl);
-    overlayField(base.discordUrl, o.discordUrl);
-    overlayField(base.directDownloadUrl, o.directDownloadUrl);
-    overlayField(base.downloadPageUrl, o.downloadPageUrl);
-    overlayField(base.forumThreadId, o.forumThreadId);
-    overlayField(base.nexusModsId, o.nexusModsId);
-    overlayField(base.categories, o.categories);
-    return base;
-}
-
-DownloadHistorySource overlay(DownloadHistorySource base, const DownloadHistorySource& o) {
-    overlayField(base.lastDownloadedFrom, o.lastDownloadedFrom);
-    overlayField(base.lastDownloadedAt, o.lastDownloadedAt);
-    return base;
-}
-
-ForumDataSource overlay(ForumDataSource base, const ForumDataSource& o) {
-    overlayField(base.topicId, o.topicId);
-    overlayField(base.views, o.views);
-    overlayField(base.replies, o.replies);
-    overlayField(base.lastPostDate, o.lastPostDate);
-    overlayField(base.lastPostBy, o.lastPostBy);
-    overlayField(base.createdDate, o.createdDate);
-    overlayField(base.isWip, o.isWip);
-    overlayField(base.isArchived, o.isArchived);
-    overlayField(base.inModIndex, o.inModIndex);
-    overlayField(base.category, o.category);
-    overlayField(base.gameVersion, o.gameVersion);
-    overlayField(base.thumbnailPath, o.thumbnailPath);
+// Each field the override sets replaces the gathered one; lastSeen stays the gathered one.
+template <class S>
+S overlay(S base, const S& override) {
+    SourceFields<S>::forEach([&](const char* key, auto member, auto) {
+        if (override.*member && std::strcmp(key, "lastSeen") != 0) base.*member = override.*member;
+    });
     return base;
 }
 
@@ -91,108 +180,28 @@ void appendOnce(QStringList& list, const std::optional<QString>& value) {
 // ---- Text forms -----------------------------------------------------------------------------
 
 QString text(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
-QString text(const std::optional<QDateTime>& value) {
-    return value ? recordDateTimeText(*value) : QStringLiteral("null");
-}
-QString text(const std::optional<qint64>& value) { return value ? QString::number(*value) : QStringLiteral("null"); }
-QString text(const std::optional<bool>& value) {
-    return value ? (*value ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null");
-}
-QString text(const std::optional<QStringList>& value) {
-    return value ? QLatin1Char('[') + value->join(QStringLiteral(", ")) + QLatin1Char(']') : QStringLiteral("null");
-}
 QString text(const QStringList& value) { return QLatin1Char('{') + value.join(QStringLiteral(", ")) + QLatin1Char('}'); }
-
-class TextForm {
-public:
-    explicit TextForm(const char* type) : text_(QLatin1String(type) + QLatin1Char('(')) {}
-    template <class V>
-    TextForm& field(const char* name, const V& value) {
-        if (!first_) text_ += QStringLiteral(", ");
-        first_ = false;
-        text_ += QLatin1String(name) + QStringLiteral(": ") + text(value);
-        return *this;
-    }
-    QString done() { return text_ + QLatin1Char(')'); }
-
-private:
-    QString text_;
-    bool first_ = true;
-};
-
-QString mapText(const ModRecordSourceMap& map) {
-    QStringList entries;
-    for (const QString& key : map.keys()) entries << key + QStringLiteral(": ") + toString(map.at(key));
-    return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
-}
 
 template <class S>
 QString optionalSourceText(const std::optional<S>& source) {
     return source ? toString(ModRecordSource(*source)) : QStringLiteral("null");
 }
 
-// ---- JSON -----------------------------------------------------------------------------------
-
-Json jsonOf(const std::optional<QString>& value) { return optionalTextToJson(value); }
-Json jsonOf(const std::optional<QDateTime>& value) {
-    return value ? Json(toStd(recordDateTimeText(*value))) : Json(nullptr);
-}
-Json jsonOf(const std::optional<qint64>& value) { return value ? Json(*value) : Json(nullptr); }
-Json jsonOf(const std::optional<bool>& value) { return value ? Json(*value) : Json(nullptr); }
-Json jsonOf(const std::optional<QStringList>& value) {
-    if (!value) return Json(nullptr);
-    Json list = Json::array();
-    for (const QString& item : *value) list.push_back(toStd(item));
-    return list;
-}
-
-class SourceReader {
-public:
-    SourceReader(const Json& json, const char* type) : reader_(json, type) {}
-
-    std::optional<QString> text(const char* key) const { return reader_.optionalText(key); }
-    std::optional<QDateTime> dateTime(const char* key) const {
-        const Json& value = reader_.value(key);
-        if (value.is_null()) return std::nullopt;
-        if (const std::optional<QDateTime> time = storedTimeFromJson(value)) return time;
-        reader_.fail(key, QStringLiteral("not a date-time: ") + jsonTextForm(value));
-    }
-    std::optional<qint64> integer(const char* key) const {
-        if (reader_.value(key).is_null()) return std::nullopt;
-        return reader_.requiredInteger(key);
-    }
-    std::optional<bool> boolean(const char* key) const {
-        if (reader_.value(key).is_null()) return std::nullopt;
-        return reader_.boolean(key);
-    }
-    std::optional<QStringList> texts(const char* key) const {
-        if (reader_.value(key).is_null()) return std::nullopt;
-        const QList<QString> items =
-            reader_.list<QString>(key, [](const Json& element) { return jsonTextForm(element); });
-        return QStringList(items);
-    }
-
-private:
-    JsonRecordReader reader_;
-};
+// ---- Reading a source of the kind its "sourceType" names ------------------------------------
 
 template <class S>
-Json finishSource(Json object) {
-    object["sourceType"] = S::sourceType;
-    return object;
+ModRecordSource sourceFromJson(const Json& json) {
+    S source;
+    readFields<SourceFields<S>>(JsonRecordReader(json, SourceFields<S>::name), source);
+    return source;
 }
 
-Json mapJson(const ModRecordSourceMap& map) {
-    Json object = Json::object();
-    for (const QString& key : map.keys()) object[toStd(key)] = toJson(map.at(key));
-    return object;
-}
-
-ModRecordSourceMap mapFromJson(const Json* json) {
-    ModRecordSourceMap map;
-    if (!json) return map;
-    for (auto it = json->begin(); it != json->end(); ++it) map.insert(fromStd(it.key()), modRecordSourceFromJson(*it));
-    return map;
+template <class... S>
+std::optional<ModRecordSource> sourceOfTypeFromJson(const QString& sourceType, const Json& json,
+                                                    std::type_identity<std::variant<S...>>) {
+    std::optional<ModRecordSource> source;
+    (void)((sourceType == QLatin1String(S::sourceType) && (source = sourceFromJson<S>(json), true)) || ...);
+    return source;
 }
 
 }  // namespace
@@ -206,67 +215,12 @@ std::optional<QDateTime> lastSeenOf(const ModRecordSource& source) {
 }
 
 QString toString(const ModRecordSource& source) {
-    struct Visitor {
-        QString operator()(const InstalledSource& s) const {
-            return TextForm("InstalledSource")
-                .field("name", s.name)
-                .field("author", s.author)
-                .field("installPath", s.installPath)
-                .field("version", s.version)
-                .field("lastSeen", s.lastSeen)
-                .done();
-        }
-        QString operator()(const VersionCheckerSource& s) const {
-            return TextForm("VersionCheckerSource")
-                .field("forumThreadId", s.forumThreadId)
-                .field("nexusModsId", s.nexusModsId)
-                .field("directDownloadUrl", s.directDownloadUrl)
-                .field("changelogUrl", s.changelogUrl)
-                .field("masterVersionFileUrl", s.masterVersionFileUrl)
-                .field("lastSeen", s.lastSeen)
-                .done();
-        }
-        QString operator()(const CatalogSource& s) const {
-            return TextForm("CatalogSource")
-                .field("name", s.name)
-                .field("authors", s.authors)
-                .field("forumUrl", s.forumUrl)
-                .field("nexusUrl", s.nexusUrl)
-                .field("discordUrl", s.discordUrl)
-                .field("directDownloadUrl", s.directDownloadUrl)
-                .field("downloadPageUrl", s.downloadPageUrl)
-                .field("forumThreadId", s.forumThreadId)
-                .field("nexusModsId", s.nexusModsId)
-                .field("categories", s.categories)
-                .field("lastSeen", s.lastSeen)
-                .done();
-        }
-        QString operator()(const DownloadHistorySource& s) const {
-            return TextForm("DownloadHistorySource")
-                .field("lastDownloadedFrom", s.lastDownloadedFrom)
-                .field("lastDownloadedAt", s.lastDownloadedAt)
-                .field("lastSeen", s.lastSeen)
-                .done();
-        }
-        QString operator()(const ForumDataSource& s) const {
-            return TextForm("ForumDataSource")
-                .field("topicId", s.topicId)
-                .field("views", s.views)
-                .field("replies", s.replies)
-                .field("lastPostDate", s.lastPostDate)
-                .field("lastPostBy", s.lastPostBy)
-                .field("createdDate", s.createdDate)
-                .field("isWip", s.isWip)
-                .field("isArchived", s.isArchived)
-                .field("inModIndex", s.inModIndex)
-                .field("category", s.category)
-                .field("gameVersion", s.gameVersion)
-                .field("thumbnailPath", s.thumbnailPath)
-                .field("lastSeen", s.lastSeen)
-                .done();
-        }
-    };
-    return std::visit(Visitor{}, source);
+    return std::visit(
+        [](const auto& s) {
+            using Fields = SourceFields<std::decay_t<decltype(s)>>;
+            return QLatin1String(Fields::name) + QLatin1Char('(') + fieldsText<Fields>(s) + QLatin1Char(')');
+        },
+        source);
 }
 
 QString recordableDownloadAddress(const QString& address) {
@@ -386,33 +340,17 @@ QString ModRecord::syntheticKey(const QString& name) {
     return QStringLiteral("catalog:") + slug;
 }
 
-ModRecord ModRecord::copyWith(const Changes& changes) const {
-    ModRecord copy = *this;
-    if (changes.recordKey) copy.recordKey = *changes.recordKey;
-    if (changes.modId) copy.modId = *changes.modId;
-    if (changes.firstSeen) copy.firstSeen = *changes.firstSeen;
-    if (changes.sources) copy.sources = *changes.sources;
-    if (changes.userOverrides) copy.userOverrides = *changes.userOverrides;
-    return copy;
-}
+ModRecord ModRecord::copyWith(const Changes& changes) const { return copyWithFields<ModRecordFields>(*this, changes); }
 
 QString ModRecord::toString() const {
-    QString form = TextForm("ModRecord")
-                       .field("recordKey", std::optional<QString>(recordKey))
-                       .field("modId", modId)
-                       .field("firstSeen", firstSeen)
-                       .done();
-    form.chop(1);
-    form += QStringLiteral(", sources: ") + mapText(sources) + QStringLiteral(", userOverrides: ") +
-            mapText(userOverrides) + QStringLiteral(", resolvedSources: ") + mapText(resolvedSources()) +
-            QStringLiteral(", installed: ") + optionalSourceText(installed()) + QStringLiteral(", versionChecker: ") +
-            optionalSourceText(versionChecker()) + QStringLiteral(", catalog: ") + optionalSourceText(catalog()) +
-            QStringLiteral(", downloadHistory: ") + optionalSourceText(downloadHistory()) +
-            QStringLiteral(", forumData: ") + optionalSourceText(forumData()) + QStringLiteral(", allNames: ") +
-            text(allNames()) + QStringLiteral(", allAuthors: ") + text(allAuthors()) +
-            QStringLiteral(", forumThreadId: ") + text(forumThreadId()) + QStringLiteral(", nexusModsId: ") +
-            text(nexusModsId()) + QStringLiteral(", downloadedFrom: ") + text(downloadedFrom()) + QLatin1Char(')');
-    return form;
+    return QStringLiteral("ModRecord(") + fieldsText<ModRecordFields>(*this) + QStringLiteral(", resolvedSources: ") +
+           SourceMapCodec::text(resolvedSources()) + QStringLiteral(", installed: ") + optionalSourceText(installed()) +
+           QStringLiteral(", versionChecker: ") + optionalSourceText(versionChecker()) + QStringLiteral(", catalog: ") +
+           optionalSourceText(catalog()) + QStringLiteral(", downloadHistory: ") +
+           optionalSourceText(downloadHistory()) + QStringLiteral(", forumData: ") + optionalSourceText(forumData()) +
+           QStringLiteral(", allNames: ") + text(allNames()) + QStringLiteral(", allAuthors: ") + text(allAuthors()) +
+           QStringLiteral(", forumThreadId: ") + text(forumThreadId()) + QStringLiteral(", nexusModsId: ") +
+           text(nexusModsId()) + QStringLiteral(", downloadedFrom: ") + text(downloadedFrom()) + QLatin1Char(')');
 }
 
 ModRecord withDownloadHistory(const std::optional<ModRecord>& existing, const QString& modId, const QString& address,
@@ -425,137 +363,45 @@ ModRecord withDownloadHistory(const std::optional<ModRecord>& existing, const QS
 
 // ---- JSON -----------------------------------------------------------------------------------
 
-QString recordDateTimeText(const QDateTime& value) { return value.toUTC().toString(Qt::ISODateWithMs); }
+QString recordDateTimeText(const QDateTime& value) { return StoredTimeCodec::text(value); }
 
 Json toJson(const ModRecordSource& source) {
-    struct Visitor {
-        Json operator()(const InstalledSource& s) const {
-            return finishSource<InstalledSource>(Json{{"name", jsonOf(s.name)},
-                                                      {"author", jsonOf(s.author)},
-                                                      {"installPath", jsonOf(s.installPath)},
-                                                      {"version", jsonOf(s.version)},
-                                                      {"lastSeen", jsonOf(s.lastSeen)}});
-        }
-        Json operator()(const VersionCheckerSource& s) const {
-            return finishSource<VersionCheckerSource>(Json{{"forumThreadId", jsonOf(s.forumThreadId)},
-                                                           {"nexusModsId", jsonOf(s.nexusModsId)},
-                                                           {"directDownloadUrl", jsonOf(s.directDownloadUrl)},
-                                                           {"changelogUrl", jsonOf(s.changelogUrl)},
-                                                           {"masterVersionFileUrl", jsonOf(s.masterVersionFileUrl)},
-                                                           {"lastSeen", jsonOf(s.lastSeen)}});
-        }
-        Json operator()(const CatalogSource& s) const {
-            return finishSource<CatalogSource>(Json{{"name", jsonOf(s.name)},
-                                                    {"authors", jsonOf(s.authors)},
-                                                    {"forumUrl", jsonOf(s.forumUrl)},
-                                                    {"nexusUrl", jsonOf(s.nexusUrl)},
-                                                    {"discordUrl", jsonOf(s.discordUrl)},
-                                                    {"directDownloadUrl", jsonOf(s.directDownloadUrl)},
-                                                    {"downloadPageUrl", jsonOf(s.downloadPageUrl)},
-                                                    {"forumThreadId", jsonOf(s.forumThreadId)},
-                                                    {"nexusModsId", jsonOf(s.nexusModsId)},
-                                                    {"categories", jsonOf(s.categories)},
-                                                    {"lastSeen", jsonOf(s.lastSeen)}});
-        }
-        Json operator()(const DownloadHistorySource& s) const {
-            return finishSource<DownloadHistorySource>(Json{{"lastDownloadedFrom", jsonOf(s.lastDownloadedFrom)},
-                                                            {"lastDownloadedAt", jsonOf(s.lastDownloadedAt)},
-                                                            {"lastSeen", jsonOf(s.lastSeen)}});
-        }
-        Json operator()(const ForumDataSource& s) const {
-            return finishSource<ForumDataSource>(Json{{"topicId", jsonOf(s.topicId)},
-                                                      {"views", jsonOf(s.views)},
-                                                      {"replies", jsonOf(s.replies)},
-                                                      {"lastPostDate", jsonOf(s.lastPostDate)},
-                                                      {"lastPostBy", jsonOf(s.lastPostBy)},
-                                                      {"createdDate", jsonOf(s.createdDate)},
-                                                      {"isWip", jsonOf(s.isWip)},
-                                                      {"isArchived", jsonOf(s.isArchived)},
-                                                      {"inModIndex", jsonOf(s.inModIndex)},
-                                                      {"category", jsonOf(s.category)},
-                                                      {"gameVersion", jsonOf(s.gameVersion)},
-                                                      {"thumbnailPath", jsonOf(s.thumbnailPath)},
-                                                      {"lastSeen", jsonOf(s.lastSeen)}});
-        }
-    };
-    return std::visit(Visitor{}, source);
+    return std::visit(
+        [](const auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            Json object = writeFields<SourceFields<S>>(s);
+            object["sourceType"] = S::sourceType;
+            return object;
+        },
+        source);
 }
 
-Json toJson(const ModRecord& record) {
-    return Json{{"recordKey", toStd(record.recordKey)},
-                {"modId", jsonOf(record.modId)},
-                {"firstSeen", jsonOf(record.firstSeen)},
-                {"sources", mapJson(record.sources)},
-                {"userOverrides", mapJson(record.userOverrides)}};
-}
+Json toJson(const ModRecord& record) { return writeFields<ModRecordFields>(record); }
 
-Json toJson(const ModRecords& records) {
-    Json map = Json::object();
-    for (const QString& key : records.records.keys()) map[toStd(key)] = toJson(records.records.at(key));
-    return Json{{"records", map}};
-}
+Json toJson(const ModRecords& records) { return writeFields<ModRecordsFields>(records); }
 
 ModRecordSource modRecordSourceFromJson(const Json& json) {
     if (!json.is_object()) throw RecordMappingException(QStringLiteral("A mod record source is not an object."));
     const auto type = json.find("sourceType");
     const QString sourceType =
         type != json.end() && type->is_string() ? fromStd(type->get<std::string>()) : QString();
-    if (sourceType == QLatin1String(InstalledSource::sourceType)) {
-        const SourceReader r(json, "InstalledSource");
-        return InstalledSource{r.text("name"), r.text("author"), r.text("installPath"), r.text("version"),
-                               r.dateTime("lastSeen")};
-    }
-    if (sourceType == QLatin1String(VersionCheckerSource::sourceType)) {
-        const SourceReader r(json, "VersionCheckerSource");
-        return VersionCheckerSource{r.text("forumThreadId"),     r.text("nexusModsId"),   r.text("directDownloadUrl"),
-                                    r.text("changelogUrl"),      r.text("masterVersionFileUrl"),
-                                    r.dateTime("lastSeen")};
-    }
-    if (sourceType == QLatin1String(CatalogSource::sourceType)) {
-        const SourceReader r(json, "CatalogSource");
-        return CatalogSource{r.text("name"),          r.texts("authors"),         r.text("forumUrl"),
-                             r.text("nexusUrl"),      r.text("discordUrl"),       r.text("directDownloadUrl"),
-                             r.text("downloadPageUrl"), r.text("forumThreadId"), r.text("nexusModsId"),
-                             r.texts("categories"),   r.dateTime("lastSeen")};
-    }
-    if (sourceType == QLatin1String(DownloadHistorySource::sourceType)) {
-        const SourceReader r(json, "DownloadHistorySource");
-        return DownloadHistorySource{r.text("lastDownloadedFrom"), r.dateTime("lastDownloadedAt"),
-                                     r.dateTime("lastSeen")};
-    }
-    if (sourceType == QLatin1String(ForumDataSource::sourceType)) {
-        const SourceReader r(json, "ForumDataSource");
-        return ForumDataSource{r.integer("topicId"),        r.integer("views"),       r.integer("replies"),
-                               r.dateTime("lastPostDate"),  r.text("lastPostBy"),     r.dateTime("createdDate"),
-                               r.boolean("isWip"),          r.boolean("isArchived"),  r.boolean("inModIndex"),
-                               r.text("category"),          r.text("gameVersion"),    r.text("thumbnailPath"),
-                               r.dateTime("lastSeen")};
+    if (std::optional<ModRecordSource> source =
+            sourceOfTypeFromJson(sourceType, json, std::type_identity<ModRecordSource>())) {
+        return *source;
     }
     throw RecordMappingException(QStringLiteral("Unknown mod record source type: ") +
                                  (type == json.end() ? QStringLiteral("(missing)") : jsonTextForm(*type)));
 }
 
 ModRecord modRecordFromJson(const Json& json) {
-    const SourceReader r(json, "ModRecord");
-    const JsonRecordReader reader(json, "ModRecord");
     ModRecord record;
-    record.recordKey = reader.requiredText("recordKey");
-    record.modId = r.text("modId");
-    record.firstSeen = r.dateTime("firstSeen");
-    record.sources = mapFromJson(reader.optionalObject("sources"));
-    record.userOverrides = mapFromJson(reader.optionalObject("userOverrides"));
+    readFields<ModRecordFields>(JsonRecordReader(json, "ModRecord"), record);
     return record;
 }
 
 ModRecords modRecordsFromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ModRecords");
     ModRecords records;
-    if (const Json* map = reader.optionalObject("records")) {
-        for (auto it = map->begin(); it != map->end(); ++it) {
-            ModRecord record = modRecordFromJson(*it);
-            records.records.insert(fromStd(it.key()), std::move(record));
-        }
-    }
+    readFields<ModRecordsFields>(JsonRecordReader(json, "ModRecords"), records);
     return records;
 }
 

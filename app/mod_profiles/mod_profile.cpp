@@ -7,31 +7,60 @@
 
 namespace {
 
-QString dateText(const std::optional<QDateTime>& time) {
-    return time ? time->toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("null");
-}
+struct ShallowModVariantFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using V = ShallowModVariant;
+        visit("modId", &V::modId, RequiredTextCodec{});
+        visit("modName", &V::modName, Optional<TextCodec>{});
+        visit("zuliVariantId", &V::zuliVariantId, RequiredTextCodec{});
+        visit("version", &V::version, HookCodec<VersionHook, std::optional<Version>>{});
+    }
+};
 
-QString versionText(const std::optional<Version>& version) {
-    return version ? version->toString() : QStringLiteral("null");
+struct ModProfileFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using P = ModProfile;
+        visit("id", &P::id, RequiredTextCodec{});
+        visit("name", &P::name, RequiredTextCodec{});
+        visit("description", &P::description, RequiredTextCodec{});
+        visit("sortOrder", &P::sortOrder, Required<IntCodec>{});
+        visit("enabledModVariants", &P::enabledModVariants, Required<RecordListCodec<ShallowModVariant>>{});
+        visit("dateCreated", &P::dateCreated, Optional<ProfileDateCodec>{});
+        visit("dateModified", &P::dateModified, Optional<ProfileDateCodec>{});
+    }
+};
+
+struct ModProfilesFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("modProfiles", &ModProfiles::modProfiles, Required<RecordListCodec<ModProfile>>{});
+    }
+};
+
+// "Name{key: value, ...}", the text form of the profile records.
+template <class Fields, class Record>
+QString profileRecordText(const char* name, const Record& record) {
+    return QLatin1String(name) + QLatin1Char('{') + fieldsText<Fields>(record) + QLatin1Char('}');
 }
 
 }  // namespace
 
 QString newProfileId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
-Json profileDateToJson(const std::optional<QDateTime>& time) {
-    if (!time) return Json(nullptr);
-    return Json(toStd(time->toUTC().toString(Qt::ISODateWithMs)));
-}
-
-std::optional<QDateTime> profileDateFromJson(const Json& value, const char* key) {
-    if (value.is_null()) return std::nullopt;
+QDateTime ProfileDateCodec::read(const JsonRecordReader& reader, const char* key) {
+    const Json& value = reader.value(key);
     if (value.is_string() || value.is_number()) {
-        if (std::optional<QDateTime> time = storedTimeFromJson(value)) return time;
+        if (std::optional<QDateTime> time = storedTimeFromJson(value)) return *time;
     }
     throw RecordMappingException(QStringLiteral("Field ") + QLatin1String(key) +
                                  QStringLiteral(" is not a date: ") + jsonTextForm(value));
 }
+
+Json ProfileDateCodec::write(const QDateTime& time) { return Json(toStd(text(time))); }
+
+QString ProfileDateCodec::text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 // ---- ShallowModVariant ---------------------------------------------------------------------
 
@@ -43,31 +72,19 @@ ShallowModVariant ShallowModVariant::fromModVariant(const ModVariant& variant) {
 }
 
 ShallowModVariant ShallowModVariant::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ShallowModVariant");
-    return ShallowModVariant{.modId = reader.requiredText("modId"),
-                             .modName = reader.optionalText("modName"),
-                             .zuliVariantId = reader.requiredText("zuliVariantId"),
-                             .version = VersionHook::read(reader.value("version"))};
+    ShallowModVariant variant;
+    readFields<ShallowModVariantFields>(JsonRecordReader(json, "ShallowModVariant"), variant);
+    return variant;
 }
 
 QString ShallowModVariant::toString() const {
-    return QStringLiteral("ShallowModVariant{modId: ") + modId + QStringLiteral(", modName: ") +
-           modName.value_or(QStringLiteral("null")) + QStringLiteral(", zuliVariantId: ") + zuliVariantId +
-           QStringLiteral(", version: ") + versionText(version) + QLatin1Char('}');
+    return profileRecordText<ShallowModVariantFields>("ShallowModVariant", *this);
 }
 
-Json toJson(const ShallowModVariant& variant) {
-    Json json = Json::object();
-    json["modId"] = toStd(variant.modId);
-    json["modName"] = optionalTextToJson(variant.modName);
-    json["zuliVariantId"] = toStd(variant.zuliVariantId);
-    json["version"] = VersionHook::write(variant.version);
-    return json;
-}
+Json toJson(const ShallowModVariant& variant) { return writeFields<ShallowModVariantFields>(variant); }
 
 size_t qHash(const ShallowModVariant& variant, size_t seed) {
-    return qHashMulti(seed, variant.modId, variant.modName.value_or(QString()), variant.modName.has_value(),
-                      variant.zuliVariantId, versionText(variant.version));
+    return hashFields<ShallowModVariantFields>(variant, seed);
 }
 
 // ---- ModProfile ----------------------------------------------------------------------------
@@ -84,74 +101,27 @@ ModProfile ModProfile::newProfile(const QString& name, const QList<ShallowModVar
 }
 
 ModProfile ModProfile::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ModProfile");
     ModProfile profile;
-    profile.id = reader.requiredText("id");
-    profile.name = reader.requiredText("name");
-    profile.description = reader.requiredText("description");
-    profile.sortOrder = reader.requiredInteger("sortOrder");
-    if (reader.optionalList("enabledModVariants") == nullptr) throw MissingParameterException(QStringLiteral("enabledModVariants"));
-    profile.enabledModVariants = reader.list<ShallowModVariant>("enabledModVariants", &ShallowModVariant::fromJson);
-    profile.dateCreated = profileDateFromJson(reader.value("dateCreated"), "dateCreated");
-    profile.dateModified = profileDateFromJson(reader.value("dateModified"), "dateModified");
+    readFields<ModProfileFields>(JsonRecordReader(json, "ModProfile"), profile);
     return profile;
 }
 
-QString ModProfile::toString() const {
-    QStringList variants;
-    for (const ShallowModVariant& variant : enabledModVariants) variants.append(variant.toString());
-    return QStringLiteral("ModProfile{id: ") + id + QStringLiteral(", name: ") + name + QStringLiteral(", description: ") +
-           description + QStringLiteral(", sortOrder: ") + QString::number(sortOrder) +
-           QStringLiteral(", enabledModVariants: [") + variants.join(QStringLiteral(", ")) +
-           QStringLiteral("], dateCreated: ") + dateText(dateCreated) + QStringLiteral(", dateModified: ") +
-           dateText(dateModified) + QLatin1Char('}');
-}
+QString ModProfile::toString() const { return profileRecordText<ModProfileFields>("ModProfile", *this); }
 
-Json toJson(const ModProfile& profile) {
-    Json variants = Json::array();
-    for (const ShallowModVariant& variant : profile.enabledModVariants) variants.push_back(toJson(variant));
-    Json json = Json::object();
-    json["id"] = toStd(profile.id);
-    json["name"] = toStd(profile.name);
-    json["description"] = toStd(profile.description);
-    json["sortOrder"] = static_cast<std::int64_t>(profile.sortOrder);
-    json["enabledModVariants"] = std::move(variants);
-    json["dateCreated"] = profileDateToJson(profile.dateCreated);
-    json["dateModified"] = profileDateToJson(profile.dateModified);
-    return json;
-}
+Json toJson(const ModProfile& profile) { return writeFields<ModProfileFields>(profile); }
 
-size_t qHash(const ModProfile& profile, size_t seed) {
-    size_t hash = qHashMulti(seed, profile.id, profile.name, profile.description, profile.sortOrder,
-                             dateText(profile.dateCreated), dateText(profile.dateModified));
-    for (const ShallowModVariant& variant : profile.enabledModVariants) hash = qHash(variant, hash);
-    return hash;
-}
+size_t qHash(const ModProfile& profile, size_t seed) { return hashFields<ModProfileFields>(profile, seed); }
 
 // ---- ModProfiles ---------------------------------------------------------------------------
 
 ModProfiles ModProfiles::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ModProfiles");
-    if (reader.optionalList("modProfiles") == nullptr) throw MissingParameterException(QStringLiteral("modProfiles"));
-    return ModProfiles{reader.list<ModProfile>("modProfiles", &ModProfile::fromJson)};
+    ModProfiles profiles;
+    readFields<ModProfilesFields>(JsonRecordReader(json, "ModProfiles"), profiles);
+    return profiles;
 }
 
-QString ModProfiles::toString() const {
-    QStringList profiles;
-    for (const ModProfile& profile : modProfiles) profiles.append(profile.toString());
-    return QStringLiteral("ModProfiles{modProfiles: [") + profiles.join(QStringLiteral(", ")) + QStringLiteral("]}");
-}
+QString ModProfiles::toString() const { return profileRecordText<ModProfilesFields>("ModProfiles", *this); }
 
-Json toJson(const ModProfiles& profiles) {
-    Json list = Json::array();
-    for (const ModProfile& profile : profiles.modProfiles) list.push_back(toJson(profile));
-    Json json = Json::object();
-    json["modProfiles"] = std::move(list);
-    return json;
-}
+Json toJson(const ModProfiles& profiles) { return writeFields<ModProfilesFields>(profiles); }
 
-size_t qHash(const ModProfiles& profiles, size_t seed) {
-    size_t hash = seed;
-    for (const ModProfile& profile : profiles.modProfiles) hash = qHash(profile, hash);
-    return hash;
-}
+size_t qHash(const ModProfiles& profiles, size_t seed) { return hashFields<ModProfilesFields>(profiles, seed); }

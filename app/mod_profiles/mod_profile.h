@@ -15,6 +15,8 @@
 
 #include <optional>
 
+class JsonRecordReader;
+
 // A mod variant as a profile remembers it: it points at a variant by identity and does not
 // hold the variant itself, so a profile survives its mods being removed.
 struct ShallowModVariant {
@@ -75,9 +77,12 @@ size_t qHash(const ModProfiles& profiles, size_t seed = 0);
 // A new random version-4 UUID in its usual lower-case 36-character form.
 QString newProfileId();
 
-// How the profile records write a time: ISO-8601 in UTC with milliseconds and a trailing Z.
-// None is null.
-Json profileDateToJson(const std::optional<QDateTime>& time);
-// Null is none; a text is read as ISO-8601, a number as milliseconds since the epoch; anything
-// else (or a text that is no time) throws RecordMappingException naming `key`.
-std::optional<QDateTime> profileDateFromJson(const Json& value, const char* key);
+// How the profile records keep a time, as a codec of the field table (models/record_mapping.h):
+// written and printed as ISO-8601 in UTC with milliseconds and a trailing Z; read from ISO-8601
+// text or a number of milliseconds since the epoch, anything else (or a text that is no time)
+// throwing RecordMappingException naming the field.
+struct ProfileDateCodec {
+    static QDateTime read(const JsonRecordReader& reader, const char* key);
+    static Json write(const QDateTime& time);
+    static QString text(const QDateTime& time);
+};

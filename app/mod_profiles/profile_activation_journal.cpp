@@ -12,44 +12,58 @@ namespace {
 
 constexpr const char* journalFileName = "halyx_mod_profiles-v2.activation.json";
 
+struct ActivationStepFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using S = ProfileActivationStep;
+        visit("modId", &S::modId, RequiredTextCodec{});
+        visit("changeType", &S::changeType, RequiredTextCodec{});
+        visit("fromVariantId", &S::fromVariantId, Optional<TextCodec>{});
+        visit("toVariantId", &S::toVariantId, Optional<TextCodec>{});
+    }
+};
+
 ProfileActivationStep stepFromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ProfileActivationStep");
-    return ProfileActivationStep{.modId = reader.requiredText("modId"),
-                                 .changeType = reader.requiredText("changeType"),
-                                 .fromVariantId = reader.optionalText("fromVariantId"),
-                                 .toVariantId = reader.optionalText("toVariantId")};
+    ProfileActivationStep step;
+    readFields<ActivationStepFields>(JsonRecordReader(json, "ProfileActivationStep"), step);
+    return step;
 }
 
-Json stepToJson(const ProfileActivationStep& step) {
-    Json json = Json::object();
-    json["modId"] = toStd(step.modId);
-    json["changeType"] = toStd(step.changeType);
-    json["fromVariantId"] = optionalTextToJson(step.fromVariantId);
-    json["toVariantId"] = optionalTextToJson(step.toVariantId);
-    return json;
-}
+Json stepToJson(const ProfileActivationStep& step) { return writeFields<ActivationStepFields>(step); }
+
+// The steps as a list of step objects.
+struct ActivationStepsCodec {
+    static constexpr bool required = true;
+    static QList<ProfileActivationStep> read(const JsonRecordReader& reader, const char* key) {
+        return reader.list<ProfileActivationStep>(key, &stepFromJson);
+    }
+    static Json write(const QList<ProfileActivationStep>& steps) {
+        Json list = Json::array();
+        for (const ProfileActivationStep& step : steps) list.push_back(stepToJson(step));
+        return list;
+    }
+};
+
+struct ActivationJournalFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using J = ProfileActivationJournal;
+        visit("profileId", &J::profileId, RequiredTextCodec{});
+        visit("profileName", &J::profileName, RequiredTextCodec{});
+        visit("previousProfileId", &J::previousProfileId, Optional<TextCodec>{});
+        visit("steps", &J::steps, ActivationStepsCodec{});
+    }
+};
 
 }  // namespace
 
 ProfileActivationJournal ProfileActivationJournal::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ProfileActivationJournal");
-    if (reader.optionalList("steps") == nullptr) throw MissingParameterException(QStringLiteral("steps"));
-    return ProfileActivationJournal{.profileId = reader.requiredText("profileId"),
-                                    .profileName = reader.requiredText("profileName"),
-                                    .previousProfileId = reader.optionalText("previousProfileId"),
-                                    .steps = reader.list<ProfileActivationStep>("steps", &stepFromJson)};
+    ProfileActivationJournal journal;
+    readFields<ActivationJournalFields>(JsonRecordReader(json, "ProfileActivationJournal"), journal);
+    return journal;
 }
 
-Json toJson(const ProfileActivationJournal& journal) {
-    Json steps = Json::array();
-    for (const ProfileActivationStep& step : journal.steps) steps.push_back(stepToJson(step));
-    Json json = Json::object();
-    json["profileId"] = toStd(journal.profileId);
-    json["profileName"] = toStd(journal.profileName);
-    json["previousProfileId"] = optionalTextToJson(journal.previousProfileId);
-    json["steps"] = std::move(steps);
-    return json;
-}
+Json toJson(const ProfileActivationJournal& journal) { return writeFields<ActivationJournalFields>(journal); }
 
 QString profileActivationJournalFile(const QString& storeFolder) {
     return QDir(storeFolder).filePath(QLatin1String(journalFileName));

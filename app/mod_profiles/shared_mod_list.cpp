@@ -109,18 +109,41 @@ bool isDashLine(const QString& line) {
     return dashes.match(line).hasMatch();
 }
 
+struct SharedModVariantFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using V = SharedModVariant;
+        visit("modId", &V::modId, RequiredTextCodec{});
+        visit("modName", &V::modName, Optional<TextCodec>{});
+        visit("variantId", &V::zuliVariantId, RequiredTextCodec{});
+        visit("versionName", &V::versionName, HookCodec<VersionHook, std::optional<Version>>{});
+    }
+};
+
+struct SharedModListFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using L = SharedModList;
+        visit("id", &L::id, Optional<TextCodec>{});
+        visit("name", &L::name, Optional<TextCodec>{});
+        visit("description", &L::description, Optional<TextCodec>{});
+        visit("mods", &L::mods, Required<RecordListCodec<SharedModVariant>>{});
+        visit("dateCreated", &L::dateCreated, Optional<ProfileDateCodec>{});
+        visit("dateModified", &L::dateModified, Optional<ProfileDateCodec>{});
+    }
+};
+
 }  // namespace
 
 // ---- Records -------------------------------------------------------------------------------
 
 SharedModVariant SharedModVariant::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "SharedModVariant");
-    return SharedModVariant{.modId = reader.requiredText("modId"),
-                            .modName = reader.optionalText("modName"),
-                            .zuliVariantId = reader.requiredText("variantId"),
-                            .versionName = VersionHook::read(reader.value("versionName"))};
+    SharedModVariant variant;
+    readFields<SharedModVariantFields>(JsonRecordReader(json, "SharedModVariant"), variant);
+    return variant;
 }
 
+// By member name, where the file's key is "variantId".
 QString SharedModVariant::toString() const {
     return QStringLiteral("SharedModVariant{modId: ") + modId + QStringLiteral(", modName: ") +
            modName.value_or(QStringLiteral("null")) + QStringLiteral(", zuliVariantId: ") + zuliVariantId +
@@ -128,14 +151,7 @@ QString SharedModVariant::toString() const {
            QLatin1Char('}');
 }
 
-Json toJson(const SharedModVariant& variant) {
-    Json json = Json::object();
-    json["modId"] = toStd(variant.modId);
-    json["modName"] = optionalTextToJson(variant.modName);
-    json["variantId"] = toStd(variant.zuliVariantId);
-    json["versionName"] = VersionHook::write(variant.versionName);
-    return json;
-}
+Json toJson(const SharedModVariant& variant) { return writeFields<SharedModVariantFields>(variant); }
 
 SharedModList SharedModList::create(std::optional<QString> id, std::optional<QString> name,
                                     std::optional<QString> description, QList<SharedModVariant> mods,
@@ -145,41 +161,16 @@ SharedModList SharedModList::create(std::optional<QString> id, std::optional<QSt
 }
 
 SharedModList SharedModList::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "SharedModList");
-    if (reader.optionalList("mods") == nullptr) throw MissingParameterException(QStringLiteral("mods"));
-    return SharedModList{reader.optionalText("id"),
-                         reader.optionalText("name"),
-                         reader.optionalText("description"),
-                         reader.list<SharedModVariant>("mods", &SharedModVariant::fromJson),
-                         profileDateFromJson(reader.value("dateCreated"), "dateCreated"),
-                         profileDateFromJson(reader.value("dateModified"), "dateModified")};
+    SharedModList list;
+    readFields<SharedModListFields>(JsonRecordReader(json, "SharedModList"), list);
+    return list;
 }
 
 QString SharedModList::toString() const {
-    QStringList entries;
-    for (const SharedModVariant& mod : mods) entries.append(mod.toString());
-    const auto date = [](const std::optional<QDateTime>& time) {
-        return time ? time->toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("null");
-    };
-    return QStringLiteral("SharedModList{id: ") + id.value_or(QStringLiteral("null")) + QStringLiteral(", name: ") +
-           name.value_or(QStringLiteral("null")) + QStringLiteral(", description: ") +
-           description.value_or(QStringLiteral("null")) + QStringLiteral(", mods: [") +
-           entries.join(QStringLiteral(", ")) + QStringLiteral("], dateCreated: ") + date(dateCreated) +
-           QStringLiteral(", dateModified: ") + date(dateModified) + QLatin1Char('}');
+    return QStringLiteral("SharedModList{") + fieldsText<SharedModListFields>(*this) + QLatin1Char('}');
 }
 
-Json toJson(const SharedModList& list) {
-    Json mods = Json::array();
-    for (const SharedModVariant& mod : list.mods) mods.push_back(toJson(mod));
-    Json json = Json::object();
-    json["id"] = optionalTextToJson(list.id);
-    json["name"] = optionalTextToJson(list.name);
-    json["description"] = optionalTextToJson(list.description);
-    json["mods"] = std::move(mods);
-    json["dateCreated"] = profileDateToJson(list.dateCreated);
-    json["dateModified"] = profileDateToJson(list.dateModified);
-    return json;
-}
+Json toJson(const SharedModList& list) { return writeFields<SharedModListFields>(list); }
 
 // ---- Text form -----------------------------------------------------------------------------
 

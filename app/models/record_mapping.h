@@ -123,7 +123,8 @@ private:
 //   static Json write(const T&)       null: the field has no value;
 //   static QString text(const T&)     the value in the record's text form.
 // A codec with `static constexpr bool required = true` fails the record with
-// MissingParameterException when its value is absent or null.
+// MissingParameterException when its value is absent or null, or with what its
+// `[[noreturn]] static void missing(const char* key)` throws, for a store with errors of its own.
 
 // A field the record cannot do without: absent or null fails with MissingParameterException.
 template <class Codec>
@@ -297,6 +298,12 @@ constexpr bool isRequired() {
     }
 }
 
+template <class Codec>
+[[noreturn]] void failMissing(const char* key) {
+    if constexpr (requires { Codec::missing(key); }) Codec::missing(key);
+    throw MissingParameterException(QString::fromLatin1(key));
+}
+
 template <class T>
 size_t hashValue(const T& value, size_t seed) {
     return qHash(value, seed);
@@ -317,9 +324,7 @@ void readFields(const JsonRecordReader& reader, Record& record) {
     Fields::forEach([&](const char* key, auto member, auto codec) {
         using Codec = decltype(codec);
         if (reader.value(key).is_null()) {
-            if constexpr (record_fields_detail::isRequired<Codec>()) {
-                throw MissingParameterException(QString::fromLatin1(key));
-            }
+            if constexpr (record_fields_detail::isRequired<Codec>()) record_fields_detail::failMissing<Codec>(key);
             return;
         }
         record.*member = Codec::read(reader, key);

@@ -2,33 +2,31 @@
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
+#include "models/record_mapping.h"
 
 namespace {
 
-const Json& required(const Json& json, const char* key) {
-    if (!json.is_object() || !json.contains(key) || json.at(key).is_null()) {
-        throw ActivityHistoryMappingException(QStringLiteral("Activity entry without \"%1\"").arg(QLatin1String(key)));
-    }
-    return json.at(key);
-}
+// The history is read strictly, with failures of its own: a text must be a JSON text and a
+// name must name a member.
+[[noreturn]] void refuseHistory(const QString& message) { throw ActivityHistoryMappingException(message); }
 
-QString requiredText(const Json& json, const char* key) {
-    const Json& value = required(json, key);
-    if (!value.is_string()) {
-        throw ActivityHistoryMappingException(QStringLiteral("\"%1\" is not text").arg(QLatin1String(key)));
+struct EntryTextCodec {
+    static QString read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_string()) refuseHistory(QStringLiteral("\"%1\" is not text").arg(QLatin1String(key)));
+        return fromStd(value.get<std::string>());
     }
-    return fromStd(value.get<std::string>());
-}
+    static Json write(const QString& value) { return Json(toStd(value)); }
+    static QString text(const QString& value) { return value; }
+};
 
-std::optional<QString> optionalText(const Json& json, const char* key) {
-    if (!json.contains(key) || json.at(key).is_null()) return std::nullopt;
-    if (!json.at(key).is_string()) {
-        throw ActivityHistoryMappingException(QStringLiteral("\"%1\" is not text").arg(QLatin1String(key)));
+template <class Codec>
+struct EntryRequired : Codec {
+    static constexpr bool required = true;
+    [[noreturn]] static void missing(const char* key) {
+        refuseHistory(QStringLiteral("Activity entry without \"%1\"").arg(QLatin1String(key)));
     }
-    return fromStd(json.at(key).get<std::string>());
-}
-
-Json jsonOf(const std::optional<QString>& value) { return value ? Json(toStd(*value)) : Json(nullptr); }
+};
 
 QString sourceTypeName(ActivitySourceType type) {
     return type == ActivitySourceType::download ? QStringLiteral("download") : QStringLiteral("archive");
@@ -45,74 +43,99 @@ QString statusName(ActivityStatus status) {
     }
 }
 
-QDateTime timestampOf(const Json& value) {
-    if (value.is_number()) return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(value.get<double>()), Qt::UTC);
-    if (value.is_string()) {
-        const QDateTime parsed = QDateTime::fromString(fromStd(value.get<std::string>()), Qt::ISODateWithMs);
-        if (parsed.isValid()) return parsed.toUTC();
+struct SourceTypeCodec {
+    static ActivitySourceType read(const JsonRecordReader& reader, const char* key) {
+        const QString name = EntryTextCodec::read(reader, key);
+        if (name == QLatin1String("download")) return ActivitySourceType::download;
+        if (name == QLatin1String("archive")) return ActivitySourceType::archive;
+        refuseHistory(QStringLiteral("Unknown source type \"%1\"").arg(name));
     }
-    throw ActivityHistoryMappingException(QStringLiteral("\"timestamp\" is not a time"));
-}
+    static Json write(ActivitySourceType type) { return Json(toStd(sourceTypeName(type))); }
+    static QString text(ActivitySourceType type) { return sourceTypeName(type); }
+};
+
+struct StatusCodec {
+    static ActivityStatus read(const JsonRecordReader& reader, const char* key) {
+        const QString name = EntryTextCodec::read(reader, key);
+        if (name == QLatin1String("completed")) return ActivityStatus::completed;
+        if (name == QLatin1String("failed")) return ActivityStatus::failed;
+        if (name == QLatin1String("cancelled")) return ActivityStatus::canceled;
+        refuseHistory(QStringLiteral("Unknown activity status \"%1\"").arg(name));
+    }
+    static Json write(ActivityStatus status) { return Json(toStd(statusName(status))); }
+    static QString text(ActivityStatus status) { return statusName(status); }
+};
+
+// Written as the stores write a time; read from ISO text or milliseconds since the epoch.
+struct TimestampCodec : StoredTimeCodec {
+    static QDateTime read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (value.is_number()) return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(value.get<double>()), Qt::UTC);
+        if (value.is_string()) {
+            const QDateTime parsed = QDateTime::fromString(fromStd(value.get<std::string>()), Qt::ISODateWithMs);
+            if (parsed.isValid()) return parsed.toUTC();
+        }
+        refuseHistory(QStringLiteral("\"%1\" is not a time").arg(QLatin1String(key)));
+    }
+};
+
+struct EntryFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using E = ActivityHistoryEntry;
+        visit("id", &E::id, EntryRequired<EntryTextCodec>{});
+        visit("modName", &E::modName, EntryRequired<EntryTextCodec>{});
+        visit("modId", &E::modId, Optional<EntryTextCodec>{});
+        visit("modVersion", &E::modVersion, Optional<EntryTextCodec>{});
+        visit("sourceType", &E::sourceType, EntryRequired<SourceTypeCodec>{});
+        visit("sourceDetail", &E::sourceDetail, Optional<EntryTextCodec>{});
+        visit("timestamp", &E::timestamp, EntryRequired<TimestampCodec>{});
+        visit("status", &E::status, EntryRequired<StatusCodec>{});
+        visit("errorMessage", &E::errorMessage, Optional<EntryTextCodec>{});
+        visit("modIconPath", &E::modIconPath, Optional<EntryTextCodec>{});
+    }
+};
+
+struct EntriesCodec {
+    static QList<ActivityHistoryEntry> read(const JsonRecordReader& reader, const char* key) {
+        const Json& entries = reader.value(key);
+        if (!entries.is_array()) refuseHistory(QStringLiteral("\"%1\" is not a list").arg(QLatin1String(key)));
+        QList<ActivityHistoryEntry> read;
+        for (const Json& entry : entries) read.append(activityHistoryEntryFromJson(entry));
+        return read;
+    }
+    static Json write(const QList<ActivityHistoryEntry>& entries) {
+        Json list = Json::array();
+        for (const ActivityHistoryEntry& entry : entries) list.push_back(toJson(entry));
+        return list;
+    }
+};
+
+struct HistoryFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("entries", &ActivityHistory::entries, EntriesCodec{});
+    }
+};
 
 }  // namespace
 
-Json toJson(const ActivityHistoryEntry& entry) {
-    return Json{{"id", toStd(entry.id)},
-                {"modName", toStd(entry.modName)},
-                {"modId", jsonOf(entry.modId)},
-                {"modVersion", jsonOf(entry.modVersion)},
-                {"sourceType", toStd(sourceTypeName(entry.sourceType))},
-                {"sourceDetail", jsonOf(entry.sourceDetail)},
-                {"timestamp", toStd(entry.timestamp.toUTC().toString(Qt::ISODateWithMs))},
-                {"status", toStd(statusName(entry.status))},
-                {"errorMessage", jsonOf(entry.errorMessage)},
-                {"modIconPath", jsonOf(entry.modIconPath)}};
-}
+Json toJson(const ActivityHistoryEntry& entry) { return writeFields<EntryFields>(entry); }
 
-Json toJson(const ActivityHistory& history) {
-    Json entries = Json::array();
-    for (const ActivityHistoryEntry& entry : history.entries) entries.push_back(toJson(entry));
-    return Json{{"entries", entries}};
-}
+Json toJson(const ActivityHistory& history) { return writeFields<HistoryFields>(history); }
 
 ActivityHistoryEntry activityHistoryEntryFromJson(const Json& json) {
+    // An entry that is no object has no id either.
+    if (!json.is_object()) EntryRequired<EntryTextCodec>::missing("id");
     ActivityHistoryEntry entry;
-    entry.id = requiredText(json, "id");
-    entry.modName = requiredText(json, "modName");
-    entry.modId = optionalText(json, "modId");
-    entry.modVersion = optionalText(json, "modVersion");
-    const QString sourceType = requiredText(json, "sourceType");
-    if (sourceType == QLatin1String("download")) {
-        entry.sourceType = ActivitySourceType::download;
-    } else if (sourceType == QLatin1String("archive")) {
-        entry.sourceType = ActivitySourceType::archive;
-    } else {
-        throw ActivityHistoryMappingException(QStringLiteral("Unknown source type \"%1\"").arg(sourceType));
-    }
-    entry.sourceDetail = optionalText(json, "sourceDetail");
-    entry.timestamp = timestampOf(required(json, "timestamp"));
-    const QString status = requiredText(json, "status");
-    if (status == QLatin1String("completed")) {
-        entry.status = ActivityStatus::completed;
-    } else if (status == QLatin1String("failed")) {
-        entry.status = ActivityStatus::failed;
-    } else if (status == QLatin1String("cancelled")) {
-        entry.status = ActivityStatus::canceled;
-    } else {
-        throw ActivityHistoryMappingException(QStringLiteral("Unknown activity status \"%1\"").arg(status));
-    }
-    entry.errorMessage = optionalText(json, "errorMessage");
-    entry.modIconPath = optionalText(json, "modIconPath");
+    readFields<EntryFields>(JsonRecordReader(json, "activity entry"), entry);
     return entry;
 }
 
 ActivityHistory activityHistoryFromJson(const Json& json) {
-    if (!json.is_object()) throw ActivityHistoryMappingException(QStringLiteral("The activity history is not an object"));
+    if (!json.is_object()) refuseHistory(QStringLiteral("The activity history is not an object"));
     ActivityHistory history;
-    if (!json.contains("entries") || json.at("entries").is_null()) return history;
-    const Json& entries = json.at("entries");
-    if (!entries.is_array()) throw ActivityHistoryMappingException(QStringLiteral("\"entries\" is not a list"));
-    for (const Json& entry : entries) history.entries.append(activityHistoryEntryFromJson(entry));
+    readFields<HistoryFields>(JsonRecordReader(json, "activity history"), history);
     return history;
 }
 

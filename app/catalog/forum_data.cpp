@@ -14,40 +14,64 @@
 
 namespace {
 
-bool requiredBoolean(const JsonRecordReader& reader, const char* key) {
-    if (reader.value(key).is_null()) throw MissingParameterException(QLatin1String(key));
-    return reader.boolean(key);
-}
+// The bundle's time, required, as ISO-8601 text.
+struct UpdatedAtCodec {
+    static constexpr bool required = true;
+    static QDateTime read(const JsonRecordReader& reader, const char* key) {
+        const QString text = TextCodec::read(reader, key);
+        const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!time.isValid()) reader.fail(key, QStringLiteral("not an ISO-8601 time: ") + text);
+        return time;
+    }
+};
+
+struct IndexCodec {
+    static constexpr bool required = true;
+    static QList<ForumModIndex> read(const JsonRecordReader& reader, const char* key) {
+        return reader.list<ForumModIndex>(key, [](const Json& element) { return forumModIndexFromJson(element); });
+    }
+};
+
+// The index entries' keys; "author" and "topicUrl" must be there, though nothing reads them.
+struct ForumModIndexFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using F = ForumModIndex;
+        visit("topicId", &F::topicId, Required<IntCodec>{});
+        visit("title", &F::title, RequiredTextCodec{});
+        visit("category", &F::category, Optional<TextCodec>{});
+        visit("inModIndex", &F::inModIndex, Required<BoolCodec>{});
+        visit("isArchivedModIndex", &F::isArchivedModIndex, Required<BoolCodec>{});
+        visit("gameVersion", &F::gameVersion, Optional<TextCodec>{});
+        visit("author", checkedKey, RequiredTextCodec{});
+        visit("replies", &F::replies, Required<IntCodec>{});
+        visit("views", &F::views, Required<IntCodec>{});
+        visit("lastPostBy", &F::lastPostBy, Optional<TextCodec>{});
+        visit("topicUrl", checkedKey, RequiredTextCodec{});
+        visit("thumbnailPath", &F::thumbnailPath, Optional<TextCodec>{});
+        visit("isWip", &F::isWip, Required<BoolCodec>{});
+    }
+};
+
+struct ForumDataBundleFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("updatedAt", &ForumDataBundle::updatedAt, UpdatedAtCodec{});
+        visit("index", &ForumDataBundle::index, IndexCodec{});
+    }
+};
 
 }  // namespace
 
 ForumModIndex forumModIndexFromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ForumModIndex");
     ForumModIndex entry;
-    entry.topicId = reader.requiredInteger("topicId");
-    entry.title = reader.requiredText("title");
-    entry.category = reader.optionalText("category");
-    entry.inModIndex = requiredBoolean(reader, "inModIndex");
-    entry.isArchivedModIndex = requiredBoolean(reader, "isArchivedModIndex");
-    entry.gameVersion = reader.optionalText("gameVersion");
-    reader.requiredText("author");
-    entry.replies = reader.requiredInteger("replies");
-    entry.views = reader.requiredInteger("views");
-    entry.lastPostBy = reader.optionalText("lastPostBy");
-    reader.requiredText("topicUrl");
-    entry.thumbnailPath = reader.optionalText("thumbnailPath");
-    entry.isWip = requiredBoolean(reader, "isWip");
+    readFields<ForumModIndexFields>(JsonRecordReader(json, "ForumModIndex"), entry);
     return entry;
 }
 
 ForumDataBundle ForumDataBundle::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ForumDataBundle");
     ForumDataBundle bundle;
-    const QString updatedAt = reader.requiredText("updatedAt");
-    bundle.updatedAt = QDateTime::fromString(updatedAt, Qt::ISODateWithMs);
-    if (!bundle.updatedAt.isValid()) reader.fail("updatedAt", QStringLiteral("not an ISO-8601 time: ") + updatedAt);
-    if (reader.optionalList("index") == nullptr) throw MissingParameterException(QStringLiteral("index"));
-    bundle.index = reader.list<ForumModIndex>("index", [](const Json& element) { return forumModIndexFromJson(element); });
+    readFields<ForumDataBundleFields>(JsonRecordReader(json, "ForumDataBundle"), bundle);
     return bundle;
 }
 

@@ -132,6 +132,12 @@ struct Required : Codec {
     static constexpr bool required = true;
 };
 
+// In place of a member: a key the JSON object must hold, read by its codec to check it, that
+// the record does not keep. Nothing is written, printed, hashed or copied for it.
+//     visit("author", checkedKey, RequiredTextCodec{});
+struct CheckedKey {};
+inline constexpr CheckedKey checkedKey{};
+
 // A field that may be absent: none is written as null and printed as "null".
 template <class Codec>
 struct Optional {
@@ -304,6 +310,11 @@ template <class Codec>
     throw MissingParameterException(QString::fromLatin1(key));
 }
 
+template <class Member>
+constexpr bool isKept() {
+    return !std::is_same_v<Member, CheckedKey>;
+}
+
 template <class T>
 size_t hashValue(const T& value, size_t seed) {
     return qHash(value, seed);
@@ -327,7 +338,11 @@ void readFields(const JsonRecordReader& reader, Record& record) {
             if constexpr (record_fields_detail::isRequired<Codec>()) record_fields_detail::failMissing<Codec>(key);
             return;
         }
-        record.*member = Codec::read(reader, key);
+        if constexpr (record_fields_detail::isKept<decltype(member)>()) {
+            record.*member = Codec::read(reader, key);
+        } else {
+            Codec::read(reader, key);
+        }
     });
 }
 
@@ -339,7 +354,11 @@ void readFieldsKeepingDefaults(const JsonRecordReader& reader, Record& record, O
         using Codec = decltype(codec);
         if (reader.value(key).is_null()) return;
         try {
-            record.*member = Codec::read(reader, key);
+            if constexpr (record_fields_detail::isKept<decltype(member)>()) {
+                record.*member = Codec::read(reader, key);
+            } else {
+                Codec::read(reader, key);
+            }
         } catch (const std::exception& error) {
             onFailure(key, error);
         }
@@ -354,9 +373,11 @@ template <class Fields, class Record>
 Json writeFields(const Record& record, FieldsWithoutValue withoutValue = FieldsWithoutValue::writtenAsNull) {
     Json object = Json::object();
     Fields::forEach([&](const char* key, auto member, auto codec) {
-        Json value = decltype(codec)::write(record.*member);
-        if (value.is_null() && withoutValue == FieldsWithoutValue::leftOut) return;
-        object[key] = std::move(value);
+        if constexpr (record_fields_detail::isKept<decltype(member)>()) {
+            Json value = decltype(codec)::write(record.*member);
+            if (value.is_null() && withoutValue == FieldsWithoutValue::leftOut) return;
+            object[key] = std::move(value);
+        }
     });
     return object;
 }
@@ -366,7 +387,9 @@ template <class Fields, class Record>
 QString fieldsText(const Record& record) {
     QStringList texts;
     Fields::forEach([&](const char* key, auto member, auto codec) {
-        texts.append(QString::fromLatin1(key) + QStringLiteral(": ") + decltype(codec)::text(record.*member));
+        if constexpr (record_fields_detail::isKept<decltype(member)>()) {
+            texts.append(QString::fromLatin1(key) + QStringLiteral(": ") + decltype(codec)::text(record.*member));
+        }
     });
     return texts.join(QStringLiteral(", "));
 }
@@ -375,7 +398,9 @@ QString fieldsText(const Record& record) {
 template <class Fields, class Record>
 size_t hashFields(const Record& record, size_t seed) {
     Fields::forEach([&](const char*, auto member, auto) {
-        seed = record_fields_detail::hashValue(record.*member, seed);
+        if constexpr (record_fields_detail::isKept<decltype(member)>()) {
+            seed = record_fields_detail::hashValue(record.*member, seed);
+        }
     });
     return seed;
 }
@@ -386,14 +411,18 @@ template <class Fields, class Record, class Changes>
 Record copyWithFields(const Record& record, const Changes& changes) {
     Record copy = record;
     Fields::template forEach<Changes>([&](const char* changedKey, auto changedMember, auto) {
-        const auto& change = changes.*changedMember;
-        if (!change) return;
-        Fields::template forEach<Record>([&](const char* key, auto member, auto) {
-            using Field = std::remove_reference_t<decltype(copy.*member)>;
-            if constexpr (std::is_assignable_v<Field&, decltype(*change)>) {
-                if (std::strcmp(key, changedKey) == 0) copy.*member = *change;
-            }
-        });
+        if constexpr (record_fields_detail::isKept<decltype(changedMember)>()) {
+            const auto& change = changes.*changedMember;
+            if (!change) return;
+            Fields::template forEach<Record>([&](const char* key, auto member, auto) {
+                if constexpr (record_fields_detail::isKept<decltype(member)>()) {
+                    using Field = std::remove_reference_t<decltype(copy.*member)>;
+                    if constexpr (std::is_assignable_v<Field&, decltype(*change)>) {
+                        if (std::strcmp(key, changedKey) == 0) copy.*member = *change;
+                    }
+                }
+            });
+        }
     });
     return copy;
 }

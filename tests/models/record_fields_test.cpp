@@ -92,6 +92,27 @@ TEST(RecordFieldsTest, WritingFollowsTheListAndReadsBackEqual) {
     EXPECT_EQ(fieldsText<SampleFields>(other), QStringLiteral("id: a, note: , count: 3, enabled: true, tags: [b]"));
 }
 
+struct CheckedSampleFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("id", &Sample::id, RequiredTextCodec{});
+        visit("url", checkedKey, RequiredTextCodec{});
+        visit("count", &Sample::count, IntCodec{});
+    }
+};
+
+TEST(RecordFieldsTest, ACheckedKeyMustBeThereButIsNeitherKeptNorWritten) {
+    Sample sample;
+    readFields<CheckedSampleFields>(JsonRecordReader(Json::parse(R"({"id": "a", "url": "u", "count": 4})"), "sample"),
+                                    sample);
+    EXPECT_EQ(sample, (Sample{QStringLiteral("a"), std::nullopt, 4, true, {}}));
+    EXPECT_EQ(writeFields<CheckedSampleFields>(sample).dump(), R"({"id":"a","count":4})");
+    EXPECT_EQ(fieldsText<CheckedSampleFields>(sample), QStringLiteral("id: a, count: 4"));
+    EXPECT_THROW(readFields<CheckedSampleFields>(JsonRecordReader(Json::parse(R"({"id": "a", "url": null})"), "sample"),
+                                                 sample),
+                 MissingParameterException);
+}
+
 TEST(RecordFieldsTest, CopyWithReplacesOnlyTheGivenFieldsAndClearsANullableOne) {
     const Sample sample{QStringLiteral("a"), QStringLiteral("n"), 3, true, {QStringLiteral("t")}};
     EXPECT_EQ(copyWithFields<SampleFields>(sample, Sample::Changes{}), sample);

@@ -15,20 +15,64 @@ namespace {
 
 QString optionalText(const std::optional<QString>& text) { return text.value_or(QStringLiteral("null")); }
 
-Json optionalInfoToJson(const std::optional<VersionCheckerInfo>& info) {
-    return info ? toJson(*info) : Json(nullptr);
-}
+// A version file as its own record reads it: a value that is no object fails as that record.
+struct CheckerInfoCodec {
+    static VersionCheckerInfo read(const JsonRecordReader& reader, const char* key) {
+        return VersionCheckerInfo::fromJson(reader.value(key));
+    }
+    static Json write(const VersionCheckerInfo& info) { return toJson(info); }
+};
 
-std::optional<VersionCheckerInfo> optionalInfoFromJson(const Json& value) {
-    if (value.is_null()) return std::nullopt;
-    return VersionCheckerInfo::fromJson(value);
-}
-
-QDateTime timestampFromJson(const Json& value) {
-    if (const std::optional<QDateTime> time = storedTimeFromJson(value)) return *time;
+[[noreturn]] void refuseTimestamp(const Json& value) {
     throw RecordMappingException(QStringLiteral("Version check result: \"timestamp\" is not a date-time: ") +
                                  jsonTextForm(value));
 }
+
+struct TimestampCodec : StoredTimeCodec {
+    static constexpr bool required = true;
+    static QDateTime read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (const std::optional<QDateTime> time = storedTimeFromJson(value)) return *time;
+        refuseTimestamp(value);
+    }
+    [[noreturn]] static void missing(const char*) { refuseTimestamp(Json(nullptr)); }
+};
+
+struct ResultFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using R = RemoteVersionCheckResult;
+        visit("localVersion", &R::localVersion, Optional<CheckerInfoCodec>{});
+        visit("remoteVersion", &R::remoteVersion, Optional<CheckerInfoCodec>{});
+        visit("uri", &R::uri, Optional<TextCodec>{});
+        visit("timestamp", &R::timestamp, TimestampCodec{});
+    }
+};
+
+struct ResultsByZuliIdCodec {
+    static constexpr bool required = true;
+    static QMap<QString, RemoteVersionCheckResult> read(const JsonRecordReader& reader, const char* key) {
+        const Json* results = reader.optionalObject(key);
+        QMap<QString, RemoteVersionCheckResult> read;
+        for (auto it = results->begin(); it != results->end(); ++it) {
+            read.insert(fromStd(it.key()), remoteVersionCheckResultFromJson(it.value()));
+        }
+        return read;
+    }
+    static Json write(const QMap<QString, RemoteVersionCheckResult>& results) {
+        Json object = Json::object();
+        for (auto it = results.cbegin(); it != results.cend(); ++it) object[toStd(it.key())] = toJson(it.value());
+        return object;
+    }
+};
+
+struct StateFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("versionCheckResultsByZuliId", &VersionCheckerState::versionCheckResultsByZuliId,
+              ResultsByZuliIdCodec{});
+    }
+};
 
 // Local version-checker version against the result's remote one.
 std::optional<int> compareLocalWithRemote(const ModVariant& variant,
@@ -86,18 +130,14 @@ bool RemoteVersionCheckResult::operator==(const RemoteVersionCheckResult& other)
            timestamp == other.timestamp && zuliId == other.zuliId && error == other.error;
 }
 
-Json toJson(const RemoteVersionCheckResult& result) {
-    return Json{{"localVersion", optionalInfoToJson(result.localVersion)},
-                {"remoteVersion", optionalInfoToJson(result.remoteVersion)},
-                {"uri", optionalTextToJson(result.uri)},
-                {"timestamp", toStd(result.timestamp.toUTC().toString(Qt::ISODateWithMs))}};
-}
+Json toJson(const RemoteVersionCheckResult& result) { return writeFields<ResultFields>(result); }
 
 RemoteVersionCheckResult remoteVersionCheckResultFromJson(const Json& json) {
-    const JsonRecordReader reader(json, "version check result");
-    return RemoteVersionCheckResult(optionalInfoFromJson(reader.value("localVersion")),
-                                    optionalInfoFromJson(reader.value("remoteVersion")), reader.optionalText("uri"),
-                                    timestampFromJson(reader.value("timestamp")));
+    RemoteVersionCheckResult read;
+    readFields<ResultFields>(JsonRecordReader(json, "version check result"), read);
+    // Built again, so that the fallback version follows the versions read.
+    return RemoteVersionCheckResult(std::move(read.localVersion), std::move(read.remoteVersion), std::move(read.uri),
+                                    read.timestamp);
 }
 
 std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
@@ -130,22 +170,11 @@ std::optional<QString> VersionCheckComparison::remoteVersionString() const {
 
 // ---- VersionCheckerState ----
 
-Json VersionCheckerState::toMap() const {
-    Json results = Json::object();
-    for (auto it = versionCheckResultsByZuliId.cbegin(); it != versionCheckResultsByZuliId.cend(); ++it) {
-        results[toStd(it.key())] = toJson(it.value());
-    }
-    return Json{{"versionCheckResultsByZuliId", results}};
-}
+Json VersionCheckerState::toMap() const { return writeFields<StateFields>(*this); }
 
 VersionCheckerState VersionCheckerState::fromMap(const Json& map) {
-    const JsonRecordReader reader(map, "version checker state");
-    const Json* results = reader.optionalObject("versionCheckResultsByZuliId");
-    if (results == nullptr) throw MissingParameterException(QStringLiteral("versionCheckResultsByZuliId"));
     VersionCheckerState state;
-    for (auto it = results->begin(); it != results->end(); ++it) {
-        state.versionCheckResultsByZuliId.insert(fromStd(it.key()), remoteVersionCheckResultFromJson(it.value()));
-    }
+    readFields<StateFields>(JsonRecordReader(map, "version checker state"), state);
     return state;
 }
 

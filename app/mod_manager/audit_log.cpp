@@ -1,17 +1,66 @@
 #include "mod_manager/audit_log.h"
 
+#include "models/record_mapping.h"
 #include "utils/logging.h"
 
 namespace {
 
-QString textOf(const Json& json, const char* key) {
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_string()) {
-        throw StoreFormatException(QStringLiteral("Audit entry lacks the text \"") + QLatin1String(key) +
-                                   QStringLiteral("\"."));
-    }
-    return QString::fromStdString(found->get<std::string>());
+[[noreturn]] void lacksText(const char* key) {
+    throw StoreFormatException(QStringLiteral("Audit entry lacks the text \"") + QLatin1String(key) +
+                               QStringLiteral("\"."));
 }
+
+// The audit log is read strictly: every key is a JSON text, or the file is refused.
+struct AuditTextCodec {
+    static constexpr bool required = true;
+    [[noreturn]] static void missing(const char* key) { lacksText(key); }
+    static QString read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_string()) lacksText(key);
+        return QString::fromStdString(value.get<std::string>());
+    }
+    static Json write(const QString& value) { return value.toStdString(); }
+};
+
+// ISO-8601 local date and time without a zone.
+struct AuditTimeCodec : AuditTextCodec {
+    static QDateTime read(const JsonRecordReader& reader, const char* key) {
+        const QString time = AuditTextCodec::read(reader, key);
+        QDateTime timestamp = QDateTime::fromString(time, Qt::ISODateWithMs);
+        if (!timestamp.isValid()) throw StoreFormatException(QStringLiteral("Unreadable audit time: ") + time);
+        // A time written with a zone is shown in local time like the others.
+        timestamp = timestamp.toLocalTime();
+        // Written back as four-digit local years only.
+        if (timestamp.date().year() < 1 || timestamp.date().year() > 9999) {
+            throw StoreFormatException(QStringLiteral("Audit time out of range: ") + time);
+        }
+        return timestamp;
+    }
+    static Json write(const QDateTime& time) {
+        return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    }
+};
+
+struct AuditActionCodec : AuditTextCodec {
+    static ModAction read(const JsonRecordReader& reader, const char* key) {
+        const QString action = AuditTextCodec::read(reader, key);
+        const std::optional<ModAction> parsed = modActionFromName(action);
+        if (!parsed) throw StoreFormatException(QStringLiteral("Unknown audit action: ") + action);
+        return *parsed;
+    }
+    static Json write(ModAction action) { return modActionName(action).toStdString(); }
+};
+
+struct AuditEntryFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using E = AuditEntry;
+        visit("zuliId", &E::zuliId, AuditTextCodec{});
+        visit("timestamp", &E::timestamp, AuditTimeCodec{});
+        visit("action", &E::action, AuditActionCodec{});
+        visit("reason", &E::reason, AuditTextCodec{});
+    }
+};
 
 }  // namespace
 
@@ -34,34 +83,11 @@ std::optional<ModAction> modActionFromName(const QString& name) {
 AuditEntry AuditEntry::fromJson(const Json& json) {
     if (!json.is_object()) throw StoreFormatException(QStringLiteral("An audit entry is not an object."));
     AuditEntry entry;
-    entry.zuliId = textOf(json, "zuliId");
-    const QString time = textOf(json, "timestamp");
-    entry.timestamp = QDateTime::fromString(time, Qt::ISODateWithMs);
-    if (!entry.timestamp.isValid()) {
-        throw StoreFormatException(QStringLiteral("Unreadable audit time: ") + time);
-    }
-    // A time written with a zone is shown in local time like the others.
-    entry.timestamp = entry.timestamp.toLocalTime();
-    // Written back as four-digit local years only.
-    if (entry.timestamp.date().year() < 1 || entry.timestamp.date().year() > 9999) {
-        throw StoreFormatException(QStringLiteral("Audit time out of range: ") + time);
-    }
-    const QString action = textOf(json, "action");
-    const std::optional<ModAction> parsed = modActionFromName(action);
-    if (!parsed) throw StoreFormatException(QStringLiteral("Unknown audit action: ") + action);
-    entry.action = *parsed;
-    entry.reason = textOf(json, "reason");
+    readFields<AuditEntryFields>(JsonRecordReader(json, "audit entry"), entry);
     return entry;
 }
 
-Json toJson(const AuditEntry& entry) {
-    Json json = Json::object();
-    json["zuliId"] = entry.zuliId.toStdString();
-    json["timestamp"] = entry.timestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
-    json["action"] = modActionName(entry.action).toStdString();
-    json["reason"] = entry.reason.toStdString();
-    return json;
-}
+Json toJson(const AuditEntry& entry) { return writeFields<AuditEntryFields>(entry); }
 
 Json AuditLogPersistenceManager::toMap(const QList<AuditEntry>& value) const {
     Json entries = Json::array();

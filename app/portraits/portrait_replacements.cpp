@@ -25,6 +25,25 @@ const std::array<quint64, 256>& crcTable() {
     return table;
 }
 
+struct SavedPortraitFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using P = SavedPortrait;
+        visit("relativePath", &P::relativePath, RequiredTextCodec{});
+        visit("lastKnownFullPath", &P::lastKnownFullPath, RequiredTextCodec{});
+        visit("hash", &P::hash, RequiredTextCodec{});
+    }
+};
+
+struct ReplacedSavedPortraitFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using R = ReplacedSavedPortrait;
+        visit("original", &R::original, Required<RecordCodec<SavedPortrait>>{});
+        visit("replacement", &R::replacement, Required<RecordCodec<SavedPortrait>>{});
+    }
+};
+
 }  // namespace
 
 QString hashImagesBytes(const QByteArray& bytes) {
@@ -34,34 +53,20 @@ QString hashImagesBytes(const QByteArray& bytes) {
 }
 
 SavedPortrait SavedPortrait::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "SavedPortrait");
-    return SavedPortrait{reader.requiredText("relativePath"), reader.requiredText("lastKnownFullPath"),
-                         reader.requiredText("hash")};
+    SavedPortrait portrait;
+    readFields<SavedPortraitFields>(JsonRecordReader(json, "SavedPortrait"), portrait);
+    return portrait;
 }
 
-Json toJson(const SavedPortrait& portrait) {
-    Json json = Json::object();
-    json["relativePath"] = toStd(portrait.relativePath);
-    json["lastKnownFullPath"] = toStd(portrait.lastKnownFullPath);
-    json["hash"] = toStd(portrait.hash);
-    return json;
-}
+Json toJson(const SavedPortrait& portrait) { return writeFields<SavedPortraitFields>(portrait); }
 
 ReplacedSavedPortrait ReplacedSavedPortrait::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "ReplacedSavedPortrait");
-    const Json* original = reader.optionalObject("original");
-    const Json* replacement = reader.optionalObject("replacement");
-    if (original == nullptr) throw MissingParameterException(QStringLiteral("original"));
-    if (replacement == nullptr) throw MissingParameterException(QStringLiteral("replacement"));
-    return ReplacedSavedPortrait{SavedPortrait::fromJson(*original), SavedPortrait::fromJson(*replacement)};
+    ReplacedSavedPortrait replaced;
+    readFields<ReplacedSavedPortraitFields>(JsonRecordReader(json, "ReplacedSavedPortrait"), replaced);
+    return replaced;
 }
 
-Json toJson(const ReplacedSavedPortrait& replaced) {
-    Json json = Json::object();
-    json["original"] = toJson(replaced.original);
-    json["replacement"] = toJson(replaced.replacement);
-    return json;
-}
+Json toJson(const ReplacedSavedPortrait& replaced) { return writeFields<ReplacedSavedPortraitFields>(replaced); }
 
 Json PortraitReplacementsStorage::toMap(const PortraitReplacements& value) const {
     Json json = Json::object();

@@ -2,51 +2,61 @@
 
 #include "models/record_mapping.h"
 
-CategoryStore CategoryStore::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "CategoryStore");
-    CategoryStore store;
-    store.categories = reader.list<Category>("categories", [](const Json& element) { return Category::fromJson(element); });
-    if (const Json* mods = reader.optionalObject("modAssignments")) {
-        for (auto it = mods->begin(); it != mods->end(); ++it) {
-            const QString modId = fromStd(it.key());
-            if (it.value().is_null()) continue;
-            if (!it.value().is_array()) {
-                reader.fail("modAssignments", QStringLiteral("the assignments of ") + modId + QStringLiteral(" are no list"));
+namespace {
+
+// Each mod's assignments, by mod id in stored order; a mod whose value is null has none.
+struct ModAssignmentsCodec {
+    using Assignments = InsertionOrderedMap<QList<ModCategoryAssignment>>;
+
+    static Assignments read(const JsonRecordReader& reader, const char* key) {
+        Assignments assignments;
+        for (const auto& [id, value] : reader.optionalObject(key)->items()) {
+            const QString modId = fromStd(id);
+            if (value.is_null()) continue;
+            if (!value.is_array()) {
+                reader.fail(key, QStringLiteral("the assignments of ") + modId + QStringLiteral(" are no list"));
             }
-            QList<ModCategoryAssignment> assignments;
-            for (const Json& element : it.value()) assignments.append(ModCategoryAssignment::fromJson(element, modId));
-            store.modAssignments.insert(modId, std::move(assignments));
+            QList<ModCategoryAssignment> own;
+            for (const Json& element : value) own.append(ModCategoryAssignment::fromJson(element, modId));
+            assignments.insert(modId, std::move(own));
         }
+        return assignments;
     }
+    static Json write(const Assignments& assignments) {
+        Json mods = Json::object();
+        for (const QString& modId : assignments.keys()) {
+            mods[toStd(modId)] = RecordListCodec<ModCategoryAssignment>::write(assignments.at(modId));
+        }
+        return mods;
+    }
+    static QString text(const Assignments& assignments) {
+        QStringList modTexts;
+        for (const QString& modId : assignments.keys()) {
+            modTexts.append(modId + QStringLiteral(": ") +
+                            RecordListCodec<ModCategoryAssignment>::text(assignments.at(modId)));
+        }
+        return QLatin1Char('{') + modTexts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+};
+
+struct CategoryStoreFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("categories", &CategoryStore::categories, RecordListCodec<Category>{});
+        visit("modAssignments", &CategoryStore::modAssignments, ModAssignmentsCodec{});
+    }
+};
+
+}  // namespace
+
+CategoryStore CategoryStore::fromJson(const Json& json) {
+    CategoryStore store;
+    readFields<CategoryStoreFields>(JsonRecordReader(json, "CategoryStore"), store);
     return store;
 }
 
 QString CategoryStore::toString() const {
-    QStringList categoryTexts;
-    for (const Category& category : categories) categoryTexts.append(category.toString());
-    QStringList modTexts;
-    for (const QString& modId : modAssignments.keys()) {
-        QStringList texts;
-        for (const ModCategoryAssignment& assignment : modAssignments.at(modId)) texts.append(assignment.toString());
-        modTexts.append(modId + QStringLiteral(": [") + texts.join(QStringLiteral(", ")) + QLatin1Char(']'));
-    }
-    return QStringLiteral("CategoryStore(categories: [") + categoryTexts.join(QStringLiteral(", ")) +
-           QStringLiteral("], modAssignments: {") + modTexts.join(QStringLiteral(", ")) + QStringLiteral("})");
+    return QStringLiteral("CategoryStore(") + fieldsText<CategoryStoreFields>(*this) + QLatin1Char(')');
 }
 
-Json toJson(const CategoryStore& store) {
-    Json categories = Json::array();
-    for (const Category& category : store.categories) categories.push_back(toJson(category));
-    Json mods = Json::object();
-    for (const QString& modId : store.modAssignments.keys()) {
-        Json assignments = Json::array();
-        for (const ModCategoryAssignment& assignment : store.modAssignments.at(modId)) {
-            assignments.push_back(toJson(assignment));
-        }
-        mods[toStd(modId)] = std::move(assignments);
-    }
-    Json object = Json::object();
-    object["categories"] = std::move(categories);
-    object["modAssignments"] = std::move(mods);
-    return object;
-}
+Json toJson(const CategoryStore& store) { return writeFields<CategoryStoreFields>(store); }

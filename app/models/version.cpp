@@ -251,6 +251,22 @@ QString textForm(const Json& value, const char* field) {
     return jsonTextForm(value);
 }
 
+// A part of a version record: any value but a list or an object, in its text form.
+struct VersionPartCodec : TextCodec {
+    static QString read(const JsonRecordReader& reader, const char* key) { return textForm(reader.value(key), key); }
+};
+
+struct VersionFields {
+    template <class V = Version, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("raw", &V::raw, Optional<VersionPartCodec>{});
+        visit("major", &V::major, VersionPartCodec{});
+        visit("minor", &V::minor, VersionPartCodec{});
+        visit("patch", &V::patch, VersionPartCodec{});
+        visit("build", &V::build, Optional<VersionPartCodec>{});
+    }
+};
+
 }  // namespace
 
 Version Version::parse(const QString& text, bool sanitizeInput) {
@@ -391,45 +407,19 @@ int VersionOrderKey::compare(const VersionOrderKey& a, const VersionOrderKey& b)
                                  {b.text_, b.normalized_, b.tokens_->tokens, b.rawTokenCount_});
 }
 
-Version Version::copyWith(const Changes& changes) const {
-    Version copy = *this;
-    if (changes.raw) copy.raw = *changes.raw;
-    if (changes.major) copy.major = *changes.major;
-    if (changes.minor) copy.minor = *changes.minor;
-    if (changes.patch) copy.patch = *changes.patch;
-    if (changes.build) copy.build = *changes.build;
-    return copy;
-}
+Version Version::copyWith(const Changes& changes) const { return copyWithFields<VersionFields>(*this, changes); }
 
 Version Version::fromJson(const Json& json) {
     if (!json.is_object()) {
         throw HalyxException(QStringLiteral("A version record must be an object, not ") +
                              QString::fromLatin1(json.type_name()));
     }
-    auto optionalText = [&](const char* key) -> std::optional<QString> {
-        const auto it = json.find(key);
-        if (it == json.end() || it->is_null()) return std::nullopt;
-        return textForm(*it, key);
-    };
     Version version;
-    version.raw = optionalText("raw");
-    version.major = optionalText("major").value_or(QStringLiteral("0"));
-    version.minor = optionalText("minor").value_or(QStringLiteral("0"));
-    version.patch = optionalText("patch").value_or(QStringLiteral("0"));
-    version.build = optionalText("build");
+    readFields<VersionFields>(JsonRecordReader(json, "version"), version);
     return version;
 }
 
-Json toJson(const Version& version) {
-    auto optionalText = [](const std::optional<QString>& text) {
-        return text ? Json(text->toStdString()) : Json(nullptr);
-    };
-    return Json{{"raw", optionalText(version.raw)},
-                {"major", version.major.toStdString()},
-                {"minor", version.minor.toStdString()},
-                {"patch", version.patch.toStdString()},
-                {"build", optionalText(version.build)}};
-}
+Json toJson(const Version& version) { return writeFields<VersionFields>(version); }
 
 std::optional<Version> VersionHook::read(const Json& value) {
     try {

@@ -205,8 +205,8 @@ struct TextListCodec {
     }
 };
 
-// A list of texts where every element, null too, takes its text form (for stores whose lists
-// were read that way before TextListCodec refused a null element).
+// A list of texts where every element, null too, takes its text form: for stores that keep a
+// null element as the text "null" rather than refuse the file.
 struct AnyTextListCodec : TextListCodec {
     static QStringList read(const JsonRecordReader& reader, const char* key) {
         return QStringList(reader.list<QString>(key, [](const Json& element) { return jsonTextForm(element); }));

@@ -2,6 +2,8 @@
 #include "mod_profiles/profile_activation_journal.h"
 #include "mod_profiles/shared_mod_list.h"
 
+#include "support/record_text_check.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,13 +37,7 @@ TEST(ModProfileJsonTextTest, ProfileRecordsKeepTheirWrittenAndPrintedForms) {
                                         .fromVariantId = QStringLiteral("alpha-1"),
                                         .toVariantId = std::nullopt}}};
 
-    const struct {
-        const char* record;
-        Json json;
-        QString text;
-        const char* jsonText;
-        const char* printed;
-    } cases[] = {
+    expectRecordTexts({
         {"variant", toJson(variant), variant.toString(),
          R"({"modId":"alpha","modName":"Alpha","zuliVariantId":"alpha-1.2-99","version":"1.2.3a"})",
          R"(ShallowModVariant{modId: alpha, modName: Alpha, zuliVariantId: alpha-1.2-99, version: 1.2.3a})"},
@@ -65,11 +61,7 @@ TEST(ModProfileJsonTextTest, ProfileRecordsKeepTheirWrittenAndPrintedForms) {
         {"profiles", toJson(profiles), profiles.toString(),
          R"({"modProfiles":[{"id":"6f1c5c43-9a4e-4c2a-8d0e-1f2b3c4d5e6f","name":"Main","description":"about Main","sortOrder":3,"enabledModVariants":[{"modId":"alpha","modName":"Alpha","zuliVariantId":"alpha-1.2-99","version":"1.2.3a"},{"modId":"beta","modName":null,"zuliVariantId":"beta-null-1","version":null}],"dateCreated":"2024-03-01T10:20:30.456Z","dateModified":null},{"id":"","name":"","description":"","sortOrder":0,"enabledModVariants":[],"dateCreated":null,"dateModified":null}]})",
          R"(ModProfiles{modProfiles: [ModProfile{id: 6f1c5c43-9a4e-4c2a-8d0e-1f2b3c4d5e6f, name: Main, description: about Main, sortOrder: 3, enabledModVariants: [ShallowModVariant{modId: alpha, modName: Alpha, zuliVariantId: alpha-1.2-99, version: 1.2.3a}, ShallowModVariant{modId: beta, modName: null, zuliVariantId: beta-null-1, version: null}], dateCreated: 2024-03-01T10:20:30.456Z, dateModified: null}, ModProfile{id: , name: , description: , sortOrder: 0, enabledModVariants: [], dateCreated: null, dateModified: null}]})"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.json.dump(), c.jsonText) << c.record;
-        EXPECT_EQ(c.text.toStdString(), c.printed) << c.record;
-    }
+    });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "mod_records/mod_record.h"
 
+#include "support/record_text_check.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,13 +41,7 @@ TEST(ModRecordJsonTextTest, SourcesAndRecordsKeepTheirWrittenAndPrintedForms) {
                            recordTextSources({installed, forum}), recordTextSources({CatalogSource{}})};
     const ModRecord catalogOnly{QStringLiteral("catalog:x"), std::nullopt, std::nullopt, {}, {}};
 
-    const struct {
-        const char* record;
-        Json json;
-        QString text;
-        const char* jsonText;
-        const char* printed;
-    } cases[] = {
+    expectRecordTexts({
         {"installed", toJson(installed), toString(installed),
          R"({"name":"Mod","author":"Me","installPath":"/mods/Mod","version":"1.0","lastSeen":"2025-03-02T10:00:00.000Z","sourceType":"installed"})",
          R"(InstalledSource(name: Mod, author: Me, installPath: /mods/Mod, version: 1.0, lastSeen: 2025-03-02T10:00:00.000Z))"},
@@ -82,11 +78,7 @@ TEST(ModRecordJsonTextTest, SourcesAndRecordsKeepTheirWrittenAndPrintedForms) {
         {"catalog-only record", toJson(catalogOnly), catalogOnly.toString(),
          R"({"recordKey":"catalog:x","modId":null,"firstSeen":null,"sources":{},"userOverrides":{}})",
          R"(ModRecord(recordKey: catalog:x, modId: null, firstSeen: null, sources: {}, userOverrides: {}, resolvedSources: {}, installed: null, versionChecker: null, catalog: null, downloadHistory: null, forumData: null, allNames: {}, allAuthors: {}, forumThreadId: null, nexusModsId: null, downloadedFrom: null))"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.json.dump(), c.jsonText) << c.record;
-        EXPECT_EQ(c.text.toStdString(), c.printed) << c.record;
-    }
+    });
 }
 
 }  // namespace

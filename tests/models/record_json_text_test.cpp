@@ -3,6 +3,8 @@
 #include "models/mod.h"
 #include "models/mod_variant.h"
 
+#include "support/record_text_check.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,13 +32,7 @@ TEST(RecordJsonTextTest, StoredRecordsKeepTheirWrittenAndPrintedForms) {
     const ModVariant unchecked = jsonTextVariant(std::nullopt, false);
     const ModVariant checked = jsonTextVariant(jsonTextChecker(), true);
     const Mod mod(QStringLiteral("m"), true, {jsonTextVariant(std::nullopt, true)});
-    const struct {
-        const char* record;
-        Json json;
-        QString text;
-        const char* jsonText;
-        const char* printed;
-    } cases[] = {
+    expectRecordTexts({
         {"download progress", toJson(progress), QString(),
          R"({"bytesReceived":5,"bytesTotal":10,"isIndeterminate":true,"customStatus":"Extracting"})", ""},
         {"download progress without status", toJson(HalyxDownloadProgress{}), QString(),
@@ -59,11 +55,7 @@ TEST(RecordJsonTextTest, StoredRecordsKeepTheirWrittenAndPrintedForms) {
         {"mod without variants", toJson(Mod()), Mod().toString(),
          R"({"id":"","isEnabledInGame":false,"modVariants":[]})",
          R"(Mod(id: , isEnabledInGame: false, modVariants: []))"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.json.dump(), c.jsonText) << c.record;
-        EXPECT_EQ(c.text.toStdString(), c.printed) << c.record;
-    }
+    });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "halyx/activity/activity_history.h"
 
+#include "support/record_text_check.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,21 +25,16 @@ TEST(ActivityHistoryJsonTextTest, EntriesKeepTheirWrittenForm) {
     bare.modName = QStringLiteral("Folder");
     bare.timestamp = full.timestamp;
 
-    const struct {
-        const char* record;
-        Json json;
-        const char* jsonText;
-    } cases[] = {
-        {"full entry", toJson(full),
-         R"({"id":"id-1","modName":"LazyLib","modId":"lw_lazylib","modVersion":"2.8","sourceType":"download","sourceDetail":"https://example.invalid/lazylib.zip","timestamp":"2026-03-01T09:15:02.123Z","status":"failed","errorMessage":"7-Zip failed","modIconPath":"/mods/LazyLib/icon.png"})"},
-        {"bare entry", toJson(bare),
-         R"({"id":"id-2","modName":"Folder","modId":null,"modVersion":null,"sourceType":"archive","sourceDetail":null,"timestamp":"2026-03-01T09:15:02.123Z","status":"completed","errorMessage":null,"modIconPath":null})"},
-        {"history", toJson(ActivityHistory{{bare}}),
-         R"({"entries":[{"id":"id-2","modName":"Folder","modId":null,"modVersion":null,"sourceType":"archive","sourceDetail":null,"timestamp":"2026-03-01T09:15:02.123Z","status":"completed","errorMessage":null,"modIconPath":null}]})"},
-        {"empty history", toJson(ActivityHistory{}),
-         R"({"entries":[]})"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.json.dump(), c.jsonText) << c.record;
+    expectRecordTexts({
+        {"full entry", toJson(full), QString(),
+         R"({"id":"id-1","modName":"LazyLib","modId":"lw_lazylib","modVersion":"2.8","sourceType":"download","sourceDetail":"https://example.invalid/lazylib.zip","timestamp":"2026-03-01T09:15:02.123Z","status":"failed","errorMessage":"7-Zip failed","modIconPath":"/mods/LazyLib/icon.png"})", ""},
+        {"bare entry", toJson(bare), QString(),
+         R"({"id":"id-2","modName":"Folder","modId":null,"modVersion":null,"sourceType":"archive","sourceDetail":null,"timestamp":"2026-03-01T09:15:02.123Z","status":"completed","errorMessage":null,"modIconPath":null})", ""},
+        {"history", toJson(ActivityHistory{{bare}}), QString(),
+         R"({"entries":[{"id":"id-2","modName":"Folder","modId":null,"modVersion":null,"sourceType":"archive","sourceDetail":null,"timestamp":"2026-03-01T09:15:02.123Z","status":"completed","errorMessage":null,"modIconPath":null}]})", ""},
+        {"empty history", toJson(ActivityHistory{}), QString(),
+         R"({"entries":[]})", ""},
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "halyx/downloads/download_manager.h"
 #include "halyx/links/deep_link_handler.h"
 #include "halyx/links/dropped_items.h"
+#include "halyx/changelog/ui/halyx_changelog_viewer.h"
 #include "halyx/links/ui/deep_link_confirmation_dialog.h"
 #include "halyx/self_update/self_updater.h"
 #include "halyx/self_update/ui/self_update_toast.h"
@@ -14,14 +15,17 @@
 #include "halyx/settings/settings_file_manager.h"
 #include "halyx/startup/startup_values.h"
 #include "halyx/settings/app_locale_provider.h"
+#include "halyx/settings/ui/settings_debug_section.h"
+#include "startup_notices.h"
+#include "toolbar/shell_actions.h"
 #include "l10n/app_localizations.h"
 #include "themes/theme_manager.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "utils/store/generic_settings_manager.h"
 #include "utils/logging.h"
 #include "utils/state/provider_container.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,7 +50,7 @@ constexpr std::chrono::milliseconds frameChangeSettleTime{300};
 // ---- RestartableApp ------------------------------------------------------------------------
 
 RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent)
-    : QWidget(parent), factory_(std::move(factory)) {
+    : AppRoot(parent), factory_(std::move(factory)) {
     setObjectName(QStringLiteral("restartableApp"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -90,19 +94,6 @@ QCoro::Task<> RestartableApp::softRestart() {
     emit restarted();
 }
 
-RestartableApp* RestartableApp::find(QObject* context) {
-    for (QObject* object = context; object != nullptr; object = object->parent()) {
-        if (auto* app = qobject_cast<RestartableApp*>(object)) return app;
-    }
-    auto* widget = qobject_cast<QWidget*>(context);
-    if (widget != nullptr && widget->window() != nullptr) return widget->window()->findChild<RestartableApp*>();
-    return nullptr;
-}
-
-void RestartableApp::softRestartApp(QObject* context) {
-    if (RestartableApp* app = find(context)) auto restarting = app->softRestart();
-}
-
 // ---- HalyxApp ------------------------------------------------------------------------------
 
 HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* parent)
@@ -118,6 +109,10 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     container_.listen(
         appLocaleProvider, this, [](const std::optional<QLocale>& chosen) { applyAppLocale(chosen); },
         /*fireImmediately=*/true);
+
+    // What pages hand up to the shell and the root, which they cannot include.
+    changelogLinkOpener() = [](const QString& url) { ShellActions::instance().openUrl(url); };
+    onboardingReopener() = [](QWidget* from) { auto showing = showOnboarding(from); };
 
     // Install links ask the user in this window; the handler lives as long as this state.
     setDeepLinkPresenter(DeepLinkPresenter{

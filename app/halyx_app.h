@@ -8,6 +8,7 @@
 #include "halyx/startup/orderly_close.h"
 #include "halyx/shell/window_frame_saving.h"
 #include "ui/app_shell.h"
+#include "widgets/controls/app_root.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +22,7 @@
 class ProviderContainer;
 class QVBoxLayout;
 
-class RestartableApp final : public QWidget {
+class RestartableApp final : public AppRoot {
     Q_OBJECT
 
 public:
@@ -32,20 +33,14 @@ public:
     ~RestartableApp() override;
     Q_DISABLE_COPY_MOVE(RestartableApp)
 
-    ProviderContainer& container() const { return *container_; }
+    ProviderContainer& container() const override { return *container_; }
     QWidget* child() const { return child_; }
     // Counts the soft restarts.
     int generation() const { return generation_; }
 
     // Writes what is pending (settings and stores), then discards the application and its
     // state and builds both anew. The process and the window stay.
-    QCoro::Task<> softRestart();
-
-    // The RestartableApp above `context`, else the one in the window of `context`; null when
-    // there is none.
-    static RestartableApp* find(QObject* context);
-    // Restarts the nearest RestartableApp; does nothing when there is none.
-    static void softRestartApp(QObject* context);
+    QCoro::Task<> softRestart() override;
 
 signals:
     void restarted();

@@ -5,7 +5,7 @@
 #include "halyx/self_update/ui/self_update_toast.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/links/protocol_registration.h"
-#include "halyx_app.h"
+#include "widgets/controls/app_root.h"
 #include "l10n/app_localizations.h"
 #include "models/version.h"
 #include "onboarding/onboarding_carousel.h"
@@ -33,7 +33,7 @@ QWidget* windowOf(const QPointer<QObject>& context) {
 
 // Stores a settings change in whichever application state runs when the button is pressed.
 void updateSettings(const QPointer<QWidget>& window, std::function<Settings(const Settings&)> change) {
-    RestartableApp* root = window ? RestartableApp::find(window) : nullptr;
+    AppRoot* root = window ? AppRoot::find(window) : nullptr;
     if (root == nullptr) return;
     auto storing = [](ProviderContainer& container, std::function<Settings(const Settings&)> change) -> QCoro::Task<> {
         try {
@@ -55,17 +55,6 @@ QCoro::Task<> showSettingsResetNotice(QPointer<QObject> context, QString errorTe
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     auto closed = dialogFinished(box);
-    co_await closed;
-}
-
-QCoro::Task<> showOnboarding(QPointer<QObject> context) {
-    QWidget* window = windowOf(context);
-    RestartableApp* root = RestartableApp::find(context);
-    if (root == nullptr) co_return;
-    auto* dialog = new OnboardingCarousel(root->container(), root, window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    auto closed = dialogFinished(dialog);
     co_await closed;
 }
 
@@ -92,7 +81,7 @@ QCoro::Task<> showLinkSupportPrompt(QPointer<QObject> context) {
 
 QCoro::Task<> showPostUpdateNotice(QPointer<QObject> context) {
     QWidget* window = windowOf(context);
-    RestartableApp* root = window ? RestartableApp::find(window) : nullptr;
+    AppRoot* root = window ? AppRoot::find(window) : nullptr;
     if (root == nullptr) co_return;
     PostUpdateToast::showIn(window, root->container());
     co_return;
@@ -112,6 +101,17 @@ QCoro::Task<> showSeasonalToast(QPointer<QObject> context) {
 }
 
 }  // namespace
+
+QCoro::Task<> showOnboarding(QPointer<QObject> context) {
+    QWidget* window = windowOf(context);
+    AppRoot* root = AppRoot::find(context);
+    if (root == nullptr) co_return;
+    auto* dialog = new OnboardingCarousel(root->container(), root, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    auto closed = dialogFinished(dialog);
+    co_await closed;
+}
 
 StartupToast::StartupToast(QWidget* window, const QString& title, const QString& text, const QList<Button>& buttons,
                            std::optional<int> autoCloseSeconds)

@@ -29,5 +29,8 @@ public:
                  std::optional<int> autoCloseSeconds);
 };
 
+// Opens the first-run set-up over the window of `context`; ends when it closes.
+QCoro::Task<> showOnboarding(QPointer<QObject> context);
+
 // The action of one kind; `errorText` is the settings read's failure (the reset notice).
 AppLoadedAction makeFirstFrameAction(FirstFrameAction kind, const QString& errorText);

@@ -16,7 +16,7 @@
 #include "qt_startup_environment.h"
 #include "themes/theme_manager.h"
 #include "themes/theme_modifiers.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "halyx/self_update/release_list_test_support.h"
 #include "support/local_http_server.h"
 #include "ui/app_sidebar.h"

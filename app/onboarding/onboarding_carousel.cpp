@@ -1,17 +1,17 @@
 #include "onboarding/onboarding_carousel.h"
 
-#include "app_icon.h"
+#include "widgets/app_icon.h"
+#include "widgets/controls/app_root.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/links/protocol_registration.h"
-#include "halyx_app.h"
 #include "l10n/app_localizations.h"
 #include "utils/game/game_folder_paths.h"
 #include "utils/logging.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/link_icon.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -65,7 +65,7 @@ QString keepAllTooltip(const std::optional<qint64>& count) {
 
 }  // namespace
 
-OnboardingCarousel::OnboardingCarousel(ProviderContainer& container, QPointer<RestartableApp> root, QWidget* parent)
+OnboardingCarousel::OnboardingCarousel(ProviderContainer& container, QPointer<AppRoot> root, QWidget* parent)
     : QDialog(parent), container_(container), root_(std::move(root)) {
     setObjectName(QStringLiteral("onboarding"));
     setWindowTitle(appText("onboarding.title"_msg));

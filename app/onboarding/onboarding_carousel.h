@@ -22,7 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QVariantAnimation;
-class RestartableApp;
+class AppRoot;
 
 class OnboardingCarousel final : public QDialog {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     static constexpr int pageSlideMs = 300;
 
     // `container` is the running application's state; `root` is restarted on Finish.
-    OnboardingCarousel(ProviderContainer& container, QPointer<RestartableApp> root, QWidget* parent = nullptr);
+    OnboardingCarousel(ProviderContainer& container, QPointer<AppRoot> root, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(OnboardingCarousel)
 
     const OnboardingAnswers& answers() const { return answers_; }
@@ -71,7 +71,7 @@ private:
     void finishSlide();
 
     ProviderContainer& container_;
-    QPointer<RestartableApp> root_;
+    QPointer<AppRoot> root_;
     OnboardingAnswers answers_;
     int currentPage_ = 0;
 

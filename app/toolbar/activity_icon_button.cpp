@@ -9,10 +9,10 @@
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_manager_notifier.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "widgets/context_menu/context_menu_widget.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/plain_text_guard.h"
 
 #include <QContextMenuEvent>

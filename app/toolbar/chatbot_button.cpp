@@ -3,8 +3,8 @@
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/shell_actions.h"
-#include "toolbar/toolbar_style.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/controls/toolbar_style.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QConicalGradient>
 #include <QPainter>

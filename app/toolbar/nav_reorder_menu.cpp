@@ -2,7 +2,7 @@
 
 #include "halyx/shell/nav_order.h"
 #include "l10n/app_localizations.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "widgets/context_menu/context_menu_widget.h"
 
 #include <QMessageBox>

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
+#include "about/ui/about_dialog.h"
 #include "widgets/dialogs/common_dialogs.h"
 
 #include <QMessageBox>

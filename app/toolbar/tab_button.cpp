@@ -1,6 +1,6 @@
 #include "toolbar/tab_button.h"
 
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 
 #include <QPainter>
 

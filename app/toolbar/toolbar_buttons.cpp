@@ -10,7 +10,7 @@
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
 #include "toolbar/shell_actions.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "utils/constants.h"
 #include "utils/files/file_helpers.h"
 #include "utils/files/file_path.h"
@@ -18,8 +18,8 @@
 #include "utils/logging/logging_setup.h"
 #include "utils/platform/platform.h"
 #include "widgets/context_menu/context_menu_widget.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/plain_text_guard.h"
 
 #include <QContextMenuEvent>

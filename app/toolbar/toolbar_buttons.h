@@ -7,7 +7,7 @@
 #include "halyx/halyx_tools.h"
 #include "halyx/settings/settings.h"
 #include "process_detection/process_detection_diagnostics.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "widgets/context_menu/context_menu.h"
 
 #include <QLabel>

@@ -11,10 +11,10 @@
 #include "toolbar/nav_reorder_menu.h"
 #include "toolbar/tab_button.h"
 #include "toolbar/toolbar_buttons.h"
-#include "toolbar/toolbar_style.h"
-#include "widgets/background_effects/glitter_background.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/toolbar_style.h"
+#include "widgets/tooltip/glitter_background.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <algorithm>
 #include <utility>

@@ -7,8 +7,8 @@
 #include "l10n/app_localizations.h"
 #include "toolbar/activity_icon_button.h"
 #include "toolbar/toolbar_buttons.h"
-#include "toolbar/toolbar_style.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/toolbar_style.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>

@@ -16,7 +16,7 @@
 #include "mod_profiles/ui/mod_profile_page.h"
 #include "mod_records/mod_records_store.h"
 #include "themes/theme_manager.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "toolbar/top_bars.h"
 #include "ui/activity_panel_frame.h"
 #include "halyx/activity/ui/companion_mod_update_toast.h"
@@ -28,7 +28,7 @@
 #include "utils/logging.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/layout/lazy_indexed_stack.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>

@@ -8,12 +8,12 @@
 #include "toolbar/chatbot_button.h"
 #include "toolbar/nav_reorder_menu.h"
 #include "toolbar/toolbar_buttons.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "toolbar/top_bars.h"
-#include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/glitter_background.h"
 #include "widgets/layout/faded_scrollable.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -11,7 +11,7 @@
 #include "utils/state/run_in_background.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/drag_drop_install_mod_overlay.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QApplication>
 #include <QDateTime>

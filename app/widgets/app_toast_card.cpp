@@ -1,6 +1,6 @@
 #include "widgets/app_toast_card.h"
 
-#include "app_icon.h"
+#include "widgets/app_icon.h"
 #include "l10n/app_localizations.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"

@@ -6,8 +6,8 @@
 #include "utils/number_utils.h"
 #include "utils/state/run_in_background.h"
 #include "widgets/controls/dotted_border.h"
-#include "widgets/font_substitutions.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/font_substitutions.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "widgets/plain_text_guard.h"
 
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QEvent>

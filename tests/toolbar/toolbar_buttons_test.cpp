@@ -1,7 +1,7 @@
 #include "halyx/state/game_folder_chain.h"
 #include "toolbar/chatbot_button.h"
 #include "toolbar/toolbar_buttons.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "toolbar/toolbar_test_support.h"
 #include "utils/platform/fake_platform.h"
 

@@ -9,7 +9,7 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QScrollArea>
-#include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/glitter_background.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "support/test_support.h"
 #include "widgets/controls/dotted_border.h"
-#include "widgets/font_substitutions.h"
+#include "widgets/controls/font_substitutions.h"
 
 #include <QDir>
 #include <QFile>

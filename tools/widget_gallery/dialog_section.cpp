@@ -1,6 +1,6 @@
 #include "gallery_sections.h"
 
-#include "mod_manager/ui/delete_mod_folders_dialog.h"
+#include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "gallery_sections.h"
 
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "themes/theme_conversion.h"
 #include "themes/theme_loading.h"
 #include "utils/state/provider_container.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/plain_text_guard.h"
 
 #include <QApplication>

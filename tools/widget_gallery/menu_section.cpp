@@ -1,7 +1,7 @@
 #include "gallery_sections.h"
 
 #include "l10n/app_localizations.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/overflow_menu.h"

@@ -1,7 +1,7 @@
 #include "gallery_sections.h"
 
 #include "l10n/app_localizations.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/hoverable_widget.h"
 #include "widgets/tooltip/in_game_tooltip.h"
 #include "widgets/tooltip/mod_tooltip_fancy_title_header.h"

@@ -1,11 +1,11 @@
 #include "gallery_sections.h"
 
-#include "dashboard/ui/version_check_icon.h"
+#include "widgets/mod_controls/ui/version_check_icon.h"
 #include "halyx/downloads/download_manager.h"
 #include "utils/state/provider_container.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

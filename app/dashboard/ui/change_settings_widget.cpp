@@ -8,7 +8,7 @@
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

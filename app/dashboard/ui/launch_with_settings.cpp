@@ -12,7 +12,7 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,17 +1,14 @@
 #include "dashboard/ui/mod_list_basic_entry.h"
 
 #include "changelogs/mod_changelogs.h"
-#include "dashboard/ui/changelogs_view.h"
-#include "dashboard/ui/mod_summary_widget.h"
-#include "dashboard/ui/version_check_icon.h"
-#include "halyx/downloads/download_manager.h"
-#include "halyx/downloads/pending_download_clicks.h"
+#include "widgets/mod_controls/ui/mod_summary_widget.h"
+#include "widgets/mod_controls/ui/version_check_icon.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/ui/mod_variant_switch.h"
+#include "widgets/mod_controls/ui/mod_variant_switch.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "themes/theme_conversion.h"
 #include "utils/state/provider_container.h"
@@ -19,33 +16,21 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
-#include <QDialog>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-// The mod's changelog view when it has an address and the view exists; else null.
-QWidget* changelogViewFor(ProviderContainer& container, const Mod& mod, const std::optional<QString>& changelogUrl,
-                          bool withVersionChips) {
-    if (!changelogUrl || changelogUrl->isEmpty()) return nullptr;
-    const ModChangelogViewFactory& factory = modChangelogViewFactory();
-    return factory ? factory(container, mod, withVersionChips) : nullptr;
-}
 
 // The mod's name on one line, fading out at its end when it does not fit.
 class FadingName final : public QWidget {
@@ -104,93 +89,6 @@ std::optional<QString> gameVersionOf(ProviderContainer& container) {
 }
 
 }  // namespace
-
-ModChangelogViewFactory& modChangelogViewFactory() {
-    static ModChangelogViewFactory factory = [](ProviderContainer& container, const Mod& mod, bool withVersionChips) {
-        return new Changelogs(container, mod, withVersionChips);
-    };
-    return factory;
-}
-
-QWidget* ModListBasicEntry::buildVersionCheckTextReadoutForTooltip(ProviderContainer& container, const Mod& mod,
-                                                                   const std::optional<QString>& changelogUrl,
-                                                                   std::optional<int> comparisonInt,
-                                                                   const std::optional<VersionCheckerInfo>& local,
-                                                                   const std::optional<RemoteVersionCheckResult>& remote) {
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("versionCheckTooltip"));
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    if (QWidget* changelog = changelogViewFor(container, mod, changelogUrl, false)) {
-        auto* column = new QVBoxLayout;
-        auto* box = new TooltipFrame(changelog, {}, &container);
-        box->setObjectName(QStringLiteral("changelogBox"));
-        box->setFixedSize(400, 400);
-        column->addWidget(box);
-        auto* more = new QLabel(appText("dashboard.rightClickForMore"_msg));
-        QFont font = more->font();
-        font.setPixelSize(12);
-        font.setBold(true);
-        more->setFont(font);
-        QPalette palette = more->palette();
-        palette.setColor(QPalette::WindowText, controlThemeData(more).colorScheme.secondary);
-        more->setPalette(palette);
-        column->addWidget(more);
-        row->addLayout(column);
-    }
-    auto* readout = new VersionCheckTextReadout(container, comparisonInt, local, remote, true);
-    readout->setFixedWidth(400);
-    auto* readoutBox = new TooltipFrame(readout, {}, &container);
-    row->addWidget(readoutBox, 0, Qt::AlignBottom);
-    return content;
-}
-
-bool ModListBasicEntry::startUpdateDownload(ProviderContainer& container, const DownloadTarget& target,
-                                            const VersionCheckerInfo& remote, const ModInfo& modInfo) {
-    const bool started = container.notifier(downloadManager).downloadUpdateViaBrowser(remote, modInfo);
-    if (started) container.notifier(pendingDownloadClicks).markClicked(target);
-    return started;
-}
-
-QWidget* ModListBasicEntry::changeAndVersionCheckAlertDialogContent(
-    ProviderContainer& container, const Mod& mod, const std::optional<QString>& changelogUrl,
-    const std::optional<VersionCheckerInfo>& local, const std::optional<RemoteVersionCheckResult>& remote,
-    std::optional<int> comparisonInt) {
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("versionCheckDetails"));
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    if (QWidget* changelog = changelogViewFor(container, mod, changelogUrl, true)) {
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("changelogBox"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(changelog);
-        scroll->setFixedSize(500, 500);
-        row->addWidget(scroll, 0, Qt::AlignTop);
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::VLine);
-        row->addWidget(divider);
-    }
-    row->addWidget(new VersionCheckTextReadout(container, comparisonInt, local, remote, false), 1, Qt::AlignTop);
-    return content;
-}
-
-QDialog* ModListBasicEntry::showVersionCheckDialog(ProviderContainer& container, QWidget* context, const Mod& mod,
-                                                   const std::optional<QString>& changelogUrl,
-                                                   const std::optional<VersionCheckerInfo>& local,
-                                                   const std::optional<RemoteVersionCheckResult>& remote,
-                                                   std::optional<int> comparisonInt) {
-    AlertDialogOptions options;
-    options.widget = changeAndVersionCheckAlertDialogContent(container, mod, changelogUrl, local, remote, comparisonInt);
-    options.actions = QList<DialogAction>{};
-    options.closeOnClickOutside = true;
-    QDialog* dialog = createAlertDialog(context, std::move(options));
-    dialog->setObjectName(QStringLiteral("versionCheckDialog"));
-    showDialog(dialog);
-    return dialog;
-}
 
 ModListBasicEntry::ModListBasicEntry(ProviderContainer& container, Mod mod, bool isGameRunning, QWidget* parent)
     : QWidget(parent), container_(container), mod_(std::move(mod)), isGameRunning_(isGameRunning), shown_(rowVariantOf(mod_)) {

@@ -5,7 +5,7 @@
 #include "mod_manager/audit_rows.h"
 #include "mod_manager/audit_log.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>

@@ -3,12 +3,12 @@
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/ui/mod_variant_switch.h"
+#include "widgets/mod_controls/ui/mod_variant_switch.h"
 #include "mod_manager/ui/open_web_address.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QPixmap>

@@ -7,7 +7,7 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QDialog>
 #include <QLabel>

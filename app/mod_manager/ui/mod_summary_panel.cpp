@@ -12,7 +12,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QDateTime>
 #include <QFontDatabase>

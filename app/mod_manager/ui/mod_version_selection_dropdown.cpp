@@ -4,14 +4,14 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/ui/mod_variant_switch.h"
+#include "widgets/mod_controls/ui/mod_variant_switch.h"
 #include "themes/theme_manager.h"
 #include "utils/state/provider_container.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "mod_manager/ui/mods_grid_cells.h"
 
-#include "dashboard/ui/mod_summary_widget.h"
+#include "widgets/mod_controls/ui/mod_summary_widget.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_data_issues.h"
 #include "mod_manager/ui/mod_data_warning_icon.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QHBoxLayout>

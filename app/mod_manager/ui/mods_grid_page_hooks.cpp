@@ -1,7 +1,7 @@
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 
-#include "dashboard/ui/mod_list_basic_entry.h"
-#include "dashboard/ui/version_check_icon.h"
+#include "widgets/mod_controls/ui/mod_version_check_actions.h"
+#include "widgets/mod_controls/ui/version_check_icon.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -30,7 +30,7 @@
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QEvent>
 #include <QFrame>

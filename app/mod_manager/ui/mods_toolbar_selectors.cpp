@@ -6,7 +6,7 @@
 #include "widgets/context_menu/menu_icons.h"
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/control_theme.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <algorithm>
 

@@ -6,6 +6,7 @@
 
 #include "mod_manager/mods_toolbar_rules.h"
 #include "widgets/context_menu/context_menu.h"
+#include "widgets/mod_controls/toolbar_profile_source.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -59,19 +60,5 @@ ToolbarSelector* buildGroupBySelector(ProviderContainer& container, QList<Toolba
 ToolbarSelector* buildThenBySelector(ProviderContainer& container, QList<ToolbarGrouping> groupings,
                                      QWidget* parent = nullptr);
 
-// A mod profile as the selector lists it.
-struct ToolbarProfile {
-    QString id;
-    QString name;
-    // The mod variants the profile enables.
-    int modCount = 0;
-};
-// What the profiles give the selector: their list (none while not loaded), the active one's id,
-// and the activation dialog, which alone changes anything.
-struct ToolbarProfileSource {
-    std::function<std::optional<QList<ToolbarProfile>>()> profiles;
-    std::function<std::optional<QString>()> activeProfileId;
-    std::function<void(const QString& profileId)> showActivateDialog;
-};
 ToolbarSelector* buildProfileSelector(ProviderContainer& container, ToolbarProfileSource source,
                                       QWidget* parent = nullptr);

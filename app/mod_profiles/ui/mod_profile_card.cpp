@@ -13,7 +13,7 @@
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QDir>

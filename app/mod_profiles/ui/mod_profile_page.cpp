@@ -14,7 +14,7 @@
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/adaptive_grid_view.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QClipboard>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "mod_tag_manager/category_manager.h"
 #include "widgets/context_menu/context_menu_region.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "mod_tag_manager/category_icon_palette.h"
-#include "mod_tag_manager/ui/category_icon_widget.h"
+#include "widgets/category_icon_widget.h"
 #include "models/mod.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/dialogs/common_dialogs.h"

@@ -6,7 +6,7 @@
 #include "mod_tag_manager/category_icon_palette.h"
 #include "mod_tag_manager/category_manager.h"
 #include "mod_tag_manager/ui/category_icon_picker.h"
-#include "mod_tag_manager/ui/category_icon_widget.h"
+#include "widgets/category_icon_widget.h"
 #include "mod_tag_manager/ui/category_management_popup.h"
 #include "mod_tag_manager/ui/create_category_dialog.h"
 #include "widgets/controls/control_theme.h"

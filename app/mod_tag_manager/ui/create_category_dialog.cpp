@@ -4,7 +4,7 @@
 #include "mod_tag_manager/category_auto_color.h"
 #include "mod_tag_manager/category_manager.h"
 #include "mod_tag_manager/ui/category_icon_picker.h"
-#include "mod_tag_manager/ui/category_icon_widget.h"
+#include "widgets/category_icon_widget.h"
 #include "mod_tag_manager/ui/category_swatches.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/dialogs/common_dialogs.h"

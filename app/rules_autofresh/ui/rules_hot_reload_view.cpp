@@ -8,7 +8,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/painters.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "halyx/state/game_folder_chain.h"
 #include "l10n/app_localizations.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "utils/files/file_helpers.h"
 #include "utils/logging.h"
 #include "utils/state/run_in_background.h"
@@ -11,8 +11,8 @@
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QCheckBox>
 #include <QDir>

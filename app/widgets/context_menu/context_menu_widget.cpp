@@ -2,7 +2,7 @@
 
 #include "utils/state/completer.h"
 #include "widgets/layout/faded_scrollable.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>

@@ -4,8 +4,8 @@
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/menu_icons.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

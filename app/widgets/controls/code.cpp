@@ -1,7 +1,7 @@
 #include "widgets/controls/code.h"
 
 #include "widgets/controls/control_theme.h"
-#include "widgets/font_substitutions.h"
+#include "widgets/controls/font_substitutions.h"
 
 #include <QPainter>
 

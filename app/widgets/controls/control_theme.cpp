@@ -1,9 +1,9 @@
 #include "widgets/controls/control_theme.h"
 
 #include "halyx/app_state.h"
-#include "halyx_app.h"
 #include "themes/theme_manager.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/controls/app_root.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -11,8 +11,8 @@
 #include <algorithm>
 
 const HalyxThemeData& controlThemeData(const QWidget* widget) {
-    if (RestartableApp* app = RestartableApp::find(const_cast<QWidget*>(widget))) {
-        if (const ThemeState* state = app->container().read(AppState::themeData).valueOrNull()) return state->themeData;
+    if (ProviderContainer* container = AppRoot::containerOf(const_cast<QWidget*>(widget))) {
+        if (const ThemeState* state = container->read(AppState::themeData).valueOrNull()) return state->themeData;
     }
     // Made once per palette: controls of long lists read it on every paint.
     static HalyxThemeData fallback;

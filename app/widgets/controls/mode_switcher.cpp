@@ -1,7 +1,7 @@
 #include "widgets/controls/mode_switcher.h"
 
 #include "widgets/controls/control_theme.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

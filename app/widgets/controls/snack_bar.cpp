@@ -1,8 +1,8 @@
 #include "widgets/controls/snack_bar.h"
 
 #include "halyx/app_state.h"
-#include "halyx_app.h"
 #include "themes/theme_manager.h"
+#include "widgets/controls/app_root.h"
 #include "widgets/controls/control_theme.h"
 
 #include <QEvent>
@@ -36,9 +36,9 @@ SnackBarColors snackBarColors(std::optional<SnackBarType> type, const HalyxTheme
 namespace {
 
 const HalyxThemeData* loadedTheme(QWidget* context) {
-    RestartableApp* app = RestartableApp::find(context);
-    if (!app) return nullptr;
-    const ThemeState* state = app->container().read(AppState::themeData).valueOrNull();
+    ProviderContainer* container = AppRoot::containerOf(context);
+    if (!container) return nullptr;
+    const ThemeState* state = container->read(AppState::themeData).valueOrNull();
     return state ? &state->themeData : nullptr;
 }
 

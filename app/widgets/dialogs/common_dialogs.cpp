@@ -1,8 +1,6 @@
 #include "widgets/dialogs/common_dialogs.h"
 
-#include "about/ui/about_page.h"
 #include "l10n/app_localizations.h"
-#include "utils/constants.h"
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
 #include "widgets/dialog_finished.h"
@@ -18,8 +16,6 @@
 
 namespace {
 
-constexpr int aboutPageMaxWidth = 700;
-
 QWidget* dialogParent(QWidget* context) { return context ? context->window() : nullptr; }
 
 void openDialogLink(const QString& link) {
@@ -31,17 +27,6 @@ void openDialogLink(const QString& link) {
     Platform::instance().openWithDefaultHandler(url.toString());
 }
 
-// The body in a vertically scrolling area that is as high as its content allows.
-QScrollArea* scrollingBody(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("dialogBodyScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    return scroll;
-}
-
 QLabel* selectableLabel(const QString& text, Qt::TextFormat format) {
     auto* label = new QLabel(text);
     label->setTextFormat(format);
@@ -50,14 +35,6 @@ QLabel* selectableLabel(const QString& text, Qt::TextFormat format) {
     label->setOpenExternalLinks(false);
     QObject::connect(label, &QLabel::linkActivated, label, &openDialogLink);
     return label;
-}
-
-QDialog* newDialog(QWidget* context, const std::optional<QString>& title) {
-    auto* dialog = new QDialog(dialogParent(context));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    if (title) dialog->setWindowTitle(*title);
-    return dialog;
 }
 
 // The layer of closeOnClickOutside: it covers the dialog's window, takes every pointer event
@@ -101,13 +78,31 @@ private:
     QPointer<QDialog> dialog_;
 };
 
-QCoro::Task<> showAndWait(QDialog* dialog) {
+}  // namespace
+
+QScrollArea* dialogScrollingBody(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("dialogBodyScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QDialog* createEmptyDialog(QWidget* context, const std::optional<QString>& title) {
+    auto* dialog = new QDialog(dialogParent(context));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    if (title) dialog->setWindowTitle(*title);
+    return dialog;
+}
+
+QCoro::Task<> showDialogAndWait(QDialog* dialog) {
     showDialog(dialog);
     auto finished = dialogFinished(dialog);
     co_await finished;
 }
-
-}  // namespace
 
 void closeOnClickOutside(QDialog* dialog) {
     QWidget* parent = dialog->parentWidget();
@@ -172,7 +167,7 @@ QString linkifiedDialogHtml(const QString& text) {
 }
 
 QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options) {
-    QDialog* dialog = newDialog(context, options.title);
+    QDialog* dialog = createEmptyDialog(context, options.title);
     dialog->setObjectName(QStringLiteral("alertDialog"));
     auto* layout = new QVBoxLayout(dialog);
     QWidget* body = options.widget;
@@ -180,7 +175,7 @@ QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options) {
         body = selectableLabel(linkifiedDialogHtml(options.content.value_or(QString())), Qt::RichText);
         body->setObjectName(QStringLiteral("alertContent"));
     }
-    layout->addWidget(scrollingBody(body), 1);
+    layout->addWidget(dialogScrollingBody(body), 1);
 
     auto* buttons = new QDialogButtonBox;
     const QList<DialogAction> actions =
@@ -199,7 +194,7 @@ QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options) {
 }
 
 QDialog* createMyDialog(QWidget* context, const QList<QWidget*>& body, QWidget* title) {
-    QDialog* dialog = newDialog(context, std::nullopt);
+    QDialog* dialog = createEmptyDialog(context, std::nullopt);
     dialog->setObjectName(QStringLiteral("myDialog"));
     auto* layout = new QVBoxLayout(dialog);
     if (title) layout->addWidget(title);
@@ -214,7 +209,7 @@ QDialog* createMyDialog(QWidget* context, const QList<QWidget*>& body, QWidget* 
         column->addWidget(element);
     }
     column->addStretch();
-    layout->addWidget(scrollingBody(content), 1);
+    layout->addWidget(dialogScrollingBody(content), 1);
     auto* buttons = new QDialogButtonBox;
     QPushButton* close = buttons->addButton(appText("dialogs.close"_msg), QDialogButtonBox::RejectRole);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -222,58 +217,12 @@ QDialog* createMyDialog(QWidget* context, const QList<QWidget*>& body, QWidget* 
     return dialog;
 }
 
-std::function<QWidget*(const QString& appName)>& aboutPageFactory() {
-    static std::function<QWidget*(const QString& appName)> factory = [](const QString& appName) {
-        return new AboutPage(appName);
-    };
-    return factory;
-}
-
-QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName) {
-    const QString title = appName + QStringLiteral(" v") + Constants::currentVersionText();
-    QDialog* dialog = newDialog(context, title);
-    dialog->setObjectName(QStringLiteral("aboutDialog"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title);
-    heading->setObjectName(QStringLiteral("aboutTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    QFont font = scaledDialogFont(heading->font(), 1.4);
-    font.setBold(true);
-    heading->setFont(font);
-    layout->addWidget(heading);
-    auto* subtitle = new QLabel(appText("dialogs.aboutSubtitle"_msg));
-    subtitle->setObjectName(QStringLiteral("aboutSubtitle"));
-    subtitle->setTextFormat(Qt::PlainText);
-    layout->addWidget(subtitle);
-    QWidget* page = aboutPageFactory()(appName);
-    page->setMaximumWidth(aboutPageMaxWidth);
-    layout->addWidget(scrollingBody(page), 1);
-    // Within a window it is a card without a frame that a press beside it closes; alone it
-    // keeps its frame, to be closed at all.
-    if (dialog->parentWidget()) {
-        dialog->setWindowFlag(Qt::FramelessWindowHint);
-        closeOnClickOutside(dialog);
-    }
-    dialog->setStyleSheet(QStringLiteral("QDialog#aboutDialog { border: 1px solid palette(mid); }"));
-    return dialog;
-}
-
 QCoro::Task<> showAlertDialog(QWidget* context, AlertDialogOptions options) {
-    auto showing = showAndWait(createAlertDialog(context, std::move(options)));
+    auto showing = showDialogAndWait(createAlertDialog(context, std::move(options)));
     co_await showing;
 }
 
 QCoro::Task<> showMyDialog(QWidget* context, QList<QWidget*> body, QWidget* title) {
-    auto showing = showAndWait(createMyDialog(context, body, title));
-    co_await showing;
-}
-
-QCoro::Task<> showHalyxAboutDialog(QWidget* context, QString appName) {
-    QDialog* dialog = createHalyxAboutDialog(context, appName);
-    dialog->adjustSize();
-    if (QWidget* window = dialogParent(context)) {
-        dialog->move(window->geometry().center() - dialog->rect().center());
-    }
-    auto showing = showAndWait(dialog);
+    auto showing = showDialogAndWait(createMyDialog(context, body, title));
     co_await showing;
 }

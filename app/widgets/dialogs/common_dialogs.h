@@ -1,8 +1,9 @@
 #pragma once
 
-// The dialogs many pages share: a plain alert whose links can be clicked, a dialog around a
-// list of widgets, and the application's About dialog. Each shows modally over the window of
-// `context` and the task ends when the dialog closes (or goes with its window).
+// The dialogs many pages share: a plain alert whose links can be clicked and a dialog around a
+// list of widgets. Each shows modally over the window of `context` and the task ends when the
+// dialog closes (or goes with its window). The parts they are made of serve dialogs of their
+// own (the About dialog, about/ui/about_dialog.h).
 
 #include <QDialog>
 #include <QFont>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 
 struct DialogAction {
     QString label;
@@ -58,13 +60,13 @@ QFont scaledDialogFont(QFont font, qreal factor);
 // The dialogs, built but not shown, for callers that place them and for tests.
 QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options);
 QDialog* createMyDialog(QWidget* context, const QList<QWidget*>& body, QWidget* title = nullptr);
-// The title is the name, " v" and Halyx's version; clicking outside the dialog closes it.
-QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName);
 
 QCoro::Task<> showAlertDialog(QWidget* context, AlertDialogOptions options);
 QCoro::Task<> showMyDialog(QWidget* context, QList<QWidget*> body, QWidget* title = nullptr);
-QCoro::Task<> showHalyxAboutDialog(QWidget* context, QString appName);
 
-// What the About dialog shows below its title: the About page (`AboutPage`) for the given
-// display name; tests may put another in its place.
-std::function<QWidget*(const QString& appName)>& aboutPageFactory();
+// An empty modal dialog over the window of `context`, deleted when it closes.
+QDialog* createEmptyDialog(QWidget* context, const std::optional<QString>& title);
+// The body in a vertically scrolling area that is as high as its content allows.
+QScrollArea* dialogScrollingBody(QWidget* content);
+// Shows the dialog (showDialog) and ends when it is finished or gone.
+QCoro::Task<> showDialogAndWait(QDialog* dialog);

@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/layout/layout_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

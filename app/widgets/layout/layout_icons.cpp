@@ -1,7 +1,7 @@
 #include "widgets/layout/layout_icons.h"
 
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QAbstractButton>
 #include <QAction>

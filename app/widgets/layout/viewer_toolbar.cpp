@@ -5,8 +5,8 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/layout/layout_icons.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "widgets/tooltip/mod_tooltip_fancy_title_header.h"
 
 #include "themes/palette_theme.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QPainter>
 #include <QPainterPath>

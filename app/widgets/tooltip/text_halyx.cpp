@@ -1,6 +1,6 @@
 #include "widgets/tooltip/text_halyx.h"
 
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include "launcher/game_launch.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/controls/disable.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QLabel>
 #include <QPushButton>

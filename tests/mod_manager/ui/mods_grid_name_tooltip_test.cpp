@@ -1,7 +1,7 @@
-#include "dashboard/ui/mod_summary_widget.h"
+#include "widgets/mod_controls/ui/mod_summary_widget.h"
 #include "halyx/settings/settings_test_support.h"
 #include "mod_manager/ui/mods_grid_cells.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QVBoxLayout>
 

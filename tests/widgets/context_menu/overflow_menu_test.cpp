@@ -2,7 +2,7 @@
 
 #include "support/test_support.h"
 #include "widgets/context_menu/context_menu_widget.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QMouseEvent>

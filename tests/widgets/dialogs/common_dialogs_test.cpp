@@ -1,9 +1,8 @@
 #include "widgets/dialogs/common_dialogs.h"
 
+#include "about/ui/about_dialog.h"
 #include "support/test_support.h"
-#include "toolbar/shell_actions.h"
 #include "utils/platform/fake_platform.h"
-#include "utils/constants.h"
 #include "utils/platform/platform.h"
 #include "widgets/controls/controls_test_support.h"
 
@@ -88,26 +87,6 @@ TEST(CommonDialogs, AClickedLinkOfAnAlertOpensOnlyForTheWebAndMail) {
     EXPECT_EQ(platform->opened, (QStringList{QStringLiteral("mailto:me@example.org"), QStringLiteral("https://example.org")}));
 }
 
-TEST(CommonDialogs, TheAboutButtonsHandOverOpensTheAboutDialog) {
-    ShellActions::instance().showAboutDialog(nullptr, QStringLiteral("Halyx"));
-    QDialog* shown = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == u"aboutDialog" && widget->isVisible()) shown = qobject_cast<QDialog*>(widget);
-        }
-        return shown != nullptr;
-    }));
-    EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("aboutTitle"))->text(),
-              QStringLiteral("Halyx v") + Constants::currentVersionText());
-    shown->reject();
-    EXPECT_TRUE(runUntil([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == u"aboutDialog") return false;
-        }
-        return true;
-    }));
-}
-
 TEST(CommonDialogs, AddressesInATextBecomeLinksAndTheRestIsEscaped) {
     EXPECT_EQ(linkifiedDialogHtml(QStringLiteral("See https://example.org/a?b=1&c=2. Or write to me@example.org!\n<i>")),
               QStringLiteral("See <a href=\"https://example.org/a?b=1&amp;c=2\">https://example.org/a?b=1&amp;c=2</a>. "
@@ -126,13 +105,6 @@ TEST(CommonDialogs, MyDialogStacksItsBodyWithACloseButton) {
     ASSERT_EQ(labels.size(), 2);
     EXPECT_TRUE(labels[0]->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     EXPECT_EQ(title->parentWidget(), dialog.get());
-}
-
-TEST(CommonDialogs, TheAboutDialogIsTitledWithNameAndVersion) {
-    std::unique_ptr<QDialog> dialog(createHalyxAboutDialog(nullptr, QStringLiteral("Halyx")));
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("aboutTitle"))->text(),
-              QStringLiteral("Halyx v") + Constants::currentVersionText());
-    EXPECT_LE(dialog->findChild<QScrollArea*>()->widget()->maximumWidth(), 700);
 }
 
 TEST(CommonDialogs, ADialogThatClosesOnAClickOutsideClosesOnAPressBesideItOnly) {

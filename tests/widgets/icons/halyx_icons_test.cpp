@@ -2,7 +2,7 @@
 #include "mod_tag_manager/category_icon_palette.h"
 
 #include "halyx/shell/navigation.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "utils/logging.h"
 
 #include <QDirIterator>

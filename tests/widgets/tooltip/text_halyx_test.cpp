@@ -1,6 +1,6 @@
 #include "widgets/tooltip/text_halyx.h"
 
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "support/test_support.h"
 #include "widgets/tooltip/tooltip_test_support.h"
 

@@ -1,12 +1,12 @@
 #include "halyx/changelog/ui/halyx_changelog_viewer.h"
 
 #include "l10n/app_localizations.h"
-#include "toolbar/shell_actions.h"
 #include "utils/logging.h"
+#include "utils/platform/platform.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +24,13 @@ namespace {
 const QString bullhornIcon = QStringLiteral("assets/images/icon-bullhorn-variant.svg");
 
 }  // namespace
+
+std::function<void(const QString& url)>& changelogLinkOpener() {
+    static std::function<void(const QString& url)> opener = [](const QString& url) {
+        Platform::instance().openWithDefaultHandler(url);
+    };
+    return opener;
+}
 
 HalyxChangelogViewer::HalyxChangelogViewer(ProviderContainer& container, std::optional<Version> version, QWidget* parent)
     : QWidget(parent), container_(container), version_(std::move(version)) {
@@ -86,7 +93,7 @@ HalyxChangelogViewer::HalyxChangelogViewer(ProviderContainer& container, std::op
     markdown_->setFrameShape(QFrame::NoFrame);
     markdown_->document()->setDocumentMargin(16);
     connect(markdown_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
-        if (opensLink(url)) ShellActions::instance().openUrl(url.toString());
+        if (opensLink(url) && changelogLinkOpener()) changelogLinkOpener()(url.toString());
     });
     content_->addWidget(markdown_);
     layout->addWidget(content_, 1);

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -17,6 +18,10 @@ class QStackedWidget;
 class QTextBrowser;
 class QToolButton;
 class ThemedCircularProgressIndicator;
+
+// Where the viewer's web links go. The application root hands them to the shell's link
+// opener; without one they open with the system's default handler.
+std::function<void(const QString& url)>& changelogLinkOpener();
 
 // Halyx's changelog from a version on, with a chip per version heading that jumps to it and a
 // button that fetches the changelog again.

@@ -4,7 +4,7 @@
 #include "halyx/downloads/toast_countdown.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/ui/mod_variant_switch.h"
+#include "widgets/mod_controls/ui/mod_variant_switch.h"
 #include "themes/palette_theme.h"
 #include "themes/theme_conversion.h"
 #include "utils/files/entity_size.h"

@@ -5,7 +5,7 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/dialog_finished.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
 #include "utils/logging.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QGuiApplication>
 #include <QPainter>

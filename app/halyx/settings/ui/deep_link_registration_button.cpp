@@ -5,8 +5,8 @@
 #include "halyx/settings/ui/debug_controls.h"
 #include "l10n/app_localizations.h"
 #include "widgets/controls/control_theme.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include "widgets/controls/progress_indicators.h"
 

@@ -10,7 +10,7 @@
 #include "widgets/controls/highlightable.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

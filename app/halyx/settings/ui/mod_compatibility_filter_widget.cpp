@@ -5,7 +5,7 @@
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "widgets/controls/control_theme.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "halyx/settings/ui/settings_page_controls.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/install/mod_installer.h"
-#include "mod_manager/ui/delete_mod_folders_dialog.h"
+#include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
 #include "utils/logging.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
@@ -12,7 +12,7 @@
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/labelled_rows.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,8 +7,8 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/dropdowns.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

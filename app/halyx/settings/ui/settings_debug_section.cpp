@@ -15,24 +15,23 @@
 #include "halyx/settings/ui/self_update_actions.h"
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
-#include "halyx_app.h"
 #include "l10n/app_localizations.h"
 #include "mod_records/mod_records_store.h"
 #include "mod_tag_manager/category_manager.h"
-#include "onboarding/onboarding_carousel.h"
 #include "utils/constants.h"
 #include "utils/game/game_version.h"
 #include "utils/logging.h"
 #include "utils/logging/logging_setup.h"
 #include "utils/platform/desktop_actions.h"
 #include "vmparams/vmparams_manager.h"
+#include "widgets/controls/app_root.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/dialogs/common_dialogs.h"
-#include "widgets/moving_tooltip.h"
-#include "widgets/theme_applier.h"
+#include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -113,6 +112,11 @@ QList<ModVariant> installedVariants(ProviderContainer& container) {
 }
 
 }  // namespace
+
+std::function<void(QWidget* from)>& onboardingReopener() {
+    static std::function<void(QWidget* from)> reopener;
+    return reopener;
+}
 
 SettingsDebugSection::SettingsDebugSection(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
@@ -366,7 +370,7 @@ void SettingsDebugSection::confirmWipeSettings() {
              [](ProviderContainer* container, QPointer<QWidget> window) -> QCoro::Task<> {
                  auto wiping = wipeSettings(*container);
                  co_await wiping;
-                 if (window) RestartableApp::softRestartApp(window);
+                 if (window) AppRoot::softRestartApp(window);
              }(container, window);
          }}};
     QDialog* dialog = createAlertDialog(this, std::move(options));
@@ -389,11 +393,7 @@ void SettingsDebugSection::confirmResetCategories() {
 }
 
 void SettingsDebugSection::reopenOnboarding() {
-    RestartableApp* root = RestartableApp::find(this);
-    if (root == nullptr) return;
-    auto* dialog = new OnboardingCarousel(root->container(), root, window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    if (onboardingReopener()) onboardingReopener()(this);
 }
 
 void SettingsDebugSection::showDetectedVmparams() {

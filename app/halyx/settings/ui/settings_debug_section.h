@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class CheckboxWithLabel;
@@ -16,6 +17,10 @@ class ProviderContainer;
 class QLabel;
 class QPushButton;
 class ReleasePickerRow;
+
+// Opens the first-run set-up again over the window of `from`. The application root sets it, as
+// the set-up lies above the pages; without it "Re-open Onboarding dialog" does nothing.
+std::function<void(QWidget* from)>& onboardingReopener();
 
 class SettingsDebugSection final : public QWidget {
     Q_OBJECT

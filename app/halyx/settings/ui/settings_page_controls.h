@@ -5,7 +5,7 @@
 // writes its field.
 
 #include "halyx/settings/settings.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QSlider>
 #include <QWidget>

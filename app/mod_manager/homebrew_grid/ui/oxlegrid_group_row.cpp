@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_menu.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_layout_updates.h"
-#include "mod_tag_manager/ui/category_icon_widget.h"
+#include "widgets/category_icon_widget.h"
 #include "widgets/context_menu/menu_icons.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"

@@ -6,7 +6,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_layout_updates.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/controls/control_theme.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/hoverable_widget.h"
 
 #include <QEvent>

@@ -6,7 +6,7 @@
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

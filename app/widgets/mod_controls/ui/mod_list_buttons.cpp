@@ -13,9 +13,9 @@
 #include "widgets/controls/disable.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/mod_controls/mod_download_status.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

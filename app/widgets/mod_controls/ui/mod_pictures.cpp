@@ -5,7 +5,7 @@
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/mod_icon_image.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QFutureWatcher>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "widgets/mod_controls/ui/mod_update_icon.h"
 
-#include "dashboard/ui/mod_list_basic_entry.h"
-#include "dashboard/ui/version_check_icon.h"
+#include "widgets/mod_controls/ui/mod_version_check_actions.h"
+#include "widgets/mod_controls/ui/version_check_icon.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -52,9 +52,8 @@ void ModUpdateIcon::showStatus(const ModDownloadStatus& status) {
         MovingTooltip::attach(
             this,
             [this, view, changelogUrl] {
-                return ModListBasicEntry::buildVersionCheckTextReadoutForTooltip(container_, mod_, changelogUrl,
-                                                                                view.comparisonInt, view.local,
-                                                                                view.remote);
+                return buildVersionCheckTextReadoutForTooltip(container_, mod_, changelogUrl, view.comparisonInt,
+                                                              view.local, view.remote);
             },
             true, tooltip);
         return;
@@ -70,7 +69,7 @@ void ModUpdateIcon::click() {
     if (status_.phase != ModDownloadPhase::idle || !options_.enabled) return;
     const VersionCheckView view = VersionCheckView::of(options_.comparison);
     if (view.offersUpdate()) {
-        ModListBasicEntry::startUpdateDownload(container_, target_, *view.remote->remoteVersion, modInfo_);
+        startUpdateDownload(container_, target_, *view.remote->remoteVersion, modInfo_);
         return;
     }
     openDetails();
@@ -83,8 +82,7 @@ void ModUpdateIcon::rightClick() {
 
 void ModUpdateIcon::openDetails() {
     const VersionCheckView view = VersionCheckView::of(options_.comparison);
-    ModListBasicEntry::showVersionCheckDialog(container_, this, mod_, options_.changelogUrl, view.local, view.remote,
-                                              view.comparisonInt);
+    showVersionCheckDialog(container_, this, mod_, options_.changelogUrl, view.local, view.remote, view.comparisonInt);
 }
 
 void ModUpdateIcon::mousePressEvent(QMouseEvent* event) {

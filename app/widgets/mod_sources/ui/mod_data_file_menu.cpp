@@ -5,7 +5,7 @@
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

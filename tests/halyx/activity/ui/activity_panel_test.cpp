@@ -9,7 +9,7 @@
 #include "support/test_support.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QImage>
 

@@ -10,7 +10,7 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/controls_test_support.h"
 #include "widgets/controls/dropdowns.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/toast_displayer.h"
 #include "widgets/tooltip/tooltip_test_support.h"
 

@@ -10,7 +10,7 @@
 #include "halyx/settings/ui/theme_rows.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/mod_manager_test_support.h"
-#include "mod_manager/ui/delete_mod_folders_dialog.h"
+#include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
 #include "themes/theme_manager.h"
 #include "themes/user_themes.h"
 #include "utils/state/completer.h"

@@ -14,7 +14,7 @@
 #include "support/test_support.h"
 #include "widgets/controls/disable.h"
 #include "widgets/dialogs/file_pickers.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <gtest/gtest.h>
 

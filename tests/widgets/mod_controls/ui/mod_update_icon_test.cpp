@@ -1,7 +1,7 @@
 #include "widgets/mod_controls/ui/mod_update_icon.h"
 
-#include "dashboard/ui/mod_list_basic_entry.h"
-#include "dashboard/ui/version_check_icon.h"
+#include "widgets/mod_controls/ui/mod_version_check_actions.h"
+#include "widgets/mod_controls/ui/version_check_icon.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/settings/settings_test_support.h"
@@ -9,7 +9,7 @@
 #include "support/test_support.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/controls/controls_test_support.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +205,7 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
     ScopedContainer& container = makeContainer();
     const VersionCheckComparison comparison = updateIconComparison(7, updateIconChecker(8));
     const auto tooltip = [&](const std::optional<QString>& changelogUrl) {
-        return std::unique_ptr<QWidget>(ModListBasicEntry::buildVersionCheckTextReadoutForTooltip(
+        return std::unique_ptr<QWidget>(buildVersionCheckTextReadoutForTooltip(
             *container, updateIconMod(7), changelogUrl, comparison.comparisonInt, comparison.localVersionCheck(),
             comparison.remoteVersionCheck));
     };

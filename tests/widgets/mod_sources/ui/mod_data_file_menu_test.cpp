@@ -1,7 +1,7 @@
 #include "widgets/mod_sources/ui/mod_data_file_menu.h"
 
 #include "support/test_support.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include "themes/theme_manager.h"
-#include "widgets/font_substitutions.h"
+#include "widgets/controls/font_substitutions.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
@@ -6,7 +6,7 @@
 #include "themes/backgrounds/glitter_appearance.h"
 #include "themes/theme_manager.h"
 #include "utils/constants.h"
-#include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/glitter_background.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include <QApplication>

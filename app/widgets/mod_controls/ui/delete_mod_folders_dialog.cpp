@@ -1,4 +1,4 @@
-#include "mod_manager/ui/delete_mod_folders_dialog.h"
+#include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
 
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -9,7 +9,7 @@
 #include "widgets/dialog_finished.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/glitter_background.h"
 
 #include "halyx/shell/navigation.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
@@ -9,7 +9,7 @@
 #include "utils/files/decoded_image_cache.h"
 #include "utils/safe_image_size.h"
 #include "utils/string_utils.h"
-#include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/glitter_background.h"
 #include "widgets/tooltip/rainbow_border.h"
 
 #include <QAbstractSlider>

@@ -1,4 +1,4 @@
-#include "mod_tag_manager/ui/category_icon_widget.h"
+#include "widgets/category_icon_widget.h"
 
 #include "widgets/icons/halyx_icons.h"
 

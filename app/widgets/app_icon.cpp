@@ -1,4 +1,4 @@
-#include "app_icon.h"
+#include "widgets/app_icon.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"

@@ -1,4 +1,4 @@
-#include "widgets/font_substitutions.h"
+#include "widgets/controls/font_substitutions.h"
 
 #include <QFont>
 

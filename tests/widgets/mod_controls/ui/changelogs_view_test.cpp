@@ -1,4 +1,4 @@
-#include "dashboard/ui/changelogs_view.h"
+#include "widgets/mod_controls/ui/changelogs_view.h"
 
 #include "changelogs/mod_changelogs.h"
 #include "mod_manager/version_checker_notifier.h"

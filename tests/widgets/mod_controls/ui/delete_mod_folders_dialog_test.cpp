@@ -1,4 +1,4 @@
-#include "mod_manager/ui/delete_mod_folders_dialog.h"
+#include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
 
 #include "mod_manager/mod_folder_deletion_test_support.h"
 #include "support/test_support.h"

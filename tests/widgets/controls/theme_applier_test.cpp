@@ -1,4 +1,4 @@
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include "halyx/settings/settings_test_support.h"
 #include "themes/theme_manager.h"

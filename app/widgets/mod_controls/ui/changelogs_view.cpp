@@ -1,11 +1,11 @@
-#include "dashboard/ui/changelogs_view.h"
+#include "widgets/mod_controls/ui/changelogs_view.h"
 
 #include "changelogs/mod_changelogs.h"
 #include "l10n/app_localizations.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/progress_indicators.h"
-#include "widgets/theme_applier.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

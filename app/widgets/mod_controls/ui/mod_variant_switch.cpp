@@ -1,4 +1,4 @@
-#include "mod_manager/ui/mod_variant_switch.h"
+#include "widgets/mod_controls/ui/mod_variant_switch.h"
 
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"

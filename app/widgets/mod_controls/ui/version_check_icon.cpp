@@ -1,12 +1,12 @@
-#include "dashboard/ui/version_check_icon.h"
+#include "widgets/mod_controls/ui/version_check_icon.h"
 
 #include "halyx/state/mod_state.h"
-#include "toolbar/toolbar_style.h"
+#include "widgets/controls/toolbar_style.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>

@@ -1,4 +1,4 @@
-#include "dashboard/ui/mod_summary_widget.h"
+#include "widgets/mod_controls/ui/mod_summary_widget.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"

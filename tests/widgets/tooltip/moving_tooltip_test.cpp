@@ -1,11 +1,11 @@
-#include "widgets/moving_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include "halyx_app.h"
 #include "onboarding/onboarding_carousel.h"
 #include "toolbar/toolbar_buttons.h"
 #include "toolbar/toolbar_test_support.h"
 #include "utils/files/decoded_image_cache.h"
-#include "widgets/background_effects/glitter_background.h"
+#include "widgets/tooltip/glitter_background.h"
 #include "widgets/tooltip/in_game_tooltip.h"
 
 #include <QApplication>

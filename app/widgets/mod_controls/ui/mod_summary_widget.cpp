@@ -1,4 +1,4 @@
-#include "dashboard/ui/mod_summary_widget.h"
+#include "widgets/mod_controls/ui/mod_summary_widget.h"
 
 #include "dashboard/mod_summary_lines.h"
 #include "halyx/state/game_folder_chain.h"

@@ -1,6 +1,6 @@
-# The layout of app/ in one place: which folders are user interface (halyx_app) and the
-# levels of the core folders (halyx_core). Included by app/CMakeLists.txt (and so seen by
-# tests/, which sorts its sources the same way) and by the include check
+# The layout of app/ in one place: which folders are user interface (halyx_app), the levels of
+# the core folders (halyx_core) and those of the user interface. Included by app/CMakeLists.txt
+# (and so seen by tests/, which sorts its sources the same way) and by the include check
 # (check_include_levels.cmake).
 
 # The places of the user interface: these folders below app/ with everything under them ("."
@@ -36,6 +36,35 @@ set(HALYX_LEVELS
   "dashboard launcher rules_autofresh widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources halyx/settings/debug"
 )
 
+# The levels of the user interface, lowest first, read the same way: a UI folder includes core
+# folders and UI folders of its own level or below; a UI file in a folder the table does not
+# place fails the check. "." is the root of app/ alone.
+set(HALYX_UI_LEVELS
+  "widgets/controls widgets/tooltip widgets/layout widgets/icons"
+  "widgets"
+  "widgets/mod_controls/ui"
+  "mod_manager/homebrew_grid/ui"
+  "about/ui brannix/ui dashboard/ui halyx/activity/ui halyx/changelog/ui halyx/downloads/ui halyx/links/ui halyx/self_update/ui halyx/settings/ui launcher/ui mod_manager/ui mod_profiles/ui mod_records/ui mod_tag_manager/ui rules_autofresh/ui vmparams/ui"
+  "ui toolbar onboarding"
+  "."
+)
+# The features' ui/ folders that hold a page of the shell. A page never includes another
+# page's folder: what two pages share moves down into widgets/ (or the feature's core).
+set(HALYX_UI_PAGES dashboard/ui mod_manager/ui mod_profiles/ui halyx/settings/ui)
+# Page-to-page includes that remain for now, as "<from>><to>", each with its reason.
+set(HALYX_UI_PAGE_INCLUDES_ALLOWED
+  # the dashboard's mod list opens the mods page's row menu: until the page table assembles the mods page's hooks
+  "dashboard/ui>mod_manager/ui"
+  # the mods page's hooks plug in the profile selector: until the page table assembles the mods page's hooks
+  "mod_manager/ui>mod_profiles/ui"
+  # the profiles page shows the mods page's audit page: until the page table assembles the mods page's hooks
+  "mod_profiles/ui>mod_manager/ui"
+)
+# Folders kept apart from the rest of the folder they lie in, as "<folder>:<parent>": of the
+# parent they include only themselves. The data grid serves every viewer, so it knows nothing
+# else of mod_manager/, in its core and in its ui/.
+set(HALYX_KEPT_APART "mod_manager/homebrew_grid:mod_manager")
+
 # Whether the file at `rel` (a path below app/, or the same path below tests/) is user
 # interface, by HALYX_UI_PLACES and HALYX_CORE_PLACES_AMONG_UI.
 function(halyx_is_ui_place rel out)
@@ -60,15 +89,24 @@ function(halyx_is_ui_place rel out)
   endif()
   set(${out} ${is_ui} PARENT_SCOPE)
 endfunction()
-# The level index of a core file, by its longest listed folder prefix; -1 when none matches.
-function(halyx_level_of rel out_level out_folder)
+# The level index of a file in the level table named `table` (HALYX_LEVELS or
+# HALYX_UI_LEVELS), by its longest listed folder prefix ("." holds the files at the root of
+# app/ alone); -1 when none matches.
+function(halyx_level_in table rel out_level out_folder)
   set(best_level -1)
   set(best_folder "")
   set(best_length 0)
   set(index 0)
-  foreach(group IN LISTS HALYX_LEVELS)
+  foreach(group IN LISTS ${table})
     separate_arguments(folders UNIX_COMMAND "${group}")
     foreach(folder IN LISTS folders)
+      if(folder STREQUAL ".")
+        if(NOT rel MATCHES "/" AND best_length EQUAL 0)
+          set(best_level ${index})
+          set(best_folder ".")
+        endif()
+        continue()
+      endif()
       string(LENGTH "${folder}/" length)
       string(SUBSTRING "${rel}" 0 ${length} head)
       if(head STREQUAL "${folder}/" AND length GREATER best_length)
@@ -81,4 +119,11 @@ function(halyx_level_of rel out_level out_folder)
   endforeach()
   set(${out_level} ${best_level} PARENT_SCOPE)
   set(${out_folder} "${best_folder}" PARENT_SCOPE)
+endfunction()
+
+# The level index of a core file; -1 when none matches.
+function(halyx_level_of rel out_level out_folder)
+  halyx_level_in(HALYX_LEVELS "${rel}" level folder)
+  set(${out_level} ${level} PARENT_SCOPE)
+  set(${out_folder} "${folder}" PARENT_SCOPE)
 endfunction()

@@ -1,7 +1,9 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "halyx/self_update/self_updater.h"
+#include "halyx/changelog/ui/halyx_changelog_viewer.h"
 #include "halyx/self_update/ui/self_update_toast.h"
+#include "halyx/settings/ui/settings_debug_section.h"
 #include "halyx/shell/navigation.h"
 #include "halyx/startup/orderly_close.h"
 #include "halyx/settings/settings_test_support.h"
@@ -15,6 +17,8 @@
 #include "onboarding/onboarding_carousel.h"
 #include "qt_startup_environment.h"
 #include "themes/theme_manager.h"
+#include "toolbar/toolbar_test_support.h"
+#include "utils/platform/fake_platform.h"
 #include "themes/theme_modifiers.h"
 #include "widgets/controls/toolbar_style.h"
 #include "halyx/self_update/release_list_test_support.h"
@@ -214,6 +218,33 @@ TEST_F(HalyxAppTest, TheTitleIsTheDisplayedNameWithTheVersionAndFollowsTheModifi
     auto* brand = window.findChild<QWidget*>(QStringLiteral("brandHeaderCompact"));
     ASSERT_NE(brand, nullptr);
     EXPECT_EQ(brand->findChild<QLabel*>(QStringLiteral("brandName"))->text(), QStringLiteral("Hegemony Halyx"));
+}
+
+TEST_F(HalyxAppTest, ThePagesRequestsReachTheShellsLinkOpenerAndTheFirstRunSetUp) {
+    Constants::setConfigDataFolderPath(configFolder());
+    FakePlatformScope platform;
+    auto recording = std::make_unique<RecordingShellActions>();
+    RecordingShellActions* actions = recording.get();
+    std::unique_ptr<ShellActions> previous = ShellActions::setInstance(std::move(recording));
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+    ASSERT_NE(halyx, nullptr);
+
+    ASSERT_TRUE(changelogLinkOpener());
+    changelogLinkOpener()(QStringLiteral("https://example.org/changes"));
+    EXPECT_EQ(actions->calls, QStringList{QStringLiteral("open:https://example.org/changes")});
+    EXPECT_TRUE(platform->opened.isEmpty()) << "the shell's opener, not the viewer's own";
+
+    ASSERT_TRUE(onboardingReopener());
+    onboardingReopener()(halyx->shell());
+    OnboardingCarousel* onboarding = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (onboarding = visibleOnboarding()) != nullptr; }));
+    EXPECT_EQ(onboarding->parentWidget(), &window);
+    delete onboarding;
+    ShellActions::setInstance(std::move(previous));
 }
 
 // Turns the update check on for one scope; every test program has it off.

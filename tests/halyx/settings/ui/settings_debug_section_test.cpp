@@ -167,6 +167,22 @@ TEST_F(SettingsDebugSectionTest, WipeSettingsAsksFirstAndCancelKeepsEverything) 
     EXPECT_TRUE(container->read(appSettings).debugMode);
 }
 
+TEST_F(SettingsDebugSectionTest, ReopeningTheOnboardingHandsTheSectionToTheRootsReopener) {
+    start();
+    SettingsDebugSection* section = showSection();
+    const std::function<void(QWidget*)> previous = onboardingReopener();
+    QList<QWidget*> handed;
+    onboardingReopener() = [&handed](QWidget* from) { handed << from; };
+    buttonNamed(section, "reopenOnboarding")->click();
+    EXPECT_EQ(handed, QList<QWidget*>{section});
+
+    // Without a root to open it, the button does nothing.
+    onboardingReopener() = nullptr;
+    buttonNamed(section, "reopenOnboarding")->click();
+    EXPECT_EQ(handed.size(), 1);
+    onboardingReopener() = previous;
+}
+
 TEST_F(SettingsDebugSectionTest, TheSettingsPageGetsTheRealParts) {
     QWidget* section = createSettingsDebugSection(*container, window.get());
     EXPECT_NE(qobject_cast<SettingsDebugSection*>(section), nullptr);

@@ -9,7 +9,7 @@
 #include "halyx/state/mod_state.h"
 #include "mod_manager/mods_grid_search_controller.h"
 #include "mod_manager/ui/mods_grid_page.h"
-#include "mod_manager/ui/mods_grid_page_hooks.h"
+#include "ui/page_parts.h"
 #include "page_bench_support.h"
 #include "widgets/plain_text_guard.h"
 

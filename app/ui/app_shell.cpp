@@ -9,11 +9,7 @@
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
-#include "dashboard/ui/dashboard_page.h"
-#include "halyx/settings/ui/settings_page.h"
-#include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_profiles/mod_profile_manager.h"
-#include "mod_profiles/ui/mod_profile_page.h"
 #include "mod_records/mod_records_store.h"
 #include "themes/theme_manager.h"
 #include "widgets/controls/toolbar_style.h"
@@ -24,6 +20,8 @@
 #include "ui/app_sidebar.h"
 #include "ui/config_write_failure_toast.h"
 #include "ui/drag_drop_handler.h"
+#include "ui/page_parts.h"
+#include "ui/page_table.h"
 #include "ui/ui_scale.h"
 #include "utils/logging.h"
 #include "widgets/controls/snack_bar.h"
@@ -32,7 +30,6 @@
 #include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -54,12 +51,6 @@ protected:
 private:
     ProviderContainer& container_;
 };
-
-QWidget* placeholderPage(HalyxTools tool) {
-    auto* label = new QLabel(HalyxToolsUI::tooltip(tool));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 // The settings notifier's task runs on; its failure is logged rather than lost.
 QCoro::Task<> storeDefaultTool(ProviderContainer& container, HalyxTools tool) {
@@ -112,11 +103,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     for (const HalyxTools tool : shellPageOrder) {
         builders.append([this, tool] {
             QWidget* page = pageFactory_ ? pageFactory_(tool) : nullptr;
-            if (!page && tool == HalyxTools::dashboard) page = new Dashboard(container_);
-            if (!page && tool == HalyxTools::modManager) page = createModsGridPage(container_);
-            if (!page && tool == HalyxTools::modProfiles) page = new ModProfilePage(container_);
-            if (!page && tool == HalyxTools::settings) page = new SettingsPage(container_, 8);
-            if (!page) page = placeholderPage(tool);
+            if (!page) page = createShellPage(container_, tool);
             page->setObjectName(QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
             return page;
         });
@@ -147,6 +134,9 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     } catch (...) {
         Fimber::e(QStringLiteral("Error starting the mod profiles."), std::current_exception());
     }
+
+    // What pages open of one another's features, before the first page is built.
+    provideFeatureParts(container_);
 
     // Notifiers show their dialogs and toasts over the shell.
     if (!container_.read(AppState::appContext)) container_.notifier(AppState::appContext).set(QPointer<QObject>(this));

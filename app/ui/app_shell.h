@@ -23,10 +23,10 @@ class AppShell final : public QWidget {
     Q_OBJECT
 
 public:
-    // Builds the widget of a page the first time it is shown.
+    // Builds the widget of a page the first time it is shown; where it gives none, the page
+    // comes from the page table (ui/page_table.h).
     using PageFactory = std::function<QWidget*(HalyxTools)>;
 
-    // No factory: each page is a placeholder with the page's name.
     explicit AppShell(ProviderContainer& container, PageFactory pageFactory = {}, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(AppShell)
 

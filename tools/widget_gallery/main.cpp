@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "themes/theme_conversion.h"
 #include "themes/theme_loading.h"
+#include "ui/page_parts.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/theme_applier.h"
 #include "widgets/plain_text_guard.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
         changed.themeKey = chosenTheme;
         return changed;
     });
+    // What pages open of other features (menus, toasts, dialogs), as the shell gives them.
+    provideFeatureParts(container);
     GalleryOptions options;
     options.container = &container;
     options.openMenu = parser.isSet(menuOption);

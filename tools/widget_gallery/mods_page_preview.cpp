@@ -9,7 +9,8 @@
 #include "halyx/state/mod_metadata_store.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/homebrew_grid/oxle_grid_state.h"
-#include "mod_manager/ui/mods_grid_page_hooks.h"
+#include "mod_manager/ui/mods_grid_page.h"
+#include "ui/page_parts.h"
 #include "mod_tag_manager/category_manager.h"
 #include "utils/state/provider_container.h"
 

@@ -8,7 +8,6 @@
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
-#include "vmparams/ui/change_ram_widget.h"
 #include "vmparams/vmparams_manager.h"
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/icons/halyx_icons.h"
@@ -31,7 +30,9 @@ QFrame* dashboardCard() {
 
 }  // namespace
 
-GamePerformanceWidget::GamePerformanceWidget(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+GamePerformanceWidget::GamePerformanceWidget(ProviderContainer& container, const std::function<QWidget*()>& ramCard,
+                                             QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("gamePerformance"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -49,14 +50,17 @@ GamePerformanceWidget::GamePerformanceWidget(ProviderContainer& container, QWidg
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(new ChangeSettingsWidget(container));
-    auto* ram = new ChangeRamWidget(container);
-    ram->setFixedWidth(350);
     row->addWidget(scroll, 0, Qt::AlignTop);
-    row->addWidget(ram, 0, Qt::AlignTop);
+    if (ramCard) {
+        QWidget* ram = ramCard();
+        ram->setFixedWidth(350);
+        row->addWidget(ram, 0, Qt::AlignTop);
+    }
     row->addStretch(1);
 }
 
-Dashboard::Dashboard(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+Dashboard::Dashboard(ProviderContainer& container, DashboardParts parts, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("dashboard"));
     // The refresh button fetches the changelogs of mods that have none yet.
     RefreshModsButton::setChangelogInvalidator([](ProviderContainer& owner) { owner.invalidate(changelogsProvider); });
@@ -73,7 +77,7 @@ Dashboard::Dashboard(ProviderContainer& container, QWidget* parent) : QWidget(pa
     launchCard_ = launchFrame;
     launchCard_->setObjectName(QStringLiteral("launchCard"));
     auto* launchColumn = new QVBoxLayout(launchCard_);
-    launch_ = new LaunchWithSettings(container_);
+    launch_ = new LaunchWithSettings(container_, {}, parts.launchButton);
     launchColumn->addWidget(launch_);
     launchColumn->addSpacing(4);
     sectionIcon_ = new QLabel;
@@ -82,7 +86,7 @@ Dashboard::Dashboard(ProviderContainer& container, QWidget* parent) : QWidget(pa
     options.leading = sectionIcon_;
     options.title = appText("dashboard.ramAndGameSettings"_msg);
     options.subtitle = appText("dashboard.ramSubtitle"_msg).arg(appText("dashboard.unknownRam"_msg));
-    options.children = {new GamePerformanceWidget(container_)};
+    options.children = {new GamePerformanceWidget(container_, parts.ramCard)};
     options.initiallyExpanded = false;
     section_ = new HalyxExpansionTile(options);
     section_->setObjectName(QStringLiteral("ramAndGameSettings"));

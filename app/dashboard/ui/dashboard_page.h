@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class GameLogPanel;
 class HalyxExpansionTile;
 class LaunchWithSettings;
@@ -13,19 +15,29 @@ class ModListMini;
 class ProviderContainer;
 class QLabel;
 
+// What the dashboard shows of other features: the shell fills it (ui/page_parts.h), so the page
+// includes no other feature's widgets. A part left empty leaves its place empty.
+struct DashboardParts {
+    // The launch card's launch button.
+    std::function<QWidget*()> launchButton;
+    // The RAM card beside the game settings card.
+    std::function<QWidget*()> ramCard;
+};
+
 // The RAM card beside the game settings card; "Game directory not set." without a game folder.
 class GamePerformanceWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit GamePerformanceWidget(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit GamePerformanceWidget(ProviderContainer& container, const std::function<QWidget*()>& ramCard = {},
+                                   QWidget* parent = nullptr);
 };
 
 class Dashboard final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Dashboard(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit Dashboard(ProviderContainer& container, DashboardParts parts = {}, QWidget* parent = nullptr);
 
     QWidget* launchCard() const { return launchCard_; }
     LaunchWithSettings* launchWithSettings() const { return launch_; }

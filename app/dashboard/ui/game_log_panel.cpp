@@ -1,7 +1,7 @@
 #include "dashboard/ui/game_log_panel.h"
 
 #include "brannix/brannix_state.h"
-#include "brannix/ui/brannix_log.h"
+#include "widgets/game_log/brannix_log.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "utils/platform/platform.h"

@@ -7,7 +7,6 @@
 #include "halyx/state/game_folder_chain.h"
 #include "l10n/app_localizations.h"
 #include "launcher/game_launch.h"
-#include "launcher/ui/launcher_button.h"
 #include "utils/logging.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
@@ -66,7 +65,7 @@ QLabel* noteLabel(const QString& text, const QString& style) {
 
 LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
                                        std::function<StarsectorVanillaLaunchPreferences()> readPreferences,
-                                       QWidget* parent)
+                                       const std::function<QWidget*()>& launchButton, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("launchWithSettings"));
     try {
@@ -136,7 +135,7 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
     top->addWidget(skipLauncher_);
     column->addLayout(top);
 
-    column->addWidget(new LauncherButton(container_, LauncherButtonConfig::card()), 0, Qt::AlignHCenter);
+    if (launchButton) column->addWidget(launchButton(), 0, Qt::AlignHCenter);
 
     auto* exeRow = new QHBoxLayout;
     exeRow->addStretch(1);

@@ -25,10 +25,11 @@ class LaunchWithSettings final : public QWidget {
 
 public:
     // `readPreferences` reads the game launcher's preferences (the platform's by default); a
-    // failure leaves them absent.
+    // failure leaves them absent. `launchButton` makes the button under the switches (the
+    // launcher's, which the shell hands in); none leaves it out.
     LaunchWithSettings(ProviderContainer& container,
                        std::function<StarsectorVanillaLaunchPreferences()> readPreferences = {},
-                       QWidget* parent = nullptr);
+                       const std::function<QWidget*()>& launchButton = {}, QWidget* parent = nullptr);
 
     void setGameRunning(bool running);
 

@@ -9,8 +9,6 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "mod_manager/install/mod_install_source.h"
-#include "mod_manager/ui/mod_context_menu.h"
-#include "mod_manager/ui/mods_grid_page_hooks.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "mod_profiles/mod_profile.h"
 #include "mod_profiles/shared_mod_list.h"
@@ -22,6 +20,7 @@
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/controls/theme_applier.h"
+#include "widgets/feature_parts.h"
 
 #include <QAction>
 #include <QDialog>
@@ -440,7 +439,10 @@ QWidget* ModListMini::buildRow(int index) {
             entry,
             [self, mod]() {
                 if (!self) return ContextMenu{};
-                return buildModContextMenu(mod, modMenuContextFor(self->container_, self), {}, false);
+                ModMenuRequest request;
+                request.host = self;
+                request.showEstimateVram = false;
+                return modMenuFor(self->container_, mod, request).value_or(ContextMenu{});
             },
             &container_);
         built = entry;

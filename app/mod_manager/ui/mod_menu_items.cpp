@@ -12,7 +12,6 @@
 #include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "mod_manager/version_checker_notifier.h"
-#include "mod_records/ui/mod_record_sources_dialog.h"
 #include "widgets/mod_controls/ui/mod_version_check_actions.h"
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
@@ -444,7 +443,7 @@ std::shared_ptr<MenuItem> buildMenuItemViewInViewer(const Mod& mod, const ModMen
 std::shared_ptr<MenuItem> buildMenuItemModSources(const Mod& mod, const ModMenuContext& context) {
     return item(appText("modMenus.modSources"_msg), menuIcon(context, "assets/images/icon-info.svg"),
                 [context, id = mod.id(), title = menuDisplayName(mod)] {
-                    if (context.host) showModRecordSourcesDialog(context.host, id, title, *context.container);
+                    if (context.host && context.showRecordSources) context.showRecordSources(context.host, id, title);
                 });
 }
 

@@ -40,6 +40,8 @@ struct ModMenuContext {
     // The category entries for one mod, and for several (without their header).
     std::function<ContextMenuEntries(const QString& modId)> categoryMenuItems;
     std::function<ContextMenuEntries(const QSet<QString>& modIds)> categoryBatchMenuEntries;
+    // The dialog of the mod's record and where its values came from, over `host`.
+    std::function<void(QWidget* host, const QString& modId, const QString& title)> showRecordSources;
 };
 
 // "Change to..." with the disable entry and the mod's versions, highest first.

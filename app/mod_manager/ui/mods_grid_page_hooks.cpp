@@ -15,11 +15,7 @@
 #include "mod_manager/ui/mod_version_selection_dropdown.h"
 #include "mod_manager/ui/mods_toolbar_menus.h"
 #include "mod_profiles/mod_profile_manager.h"
-#include "mod_profiles/ui/mod_profile_selector_source.h"
 #include "mod_tag_manager/category_manager.h"
-#include "mod_tag_manager/ui/category_cell.h"
-#include "mod_tag_manager/ui/category_management_popup.h"
-#include "mod_tag_manager/ui/category_menus.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/overflow_menu.h"
@@ -44,9 +40,11 @@
 
 namespace {
 
-// The page the hooks serve, known once it builds its toolbar (the first hook it calls).
+// The page the hooks serve, known once it builds its toolbar (the first hook it calls), and
+// what other features give it.
 struct PageLink {
     QPointer<ModsGridPage> page;
+    ModsPageOutsideParts parts;
 };
 
 bool gameIsRunning(ProviderContainer& container) {
@@ -81,8 +79,8 @@ private:
 };
 
 
-void manageCategories(ProviderContainer& container, QWidget* host) {
-    if (host != nullptr) showCategoryManagementPopup(host, container);
+void manageCategories(const ModsPageOutsideParts& parts, QWidget* host) {
+    if (host != nullptr && parts.manageCategories) parts.manageCategories(host);
 }
 
 // The checked mods the grid shows, for the category cells' batch menu.
@@ -182,7 +180,7 @@ std::optional<QString> changelogAddressOf(const std::optional<VersionCheckCompar
     return std::nullopt;
 }
 
-QWidget* updateCell(ProviderContainer& container, const Mod& mod) {
+QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink>& link, const Mod& mod) {
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
     auto* cell = new QWidget;
     if (!variant) return cell;
@@ -218,9 +216,9 @@ QWidget* updateCell(ProviderContainer& container, const Mod& mod) {
     QPointer<QWidget> host(cell);
     new ContextMenuRegion(
         cell,
-        [&container, mod, host]() -> ContextMenu {
+        [&container, link, mod, host]() -> ContextMenu {
             ContextMenu menu;
-            const ModMenuContext context = modMenuContextFor(container, host);
+            const ModMenuContext context = modMenuContextFor(container, host, link->parts);
             const AsyncValue<ModsMetadata>& metadata = container.read(ModState::modsMetadata);
             const std::optional<ModMetadata> merged =
                 metadata.valueOrNull() ? metadata.valueOrNull()->getMergedModMetadata(mod.id()) : std::nullopt;
@@ -261,10 +259,9 @@ QWidget* vramCell(const Mod& mod) {
     return cell;
 }
 
-QWidget* categoryCell(ProviderContainer& container, const std::shared_ptr<PageLink>& link, const Mod& mod,
-                      const CellBuilderModifiers& modifiers) {
-    QWidget* host = link->page;
-    auto* cell = new CategoryCell(categoryMenuContext(host, container), mod.id(), shownCheckedIds(*link));
+QWidget* categoryCell(const std::shared_ptr<PageLink>& link, const Mod& mod, const CellBuilderModifiers& modifiers) {
+    if (!link->parts.categoryCell) return new QWidget;
+    auto* cell = link->parts.categoryCell(link->page, mod.id(), shownCheckedIds(*link));
     // The grid sets a cell at its own width: the name takes the column's.
     cell->setFixedWidth(int(modifiers.columnState.width));
     return cell;
@@ -291,16 +288,16 @@ ContextMenuEntries groupHeaderEntries(ProviderContainer& container, const std::s
                                       const std::optional<SortValue>& value) {
     QWidget* host = link->page;
     if (groupingKey == QStringLiteral("none") || mods.isEmpty() || host == nullptr) return {};
-    ContextMenuEntries entries = buildModBulkActionEntries(mods, modMenuContextFor(container, host));
+    ContextMenuEntries entries = buildModBulkActionEntries(mods, modMenuContextFor(container, host, link->parts));
     if (groupingKey != QStringLiteral("category")) return entries;
     const std::optional<Category> category = groupCategory(container, mods, value);
     if (!category) return entries;
     entries.append(std::make_shared<MenuDivider>());
-    entries.append(buildCategoryContextMenuEntries(categoryMenuContext(host, container), *category, mods.front()));
+    if (link->parts.categoryEntries) entries.append(link->parts.categoryEntries(host, *category, mods.front()));
     entries.append(std::make_shared<MenuDivider>());
     entries.append(buildRepeatModsInEachCategoryEntry(container, host));
-    entries.append(buildManageCategoriesHeaderEntry(host, [&container, guard = QPointer<QWidget>(host)] {
-        manageCategories(container, guard);
+    entries.append(buildManageCategoriesHeaderEntry(host, [link, guard = QPointer<QWidget>(host)] {
+        manageCategories(link->parts, guard);
     }));
     return entries;
 }
@@ -317,19 +314,26 @@ QFrame* verticalDivider(QWidget* host) {
 
 }  // namespace
 
-ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host) {
+ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host, const ModsPageOutsideParts& parts,
+                                 bool withCategories) {
     ModMenuContext context;
     context.container = &container;
     context.host = host;
-    const CategoryMenuContext categories = categoryMenuContext(host, container);
-    context.categoryMenuItems = [categories](const QString& modId) { return buildCategoryMenuItems(categories, modId); };
-    context.categoryBatchMenuEntries = [categories](const QSet<QString>& modIds) {
-        return buildCategoryBatchMenuEntries(categories, modIds, false);
-    };
+    if (withCategories && parts.categoryMenuItems) {
+        context.categoryMenuItems = [items = parts.categoryMenuItems, host](const QString& modId) {
+            return items(host, modId);
+        };
+    }
+    if (withCategories && parts.categoryBatchMenuEntries) {
+        context.categoryBatchMenuEntries = [entries = parts.categoryBatchMenuEntries, host](const QSet<QString>& modIds) {
+            return entries(host, modIds);
+        };
+    }
+    context.showRecordSources = parts.showRecordSources;
     return context;
 }
 
-QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page) {
+QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, const ModsPageOutsideParts& parts) {
     auto* toolbar = new QWidget;
     toolbar->setObjectName(QStringLiteral("modsGridToolbar"));
     auto* row = new QHBoxLayout(toolbar);
@@ -347,7 +351,7 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page) 
                      [refresh](bool activating) { refresh->setCallerBusy(activating); });
     row->addWidget(refresh);
 
-    row->addWidget(buildProfileSelector(container, modProfileSelectorSource(container, toolbar)));
+    if (parts.profileSource) row->addWidget(buildProfileSelector(container, parts.profileSource(toolbar)));
     row->addWidget(verticalDivider(toolbar));
 
     QList<ToolbarGrouping> groupings;
@@ -389,13 +393,15 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page) 
     row->addWidget(sidePanel);
 
     QPointer<ModsGridPage> guard(&page);
-    const auto overflowEntries = [&container, guard] {
+    const auto overflowEntries = [&container, guard, manage = parts.manageCategories] {
         ModsOverflowHooks hooks;
         hooks.gridCsv = [guard]() -> std::optional<QString> {
             if (!guard || !guard->gridController()) return std::nullopt;
             return guard->gridController()->toCsv();
         };
-        hooks.manageCategories = [&container, guard] { manageCategories(container, guard); };
+        hooks.manageCategories = [manage, guard] {
+            if (guard && manage) manage(guard);
+        };
         return buildModsOverflowEntries(container, guard, hooks);
     };
     auto* overflow = new OverflowMenuButton(overflowEntries(), &container);
@@ -409,8 +415,9 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page) 
     return toolbar;
 }
 
-ModsGridPageHooks modsGridPageHooks(ProviderContainer& container) {
+ModsGridPageHooks modsGridPageHooks(ProviderContainer& container, ModsPageOutsideParts parts) {
     auto link = std::make_shared<PageLink>();
+    link->parts = std::move(parts);
     ModsGridPageHooks hooks;
 
     hooks.filterMods = [&container](const QList<Mod>& mods) {
@@ -427,16 +434,16 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container) {
     };
     hooks.buildToolbar = [&container, link](ModsGridPage& page) -> QWidget* {
         link->page = &page;
-        return buildModsGridToolbar(container, page);
+        return buildModsGridToolbar(container, page, link->parts);
     };
     hooks.buildSidePanel = [&container](const Mod& mod, std::function<void()> close) -> QWidget* {
         return new ModSummaryPanel(container, mod, std::move(close));
     };
     hooks.buildModContextMenu = [&container, link](const Mod& mod, std::function<void(const Mod&)> openSidebar) {
-        return buildModContextMenu(mod, modMenuContextFor(container, link->page), std::move(openSidebar));
+        return buildModContextMenu(mod, modMenuContextFor(container, link->page, link->parts), std::move(openSidebar));
     };
     hooks.buildBulkContextMenu = [&container, link](const QList<Mod>& mods) {
-        return buildModBulkActionContextMenu(mods, modMenuContextFor(container, link->page));
+        return buildModBulkActionContextMenu(mods, modMenuContextFor(container, link->page, link->parts));
     };
     hooks.buildMissingDependencyButton = [&container](const ModVariant& variant, const ModDependencyCheckResult& check,
                                                       const QList<Mod>& mods, bool isModEnabled) -> QWidget* {
@@ -455,11 +462,12 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container) {
     cells.insert(QStringLiteral("changeVariantButton"), [&container](const Mod& mod, const CellBuilderModifiers& modifiers) {
         return versionSelectCell(container, mod, modifiers);
     });
-    cells.insert(QStringLiteral("updateStatus"),
-                 [&container](const Mod& mod, const CellBuilderModifiers&) { return updateCell(container, mod); });
+    cells.insert(QStringLiteral("updateStatus"), [&container, link](const Mod& mod, const CellBuilderModifiers&) {
+        return updateCell(container, link, mod);
+    });
     cells.insert(QStringLiteral("vramImpact"), [](const Mod& mod, const CellBuilderModifiers&) { return vramCell(mod); });
-    cells.insert(QStringLiteral("categories"), [&container, link](const Mod& mod, const CellBuilderModifiers& modifiers) {
-        return categoryCell(container, link, mod, modifiers);
+    cells.insert(QStringLiteral("categories"), [link](const Mod& mod, const CellBuilderModifiers& modifiers) {
+        return categoryCell(link, mod, modifiers);
     });
 
     // The control and icon columns have no caption: their cells say what they are.
@@ -471,12 +479,12 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container) {
     hooks.pinnedGroupMenuEntries = [&container, link] {
         return link->page ? buildUpdatesGroupHeaderEntries(container, link->page) : ContextMenuEntries{};
     };
-    hooks.columnMenuEntries = [&container, link] {
+    hooks.columnMenuEntries = [link] {
         QHash<QString, ContextMenuEntries> entries;
         if (!link->page) return entries;
         QPointer<QWidget> guard(link->page.data());
         entries.insert(QStringLiteral("categories"),
-                       {buildManageCategoriesHeaderEntry(link->page, [&container, guard] { manageCategories(container, guard); })});
+                       {buildManageCategoriesHeaderEntry(link->page, [link, guard] { manageCategories(link->parts, guard); })});
         return entries;
     };
     hooks.groupHeaderMenuEntries = [&container, link](const QList<Mod>& mods, const QString& groupingKey,
@@ -484,8 +492,4 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container) {
         return groupHeaderEntries(container, link, mods, groupingKey, value);
     };
     return hooks;
-}
-
-ModsGridPage* createModsGridPage(ProviderContainer& container, QWidget* parent) {
-    return new ModsGridPage(container, modsGridPageHooks(container), parent);
 }

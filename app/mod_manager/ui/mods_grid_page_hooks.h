@@ -10,17 +10,41 @@
 #include "mod_manager/ui/mods_grid_page.h"
 #include "mod_manager/ui/mods_toolbar_selectors.h"
 
+#include "mod_tag_manager/category.h"
+
+#include <QPointer>
+#include <QSet>
+
 #include <functional>
+#include <optional>
 
-// The hooks the shell gives its mods page.
-ModsGridPageHooks modsGridPageHooks(ProviderContainer& container);
+// What the mods page shows of other features. The shell fills it from each feature's own
+// source (ui/page_parts.h), so this page includes no other page; a part left empty leaves its
+// place empty.
+struct ModsPageOutsideParts {
+    // The profile selector's list, active profile and activation dialog, over `context`.
+    std::function<ToolbarProfileSource(QPointer<QWidget> context)> profileSource;
+    // The category entries of the mods' menus over `host`: one mod's, and several mods' (no header).
+    std::function<ContextMenuEntries(QWidget* host, const QString& modId)> categoryMenuItems;
+    std::function<ContextMenuEntries(QWidget* host, const QSet<QString>& modIds)> categoryBatchMenuEntries;
+    // A category group header's own entries (rename, colour, icon).
+    std::function<ContextMenuEntries(QWidget* host, const Category& category, const Mod& firstMod)> categoryEntries;
+    // The Category column's cell; its batch menu acts on `checkedModIds`.
+    std::function<QWidget*(QWidget* host, const QString& modId, const QSet<QString>& checkedModIds)> categoryCell;
+    // Opens the category management popup over `host`.
+    std::function<void(QWidget* host)> manageCategories;
+    // The dialog of a mod's record and where its values came from, over `host`.
+    std::function<void(QWidget* host, const QString& modId, const QString& title)> showRecordSources;
+};
 
-// What a mod's context menu needs: the state, the widget it opens over, the category entries.
-ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host);
+// The hooks of the mods page, with what other features give it.
+ModsGridPageHooks modsGridPageHooks(ProviderContainer& container, ModsPageOutsideParts parts);
 
-// The mods page with its hooks, as the shell creates it.
-ModsGridPage* createModsGridPage(ProviderContainer& container, QWidget* parent = nullptr);
+// What a mod's context menu needs: the state, the widget it opens over, the category entries
+// (left out with `withCategories` false) and the record dialog.
+ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host, const ModsPageOutsideParts& parts,
+                                 bool withCategories = true);
 
 // The toolbar row of `page` (add, refresh, profile, Group By, Then By, search, side panel,
 // overflow). Part of the hooks; public for tests.
-QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page);
+QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, const ModsPageOutsideParts& parts);

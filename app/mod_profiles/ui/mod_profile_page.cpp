@@ -2,7 +2,6 @@
 
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
-#include "mod_manager/ui/audit_page.h"
 #include "mod_profiles/mod_profile_manager.h"
 #include "mod_profiles/save_file.h"
 #include "mod_profiles/ui/mod_profile_card.h"
@@ -244,7 +243,8 @@ QDialog* createProfileImportConflictDialog(QWidget* parent, const QString& impor
     return dialog;
 }
 
-ModProfilePage::ModProfilePage(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+ModProfilePage::ModProfilePage(ProviderContainer& container, AuditColumnFactory auditColumn, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("modProfilePage"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
@@ -286,9 +286,11 @@ ModProfilePage::ModProfilePage(ProviderContainer& container, QWidget* parent) : 
     savesColumn->addLayout(savesBody_, 1);
     row->addWidget(savesPane);
 
-    auto* audit = new AuditPage(container_, this);
-    audit->setFixedWidth(350);
-    row->addWidget(audit);
+    if (auditColumn) {
+        QWidget* audit = auditColumn(this);
+        audit->setFixedWidth(350);
+        row->addWidget(audit);
+    }
 
     container_.listen(modProfilesProvider, this, [this](const AsyncValue<ModProfiles>&) { rebuildProfiles(); });
     container_.listen(saveFileProvider, this, [this](const AsyncValue<QList<SaveFile>>&) { rebuildSaves(); });

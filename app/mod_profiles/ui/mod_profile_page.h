@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 class AdaptiveGridView;
@@ -36,7 +38,11 @@ public:
     static constexpr const char* sharedListFallbackName = "Shared Mod List";
     static constexpr const char* importedProfileName = "Imported Profile";
 
-    explicit ModProfilePage(ProviderContainer& container, QWidget* parent = nullptr);
+    // The audit log's column, which the shell gives (it is the mods page's); none leaves it out.
+    using AuditColumnFactory = std::function<QWidget*(QWidget* parent)>;
+
+    explicit ModProfilePage(ProviderContainer& container, AuditColumnFactory auditColumn = {},
+                            QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ModProfilePage)
 
     // Creates a profile of the enabled mods named as typed (nothing for an empty field), not

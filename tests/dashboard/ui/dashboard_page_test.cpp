@@ -7,6 +7,7 @@
 #include "models/launch_settings.h"
 #include "vmparams/vmparams_manager.h"
 #include "widgets/controls/checkbox_with_label.h"
+#include "ui/page_parts.h"
 #include "widgets/controls/controls_test_support.h"
 #include "widgets/controls/expansion_tile.h"
 
@@ -50,7 +51,7 @@ protected:
 };
 
 TEST_F(DashboardPageTest, WithoutAGameFolderTheSectionSaysSoAndTheRamIsUnknown) {
-    auto* page = new Dashboard(container);
+    auto* page = createDashboardPage(container);
     shown = page;
     page->resize(1200, 800);
     page->show();
@@ -69,7 +70,7 @@ TEST_F(DashboardPageTest, RamFilesThatDisagreeTurnTheIconIntoAWarning) {
     writeFile(QStringLiteral("game/starsector-core/fr.vmparams"), "-Xms2g -Xmx2g\n");
     changeSettings([this](Settings& s) { s.gameDir = path(QStringLiteral("game")); });
     (void)waitForTask(container.future(vmparamsManagerProvider));
-    auto* page = new Dashboard(container);
+    auto* page = createDashboardPage(container);
     shown = page;
     page->show();
     ASSERT_TRUE(runUntil([&] { return page->sectionIcon()->property("ramMismatch").toBool(); }));

@@ -2,12 +2,13 @@
 
 #include "brannix/brannix_state.h"
 #include "brannix/log_lines_model.h"
-#include "brannix/ui/brannix_log.h"
+#include "widgets/game_log/brannix_log.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/state/mod_state.h"
+#include "ui/page_parts.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/tooltip/text_halyx.h"
 
@@ -125,7 +126,7 @@ TEST_F(GameLogPanelTest, ALogParsedElsewhereIsShownAndNotParsedAgain) {
 
 TEST_F(GameLogPanelTest, TheDashboardHoldsThePanelBesideTheLaunchCard) {
     useGame(true);
-    auto* page = new Dashboard(container);
+    auto* page = createDashboardPage(container);
     panel = nullptr;
     page->resize(1200, 800);
     page->show();

@@ -6,6 +6,7 @@
 #include "mod_manager/ui/mod_menus_test_support.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "support/local_http_server.h"
+#include "ui/page_parts.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
@@ -54,6 +55,8 @@ protected:
         addVariant(QStringLiteral("Plain"), QStringLiteral("mod_info.json"), listModInfo("plain", "1.0"));
         writeEnabledMods({QStringLiteral("plain")});
         start();
+        // The rows' menu is the mods page's, as the shell provides it.
+        provideFeatureParts(*container);
         list = new ModListMini(*container, window.get());
         list->resize(350, 600);
         list->show();

@@ -12,6 +12,7 @@
 #include "mod_tag_manager/category_manager.h"
 #include "mod_tag_manager/ui/category_cell.h"
 #include "support/local_http_server.h"
+#include "ui/page_parts.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
@@ -290,7 +291,7 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
     // A category group's header menu: the bulk actions for its mods, then its category's own
     // entries, the repeat option and "Manage Categories..."; "Uncategorized" and the other
     // groupings have the bulk actions alone, "None" nothing.
-    ModsGridPageHooks hooks = modsGridPageHooks(*container);
+    ModsGridPageHooks hooks = modsGridPageHooks(*container, modsPageOutsideParts(*container));
     ModsGridPage linked(*container, hooks);
     const QList<Mod> groupMods{modById(QStringLiteral("one")), modById(QStringLiteral("two"))};
     const auto labels = [](const ContextMenuEntries& entries) {

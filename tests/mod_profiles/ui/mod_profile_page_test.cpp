@@ -4,6 +4,7 @@
 #include "mod_profiles/mod_profile_manager.h"
 #include "mod_profiles/ui/mod_profile_activation_dialog.h"
 #include "mod_profiles/ui/mod_profile_card.h"
+#include "ui/page_parts.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/tooltip/text_halyx.h"
 
@@ -73,7 +74,7 @@ protected:
         waitForTask(container->future(modProfilesProvider));
     }
     void showPage() {
-        page = std::make_unique<ModProfilePage>(*container, window.get());
+        page.reset(createModProfilePage(*container, window.get()));
         page->resize(1400, 800);
         page->show();
     }

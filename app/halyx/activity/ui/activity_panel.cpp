@@ -5,7 +5,6 @@
 #include "widgets/mod_controls/ui/mod_summary_widget.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/state/game_folder_chain.h"
-#include "mod_manager/ui/mod_context_menu.h"
 #include "models/dependency_checks.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
@@ -22,6 +21,7 @@
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/lazy_tile_column.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
+#include "widgets/feature_parts.h"
 
 #include <QHBoxLayout>
 #include <QContextMenuEvent>
@@ -281,10 +281,10 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
 
 std::optional<ContextMenu> CompletedActivityTile::buildContextMenu() {
     if (!mod_) return std::nullopt;
-    ModMenuContext context;
-    context.container = &container_;
-    context.host = this;
-    return buildModContextMenu(*mod_, context);
+    ModMenuRequest request;
+    request.host = this;
+    request.withCategories = false;
+    return modMenuFor(container_, *mod_, request);
 }
 
 void CompletedActivityTile::contextMenuEvent(QContextMenuEvent* event) {

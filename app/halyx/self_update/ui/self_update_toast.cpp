@@ -1,7 +1,7 @@
 #include "halyx/self_update/ui/self_update_toast.h"
 
 #include "halyx/app_state.h"
-#include "halyx/changelog/ui/changelog_dialog.h"
+#include "widgets/feature_parts.h"
 #include "halyx/self_update/self_updater.h"
 #include "l10n/app_localizations.h"
 #include "models/version.h"
@@ -36,7 +36,8 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
     connect(changelog, &QPushButton::clicked, this, [this] {
         Version version = Version::parse(release_.tagName);
         version.build.reset();
-        showHalyxChangelogDialog(container_, this, version);
+        const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
+        if (parts->showHalyxChangelog) parts->showHalyxChangelog(this, version);
     });
     buttons->addWidget(changelog);
     update_ = new QPushButton(halyxIcon(QStringLiteral("download"), iconColor, 16), appText("activityPanel.update"_msg));
@@ -110,7 +111,8 @@ PostUpdateToast::PostUpdateToast(ProviderContainer& container, QWidget* parent) 
     changelog->setProperty("halyxButton", QStringLiteral("outlined"));
     // This build's own version, read as it is written.
     connect(changelog, &QPushButton::clicked, this, [this] {
-        showHalyxChangelogDialog(container_, this, Version::parse(Constants::currentVersionText(), false));
+        const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
+        if (parts->showHalyxChangelog) parts->showHalyxChangelog(this, Version::parse(Constants::currentVersionText(), false));
     });
     buttons->addWidget(changelog);
     buttons->addStretch();

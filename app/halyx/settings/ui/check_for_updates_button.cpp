@@ -2,7 +2,7 @@
 
 #include "halyx/app_state.h"
 #include "halyx/self_update/self_updater.h"
-#include "halyx/self_update/ui/self_update_toast.h"
+#include "widgets/feature_parts.h"
 #include "l10n/app_localizations.h"
 #include "models/version.h"
 #include "utils/constants.h"
@@ -70,5 +70,6 @@ QCoro::Task<> CheckForUpdatesButton::showUpdateAnyway() {
 }
 
 void CheckForUpdatesButton::showUpdateToast(const Release& release) {
-    SelfUpdateToast::showIn(this, container_, release);
+    const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
+    if (parts->showSelfUpdateToast) parts->showSelfUpdateToast(this, release);
 }

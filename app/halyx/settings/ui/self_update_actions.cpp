@@ -2,7 +2,7 @@
 
 #include "halyx/app_state.h"
 #include "halyx/self_update/self_updater.h"
-#include "halyx/self_update/ui/self_update_toast.h"
+#include "widgets/feature_parts.h"
 #include "halyx/settings/ui/debug_controls.h"
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
@@ -19,7 +19,8 @@ QCoro::Task<> checkForUpdateAllowingOlder(ProviderContainer& container, QPointer
         Fimber::d(QStringLiteral("No release found"));
         co_return;
     }
-    if (context) SelfUpdateToast::showIn(context, container, *release);
+    const std::shared_ptr<const FeatureParts> parts = featureParts(container);
+    if (context && parts->showSelfUpdateToast) parts->showSelfUpdateToast(context, *release);
 }
 
 QCoro::Task<> forceUpdateToNewestRelease(ProviderContainer& container) {

@@ -5,7 +5,7 @@
 #include "compression/archive_by_signature.h"
 #include "halyx/app_state.h"
 #include "halyx/downloads/download_manager.h"
-#include "halyx/downloads/ui/mod_download_toast.h"
+#include "widgets/feature_parts.h"
 #include "halyx/self_update/self_updater.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/debug/debug_actions.h"
@@ -355,7 +355,8 @@ void SettingsDebugSection::showModAddedToast() {
         return;
     }
     const qint64 seconds = container_.read(appSettings).toastDurationSeconds;
-    ModDownloadToast::show(this, container_, modAddedToastDownload(*magicLib), std::chrono::seconds(seconds));
+    const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
+    if (parts->showDownloadToast) parts->showDownloadToast(this, modAddedToastDownload(*magicLib), std::chrono::seconds(seconds));
 }
 
 void SettingsDebugSection::confirmWipeSettings() {

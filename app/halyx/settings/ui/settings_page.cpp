@@ -1,6 +1,6 @@
 #include "halyx/settings/ui/settings_page.h"
 
-#include "halyx/changelog/ui/changelog_dialog.h"
+#include "widgets/feature_parts.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/ui/companion_and_misc_sections.h"
 #include "halyx/settings/ui/game_paths_widget.h"
@@ -128,8 +128,10 @@ QWidget* SettingsPage::updatesSection() {
     connect(changelog, &QPushButton::clicked, this, [this] {
         // With previews off the changelog starts at the running version's entry.
         const bool previews = container_.read(appSettings).updateToPrereleases;
-        showHalyxChangelogDialog(container_, this,
-                                 previews ? std::nullopt : std::optional<Version>(Constants::currentVersion()));
+        const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
+        if (parts->showHalyxChangelog) {
+            parts->showHalyxChangelog(this, previews ? std::nullopt : std::optional<Version>(Constants::currentVersion()));
+        }
     });
     row->addWidget(changelog);
     row->addStretch(1);

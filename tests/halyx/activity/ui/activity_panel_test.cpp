@@ -7,6 +7,7 @@
 #include "halyx/state/mod_state.h"
 #include "mod_manager/mod_manager_test_support.h"
 #include "support/test_support.h"
+#include "ui/page_parts.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/tooltip/moving_tooltip.h"
@@ -289,6 +290,8 @@ protected:
             return settings.copyWith([](Settings& s) { s.lastStarsectorVersion = QStringLiteral("0.98a-RC8"); });
         }));
         start();
+        // The tiles' menu is the mods page's, as the shell provides it.
+        provideFeatureParts(*container);
         ASSERT_TRUE(runUntil([&] {
             const auto& version = container->read(GameFolderChain::starsectorVersion);
             return version.hasData() && version.valueOrNull()->has_value() && container->read(ModState::mods).size() == 3;

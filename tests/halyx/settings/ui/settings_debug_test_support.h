@@ -9,6 +9,7 @@
 #include "halyx/self_update/self_updater.h"
 #include "mod_manager/mod_manager_test_support.h"
 #include "support/local_http_server.h"
+#include "ui/page_parts.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ protected:
         CachedJsonFetcher fetcher = defaultForumDataFetcher();
         fetcher.url = server.url(QStringLiteral("/forum-data-bundle.json"));
         container->notifier(forumDataFetcherProvider).set(fetcher);
+        // The update offer and the download toast come from their features, as the shell provides them.
+        provideFeatureParts(*container);
         window = std::make_unique<QWidget>();
         window->resize(1200, 900);
         window->show();

@@ -20,6 +20,7 @@
 #include "widgets/controls/labelled_rows.h"
 #include "widgets/controls/snack_bar.h"
 #include "support/local_http_server.h"
+#include "ui/page_parts.h"
 
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -110,6 +111,8 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(1200, 900);
         auto* layout = new QVBoxLayout(window.get());
+        // The changelog comes from its feature, as the shell provides it.
+        provideFeatureParts(*container);
         page = new SettingsPage(*container, 8);
         layout->addWidget(page);
         window->show();

@@ -3,7 +3,8 @@
 // A parsed log's error lines as a scrolling list: a column of line numbers and each line laid
 // out by its kind, mod class names in the accent colour, an optional highlight text marked.
 // Runs of consecutive lines stay together; a divider separates the others. Rows are drawn only
-// when in view, so thousands of lines open at once; the list opens on the last line.
+// when in view, so thousands of lines open at once; the list opens on the last line. Shared by
+// the dashboard's game log panel and the log analysis page.
 
 #include "brannix/log_parser.h"
 

@@ -1,4 +1,4 @@
-#include "brannix/ui/brannix_log.h"
+#include "widgets/game_log/brannix_log.h"
 
 #include "brannix/log_lines_model.h"
 #include "widgets/controls/control_theme.h"

@@ -1,0 +1,38 @@
+#include "ui/page_table.h"
+
+#include "dashboard/ui/dashboard_page.h"
+#include "halyx/settings/ui/settings_page.h"
+#include "halyx/shell/navigation.h"
+#include "mod_manager/ui/mods_grid_page.h"
+#include "mod_profiles/ui/mod_profile_page.h"
+#include "ui/page_parts.h"
+
+#include <QLabel>
+
+#include <array>
+
+namespace {
+
+const std::array pageRows{
+    ShellPageRow{HalyxTools::dashboard, [](ProviderContainer& c) -> QWidget* { return createDashboardPage(c); }},
+    ShellPageRow{HalyxTools::modManager, [](ProviderContainer& c) -> QWidget* { return createModsGridPage(c); }},
+    ShellPageRow{HalyxTools::modProfiles, [](ProviderContainer& c) -> QWidget* { return createModProfilePage(c); }},
+    ShellPageRow{HalyxTools::settings, [](ProviderContainer& c) -> QWidget* { return new SettingsPage(c, 8); }},
+};
+
+QWidget* placeholderPage(HalyxTools tool) {
+    auto* label = new QLabel(HalyxToolsUI::tooltip(tool));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace
+
+std::span<const ShellPageRow> shellPageTable() { return pageRows; }
+
+QWidget* createShellPage(ProviderContainer& container, HalyxTools tool) {
+    for (const ShellPageRow& row : pageRows) {
+        if (row.tool == tool) return row.create(container);
+    }
+    return placeholderPage(tool);
+}

@@ -1,6 +1,7 @@
 #include "halyx/settings/ui/settings_debug_section.h"
 
 #include "companion_mod/companion_mod_manager.h"
+#include "halyx/downloads/ui/mod_download_toast.h"
 #include "halyx/self_update/ui/self_update_toast.h"
 #include "halyx/settings/ui/diagnostics_card.h"
 #include "halyx/settings/ui/mod_compatibility_filter_widget.h"
@@ -143,6 +144,21 @@ TEST_F(SettingsDebugSectionTest, WithoutTheGameFolderTheVmparamsListIsEmptyAndNo
     buttonNamed(section, "testNotificationGrouping")->click();
     EXPECT_EQ(noticeText(), QStringLiteral("No mods with download URLs found for testing"));
     EXPECT_TRUE(container->read(downloadManager).isEmpty());
+}
+
+TEST_F(SettingsDebugSectionTest, TheModAddedToastShowsMagicLibsDownloadToast) {
+    addVariant(QStringLiteral("MagicLib"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("MagicLib"), QStringLiteral("1.4.0")));
+    start();
+    ASSERT_TRUE(runUntil([&] { return !container->read(ModState::mods).isEmpty(); }));
+    SettingsDebugSection* section = showSection();
+    buttonNamed(section, "modAddedToast")->click();
+    EXPECT_TRUE(runUntil([&] {
+        for (QWidget* toast : ToastDisplayer::of(window.get())->toasts()) {
+            if (qobject_cast<ModDownloadToast*>(toast)) return true;
+        }
+        return false;
+    }));
 }
 
 TEST_F(SettingsDebugSectionTest, WipeSettingsAsksFirstAndCancelKeepsEverything) {

@@ -17,7 +17,18 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::dashboard, [](ProviderContainer& c) -> QWidget* { return createDashboardPage(c); }},
     ShellPageRow{HalyxTools::modManager, [](ProviderContainer& c) -> QWidget* { return createModsGridPage(c); }},
     ShellPageRow{HalyxTools::modProfiles, [](ProviderContainer& c) -> QWidget* { return createModProfilePage(c); }},
+    ShellPageRow{HalyxTools::vramEstimator, nullptr},
+    ShellPageRow{HalyxTools::brannix, nullptr},
+    ShellPageRow{HalyxTools::portraits, nullptr},
+    ShellPageRow{HalyxTools::weapons, nullptr},
+    ShellPageRow{HalyxTools::ships, nullptr},
+    ShellPageRow{HalyxTools::hullmods, nullptr},
+    ShellPageRow{HalyxTools::factions, nullptr},
     ShellPageRow{HalyxTools::settings, [](ProviderContainer& c) -> QWidget* { return new SettingsPage(c, 8); }},
+    ShellPageRow{HalyxTools::catalog, nullptr},
+    ShellPageRow{HalyxTools::tips, nullptr},
+    ShellPageRow{HalyxTools::sectorMap, nullptr},
+    ShellPageRow{HalyxTools::codex, nullptr},
 };
 
 QWidget* placeholderPage(HalyxTools tool) {
@@ -32,7 +43,7 @@ std::span<const ShellPageRow> shellPageTable() { return pageRows; }
 
 QWidget* createShellPage(ProviderContainer& container, HalyxTools tool) {
     for (const ShellPageRow& row : pageRows) {
-        if (row.tool == tool) return row.create(container);
+        if (row.tool == tool && row.create) return row.create(container);
     }
     return placeholderPage(tool);
 }

@@ -2,8 +2,8 @@
 
 // Which widget each page of the shell is. The pages' labels, icons and order are navigation's
 // (halyx/shell/navigation.h, halyx/shell/shell_pages.h); a row here adds only what builds the
-// page. A new page is one row here and its own folder; a page without a row shows its name
-// until its row comes.
+// page. A page is one row here and its own folder; until it is built, its row builds nothing
+// and the shell shows the page's name.
 
 #include "halyx/halyx_tools.h"
 
@@ -14,10 +14,11 @@ class QWidget;
 
 struct ShellPageRow {
     HalyxTools tool;
+    // Null for a page still to come.
     QWidget* (*create)(ProviderContainer& container);
 };
 
-// The pages built so far, one row each.
+// Every page, one row each.
 std::span<const ShellPageRow> shellPageTable();
 
 // The widget of `tool`'s page: its row's, else a placeholder with the page's name.

@@ -11,7 +11,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -50,12 +49,10 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
     }
 }
 
-TEST_F(PageTableTest, APageHasOneRowAtMost) {
-    // A second row for a page would never be reached.
-    std::set<HalyxTools> seen;
-    for (const ShellPageRow& row : shellPageTable()) {
-        EXPECT_TRUE(seen.insert(row.tool).second) << toString(row.tool).toStdString();
-    }
+TEST_F(PageTableTest, EveryPageHasExactlyOneRow) {
+    std::map<HalyxTools, int> rows;
+    for (const ShellPageRow& row : shellPageTable()) ++rows[row.tool];
+    for (const HalyxTools tool : allHalyxTools) EXPECT_EQ(rows[tool], 1) << toString(tool).toStdString();
 }
 
 }  // namespace

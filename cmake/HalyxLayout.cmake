@@ -51,15 +51,9 @@ set(HALYX_UI_LEVELS
 # The features' ui/ folders that hold a page of the shell. A page never includes another
 # page's folder: what two pages share moves down into widgets/ (or the feature's core).
 set(HALYX_UI_PAGES dashboard/ui mod_manager/ui mod_profiles/ui halyx/settings/ui)
-# Page-to-page includes that remain for now, as "<from>><to>", each with its reason.
-set(HALYX_UI_PAGE_INCLUDES_ALLOWED
-  # the dashboard's mod list opens the mods page's row menu: until the page table assembles the mods page's hooks
-  "dashboard/ui>mod_manager/ui"
-  # the mods page's hooks plug in the profile selector: until the page table assembles the mods page's hooks
-  "mod_manager/ui>mod_profiles/ui"
-  # the profiles page shows the mods page's audit page: until the page table assembles the mods page's hooks
-  "mod_profiles/ui>mod_manager/ui"
-)
+# Page-to-page includes that remain for now, as "<from>><to>", each with its reason. None: what
+# only the shell can join, it hands in (ui/page_parts.h).
+set(HALYX_UI_PAGE_INCLUDES_ALLOWED)
 # Folders kept apart from the rest of the folder they lie in, as "<folder>:<parent>": of the
 # parent they include only themselves. The data grid serves every viewer, so it knows nothing
 # else of mod_manager/, in its core and in its ui/.

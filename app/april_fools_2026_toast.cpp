@@ -4,6 +4,7 @@
 #include "widgets/controls/animated_gradient_border.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/layout/clear_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,15 +60,7 @@ void AprilFools2026Toast::showOffer() {
 void AprilFools2026Toast::showAdmission() {
     declined_ = true;
     // The offer's buttons go at once; the row keeps its stretch.
-    while (buttons_->count() > 1) {
-        QLayoutItem* item = buttons_->takeAt(1);
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(buttons_, {.keepFirst = 1});
     text_->setText(appText("activityPanel.aprilFools.admission"_msg));
     addButton(QStringLiteral("stillNo"), appText("activityPanel.aprilFools.stillNo"_msg), [this] { answerWith(false); });
     addButton(QStringLiteral("okFine"), appText("activityPanel.aprilFools.okFine"_msg), [this] { answerWith(true); });

@@ -13,6 +13,7 @@
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/controls/theme_applier.h"
+#include "widgets/layout/clear_layout.h"
 #include "widgets/plain_text_guard.h"
 
 #include <QContextMenuEvent>
@@ -369,15 +370,7 @@ void ActivityPopup::rebuild() {
     enableIds_ = modsToEnableFor(recent, container_.read(ModState::mods));
     enableAll_->setVisible(enableIds_.size() >= 2);
 
-    while (QLayoutItem* item = tiles_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, so nothing finds the old tiles before they are deleted.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(tiles_);
     // The panel's own tiles; each carries its one-line summary for screen readers.
     auto addTile = [this](QWidget* tile, const ActivityEntry& entry) {
         tile->setAccessibleName(activityTileText(entry));

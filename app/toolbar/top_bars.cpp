@@ -15,6 +15,7 @@
 #include "widgets/tooltip/glitter_background.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/controls/theme_applier.h"
+#include "widgets/layout/clear_layout.h"
 
 #include <algorithm>
 #include <utility>
@@ -341,15 +342,8 @@ void FullTopBar::keyPressEvent(QKeyEvent* event) {
 }
 
 void FullTopBar::rebuildNavigation() {
-    while (QLayoutItem* item = navLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, deleted later: a button may be inside its own click.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // A button may be inside its own click: the old ones are deleted later.
+    clearLayout(navLayout_);
     const bool dragging = navState_.isInDragMode;
     doneButton_->setVisible(dragging);
     rearrangeLine_->setVisible(dragging);

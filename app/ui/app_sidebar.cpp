@@ -11,6 +11,7 @@
 #include "widgets/controls/toolbar_style.h"
 #include "toolbar/top_bars.h"
 #include "widgets/tooltip/glitter_background.h"
+#include "widgets/layout/clear_layout.h"
 #include "widgets/layout/faded_scrollable.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/controls/theme_applier.h"
@@ -185,10 +186,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
             const bool chatbot = isChatbotShown(settings, QDate::currentDate());
             if (chatbot != showChatbot_) {
                 showChatbot_ = chatbot;
-                while (QLayoutItem* item = chatbotSlot_->takeAt(0)) {
-                    if (QWidget* widget = item->widget()) widget->deleteLater();
-                    delete item;
-                }
+                clearLayout(chatbotSlot_);
                 if (showChatbot_) chatbotSlot_->addWidget(new ChatbotButton(16), 0, Qt::AlignHCenter);
             }
             if (settings.debugMode == isDebugMode_) return;
@@ -343,15 +341,8 @@ void AppSidebar::rebuildNavigation() {
     pressedItem_ = nullptr;
     closeRoom();
     visibleWidgets_.clear();
-    while (QLayoutItem* item = navLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, deleted later: a button may be inside its own click.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // A button may be inside its own click: the old ones are deleted later.
+    clearLayout(navLayout_);
     visible_ = visibleNavEntries(navState_.entries, isDebugMode_);
     for (int position = 0; position < visible_.size(); ++position) {
         QWidget* widget = nullptr;

@@ -6,6 +6,7 @@
 #include "mod_manager/audit_log.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/controls/theme_applier.h"
+#include "widgets/layout/clear_layout.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -132,10 +133,7 @@ AuditPage::AuditPage(ProviderContainer& container, QWidget* parent) : QWidget(pa
 }
 
 void AuditPage::rebuild() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    clearLayout(rows_);
     const AsyncValue<QList<AuditEntry>>& log = container_.read(modAudit);
     const AsyncValue<QList<ModVariant>>& variants = container_.read(ModState::modVariants);
     const QList<AuditRow> rows =

@@ -11,6 +11,7 @@
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/layout/clear_layout.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -143,23 +144,7 @@ void ModSummaryPanel::rebuild() {
             break;
         }
     }
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        // Off the tree at once, so nothing reads the old lines; deleted later, since a
-        // rebuild may run inside one of their own events.
-        auto retire = [](QWidget* widget) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        };
-        if (QWidget* widget = item->widget()) retire(widget);
-        if (QLayout* layout = item->layout()) {
-            while (QLayoutItem* inner = layout->takeAt(0)) {
-                if (inner->widget()) retire(inner->widget());
-                delete inner;
-            }
-        }
-        delete item;
-    }
+    clearLayout(column_);
     close_ = nullptr;
     forum_ = nullptr;
     const std::optional<ModVariant> shown = mod_.findHighestVersion();

@@ -10,6 +10,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/layout/clear_layout.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -478,13 +479,7 @@ void CategoryManagementPopup::rebuild() {
     }
     rows_.clear();
     rowIds_.clear();
-    while (QLayoutItem* old = newCatPickers_->takeAt(0)) {
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    clearLayout(newCatPickers_);
     const CategoryStore* store = container_.read(categoryManagerProvider).valueOrNull();
     body_->setVisible(store != nullptr);
     if (!store) return;

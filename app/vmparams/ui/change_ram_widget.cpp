@@ -10,6 +10,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/layout/clear_layout.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/controls/theme_applier.h"
@@ -443,15 +444,7 @@ QString VmparamsFileSelectorDialog::displayPath(const QString& file) const {
 QList<QCheckBox*> VmparamsFileSelectorDialog::rows() const { return findChildren<QCheckBox*>(QStringLiteral("vmparamsRow")); }
 
 void VmparamsFileSelectorDialog::rebuildRows() {
-    while (rowsLayout_->count() > 1) {
-        QLayoutItem* item = rowsLayout_->takeAt(0);
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);  // out of the dialog at once
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(rowsLayout_, {.keepLast = 1});
     QStringList shown;
     if (rescanned_) {
         shown = *rescanned_;

@@ -11,7 +11,8 @@ AdaptiveGridBox::AdaptiveGridBox(Spacing spacing, QWidget* parent) : QLayout(par
 }
 
 AdaptiveGridBox::~AdaptiveGridBox() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
+    // A layout owns its items, not their widgets.
+    qDeleteAll(items_);
 }
 
 void AdaptiveGridBox::addItem(QLayoutItem* item) { items_.append(item); }

@@ -7,6 +7,7 @@
 #include "halyx/state/game_folder_chain.h"
 #include "models/dependency_checks.h"
 #include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/layout/clear_layout.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "halyx/settings/app_settings_notifier.h"
@@ -441,15 +442,7 @@ void ActivityPanel::rebuild() {
     rebuildScheduled_ = false;
     int keptScroll = 0;
     if (auto* previous = findChild<QScrollArea*>(QStringLiteral("activityList"))) keptScroll = previous->verticalScrollBar()->value();
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, so nothing finds the old content before it is deleted.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(body_);
     const QColor iconColor = controlThemeData(this).iconColor;
     const QList<ActivityEntry> active = container_.read(ActivityState::activeBatchEntries);
     const QList<ActivityEntry> running = inProgressDownloads(container_.read(ActivityState::downloads));

@@ -14,6 +14,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/layout/clear_layout.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/toast_displayer.h"
@@ -78,19 +79,6 @@ QLabel* oneLine(const QString& text, const QString& objectName) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setToolTip(text);
     return label;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the card at once, so nothing finds the old content before it is deleted.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        if (QLayout* child = item->layout()) clearLayout(child);
-        delete item;
-    }
 }
 
 }  // namespace

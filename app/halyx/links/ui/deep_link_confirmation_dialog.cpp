@@ -6,6 +6,7 @@
 #include "widgets/dialog_finished.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/layout/clear_layout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -140,10 +141,7 @@ void DeepLinkConfirmationDialog::setSelected(const QString& key, bool selected) 
 }
 
 void DeepLinkConfirmationDialog::rebuild() {
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    clearLayout(body_);
     const DeepLinkConfirmData& data = data_->value();
     qsizetype installable = 0;
     for (const QList<ResolvedModEntry>* list : {&data.mods, &data.dependencies}) {

@@ -9,6 +9,7 @@
 #include "utils/logging.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/layout/clear_layout.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/app_toast_card.h"
 #include "widgets/toast_displayer.h"
@@ -65,15 +66,7 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
 
 void SelfUpdateToast::showState(const SelfUpdateState& state) {
     update_->setEnabled(!state.progress.has_value());
-    while (QLayoutItem* item = progressBox_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, so nothing finds the old content before it is deleted.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(progressBox_);
     HalyxDownloadProgress progress;
     if (state.progress) {
         progress = *state.progress;

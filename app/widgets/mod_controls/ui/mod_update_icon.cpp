@@ -2,6 +2,7 @@
 
 #include "widgets/mod_controls/ui/mod_version_check_actions.h"
 #include "widgets/mod_controls/ui/version_check_icon.h"
+#include "widgets/layout/clear_layout.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/tooltip/moving_tooltip.h"
@@ -32,10 +33,7 @@ DownloadTarget ModUpdateIcon::targetFor(const Mod& mod, const std::optional<Vers
 void ModUpdateIcon::showStatus(const ModDownloadStatus& status) {
     status_ = status;
     QLayout* row = layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(row, {.deleteNow = true});
     icon_ = nullptr;
     spinner_ = nullptr;
     if (status.phase == ModDownloadPhase::idle) {

@@ -7,6 +7,7 @@
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/layout/clear_layout.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -71,10 +72,7 @@ void VersionCheckIcon::rebuild() {
     const std::optional<QString> remoteVersion = view_.remoteVersionText();
     muted_ = mutedUpdatesOf(metadataOf(container_, modId_), remoteVersion);
     QLayout* row = layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(row, {.deleteNow = true});
     const HalyxThemeData& theme = controlThemeData(this);
     if (muted_) {
         row->addWidget(mutedBell(*muted_, remoteVersion, theme, this));

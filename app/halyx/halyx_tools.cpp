@@ -1,53 +1,13 @@
 #include "halyx/halyx_tools.h"
 
-#include <utility>
+QString HalyxToolsMapper::encode(HalyxTools tool) { return enumName(tool); }
 
-namespace {
+HalyxTools HalyxToolsMapper::decode(const QString& value) { return enumFromName<HalyxTools>(value); }
 
-// The one table of stored names, in declaration order.
-constexpr std::array<std::pair<HalyxTools, const char*>, allHalyxTools.size()> toolNames{{
-    {HalyxTools::dashboard, "dashboard"},
-    {HalyxTools::modManager, "modManager"},
-    {HalyxTools::modProfiles, "modProfiles"},
-    {HalyxTools::vramEstimator, "vramEstimator"},
-    {HalyxTools::brannix, "brannix"},
-    {HalyxTools::portraits, "portraits"},
-    {HalyxTools::weapons, "weapons"},
-    {HalyxTools::ships, "ships"},
-    {HalyxTools::hullmods, "hullmods"},
-    {HalyxTools::factions, "factions"},
-    {HalyxTools::settings, "settings"},
-    {HalyxTools::catalog, "catalog"},
-    {HalyxTools::tips, "tips"},
-    {HalyxTools::sectorMap, "sectorMap"},
-    {HalyxTools::codex, "codex"},
-}};
+HalyxTools HalyxToolsMapper::decode(const Json& value) { return decodeEnum<HalyxTools>(value); }
 
-constexpr HalyxTools fallbackTool = HalyxTools::dashboard;
+QString toString(HalyxTools tool) { return enumText(tool); }
 
-}  // namespace
+void to_json(Json& json, HalyxTools tool) { json = encodeEnum(tool); }
 
-QString HalyxToolsMapper::encode(HalyxTools tool) {
-    for (const auto& [member, name] : toolNames) {
-        if (member == tool) return QString::fromLatin1(name);
-    }
-    return QString::fromLatin1(toolNames.front().second);
-}
-
-HalyxTools HalyxToolsMapper::decode(const QString& value) {
-    for (const auto& [member, name] : toolNames) {
-        if (value == QLatin1String(name)) return member;
-    }
-    return fallbackTool;
-}
-
-HalyxTools HalyxToolsMapper::decode(const Json& value) {
-    if (!value.is_string()) return fallbackTool;
-    return decode(QString::fromStdString(value.get<std::string>()));
-}
-
-QString toString(HalyxTools tool) { return QStringLiteral("HalyxTools.") + HalyxToolsMapper::encode(tool); }
-
-void to_json(Json& json, HalyxTools tool) { json = HalyxToolsMapper::encode(tool).toStdString(); }
-
-void from_json(const Json& json, HalyxTools& tool) { tool = HalyxToolsMapper::decode(json); }
+void from_json(const Json& json, HalyxTools& tool) { tool = decodeEnum<HalyxTools>(json); }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "utils/enum_table.h"
 #include "utils/json.h"
 
 #include <QString>
-
-#include <array>
 
 // The pages of the shell, in navigation order. The stored form of a page is its member name;
 // the order is the member's index.
@@ -26,12 +25,24 @@ enum class HalyxTools {
     codex,
 };
 
-inline constexpr std::array allHalyxTools{
-    HalyxTools::dashboard, HalyxTools::modManager, HalyxTools::modProfiles, HalyxTools::vramEstimator,
-    HalyxTools::brannix,   HalyxTools::portraits,  HalyxTools::weapons,     HalyxTools::ships,
-    HalyxTools::hullmods,  HalyxTools::factions,   HalyxTools::settings,    HalyxTools::catalog,
-    HalyxTools::tips,      HalyxTools::sectorMap,  HalyxTools::codex,
-};
+HALYX_ENUM_TABLE(HalyxTools, dashboard, false,  //
+                 {HalyxTools::dashboard, "dashboard", "dashboard"},
+                 {HalyxTools::modManager, "modManager", "modManager"},
+                 {HalyxTools::modProfiles, "modProfiles", "modProfiles"},
+                 {HalyxTools::vramEstimator, "vramEstimator", "vramEstimator"},
+                 {HalyxTools::brannix, "brannix", "brannix"},
+                 {HalyxTools::portraits, "portraits", "portraits"},
+                 {HalyxTools::weapons, "weapons", "weapons"},
+                 {HalyxTools::ships, "ships", "ships"},
+                 {HalyxTools::hullmods, "hullmods", "hullmods"},
+                 {HalyxTools::factions, "factions", "factions"},
+                 {HalyxTools::settings, "settings", "settings"},
+                 {HalyxTools::catalog, "catalog", "catalog"},
+                 {HalyxTools::tips, "tips", "tips"},
+                 {HalyxTools::sectorMap, "sectorMap", "sectorMap"},
+                 {HalyxTools::codex, "codex", "codex"});
+
+inline constexpr auto allHalyxTools = enumMembers<HalyxTools>();
 
 // Reads and writes pages by member name. Anything that names no member (another letter
 // case, an empty text, a value that is not text) reads as the dashboard.

@@ -8,24 +8,14 @@
 
 namespace {
 
-template <class E>
-Json enumToJson(E value) {
-    return Json(std::string(EnumNames<E>::names.at(static_cast<std::size_t>(value))));
-}
-
-template <class E>
-QString qualifiedName(E value) {
-    return QString::fromLatin1(EnumNames<E>::typeName) + QLatin1Char('.') + enumName(value);
-}
-
 // Each member is read on its own: a value of the wrong kind throws, and the reading below
 // keeps that member's default.
 
 template <class E>
 struct ModifierEnumCodec {
-    static E read(const JsonRecordReader& reader, const char* key) { return enumFromJson<E>(reader.value(key)); }
-    static Json write(E value) { return enumToJson(value); }
-    static QString text(E value) { return qualifiedName(value); }
+    static E read(const JsonRecordReader& reader, const char* key) { return decodeEnum<E>(reader.value(key)); }
+    static Json write(E value) { return encodeEnum(value); }
+    static QString text(E value) { return enumText(value); }
 };
 
 struct StrictTextCodec : TextCodec {
@@ -42,17 +32,17 @@ struct GlitterLocationsCodec {
         const Json& locations = SafeDecodeHook::read(reader.value(key));
         if (!locations.is_array()) reader.fail(key, QStringLiteral("expected a list"));
         QList<GlitterLocation> decoded;
-        for (const Json& location : locations) decoded.append(enumFromJson<GlitterLocation>(location));
+        for (const Json& location : locations) decoded.append(decodeEnum<GlitterLocation>(location));
         return decoded;
     }
     static Json write(const QList<GlitterLocation>& locations) {
         Json list = Json::array();
-        for (const GlitterLocation location : locations) list.push_back(enumToJson(location));
+        for (const GlitterLocation location : locations) list.push_back(encodeEnum(location));
         return list;
     }
     static QString text(const QList<GlitterLocation>& locations) {
         QStringList texts;
-        for (const GlitterLocation location : locations) texts.append(qualifiedName(location));
+        for (const GlitterLocation location : locations) texts.append(enumText(location));
         return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
 };

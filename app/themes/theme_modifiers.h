@@ -1,14 +1,13 @@
 #pragma once
 
+#include "utils/enum_table.h"
 #include "utils/json.h"
 
 #include <QList>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 // The user's cosmetic overrides beside the colour theme: the app's icon and name, the launch
 // button's style, the font, and the animated background ("glitter"). Kept in the settings as
@@ -64,83 +63,59 @@ enum class AppNameOverride {
     halyx,
 };
 
-// The name and the member names of each enumeration, in declaration order.
-template <class E>
-struct EnumNames;
-
-template <>
-struct EnumNames<AppFont> {
-    static constexpr const char* typeName = "AppFont";
-    static constexpr std::array<std::string_view, 5> names{"system", "roboto", "inter", "openSans", "comicSans"};
-    static constexpr AppFont fallback = AppFont::roboto;
-};
-template <>
-struct EnumNames<BackgroundStyle> {
-    static constexpr const char* typeName = "BackgroundStyle";
-    static constexpr std::array<std::string_view, 9> names{"motes",  "starfield", "nebula", "constellation", "embers",
-                                                           "aurora", "rain",      "radar",  "circuitry"};
-    static constexpr BackgroundStyle fallback = BackgroundStyle::motes;
-};
-template <>
-struct EnumNames<GlitterLocation> {
-    static constexpr const char* typeName = "GlitterLocation";
-    static constexpr std::array<std::string_view, 3> names{"sidebar", "toolbar", "tooltip"};
-    static constexpr GlitterLocation fallback = GlitterLocation::sidebar;
-};
-template <>
-struct EnumNames<LaunchButtonOverride> {
-    static constexpr const char* typeName = "LaunchButtonOverride";
-    static constexpr std::array<std::string_view, 2> names{"defaultStyle", "pride"};
-    static constexpr LaunchButtonOverride fallback = LaunchButtonOverride::defaultStyle;
-};
-template <>
-struct EnumNames<AppIconOverride> {
-    static constexpr const char* typeName = "AppIconOverride";
-    static constexpr std::array<std::string_view, 16> names{
-        "defaultIcon", "pride",    "hegemony",   "bi",       "sindrian",      "independents", "pirates",   "luddicChurch",
-        "luddicPath",  "remnants", "player",     "lionsGuard", "knightsOfLudd", "derelict",   "mercenary", "halyx"};
-    static constexpr AppIconOverride fallback = AppIconOverride::defaultIcon;
-};
-template <>
-struct EnumNames<AppNameOverride> {
-    static constexpr const char* typeName = "AppNameOverride";
-    static constexpr std::array<std::string_view, 12> names{"defaultName", "hegemony",     "bi",         "sindrian",
-                                                            "independents", "pirates",     "luddicChurch", "luddicPath",
-                                                            "remnants",    "player",       "knightsOfLudd", "halyx"};
-    static constexpr AppNameOverride fallback = AppNameOverride::defaultName;
-};
-
-// All members of an enumeration, in declaration order.
-template <class E>
-constexpr auto enumMembers() {
-    std::array<E, EnumNames<E>::names.size()> members{};
-    for (std::size_t i = 0; i < members.size(); ++i) members[i] = static_cast<E>(i);
-    return members;
-}
-
-// Constrained to these enumerations: the settings' enumerations have an enumName of their own.
-template <class E>
-    requires requires { EnumNames<E>::names; }
-QString enumName(E value) {
-    const std::string_view name = EnumNames<E>::names.at(static_cast<std::size_t>(value));
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-// The member of that exact name (case matters), else the fallback member.
-template <class E>
-E enumFromName(const QString& name) {
-    const auto& names = EnumNames<E>::names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (name == QLatin1String(names[i].data(), static_cast<qsizetype>(names[i].size()))) return static_cast<E>(i);
-    }
-    return EnumNames<E>::fallback;
-}
-
-template <class E>
-E enumFromJson(const Json& value) {
-    if (!value.is_string()) return EnumNames<E>::fallback;
-    return enumFromName<E>(fromStd(value.get<std::string>()));
-}
+HALYX_ENUM_TABLE(AppFont, roboto, false,  //
+                 {AppFont::system, "system", "system"},
+                 {AppFont::roboto, "roboto", "roboto"},
+                 {AppFont::inter, "inter", "inter"},
+                 {AppFont::openSans, "openSans", "openSans"},
+                 {AppFont::comicSans, "comicSans", "comicSans"});
+HALYX_ENUM_TABLE(BackgroundStyle, motes, false,  //
+                 {BackgroundStyle::motes, "motes", "motes"},
+                 {BackgroundStyle::starfield, "starfield", "starfield"},
+                 {BackgroundStyle::nebula, "nebula", "nebula"},
+                 {BackgroundStyle::constellation, "constellation", "constellation"},
+                 {BackgroundStyle::embers, "embers", "embers"},
+                 {BackgroundStyle::aurora, "aurora", "aurora"},
+                 {BackgroundStyle::rain, "rain", "rain"},
+                 {BackgroundStyle::radar, "radar", "radar"},
+                 {BackgroundStyle::circuitry, "circuitry", "circuitry"});
+HALYX_ENUM_TABLE(GlitterLocation, sidebar, false,  //
+                 {GlitterLocation::sidebar, "sidebar", "sidebar"},
+                 {GlitterLocation::toolbar, "toolbar", "toolbar"},
+                 {GlitterLocation::tooltip, "tooltip", "tooltip"});
+HALYX_ENUM_TABLE(LaunchButtonOverride, defaultStyle, false,  //
+                 {LaunchButtonOverride::defaultStyle, "defaultStyle", "defaultStyle"},
+                 {LaunchButtonOverride::pride, "pride", "pride"});
+HALYX_ENUM_TABLE(AppIconOverride, defaultIcon, false,  //
+                 {AppIconOverride::defaultIcon, "defaultIcon", "defaultIcon"},
+                 {AppIconOverride::pride, "pride", "pride"},
+                 {AppIconOverride::hegemony, "hegemony", "hegemony"},
+                 {AppIconOverride::bi, "bi", "bi"},
+                 {AppIconOverride::sindrian, "sindrian", "sindrian"},
+                 {AppIconOverride::independents, "independents", "independents"},
+                 {AppIconOverride::pirates, "pirates", "pirates"},
+                 {AppIconOverride::luddicChurch, "luddicChurch", "luddicChurch"},
+                 {AppIconOverride::luddicPath, "luddicPath", "luddicPath"},
+                 {AppIconOverride::remnants, "remnants", "remnants"},
+                 {AppIconOverride::player, "player", "player"},
+                 {AppIconOverride::lionsGuard, "lionsGuard", "lionsGuard"},
+                 {AppIconOverride::knightsOfLudd, "knightsOfLudd", "knightsOfLudd"},
+                 {AppIconOverride::derelict, "derelict", "derelict"},
+                 {AppIconOverride::mercenary, "mercenary", "mercenary"},
+                 {AppIconOverride::halyx, "halyx", "halyx"});
+HALYX_ENUM_TABLE(AppNameOverride, defaultName, false,  //
+                 {AppNameOverride::defaultName, "defaultName", "defaultName"},
+                 {AppNameOverride::hegemony, "hegemony", "hegemony"},
+                 {AppNameOverride::bi, "bi", "bi"},
+                 {AppNameOverride::sindrian, "sindrian", "sindrian"},
+                 {AppNameOverride::independents, "independents", "independents"},
+                 {AppNameOverride::pirates, "pirates", "pirates"},
+                 {AppNameOverride::luddicChurch, "luddicChurch", "luddicChurch"},
+                 {AppNameOverride::luddicPath, "luddicPath", "luddicPath"},
+                 {AppNameOverride::remnants, "remnants", "remnants"},
+                 {AppNameOverride::player, "player", "player"},
+                 {AppNameOverride::knightsOfLudd, "knightsOfLudd", "knightsOfLudd"},
+                 {AppNameOverride::halyx, "halyx", "halyx"});
 
 // The themed name an app-name choice stands for, the same in every language; empty for
 // `defaultName` (the theme decides) and the product name for `halyx`.

@@ -125,20 +125,6 @@ struct EnumCodec {
     static QString text(E value) { return enumText(value); }
 };
 
-struct HalyxToolsCodec {
-    static HalyxTools read(const JsonRecordReader& reader, const char* key) {
-        const Json& raw = reader.value(key);
-        const HalyxTools tool = HalyxToolsMapper::decode(raw);
-        // The mapper reads unknown names as its fallback; only a name it gives back is a member.
-        if (raw.is_string() && HalyxToolsMapper::encode(tool) == fromStd(raw.get_ref<const std::string&>())) {
-            return tool;
-        }
-        reader.fail(key, jsonTextForm(raw) + QStringLiteral(" names no member of HalyxTools"));
-    }
-    static Json write(HalyxTools value) { return Json(toStd(HalyxToolsMapper::encode(value))); }
-    static QString text(HalyxTools value) { return toString(value); }
-};
-
 // A grid layout that cannot be read costs that grid's layout only (the field keeps its default).
 using GridStateCodec = RecordCodec<OxleGridState>;
 
@@ -224,7 +210,7 @@ static void forEach(Visit&& visit) {
     visit("windowHeight", &S::windowHeight, Optional<DoubleCodec>{});
     visit("isMaximized", &S::isMaximized, Optional<BoolCodec>{});
     visit("isMinimized", &S::isMinimized, Optional<BoolCodec>{});
-    visit("defaultTool", &S::defaultTool, HalyxToolsCodec{});
+    visit("defaultTool", &S::defaultTool, EnumCodec<HalyxTools>{});
     visit("isSidebarCollapsed", &S::isSidebarCollapsed, BoolCodec{});
     visit("useTopToolbar", &S::useTopToolbar, BoolCodec{});
     visit("navIconOrder", &S::navIconOrder, Optional<NavOrderCodec>{});

@@ -92,21 +92,15 @@ QCoro::Task<> showForceGameVersionWarningDialog(ProviderContainer& container, QP
     } else {
         QPointer<ForceGameVersionWarningDialog> dialog =
             new ForceGameVersionWarningDialog(container, variant, mods, forceDialogWindowOf(context));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto accepted = std::make_shared<bool>(false);
-        auto chosen = std::make_shared<QList<ModVariant>>();
-        auto version = std::make_shared<std::optional<QString>>();
-        QObject::connect(dialog.data(), &QDialog::accepted, dialog.data(), [accepted, chosen, version, raw = dialog.data()]() {
-            *accepted = true;
-            *chosen = raw->targets();
-            *version = raw->gameVersion();
-        });
         dialog->open();
         auto finished = dialogFinished(dialog.data());
-        co_await finished;
-        if (!*accepted) co_return;
-        targets = *chosen;
-        gameVersion = *version;
+        const std::optional<int> result = co_await finished;
+        // Gone with its window: nothing was chosen. Otherwise it goes once its choice is read.
+        if (!dialog) co_return;
+        dialog->deleteLater();
+        if (result != QDialog::Accepted) co_return;
+        targets = dialog->targets();
+        gameVersion = dialog->gameVersion();
     }
     // A list that needs nothing forced leaves the mods as they are.
     if (targets.isEmpty() || !gameVersion) co_return;

@@ -10,6 +10,7 @@
 #include "widgets/controls/snack_bar.h"
 
 #include <QHideEvent>
+#include <QPointer>
 
 CheckForUpdatesButton::CheckForUpdatesButton(ProviderContainer& container, QWidget* parent)
     : QPushButton(appText("debug.checkForUpdate"_msg), parent), container_(container) {
@@ -18,7 +19,6 @@ CheckForUpdatesButton::CheckForUpdatesButton(ProviderContainer& container, QWidg
 }
 
 CheckForUpdatesButton::~CheckForUpdatesButton() {
-    *alive_ = false;
     if (host_) host_->dismiss();
 }
 
@@ -29,7 +29,7 @@ void CheckForUpdatesButton::hideEvent(QHideEvent* event) {
 }
 
 QCoro::Task<> CheckForUpdatesButton::check() {
-    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<CheckForUpdatesButton> self(this);
     host_ = SnackBarHost::of(this);
     std::optional<Release> release;
     try {
@@ -37,10 +37,10 @@ QCoro::Task<> CheckForUpdatesButton::check() {
         release = co_await checking;
     } catch (const std::exception& error) {
         Fimber::w(QStringLiteral("Error fetching releases: ") + QString::fromUtf8(error.what()), error);
-        if (*alive) showSnackBar(this, appText("debug.checkFailed"_msg));
+        if (self) showSnackBar(this, appText("debug.checkFailed"_msg));
         co_return;
     }
-    if (!*alive) co_return;
+    if (!self) co_return;
     if (!release) {
         showSnackBar(this, appText("debug.noNewRelease"_msg));
         co_return;
@@ -48,8 +48,8 @@ QCoro::Task<> CheckForUpdatesButton::check() {
     const QString current = Constants::currentVersionText();
     if (Version::parse(release->tagName, true).atMost(Version::parse(current, true))) {
         const QString mark = release->prerelease ? appText("debug.prereleaseMark"_msg) : QString();
-        SnackBarAction action{appText("debug.showUpdateAnyway"_msg), [this, alive] {
-                                  if (*alive) showUpdateAnyway();
+        SnackBarAction action{appText("debug.showUpdateAnyway"_msg), [self] {
+                                  if (self) self->showUpdateAnyway();
                               }};
         showSnackBar(this, appText("debug.alreadyLatest"_msg).arg(current, release->tagName, mark), std::nullopt,
                      std::move(action));
@@ -59,14 +59,14 @@ QCoro::Task<> CheckForUpdatesButton::check() {
 }
 
 QCoro::Task<> CheckForUpdatesButton::showUpdateAnyway() {
-    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<CheckForUpdatesButton> self(this);
     auto asking = container_.notifier(AppState::selfUpdate).getLatestRelease();
     const std::optional<Release> release = co_await asking;
     if (!release) {
         Fimber::d(QStringLiteral("No release found"));
         co_return;
     }
-    if (*alive) showUpdateToast(*release);
+    if (self) showUpdateToast(*release);
 }
 
 void CheckForUpdatesButton::showUpdateToast(const Release& release) {

@@ -34,5 +34,4 @@ private:
     ProviderContainer& container_;
     // The notice area this button showed its notices in, taken at the first check.
     QPointer<SnackBarHost> host_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

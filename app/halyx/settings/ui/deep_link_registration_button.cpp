@@ -11,6 +11,7 @@
 #include "widgets/controls/progress_indicators.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -33,8 +34,6 @@ DeepLinkRegistrationButton::DeepLinkRegistrationButton(ProviderContainer& contai
     showState();
     refresh();
 }
-
-DeepLinkRegistrationButton::~DeepLinkRegistrationButton() { *alive_ = false; }
 
 void DeepLinkRegistrationButton::showState() {
     const bool isRegistered = registered_.value_or(false);
@@ -68,17 +67,17 @@ void DeepLinkRegistrationButton::placeIndicator() {
 }
 
 QCoro::Task<> DeepLinkRegistrationButton::refresh() {
-    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<DeepLinkRegistrationButton> self(this);
     auto asking = ProtocolRegistration::isRegistered();
     const bool answer = co_await asking;
-    if (!*alive) co_return;
+    if (!self) co_return;
     registered_ = answer;
     showState();
     emit registrationRead();
 }
 
 QCoro::Task<> DeepLinkRegistrationButton::toggle() {
-    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<DeepLinkRegistrationButton> self(this);
     ProviderContainer& container = container_;
     auto holding = container.holdWhileRunning();
     const bool wasRegistered = registered_.value_or(false);
@@ -96,15 +95,15 @@ QCoro::Task<> DeepLinkRegistrationButton::toggle() {
             return settings.copyWith([wasRegistered](Settings& s) { s.deepLinkProtocolRegistered = !wasRegistered; });
         });
         co_await storing;
-        if (!*alive) co_return;
+        if (!self) co_return;
         auto reading = refresh();
         co_await reading;
-        if (!*alive) co_return;
+        if (!self) co_return;
         busy_ = false;
         showState();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (*alive) {
+        if (self) {
             busy_ = false;
             showState();
         }

@@ -20,7 +20,6 @@ class DeepLinkRegistrationButton final : public QPushButton {
 
 public:
     explicit DeepLinkRegistrationButton(ProviderContainer& container, QWidget* parent = nullptr);
-    ~DeepLinkRegistrationButton() override;
     Q_DISABLE_COPY_MOVE(DeepLinkRegistrationButton)
 
     // None until the system first answered.
@@ -45,5 +44,4 @@ private:
     bool busy_ = false;
     // Stands where the icon is while a change runs.
     ThemedCircularProgressIndicator* indicator_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -11,6 +11,7 @@
 #include "widgets/controls/theme_applier.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 
 ReleasePickerRow::ReleasePickerRow(ProviderContainer& container, QWidget* parent)
@@ -39,8 +40,6 @@ ReleasePickerRow::ReleasePickerRow(ProviderContainer& container, QWidget* parent
     fetchReleases();
 }
 
-ReleasePickerRow::~ReleasePickerRow() { *alive_ = false; }
-
 void ReleasePickerRow::chooseRelease(int index) {
     if (!releases_ || index < 0 || index >= releases_->size()) return;
     selectedRelease_ = releases_->at(index);
@@ -56,11 +55,11 @@ void ReleasePickerRow::setIncludePrereleases(bool include) {
 }
 
 QCoro::Task<> ReleasePickerRow::fetchReleases() {
-    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<ReleasePickerRow> self(this);
     const QString address = container_.notifier(AppState::selfUpdate).releasesUrl();
     auto fetching = NetworkUtils::getAllReleases(address, includePrereleases_, releaseLimit);
     std::optional<QList<Release>> releases = co_await fetching;
-    if (!*alive) co_return;
+    if (!self) co_return;
     // The choice stays, even when the new list no longer holds it.
     releases_ = std::move(releases);
     rebuild();

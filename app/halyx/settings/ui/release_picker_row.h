@@ -29,7 +29,6 @@ public:
     static constexpr int releaseLimit = 50;
 
     explicit ReleasePickerRow(ProviderContainer& container, QWidget* parent = nullptr);
-    ~ReleasePickerRow() override;
     Q_DISABLE_COPY_MOVE(ReleasePickerRow)
 
     // None until a fetch completed, and after a failed one.
@@ -58,5 +57,4 @@ private:
     DropdownMenuBase* picker_ = nullptr;
     QPushButton* update_ = nullptr;
     CheckboxWithLabel* prereleases_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -39,6 +39,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -213,8 +214,6 @@ SettingsDebugSection::SettingsDebugSection(ProviderContainer& container, QWidget
     showForumStatus();
 }
 
-SettingsDebugSection::~SettingsDebugSection() { *alive_ = false; }
-
 void SettingsDebugSection::showSettings() {
     const Settings& settings = container_.read(appSettings);
     debugMode_->setValue(settings.debugMode);
@@ -265,7 +264,7 @@ void SettingsDebugSection::showForumStatus() {
 }
 
 QCoro::Task<> SettingsDebugSection::refreshForumData() {
-    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<SettingsDebugSection> self(this);
     ProviderContainer& container = container_;
     auto holding = container.holdWhileRunning();
     const CachedJsonFetcher fetcher = container.read(forumDataFetcherProvider);
@@ -273,9 +272,9 @@ QCoro::Task<> SettingsDebugSection::refreshForumData() {
         auto fetching = fetcher.fetch(true);
         co_await fetching;
         container.invalidate(forumDataProvider);
-        if (*alive) showSnackBar(this, appText("debug.forumRefreshed"_msg));
+        if (self) showSnackBar(this, appText("debug.forumRefreshed"_msg));
     } catch (const std::exception& error) {
-        if (*alive) showSnackBar(this, appText("debug.forumRefreshFailed"_msg).arg(QString::fromUtf8(error.what())));
+        if (self) showSnackBar(this, appText("debug.forumRefreshFailed"_msg).arg(QString::fromUtf8(error.what())));
     }
 }
 

@@ -30,7 +30,6 @@ public:
     static constexpr const char* installerTestArchive = "F:/Downloads/starsector_install-0.97a-RC11.exe";
 
     explicit SettingsDebugSection(ProviderContainer& container, QWidget* parent = nullptr);
-    ~SettingsDebugSection() override;
     Q_DISABLE_COPY_MOVE(SettingsDebugSection)
 
     ReleasePickerRow* releasePicker() const { return releasePicker_; }
@@ -64,5 +63,4 @@ private:
     CheckboxWithLabel* forceAprilFools_ = nullptr;
     ReleasePickerRow* releasePicker_ = nullptr;
     QLabel* forumStatus_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

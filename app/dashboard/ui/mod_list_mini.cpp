@@ -14,6 +14,8 @@
 #include "mod_profiles/shared_mod_list.h"
 #include "utils/search/mod_search.h"
 #include "widgets/context_menu/context_menu_region.h"
+#include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/dialogs/common_dialogs.h"
@@ -29,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -200,66 +201,14 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     sort_->setObjectName(QStringLiteral("modListSort"));
     sort_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     sort_->setAutoRaise(true);
-    sort_->setPopupMode(QToolButton::InstantPopup);
-    // The sort icon says what the button does; the style's menu arrow would stand after the
-    // label as a stray mark.
-    sort_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     sort_->setToolTip(appText("dashboard.sortBy"_msg));
-    auto* sortMenu = new QMenu(sort_);
-    sortMenu->setObjectName(QStringLiteral("modListSortMenu"));
-    sortMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 0px 16px; }"));
-    for (DashboardModListSort sort : {DashboardModListSort::loadOrder, DashboardModListSort::name, DashboardModListSort::author,
-                                      DashboardModListSort::version, DashboardModListSort::vram,
-                                      DashboardModListSort::gameVersion, DashboardModListSort::enabled}) {
-        sortMenu->addAction(appText("dashboard.sortByItem"_msg).arg(sortName(sort)), this, [this, sort] {
-            container_.notifier(appSettings).updateUnawaited([sort](const Settings& settings) {
-                Settings changed = settings;
-                changed.dashboardModListSort = sort;
-                return changed;
-            });
-        });
-    }
-    sort_->setMenu(sortMenu);
+    connect(sort_, &QToolButton::clicked, this, [this] { openMenuBelow(sort_, sortMenuEntries()); });
     settings_ = new QToolButton;
     settings_->setObjectName(QStringLiteral("modListSettings"));
     settings_->setAutoRaise(true);
-    settings_->setPopupMode(QToolButton::InstantPopup);
-    settings_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     settings_->setIconSize(QSize(20, 20));
     settings_->setToolTip(appText("dashboard.moreSettings"_msg));
-    auto* settingsMenu = new QMenu(settings_);
-    settingsMenu->setObjectName(QStringLiteral("modListSettingsMenu"));
-    settingsMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 0px 16px 0px 32px; }"));
-    QAction* swap = settingsMenu->addAction(appText("dashboard.swapOnUpdate"_msg));
-    swap->setObjectName(QStringLiteral("swapOnUpdate"));
-    swap->setCheckable(true);
-    swap->setToolTip(appText("dashboard.swapOnUpdateTooltip"_msg));
-    QAction* colorful = settingsMenu->addAction(appText("dashboard.colorful"_msg));
-    colorful->setObjectName(QStringLiteral("colorful"));
-    colorful->setCheckable(true);
-    colorful->setToolTip(appText("dashboard.colorfulTooltip"_msg));
-    settingsMenu->setToolTipsVisible(true);
-    connect(swap, &QAction::triggered, this, [this](bool checked) {
-        container_.notifier(appSettings).updateUnawaited([checked](const Settings& settings) {
-            Settings changed = settings;
-            changed.modUpdateBehavior =
-                checked ? ModUpdateBehavior::switchToNewVersionIfWasEnabled : ModUpdateBehavior::doNotChange;
-            return changed;
-        });
-    });
-    connect(colorful, &QAction::triggered, this, [this](bool checked) {
-        container_.notifier(appSettings).updateUnawaited([checked](const Settings& settings) {
-            Settings changed = settings;
-            changed.dashboardModListColorful = checked;
-            return changed;
-        });
-    });
-    // Each item follows its setting, also when it changes elsewhere.
-    container_.listen(appSettings, static_cast<QObject*>(this), [swap, colorful](const Settings& settings) {
-        swap->setChecked(settings.modUpdateBehavior == ModUpdateBehavior::switchToNewVersionIfWasEnabled);
-        colorful->setChecked(settings.dashboardModListColorful);
-    }, true);
-    settings_->setMenu(settingsMenu);
+    connect(settings_, &QToolButton::clicked, this, [this] { openMenuBelow(settings_, settingsMenuEntries()); });
     toolbar->addWidget(enabledFilterButton_);
     toolbar->addWidget(sort_);
     toolbar->addStretch(1);
@@ -323,6 +272,55 @@ void ModListMini::showEvent(QShowEvent* event) {
     fadedIn_ = true;
     fadeIn(top_, 0, 300);
     fadeIn(listArea_, 400, 300);
+}
+
+std::function<void()> ModListMini::settingsChange(std::function<void(Settings&)> change) {
+    // The menu lies over the window and may outlive the list.
+    return [self = QPointer<ModListMini>(this), change = std::move(change)] {
+        if (!self) return;
+        self->container_.notifier(appSettings).updateUnawaited([change](const Settings& settings) {
+            Settings changed = settings;
+            change(changed);
+            return changed;
+        });
+    };
+}
+
+ContextMenuEntries ModListMini::sortMenuEntries() {
+    ContextMenuEntries entries;
+    for (DashboardModListSort sort : {DashboardModListSort::loadOrder, DashboardModListSort::name, DashboardModListSort::author,
+                                      DashboardModListSort::version, DashboardModListSort::vram,
+                                      DashboardModListSort::gameVersion, DashboardModListSort::enabled}) {
+        const OverflowMenuItem item{appText("dashboard.sortByItem"_msg).arg(sortName(sort)), {},
+                                    settingsChange([sort](Settings& s) { s.dashboardModListSort = sort; })};
+        entries.append(item.toEntry(int(entries.size())));
+    }
+    return entries;
+}
+
+ContextMenuEntries ModListMini::settingsMenuEntries() {
+    const Settings& current = container_.read(appSettings);
+    OverflowMenuCheckItem swap;
+    swap.title = appText("dashboard.swapOnUpdate"_msg);
+    swap.tooltip = appText("dashboard.swapOnUpdateTooltip"_msg);
+    swap.checked = current.modUpdateBehavior == ModUpdateBehavior::switchToNewVersionIfWasEnabled;
+    swap.onTap = settingsChange([checked = !swap.checked](Settings& s) {
+        s.modUpdateBehavior = checked ? ModUpdateBehavior::switchToNewVersionIfWasEnabled : ModUpdateBehavior::doNotChange;
+    });
+    OverflowMenuCheckItem colorful;
+    colorful.title = appText("dashboard.colorful"_msg);
+    colorful.tooltip = appText("dashboard.colorfulTooltip"_msg);
+    colorful.checked = current.dashboardModListColorful;
+    colorful.onTap = settingsChange([checked = !colorful.checked](Settings& s) { s.dashboardModListColorful = checked; });
+    return {swap.toEntry(0), colorful.toEntry(1)};
+}
+
+ContextMenuRoute* ModListMini::openedMenu() const { return openMenu_; }
+
+void ModListMini::openMenuBelow(QToolButton* button, ContextMenuEntries entries) {
+    ContextMenu menu = PopupStyleMenuAnchor::popupMenuStyle(std::move(entries));
+    menu.position = QPointF(button->mapTo(button->window(), QPoint(0, button->height())));
+    openMenu_ = openContextMenu(button, std::move(menu), {}, &container_);
 }
 
 bool ModListMini::gameRunning() const {

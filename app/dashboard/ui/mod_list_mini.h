@@ -6,12 +6,16 @@
 // builds a screenful at most.
 
 #include "dashboard/dashboard_mod_list.h"
+#include "widgets/context_menu/context_menu.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+class ContextMenuRoute;
 class OxleGridScrollView;
 class ProviderContainer;
 class QAction;
@@ -19,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QStackedLayout;
 class QToolButton;
+struct Settings;
 
 class ModListMini final : public QWidget {
     Q_OBJECT
@@ -35,6 +40,8 @@ public:
     QToolButton* sortButton() const { return sort_; }
     QToolButton* copyButton() const { return copy_; }
     QToolButton* settingsButton() const { return settings_; }
+    // The sort or settings menu while it is open, else null.
+    ContextMenuRoute* openedMenu() const;
     OxleGridScrollView* list() const { return list_; }
     // The list's place: the rows, the progress circle while the mods load, or the error.
     QWidget* listArea() const { return listArea_; }
@@ -58,6 +65,12 @@ private:
     QWidget* buildRow(int index);
     QWidget* buildUpdatesHeader();
     bool gameRunning() const;
+    // The menus' entries, made when they open, so that the settings' checks show their values.
+    ContextMenuEntries sortMenuEntries();
+    ContextMenuEntries settingsMenuEntries();
+    // A menu choice that writes one change of the settings.
+    std::function<void()> settingsChange(std::function<void(Settings&)> change);
+    void openMenuBelow(QToolButton* button, ContextMenuEntries entries);
 
     ProviderContainer& container_;
     std::optional<bool> enabledFilter_;
@@ -73,6 +86,7 @@ private:
     QToolButton* enabledFilterButton_ = nullptr;
     QToolButton* sort_ = nullptr;
     QToolButton* settings_ = nullptr;
+    QPointer<ContextMenuRoute> openMenu_;
     QWidget* listArea_ = nullptr;
     QStackedLayout* listStates_ = nullptr;
     QLabel* error_ = nullptr;

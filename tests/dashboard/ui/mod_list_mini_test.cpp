@@ -1,6 +1,8 @@
 #include "dashboard/ui/mod_list_mini.h"
 
 #include "dashboard/ui/mod_list_basic_entry.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings.h"
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/ui/mod_menus_test_support.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -171,6 +174,41 @@ TEST_F(ModListMiniTest, ARightClickOnARowOpensTheModsMenuWithoutTheVramEntry) {
     EXPECT_TRUE(labels.contains(QStringLiteral("Mute updates"))) << labels.join('|').toStdString();
     EXPECT_FALSE(labels.contains(QStringLiteral("Estimate VRAM Usage"))) << labels.join('|').toStdString();
     route->pop(std::nullopt);
+}
+
+TEST_F(ModListMiniTest, TheSortAndSettingsMenusOpenBelowTheirButtonsAndWriteTheChosenSetting) {
+    // Opens the button's menu and chooses its entry at `index`.
+    const auto choose = [&](QToolButton* button, int index, qsizetype entries) {
+        button->click();
+        QPointer<ContextMenuRoute> route = list->openedMenu();
+        ASSERT_TRUE(runUntil([&] {
+            return route && route->menuWidget() && route->menuWidget()->state().isPositionVerified();
+        }));
+        EXPECT_EQ(route->menuWidget()->pos(), button->mapTo(button->window(), QPoint(0, button->height())));
+        ContextMenuState& state = route->menuWidget()->state();
+        ASSERT_EQ(state.menu().entries.size(), entries);
+        QWidget* row = state.entryView(state.menu().entries.at(index).get());
+        ASSERT_NE(row, nullptr);
+        modListClick(row, Qt::LeftButton, row->rect().center());
+        EXPECT_TRUE(runUntil([&] { return route.isNull(); }));
+    };
+    const auto settings = [&] { return container->read(appSettings); };
+
+    // Load order, name, author, ….
+    choose(list->sortButton(), 2, 7);
+    ASSERT_TRUE(runUntil([&] { return settings().dashboardModListSort == DashboardModListSort::author; }));
+    EXPECT_EQ(list->sortButton()->text(), QStringLiteral("Author"));
+
+    // Each check entry writes the opposite of what the setting holds when the menu opens.
+    const ModUpdateBehavior behavior = settings().modUpdateBehavior;
+    const bool colorful = settings().dashboardModListColorful;
+    choose(list->settingsButton(), 0, 2);
+    ASSERT_TRUE(runUntil([&] { return settings().modUpdateBehavior != behavior; }));
+    choose(list->settingsButton(), 1, 2);
+    ASSERT_TRUE(runUntil([&] { return settings().dashboardModListColorful != colorful; }));
+    choose(list->settingsButton(), 1, 2);
+    ASSERT_TRUE(runUntil([&] { return settings().dashboardModListColorful == colorful; }));
+    EXPECT_NE(settings().modUpdateBehavior, behavior);
 }
 
 TEST_F(ModListMiniTest, EnablingAModWhoseRequiredModIsMissingSaysSoAndChangesNothing) {

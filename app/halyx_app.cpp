@@ -1,5 +1,6 @@
 #include "halyx_app.h"
 
+#include "compression/compress_backup_file.h"
 #include "mod_profiles/ui/interrupted_activation_dialog.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
@@ -65,6 +66,8 @@ RestartableApp::~RestartableApp() {
 
 void RestartableApp::build() {
     container_ = std::make_unique<ProviderContainer>();
+    // The stores sit below the archive tool: their backups are packed with what this fills in.
+    container_->notifier(backupPacker).set(&compressBackupFile);
     child_ = factory_(*container_);
     layout_->addWidget(child_);
 }

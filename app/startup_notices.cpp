@@ -73,7 +73,9 @@ QCoro::Task<> showLinkSupportPrompt(QPointer<QObject> context) {
                            updateSettings(window, [](const Settings& s) {
                                return s.copyWith([](Settings& c) { c.deepLinkProtocolRegistered = true; });
                            });
-                           ProtocolRegistration::registerSchemeUnawaited();
+                           if (AppRoot* root = window ? AppRoot::find(window) : nullptr) {
+                               ProtocolRegistration::registerSchemeUnawaited(root->container());
+                           }
                        }}},
                      15);
     co_return;

@@ -1,3 +1,4 @@
+#include "compression/compress_backup_file.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "halyx/self_update/self_updater.h"
@@ -12,6 +13,7 @@
 #include "halyx_main.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/install/install_test_support.h"
+#include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
 #include "mod_profiles/profile_activation_journal.h"
 #include "onboarding/onboarding_carousel.h"
@@ -24,6 +26,8 @@
 #include "halyx/self_update/release_list_test_support.h"
 #include "support/local_http_server.h"
 #include "ui/app_sidebar.h"
+#include "utils/store/numbered_backups.h"
+#include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/toast_displayer.h"
 
 #include <QAbstractButton>
@@ -314,6 +318,10 @@ TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {
     EXPECT_EQ(root->container().read(AppState::activeHighlightKey), std::nullopt);
     EXPECT_EQ(after->shell()->currentPage(), HalyxTools::weapons);
     EXPECT_FALSE(after->shell()->sidebar()->isCollapsed());
+    // The hooks the root and the shell fill come with the new state.
+    EXPECT_EQ(root->container().read(backupPacker), &compressBackupFile);
+    EXPECT_TRUE(static_cast<bool>(root->container().read(modListExportHooks).showMessage));
+    EXPECT_TRUE(static_cast<bool>(root->container().read(refreshChangelogInvalidator)));
     // The first-frame actions ran once per process, not once per tree.
     pump(100ms);
     EXPECT_EQ(actionRuns, 1);

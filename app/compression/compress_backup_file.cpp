@@ -4,7 +4,6 @@
 #include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
-#include "utils/store/numbered_backups.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +17,6 @@ QString archivePathFor(const QString& backupFile) {
     const QString stem = dot > 0 ? name.left(dot) : name;
     return info.absoluteDir().filePath(stem + QStringLiteral(".7z"));
 }
-
-// The stores pack their backups through this function from the moment the library is loaded.
-const bool packerInstalled = (setBackupPacker(&compressBackupFile), true);
 
 }  // namespace
 

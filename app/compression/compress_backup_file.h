@@ -6,5 +6,6 @@
 
 // Packs a backup copy into a 7-Zip archive beside it: "<name>.bak" becomes "<name>.7z" and
 // the copy is deleted once the archive is complete. Never fails: when packing does not
-// succeed the failure is logged and the copy stays as it is.
+// succeed the failure is logged and the copy stays as it is. The stores' `backupPacker`: the
+// application fills each of its containers with it.
 QCoro::Task<> compressBackupFile(QString backupFile);

@@ -8,12 +8,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-namespace {
+const StateProvider<ModListExportHooks> modListExportHooks(QStringLiteral("modListExportHooks"), {});
 
-ModListExportHooks& hooks() {
-    static ModListExportHooks installed;
-    return installed;
-}
+namespace {
 
 // A cell a spreadsheet would evaluate is turned into plain text.
 QString neutralizeFormula(const QString& cell) {
@@ -84,11 +81,10 @@ QString modListAsText(const QList<Mod>& mods) {
     return QStringLiteral("Mods (%1)\n").arg(mods.size()) + lines.join(u'\n');
 }
 
-void setModListExportHooks(ModListExportHooks installed) { hooks() = std::move(installed); }
-
-void copyTextToClipboard(const QString& text, const QString& message, QObject* context) {
-    if (hooks().setClipboardText) {
-        hooks().setClipboardText(text);
+void copyTextToClipboard(ProviderContainer& container, const QString& text, const QString& message, QObject* context) {
+    const ModListExportHooks hooks = container.read(modListExportHooks);
+    if (hooks.setClipboardText) {
+        hooks.setClipboardText(text);
     } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
         QGuiApplication::clipboard()->setText(text);
     } else {
@@ -96,13 +92,13 @@ void copyTextToClipboard(const QString& text, const QString& message, QObject* c
         return;
     }
     constexpr std::chrono::milliseconds duration = std::chrono::seconds(4);
-    if (hooks().showMessage) {
-        hooks().showMessage(context, message, duration);
+    if (hooks.showMessage) {
+        hooks.showMessage(context, message, duration);
     } else {
         Fimber::i(message);
     }
 }
 
-void copyModListToClipboardFromMods(const QList<Mod>& mods, QObject* context) {
-    copyTextToClipboard(modListAsText(mods), appText("modListExport.copied"_msg), context);
+void copyModListToClipboardFromMods(ProviderContainer& container, const QList<Mod>& mods, QObject* context) {
+    copyTextToClipboard(container, modListAsText(mods), appText("modListExport.copied"_msg), context);
 }

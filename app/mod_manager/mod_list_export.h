@@ -5,6 +5,7 @@
 // (mod_profiles/shared_mod_list.h).
 
 #include "models/mod.h"
+#include "utils/state/provider_container.h"
 
 #include <QList>
 #include <QObject>
@@ -27,18 +28,18 @@ QString allModsAsCsv(const QList<Mod>& mods);
 // name or version), joined with "\n".
 QString modListAsText(const QList<Mod>& mods);
 
-// Where the exports put their text and their notice. The shell installs its clipboard and
+// Where the exports put their text and their notice. The shell fills its container's with its
 // snack bar; an empty member falls back to the application clipboard (when the application
 // has a GUI) and to a log line.
 struct ModListExportHooks {
     std::function<void(const QString& text)> setClipboardText;
     std::function<void(QObject* context, const QString& message, std::chrono::milliseconds duration)> showMessage;
 };
-void setModListExportHooks(ModListExportHooks hooks);
+extern const StateProvider<ModListExportHooks> modListExportHooks;
 
 // Puts `text` on the clipboard and shows `message` for 4 seconds; only a log line when there is
 // no clipboard.
-void copyTextToClipboard(const QString& text, const QString& message, QObject* context);
+void copyTextToClipboard(ProviderContainer& container, const QString& text, const QString& message, QObject* context);
 
 // Puts modListAsText on the clipboard and shows "Copied mod list to clipboard." for 4 seconds.
-void copyModListToClipboardFromMods(const QList<Mod>& mods, QObject* context);
+void copyModListToClipboardFromMods(ProviderContainer& container, const QList<Mod>& mods, QObject* context);

@@ -264,11 +264,11 @@ SharedModList createSharedModListFromVariants(const QList<ShallowModVariant>& va
                                  std::move(mods), header.dateCreated, header.dateModified);
 }
 
-void copySharedModListToClipboard(const SharedModList& list, QObject* context) {
-    copyTextToClipboard(SharedModListCodec::toShareString(list), appText("modListExport.copiedShared"_msg), context);
+void copySharedModListToClipboard(ProviderContainer& container, const SharedModList& list, QObject* context) {
+    copyTextToClipboard(container, SharedModListCodec::toShareString(list), appText("modListExport.copiedShared"_msg), context);
 }
 
-void copyModListToClipboard(QObject* context, const QList<ShallowModVariant>& variants,
+void copyModListToClipboard(ProviderContainer& container, QObject* context, const QList<ShallowModVariant>& variants,
                             const SharedModListHeader& header) {
-    copySharedModListToClipboard(createSharedModListFromVariants(variants, header), context);
+    copySharedModListToClipboard(container, createSharedModListFromVariants(variants, header), context);
 }

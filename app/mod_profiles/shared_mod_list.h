@@ -24,6 +24,8 @@
 
 #include <optional>
 
+class ProviderContainer;
+
 class QObject;
 
 struct SharedModVariant {
@@ -99,7 +101,7 @@ SharedModList createSharedModListFromVariants(const QList<ShallowModVariant>& va
                                               const SharedModListHeader& header = {});
 // Puts the list's share text on the clipboard and shows "Copied mod list to clipboard. Import
 // via Mod Profiles page." for 4 seconds.
-void copySharedModListToClipboard(const SharedModList& list, QObject* context);
+void copySharedModListToClipboard(ProviderContainer& container, const SharedModList& list, QObject* context);
 // createSharedModListFromVariants, then copySharedModListToClipboard.
-void copyModListToClipboard(QObject* context, const QList<ShallowModVariant>& variants,
+void copyModListToClipboard(ProviderContainer& container, QObject* context, const QList<ShallowModVariant>& variants,
                             const SharedModListHeader& header = {});

@@ -416,9 +416,9 @@ QCoro::Task<> OnboardingCarousel::saveSettings() {
         co_return;
     }
     if (answers.installLinkSupport) {
-        ProtocolRegistration::registerSchemeUnawaited();
+        ProtocolRegistration::registerSchemeUnawaited(container_);
     } else {
-        ProtocolRegistration::unregisterSchemeUnawaited();
+        ProtocolRegistration::unregisterSchemeUnawaited(container_);
     }
     if (!self) co_return;
     // Every page and provider starts again from the new settings.

@@ -1,6 +1,7 @@
 #include "ui/app_shell.h"
 #include "mod_manager/install/download_hand_off.h"
 
+#include "changelogs/mod_changelogs.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "halyx/shell/navigation.h"
@@ -27,6 +28,7 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/layout/lazy_indexed_stack.h"
 #include "widgets/controls/theme_applier.h"
+#include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
@@ -152,15 +154,17 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     installForceGameVersionWarningDialog(container_);
     // The mod list's copy notice is a snack bar over the window it came from (the shell's when
     // the caller is no widget); the bar's own display time is the notice's 4 seconds.
-    setModListExportHooks({{}, [shell = QPointer<QWidget>(this)](QObject* context, const QString& message,
-                                                                  std::chrono::milliseconds) {
-                               auto* widget = qobject_cast<QWidget*>(context);
-                               if (!widget) widget = shell;
-                               if (widget)
-                                   showSnackBar(widget, message);
-                               else
-                                   Fimber::i(message);
-                           }});
+    container_.notifier(modListExportHooks)
+        .set({{}, [shell = QPointer<QWidget>(this)](QObject* context, const QString& message, std::chrono::milliseconds) {
+                  auto* widget = qobject_cast<QWidget*>(context);
+                  if (!widget) widget = shell;
+                  if (widget)
+                      showSnackBar(widget, message);
+                  else
+                      Fimber::i(message);
+              }});
+    // A refresh of the mods also fetches the changelogs of mods that have none yet.
+    container_.notifier(refreshChangelogInvalidator).set([](ProviderContainer& owner) { owner.invalidate(changelogsProvider); });
 
     // The strips of the top bars keep their scroll position across bar switches.
     scrollController_ = new StripScrollController(this);

@@ -92,14 +92,14 @@ TEST(ModListClipboardTest, CopiesTheHeadingAndOneLinePerModThenShowsTheNotice) {
     std::chrono::milliseconds shownFor{0};
     QObject context;
     QObject* seenContext = nullptr;
-    setModListExportHooks({[&](const QString& text) { copied.append(text); },
+    ProviderContainer container;
+    container.notifier(modListExportHooks).set({[&](const QString& text) { copied.append(text); },
                            [&](QObject* where, const QString& message, std::chrono::milliseconds duration) {
                                seenContext = where;
                                messages.append(message);
                                shownFor = duration;
                            }});
-    copyModListToClipboardFromMods(mods, &context);
-    setModListExportHooks({});
+    copyModListToClipboardFromMods(container, mods, &context);
 
     EXPECT_EQ(copied, QStringList{modListAsText(mods)});
     EXPECT_EQ(messages, QStringList{QStringLiteral("Copied mod list to clipboard.")});

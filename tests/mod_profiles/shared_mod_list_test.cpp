@@ -200,11 +200,11 @@ TEST(ModListClipboardTest, AProfilesVariantsAreCopiedAsTheShareableTextTheProfil
     QStringList copied;
     QStringList messages;
     QObject context;
-    setModListExportHooks({[&](const QString& text) { copied.append(text); },
+    ProviderContainer container;
+    container.notifier(modListExportHooks).set({[&](const QString& text) { copied.append(text); },
                            [&](QObject*, const QString& message, std::chrono::milliseconds) { messages.append(message); }});
-    copyModListToClipboard(&context, variants,
+    copyModListToClipboard(container, &context, variants,
                            SharedModListHeader{.id = QStringLiteral("abc12"), .name = QStringLiteral("Weekend run")});
-    setModListExportHooks({});
 
     EXPECT_EQ(copied, QStringList{QStringLiteral("Weekend run (abc12)\n---\nBeta \\(Extras\\) v0.9\\ vb (beta_x)")});
     EXPECT_EQ(messages, QStringList{QStringLiteral("Copied mod list to clipboard. Import via Mod Profiles page.")});

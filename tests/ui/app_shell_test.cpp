@@ -607,7 +607,7 @@ TEST_F(AppShellTest, CopyingTheModListShowsItsNoticeAsASnackBar) {
     shell.show();
     QWidget page;
     page.setParent(&shell);
-    copyModListToClipboardFromMods({}, &page);
+    copyModListToClipboardFromMods(container, {}, &page);
     SnackBarHost* host = SnackBarHost::of(&shell);
     ASSERT_NE(host, nullptr);
     ASSERT_NE(host->notice(), nullptr);

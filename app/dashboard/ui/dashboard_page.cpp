@@ -1,6 +1,5 @@
 #include "dashboard/ui/dashboard_page.h"
 
-#include "changelogs/mod_changelogs.h"
 #include "dashboard/ui/change_settings_widget.h"
 #include "dashboard/ui/game_log_panel.h"
 #include "dashboard/ui/launch_with_settings.h"
@@ -11,7 +10,6 @@
 #include "vmparams/vmparams_manager.h"
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/icons/halyx_icons.h"
-#include "widgets/mod_controls/ui/mod_list_buttons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -62,9 +60,6 @@ GamePerformanceWidget::GamePerformanceWidget(ProviderContainer& container, const
 Dashboard::Dashboard(ProviderContainer& container, DashboardParts parts, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("dashboard"));
-    // The refresh button fetches the changelogs of mods that have none yet.
-    RefreshModsButton::setChangelogInvalidator([](ProviderContainer& owner) { owner.invalidate(changelogsProvider); });
-
     auto* row = new QHBoxLayout(this);
     // The page's edges stay on the window's surface; a narrow window cuts the page rather than
     // growing to its cards' width.

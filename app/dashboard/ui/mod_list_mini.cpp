@@ -165,7 +165,7 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
         for (const ModVariant& variant : variants) {
             if (everything || variant.isEnabled(mods)) copied.append(ShallowModVariant::fromModVariant(variant));
         }
-        copyModListToClipboard(this, copied);
+        copyModListToClipboard(container_, this, copied);
     };
     connect(copy, &QToolButton::clicked, this, [copy] { copy->onCopy(false); });
     header->addWidget(copy);

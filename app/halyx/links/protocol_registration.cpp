@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+const StateProvider<SchemeCommandRunner> schemeCommandRunner(QStringLiteral("schemeCommandRunner"), {});
+
 namespace {
 
 QCoro::Task<SchemeCommandOutcome> runWithQProcess(QString program, QStringList arguments) {
@@ -33,19 +35,14 @@ QCoro::Task<SchemeCommandOutcome> runWithQProcess(QString program, QStringList a
     co_return outcome;
 }
 
-SchemeCommandRunner& runner() {
-    static SchemeCommandRunner current;
-    return current;
-}
-
 QString& executableOverride() {
     static QString path;
     return path;
 }
 
-QCoro::Task<SchemeCommandOutcome> run(const QString& program, const QStringList& arguments) {
-    if (runner()) {
-        auto running = runner()(program, arguments);
+QCoro::Task<SchemeCommandOutcome> run(SchemeCommandRunner runner, QString program, QStringList arguments) {
+    if (runner) {
+        auto running = runner(program, arguments);
         const SchemeCommandOutcome outcome = co_await running;
         co_return outcome;
     }
@@ -62,8 +59,6 @@ QString executable() {
 const QString xdgMime = QStringLiteral("xdg-mime");
 
 }  // namespace
-
-void ProtocolRegistration::setCommandRunner(SchemeCommandRunner next) { runner() = std::move(next); }
 
 void ProtocolRegistration::setExecutablePath(QString path) { executableOverride() = std::move(path); }
 
@@ -122,12 +117,13 @@ QByteArray ProtocolRegistration::desktopEntry(const QString& executable) {
         .toUtf8();
 }
 
-QCoro::Task<> ProtocolRegistration::registerScheme() {
+QCoro::Task<> ProtocolRegistration::registerScheme(ProviderContainer& container) {
+    const SchemeCommandRunner runner = container.read(schemeCommandRunner);
     try {
         const QString path = desktopEntryPath();
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) throw std::runtime_error("cannot create the applications folder");
         writeFileAtomically(path, desktopEntry(executable()));
-        auto defaulting = run(xdgMime, {QStringLiteral("default"), QLatin1String(desktopFileName), QLatin1String(mimeType)});
+        auto defaulting = run(runner, xdgMime, {QStringLiteral("default"), QLatin1String(desktopFileName), QLatin1String(mimeType)});
         co_await defaulting;
         Fimber::i(QStringLiteral("Protocol handler registered for starsector-mod://"));
     } catch (...) {
@@ -154,7 +150,7 @@ void removeDefaultFromMimeApps() {
 
 }  // namespace
 
-QCoro::Task<> ProtocolRegistration::unregisterScheme() {
+QCoro::Task<> ProtocolRegistration::unregisterScheme(ProviderContainer&) {
     try {
         removeDefaultFromMimeApps();
         const QString path = desktopEntryPath();
@@ -166,9 +162,10 @@ QCoro::Task<> ProtocolRegistration::unregisterScheme() {
     co_return;
 }
 
-QCoro::Task<bool> ProtocolRegistration::isRegistered() {
+QCoro::Task<bool> ProtocolRegistration::isRegistered(ProviderContainer& container) {
+    const SchemeCommandRunner runner = container.read(schemeCommandRunner);
     try {
-        auto querying = run(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(mimeType)});
+        auto querying = run(runner, xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(mimeType)});
         const SchemeCommandOutcome outcome = co_await querying;
         if (outcome.exitCode != 0 || outcome.standardOutput.trimmed() != QLatin1String(desktopFileName)) co_return false;
         QFile entry(desktopEntryPath());
@@ -180,9 +177,13 @@ QCoro::Task<bool> ProtocolRegistration::isRegistered() {
     }
 }
 
-void ProtocolRegistration::registerSchemeUnawaited() { auto registering = registerScheme(); }
+void ProtocolRegistration::registerSchemeUnawaited(ProviderContainer& container) {
+    auto registering = registerScheme(container);
+}
 
-void ProtocolRegistration::unregisterSchemeUnawaited() { auto unregistering = unregisterScheme(); }
+void ProtocolRegistration::unregisterSchemeUnawaited(ProviderContainer& container) {
+    auto unregistering = unregisterScheme(container);
+}
 
 QList<QStringList> ProtocolRegistration::windowsRegisterArguments(const QString& executable) {
     const QString key = QStringLiteral("HKCU\\Software\\Classes\\") + QLatin1String(scheme);

@@ -7,6 +7,8 @@
 // argument list through the command runner, never through a shell. Failures are logged, never
 // raised: registration and removal simply return, the query answers false.
 
+#include "utils/state/provider_container.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -22,6 +24,9 @@ struct SchemeCommandOutcome {
 // Runs one program with its arguments and waits for it; throws when it cannot be started.
 using SchemeCommandRunner = std::function<QCoro::Task<SchemeCommandOutcome>(QString program, QStringList arguments)>;
 
+// The container's runner; empty (the default) runs the program with QProcess. Tests set their own.
+extern const StateProvider<SchemeCommandRunner> schemeCommandRunner;
+
 class ProtocolRegistration {
 public:
     ProtocolRegistration() = delete;
@@ -30,19 +35,18 @@ public:
     static constexpr const char* mimeType = "x-scheme-handler/starsector-mod";
     static constexpr const char* desktopFileName = "halyx.desktop";
 
+    // Each runs its programs through the container's schemeCommandRunner, taken when it starts.
     // Writes the desktop entry and makes it the scheme's default.
-    static QCoro::Task<> registerScheme();
+    static QCoro::Task<> registerScheme(ProviderContainer& container);
     // Removes the default and the desktop entry.
-    static QCoro::Task<> unregisterScheme();
+    static QCoro::Task<> unregisterScheme(ProviderContainer& container);
     // Whether the scheme's default is this desktop entry and the entry runs this executable.
-    static QCoro::Task<bool> isRegistered();
+    static QCoro::Task<bool> isRegistered(ProviderContainer& container);
     // For callers that do not wait (onboarding, the start-up offer).
-    static void registerSchemeUnawaited();
-    static void unregisterSchemeUnawaited();
+    static void registerSchemeUnawaited(ProviderContainer& container);
+    static void unregisterSchemeUnawaited(ProviderContainer& container);
 
-    // The runner and the executable to register; tests set their own. An empty value restores
-    // the default (QProcess; the running program).
-    static void setCommandRunner(SchemeCommandRunner runner);
+    // The executable to register; tests set their own. An empty value restores the running program.
     static void setExecutablePath(QString path);
 
     // The per-user desktop entry's path and its content for this executable.

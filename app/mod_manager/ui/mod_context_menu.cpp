@@ -270,7 +270,7 @@ ContextMenuEntries buildModBulkActionEntries(const QList<Mod>& mods, const ModMe
             break;
         case BulkMenuEntry::copyToClipboard:
             entries.append(entry(appText("modMenus.copyToClipboard"_msg), icon(context, "assets/images/icon-copy.svg"),
-                                 [context, mods] { copyModListToClipboardFromMods(mods, context.host.data()); }));
+                                 [context, mods] { copyModListToClipboardFromMods(*context.container, mods, context.host.data()); }));
             break;
         case BulkMenuEntry::modColor: entries.append(buildBulkColorSubmenu(mods, context)); break;
         case BulkMenuEntry::changeCategory: {

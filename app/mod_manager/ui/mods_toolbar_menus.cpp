@@ -184,12 +184,12 @@ ContextMenuEntries buildModsOverflowEntries(ProviderContainer& container, QWidge
                 for (const Mod& mod : allMods(container)) {
                     if (mod.isEnabledOnUi()) enabled.append(mod);
                 }
-                copyModListToClipboardFromMods(enabled, host.data());
+                copyModListToClipboardFromMods(container, enabled, host.data());
             });
             break;
         case OverflowEntry::copyAll:
             action("modsToolbar.copyAll"_msg, "assets/images/icon-clone.svg", [&container, host = QPointer<QWidget>(host)] {
-                copyModListToClipboardFromMods(allMods(container), host.data());
+                copyModListToClipboardFromMods(container, allMods(container), host.data());
             });
             break;
         case OverflowEntry::exportCsv:

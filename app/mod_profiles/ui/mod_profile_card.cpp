@@ -331,7 +331,7 @@ QWidget* ModProfileCard::buildActions() {
             header = SharedModListHeader{profile_->id, profile_->name, profile_->description, profile_->dateCreated,
                                          profile_->dateModified};
         }
-        copyModListToClipboard(this, entries(), header);
+        copyModListToClipboard(container_, this, entries(), header);
     });
     layout->addWidget(copy);
     if (profile_) {

@@ -177,7 +177,10 @@ QCoro::Task<> GenericAsyncSettingsManagerBase::createBackup() {
     }
     const QString backup = backups().create();
     Fimber::i(QStringLiteral("Backup of ") + fileName() + QStringLiteral(" created at ") + backup);
-    co_await packBackup(backup);
+    if (packer_) {
+        auto packing = packer_(backup);
+        co_await packing;
+    }
 }
 
 std::optional<QDateTime> GenericAsyncSettingsManagerBase::lastBackupTime() const {

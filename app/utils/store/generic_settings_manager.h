@@ -75,6 +75,8 @@ public:
     // are never replaced, so a copy of a good state survives a later reset; only the newest
     // NumberedBackups::kept are kept.
     QCoro::Task<> createBackup();
+    // What packs the backups; none keeps them as plain copies.
+    void packBackupsWith(BackupPacker packer) { packer_ = packer; }
     // The newest modification time among the store's backups, packed or not; none when
     // there is no backup.
     std::optional<QDateTime> lastBackupTime() const;
@@ -118,6 +120,7 @@ private:
 
     QString settingsFile_;
     AsyncMutex writeLock_;
+    BackupPacker packer_ = nullptr;
 };
 
 // The base of every store of Halyx's own state (apart from the settings file). A store reads

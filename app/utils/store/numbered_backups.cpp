@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+const StateProvider<BackupPacker> backupPacker(QStringLiteral("backupPacker"), nullptr);
+
 namespace {
 
 struct Backup {
@@ -100,21 +102,5 @@ void NumberedBackups::removeOldest(std::optional<int> newest) const {
                 Fimber::w(QStringLiteral("Could not remove old backup ") + path);
             }
         }
-    }
-}
-
-namespace {
-BackupPacker& installedPacker() {
-    static BackupPacker packer = nullptr;
-    return packer;
-}
-}  // namespace
-
-void setBackupPacker(BackupPacker packer) { installedPacker() = packer; }
-
-QCoro::Task<> packBackup(QString backupFile) {
-    if (BackupPacker packer = installedPacker()) {
-        auto task = packer(std::move(backupFile));
-        co_await task;
     }
 }

@@ -3,6 +3,8 @@
 // The numbered backups of one of Halyx's own files, kept beside it:
 // "<name>_backup_<number>.bak", which packing replaces by "<name>_backup_<number>.7z".
 
+#include "utils/state/provider_container.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -43,8 +45,7 @@ private:
 };
 
 // Packs a fresh backup copy into an archive beside it and never fails (a failure is logged and
-// the copy stays). The archive tool lies above the stores, so it installs the packer itself when
-// the library loads (compression/compress_backup_file.cpp); until then a copy stays unpacked.
+// the copy stays). The archive tool lies above the stores, so the application fills each of its
+// containers with it (compression/compress_backup_file.h); without one a copy stays unpacked.
 using BackupPacker = QCoro::Task<> (*)(QString backupFile);
-void setBackupPacker(BackupPacker packer);
-QCoro::Task<> packBackup(QString backupFile);
+extern const StateProvider<BackupPacker> backupPacker;

@@ -65,9 +65,13 @@ public:
         if (settingsManager_) settingsManager_->stopWriting();
     }
 
-    // The store, made on first use by createSettingsManager.
+    // The store, made on first use by createSettingsManager, packing its backups with the
+    // container's packer.
     GenericAsyncSettingsManager<T>& settingsManager() {
-        if (!settingsManager_) settingsManager_ = createSettingsManager();
+        if (!settingsManager_) {
+            settingsManager_ = createSettingsManager();
+            settingsManager_->packBackupsWith(this->container().read(backupPacker));
+        }
         return *settingsManager_;
     }
 

@@ -223,8 +223,9 @@ TEST_F(InstallLinkEndToEndTest, XdgOpenWithoutADesktopHandsTheLinkToTheRunningHa
     {
         ScopedXdgFolders folders(environment());
         ProtocolRegistration::setExecutablePath(program());
-        waitForTask(ProtocolRegistration::registerScheme());
-        const bool registered = waitForTask(ProtocolRegistration::isRegistered());
+        ProviderContainer registering;
+        waitForTask(ProtocolRegistration::registerScheme(registering));
+        const bool registered = waitForTask(ProtocolRegistration::isRegistered(registering));
         ProtocolRegistration::setExecutablePath({});
         ASSERT_TRUE(registered);
     }

@@ -57,7 +57,6 @@ protected:
     }
     void TearDown() override {
         ProtocolRegistration::setExecutablePath({});
-        ProtocolRegistration::setCommandRunner({});
         for (const auto& [name, value, wasSet] : saved) {
             if (wasSet) qputenv(name, value);
             else qunsetenv(name);
@@ -69,6 +68,7 @@ protected:
     }
 
     QTemporaryDir home;
+    ProviderContainer container;
     struct Saved {
         const char* name;
         QByteArray value;
@@ -78,9 +78,9 @@ protected:
 };
 
 TEST_F(ProtocolRegistrationTest, RegisterMakesTheEntryTheDefaultAndUnregisterRemovesBoth) {
-    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered()));
-    waitForTask(ProtocolRegistration::registerScheme());
-    EXPECT_TRUE(waitForTask(ProtocolRegistration::isRegistered()));
+    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered(container)));
+    waitForTask(ProtocolRegistration::registerScheme(container));
+    EXPECT_TRUE(waitForTask(ProtocolRegistration::isRegistered(container)));
     EXPECT_EQ(ProtocolRegistration::desktopEntryPath(), home.filePath(QStringLiteral("data/applications/halyx.desktop")));
     // The path with spaces, a quote and a dollar stays one quoted argument, followed by %u.
     const QString exec = QStringLiteral(R"(Exec="%1/Program Files/Ha\\"lyx \\$1/halyx" %u)").arg(home.path());
@@ -89,13 +89,13 @@ TEST_F(ProtocolRegistrationTest, RegisterMakesTheEntryTheDefaultAndUnregisterRem
 
     // Twice: the same result.
     const QString first = entryText();
-    waitForTask(ProtocolRegistration::registerScheme());
+    waitForTask(ProtocolRegistration::registerScheme(container));
     EXPECT_EQ(entryText(), first);
-    EXPECT_TRUE(waitForTask(ProtocolRegistration::isRegistered()));
+    EXPECT_TRUE(waitForTask(ProtocolRegistration::isRegistered(container)));
 
     RecordedLog log;
-    waitForTask(ProtocolRegistration::unregisterScheme());
-    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered()));
+    waitForTask(ProtocolRegistration::unregisterScheme(container));
+    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered(container)));
     EXPECT_FALSE(QFile::exists(ProtocolRegistration::desktopEntryPath()));
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
@@ -103,7 +103,7 @@ TEST_F(ProtocolRegistrationTest, RegisterMakesTheEntryTheDefaultAndUnregisterRem
     ASSERT_TRUE(query.waitForFinished(60000));
     EXPECT_TRUE(query.readAllStandardOutput().trimmed().isEmpty());
     // Nothing registered: the success line all the same.
-    waitForTask(ProtocolRegistration::unregisterScheme());
+    waitForTask(ProtocolRegistration::unregisterScheme(container));
     EXPECT_EQ(log.allText().count(QStringLiteral("Protocol handler unregistered for starsector-mod://")), 2);
 }
 
@@ -111,7 +111,7 @@ TEST_F(ProtocolRegistrationTest, TheEntryIsAValidDesktopEntry) {
     if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
         GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
     }
-    waitForTask(ProtocolRegistration::registerScheme());
+    waitForTask(ProtocolRegistration::registerScheme(container));
     QProcess validate;
     validate.start(QStringLiteral("desktop-file-validate"), {ProtocolRegistration::desktopEntryPath()});
     ASSERT_TRUE(validate.waitForFinished(60000));
@@ -123,7 +123,7 @@ TEST_F(ProtocolRegistrationTest, EachPathGivesTheExecLineItNeedsAndAValidEntry) 
     for (const auto& c : execArgumentCases) {
         SCOPED_TRACE(c.path);
         ProtocolRegistration::setExecutablePath(QString::fromUtf8(c.path));
-        waitForTask(ProtocolRegistration::registerScheme());
+        waitForTask(ProtocolRegistration::registerScheme(container));
         EXPECT_TRUE(entryText().contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + QStringLiteral(" %u\n")))
             << entryText().toStdString();
         if (!canValidate) continue;
@@ -135,14 +135,14 @@ TEST_F(ProtocolRegistrationTest, EachPathGivesTheExecLineItNeedsAndAValidEntry) 
 }
 
 TEST_F(ProtocolRegistrationTest, AProgramThatCannotRunIsLoggedAndAnswersFalse) {
-    ProtocolRegistration::setCommandRunner([](QString, QStringList) -> QCoro::Task<SchemeCommandOutcome> {
+    container.notifier(schemeCommandRunner).set([](QString, QStringList) -> QCoro::Task<SchemeCommandOutcome> {
         throw std::runtime_error("no such program");
         co_return SchemeCommandOutcome{};
     });
     RecordedLog log;
-    waitForTask(ProtocolRegistration::registerScheme());
+    waitForTask(ProtocolRegistration::registerScheme(container));
     EXPECT_TRUE(log.allText().contains(QStringLiteral("Failed to register protocol handler")));
-    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered()));
+    EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered(container)));
 }
 
 TEST(ProtocolRegistrationData, ExecQuotingAndTheWindowsCommands) {

@@ -1,5 +1,6 @@
 #include "utils/store/generic_settings_manager.h"
 
+#include "compression/compress_backup_file.h"
 #include "store_test_support.h"
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
@@ -47,7 +48,9 @@ protected:
     QString storeFile() const { return path(QStringLiteral("shelf.json")); }
     std::unique_ptr<ShelfStore> makeStore(std::chrono::milliseconds delay = 40ms,
                                           FileFormat format = FileFormat::json) const {
-        return std::make_unique<ShelfStore>(path(), delay, format);
+        auto store = std::make_unique<ShelfStore>(path(), delay, format);
+        store->packBackupsWith(&compressBackupFile);
+        return store;
     }
     QStringList backups() const {
         return QDir(path()).entryList({QStringLiteral("shelf.json_backup*")}, QDir::Files, QDir::Name);

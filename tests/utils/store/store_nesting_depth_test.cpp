@@ -2,6 +2,7 @@
 // refuses any unreadable file (backed up, then reset to its default), instead of exhausting the
 // stack while it reads the value. Each file puts the deep value where its store reads it.
 
+#include "compression/compress_backup_file.h"
 #include "halyx/activity/activity_history.h"
 #include "halyx/state/mod_metadata_store.h"
 #include "mod_manager/audit_log.h"
@@ -45,6 +46,7 @@ struct DeepFileOutcome {
 template <class Store>
 DeepFileOutcome readStoreOnce(const typename Store::ValueType& defaultValue) {
     Store store;
+    store.packBackupsWith(&compressBackupFile);
     const typename Store::ValueType value = waitForTask(store.read(defaultValue));
     return {store.settingsFile(), store.serialize(value), store.serialize(defaultValue), store.getBackupArchiveFile(1)};
 }

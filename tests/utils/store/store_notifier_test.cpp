@@ -1,5 +1,7 @@
 #include "utils/store/store_notifier.h"
 
+#include "compression/compress_backup_file.h"
+
 #include "store_test_support.h"
 #include "support/test_support.h"
 
@@ -60,6 +62,7 @@ class StoreNotifierTest : public TempFolderTest {
 protected:
     void SetUp() override {
         TempFolderTest::SetUp();
+        container.notifier(backupPacker).set(&compressBackupFile);
         const QString folder = path();
         provider = std::make_unique<AsyncNotifierProvider<ShelfNotifier>>(QStringLiteral("shelf"), [this, folder] {
             return std::make_unique<ShelfNotifier>(folder, readFailuresAtStart);
@@ -214,6 +217,7 @@ TEST_F(StoreNotifierTest, TheBuildRenewsABackupOlderThanThirtyMinutes) {
         }
         const qsizetype before = backups().size();
         ScopedContainer own;
+        own->notifier(backupPacker).set(&compressBackupFile);
         EXPECT_EQ(waitForTask(own->future(*provider)), duneShelf);
         // The copy is made before the build gives its state; packing follows.
         EXPECT_EQ(backups().size(), before + (testCase.expectBackup ? 1 : 0));
@@ -232,6 +236,16 @@ TEST_F(StoreNotifierTest, ABrokenStoreFileIsBackedUpAndReset) {
     EXPECT_EQ(build(), (Shelf{QStringLiteral("default"), {}}));
     EXPECT_EQ(storedBytes(storeFile()), shelfJson(Shelf{QStringLiteral("default"), {}}));
     EXPECT_TRUE(backups().contains(QStringLiteral("shelf.json_backup_1.7z")));
+}
+
+TEST_F(StoreNotifierTest, AContainerWithoutAPackerKeepsItsBackupsAsPlainCopies) {
+    writeFile(QStringLiteral("shelf.json"), "[]");
+    ScopedContainer own;
+    EXPECT_EQ(waitForTask(own->future(*provider)), (Shelf{QStringLiteral("default"), {}}));
+    EXPECT_EQ(backups(), QStringList{QStringLiteral("shelf.json_backup_1.bak")});
+    EXPECT_EQ(storedBytes(path(QStringLiteral("shelf.json_backup_1.bak"))), "[]");
+    // Nothing will pack it: the tear-down need not wait.
+    QFile::remove(path(QStringLiteral("shelf.json_backup_1.bak")));
 }
 
 namespace {

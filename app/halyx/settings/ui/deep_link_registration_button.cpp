@@ -68,7 +68,7 @@ void DeepLinkRegistrationButton::placeIndicator() {
 
 QCoro::Task<> DeepLinkRegistrationButton::refresh() {
     const QPointer<DeepLinkRegistrationButton> self(this);
-    auto asking = ProtocolRegistration::isRegistered();
+    auto asking = ProtocolRegistration::isRegistered(container_);
     const bool answer = co_await asking;
     if (!self) co_return;
     registered_ = answer;
@@ -85,10 +85,10 @@ QCoro::Task<> DeepLinkRegistrationButton::toggle() {
     showState();
     try {
         if (wasRegistered) {
-            auto removing = ProtocolRegistration::unregisterScheme();
+            auto removing = ProtocolRegistration::unregisterScheme(container);
             co_await removing;
         } else {
-            auto adding = ProtocolRegistration::registerScheme();
+            auto adding = ProtocolRegistration::registerScheme(container);
             co_await adding;
         }
         auto storing = container.notifier(appSettings).update([wasRegistered](const Settings& settings) {

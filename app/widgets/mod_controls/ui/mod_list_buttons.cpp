@@ -24,12 +24,10 @@
 #include <QStyleOptionToolButton>
 #include <QVariantAnimation>
 
-namespace {
+const StateProvider<std::function<void(ProviderContainer&)>> refreshChangelogInvalidator(
+    QStringLiteral("refreshChangelogInvalidator"), {});
 
-std::function<void(ProviderContainer&)>& changelogInvalidator() {
-    static std::function<void(ProviderContainer&)> invalidate;
-    return invalidate;
-}
+namespace {
 
 // Loading or absent counts as writable: a guard never blocks on a check that has not ended.
 bool writable(const AsyncValue<bool>& canWrite) {
@@ -93,10 +91,6 @@ RefreshModsButton::RefreshModsButton(ProviderContainer& container, bool keepStan
     refreshBusy();
 }
 
-void RefreshModsButton::setChangelogInvalidator(std::function<void(ProviderContainer&)> invalidate) {
-    changelogInvalidator() = std::move(invalidate);
-}
-
 void RefreshModsButton::setCallerBusy(bool busy) {
     callerBusy_ = busy;
     refreshBusy();
@@ -120,7 +114,8 @@ void RefreshModsButton::refresh() {
     VersionCheckerAsyncProvider::clearCacheOnNextCheck = true;
     ModVariant::iconCache().clear();
     auto reloading = container_.notifier(ModState::modVariants).reloadModVariants();
-    if (changelogInvalidator()) changelogInvalidator()(container_);
+    const auto invalidate = container_.read(refreshChangelogInvalidator);
+    if (invalidate) invalidate(container_);
 }
 
 void RefreshModsButton::paintEvent(QPaintEvent*) {

@@ -17,6 +17,10 @@ class QVariantAnimation;
 // Busy while the mod variants or the version checks load, or while the caller says so (a
 // profile switch): then its icon turns and it cannot be pressed. A press drops the version
 // checker's cache at its next check, forgets the mods' icon files and reloads every variant.
+// What a refresh also fetches again besides the mods: the changelogs, whose folder lies above the
+// shared controls. The shell fills it on its container; nothing until then.
+extern const StateProvider<std::function<void(ProviderContainer&)>> refreshChangelogInvalidator;
+
 class RefreshModsButton final : public QToolButton {
     Q_OBJECT
 
@@ -28,10 +32,6 @@ public:
     bool isBusy() const { return busy_; }
     // The icon's turn now, in degrees.
     double rotation() const { return rotation_; }
-
-    // Where the mods' changelogs are fetched again after a refresh (set by the changelogs'
-    // owner; nothing until then).
-    static void setChangelogInvalidator(std::function<void(ProviderContainer&)> invalidate);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

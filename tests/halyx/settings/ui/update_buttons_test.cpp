@@ -236,7 +236,7 @@ TEST_F(DeepLinkRegistrationButtonTest, DisabledUntilTheSystemAnswersAndWhileACha
         ASSERT_TRUE(runUntil([&] { return !button.isBusy(); }, std::chrono::seconds(60)));
         EXPECT_TRUE(button.isEnabled());
         // What the system reports, and the choice stored.
-        EXPECT_EQ(waitForTask(ProtocolRegistration::isRegistered()), registering);
+        EXPECT_EQ(waitForTask(ProtocolRegistration::isRegistered(*container)), registering);
         EXPECT_EQ(button.registered(), registering);
         EXPECT_EQ(button.text(), registering ? QStringLiteral("Disable 'Open with Halyx'")
                                              : QStringLiteral("Enable 'Open with Halyx'"));

@@ -353,9 +353,8 @@ TEST_F(ModControlsInstallTest, RefreshTurnsWhileBusyAndAPressForgetsCachesAndRel
     VersionCheckerAsyncProvider::clearCacheOnNextCheck = false;
     ModVariant::iconCache().insert(QStringLiteral("modcontrols_refresh"), QStringLiteral("/x/icon.png"));
     int invalidated = 0;
-    RefreshModsButton::setChangelogInvalidator([&](ProviderContainer&) { ++invalidated; });
+    (*container).notifier(refreshChangelogInvalidator).set([&](ProviderContainer&) { ++invalidated; });
     button.click();
-    RefreshModsButton::setChangelogInvalidator({});
     EXPECT_TRUE(VersionCheckerAsyncProvider::clearCacheOnNextCheck);
     EXPECT_EQ(ModVariant::iconCache().find(QStringLiteral("modcontrols_refresh")), std::nullopt);
     EXPECT_EQ(invalidated, 1);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The current settings, behind the provider `appSettings`. Everything in Halyx reads settings
-// from it (most readers select one field) and changes them only through
-// AppSettingNotifier::update; the file is written 300 ms after the last change. Changes that
-// another Halyx on the same configuration folder writes to the file become the state too.
+// from it (most readers select one field, listeners through settingsSelector) and changes them
+// only through AppSettingNotifier::update; the file is written 300 ms after the last change.
+// Changes that another Halyx on the same configuration folder writes to the file become the
+// state too.
 
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_enums.h"
@@ -88,6 +89,15 @@ private:
 Settings recalculatePathsIfNeeded(const Settings& previous, const Settings& next);
 
 extern const NotifierProvider<AppSettingNotifier> appSettings;
+
+// One settings field, or a small projection of the settings (a function returning a value with
+// operator==), as a provider that is news only when it changes:
+// `settingsSelector<&Settings::useTopToolbar>()`. Pages listen through it to the fields they
+// show, so an unrelated settings write rebuilds nothing.
+template <auto part>
+const auto& settingsSelector() {
+    return selector<appSettings, part>();
+}
 
 // The viewers' only-enabled-mods switch.
 extern const Provider<bool> onlyEnabledModsProvider;

@@ -10,6 +10,8 @@
 //    operations; its build() gives the value and it may replace it with setState().
 //  - StateProvider<T>: a value that anyone may set, starting from an initial value.
 //  - ProviderFamily<Arg, P>: one provider per argument, created on first use.
+//  - selector<source, part>(): a field or projection of another provider's value, news only
+//    when that part changes.
 //
 // Providers are plain descriptors (usually static); the values live in a ProviderContainer
 // that creates each member lazily and keeps it for the whole run. Everything runs on the
@@ -34,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -921,6 +924,24 @@ private:
     Factory factory_;
     mutable std::map<Arg, std::unique_ptr<P>> members_;
 };
+
+// ---- Selectors -----------------------------------------------------------------------------
+
+// A part of another provider's value as a provider of its own: `selector<source, &V::field>()`
+// for one field, `selector<source, projection>()` for a small projection (a function of the
+// value, whose result has operator==). It watches the source and is news only when the part
+// changes, so its listeners and dependents stay quiet when the rest of the value changes.
+// One per source and part, created on first use and kept for the whole run, like a family's
+// members; its nodes live in the containers as any provider's.
+template <const auto& source, auto part>
+const auto& selector() {
+    using Value = typename std::remove_cvref_t<decltype(source)>::ValueType;
+    using Part = std::remove_cvref_t<std::invoke_result_t<decltype(part), const Value&>>;
+    static const Provider<Part> selected(source.name() + QStringLiteral(" (selected)"), [](Ref& ref) -> Part {
+        return std::invoke(part, ref.watch(source));
+    });
+    return selected;
+}
 
 // ---- Ref and container templates -----------------------------------------------------------
 

@@ -341,6 +341,24 @@ TEST_F(AppSettingNotifierTest, DerivedProvidersFollowOnlyTheirFields) {
     EXPECT_EQ(modes, (std::vector<AiSummaryMode>{AiSummaryMode::never, AiSummaryMode::always}));
 }
 
+TEST_F(AppSettingNotifierTest, ASelectedFieldIsToldOnlyOfItsOwnChanges) {
+    storedWithGameFolder();
+    auto& notifier = container.notifier(appSettings);
+    std::vector<bool> topToolbar;
+    auto topToolbarSubscription = container.listen(settingsSelector<&Settings::useTopToolbar>(),
+                                                   [&](bool value) { topToolbar.push_back(value); });
+    std::vector<qint64> toastSeconds;
+    auto toastSubscription = container.listen(settingsSelector<&Settings::toastDurationSeconds>(),
+                                              [&](qint64 value) { toastSeconds.push_back(value); });
+
+    notifier.update(changing([](Settings& s) { s.toastDurationSeconds = 12; }));
+    notifier.update(changing([](Settings& s) { s.useTopToolbar = true; }));
+    waitForTask(notifier.update(changing([](Settings& s) { s.debugMode = true; })));
+
+    EXPECT_EQ(topToolbar, std::vector<bool>{true});
+    EXPECT_EQ(toastSeconds, std::vector<qint64>{12});
+}
+
 TEST_F(AppSettingNotifierTest, AnotherProcessesWriteBecomesTheStateAndKeepsTheChangesWaitingHere) {
     const Settings initial = storedWithGameFolder();
     // The other process's view of the same folder.

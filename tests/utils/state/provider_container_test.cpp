@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -258,6 +261,87 @@ TEST(ProviderContainer, FamilyKeepsOneProviderPerArgument) {
     EXPECT_EQ(&times(2), &times(2));
     EXPECT_EQ(container.read(times(2)), 6);
     EXPECT_EQ(container.read(times(5)), 15);
+}
+
+namespace {
+
+// A selector's source is a static provider, as the application's are.
+struct SelectedRecord {
+    int shown = 0;
+    int other = 0;
+    QString name;
+    bool operator==(const SelectedRecord&) const = default;
+};
+const StateProvider<SelectedRecord> selectedRecord(QStringLiteral("selectedRecord"), SelectedRecord{});
+std::pair<int, QString> shownAndName(const SelectedRecord& record) { return {record.shown, record.name}; }
+
+const StateProvider<bool> selectedSourceFails(QStringLiteral("selectedSourceFails"), false);
+const Provider<SelectedRecord> failingRecord(QStringLiteral("failingRecord"), [](Ref& ref) {
+    if (ref.watch(selectedSourceFails)) throw std::runtime_error("unreadable");
+    return SelectedRecord{};
+});
+
+}  // namespace
+
+TEST(ProviderContainer, ASelectorIsNewsOnlyWhenItsPartOfTheValueChanged) {
+    struct Case {
+        const char* write;
+        std::function<void(SelectedRecord&)> change;
+        bool fieldNews;
+        bool projectionNews;
+    };
+    const std::vector<Case> cases{
+        {"another field", [](SelectedRecord& r) { r.other = 5; }, false, false},
+        {"the selected field", [](SelectedRecord& r) { r.shown = 2; }, true, true},
+        {"a field only the projection takes", [](SelectedRecord& r) { r.name = QStringLiteral("x"); }, false, true},
+        {"the selected field and another", [](SelectedRecord& r) {
+             r.shown = 3;
+             r.other = 1;
+         }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        ProviderContainer container;
+        const auto& field = selector<selectedRecord, &SelectedRecord::shown>();
+        const auto& projection = selector<selectedRecord, &shownAndName>();
+        int dependentRuns = 0;
+        Provider<int> dependent(QStringLiteral("dependent"), [&](Ref& ref) {
+            ++dependentRuns;
+            return ref.watch(field) + 1;
+        });
+        std::vector<int> fieldValues;
+        int projectionNews = 0;
+        auto fieldSubscription = container.listen(field, [&](int shown) { fieldValues.push_back(shown); });
+        auto projectionSubscription =
+            container.listen(projection, [&](const std::pair<int, QString>&) { ++projectionNews; });
+        EXPECT_EQ(container.read(dependent), 1);
+
+        SelectedRecord next = container.read(selectedRecord);
+        c.change(next);
+        container.notifier(selectedRecord).set(next);
+
+        EXPECT_EQ(fieldValues, c.fieldNews ? std::vector<int>{next.shown} : std::vector<int>{});
+        EXPECT_EQ(projectionNews, c.projectionNews ? 1 : 0);
+        EXPECT_EQ(container.read(dependent), next.shown + 1);
+        EXPECT_EQ(dependentRuns, c.fieldNews ? 2 : 1);
+    }
+}
+
+TEST(ProviderContainer, ASelectorPassesItsSourcesErrorOnAndRecoversWithIt) {
+    ProviderContainer container;
+    const auto& field = selector<failingRecord, &SelectedRecord::shown>();
+    int errors = 0;
+    std::vector<int> values;
+    auto subscription = container.listen(
+        field, [&](int shown) { values.push_back(shown); }, [&](std::exception_ptr) { ++errors; }, true);
+    EXPECT_EQ(values, std::vector<int>{0});
+
+    container.notifier(selectedSourceFails).set(true);
+    EXPECT_THROW(container.read(field), std::runtime_error);
+    EXPECT_EQ(errors, 1);
+
+    container.notifier(selectedSourceFails).set(false);
+    EXPECT_EQ(values, (std::vector<int>{0, 0}));
 }
 
 TEST(ProviderContainer, UpdateObserverSeesPreviousAndNewValueTexts) {

@@ -140,7 +140,8 @@ ModVersionSelectionDropdown::ModVersionSelectionDropdown(ProviderContainer& cont
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     container_.listen(ModState::modCompatibility, this, [this](const auto&) { rebuildIfChanged(); });
-    container_.listen(appSettings, this, [this](const auto&) { rebuildIfChanged(); });
+    container_.listen(settingsSelector<&Settings::modsGridHighContrastEnableButton>(), this,
+                      [this](bool) { rebuildIfChanged(); });
     container_.listen(AppState::themeData, this, [this](const auto&) { rebuildIfChanged(); });
     rebuild();
 }

@@ -49,6 +49,33 @@ QWidget* textCell(const QString& text) {
     return label;
 }
 
+// The settings the rows and their groups are built from; a write of any other setting leaves
+// the rows as they are. The language and the theme are among them: the rows' texts and
+// colours are taken when they are built.
+struct ModsRowsSettings {
+    ModsGridUpdateVisibility updateVisibility;
+    bool updatesShowDisabledMods;
+    std::optional<QString> gameVersion;
+    bool showDataWarnings;
+    OxleGridState gridState;
+    bool pinFavorites;
+    bool colorful;
+    bool showModInAllCategories;
+    std::optional<QString> locale;
+    std::optional<QString> themeKey;
+    Json themeModifiers;
+    bool operator==(const ModsRowsSettings&) const = default;
+};
+
+ModsRowsSettings modsRowsSettings(const Settings& settings) {
+    return {settings.modsGridUpdateVisibility, settings.modsGridUpdatesShowDisabledMods,
+            settings.lastStarsectorVersion,    settings.modsGridShowDataWarnings,
+            settings.modsGridState,            settings.pinFavorites,
+            settings.modsGridColorful,         settings.modsGridShowModInAllCategories,
+            settings.locale,                   settings.themeKey,
+            settings.themeModifiers};
+}
+
 // Columns whose cell is a control of its own view: without that view they stay empty rather
 // than show a raw value ("false", a byte count).
 bool isControlColumn(const QString& key) {
@@ -174,7 +201,7 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     container_.listen(ModState::modsMetadata, this, changed);
     container_.listen(ModState::modCompatibility, this, changed);
     container_.listen(ModState::isGameRunning, this, changed);
-    container_.listen(appSettings, this, changed);
+    container_.listen(settingsSelector<&modsRowsSettings>(), this, changed);
     container_.listen(versionCheckResultsProvider, this, changed);
     container_.listen(categoryManagerProvider, this, changed);
     if (hooks_.filterMods) container_.listen(modsGridSearchControllerProvider, this, changed);

@@ -407,10 +407,9 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     auto* overflow = new OverflowMenuButton(overflowEntries(), &container);
     overflow->setObjectName(QStringLiteral("modsOverflowButton"));
     overflow->setToolTip(appText("modsPageParts.moreOptions"_msg));
-    // The entries show the settings as they are: made again whenever they change.
-    container.listen(appSettings, overflow, [overflow, overflowEntries](const Settings&) {
-        overflow->setItems(overflowEntries());
-    });
+    // The entries show the settings as they are: made again whenever those change.
+    container.listen(settingsSelector<&modsOverflowSettings>(), overflow,
+                     [overflow, overflowEntries](const ModsOverflowSettings&) { overflow->setItems(overflowEntries()); });
     row->addWidget(overflow);
     return toolbar;
 }

@@ -5,6 +5,7 @@
 // "Updates Available" header and of the Category column's header. Every choice changes a
 // setting or calls the notifier that owns the change.
 
+#include "halyx/settings/settings.h"
 #include "widgets/context_menu/context_menu.h"
 
 #include <QPointer>
@@ -23,6 +24,21 @@ struct ModsOverflowHooks {
     // Opens the category management popup.
     std::function<void()> manageCategories;
 };
+
+// The settings the overflow list shows, with the language of its texts: it is built again when
+// they change.
+struct ModsOverflowSettings {
+    OxleGridState gridState;
+    bool pinFavorites;
+    bool colorful;
+    bool highContrast;
+    bool showDataWarnings;
+    bool showModInAllCategories;
+    ModsGridUpdateVisibility updateVisibility;
+    std::optional<QString> locale;
+    bool operator==(const ModsOverflowSettings&) const = default;
+};
+ModsOverflowSettings modsOverflowSettings(const Settings& settings);
 
 // The overflow list, built from the settings as they are now (rebuild it when they change).
 ContextMenuEntries buildModsOverflowEntries(ProviderContainer& container, QWidget* host, ModsOverflowHooks hooks);

@@ -122,8 +122,7 @@ ToolbarSelector* buildGroupBySelector(ProviderContainer& container, QList<Toolba
         }
         selector->setChoices(choices, true);
     };
-    container.listen(appSettings, selector, [refresh](const Settings& settings) { refresh(settings.modsGridState); },
-                     true);
+    container.listen(settingsSelector<&Settings::modsGridState>(), selector, refresh, true);
     return selector;
 }
 
@@ -147,8 +146,7 @@ ToolbarSelector* buildThenBySelector(ProviderContainer& container, QList<Toolbar
         }
         selector->setChoices(choices, true);
     };
-    container.listen(appSettings, selector, [refresh](const Settings& settings) { refresh(settings.modsGridState); },
-                     true);
+    container.listen(settingsSelector<&Settings::modsGridState>(), selector, refresh, true);
     return selector;
 }
 
@@ -172,6 +170,7 @@ ToolbarSelector* buildProfileSelector(ProviderContainer& container, ToolbarProfi
         selector->setChoices(choices, false);
     };
     // The active profile is a setting; the profiles themselves tell the page when they change.
-    container.listen(appSettings, selector, [refresh](const Settings&) { refresh(); }, true);
+    container.listen(settingsSelector<&Settings::activeModProfileId>(), selector,
+                     [refresh](const std::optional<QString>&) { refresh(); }, true);
     return selector;
 }

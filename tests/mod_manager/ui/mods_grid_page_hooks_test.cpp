@@ -19,10 +19,16 @@
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QDirIterator>
+#include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -399,4 +405,57 @@ TEST_F(ModsPageAsShownTest, TheRefreshButtonIsBusyWhileAProfileIsBeingActivated)
     EXPECT_TRUE(runUntil([&] { return refresh->isBusy(); }));
     container->notifier(ModProfileManagerNotifier::activationInProgress).set(false);
     EXPECT_TRUE(runUntil([&] { return !refresh->isBusy(); }));
+}
+
+TEST_F(ModsPageAsShownTest, ASettingTheRowsDoNotShowBuildsNoRowAgain) {
+    for (const char* mod : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) addFixtureMod(QString::fromLatin1(mod));
+    writeEnabledMods({QStringLiteral("lw_lazylib")});
+    start();
+    showPage();
+    ASSERT_TRUE(runUntil([&] { return page->gridController()->lastDisplayedItemsReadonly().size() == 4; }));
+    // What arrives later builds the rows again by right: it has all arrived before the rows are
+    // taken.
+    waitForTask(container->future(ModState::modsMetadata));
+    waitForTask(container->future(categoryManagerProvider));
+    waitForTask(container->future(versionCheckResultsProvider));
+    // The game counts as running until the first check has answered.
+    waitForTask(container->future(ModState::gameRunningChecker));
+
+    struct Case {
+        const char* write;
+        std::function<void(Settings&)> change;
+        bool rowsBuiltAgain;
+    };
+    // The write that builds the rows again comes last: colourful rows ask for icon palettes,
+    // whose arrival builds them again later.
+    const std::vector<Case> cases{
+        {"the toasts' duration", [](Settings& s) { s.toastDurationSeconds += 5; }, false},
+        {"the dashboard's colourful rows", [](Settings& s) { s.dashboardModListColorful = !s.dashboardModListColorful; },
+         false},
+        {"the page's colourful rows", [](Settings& s) { s.modsGridColorful = !s.modsGridColorful; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        page->rebuildNow();
+        QHash<QString, QPointer<QWidget>> rows;
+        for (const Mod& mod : page->gridController()->lastDisplayedItemsReadonly()) {
+            rows.insert(mod.id(), page->grid()->rowWidget(mod.id()));
+            ASSERT_NE(rows.value(mod.id()), nullptr) << mod.id().toStdString();
+        }
+
+        // Returns once the file is written, long after the rebuild the write would have asked for.
+        setSettings(c.change);
+
+        if (c.rowsBuiltAgain) {
+            EXPECT_TRUE(runUntil([&] {
+                return std::all_of(rows.keyBegin(), rows.keyEnd(),
+                                   [&](const QString& id) { return page->grid()->rowWidget(id) != rows.value(id); });
+            }));
+        } else {
+            for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+                EXPECT_NE(row.value(), nullptr) << row.key().toStdString();
+                EXPECT_EQ(page->grid()->rowWidget(row.key()), row.value()) << row.key().toStdString();
+            }
+        }
+    }
 }

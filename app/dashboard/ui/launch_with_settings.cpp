@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 // The experimental icon, tilted as a stamp would be.
@@ -60,6 +62,9 @@ QLabel* noteLabel(const QString& text, const QString& style) {
     label->setStyleSheet(style);
     return label;
 }
+
+// What the card shows of the settings, with the language of its texts.
+auto launchCardSettings(const Settings& s) { return std::tuple(s.enableDirectLaunch, s.launchSettings, s.locale); }
 
 }  // namespace
 
@@ -224,7 +229,7 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
     column->addWidget(notes_);
     column->addStretch(1);
 
-    container_.listen(appSettings, static_cast<QObject*>(this), [this](const Settings&) {
+    container_.listen(settingsSelector<&launchCardSettings>(), static_cast<QObject*>(this), [this](const auto&) {
         syncControllerTexts();
         showSettings();
     });

@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 constexpr int modRole = Qt::UserRole + 1;
@@ -121,6 +123,12 @@ void fadeIn(QWidget* widget, int delayMs, int durationMs) {
     animation->setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
     QTimer::singleShot(delayMs, animation, [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
+}
+
+// The settings the list's rows are made from, with the language of their texts: another
+// setting's write leaves the rows as they are.
+auto listRowsSettings(const Settings& s) {
+    return std::tuple(s.dashboardModListSort, s.dashboardGridModUpdateVisibility, s.dashboardModListColorful, s.locale);
 }
 
 }  // namespace
@@ -249,7 +257,7 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     container_.listen(ModState::modVariants, static_cast<QObject*>(this), rowsInput);
     container_.listen(versionCheckResultsProvider, static_cast<QObject*>(this), rowsInput);
     container_.listen(ModState::modsMetadata, static_cast<QObject*>(this), rowsInput);
-    container_.listen(appSettings, static_cast<QObject*>(this), rowsInput);
+    container_.listen(settingsSelector<&listRowsSettings>(), static_cast<QObject*>(this), rowsInput);
     container_.listen(ModState::isGameRunning, static_cast<QObject*>(this), rowsInput);
     container_.listen(GameFolderChain::starsectorVersion, static_cast<QObject*>(this), rowsInput);
     // A row click reads these: listening keeps them computed.

@@ -24,6 +24,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 constexpr int badgeRoom = 6;
@@ -101,6 +103,9 @@ QLabel* moreEntriesLabel(int count) {
     return label;
 }
 
+// What the button shows of the settings, with the language of its tooltip.
+auto activityButtonSettings(const Settings& s) { return std::tuple(s.isActivityPanelOpen, s.locale); }
+
 }  // namespace
 
 QString activityTileText(const ActivityEntry& entry) {
@@ -147,7 +152,8 @@ ActivityIconButton::ActivityIconButton(ProviderContainer& container, QWidget* pa
     container_.listen(ActivityState::activeBatchEntries, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
     container_.listen(ActivityState::history, this, [refresh](const QList<ActivityEntry>&) { refresh(); });
     container_.listen(ActivityState::unseenCount, this, [refresh](const int&) { refresh(); });
-    container_.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
+    container_.listen(settingsSelector<&activityButtonSettings>(), static_cast<QObject*>(this),
+                      [refresh](const auto&) { refresh(); });
     container_.listen(ActivityState::recentInstalls, this,
                       [this](const QList<ActivityEntry>&) { syncPopupVisibility(); });
     container_.listen(ActivityState::startedCount, this, [this](const int&) { syncPopupVisibility(); });

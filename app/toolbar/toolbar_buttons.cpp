@@ -35,6 +35,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
+namespace {
+
+// What each button shows of the settings, with the language of its texts: a button is told
+// only when these change.
+auto bugReportSettings(const Settings& s) { return std::tuple(s.showReportBugButton, s.allowCrashReporting, s.locale); }
+auto layoutToggleSettings(const Settings& s) { return std::tuple(s.showLayoutToggle, s.useTopToolbar, s.locale); }
+auto rulesHotReloadSettings(const Settings& s) { return std::tuple(s.isRulesHotReloadEnabled, s.locale); }
+auto debugButtonSettings(const Settings& s) { return std::tuple(s.debugMode, s.checkIfGameIsRunning, s.locale); }
+
+}  // namespace
+
 void changeSettings(ProviderContainer& container, std::function<void(Settings&)> change) {
     auto updating = [](ProviderContainer& c, std::function<void(Settings&)> apply) -> QCoro::Task<> {
         try {
@@ -114,8 +127,9 @@ BugReportButton::BugReportButton(ProviderContainer& container, QWidget* parent)
     dim->setOpacity(0.5);
     setGraphicsEffect(dim);
     container_.listen(
-        appSettings, this,
-        [this, dim](const Settings& settings) {
+        settingsSelector<&bugReportSettings>(), static_cast<QObject*>(this),
+        [this, dim](const auto&) {
+            const Settings& settings = container_.read(appSettings);
             setVisible(settings.showReportBugButton);
             const bool allowed = settings.allowCrashReporting.value_or(false);
             setEnabled(allowed);
@@ -154,8 +168,9 @@ ToolbarLayoutToggle::ToolbarLayoutToggle(ProviderContainer& container, QWidget* 
     : ToolbarIconButton(container, QStringLiteral("web-page"), 20, parent) {
     setObjectName(QStringLiteral("layoutToggle"));
     container_.listen(
-        appSettings, this,
-        [this](const Settings& settings) {
+        settingsSelector<&layoutToggleSettings>(), static_cast<QObject*>(this),
+        [this](const auto&) {
+            const Settings& settings = container_.read(appSettings);
             setVisible(settings.showLayoutToggle);
             setGlyph(settings.useTopToolbar ? QStringLiteral("sidebar") : QStringLiteral("web-page"));
             setToolTip(appText(settings.useTopToolbar ? "toolbar.switchToSidebar"_msg
@@ -222,7 +237,7 @@ DonateButton::DonateButton(ProviderContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("donateButton"));
     setToolTip(appText("toolbar.donate"_msg));
     container_.listen(
-        appSettings, this, [this](const Settings& settings) { setVisible(settings.showDonationButton); },
+        settingsSelector<&Settings::showDonationButton>(), this, [this](bool shown) { setVisible(shown); },
         /*fireImmediately=*/true);
     connect(this, &QToolButton::clicked, this, [this] {
         auto* dialog = new QDialog(window());
@@ -317,7 +332,8 @@ RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, Q
         setChecked(on);
         setToolTip(rulesHotReloadTooltip(on));
     };
-    container.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
+    container.listen(settingsSelector<&rulesHotReloadSettings>(), static_cast<QObject*>(this),
+                     [refresh](const auto&) { refresh(); });
     refresh();
     connect(this, &QToolButton::clicked, this, [this, &container] {
         const bool on = container.read(appSettings).isRulesHotReloadEnabled;
@@ -367,7 +383,8 @@ DebugToolbarButton::DebugToolbarButton(ProviderContainer& container, QWidget* pa
         setToolTip(debugReadoutText(container_.read(appSettings).checkIfGameIsRunning,
                                     container_.read(ModState::processDetectionDiagnostics)));
     };
-    container_.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
+    container_.listen(settingsSelector<&debugButtonSettings>(), static_cast<QObject*>(this),
+                      [refresh](const auto&) { refresh(); });
     container_.listen(ModState::processDetectionDiagnostics, this,
                       [refresh](const std::optional<ProcessDetectionDiagnostics>&) { refresh(); });
     refresh();
@@ -566,7 +583,8 @@ AppBrandHeader::AppBrandHeader(ProviderContainer& container, bool compact, QWidg
     name_->setFont(nameFont);
     version->setFont(versionFont);
     container.listen(
-        appSettings, this, [this, &container](const Settings&) { name_->setText(appNameWithModifiers(container)); },
+        settingsSelector<&Settings::themeModifiers>(), this,
+        [this, &container](const Json&) { name_->setText(appNameWithModifiers(container)); },
         /*fireImmediately=*/true);
     container.listen(AppState::themeData, this,
                      [this, &container](const AsyncValue<ThemeState>&) { name_->setText(appNameWithModifiers(container)); });

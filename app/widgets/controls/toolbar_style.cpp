@@ -84,7 +84,8 @@ void followGlitterAppearance(ProviderContainer& container, GlitterBackground* ba
         background->setAppearance(
             glitterAppearance(storedThemeModifiers(container), background->location(), state, toolkitScheme));
     };
-    container.listen(appSettings, background, [apply](const Settings&) { apply(); }, /*fireImmediately=*/true);
+    container.listen(settingsSelector<&Settings::themeModifiers>(), background, [apply](const Json&) { apply(); },
+                     /*fireImmediately=*/true);
     container.listen(AppState::themeData, background, [apply](const AsyncValue<ThemeState>&) { apply(); });
 }
 

@@ -19,6 +19,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
+
+namespace {
+
+// Where the panel lies, whether it is open and how wide: the settings the row follows.
+auto panelPlaceSettings(const Settings& s) {
+    return std::tuple(s.activityPanelMode, s.isActivityPanelOpen, s.activityPanelWidth);
+}
+
+}  // namespace
 
 double resizedActivityPanelWidth(double width, double dx) { return std::clamp(width - dx, 230.0, 400.0); }
 
@@ -87,7 +97,8 @@ ShellBodyRow::ShellBodyRow(ProviderContainer& container, QWidget* pages, QWidget
     row->addWidget(panelBox_);
 
     qApp->installEventFilter(this);
-    container_.listen(appSettings, this, [this](const Settings&) { apply(); }, /*fireImmediately=*/true);
+    container_.listen(settingsSelector<&panelPlaceSettings>(), static_cast<QObject*>(this), [this](const auto&) { apply(); },
+                      /*fireImmediately=*/true);
 }
 
 void ShellBodyRow::apply() {

@@ -173,8 +173,8 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     buildLayout(container_.read(appSettings).useTopToolbar);
     changeTab(first);
 
-    container_.listen(appSettings, this, [this](const Settings& settings) {
-        if (settings.useTopToolbar != usesTopToolbar_) buildLayout(settings.useTopToolbar);
+    container_.listen(settingsSelector<&Settings::useTopToolbar>(), this, [this](bool useTopToolbar) {
+        if (useTopToolbar != usesTopToolbar_) buildLayout(useTopToolbar);
     });
     // The sidebar's right border is left out for themes with the rainbow accent.
     container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) {

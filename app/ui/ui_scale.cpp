@@ -98,9 +98,9 @@ void followUiScaleFactor(ProviderContainer& container, QObject* owner) {
     installUiScaleFactor(factor);
     Fimber::i(QStringLiteral("Scale factor set to ") + scaleFactorText(factor));
     auto last = std::make_shared<double>(factor);
-    container.listen(appSettings, owner, [last](const Settings& settings) {
-        if (settings.windowScaleFactor == *last) return;
-        *last = settings.windowScaleFactor;
+    container.listen(settingsSelector<&Settings::windowScaleFactor>(), owner, [last](double next) {
+        if (next == *last) return;
+        *last = next;
         installUiScaleFactor(*last);
         Fimber::i(QStringLiteral("Scale factor changed to ") + scaleFactorText(*last));
     });

@@ -62,7 +62,7 @@ HalyxAppIcon::HalyxAppIcon(ProviderContainer& container, int width, int height, 
         setPicture(appIconPicture(modifiers.appIconOverride, extension, color_.has_value()), primary);
     };
     container.listen(AppState::themeData, this, [refresh](const AsyncValue<ThemeState>&) { refresh(); });
-    container.listen(appSettings, this, [refresh](const Settings&) { refresh(); });
+    container.listen(settingsSelector<&Settings::themeModifiers>(), this, [refresh](const Json&) { refresh(); });
     refresh();
     followLifecycle();
 }

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 constexpr int portraitSize = 36;
@@ -101,6 +103,9 @@ private:
     std::function<void()> onToggle_;
 };
 
+// The active mark and the enable button's text follow these.
+auto profileCardSettings(const Settings& s) { return std::tuple(s.activeModProfileId, s.locale); }
+
 }  // namespace
 
 ModProfileCard::ModProfileCard(ProviderContainer& container, ModProfile profile, QList<ModProfile> allProfiles,
@@ -129,7 +134,7 @@ ModProfileCard::ModProfileCard(ProviderContainer& container, std::optional<ModPr
     rebuild();
 
     // The active mark, the game's state and the portrait's replacement follow their providers.
-    container_.listen(appSettings, this, [this](const Settings&) {
+    container_.listen(settingsSelector<&profileCardSettings>(), static_cast<QObject*>(this), [this](const auto&) {
         update();
         refreshEnableButton();
     });

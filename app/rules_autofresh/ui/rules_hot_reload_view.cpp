@@ -35,9 +35,9 @@ RulesHotReload::RulesHotReload(ProviderContainer& container, bool showLabel, int
     setShowLabel(showLabel);
     setMinimumWidth(eyeSize + 2 * glowMargin);
 
-    container_.listen(appSettings, static_cast<QObject*>(this), [this](const Settings& settings) {
-        if (settings.isRulesHotReloadEnabled == enabled_) return;
-        enabled_ = settings.isRulesHotReloadEnabled;
+    container_.listen(settingsSelector<&Settings::isRulesHotReloadEnabled>(), static_cast<QObject*>(this), [this](bool on) {
+        if (on == enabled_) return;
+        enabled_ = on;
         restyle();
         rebuild();
     });

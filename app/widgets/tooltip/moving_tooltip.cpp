@@ -52,7 +52,8 @@ void followTooltipGlitter(ProviderContainer& container, GlitterBackground* backg
         const ThemeModifiers modifiers = themeModifiersFromJson(container.read(appSettings).themeModifiers);
         background->setAppearance(glitterAppearance(modifiers, GlitterLocation::tooltip, state, toolkitScheme));
     };
-    container.listen(appSettings, background, [apply](const Settings&) { apply(); }, /*fireImmediately=*/true);
+    container.listen(settingsSelector<&Settings::themeModifiers>(), background, [apply](const Json&) { apply(); },
+                     /*fireImmediately=*/true);
     container.listen(AppState::themeData, background, [apply](const AsyncValue<ThemeState>&) { apply(); });
 }
 

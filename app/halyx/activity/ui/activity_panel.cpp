@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 const QColor errorColor(0xFC, 0x63, 0x00);
@@ -124,6 +126,9 @@ QString statusDisplayText(ActivityStatus status) {
     }
     return {};
 }
+
+// What the panel shows of the settings, with the language of its texts.
+auto activityPanelSettings(const Settings& s) { return std::tuple(s.activityPanelMode, s.locale); }
 
 }  // namespace
 
@@ -424,7 +429,8 @@ ActivityPanel::ActivityPanel(ProviderContainer& container, QWidget* parent, Cloc
     container_.listen(ActivityState::downloads, this, [schedule](const QList<ActivityEntry>&) { schedule(); });
     container_.listen(ActivityState::activeBatchEntries, this, [schedule](const QList<ActivityEntry>&) { schedule(); });
     container_.listen(ActivityState::history, this, [schedule](const QList<ActivityEntry>&) { schedule(); });
-    container_.listen(appSettings, this, [schedule](const Settings&) { schedule(); });
+    container_.listen(settingsSelector<&activityPanelSettings>(), static_cast<QObject*>(this),
+                      [schedule](const auto&) { schedule(); });
     // Relative times and "Today" stay current.
     auto* timer = new QTimer(this);
     timer->setInterval(30000);

@@ -252,12 +252,7 @@ QWidget* createLanguageDropdownRow(ProviderContainer& container, QWidget* parent
         layout->insertWidget(1, dropdown);
     };
     container.listen(
-        appSettings, holder,
-        [build, shown = std::make_shared<std::optional<std::optional<QString>>>()](const Settings& settings) {
-            if (*shown && **shown == settings.locale) return;
-            *shown = settings.locale;
-            build(settings.locale);
-        },
-        true);
+        settingsSelector<&Settings::locale>(), holder,
+        [build](const std::optional<QString>& locale) { build(locale); }, true);
     return holder;
 }

@@ -3,10 +3,12 @@
 #include "dashboard/ui/mod_list_basic_entry.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
+#include "halyx/app_state.h"
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/ui/mod_menus_test_support.h"
 #include "mod_manager/version_checker_notifier.h"
+#include "themes/theme_manager.h"
 #include "support/local_http_server.h"
 #include "ui/page_parts.h"
 #include "widgets/context_menu/context_menu_region.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -27,6 +30,10 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -246,6 +253,55 @@ TEST_F(ModListMiniTest, TheCopyButtonCopiesEnabledVariantsAndOnRightClickEveryIn
     // Both versions of the two-version mod, each listed.
     for (const char* expected : {"plain", "needy", "1.0.0", "2.0.0"}) {
         EXPECT_TRUE(everything.contains(QLatin1String(expected))) << expected << "\n" << everything.toStdString();
+    }
+}
+
+TEST_F(ModListMiniTest, ASettingTheListDoesNotShowBuildsNoRowAgain) {
+    // What arrives later builds the rows again by right: it has all arrived before the rows are
+    // taken. The game counts as running until the first check has answered.
+    waitForTask(container->future(ModState::modsMetadata));
+    waitForTask(container->future(versionCheckResultsProvider));
+    waitForTask(container->future(ModState::gameRunningChecker));
+    waitForTask(container->future(GameFolderChain::starsectorVersion));
+    waitForTask(container->future(AppState::themeData));
+
+    struct Case {
+        const char* write;
+        std::function<void(Settings&)> change;
+        bool rowsBuiltAgain;
+    };
+    const std::vector<Case> cases{
+        {"the toasts' duration", [](Settings& s) { s.toastDurationSeconds += 5; }, false},
+        {"the mods page's colourful rows", [](Settings& s) { s.modsGridColorful = !s.modsGridColorful; }, false},
+        {"the list's colourful rows", [](Settings& s) { s.dashboardModListColorful = !s.dashboardModListColorful; },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        QHash<QString, QPointer<ModListBasicEntry>> rows;
+        for (const char* id : {"two", "needy", "plain"}) {
+            rows.insert(QString::fromLatin1(id), entryOf(QString::fromLatin1(id)));
+            ASSERT_NE(rows.value(QString::fromLatin1(id)), nullptr) << id;
+        }
+
+        // Returns once the file is written, after the rows were built again if the write asked for it.
+        waitForTask(container->notifier(appSettings).update([&c](const Settings& settings) {
+            Settings changed = settings;
+            c.change(changed);
+            return changed;
+        }));
+
+        if (c.rowsBuiltAgain) {
+            EXPECT_TRUE(runUntil([&] {
+                return std::all_of(rows.keyBegin(), rows.keyEnd(),
+                                   [&](const QString& id) { return entryOf(id) != rows.value(id); });
+            }));
+        } else {
+            for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+                EXPECT_NE(row.value(), nullptr) << row.key().toStdString();
+                EXPECT_EQ(entryOf(row.key()), row.value()) << row.key().toStdString();
+            }
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "themes/theme_manager.h"
 #include "support/local_http_server.h"
 #include "ui/page_parts.h"
+#include "support/rows_across_settings_write.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
@@ -22,17 +23,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -265,43 +262,15 @@ TEST_F(ModListMiniTest, ASettingTheListDoesNotShowBuildsNoRowAgain) {
     waitForTask(container->future(GameFolderChain::starsectorVersion));
     waitForTask(container->future(AppState::themeData));
 
-    struct Case {
-        const char* write;
-        std::function<void(Settings&)> change;
-        bool rowsBuiltAgain;
-    };
-    const std::vector<Case> cases{
+    const std::vector<SettingsWriteForRows> writes{
         {"the toasts' duration", [](Settings& s) { s.toastDurationSeconds += 5; }, false},
         {"the mods page's colourful rows", [](Settings& s) { s.modsGridColorful = !s.modsGridColorful; }, false},
         {"the list's colourful rows", [](Settings& s) { s.dashboardModListColorful = !s.dashboardModListColorful; },
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.write);
-        QHash<QString, QPointer<ModListBasicEntry>> rows;
-        for (const char* id : {"two", "needy", "plain"}) {
-            rows.insert(QString::fromLatin1(id), entryOf(QString::fromLatin1(id)));
-            ASSERT_NE(rows.value(QString::fromLatin1(id)), nullptr) << id;
-        }
-
-        // Returns once the file is written, after the rows were built again if the write asked for it.
-        waitForTask(container->notifier(appSettings).update([&c](const Settings& settings) {
-            Settings changed = settings;
-            c.change(changed);
-            return changed;
-        }));
-
-        if (c.rowsBuiltAgain) {
-            EXPECT_TRUE(runUntil([&] {
-                return std::all_of(rows.keyBegin(), rows.keyEnd(),
-                                   [&](const QString& id) { return entryOf(id) != rows.value(id); });
-            }));
-        } else {
-            for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
-                EXPECT_NE(row.value(), nullptr) << row.key().toStdString();
-                EXPECT_EQ(entryOf(row.key()), row.value()) << row.key().toStdString();
-            }
-        }
+    for (const SettingsWriteForRows& write : writes) {
+        checkRowsAcrossSettingsWrite(*container, write, {"two", "needy", "plain"},
+                                     [&](const QString& id) -> QWidget* { return entryOf(id); });
     }
 }
 

@@ -13,21 +13,18 @@
 #include "mod_tag_manager/ui/category_cell.h"
 #include "support/local_http_server.h"
 #include "ui/page_parts.h"
+#include "support/rows_across_settings_write.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QDirIterator>
-#include <QHash>
 #include <QLabel>
-#include <QPointer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -421,41 +418,19 @@ TEST_F(ModsPageAsShownTest, ASettingTheRowsDoNotShowBuildsNoRowAgain) {
     // The game counts as running until the first check has answered.
     waitForTask(container->future(ModState::gameRunningChecker));
 
-    struct Case {
-        const char* write;
-        std::function<void(Settings&)> change;
-        bool rowsBuiltAgain;
-    };
     // The write that builds the rows again comes last: colourful rows ask for icon palettes,
     // whose arrival builds them again later.
-    const std::vector<Case> cases{
+    const std::vector<SettingsWriteForRows> writes{
         {"the toasts' duration", [](Settings& s) { s.toastDurationSeconds += 5; }, false},
         {"the dashboard's colourful rows", [](Settings& s) { s.dashboardModListColorful = !s.dashboardModListColorful; },
          false},
         {"the page's colourful rows", [](Settings& s) { s.modsGridColorful = !s.modsGridColorful; }, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.write);
+    for (const SettingsWriteForRows& write : writes) {
         page->rebuildNow();
-        QHash<QString, QPointer<QWidget>> rows;
-        for (const Mod& mod : page->gridController()->lastDisplayedItemsReadonly()) {
-            rows.insert(mod.id(), page->grid()->rowWidget(mod.id()));
-            ASSERT_NE(rows.value(mod.id()), nullptr) << mod.id().toStdString();
-        }
-
-        // Returns once the file is written, long after the rebuild the write would have asked for.
-        setSettings(c.change);
-
-        if (c.rowsBuiltAgain) {
-            EXPECT_TRUE(runUntil([&] {
-                return std::all_of(rows.keyBegin(), rows.keyEnd(),
-                                   [&](const QString& id) { return page->grid()->rowWidget(id) != rows.value(id); });
-            }));
-        } else {
-            for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
-                EXPECT_NE(row.value(), nullptr) << row.key().toStdString();
-                EXPECT_EQ(page->grid()->rowWidget(row.key()), row.value()) << row.key().toStdString();
-            }
-        }
+        QStringList ids;
+        for (const Mod& mod : page->gridController()->lastDisplayedItemsReadonly()) ids.append(mod.id());
+        checkRowsAcrossSettingsWrite(*container, write, ids,
+                                     [&](const QString& id) { return page->grid()->rowWidget(id); });
     }
 }

@@ -54,7 +54,8 @@ void AprilFools2026Toast::addButton(const QString& objectName, const QString& la
 void AprilFools2026Toast::showOffer() {
     text_->setText(appText("activityPanel.aprilFools.offer"_msg));
     addButton(QStringLiteral("enable"), appText("activityPanel.aprilFools.enable"_msg), [this] { answerWith(true); });
-    addButton(QStringLiteral("noThanks"), appText("activityPanel.aprilFools.noThanks"_msg), [this] { showAdmission(); });
+    addButton(QStringLiteral("noThanks"), appText("activityPanel.aprilFools.noThanks"_msg),
+              [this] { showAdmission(); });
 }
 
 void AprilFools2026Toast::showAdmission() {
@@ -62,7 +63,8 @@ void AprilFools2026Toast::showAdmission() {
     // The offer's buttons go at once; the row keeps its stretch.
     clearLayout(buttons_, {.keepFirst = 1});
     text_->setText(appText("activityPanel.aprilFools.admission"_msg));
-    addButton(QStringLiteral("stillNo"), appText("activityPanel.aprilFools.stillNo"_msg), [this] { answerWith(false); });
+    addButton(QStringLiteral("stillNo"), appText("activityPanel.aprilFools.stillNo"_msg),
+              [this] { answerWith(false); });
     addButton(QStringLiteral("okFine"), appText("activityPanel.aprilFools.okFine"_msg), [this] { answerWith(true); });
 }
 

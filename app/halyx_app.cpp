@@ -50,8 +50,7 @@ constexpr std::chrono::milliseconds frameChangeSettleTime{300};
 
 // ---- RestartableApp ------------------------------------------------------------------------
 
-RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent)
-    : AppRoot(parent), factory_(std::move(factory)) {
+RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent) : AppRoot(parent), factory_(std::move(factory)) {
     setObjectName(QStringLiteral("restartableApp"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -126,8 +125,8 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
             options.content = message;
             showDialog(createAlertDialog(self->window(), std::move(options)));
         },
-        [self = QPointer<HalyxApp>(this)](std::shared_ptr<DeepLinkConfirmValue> data)
-            -> QCoro::Task<std::optional<QList<ResolvedModEntry>>> {
+        [self = QPointer<HalyxApp>(this)](
+            std::shared_ptr<DeepLinkConfirmValue> data) -> QCoro::Task<std::optional<QList<ResolvedModEntry>>> {
             if (!self) co_return std::nullopt;
             auto confirming = showDeepLinkConfirmationDialog(self->window(), std::move(data), &self->container_);
             std::optional<QList<ResolvedModEntry>> chosen = co_await confirming;
@@ -161,8 +160,7 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     movedTimer_.setSingleShot(true);
     resizedTimer_.setSingleShot(true);
     connect(&movedTimer_, &QTimer::timeout, this, [this] { frameSaver_->onWindowEvent(QStringLiteral("moved")); });
-    connect(&resizedTimer_, &QTimer::timeout, this,
-            [this] { frameSaver_->onWindowEvent(QStringLiteral("resized")); });
+    connect(&resizedTimer_, &QTimer::timeout, this, [this] { frameSaver_->onWindowEvent(QStringLiteral("resized")); });
 
     shell_ = new AppShell(container_, options_.pageFactory);
     layout->addWidget(shell_);
@@ -173,13 +171,9 @@ HalyxApp::~HalyxApp() {
     if (watchedWindow_) watchedWindow_->removeEventFilter(this);
 }
 
-void HalyxApp::interceptCloseOf(QWidget* window) {
-    window->setProperty(closeInterceptedProperty, true);
-}
+void HalyxApp::interceptCloseOf(QWidget* window) { window->setProperty(closeInterceptedProperty, true); }
 
-QString HalyxApp::windowTitleText() const {
-    return appTitleWithVersion(appNameWithModifiers(container_));
-}
+QString HalyxApp::windowTitleText() const { return appTitleWithVersion(appNameWithModifiers(container_)); }
 
 void HalyxApp::updateWindowTitle() {
     // Until it is placed in the window, the window is this widget itself.
@@ -201,14 +195,16 @@ void HalyxApp::showEvent(QShowEvent* event) {
     // A profile activation cut off last time is settled before anything else changes the mods
     // (asked again after a soft restart while unanswered).
     QTimer::singleShot(0, this, [this] {
-        auto offering = offerToResolveInterruptedActivation(QPointer<QWidget>(shell_), QPointer<ProviderContainer>(&container_));
+        auto offering =
+            offerToResolveInterruptedActivation(QPointer<QWidget>(shell_), QPointer<ProviderContainer>(&container_));
     });
     // The update check, once per process (a soft restart does not ask again).
     static bool updateCheckStarted = false;
     if (!updateCheckStarted && SelfUpdater::automaticCheckEnabled()) {
         updateCheckStarted = true;
         QTimer::singleShot(0, this, [this] {
-            auto checking = checkForUpdatesAfterFirstFrame(QPointer<ProviderContainer>(&container_), QPointer<QWidget>(shell_));
+            auto checking =
+                checkForUpdatesAfterFirstFrame(QPointer<ProviderContainer>(&container_), QPointer<QWidget>(shell_));
         });
     }
 }
@@ -216,46 +212,45 @@ void HalyxApp::showEvent(QShowEvent* event) {
 bool HalyxApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched != watchedWindow_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::Close:
-            if (watchedWindow_->property(closeInterceptedProperty).toBool()) {
-                event->ignore();
-                if (!closing_) closeWindow();
-                return true;
-            }
-            break;
-        case QEvent::Move:
-            frameSaver_->onWindowEvent(QStringLiteral("move"));
-            movedTimer_.start(frameChangeSettleTime);
-            break;
-        case QEvent::Resize:
-            frameSaver_->onWindowEvent(QStringLiteral("resize"));
-            resizedTimer_.start(frameChangeSettleTime);
-            break;
-        case QEvent::WindowStateChange: {
-            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-            const Qt::WindowStates state = watchedWindow_->windowState();
-            QString name;
-            if (state & Qt::WindowMinimized) {
-                name = QStringLiteral("minimize");
-            } else if (state & Qt::WindowMaximized) {
-                name = QStringLiteral("maximize");
-            } else if (change->oldState() & Qt::WindowMaximized) {
-                name = QStringLiteral("unmaximize");
-            } else if (state & Qt::WindowFullScreen) {
-                name = QStringLiteral("enter-full-screen");
-            } else if (change->oldState() & Qt::WindowFullScreen) {
-                name = QStringLiteral("leave-full-screen");
-            } else {
-                name = QStringLiteral("restore");
-            }
-            frameSaver_->onWindowEvent(name);
-            break;
+    case QEvent::Close:
+        if (watchedWindow_->property(closeInterceptedProperty).toBool()) {
+            event->ignore();
+            if (!closing_) closeWindow();
+            return true;
         }
-        case QEvent::ActivationChange:
-            frameSaver_->onWindowEvent(watchedWindow_->isActiveWindow() ? QStringLiteral("focus")
-                                                                        : QStringLiteral("blur"));
-            break;
-        default: break;
+        break;
+    case QEvent::Move:
+        frameSaver_->onWindowEvent(QStringLiteral("move"));
+        movedTimer_.start(frameChangeSettleTime);
+        break;
+    case QEvent::Resize:
+        frameSaver_->onWindowEvent(QStringLiteral("resize"));
+        resizedTimer_.start(frameChangeSettleTime);
+        break;
+    case QEvent::WindowStateChange: {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const Qt::WindowStates state = watchedWindow_->windowState();
+        QString name;
+        if (state & Qt::WindowMinimized) {
+            name = QStringLiteral("minimize");
+        } else if (state & Qt::WindowMaximized) {
+            name = QStringLiteral("maximize");
+        } else if (change->oldState() & Qt::WindowMaximized) {
+            name = QStringLiteral("unmaximize");
+        } else if (state & Qt::WindowFullScreen) {
+            name = QStringLiteral("enter-full-screen");
+        } else if (change->oldState() & Qt::WindowFullScreen) {
+            name = QStringLiteral("leave-full-screen");
+        } else {
+            name = QStringLiteral("restore");
+        }
+        frameSaver_->onWindowEvent(name);
+        break;
+    }
+    case QEvent::ActivationChange:
+        frameSaver_->onWindowEvent(watchedWindow_->isActiveWindow() ? QStringLiteral("focus") : QStringLiteral("blur"));
+        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -269,21 +264,13 @@ QCoro::Task<> HalyxApp::closeWindow() {
     if (self && !closed) closing_ = false;
 }
 
-QRectF HalyxApp::bounds() {
-    return QRectF(window()->geometry());
-}
+QRectF HalyxApp::bounds() { return QRectF(window()->geometry()); }
 
-bool HalyxApp::isMaximized() {
-    return window()->isMaximized();
-}
+bool HalyxApp::isMaximized() { return window()->isMaximized(); }
 
-bool HalyxApp::isMinimized() {
-    return window()->isMinimized();
-}
+bool HalyxApp::isMinimized() { return window()->isMinimized(); }
 
-QList<DisplayInfo> HalyxApp::displays() {
-    return currentDisplays();
-}
+QList<DisplayInfo> HalyxApp::displays() { return currentDisplays(); }
 
 QCoro::Task<bool> HalyxApp::confirmCloseWhileInstalling() {
     const auto answer = QMessageBox::question(window(), appText("startup.closeWhileInstalling.title"_msg),
@@ -292,9 +279,7 @@ QCoro::Task<bool> HalyxApp::confirmCloseWhileInstalling() {
     co_return answer == QMessageBox::Yes;
 }
 
-void HalyxApp::hideWindow() {
-    window()->hide();
-}
+void HalyxApp::hideWindow() { window()->hide(); }
 
 void HalyxApp::exitProcess() {
     if (options_.exitProcess) {

@@ -155,19 +155,19 @@ StartupToast::StartupToast(QWidget* window, const QString& title, const QString&
 
 AppLoadedAction makeFirstFrameAction(FirstFrameAction kind, const QString& errorText) {
     switch (kind) {
-        case FirstFrameAction::settingsResetNotice:
-            return {QStringLiteral("settingsResetNotice"),
-                    [errorText](QPointer<QObject> context) { return showSettingsResetNotice(context, errorText); }};
-        case FirstFrameAction::onboarding:
-            return {QStringLiteral("onboarding"), [](QPointer<QObject> context) { return showOnboarding(context); }};
-        case FirstFrameAction::linkSupportPrompt:
-            return {QStringLiteral("linkSupportPrompt"),
-                    [](QPointer<QObject> context) { return showLinkSupportPrompt(context); }};
-        case FirstFrameAction::postUpdateNotice:
-            return {QStringLiteral("postUpdateNotice"),
-                    [](QPointer<QObject> context) { return showPostUpdateNotice(context); }};
-        case FirstFrameAction::seasonalToast:
-            return {QStringLiteral("seasonalToast"), [](QPointer<QObject> context) { return showSeasonalToast(context); }};
+    case FirstFrameAction::settingsResetNotice:
+        return {QStringLiteral("settingsResetNotice"),
+                [errorText](QPointer<QObject> context) { return showSettingsResetNotice(context, errorText); }};
+    case FirstFrameAction::onboarding:
+        return {QStringLiteral("onboarding"), [](QPointer<QObject> context) { return showOnboarding(context); }};
+    case FirstFrameAction::linkSupportPrompt:
+        return {QStringLiteral("linkSupportPrompt"),
+                [](QPointer<QObject> context) { return showLinkSupportPrompt(context); }};
+    case FirstFrameAction::postUpdateNotice:
+        return {QStringLiteral("postUpdateNotice"),
+                [](QPointer<QObject> context) { return showPostUpdateNotice(context); }};
+    case FirstFrameAction::seasonalToast:
+        return {QStringLiteral("seasonalToast"), [](QPointer<QObject> context) { return showSeasonalToast(context); }};
     }
     throw HalyxException(QStringLiteral("Unknown start-up action."));
 }

@@ -93,25 +93,25 @@ void BM_ModsGridPageOffscreen(benchmark::State& state) {
         }
         return kept;
     };
-    measureModsGridPage(state, QStringLiteral("hooks"),
-                        {[hooks](ProviderContainer& container, QWidget* host) {
-                             return new ModsGridPage(container, hooks, host);
-                         },
-                         [search](ProviderContainer&, ModsGridPage& page, const QString& text) {
-                             *search = text;
-                             page.rebuildNow();
-                         }});
+    measureModsGridPage(
+        state, QStringLiteral("hooks"),
+        {[hooks](ProviderContainer& container, QWidget* host) { return new ModsGridPage(container, hooks, host); },
+         [search](ProviderContainer&, ModsGridPage& page, const QString& text) {
+             *search = text;
+             page.rebuildNow();
+         }});
 }
 BENCHMARK(BM_ModsGridPageOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The page as the shell makes it: every control cell, the toolbar and the menus, and the search
 // typed through the search controller.
 void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
-    measureModsGridPage(state, QStringLiteral("shell"),
-                        {[](ProviderContainer& container, QWidget* host) { return createModsGridPage(container, host); },
-                         [](ProviderContainer& container, ModsGridPage&, const QString& text) {
-                             container.notifier(modsGridSearchControllerProvider).updateSearchQuery(text);
-                         }});
+    measureModsGridPage(
+        state, QStringLiteral("shell"),
+        {[](ProviderContainer& container, QWidget* host) { return createModsGridPage(container, host); },
+         [](ProviderContainer& container, ModsGridPage&, const QString& text) {
+             container.notifier(modsGridSearchControllerProvider).updateSearchQuery(text);
+         }});
 }
 BENCHMARK(BM_ModsGridPageAsShellBuildsIt)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -74,7 +74,8 @@ const DesktopSizedScreen desktopSizedScreen;
 // The real start-up, with this test's configuration folder and without ending the process.
 class TestStartupEnvironment final : public QtStartupEnvironment {
 public:
-    TestStartupEnvironment(QMainWindow& window, QString folder) : QtStartupEnvironment(window), folder_(std::move(folder)) {
+    TestStartupEnvironment(QMainWindow& window, QString folder)
+        : QtStartupEnvironment(window), folder_(std::move(folder)) {
         appOptions.exitProcess = [this] { ++exits; };
     }
     QString applicationSupportFolder() override { return folder_; }
@@ -211,8 +212,8 @@ TEST_F(HalyxAppTest, TheTitleIsTheDisplayedNameWithTheVersionAndFollowsTheModifi
 
     auto changing = root->container().notifier(appSettings).update([](const Settings& s) {
         return s.copyWith([](Settings& c) {
-            c.themeModifiers = toJson(ThemeModifiers{}.copyWith(
-                [](ThemeModifiers& m) { m.appNameOverride = AppNameOverride::hegemony; }));
+            c.themeModifiers = toJson(
+                ThemeModifiers{}.copyWith([](ThemeModifiers& m) { m.appNameOverride = AppNameOverride::hegemony; }));
         });
     });
     ASSERT_TRUE(waitUntil([&] { return window.windowTitle() == QStringLiteral("Hegemony Halyxv1.7.1-preview05"); }))
@@ -337,10 +338,11 @@ TEST_F(HalyxAppTest, AStartAfterACutOffProfileActivationAsksHowToSettleIt) {
     QDir().mkpath(configFolder());
     writeProfileActivationJournal(
         profileActivationJournalFile(configFolder()),
-        ProfileActivationJournal{QStringLiteral("5e0d7a52-0000-4000-8000-00000000b002"), QStringLiteral("Weekend run"),
+        ProfileActivationJournal{QStringLiteral("5e0d7a52-0000-4000-8000-00000000b002"),
+                                 QStringLiteral("Weekend run"),
                                  std::nullopt,
-                                 {ProfileActivationStep{QStringLiteral("lw_lazylib"), QStringLiteral("enable"), std::nullopt,
-                                                        QStringLiteral("lw_lazylib-2.8")}}});
+                                 {ProfileActivationStep{QStringLiteral("lw_lazylib"), QStringLiteral("enable"),
+                                                        std::nullopt, QStringLiteral("lw_lazylib-2.8")}}});
     QMainWindow window;
     auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
     window.setCentralWidget(root);
@@ -365,8 +367,9 @@ TEST_F(HalyxAppTest, TheCloseQuestionsButtonsFollowTheLanguageChosenAtRunTime) {
     container.notifier(installationInProgress).set(true);
 
     auto chooseLanguage = [&container](const QString& locale) {
-        auto choosing = container.notifier(appSettings).update(
-            [locale](const Settings& s) { return s.copyWith([locale](Settings& c) { c.locale = locale; }); });
+        auto choosing = container.notifier(appSettings).update([locale](const Settings& s) {
+            return s.copyWith([locale](Settings& c) { c.locale = locale; });
+        });
         return waitUntil([&] { return AppLocalizationsSync::instance().localeName() == locale; });
     };
     // Closes the window while the installation runs, answers the question "No" and gives the
@@ -407,7 +410,8 @@ TEST_F(HalyxAppTest, ClosingWhileABatchInstallsAsksFirstAndOnceItEndedDoesNot) {
     }));
     for (const char* id : {"one", "two"}) {
         const QString name = QString::fromLatin1(id);
-        writeFile(QStringLiteral("src/") + name + QStringLiteral("/mod_info.json"), modInfoJson(name, QStringLiteral("1.0")));
+        writeFile(QStringLiteral("src/") + name + QStringLiteral("/mod_info.json"),
+                  modInfoJson(name, QStringLiteral("1.0")));
         packArchive(path(QStringLiteral("src")), path(name + QStringLiteral(".zip")), {name});
     }
     int exits = 0;
@@ -423,12 +427,13 @@ TEST_F(HalyxAppTest, ClosingWhileABatchInstallsAsksFirstAndOnceItEndedDoesNot) {
     ProviderContainer& container = root->container();
 
     // Two sources: the batch waits in its choice dialog.
-    auto installing = container.notifier(batchInstallationProvider).create({path(QStringLiteral("one.zip")),
-                                                                            path(QStringLiteral("two.zip"))});
+    auto installing = container.notifier(batchInstallationProvider)
+                          .create({path(QStringLiteral("one.zip")), path(QStringLiteral("two.zip"))});
     QPointer<ModInstallSelectionDialog> choice;
     ASSERT_TRUE(waitUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<ModInstallSelectionDialog*>(widget); dialog && dialog->isVisible()) choice = dialog;
+            if (auto* dialog = qobject_cast<ModInstallSelectionDialog*>(widget); dialog && dialog->isVisible())
+                choice = dialog;
         }
         return !choice.isNull();
     }));
@@ -486,8 +491,9 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
     for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
         SCOPED_TRACE(key.toStdString());
         if (container.read(appSettings).themeKey != key) {
-            waitForTask(container.notifier(appSettings).update(
-                [key](const Settings& s) { return s.copyWith([key](Settings& c) { c.themeKey = key; }); }));
+            waitForTask(container.notifier(appSettings).update([key](const Settings& s) {
+                return s.copyWith([key](Settings& c) { c.themeKey = key; });
+            }));
         }
         ASSERT_TRUE(waitUntil([&] {
             const ThemeState* state = container.read(AppState::themeData).valueOrNull();
@@ -501,11 +507,11 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
         const QWidget* page = halyx->shell()->currentPageWidget();
         ASSERT_NE(page, nullptr);
         const QRect area(page->mapTo(&window, QPoint(0, 0)), page->size());
-        for (const QPoint at : {area.topLeft() + QPoint(8, 8), area.bottomLeft() + QPoint(8, -8),
-                                area.topRight() + QPoint(-8, 8)}) {
+        for (const QPoint at :
+             {area.topLeft() + QPoint(8, 8), area.bottomLeft() + QPoint(8, -8), area.topRight() + QPoint(-8, 8)}) {
             EXPECT_LE(colourDistance(shown.pixelColor(at), surface), 2)
-                << "at " << at.x() << "," << at.y() << ": " << shown.pixelColor(at).name().toStdString() << " instead of "
-                << surface.name().toStdString();
+                << "at " << at.x() << "," << at.y() << ": " << shown.pixelColor(at).name().toStdString()
+                << " instead of " << surface.name().toStdString();
         }
 
         // The version beside the name stands out from what lies behind it.

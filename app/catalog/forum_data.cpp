@@ -104,9 +104,11 @@ const AsyncProvider<std::optional<ForumDataBundle>> forumDataProvider(
         try {
             const QByteArray bytes = text.toUtf8();
             const Json document = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-            if (!document.is_object()) throw RecordMappingException(QStringLiteral("The forum data bundle is not an object."));
+            if (!document.is_object())
+                throw RecordMappingException(QStringLiteral("The forum data bundle is not an object."));
             ForumDataBundle bundle = ForumDataBundle::fromJson(document);
-            Fimber::i(QStringLiteral("Parsed %1 forum mod entries in %2ms").arg(bundle.index.size()).arg(started.elapsed()));
+            Fimber::i(
+                QStringLiteral("Parsed %1 forum mod entries in %2ms").arg(bundle.index.size()).arg(started.elapsed()));
             co_return bundle;
         } catch (const std::exception& error) {
             Fimber::w(QStringLiteral("Failed to parse forum data bundle"), error);

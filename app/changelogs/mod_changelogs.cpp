@@ -11,16 +11,16 @@
 
 QDebug operator<<(QDebug debug, const ChangelogVersion& version) {
     QDebugStateSaver saver(debug);
-    debug.nospace() << "ChangelogVersion(version: " << version.version.toString() << ", changelog: " << version.changelog
-                    << ')';
+    debug.nospace() << "ChangelogVersion(version: " << version.version.toString()
+                    << ", changelog: " << version.changelog << ')';
     return debug;
 }
 
 QDebug operator<<(QDebug debug, const ModChangelog& changelog) {
     QDebugStateSaver saver(debug);
     debug.nospace() << "ModChangelog(modId: " << changelog.modId << ", zuliId: " << changelog.zuliId
-                    << ", url: " << changelog.url << ", versions: " << changelog.parsedVersions.value_or(QList<ChangelogVersion>()).size()
-                    << ')';
+                    << ", url: " << changelog.url
+                    << ", versions: " << changelog.parsedVersions.value_or(QList<ChangelogVersion>()).size() << ')';
     return debug;
 }
 
@@ -67,7 +67,8 @@ QCoro::Task<QString> ModChangelogsManager::fetchChangelog(std::shared_ptr<HalyxH
 ModChangelog ModChangelogsManager::processChangelog(const QString& text, const QString& url, const QString& modId,
                                                     const QString& zuliId) {
     QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.first().contains(QLatin1String("changelog"), Qt::CaseInsensitive)) lines.removeFirst();
+    if (!lines.isEmpty() && lines.first().contains(QLatin1String("changelog"), Qt::CaseInsensitive))
+        lines.removeFirst();
 
     // One blank line after a "version" line goes.
     QStringList working;
@@ -119,8 +120,9 @@ QCoro::Task<QMap<QString, ModChangelog>> ModChangelogsManager::build(Ref& ref) {
     const QList<Mod> mods = ref.watch(ModState::mods);
     const std::shared_ptr<HalyxHttpClient> client = ref.watch(halyxHttpClient);
     const AsyncValue<VersionCheckerState>& checks = ref.watch(versionCheckResultsProvider);
-    const QMap<QString, RemoteVersionCheckResult> results =
-        checks.valueOrNull() ? checks.valueOrNull()->versionCheckResultsByZuliId : QMap<QString, RemoteVersionCheckResult>();
+    const QMap<QString, RemoteVersionCheckResult> results = checks.valueOrNull()
+                                                                ? checks.valueOrNull()->versionCheckResultsByZuliId
+                                                                : QMap<QString, RemoteVersionCheckResult>();
 
     // Mods already in the map are never fetched again while the program runs.
     QMap<QString, ModChangelog> changelogs = known_;

@@ -30,16 +30,11 @@ HALYX_ENUM_TABLE(HalyxTools, dashboard, false,  //
                  {HalyxTools::modManager, "modManager", "modManager"},
                  {HalyxTools::modProfiles, "modProfiles", "modProfiles"},
                  {HalyxTools::vramEstimator, "vramEstimator", "vramEstimator"},
-                 {HalyxTools::brannix, "brannix", "brannix"},
-                 {HalyxTools::portraits, "portraits", "portraits"},
-                 {HalyxTools::weapons, "weapons", "weapons"},
-                 {HalyxTools::ships, "ships", "ships"},
-                 {HalyxTools::hullmods, "hullmods", "hullmods"},
-                 {HalyxTools::factions, "factions", "factions"},
-                 {HalyxTools::settings, "settings", "settings"},
-                 {HalyxTools::catalog, "catalog", "catalog"},
-                 {HalyxTools::tips, "tips", "tips"},
-                 {HalyxTools::sectorMap, "sectorMap", "sectorMap"},
+                 {HalyxTools::brannix, "brannix", "brannix"}, {HalyxTools::portraits, "portraits", "portraits"},
+                 {HalyxTools::weapons, "weapons", "weapons"}, {HalyxTools::ships, "ships", "ships"},
+                 {HalyxTools::hullmods, "hullmods", "hullmods"}, {HalyxTools::factions, "factions", "factions"},
+                 {HalyxTools::settings, "settings", "settings"}, {HalyxTools::catalog, "catalog", "catalog"},
+                 {HalyxTools::tips, "tips", "tips"}, {HalyxTools::sectorMap, "sectorMap", "sectorMap"},
                  {HalyxTools::codex, "codex", "codex"});
 
 inline constexpr auto allHalyxTools = enumMembers<HalyxTools>();

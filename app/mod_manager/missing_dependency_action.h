@@ -39,5 +39,4 @@ std::optional<ModRepoEntry> catalogEntryForDependency(const Dependency& dependen
 QString dependencyWebSearchAddress(const Dependency& dependency);
 
 MissingDependencyAction missingDependencyAction(const ModVariant& rowVariant, const ModDependencyCheckResult& result,
-                                                bool rowModEnabled,
-                                                const std::optional<QList<ModRepoEntry>>& catalog);
+                                                bool rowModEnabled, const std::optional<QList<ModRepoEntry>>& catalog);

@@ -52,13 +52,12 @@ QString csvLine(const QStringList& row) {
 }  // namespace
 
 const QStringList& modCsvColumns() {
-    static const QStringList columns{
-        QStringLiteral("id"),          QStringLiteral("name"),
-        QStringLiteral("version"),     QStringLiteral("description"),
-        QStringLiteral("gameVersion"), QStringLiteral("author"),
-        QStringLiteral("dependencies"), QStringLiteral("originalGameVersion"),
-        QStringLiteral("isUtility"),   QStringLiteral("isTotalConversion"),
-        QStringLiteral("sortString"),  QStringLiteral("modTypes")};
+    static const QStringList columns{QStringLiteral("id"),           QStringLiteral("name"),
+                                     QStringLiteral("version"),      QStringLiteral("description"),
+                                     QStringLiteral("gameVersion"),  QStringLiteral("author"),
+                                     QStringLiteral("dependencies"), QStringLiteral("originalGameVersion"),
+                                     QStringLiteral("isUtility"),    QStringLiteral("isTotalConversion"),
+                                     QStringLiteral("sortString"),   QStringLiteral("modTypes")};
     return columns;
 }
 

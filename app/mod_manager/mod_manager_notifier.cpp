@@ -125,11 +125,12 @@ QCoro::Task<> ModManagerNotifier::addAudit(const QString& zuliId, ModAction acti
 QCoro::Task<> ModManagerNotifier::recordLastEnabled(const QString& modId) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     try {
-        auto updating = container().notifier(ModState::modsMetadata).updateModBaseMetadata(modId, [now](const ModMetadata& m) {
-            ModMetadata changed = m;
-            changed.lastEnabled = now;
-            return changed;
-        });
+        auto updating =
+            container().notifier(ModState::modsMetadata).updateModBaseMetadata(modId, [now](const ModMetadata& m) {
+                ModMetadata changed = m;
+                changed.lastEnabled = now;
+                return changed;
+            });
         co_await updating;
     } catch (...) {
         // Logged by the store; the switch itself stands.
@@ -142,8 +143,8 @@ QCoro::Task<> ModManagerNotifier::changeActiveModVariant(Mod mod, std::optional<
     if (!variant) {
         Fimber::i(QStringLiteral("Disabling ") + mod.id() + QStringLiteral("."));
     } else {
-        Fimber::i(QStringLiteral("Changing active variant of ") + mod.id() + QStringLiteral(" to ") + variant->zuliId() +
-                  QStringLiteral(". (current: ") +
+        Fimber::i(QStringLiteral("Changing active variant of ") + mod.id() + QStringLiteral(" to ") +
+                  variant->zuliId() + QStringLiteral(". (current: ") +
                   (previouslyEnabled ? previouslyEnabled->zuliId() : QStringLiteral("null")) + QStringLiteral(")."));
         if (variant->modInfo.id != mod.id()) {
             const QString message = QStringLiteral("Mod variant ") + variant->zuliId() +
@@ -195,7 +196,8 @@ QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
     }
 
     if (!modsFolder || !QFileInfo(*modsFolder).isDir()) {
-        throw ModManagerException(QStringLiteral("Mods folder does not exist: ") + modsFolder.value_or(QStringLiteral("null")));
+        throw ModManagerException(QStringLiteral("Mods folder does not exist: ") +
+                                  modsFolder.value_or(QStringLiteral("null")));
     }
     if (!state.enabledMods) {
         throw ModManagerException(appText("modManager.enabledModsUnreadable.enable"_msg)
@@ -222,7 +224,8 @@ QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
         renames.append({*disabled, markerPath(variant.modFolder, ModVariantCore::activeMarker), variant.zuliId()});
     }
 
-    Fimber::i(QStringLiteral("Enabling variant ") + variant.zuliId() + QStringLiteral(" (also in vanilla launcher: true)"));
+    Fimber::i(QStringLiteral("Enabling variant ") + variant.zuliId() +
+              QStringLiteral(" (also in vanilla launcher: true)"));
     variantCore_->applyRenames(renames);
     if (!listed) {
         std::exception_ptr failure;
@@ -243,10 +246,10 @@ QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
 
     const QString keptVersion = versionText(variant.modInfo.version);
     for (const ModVariant& other : othersInPlace) {
-        auto auditing = addAudit(other.zuliId(), ModAction::disable,
-                                 QStringLiteral("Changed ") + mod.id() + QStringLiteral(" to ") + keptVersion +
-                                     QStringLiteral(", so ") + displayedVersion(other) +
-                                     QStringLiteral(" has to be disabled."));
+        auto auditing =
+            addAudit(other.zuliId(), ModAction::disable,
+                     QStringLiteral("Changed ") + mod.id() + QStringLiteral(" to ") + keptVersion +
+                         QStringLiteral(", so ") + displayedVersion(other) + QStringLiteral(" has to be disabled."));
         co_await auditing;
         Fimber::i(QStringLiteral("Disabling '") + other.zuliId() + QStringLiteral("': success."));
     }
@@ -286,7 +289,8 @@ QCoro::Task<bool> ModManagerNotifier::disableWholeMod(Mod mod) {
         co_return false;
     }
     if (!modsFolder || !QFileInfo(*modsFolder).isDir()) {
-        throw ModManagerException(QStringLiteral("Mods folder does not exist: ") + modsFolder.value_or(QStringLiteral("null")));
+        throw ModManagerException(QStringLiteral("Mods folder does not exist: ") +
+                                  modsFolder.value_or(QStringLiteral("null")));
     }
     if (!state.enabledMods) {
         throw ModManagerException(appText("modManager.enabledModsUnreadable.disable"_msg)
@@ -326,10 +330,10 @@ QCoro::Task<bool> ModManagerNotifier::disableWholeMod(Mod mod) {
         }
         // Only variants that the game loaded were enabled before.
         for (const ModVariant& variant : inPlace) {
-            auto auditing = addAudit(variant.zuliId(), ModAction::disable,
-                                     QStringLiteral("You disabled ") + mod.id() + QStringLiteral(" (") +
-                                         versionText(variant.modInfo.version) +
-                                         QStringLiteral(" was enabled before)."));
+            auto auditing =
+                addAudit(variant.zuliId(), ModAction::disable,
+                         QStringLiteral("You disabled ") + mod.id() + QStringLiteral(" (") +
+                             versionText(variant.modInfo.version) + QStringLiteral(" was enabled before)."));
             co_await auditing;
             Fimber::i(QStringLiteral("Disabling '") + variant.zuliId() + QStringLiteral("': success."));
         }
@@ -372,8 +376,8 @@ QCoro::Task<> ModManagerNotifier::enableMultiple(QList<Mod> mods) {
     Fimber::d(QStringLiteral("Enabling ") + QString::number(kept.size()) + QStringLiteral(" mods..."));
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const bool last = i == kept.size() - 1;
-        auto enabling = changeActiveModVariantWithForceModGameVersionDialogIfNeeded(
-            kept[i], kept[i].findHighestVersion(), last);
+        auto enabling =
+            changeActiveModVariantWithForceModGameVersionDialogIfNeeded(kept[i], kept[i].findHighestVersion(), last);
         co_await enabling;
     }
 }
@@ -410,7 +414,9 @@ QCoro::Task<> ModManagerNotifier::forceChangeModGameVersion(ModVariant variant, 
     const std::optional<QByteArray> edited =
         modInfoTextWithForcedGameVersion(original, gameVersion, variant.modInfo.gameVersion);
     // Left as it is rather than broken.
-    if (!edited) throw FileSystemException(QStringLiteral("The mod info file cannot be rewritten so that it reads back."), *file);
+    if (!edited)
+        throw FileSystemException(QStringLiteral("The mod info file cannot be rewritten so that it reads back."),
+                                  *file);
     writeFileAtomically(*file, *edited);
     Fimber::i(QStringLiteral("Forced game version of ") + variant.zuliId() + QStringLiteral(" to ") + gameVersion +
               QLatin1Char('.'));
@@ -423,8 +429,8 @@ QCoro::Task<> ModManagerNotifier::disableSurplusVariants(Mod mod) {
     if (!kept) co_return;
     for (const ModVariant& variant : mod.enabledVariants()) {
         if (variant.zuliId() == kept->zuliId() && sameFolder(variant.modFolder, kept->modFolder)) continue;
-        Fimber::i(QStringLiteral("Found multiple enabled versions for mod ") + mod.id() + QStringLiteral(". Disabling ") +
-                  variant.zuliId());
+        Fimber::i(QStringLiteral("Found multiple enabled versions for mod ") + mod.id() +
+                  QStringLiteral(". Disabling ") + variant.zuliId());
         try {
             const QString target = markerPath(variant.modFolder, ModVariantCore::disabledMarker);
             if (pathTaken(target)) {
@@ -478,11 +484,13 @@ QCoro::Task<> ModManagerNotifier::validateModDependencies(QStringList modsToFree
             if (!enabledVariant) continue;
             const QList<ModDependencyCheckResult> results =
                 checkDependencies(enabledVariant->modInfo, state.variants, enabledIds, gameVersion);
-            Fimber::d(QStringLiteral("Dependencies found for ") + enabledVariant->zuliId() + QStringLiteral(": ") + [&] {
-                QStringList texts;
-                for (const ModDependencyCheckResult& result : results) texts.append(result.toString());
-                return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
-            }() + QLatin1Char('.'));
+            Fimber::d(QStringLiteral("Dependencies found for ") + enabledVariant->zuliId() + QStringLiteral(": ") +
+                      [&] {
+                          QStringList texts;
+                          for (const ModDependencyCheckResult& result : results) texts.append(result.toString());
+                          return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
+                      }() +
+                      QLatin1Char('.'));
             for (const ModDependencyCheckResult& result : results) {
                 using Kind = ModDependencySatisfiedState::Kind;
                 const Kind kind = result.satisfiedAmount.kind;
@@ -523,12 +531,11 @@ QCoro::Task<> ModManagerNotifier::validateModDependencies(QStringList modsToFree
             }
         }
         if (changes == 0) co_return;
-        Fimber::i(QStringLiteral("Doing another validation pass. Modified so far: ") + frozen.join(QStringLiteral(", ")) +
-                  QLatin1Char('.'));
+        Fimber::i(QStringLiteral("Doing another validation pass. Modified so far: ") +
+                  frozen.join(QStringLiteral(", ")) + QLatin1Char('.'));
     }
 }
 
 const AsyncNotifierProvider<ModManagerNotifier> modManager(QStringLiteral("modManager"));
 
 QString ModManagerNotifier::allModsAsCsv() { return ::allModsAsCsv(container().read(ModState::mods)); }
-

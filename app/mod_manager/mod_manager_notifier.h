@@ -40,8 +40,8 @@ public:
     // Shows the force-game-version dialog for the variant over the application's context.
     // When the user forces, the dialog rewrites the variant's game version, reloads the
     // variants and then awaits `afterForcing`. Completes when the dialog has closed.
-    using ForceGameVersionDialog = std::function<QCoro::Task<>(
-        QPointer<QObject> context, ModVariant variant, std::function<QCoro::Task<>()> afterForcing)>;
+    using ForceGameVersionDialog = std::function<QCoro::Task<>(QPointer<QObject> context, ModVariant variant,
+                                                               std::function<QCoro::Task<>()> afterForcing)>;
 
     // `core` does the marker renames (tests give one whose renames fail).
     explicit ModManagerNotifier(std::unique_ptr<ModVariantCore> core = std::make_unique<ModVariantCore>());
@@ -67,8 +67,8 @@ public:
     // game's, the force-game-version dialog (when one is set) decides; else a plain switch.
     // Failures are logged and thrown again.
     QCoro::Task<> changeActiveModVariantWithForceModGameVersionDialogIfNeeded(Mod mod,
-                                                                             std::optional<ModVariant> variant,
-                                                                             bool validateDependencies = true);
+                                                                              std::optional<ModVariant> variant,
+                                                                              bool validateDependencies = true);
     void setForceGameVersionDialog(ForceGameVersionDialog dialog) { forceGameVersionDialog_ = std::move(dialog); }
 
     // Enables every listed mod that has no enabled variant, at its highest version; the

@@ -88,8 +88,7 @@ qint64 getSortValueForVram(const Mod& mod, const VramBytesLookup& imageBytesByZu
 }
 
 std::optional<QString> changelogUrlOf(const VersionCheckComparison& comparison) {
-    const std::optional<QString> url =
-        getChangelogUrl(comparison.localVersionCheck(), comparison.remoteVersionCheck);
+    const std::optional<QString> url = getChangelogUrl(comparison.localVersionCheck(), comparison.remoteVersionCheck);
     return url && !url->isEmpty() ? url : std::nullopt;
 }
 

@@ -69,8 +69,7 @@ struct ResultsByZuliIdCodec {
 struct StateFields {
     template <class Visit>
     static void forEach(Visit&& visit) {
-        visit("versionCheckResultsByZuliId", &VersionCheckerState::versionCheckResultsByZuliId,
-              ResultsByZuliIdCodec{});
+        visit("versionCheckResultsByZuliId", &VersionCheckerState::versionCheckResultsByZuliId, ResultsByZuliIdCodec{});
     }
 };
 
@@ -103,9 +102,7 @@ VersionFileFetchException::VersionFileFetchException(int statusCode)
 RemoteVersionCheckResult::RemoteVersionCheckResult(std::optional<VersionCheckerInfo> localVersion,
                                                    std::optional<VersionCheckerInfo> remoteVersion,
                                                    std::optional<QString> uri, std::optional<QDateTime> timestamp)
-    : localVersion(std::move(localVersion)),
-      remoteVersion(std::move(remoteVersion)),
-      uri(std::move(uri)),
+    : localVersion(std::move(localVersion)), remoteVersion(std::move(remoteVersion)), uri(std::move(uri)),
       timestamp(timestamp ? timestamp->toUTC() : QDateTime::currentDateTimeUtc()),
       remoteVersionWithFallback(this->remoteVersion ? this->remoteVersion : this->localVersion) {}
 
@@ -121,8 +118,8 @@ VersionCheckComparison RemoteVersionCheckResult::compareToLocal(const ModVariant
 QString RemoteVersionCheckResult::toString() const {
     return QStringLiteral("VersionCheckResult{zuliId: ") + optionalText(zuliId) + QStringLiteral(", remoteVersion: ") +
            (remoteVersion ? remoteVersion->toString() : QStringLiteral("null")) + QStringLiteral(", error: ") +
-           optionalText(errorText()) + QStringLiteral(", uri: ") + optionalText(uri) +
-           QStringLiteral(", timestamp: ") + timestamp.toString(Qt::ISODateWithMs) + QLatin1Char('}');
+           optionalText(errorText()) + QStringLiteral(", uri: ") + optionalText(uri) + QStringLiteral(", timestamp: ") +
+           timestamp.toString(Qt::ISODateWithMs) + QLatin1Char('}');
 }
 
 bool RemoteVersionCheckResult::operator==(const RemoteVersionCheckResult& other) const {
@@ -157,8 +154,7 @@ std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& 
 
 VersionCheckComparison::VersionCheckComparison(ModVariant variant,
                                                std::optional<RemoteVersionCheckResult> remoteVersionCheck)
-    : variant(std::move(variant)),
-      remoteVersionCheck(std::move(remoteVersionCheck)),
+    : variant(std::move(variant)), remoteVersionCheck(std::move(remoteVersionCheck)),
       comparisonInt(compareLocalWithRemote(this->variant, this->remoteVersionCheck)) {}
 
 std::optional<QString> VersionCheckComparison::remoteVersionString() const {
@@ -266,6 +262,6 @@ std::optional<VersionCheckComparison> updateCheck(const QList<ModVariant>& varia
 }
 
 std::optional<VersionCheckComparison> updateCheck(const Mod& mod, const std::optional<VersionCheckerState>& state) {
-    return updateCheck(mod.modVariants(), state ? state->versionCheckResultsByZuliId
-                                                : QMap<QString, RemoteVersionCheckResult>());
+    return updateCheck(mod.modVariants(),
+                       state ? state->versionCheckResultsByZuliId : QMap<QString, RemoteVersionCheckResult>());
 }

@@ -54,8 +54,8 @@ QDateTime ProfileDateCodec::read(const JsonRecordReader& reader, const char* key
     if (value.is_string() || value.is_number()) {
         if (std::optional<QDateTime> time = storedTimeFromJson(value)) return *time;
     }
-    throw RecordMappingException(QStringLiteral("Field ") + QLatin1String(key) +
-                                 QStringLiteral(" is not a date: ") + jsonTextForm(value));
+    throw RecordMappingException(QStringLiteral("Field ") + QLatin1String(key) + QStringLiteral(" is not a date: ") +
+                                 jsonTextForm(value));
 }
 
 Json ProfileDateCodec::write(const QDateTime& time) { return Json(toStd(text(time))); }

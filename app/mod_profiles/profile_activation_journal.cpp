@@ -97,7 +97,8 @@ bool removeProfileActivationJournal(const QString& file) {
     const QFileInfo info(file);
     if (!info.exists() && !info.isSymLink()) return true;
     if (info.isDir() && !info.isSymLink()) {
-        Fimber::e(QStringLiteral("Cannot remove the profile activation note ") + file + QStringLiteral(": it is a folder."));
+        Fimber::e(QStringLiteral("Cannot remove the profile activation note ") + file +
+                  QStringLiteral(": it is a folder."));
         return false;
     }
     if (!QFile::remove(file)) {

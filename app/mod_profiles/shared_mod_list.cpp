@@ -219,18 +219,20 @@ SharedModList SharedModListCodec::fromShareString(const QString& text, const QSt
         const std::optional<ParensTail> parens = takeTrailingParens(line);
         const QString modId = parens ? unescape(parens->inner) : QString();
         if (!parens || modId.trimmed().isEmpty()) {
-            throw SharedModListFormatException(QStringLiteral("Line %1: missing mod id in parentheses at end").arg(QString::number(number)));
+            throw SharedModListFormatException(
+                QStringLiteral("Line %1: missing mod id in parentheses at end").arg(QString::number(number)));
         }
         const QString head = withoutTrailingWhitespace(parens->head);
         const qsizetype delimiter = lastVersionDelimiter(head);
         if (delimiter < 0) {
             throw SharedModListFormatException(
-                QStringLiteral("Line %1: missing version (expected \" v<version>\") for \"%2\"").arg(QString::number(number), modId));
+                QStringLiteral("Line %1: missing version (expected \" v<version>\") for \"%2\"")
+                    .arg(QString::number(number), modId));
         }
         const QString versionText = unescape(head.mid(delimiter + 1).trimmed());
         if (versionText.isEmpty() || !versionText.startsWith(u'v')) {
-            throw SharedModListFormatException(
-                QStringLiteral("Line %1: invalid version \"%2\" for \"%3\"").arg(QString::number(number), versionText, modId));
+            throw SharedModListFormatException(QStringLiteral("Line %1: invalid version \"%2\" for \"%3\"")
+                                                   .arg(QString::number(number), versionText, modId));
         }
         const QString versionBody = versionText.mid(1);
         Version version;
@@ -265,7 +267,8 @@ SharedModList createSharedModListFromVariants(const QList<ShallowModVariant>& va
 }
 
 void copySharedModListToClipboard(ProviderContainer& container, const SharedModList& list, QObject* context) {
-    copyTextToClipboard(container, SharedModListCodec::toShareString(list), appText("modListExport.copiedShared"_msg), context);
+    copyTextToClipboard(container, SharedModListCodec::toShareString(list), appText("modListExport.copiedShared"_msg),
+                        context);
 }
 
 void copyModListToClipboard(ProviderContainer& container, QObject* context, const QList<ShallowModVariant>& variants,

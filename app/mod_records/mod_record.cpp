@@ -180,7 +180,9 @@ void appendOnce(QStringList& list, const std::optional<QString>& value) {
 // ---- Text forms -----------------------------------------------------------------------------
 
 QString text(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
-QString text(const QStringList& value) { return QLatin1Char('{') + value.join(QStringLiteral(", ")) + QLatin1Char('}'); }
+QString text(const QStringList& value) {
+    return QLatin1Char('{') + value.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
 
 template <class S>
 QString optionalSourceText(const std::optional<S>& source) {
@@ -383,8 +385,7 @@ Json toJson(const ModRecords& records) { return writeFields<ModRecordsFields>(re
 ModRecordSource modRecordSourceFromJson(const Json& json) {
     if (!json.is_object()) throw RecordMappingException(QStringLiteral("A mod record source is not an object."));
     const auto type = json.find("sourceType");
-    const QString sourceType =
-        type != json.end() && type->is_string() ? fromStd(type->get<std::string>()) : QString();
+    const QString sourceType = type != json.end() && type->is_string() ? fromStd(type->get<std::string>()) : QString();
     if (std::optional<ModRecordSource> source =
             sourceOfTypeFromJson(sourceType, json, std::type_identity<ModRecordSource>())) {
         return *source;

@@ -23,9 +23,7 @@ struct Mod::Derived {
 };
 
 Mod::Mod(QString id, bool isEnabledInGame, QList<ModVariant> modVariants)
-    : id_(std::move(id)),
-      isEnabledInGame_(isEnabledInGame),
-      modVariants_(std::move(modVariants)),
+    : id_(std::move(id)), isEnabledInGame_(isEnabledInGame), modVariants_(std::move(modVariants)),
       derived_(std::make_shared<Derived>()) {}
 
 const Mod::Derived& Mod::derived() const {

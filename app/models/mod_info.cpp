@@ -59,10 +59,8 @@ struct ModInfoFields {
 
 QString toString(ModType type) {
     switch (type) {
-    case ModType::utility:
-        return QStringLiteral("ModType.utility");
-    case ModType::totalConversion:
-        return QStringLiteral("ModType.totalConversion");
+    case ModType::utility: return QStringLiteral("ModType.utility");
+    case ModType::totalConversion: return QStringLiteral("ModType.totalConversion");
     }
     return {};
 }

@@ -71,7 +71,7 @@ QString versionText(const std::optional<Version>& version) {
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
-constexpr std::array<const char*, 6> iconFileNames = {"icon.ico", "icon.png", "icon.jpg",
+constexpr std::array<const char*, 6> iconFileNames = {"icon.ico",  "icon.png",  "icon.jpg",
                                                       "icon.jpeg", "icon.webp", "icon.gif"};
 
 // The icon LunaLib's settings name: the first entry of the first top-level object whose key

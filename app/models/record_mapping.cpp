@@ -10,9 +10,7 @@
 
 namespace {
 
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 const Json& nullJson() {
     static const Json value(nullptr);
@@ -46,18 +44,12 @@ QString doubleTextForm(double value) {
 
 QString jsonTextForm(const Json& value) {
     switch (value.type()) {
-    case Json::value_t::string:
-        return fromStd(value.get_ref<const std::string&>());
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-        return QString::number(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-        return QString::number(value.get<std::uint64_t>());
-    case Json::value_t::number_float:
-        return doubleTextForm(value.get<double>());
-    case Json::value_t::null:
-        return QStringLiteral("null");
+    case Json::value_t::string: return fromStd(value.get_ref<const std::string&>());
+    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer: return QString::number(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return QString::number(value.get<std::uint64_t>());
+    case Json::value_t::number_float: return doubleTextForm(value.get<double>());
+    case Json::value_t::null: return QStringLiteral("null");
     default:
         // A list or object from a MessagePack store may hold bytes that are not UTF-8: they
         // read as U+FFFD, as they do in a text field, instead of failing the record.
@@ -94,18 +86,13 @@ std::optional<QString> JsonRecordReader::optionalText(const char* key) const {
 bool JsonRecordReader::boolean(const char* key, bool fallback) const {
     const Json& raw = value(key);
     switch (raw.type()) {
-    case Json::value_t::null:
-        return fallback;
-    case Json::value_t::boolean:
-        return raw.get<bool>();
+    case Json::value_t::null: return fallback;
+    case Json::value_t::boolean: return raw.get<bool>();
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-        return raw.get<double>() != 0.0;
-    case Json::value_t::string:
-        return raw.get_ref<const std::string&>() == "true";
-    default:
-        return false;
+    case Json::value_t::number_float: return raw.get<double>() != 0.0;
+    case Json::value_t::string: return raw.get_ref<const std::string&>() == "true";
+    default: return false;
     }
 }
 
@@ -145,8 +132,8 @@ const Json* JsonRecordReader::optionalObject(const char* key) const {
 
 void JsonRecordReader::fail(const char* key, const QString& problem) const {
     throw RecordMappingException(QStringLiteral("Cannot read field \"") + QString::fromLatin1(key) +
-                                 QStringLiteral("\" of ") + QString::fromLatin1(recordName_) +
-                                 QStringLiteral(": ") + problem);
+                                 QStringLiteral("\" of ") + QString::fromLatin1(recordName_) + QStringLiteral(": ") +
+                                 problem);
 }
 
 double DoubleCodec::read(const JsonRecordReader& reader, const char* key) {

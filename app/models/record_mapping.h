@@ -43,9 +43,7 @@ QString doubleTextForm(double value);
 QString jsonTextForm(const Json& value);
 
 // A nullable text as a JSON value.
-inline Json optionalTextToJson(const std::optional<QString>& text) {
-    return text ? Json(toStd(*text)) : Json(nullptr);
-}
+inline Json optionalTextToJson(const std::optional<QString>& text) { return text ? Json(toStd(*text)) : Json(nullptr); }
 
 // Reads the fields of one JSON object by the shared rules. Every getter takes the field's
 // key (which is also its name in messages).

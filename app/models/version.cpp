@@ -80,12 +80,24 @@ bool isAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 // White space as a regular expression's \s sees it, plus "-", the en dash and "_".
 bool isSeparator(char16_t c) {
     switch (c) {
-    case '\t': case '\n': case 0x0B: case '\f': case '\r': case ' ': case '-': case '_':
-    case 0x2013: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case '\t':
+    case '\n':
+    case 0x0B:
+    case '\f':
+    case '\r':
+    case ' ':
+    case '-':
+    case '_':
+    case 0x2013:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -106,7 +118,9 @@ QString separatorNormalizedUncached(const QString& text) {
     return result;
 }
 
-QString separatorNormalized(const QString& text) { return normalizedCache.findOrMake(text, separatorNormalizedUncached); }
+QString separatorNormalized(const QString& text) {
+    return normalizedCache.findOrMake(text, separatorNormalizedUncached);
+}
 
 // 1 for a digit, 2 for an ASCII letter, 3 for "-" and ".", 0 for what no token holds.
 int tokenKind(char16_t c) {
@@ -150,8 +164,7 @@ std::optional<std::int64_t> numberValue(std::string_view digits) {
 }
 
 // Pre-release words, lowest first.
-constexpr std::array<std::string_view, 7> suffixOrder = {"dev",   "prerelease", "preview", "pre",
-                                                         "alpha", "beta",       "rc"};
+constexpr std::array<std::string_view, 7> suffixOrder = {"dev", "prerelease", "preview", "pre", "alpha", "beta", "rc"};
 
 std::optional<int> suffixRank(std::string_view token) {
     if (token.size() > 10) return std::nullopt;
@@ -237,9 +250,7 @@ void alignTokens(const std::vector<VersionToken>& a, const std::vector<VersionTo
     }
 }
 
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A JSON scalar in the text form records read it in; lists and objects have none here.
 QString textForm(const Json& value, const char* field) {
@@ -299,17 +310,12 @@ QString Version::toStringFromParts() const {
     return text;
 }
 
-int Version::compareTo(const Version& other) const {
-    return compareVersions(toString(), other.toString());
-}
+int Version::compareTo(const Version& other) const { return compareVersions(toString(), other.toString()); }
 
-int Version::compareTo(const std::optional<Version>& other) const {
-    return other ? compareTo(*other) : -1;
-}
+int Version::compareTo(const std::optional<Version>& other) const { return other ? compareTo(*other) : -1; }
 
 bool Version::equalsSymbolic(const Version& other) const {
-    return major == other.major && minor == other.minor && patch == other.patch &&
-           build == other.build;
+    return major == other.major && minor == other.minor && patch == other.patch && build == other.build;
 }
 
 namespace {
@@ -337,8 +343,8 @@ int compareDifferentTexts(const ComparedText& a, const ComparedText& b) {
             if (*pa.number != *pb.number) {
                 Fimber::v([&]() -> QString {
                     return a.text + QStringLiteral(" (") + a.normalized + QStringLiteral(") vs ") + b.text +
-                           QStringLiteral(" (") + b.normalized + QStringLiteral("): ") +
-                           QString::number(*pa.number) + QStringLiteral(" vs ") + QString::number(*pb.number);
+                           QStringLiteral(" (") + b.normalized + QStringLiteral("): ") + QString::number(*pa.number) +
+                           QStringLiteral(" vs ") + QString::number(*pb.number);
                 });
                 return *pa.number > *pb.number ? 1 : -1;
             }
@@ -396,9 +402,7 @@ void sortVersions(std::vector<Version>& versions) {
 }
 
 VersionOrderKey::VersionOrderKey(QString text)
-    : text_(std::move(text)),
-      normalized_(separatorNormalizedUncached(text_)),
-      tokens_(tokenizedUncached(normalized_)),
+    : text_(std::move(text)), normalized_(separatorNormalizedUncached(text_)), tokens_(tokenizedUncached(normalized_)),
       rawTokenCount_(tokenCount(text_)) {}
 
 int VersionOrderKey::compare(const VersionOrderKey& a, const VersionOrderKey& b) {
@@ -438,9 +442,7 @@ Json VersionHook::write(const std::optional<Version>& version) {
 int Version::tokensCacheSize() { return static_cast<int>(tokensCache.size()); }
 bool Version::tokensCacheContains(const QString& text) { return tokensCache.find(text) != nullptr; }
 int Version::normalizedCacheSize() { return static_cast<int>(normalizedCache.size()); }
-bool Version::normalizedCacheContains(const QString& text) {
-    return normalizedCache.find(text) != nullptr;
-}
+bool Version::normalizedCacheContains(const QString& text) { return normalizedCache.find(text) != nullptr; }
 
 const Version& Constants::currentVersion() {
     static const Version version = Version::parse(currentVersionText());

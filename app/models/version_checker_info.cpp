@@ -115,9 +115,7 @@ VersionCheckerInfo VersionCheckerInfo::copyWithModVersion(const VersionObjectCha
 
 Json toJson(const VersionCheckerInfo& info) { return writeFields<VersionCheckerInfoFields>(info); }
 
-size_t qHash(const VersionCheckerInfo& info, size_t seed) {
-    return hashFields<VersionCheckerInfoFields>(info, seed);
-}
+size_t qHash(const VersionCheckerInfo& info, size_t seed) { return hashFields<VersionCheckerInfoFields>(info, seed); }
 
 bool isWebAddress(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::TolerantMode);
@@ -126,7 +124,9 @@ bool isWebAddress(const QString& text) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-Json parseVersionCheckerJson(const QString& text) { return parseStarsectorJson(stripJsonComments(text.toUtf8().toStdString())); }
+Json parseVersionCheckerJson(const QString& text) {
+    return parseStarsectorJson(stripJsonComments(text.toUtf8().toStdString()));
+}
 
 Json parseVersionCheckerJson(std::string_view utf8Text) {
     // Decoded first, as the game reads a file as text: removing a comment must not join stray

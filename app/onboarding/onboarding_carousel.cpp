@@ -33,7 +33,8 @@
 
 namespace {
 
-constexpr auto exampleReportUrl = "https://raw.githubusercontent.com/halyx-app/halyx/main/docs/crash-report-example.png";
+constexpr auto exampleReportUrl =
+    "https://raw.githubusercontent.com/halyx-app/halyx/main/docs/crash-report-example.png";
 
 QLabel* heading(const QString& text, int pointSize) {
     auto* label = new QLabel(text);
@@ -324,9 +325,7 @@ QWidget* OnboardingCarousel::buildBottomNavigation() {
     return bar;
 }
 
-int OnboardingCarousel::restingPage() const {
-    return pages_->currentIndex();
-}
+int OnboardingCarousel::restingPage() const { return pages_->currentIndex(); }
 
 void OnboardingCarousel::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -408,8 +407,9 @@ QCoro::Task<> OnboardingCarousel::saveSettings() {
     QPointer<OnboardingCarousel> self(this);
     const OnboardingAnswers answers = answers_;
     try {
-        auto updating = container_.notifier(appSettings).update(
-            [answers](const Settings& settings) { return applyOnboardingAnswers(settings, answers); });
+        auto updating = container_.notifier(appSettings).update([answers](const Settings& settings) {
+            return applyOnboardingAnswers(settings, answers);
+        });
         co_await updating;
     } catch (...) {
         Fimber::e(QStringLiteral("Error saving the set-up answers."), std::current_exception());

@@ -77,7 +77,8 @@ Json PortraitReplacementsStorage::toMap(const PortraitReplacements& value) const
 PortraitReplacements PortraitReplacementsStorage::fromMap(const Json& map) const {
     if (!map.is_object()) throw RecordMappingException(QStringLiteral("Portrait replacements are no JSON object."));
     PortraitReplacements replacements;
-    for (const auto& [hash, value] : map.items()) replacements.insert(fromStd(hash), ReplacedSavedPortrait::fromJson(value));
+    for (const auto& [hash, value] : map.items())
+        replacements.insert(fromStd(hash), ReplacedSavedPortrait::fromJson(value));
     return replacements;
 }
 

@@ -66,15 +66,15 @@ struct ThemeModifiersFields {
 
 QString label(BackgroundStyle style) {
     switch (style) {
-        case BackgroundStyle::motes: return appText("themes.backgroundStyle.motes"_msg);
-        case BackgroundStyle::starfield: return appText("themes.backgroundStyle.starfield"_msg);
-        case BackgroundStyle::nebula: return appText("themes.backgroundStyle.nebula"_msg);
-        case BackgroundStyle::constellation: return appText("themes.backgroundStyle.constellation"_msg);
-        case BackgroundStyle::embers: return appText("themes.backgroundStyle.embers"_msg);
-        case BackgroundStyle::aurora: return appText("themes.backgroundStyle.aurora"_msg);
-        case BackgroundStyle::rain: return appText("themes.backgroundStyle.rain"_msg);
-        case BackgroundStyle::radar: return appText("themes.backgroundStyle.radar"_msg);
-        case BackgroundStyle::circuitry: return appText("themes.backgroundStyle.circuitry"_msg);
+    case BackgroundStyle::motes: return appText("themes.backgroundStyle.motes"_msg);
+    case BackgroundStyle::starfield: return appText("themes.backgroundStyle.starfield"_msg);
+    case BackgroundStyle::nebula: return appText("themes.backgroundStyle.nebula"_msg);
+    case BackgroundStyle::constellation: return appText("themes.backgroundStyle.constellation"_msg);
+    case BackgroundStyle::embers: return appText("themes.backgroundStyle.embers"_msg);
+    case BackgroundStyle::aurora: return appText("themes.backgroundStyle.aurora"_msg);
+    case BackgroundStyle::rain: return appText("themes.backgroundStyle.rain"_msg);
+    case BackgroundStyle::radar: return appText("themes.backgroundStyle.radar"_msg);
+    case BackgroundStyle::circuitry: return appText("themes.backgroundStyle.circuitry"_msg);
     }
     return enumName(style);
 }
@@ -100,18 +100,18 @@ QString toString(const ThemeModifiers& modifiers) {
 
 QString alternativeAppName(AppNameOverride name) {
     switch (name) {
-        case AppNameOverride::defaultName: return {};
-        case AppNameOverride::hegemony: return QStringLiteral("Hegemony Halyx");
-        case AppNameOverride::bi: return QStringLiteral("Bi Halyx");
-        case AppNameOverride::sindrian: return QStringLiteral("Sindrian Halyx");
-        case AppNameOverride::independents: return QStringLiteral("Free Halyx");
-        case AppNameOverride::pirates: return QStringLiteral("Pirate Halyx");
-        case AppNameOverride::luddicChurch: return QStringLiteral("Halyx of Ludd");
-        case AppNameOverride::luddicPath: return QStringLiteral("Pather Halyx");
-        case AppNameOverride::remnants: return QStringLiteral("HALYX-OMEGA");
-        case AppNameOverride::player: return QStringLiteral("Captain's Halyx");
-        case AppNameOverride::knightsOfLudd: return QStringLiteral("Knightly Halyx");
-        case AppNameOverride::halyx: return QStringLiteral("Halyx");
+    case AppNameOverride::defaultName: return {};
+    case AppNameOverride::hegemony: return QStringLiteral("Hegemony Halyx");
+    case AppNameOverride::bi: return QStringLiteral("Bi Halyx");
+    case AppNameOverride::sindrian: return QStringLiteral("Sindrian Halyx");
+    case AppNameOverride::independents: return QStringLiteral("Free Halyx");
+    case AppNameOverride::pirates: return QStringLiteral("Pirate Halyx");
+    case AppNameOverride::luddicChurch: return QStringLiteral("Halyx of Ludd");
+    case AppNameOverride::luddicPath: return QStringLiteral("Pather Halyx");
+    case AppNameOverride::remnants: return QStringLiteral("HALYX-OMEGA");
+    case AppNameOverride::player: return QStringLiteral("Captain's Halyx");
+    case AppNameOverride::knightsOfLudd: return QStringLiteral("Knightly Halyx");
+    case AppNameOverride::halyx: return QStringLiteral("Halyx");
     }
     return {};
 }

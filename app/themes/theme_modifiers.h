@@ -64,56 +64,44 @@ enum class AppNameOverride {
 };
 
 HALYX_ENUM_TABLE(AppFont, roboto, false,  //
-                 {AppFont::system, "system", "system"},
-                 {AppFont::roboto, "roboto", "roboto"},
-                 {AppFont::inter, "inter", "inter"},
-                 {AppFont::openSans, "openSans", "openSans"},
+                 {AppFont::system, "system", "system"}, {AppFont::roboto, "roboto", "roboto"},
+                 {AppFont::inter, "inter", "inter"}, {AppFont::openSans, "openSans", "openSans"},
                  {AppFont::comicSans, "comicSans", "comicSans"});
 HALYX_ENUM_TABLE(BackgroundStyle, motes, false,  //
-                 {BackgroundStyle::motes, "motes", "motes"},
-                 {BackgroundStyle::starfield, "starfield", "starfield"},
+                 {BackgroundStyle::motes, "motes", "motes"}, {BackgroundStyle::starfield, "starfield", "starfield"},
                  {BackgroundStyle::nebula, "nebula", "nebula"},
                  {BackgroundStyle::constellation, "constellation", "constellation"},
-                 {BackgroundStyle::embers, "embers", "embers"},
-                 {BackgroundStyle::aurora, "aurora", "aurora"},
-                 {BackgroundStyle::rain, "rain", "rain"},
-                 {BackgroundStyle::radar, "radar", "radar"},
+                 {BackgroundStyle::embers, "embers", "embers"}, {BackgroundStyle::aurora, "aurora", "aurora"},
+                 {BackgroundStyle::rain, "rain", "rain"}, {BackgroundStyle::radar, "radar", "radar"},
                  {BackgroundStyle::circuitry, "circuitry", "circuitry"});
 HALYX_ENUM_TABLE(GlitterLocation, sidebar, false,  //
-                 {GlitterLocation::sidebar, "sidebar", "sidebar"},
-                 {GlitterLocation::toolbar, "toolbar", "toolbar"},
+                 {GlitterLocation::sidebar, "sidebar", "sidebar"}, {GlitterLocation::toolbar, "toolbar", "toolbar"},
                  {GlitterLocation::tooltip, "tooltip", "tooltip"});
 HALYX_ENUM_TABLE(LaunchButtonOverride, defaultStyle, false,  //
                  {LaunchButtonOverride::defaultStyle, "defaultStyle", "defaultStyle"},
                  {LaunchButtonOverride::pride, "pride", "pride"});
 HALYX_ENUM_TABLE(AppIconOverride, defaultIcon, false,  //
                  {AppIconOverride::defaultIcon, "defaultIcon", "defaultIcon"},
-                 {AppIconOverride::pride, "pride", "pride"},
-                 {AppIconOverride::hegemony, "hegemony", "hegemony"},
-                 {AppIconOverride::bi, "bi", "bi"},
-                 {AppIconOverride::sindrian, "sindrian", "sindrian"},
+                 {AppIconOverride::pride, "pride", "pride"}, {AppIconOverride::hegemony, "hegemony", "hegemony"},
+                 {AppIconOverride::bi, "bi", "bi"}, {AppIconOverride::sindrian, "sindrian", "sindrian"},
                  {AppIconOverride::independents, "independents", "independents"},
                  {AppIconOverride::pirates, "pirates", "pirates"},
                  {AppIconOverride::luddicChurch, "luddicChurch", "luddicChurch"},
                  {AppIconOverride::luddicPath, "luddicPath", "luddicPath"},
-                 {AppIconOverride::remnants, "remnants", "remnants"},
-                 {AppIconOverride::player, "player", "player"},
+                 {AppIconOverride::remnants, "remnants", "remnants"}, {AppIconOverride::player, "player", "player"},
                  {AppIconOverride::lionsGuard, "lionsGuard", "lionsGuard"},
                  {AppIconOverride::knightsOfLudd, "knightsOfLudd", "knightsOfLudd"},
                  {AppIconOverride::derelict, "derelict", "derelict"},
-                 {AppIconOverride::mercenary, "mercenary", "mercenary"},
-                 {AppIconOverride::halyx, "halyx", "halyx"});
+                 {AppIconOverride::mercenary, "mercenary", "mercenary"}, {AppIconOverride::halyx, "halyx", "halyx"});
 HALYX_ENUM_TABLE(AppNameOverride, defaultName, false,  //
                  {AppNameOverride::defaultName, "defaultName", "defaultName"},
-                 {AppNameOverride::hegemony, "hegemony", "hegemony"},
-                 {AppNameOverride::bi, "bi", "bi"},
+                 {AppNameOverride::hegemony, "hegemony", "hegemony"}, {AppNameOverride::bi, "bi", "bi"},
                  {AppNameOverride::sindrian, "sindrian", "sindrian"},
                  {AppNameOverride::independents, "independents", "independents"},
                  {AppNameOverride::pirates, "pirates", "pirates"},
                  {AppNameOverride::luddicChurch, "luddicChurch", "luddicChurch"},
                  {AppNameOverride::luddicPath, "luddicPath", "luddicPath"},
-                 {AppNameOverride::remnants, "remnants", "remnants"},
-                 {AppNameOverride::player, "player", "player"},
+                 {AppNameOverride::remnants, "remnants", "remnants"}, {AppNameOverride::player, "player", "player"},
                  {AppNameOverride::knightsOfLudd, "knightsOfLudd", "knightsOfLudd"},
                  {AppNameOverride::halyx, "halyx", "halyx"});
 

@@ -32,16 +32,16 @@ constexpr int badgeRoom = 6;
 
 QString statusText(ActivityStatus status) {
     switch (status) {
-        case ActivityStatus::queued: return QStringLiteral("queued");
-        case ActivityStatus::retrievingFileInfo: return QStringLiteral("retrieving file info");
-        case ActivityStatus::downloading: return QStringLiteral("downloading");
-        case ActivityStatus::paused: return QStringLiteral("paused");
-        case ActivityStatus::completed: return QStringLiteral("completed");
-        case ActivityStatus::failed: return QStringLiteral("failed");
-        case ActivityStatus::canceled: return QStringLiteral("canceled");
-        case ActivityStatus::scanning: return QStringLiteral("scanning");
-        case ActivityStatus::scanned: return QStringLiteral("scanned");
-        case ActivityStatus::extracting: return QStringLiteral("extracting");
+    case ActivityStatus::queued: return QStringLiteral("queued");
+    case ActivityStatus::retrievingFileInfo: return QStringLiteral("retrieving file info");
+    case ActivityStatus::downloading: return QStringLiteral("downloading");
+    case ActivityStatus::paused: return QStringLiteral("paused");
+    case ActivityStatus::completed: return QStringLiteral("completed");
+    case ActivityStatus::failed: return QStringLiteral("failed");
+    case ActivityStatus::canceled: return QStringLiteral("canceled");
+    case ActivityStatus::scanning: return QStringLiteral("scanning");
+    case ActivityStatus::scanned: return QStringLiteral("scanned");
+    case ActivityStatus::extracting: return QStringLiteral("extracting");
     }
     return {};
 }
@@ -132,7 +132,8 @@ ActivityIconButton::ActivityIconButton(ProviderContainer& container, QWidget* pa
     // The tooltip shows the panel's tiles without their buttons; the text stays the button's own.
     MovingTooltip::FramedOptions hover;
     hover.container = &container_;
-    MovingTooltip::framed(button_, [this] { return buildTooltipContent(); }, hover);
+    MovingTooltip::framed(
+        button_, [this] { return buildTooltipContent(); }, hover);
     layout->addWidget(button_);
     progress_ = new QProgressBar(button_);
     progress_->setObjectName(QStringLiteral("activityProgress"));
@@ -192,14 +193,16 @@ void ActivityIconButton::rebuild() {
     placeMarks();
 
     if (data.hasActivity()) {
-        QStringList lines{QStringLiteral("<b>") + appText("activity.title"_msg).toHtmlEscaped() + QStringLiteral("</b>")};
+        QStringList lines{QStringLiteral("<b>") + appText("activity.title"_msg).toHtmlEscaped() +
+                          QStringLiteral("</b>")};
         int listed = 0;
         for (const auto* list : {&data.activeEntries, &data.runningDownloads, &data.recentEntries}) {
             for (const ActivityEntry& entry : *list) {
                 if (listed++ < activitySummaryTileLimit) lines << activityTileText(entry).toHtmlEscaped();
             }
         }
-        if (listed > activitySummaryTileLimit) lines << moreEntriesText(listed - activitySummaryTileLimit).toHtmlEscaped();
+        if (listed > activitySummaryTileLimit)
+            lines << moreEntriesText(listed - activitySummaryTileLimit).toHtmlEscaped();
         setRichToolTip(button_, lines.join(QStringLiteral("<br>")));
     } else {
         button_->setToolTip(appText("activity.title"_msg));
@@ -267,8 +270,8 @@ void ActivityIconButton::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ActivityIconButton::syncPopupVisibility() {
-    const bool wanted = !container_.read(ActivityState::recentInstalls).isEmpty() ||
-                        container_.read(ActivityState::startedCount) >= 1;
+    const bool wanted =
+        !container_.read(ActivityState::recentInstalls).isEmpty() || container_.read(ActivityState::startedCount) >= 1;
     if (wanted && !popup_) {
         popup_ = new ActivityPopup(container_, this, window());
         popup_->raise();
@@ -303,7 +306,8 @@ ActivityPopup::ActivityPopup(ProviderContainer& container, QWidget* anchor, QWid
     enableAll_->setToolTip(appText("activity.enableAllTooltip"_msg));
     MovingTooltip::followToolTip(enableAll_);
     enableAll_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(enableAll_, &QToolButton::clicked, this, [this] { auto enabling = enableNewlyInstalled(container_, enableIds_); });
+    connect(enableAll_, &QToolButton::clicked, this,
+            [this] { auto enabling = enableNewlyInstalled(container_, enableIds_); });
     heading->addWidget(enableAll_);
     close_ = new QToolButton;
     close_->setObjectName(QStringLiteral("hidePopup"));
@@ -344,8 +348,9 @@ ActivityPopup::ActivityPopup(ProviderContainer& container, QWidget* anchor, QWid
     lastStartedCount_ = container_.read(ActivityState::startedCount);
     followThemeColors(container_, this, [this] {
         const ToolbarColors colors = toolbarColors(container_);
-        setStyleSheet(QStringLiteral("#activityPopup { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                          .arg(colors.card.name(QColor::HexArgb), withOpacity(colors.primary, 0.6).name(QColor::HexArgb)));
+        setStyleSheet(
+            QStringLiteral("#activityPopup { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                .arg(colors.card.name(QColor::HexArgb), withOpacity(colors.primary, 0.6).name(QColor::HexArgb)));
         enableAll_->setIcon(glyphIcon(QStringLiteral("power"), colors.icon, 14));
         close_->setIcon(glyphIcon(QStringLiteral("close"), colors.icon, 14));
         rebuild();
@@ -403,7 +408,8 @@ void ActivityPopup::rebuild() {
         if (listed++ >= activitySummaryTileLimit) continue;
         addTile(new CompletedActivityTile(container_, recordedEntry(container_, entry), true,
                                           [this, id = entry.id] {
-                                              QList<ActivityEntry> kept = container_.read(ActivityState::recentInstalls);
+                                              QList<ActivityEntry> kept =
+                                                  container_.read(ActivityState::recentInstalls);
                                               kept.removeIf([&id](const ActivityEntry& e) { return e.id == id; });
                                               container_.notifier(ActivityState::recentInstalls).set(kept);
                                           }),

@@ -14,8 +14,8 @@
 namespace {
 
 void showPlaceholder(QWidget* from, const QString& title, const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Close,
-                                from ? from->window() : nullptr);
+    auto* box =
+        new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Close, from ? from->window() : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -32,9 +32,7 @@ public:
     void showChatbotDialog(QWidget* from) override {
         showPlaceholder(from, QStringLiteral("Dezuz Aded"), appText("chatbot.placeholder"_msg));
     }
-    QString prepareBugReport(QWidget*) override {
-        return QUuid::createUuid().toString(QUuid::Id128);
-    }
+    QString prepareBugReport(QWidget*) override { return QUuid::createUuid().toString(QUuid::Id128); }
     void showBugReportForm(QWidget* from, const QString& eventId) override {
         Fimber::i(QStringLiteral("Bug report form for event ") + eventId);
         showPlaceholder(from, appText("toolbar.reportBug"_msg), eventId);

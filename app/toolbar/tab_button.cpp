@@ -6,12 +6,8 @@
 
 TabButton::TabButton(const QString& label, const QString& glyph, QColor primary, QColor onSurface,
                      std::optional<QColor> selectedColor, bool rainbowMark, QWidget* parent)
-    : QToolButton(parent),
-      glyph_(glyph),
-      primary_(std::move(primary)),
-      onSurface_(std::move(onSurface)),
-      selectedColor_(std::move(selectedColor)),
-      rainbowMark_(rainbowMark) {
+    : QToolButton(parent), glyph_(glyph), primary_(std::move(primary)), onSurface_(std::move(onSurface)),
+      selectedColor_(std::move(selectedColor)), rainbowMark_(rainbowMark) {
     setText(label);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);

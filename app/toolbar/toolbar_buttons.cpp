@@ -51,8 +51,8 @@ auto debugButtonSettings(const Settings& s) { return std::tuple(s.debugMode, s.c
 void changeSettings(ProviderContainer& container, std::function<void(Settings&)> change) {
     auto updating = [](ProviderContainer& c, std::function<void(Settings&)> apply) -> QCoro::Task<> {
         try {
-            auto task = c.notifier(appSettings).update(
-                [apply](const Settings& settings) { return settings.copyWith(apply); });
+            auto task =
+                c.notifier(appSettings).update([apply](const Settings& settings) { return settings.copyWith(apply); });
             co_await task;
         } catch (...) {
             Fimber::e(QStringLiteral("Error changing the settings"), std::current_exception());
@@ -173,8 +173,8 @@ ToolbarLayoutToggle::ToolbarLayoutToggle(ProviderContainer& container, QWidget* 
             const Settings& settings = container_.read(appSettings);
             setVisible(settings.showLayoutToggle);
             setGlyph(settings.useTopToolbar ? QStringLiteral("sidebar") : QStringLiteral("web-page"));
-            setToolTip(appText(settings.useTopToolbar ? "toolbar.switchToSidebar"_msg
-                                                      : "toolbar.switchToTopToolbar"_msg));
+            setToolTip(
+                appText(settings.useTopToolbar ? "toolbar.switchToSidebar"_msg : "toolbar.switchToTopToolbar"_msg));
         },
         /*fireImmediately=*/true);
     connect(this, &QToolButton::clicked, this, [this] {
@@ -228,7 +228,8 @@ ChangelogButton::ChangelogButton(ProviderContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("changelogButton"));
     setToolTip(appText("toolbar.changelog"_msg));
     connect(this, &QToolButton::clicked, this, [this] {
-        ShellActions::instance().showChangelogDialog(container_, this, Version::parse(Constants::currentVersionText(), false));
+        ShellActions::instance().showChangelogDialog(container_, this,
+                                                     Version::parse(Constants::currentVersionText(), false));
     });
 }
 
@@ -267,8 +268,7 @@ void DonateButton::contextMenuEvent(QContextMenuEvent* event) {
     openContextMenu(this, buildContextMenu().copyWith(QPointF(mapTo(window(), event->pos()))), {}, &container_);
 }
 
-DonateView::DonateView(ProviderContainer& container, std::function<void()> close, QWidget* parent)
-    : QWidget(parent) {
+DonateView::DonateView(ProviderContainer& container, std::function<void()> close, QWidget* parent) : QWidget(parent) {
     setMaximumWidth(650);
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(appText("toolbar.donateText"_msg));
@@ -312,11 +312,11 @@ DonateView::DonateView(ProviderContainer& container, std::function<void()> close
 QString rulesHotReloadTooltip(bool enabled) {
     const QString state =
         appText(enabled ? "toolbar.rulesHotReload.stateEnabled"_msg : "toolbar.rulesHotReload.stateDisabled"_msg);
-    return appText("toolbar.rulesHotReload"_msg).arg(state, appText(enabled ? "toolbar.disable"_msg : "toolbar.enable"_msg));
+    return appText("toolbar.rulesHotReload"_msg)
+        .arg(state, appText(enabled ? "toolbar.disable"_msg : "toolbar.enable"_msg));
 }
 
-RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, QWidget* parent)
-    : QToolButton(parent) {
+RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, QWidget* parent) : QToolButton(parent) {
     setObjectName(QStringLiteral("rulesHotReloadButton"));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
@@ -586,8 +586,9 @@ AppBrandHeader::AppBrandHeader(ProviderContainer& container, bool compact, QWidg
         settingsSelector<&Settings::themeModifiers>(), this,
         [this, &container](const Json&) { name_->setText(appNameWithModifiers(container)); },
         /*fireImmediately=*/true);
-    container.listen(AppState::themeData, this,
-                     [this, &container](const AsyncValue<ThemeState>&) { name_->setText(appNameWithModifiers(container)); });
+    container.listen(AppState::themeData, this, [this, &container](const AsyncValue<ThemeState>&) {
+        name_->setText(appNameWithModifiers(container));
+    });
 }
 
 QString AppBrandHeader::displayedName() const { return name_->text(); }

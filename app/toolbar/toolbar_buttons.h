@@ -47,6 +47,7 @@ class GameFolderButton final : public ToolbarIconButton {
     Q_OBJECT
 public:
     explicit GameFolderButton(ProviderContainer& container, QWidget* parent = nullptr);
+
 private:
     std::optional<QString> folder_;
 };
@@ -73,6 +74,7 @@ public:
     explicit ToolbarLayoutToggle(ProviderContainer& container, QWidget* parent = nullptr);
     // The secondary-click menu: "Hide layout toggle".
     ContextMenu buildContextMenu();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
@@ -103,6 +105,7 @@ public:
     explicit DonateButton(ProviderContainer& container, QWidget* parent = nullptr);
     // The secondary-click menu: "Hide donation button".
     ContextMenu buildContextMenu();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
@@ -151,6 +154,7 @@ public:
     const QStringList& notWritablePaths() const { return notWritable_; }
     bool hasChecked() const { return checked_; }
     QString caption() const;
+
 private:
     void refresh();
     ProviderContainer& container_;
@@ -167,6 +171,7 @@ class AppBrandHeader final : public QWidget {
 public:
     AppBrandHeader(ProviderContainer& container, bool compact, QWidget* parent = nullptr);
     QString displayedName() const;
+
 private:
     QLabel* name_ = nullptr;
 };

@@ -44,7 +44,8 @@ QWidget* verticalLine(ProviderContainer& container, std::function<QColor(const T
     line->setObjectName(QStringLiteral("verticalLine"));
     line->setFixedSize(1, height);
     followThemeColors(container, line, [&container, line, color = std::move(color)] {
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(color(toolbarColors(container)).name(QColor::HexArgb)));
+        line->setStyleSheet(
+            QStringLiteral("background: %1;").arg(color(toolbarColors(container)).name(QColor::HexArgb)));
     });
     layout->addWidget(line, 0, Qt::AlignVCenter);
     return holder;
@@ -241,9 +242,8 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     navArea_ = new QWidget;
     navArea_->setObjectName(QStringLiteral("navigationArea"));
     navArea_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(navArea_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        openNavReorderContextMenu(navArea_, at, container_);
-    });
+    connect(navArea_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { openNavReorderContextMenu(navArea_, at, container_); });
     navLayout_ = new QHBoxLayout(navArea_);
     navLayout_->setContentsMargins(0, 0, 0, 0);
     navLayout_->setSpacing(2);
@@ -259,7 +259,8 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     doneButton_ = done;
     row->addWidget(done, 0, Qt::AlignVCenter);
 
-    row->addWidget(verticalLine(container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.6); }, 24, 4, 8));
+    row->addWidget(verticalLine(
+        container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.6); }, 24, 4, 8));
     row->addWidget(new DebugToolbarButton(container_));
     row->addWidget(new GameFolderButton(container_));
     row->addWidget(new LogFileButton(container_));
@@ -270,7 +271,8 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
         if (changeTab_) changeTab_(tool);
     });
     row->addWidget(settingsButton_);
-    row->addWidget(verticalLine(container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.4); }, 36, 4, 8));
+    row->addWidget(verticalLine(
+        container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.4); }, 36, 4, 8));
 
     auto* strip = new RightAlignedStrip(scrollController);
     strip_ = strip;
@@ -361,9 +363,8 @@ void FullTopBar::rebuildNavigation() {
     }
     auto place = [this, dragging](int index, QWidget* item) {
         if (dragging) {
-            navLayout_->addWidget(new NavDragWrapper(index, item, [this](int source, int target) {
-                dropNavEntry(container_, source, target);
-            }));
+            navLayout_->addWidget(new NavDragWrapper(
+                index, item, [this](int source, int target) { dropNavEntry(container_, source, target); }));
         } else {
             navLayout_->addWidget(item);
         }
@@ -372,7 +373,8 @@ void FullTopBar::rebuildNavigation() {
         colors.rainbowAccent ? std::optional<QColor>(QColor(rainbowSelectedColor)) : std::nullopt;
     for (int i = 0; i < entries.size(); ++i) {
         if (i == dividerIndex) {
-            auto* divider = verticalLine(container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.3); }, 24, 4, 4);
+            auto* divider = verticalLine(
+                container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.3); }, 24, 4, 4);
             divider->setObjectName(QStringLiteral("navDivider"));
             place(i, divider);
             continue;

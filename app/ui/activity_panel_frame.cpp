@@ -97,8 +97,9 @@ ShellBodyRow::ShellBodyRow(ProviderContainer& container, QWidget* pages, QWidget
     row->addWidget(panelBox_);
 
     qApp->installEventFilter(this);
-    container_.listen(settingsSelector<&panelPlaceSettings>(), static_cast<QObject*>(this), [this](const auto&) { apply(); },
-                      /*fireImmediately=*/true);
+    container_.listen(
+        settingsSelector<&panelPlaceSettings>(), static_cast<QObject*>(this), [this](const auto&) { apply(); },
+        /*fireImmediately=*/true);
 }
 
 void ShellBodyRow::apply() {

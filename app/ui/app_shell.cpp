@@ -155,16 +155,18 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     // The mod list's copy notice is a snack bar over the window it came from (the shell's when
     // the caller is no widget); the bar's own display time is the notice's 4 seconds.
     container_.notifier(modListExportHooks)
-        .set({{}, [shell = QPointer<QWidget>(this)](QObject* context, const QString& message, std::chrono::milliseconds) {
+        .set({{},
+              [shell = QPointer<QWidget>(this)](QObject* context, const QString& message, std::chrono::milliseconds) {
                   auto* widget = qobject_cast<QWidget*>(context);
                   if (!widget) widget = shell;
-                  if (widget)
-                      showSnackBar(widget, message);
+                  if (widget) showSnackBar(widget, message);
                   else
                       Fimber::i(message);
               }});
     // A refresh of the mods also fetches the changelogs of mods that have none yet.
-    container_.notifier(refreshChangelogInvalidator).set([](ProviderContainer& owner) { owner.invalidate(changelogsProvider); });
+    container_.notifier(refreshChangelogInvalidator).set([](ProviderContainer& owner) {
+        owner.invalidate(changelogsProvider);
+    });
 
     // The strips of the top bars keep their scroll position across bar switches.
     scrollController_ = new StripScrollController(this);
@@ -214,9 +216,7 @@ void AppShell::buildLayout(bool useTopToolbar) {
         row->setSpacing(0);
         sidebar_ = new AppSidebar(
             container_, [this](HalyxTools tool) { changeTab(tool); },
-            [this] {
-                auto storing = flipSidebarCollapsed(container_);
-            });
+            [this] { auto storing = flipSidebarCollapsed(container_); });
         sidebar_->setDrawBorder(!toolbarColors(container_).rainbowAccent);
         row->addWidget(sidebar_);
         auto* column = new QVBoxLayout;
@@ -248,6 +248,4 @@ void AppShell::showPage(HalyxTools tool) {
 
 QWidget* AppShell::pageWidget(HalyxTools tool) const { return pages_->page(shellPageIndex(tool)); }
 
-QWidget* AppShell::currentPageWidget() const {
-    return pageWidget(currentPage_);
-}
+QWidget* AppShell::currentPageWidget() const { return pageWidget(currentPage_); }

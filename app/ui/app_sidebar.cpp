@@ -61,9 +61,7 @@ QString AppSidebar::mimeType() { return QStringLiteral("application/x-halyx-side
 
 AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
                        std::function<void()> toggleCollapsed, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      changeTab_(std::move(changeTab)),
+    : QWidget(parent), container_(container), changeTab_(std::move(changeTab)),
       toggleCollapsed_(std::move(toggleCollapsed)) {
     setObjectName(QStringLiteral("appSidebar"));
     setFixedWidth(expandedWidth);
@@ -275,8 +273,8 @@ void AppSidebar::setCurrentPage(HalyxTools tool) {
 void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     const ToolbarColors colors = toolbarColors(container_);
     const bool rainbow = colors.rainbowAccent;
-    const QColor foreground = selected ? (rainbow ? QColor(rainbowSelectedColor) : colors.primary)
-                                       : withOpacity(colors.onSurface, 0.8);
+    const QColor foreground =
+        selected ? (rainbow ? QColor(rainbowSelectedColor) : colors.primary) : withOpacity(colors.onSurface, 0.8);
     const bool isRules = item == rulesItem_;
     const bool rulesOn = isRules && container_.read(appSettings).isRulesHotReloadEnabled;
     QString label;
@@ -302,17 +300,17 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
     item->setIcon(icon);
     item->setIconSize(QSize(24, 24));
-    const QColor background = selected ? (rainbow ? withOpacity(QColor(rainbowSelectedBackground), 0.55)
-                                                  : withOpacity(colors.primary, 0.1))
-                                       : QColor(Qt::transparent);
+    const QColor background =
+        selected ? (rainbow ? withOpacity(QColor(rainbowSelectedBackground), 0.55) : withOpacity(colors.primary, 0.1))
+                 : QColor(Qt::transparent);
     const QColor mark = selected ? (rainbow ? QColor(rainbowSelectedMark) : colors.primary) : QColor(Qt::transparent);
     item->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                                        " border-left: 3px solid %3; border-radius: 0px; text-align: %4;"
                                        " padding-left: %5px; padding-right: %5px; font-size: 13px; }"
                                        " QPushButton:hover { background: %6; }")
                             .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb),
-                                 mark.name(QColor::HexArgb), isCollapsed_ ? QStringLiteral("center")
-                                                                          : QStringLiteral("left"))
+                                 mark.name(QColor::HexArgb),
+                                 isCollapsed_ ? QStringLiteral("center") : QStringLiteral("left"))
                             .arg(isCollapsed_ ? 0 : 13)
                             .arg(selected ? background.name(QColor::HexArgb)
                                           : withOpacity(colors.onSurface, 0.06).name(QColor::HexArgb)));
@@ -326,7 +324,7 @@ QAbstractButton* AppSidebar::makeItem(HalyxTools tool) {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFixedHeight(itemHeight);
     button->setCursor(navState_.isInDragMode && tool != HalyxTools::settings ? Qt::OpenHandCursor
-                                                                              : Qt::PointingHandCursor);
+                                                                             : Qt::PointingHandCursor);
     styleItem(button, tool == currentPage_);
     connect(button, &QPushButton::clicked, this, [this, tool] {
         // Keeps the check mark in step with the page actually shown.
@@ -432,32 +430,30 @@ void AppSidebar::startDrag(QWidget* item, int visiblePosition) {
 bool AppSidebar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == navList_) {
         switch (event->type()) {
-            case QEvent::DragEnter:
-            case QEvent::DragMove: {
-                auto* drag = static_cast<QDropEvent*>(event);
-                if (!navState_.isInDragMode || !drag->mimeData()->hasFormat(mimeType())) return false;
-                drag->acceptProposedAction();
-                if (event->type() == QEvent::DragMove) makeRoomAt(visibleGapAt(drag->position().toPoint()));
-                return true;
-            }
-            case QEvent::DragLeave:
-                closeRoom();
-                return false;
-            case QEvent::Drop: {
-                auto* drop = static_cast<QDropEvent*>(event);
-                if (!navState_.isInDragMode || !drop->mimeData()->hasFormat(mimeType())) return false;
-                bool ok = false;
-                const int oldVisible = drop->mimeData()->data(mimeType()).toInt(&ok);
-                if (!ok) return false;
-                drop->acceptProposedAction();
-                const int gap = visibleGapAt(drop->position().toPoint());
-                closeRoom();
-                // Queued: the drop is delivered inside the drag, and reordering rebuilds the list.
-                QMetaObject::invokeMethod(this, [this, oldVisible, gap] { onVisibleReorder(oldVisible, gap); },
-                                          Qt::QueuedConnection);
-                return true;
-            }
-            default: return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (!navState_.isInDragMode || !drag->mimeData()->hasFormat(mimeType())) return false;
+            drag->acceptProposedAction();
+            if (event->type() == QEvent::DragMove) makeRoomAt(visibleGapAt(drag->position().toPoint()));
+            return true;
+        }
+        case QEvent::DragLeave: closeRoom(); return false;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!navState_.isInDragMode || !drop->mimeData()->hasFormat(mimeType())) return false;
+            bool ok = false;
+            const int oldVisible = drop->mimeData()->data(mimeType()).toInt(&ok);
+            if (!ok) return false;
+            drop->acceptProposedAction();
+            const int gap = visibleGapAt(drop->position().toPoint());
+            closeRoom();
+            // Queued: the drop is delivered inside the drag, and reordering rebuilds the list.
+            QMetaObject::invokeMethod(
+                this, [this, oldVisible, gap] { onVisibleReorder(oldVisible, gap); }, Qt::QueuedConnection);
+            return true;
+        }
+        default: return false;
         }
     }
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 
-
 // The tint over the content with the middle element; it catches the drag itself, so a drag
 // over it always reaches the handler.
 class DragDropHandler::Layer final : public QWidget {
@@ -41,9 +40,7 @@ protected:
 
 DragDropHandler::DragDropHandler(ProviderContainer& container, std::function<void(const QString&)> onGameLogDropped,
                                  QWidget* parent, Inputs inputs)
-    : QWidget(parent),
-      container_(container),
-      onGameLogDropped_(std::move(onGameLogDropped)),
+    : QWidget(parent), container_(container), onGameLogDropped_(std::move(onGameLogDropped)),
       isGameRunning_(inputs.isGameRunning ? *inputs.isGameRunning : ModState::isGameRunning),
       ignoringDrop_(inputs.ignoringDrop ? *inputs.ignoringDrop : AppState::ignoringDrop),
       canWriteToModsFolder_(inputs.canWriteToModsFolder ? *inputs.canWriteToModsFolder
@@ -180,8 +177,9 @@ void DragDropHandler::dropEvent(QDropEvent* event) {
             const AsyncValue<std::optional<QString>>& value = container_.read(provider);
             return value.hasValue() ? *value.valueOrNull() : std::nullopt;
         };
-        options.content = missingModsFolderAdvice(folder(GameFolderChain::gameFolder), folder(GameFolderChain::modsFolder))
-                              .value_or(appText("drop.readOnly.text"_msg));
+        options.content =
+            missingModsFolderAdvice(folder(GameFolderChain::gameFolder), folder(GameFolderChain::modsFolder))
+                .value_or(appText("drop.readOnly.text"_msg));
         showDialog(createAlertDialog(window(), std::move(options)));
         return;
     }
@@ -211,31 +209,31 @@ QCoro::Task<> DragDropHandler::handleDrop(QPointer<DragDropHandler> self, Droppe
     if (self->dragging_) self->refreshLayer();
 
     switch (action) {
-        case DropAction::install: {
-            Fimber::i(QStringLiteral("Installing %1 dropped item(s).").arg(items.entities.size()));
-            const DroppedInstall sorted = sortDroppedEntities(items.entities);
-            auto& batches = self->container_.notifier(batchInstallationProvider);
-            if (!sorted.files.isEmpty()) auto installing = batches.create(sorted.files);
-            // Each folder gets its own entry in the download list, which reports its install.
-            for (const QString& folder : sorted.folders) {
-                try {
-                    auto& downloads = self->container_.notifier(downloadManager);
-                    const Download entry = downloads.addInstallation(QFileInfo(folder).fileName(), folder);
-                    auto installing = batches.create({folder}, downloads.batchDownloadFor(entry));
-                } catch (...) {
-                    Fimber::e(QStringLiteral("Failed to install mod from directory"), std::current_exception());
-                }
+    case DropAction::install: {
+        Fimber::i(QStringLiteral("Installing %1 dropped item(s).").arg(items.entities.size()));
+        const DroppedInstall sorted = sortDroppedEntities(items.entities);
+        auto& batches = self->container_.notifier(batchInstallationProvider);
+        if (!sorted.files.isEmpty()) auto installing = batches.create(sorted.files);
+        // Each folder gets its own entry in the download list, which reports its install.
+        for (const QString& folder : sorted.folders) {
+            try {
+                auto& downloads = self->container_.notifier(downloadManager);
+                const Download entry = downloads.addInstallation(QFileInfo(folder).fileName(), folder);
+                auto installing = batches.create({folder}, downloads.batchDownloadFor(entry));
+            } catch (...) {
+                Fimber::e(QStringLiteral("Failed to install mod from directory"), std::current_exception());
             }
-            break;
         }
-        case DropAction::readGameLog: {
-            const QString path = items.entities.first();
-            Fimber::i(QStringLiteral("Reading dropped file as a game log: ") + path);
-            handOverDroppedGameLog(path);
-            if (self->onGameLogDropped_) self->onGameLogDropped_(path);
-            break;
-        }
-        case DropAction::none: break;
+        break;
+    }
+    case DropAction::readGameLog: {
+        const QString path = items.entities.first();
+        Fimber::i(QStringLiteral("Reading dropped file as a game log: ") + path);
+        handOverDroppedGameLog(path);
+        if (self->onGameLogDropped_) self->onGameLogDropped_(path);
+        break;
+    }
+    case DropAction::none: break;
     }
     if (!self) co_return;
     emit self->dropHandled();
@@ -273,40 +271,40 @@ void DragDropHandler::refreshLayer() {
     auto* layout = new QVBoxLayout(centre_);
     layout->setContentsMargins(0, 0, 0, 0);
     switch (shows) {
-        case Shows::spinner: {
-            auto* spinner = new ThemedCircularProgressIndicator(std::nullopt, 4, std::nullopt, Qt::RoundCap);
-            spinner->setObjectName(QStringLiteral("dragDropSpinner"));
-            spinner->setFixedSize(48, 48);
-            layout->addWidget(spinner, 0, Qt::AlignCenter);
-            break;
-        }
-        case Shows::gameRunning: {
-            auto* label = new QLabel(appText("drop.gameRunning"_msg));
-            label->setObjectName(QStringLiteral("dragDropGameRunning"));
-            label->setAlignment(Qt::AlignCenter);
-            label->setWordWrap(true);
-            QFont font = label->font();
-            font.setPixelSize(16);
-            label->setFont(font);
-            followAppPalette(label, [label] {
-                const QPalette palette = QApplication::palette();
-                label->setStyleSheet(
-                    QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 16px; }")
-                        .arg(palette.color(QPalette::AlternateBase).name(QColor::HexArgb),
-                             palette.color(QPalette::WindowText).name(QColor::HexArgb)));
-            });
-            layout->addWidget(label);
-            gameRunningLabel_ = label;
-            break;
-        }
-        case Shows::install: {
-            auto* overlay = new DragDropInstallModOverlay(dragged_.entities, dragged_.links);
-            // The size lines change the card's size once they are known.
-            connect(overlay, &DragDropInstallModOverlay::sizesFinished, this, &DragDropHandler::placeCentre);
-            layout->addWidget(overlay);
-            installOverlay_ = overlay;
-            break;
-        }
+    case Shows::spinner: {
+        auto* spinner = new ThemedCircularProgressIndicator(std::nullopt, 4, std::nullopt, Qt::RoundCap);
+        spinner->setObjectName(QStringLiteral("dragDropSpinner"));
+        spinner->setFixedSize(48, 48);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+        break;
+    }
+    case Shows::gameRunning: {
+        auto* label = new QLabel(appText("drop.gameRunning"_msg));
+        label->setObjectName(QStringLiteral("dragDropGameRunning"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        QFont font = label->font();
+        font.setPixelSize(16);
+        label->setFont(font);
+        followAppPalette(label, [label] {
+            const QPalette palette = QApplication::palette();
+            label->setStyleSheet(
+                QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 16px; }")
+                    .arg(palette.color(QPalette::AlternateBase).name(QColor::HexArgb),
+                         palette.color(QPalette::WindowText).name(QColor::HexArgb)));
+        });
+        layout->addWidget(label);
+        gameRunningLabel_ = label;
+        break;
+    }
+    case Shows::install: {
+        auto* overlay = new DragDropInstallModOverlay(dragged_.entities, dragged_.links);
+        // The size lines change the card's size once they are known.
+        connect(overlay, &DragDropInstallModOverlay::sizesFinished, this, &DragDropHandler::placeCentre);
+        layout->addWidget(overlay);
+        installOverlay_ = overlay;
+        break;
+    }
     }
     centre_->show();
     placeCentre();

@@ -32,7 +32,8 @@ ModsPageOutsideParts modsPageOutsideParts(ProviderContainer& container) {
     parts.categoryEntries = [&container](QWidget* host, const Category& category, const Mod& firstMod) {
         return buildCategoryContextMenuEntries(categoryMenuContext(host, container), category, firstMod);
     };
-    parts.categoryCell = [&container](QWidget* host, const QString& modId, const QSet<QString>& checkedModIds) -> QWidget* {
+    parts.categoryCell = [&container](QWidget* host, const QString& modId,
+                                      const QSet<QString>& checkedModIds) -> QWidget* {
         return new CategoryCell(categoryMenuContext(host, container), modId, checkedModIds);
     };
     parts.manageCategories = [&container](QWidget* host) { showCategoryManagementPopup(host, container); };
@@ -48,7 +49,9 @@ ModsGridPage* createModsGridPage(ProviderContainer& container, QWidget* parent) 
 
 Dashboard* createDashboardPage(ProviderContainer& container, QWidget* parent) {
     DashboardParts parts;
-    parts.launchButton = [&container]() -> QWidget* { return new LauncherButton(container, LauncherButtonConfig::card()); };
+    parts.launchButton = [&container]() -> QWidget* {
+        return new LauncherButton(container, LauncherButtonConfig::card());
+    };
     parts.ramCard = [&container]() -> QWidget* { return new ChangeRamWidget(container); };
     return new Dashboard(container, std::move(parts), parent);
 }
@@ -61,7 +64,7 @@ ModProfilePage* createModProfilePage(ProviderContainer& container, QWidget* pare
 void provideFeatureParts(ProviderContainer& container) {
     auto parts = std::make_shared<FeatureParts>();
     parts->modMenu = [&container, modsPage = modsPageOutsideParts(container)](const Mod& mod,
-                                                                               const ModMenuRequest& request) {
+                                                                              const ModMenuRequest& request) {
         const ModMenuContext context = modMenuContextFor(container, request.host, modsPage, request.withCategories);
         return buildModContextMenu(mod, context, {}, request.showEstimateVram);
     };

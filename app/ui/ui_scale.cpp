@@ -56,9 +56,7 @@ double usableUiScaleFactor(double requested) {
     return std::clamp(requested, minimumUiScaleFactor, maximumUiScaleFactor);
 }
 
-double installedUiScaleFactor() {
-    return currentFactor();
-}
+double installedUiScaleFactor() { return currentFactor(); }
 
 double installUiScaleFactor(double factor) {
     const double usable = usableUiScaleFactor(factor);

@@ -28,14 +28,14 @@ struct EnumMember {
 template <class E>
 struct EnumTable;
 
-#define HALYX_ENUM_TABLE(Enum, Fallback, ByIndex, ...)                                      \
-    template <>                                                                             \
-    struct EnumTable<Enum> {                                                                \
-        static constexpr const char* typeName = #Enum;                                      \
-        static constexpr Enum fallback = Enum::Fallback;                                    \
-        /* Stored as the member's position instead of a text. */                            \
-        static constexpr bool storedByIndex = ByIndex;                                      \
-        static constexpr auto members = std::to_array<EnumMember<Enum>>({__VA_ARGS__});     \
+#define HALYX_ENUM_TABLE(Enum, Fallback, ByIndex, ...)                                  \
+    template <>                                                                         \
+    struct EnumTable<Enum> {                                                            \
+        static constexpr const char* typeName = #Enum;                                  \
+        static constexpr Enum fallback = Enum::Fallback;                                \
+        /* Stored as the member's position instead of a text. */                        \
+        static constexpr bool storedByIndex = ByIndex;                                  \
+        static constexpr auto members = std::to_array<EnumMember<Enum>>({__VA_ARGS__}); \
     }
 
 // The member's name, without the enumeration's.

@@ -100,9 +100,7 @@ void HalyxAppIcon::followLifecycle() {
     });
 }
 
-bool HalyxAppIcon::isAnimating() const {
-    return animation_ && animation_->state() == QAbstractAnimation::Running;
-}
+bool HalyxAppIcon::isAnimating() const { return animation_ && animation_->state() == QAbstractAnimation::Running; }
 
 void HalyxAppIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -118,30 +116,30 @@ void HalyxAppIcon::paintEvent(QPaintEvent*) {
     }
     const QPainterPath emblem = emblemPath(area);
     switch (picture_.kind) {
-        case Kind::rainbowEmblem: {
-            const double turn = animation_ ? animation_->currentValue().toDouble() : 0.0;
-            QTransform rotation;
-            rotation.translate(area.center().x(), area.center().y());
-            rotation.rotateRadians(2 * M_PI * turn);
-            rotation.translate(-area.center().x(), -area.center().y());
-            QLinearGradient gradient(rotation.map(QPointF(area.center().x(), area.top())),
-                                     rotation.map(QPointF(area.center().x(), area.bottom())));
-            const int count = static_cast<int>(std::size(appRainbow));
-            for (int i = 0; i < count; ++i) gradient.setColorAt(double(i) / (count - 1), QColor::fromRgba(appRainbow[i]));
-            painter.fillPath(emblem, gradient);
-            break;
-        }
-        case Kind::triColourEmblem: {
-            QLinearGradient gradient(QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()));
-            gradient.setColorAt(0.0, QColor::fromRgba(0xFFD60270));
-            gradient.setColorAt(0.4, QColor::fromRgba(0xFFD60270));
-            gradient.setColorAt(0.40001, QColor::fromRgba(0xFF9B4F96));
-            gradient.setColorAt(0.65, QColor::fromRgba(0xFF9B4F96));
-            gradient.setColorAt(0.65001, QColor::fromRgba(0xFF0038A8));
-            gradient.setColorAt(1.0, QColor::fromRgba(0xFF0038A8));
-            painter.fillPath(emblem, gradient);
-            break;
-        }
-        default: painter.fillPath(emblem, color_.value_or(primary_)); break;
+    case Kind::rainbowEmblem: {
+        const double turn = animation_ ? animation_->currentValue().toDouble() : 0.0;
+        QTransform rotation;
+        rotation.translate(area.center().x(), area.center().y());
+        rotation.rotateRadians(2 * M_PI * turn);
+        rotation.translate(-area.center().x(), -area.center().y());
+        QLinearGradient gradient(rotation.map(QPointF(area.center().x(), area.top())),
+                                 rotation.map(QPointF(area.center().x(), area.bottom())));
+        const int count = static_cast<int>(std::size(appRainbow));
+        for (int i = 0; i < count; ++i) gradient.setColorAt(double(i) / (count - 1), QColor::fromRgba(appRainbow[i]));
+        painter.fillPath(emblem, gradient);
+        break;
+    }
+    case Kind::triColourEmblem: {
+        QLinearGradient gradient(QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()));
+        gradient.setColorAt(0.0, QColor::fromRgba(0xFFD60270));
+        gradient.setColorAt(0.4, QColor::fromRgba(0xFFD60270));
+        gradient.setColorAt(0.40001, QColor::fromRgba(0xFF9B4F96));
+        gradient.setColorAt(0.65, QColor::fromRgba(0xFF9B4F96));
+        gradient.setColorAt(0.65001, QColor::fromRgba(0xFF0038A8));
+        gradient.setColorAt(1.0, QColor::fromRgba(0xFF0038A8));
+        painter.fillPath(emblem, gradient);
+        break;
+    }
+    default: painter.fillPath(emblem, color_.value_or(primary_)); break;
     }
 }

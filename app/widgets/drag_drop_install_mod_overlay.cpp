@@ -180,7 +180,7 @@ DragDropInstallModOverlay::~DragDropInstallModOverlay() { stop_.request_stop(); 
 
 void DragDropInstallModOverlay::computeSize(int index) {
     auto computing = [](QPointer<DragDropInstallModOverlay> self, QPointer<QLabel> label, QString path,
-       std::stop_token stop) -> QCoro::Task<> {
+                        std::stop_token stop) -> QCoro::Task<> {
         QString text;
         bool failed = false;
         try {
@@ -193,7 +193,9 @@ void DragDropInstallModOverlay::computeSize(int index) {
         }
         if (!self || !label) co_return;
         label->setText(text);
-        if (failed) label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(dragDropErrorColor).name(QColor::HexArgb)));
+        if (failed)
+            label->setStyleSheet(
+                QStringLiteral("color: %1;").arg(QColor::fromRgba(dragDropErrorColor).name(QColor::HexArgb)));
         if (--self->pendingSizes_ == 0) emit self->sizesFinished();
     }(QPointer<DragDropInstallModOverlay>(this), sizeLabels_.at(index), entities_.at(index), stop_.get_token());
 }

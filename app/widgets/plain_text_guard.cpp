@@ -22,15 +22,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-            case QEvent::Polish:
-                if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText) {
-                    label->setTextFormat(Qt::PlainText);
-                }
-                break;
-            case QEvent::ToolTip:
-                if (auto* widget = qobject_cast<QWidget*>(watched)) return showPlainToolTip(widget, event);
-                break;
-            default: break;
+        case QEvent::Polish:
+            if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText) {
+                label->setTextFormat(Qt::PlainText);
+            }
+            break;
+        case QEvent::ToolTip:
+            if (auto* widget = qobject_cast<QWidget*>(watched)) return showPlainToolTip(widget, event);
+            break;
+        default: break;
         }
         return QObject::eventFilter(watched, event);
     }

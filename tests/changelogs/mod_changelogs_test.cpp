@@ -10,15 +10,18 @@ namespace {
 
 TEST(ModChangelogHeaders, RecognisesVersionHeadersOnly) {
     const std::pair<const char*, const char*> headers[] = {
-        {"Version 1.2.3", "1.2.3"}, {"## Version 1.2.3", "1.2.3"}, {">>> 0.9.5a", "0.9.5a"},
-        {"v1.2", "1.2"},           {"1.2.3:", "1.2.3"},          {"1.2.3 (2024-01-01)", "1.2.3"},
-        {"VERSION 2.0", "2.0"},    {"Version 1.2.3rc1", "1.2.3rc1"}, {"2024.01.05", "2024.01.05"},
+        {"Version 1.2.3", "1.2.3"},   {"## Version 1.2.3", "1.2.3"},
+        {">>> 0.9.5a", "0.9.5a"},     {"v1.2", "1.2"},
+        {"1.2.3:", "1.2.3"},          {"1.2.3 (2024-01-01)", "1.2.3"},
+        {"VERSION 2.0", "2.0"},       {"Version 1.2.3rc1", "1.2.3rc1"},
+        {"2024.01.05", "2024.01.05"},
     };
     for (const auto& [line, version] : headers) {
         SCOPED_TRACE(line);
         EXPECT_EQ(parseVersionFromChangelog(QString::fromUtf8(line)), QString::fromUtf8(version));
     }
-    for (const char* line : {"Version 1.2.3 - Jan", "version: 1.2", "1.2.3-beta", "# Version 1.0", "- improved 1.2 support"}) {
+    for (const char* line :
+         {"Version 1.2.3 - Jan", "version: 1.2", "1.2.3-beta", "# Version 1.0", "- improved 1.2 support"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(parseVersionFromChangelog(QString::fromUtf8(line)), std::nullopt);
     }
@@ -36,17 +39,19 @@ TEST(ModChangelogProcessing, SplitsTheTextIntoVersions) {
         {QStringLiteral("Changelog\nVersion 1.1\n\n- new\n\nVersion 1.0\n- first"),
          QStringLiteral("Version 1.1\n- new\n\nVersion 1.0\n- first"),
          {{QStringLiteral("1.1"), QStringLiteral("- new")}, {QStringLiteral("1.0"), QStringLiteral("- first")}}},
-        {QStringLiteral("My Mod Changelog v2\nintro\n1.0:\n  - a\n"), QStringLiteral("intro\n1.0:\n  - a\n"),
+        {QStringLiteral("My Mod Changelog v2\nintro\n1.0:\n  - a\n"),
+         QStringLiteral("intro\n1.0:\n  - a\n"),
          {{QStringLiteral("1.0"), QStringLiteral("- a")}}},
         // Text before the first header belongs to no version; a blank after another line stays.
-        {QStringLiteral("Thanks to all\n\n>>> 0.9\nfix\n\nmore"), QStringLiteral("Thanks to all\n\n>>> 0.9\nfix\n\nmore"),
+        {QStringLiteral("Thanks to all\n\n>>> 0.9\nfix\n\nmore"),
+         QStringLiteral("Thanks to all\n\n>>> 0.9\nfix\n\nmore"),
          {{QStringLiteral("0.9"), QStringLiteral("fix\n\nmore")}}},
         {QStringLiteral("just notes\nno versions"), QStringLiteral("just notes\nno versions"), {}},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
-        const ModChangelog changelog = ModChangelogsManager::processChangelog(testCase.text, QStringLiteral("http://x/c"),
-                                                                              QStringLiteral("mod"), QStringLiteral("mod-1"));
+        const ModChangelog changelog = ModChangelogsManager::processChangelog(
+            testCase.text, QStringLiteral("http://x/c"), QStringLiteral("mod"), QStringLiteral("mod-1"));
         EXPECT_EQ(changelog.changelog, testCase.changelog);
         EXPECT_EQ(changelog.modId, QStringLiteral("mod"));
         EXPECT_EQ(changelog.zuliId, QStringLiteral("mod-1"));
@@ -65,7 +70,8 @@ TEST(ModChangelogProcessing, SplitsTheTextIntoVersions) {
 }
 
 QByteArray changelogVersionFile(const QString& master, const QString& changelog, int major) {
-    return (QStringLiteral(R"({"masterVersionFile": ")") + master + QStringLiteral(R"(", "changelogURL": ")") + changelog +
+    return (QStringLiteral(R"({"masterVersionFile": ")") + master + QStringLiteral(R"(", "changelogURL": ")") +
+            changelog +
             QStringLiteral(R"(", "modName": "x", "modVersion": {"major": %1, "minor": 0, "patch": 0}})").arg(major))
         .toUtf8();
 }
@@ -92,11 +98,13 @@ TEST_F(ModChangelogsFetchTest, FetchesTheChangelogsOfCheckedModsOneByOne) {
     server.route(QStringLiteral("/alpha.txt"), [](const LocalHttpRequest&) {
         return LocalHttpResponse::text("Changelog\nVersion 2.0\n\n- faster\nVersion 1.0\n- first\n");
     });
-    server.route(QStringLiteral("/missing.txt"),
-                 [](const LocalHttpRequest&) { return LocalHttpResponse::withStatus(404, "<html>Not Found page</html>"); });
+    server.route(QStringLiteral("/missing.txt"), [](const LocalHttpRequest&) {
+        return LocalHttpResponse::withStatus(404, "<html>Not Found page</html>");
+    });
     addCheckedMod(QStringLiteral("alpha"), QStringLiteral("/alpha.txt"));
     addCheckedMod(QStringLiteral("gamma"), QStringLiteral("/missing.txt"));
-    addVariant(QStringLiteral("Plain"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("plain"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("Plain"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("plain"), QStringLiteral("1.0")));
     start();
 
     ASSERT_TRUE(runUntil([&] {

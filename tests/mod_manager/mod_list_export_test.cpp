@@ -39,14 +39,16 @@ TEST(AllModsAsCsvTest, OneRowPerModUnderAFixedHeader) {
     };
     const Case cases[] = {
         {"no mods", {}, header},
-        {"a mod without a variant first", {Mod(QStringLiteral("gone"), false, {}), Mod(QStringLiteral("tc"), false, {tc})},
+        {"a mod without a variant first",
+         {Mod(QStringLiteral("gone"), false, {}), Mod(QStringLiteral("tc"), false, {tc})},
          header + QStringLiteral("\r\n") +
              QStringLiteral("tc,Conversion,1.0,,,,[],0.96a,false,true,aaa,\"[\"\"totalConversion\"\"]\"\r\n")},
         {"quoting where needed",
          {Mod(QStringLiteral("lw_lazylib"), true, {lazy})},
-         header + QStringLiteral("lw_lazylib,LazyLib,2.8b,\"Library, \"\"lazy\"\" edition\",0.97a-RC11,LazyWizard,"
-                                 "\"[{\"\"id\"\":\"\"dep\"\",\"\"name\"\":\"\"Dep\"\",\"\"version\"\":null}]\",,true,false,,"
-                                 "\"[\"\"utility\"\"]\"\r\n")},
+         header +
+             QStringLiteral("lw_lazylib,LazyLib,2.8b,\"Library, \"\"lazy\"\" edition\",0.97a-RC11,LazyWizard,"
+                            "\"[{\"\"id\"\":\"\"dep\"\",\"\"name\"\":\"\"Dep\"\",\"\"version\"\":null}]\",,true,false,,"
+                            "\"[\"\"utility\"\"]\"\r\n")},
     };
     for (const Case& c : cases) EXPECT_EQ(allModsAsCsv(c.mods), c.expected) << c.name;
 }
@@ -82,7 +84,8 @@ TEST(ModListClipboardTest, CopiesTheHeadingAndOneLinePerModThenShowsTheNotice) {
     ModVariant bare = makeVariant(QStringLiteral("beta"), QStringLiteral("1"));
     bare.modInfo.name.reset();
     bare.modInfo.version.reset();
-    const QList<Mod> mods{Mod(QStringLiteral("alpha"), true, {enabled, newer}), Mod(QStringLiteral("beta"), false, {bare})};
+    const QList<Mod> mods{Mod(QStringLiteral("alpha"), true, {enabled, newer}),
+                          Mod(QStringLiteral("beta"), false, {bare})};
 
     EXPECT_EQ(modListAsText(mods), QStringLiteral("Mods (2)\nAlpha  v1.0  [alpha]\nnull  vnull  [beta]"));
     EXPECT_EQ(modListAsText({}), QStringLiteral("Mods (0)\n"));
@@ -93,12 +96,13 @@ TEST(ModListClipboardTest, CopiesTheHeadingAndOneLinePerModThenShowsTheNotice) {
     QObject context;
     QObject* seenContext = nullptr;
     ProviderContainer container;
-    container.notifier(modListExportHooks).set({[&](const QString& text) { copied.append(text); },
-                           [&](QObject* where, const QString& message, std::chrono::milliseconds duration) {
-                               seenContext = where;
-                               messages.append(message);
-                               shownFor = duration;
-                           }});
+    container.notifier(modListExportHooks)
+        .set({[&](const QString& text) { copied.append(text); },
+              [&](QObject* where, const QString& message, std::chrono::milliseconds duration) {
+                  seenContext = where;
+                  messages.append(message);
+                  shownFor = duration;
+              }});
     copyModListToClipboardFromMods(container, mods, &context);
 
     EXPECT_EQ(copied, QStringList{modListAsText(mods)});

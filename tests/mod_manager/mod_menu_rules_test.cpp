@@ -87,14 +87,15 @@ TEST(ModMenuRulesTest, InstallLinkEncodesTheWholeJson) {
               QStringLiteral("starsector-mod://install?mod=%7B%22url%22%3A%22https%3A%2F%2Fex.com%2Fmy%20mod.version"
                              "%3Fa%3D1%26b%3D2%22%2C%22id%22%3A%22my_mod%22%7D"));
     // Letters outside ASCII go as their UTF-8 bytes; the unreserved marks stay; quotes in values stay escaped JSON.
-    EXPECT_EQ(buildInstallLink(QStringLiteral("https://e/(x)!~*'-_."), QStringLiteral("模\"")),
-              QStringLiteral("starsector-mod://install?mod=%7B%22url%22%3A%22https%3A%2F%2Fe%2F(x)!~*'-_.%22%2C%22id%22%3A"
-                             "%22%E6%A8%A1%5C%22%22%7D"));
+    EXPECT_EQ(
+        buildInstallLink(QStringLiteral("https://e/(x)!~*'-_."), QStringLiteral("模\"")),
+        QStringLiteral("starsector-mod://install?mod=%7B%22url%22%3A%22https%3A%2F%2Fe%2F(x)!~*'-_.%22%2C%22id%22%3A"
+                       "%22%E6%A8%A1%5C%22%22%7D"));
 }
 
 TEST(ModMenuRulesTest, MuteEntryFollowsMetadataAndTheComparison) {
-    const ModVariant installed = menuVariant(QStringLiteral("1.0"), true,
-                                             checkerInfo(QStringLiteral("https://a/v.version"), 1, 0));
+    const ModVariant installed =
+        menuVariant(QStringLiteral("1.0"), true, checkerInfo(QStringLiteral("https://a/v.version"), 1, 0));
     const auto comparisonWith = [&](int major, int minor) {
         return std::optional<VersionCheckComparison>(
             VersionCheckComparison(installed, resultFor(installed, checkerInfo(QStringLiteral("x"), major, minor))));
@@ -177,7 +178,8 @@ TEST(ModMenuRulesTest, ColourSelectionNeedsOneSharedPresetValue) {
         EXPECT_EQ(common ? selectedPresetIndex(*common) : std::nullopt, c.selected) << c.name;
     }
     // Both without a colour share "none"; mixed colours share nothing.
-    EXPECT_EQ(commonModColor({std::nullopt, std::nullopt}), std::optional<std::optional<QRgb>>(std::in_place, std::nullopt));
+    EXPECT_EQ(commonModColor({std::nullopt, std::nullopt}),
+              std::optional<std::optional<QRgb>>(std::in_place, std::nullopt));
     EXPECT_EQ(commonModColor({sky, std::nullopt}), std::nullopt);
     EXPECT_EQ(modColorPresets().first().argb, 0xFFE53935u);
     EXPECT_EQ(modColorPresets().size(), 8);
@@ -190,10 +192,10 @@ TEST(ModMenuRulesTest, SingleModMenuOrderAndWhatHidesWhileTheGameRuns) {
                         E::copyInstallLink, E::categories, E::modColor, E::forceGameVersion, E::deleteMod,
                         E::halyxHeader, E::openInSidePanel, E::estimateVram, E::muteUpdates, E::viewInViewer,
                         E::modSources, E::troubleshoot}));
-    EXPECT_EQ(modMenuEntries({.isGameRunning = true, .isGameVersionIncorrect = true, .isVramScanRunning = true}),
-              (QList<E>{E::openFolder, E::openModInfo, E::openForumPage, E::viewChangelog, E::copyInstallLink,
-                        E::categories, E::modColor, E::halyxHeader, E::muteUpdates, E::viewInViewer, E::modSources,
-                        E::troubleshoot}));
+    EXPECT_EQ(
+        modMenuEntries({.isGameRunning = true, .isGameVersionIncorrect = true, .isVramScanRunning = true}),
+        (QList<E>{E::openFolder, E::openModInfo, E::openForumPage, E::viewChangelog, E::copyInstallLink, E::categories,
+                  E::modColor, E::halyxHeader, E::muteUpdates, E::viewInViewer, E::modSources, E::troubleshoot}));
     // The dashboard's list never offers the VRAM estimate.
     EXPECT_FALSE(modMenuEntries({.showEstimateVram = false}).contains(E::estimateVram));
 }
@@ -208,10 +210,11 @@ TEST(ModMenuRulesTest, BulkMenuOffersWhatTheSelectionNeeds) {
     const Mod enabledCurrent(QStringLiteral("cur"), true, {current});
     const Mod disabledCurrent(QStringLiteral("cur"), false, {current});
     const std::optional<QString> game = QStringLiteral("0.97a-RC11");
-    const QList<E> common{E::checkVram, E::checkForUpdates, E::copyToClipboard, E::modColor, E::changeCategory,
-                          E::deleteMods};
+    const QList<E> common{E::checkVram, E::checkForUpdates, E::copyToClipboard,
+                          E::modColor,  E::changeCategory,  E::deleteMods};
 
-    EXPECT_EQ(bulkMenuEntries({enabledCurrent, enabledCurrent}, game, false), (QList<E>{E::header, E::disable} + common));
+    EXPECT_EQ(bulkMenuEntries({enabledCurrent, enabledCurrent}, game, false),
+              (QList<E>{E::header, E::disable} + common));
     EXPECT_EQ(bulkMenuEntries({enabledCurrent, disabledCurrent}, game, false),
               (QList<E>{E::header, E::enable, E::disable} + common));
     EXPECT_EQ(bulkMenuEntries({enabledOld, disabledCurrent}, game, false),
@@ -239,10 +242,14 @@ TEST(ModMenuRulesTest, BulkMenuCountsOnlyDisplayedCheckedMods) {
         bool bulk;
     };
     const Case cases[] = {
-        {"two checked, in display order", {QStringLiteral("c"), QStringLiteral("a")},
-         {QStringLiteral("a"), QStringLiteral("c")}, true},
-        {"a checked mod the search hides is not counted", {QStringLiteral("b"), QStringLiteral("hidden")},
-         {QStringLiteral("b")}, false},
+        {"two checked, in display order",
+         {QStringLiteral("c"), QStringLiteral("a")},
+         {QStringLiteral("a"), QStringLiteral("c")},
+         true},
+        {"a checked mod the search hides is not counted",
+         {QStringLiteral("b"), QStringLiteral("hidden")},
+         {QStringLiteral("b")},
+         false},
         {"nothing checked", {}, {}, false},
     };
     for (const Case& c : cases) {
@@ -272,9 +279,10 @@ TEST(ModMenuRulesTest, RedownloadTakesOnlyWebAddresses) {
     ASSERT_TRUE(recorded.has_value());
     EXPECT_EQ(recorded->address, QStringLiteral("https://from.example/mod.7z"));
     EXPECT_FALSE(redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {high}), ModsMetadata{}).has_value());
-    EXPECT_FALSE(redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {menuVariant(QStringLiteral("1.0"), false, local)}),
-                                   ModsMetadata{})
-                     .has_value());
+    EXPECT_FALSE(
+        redownloadAddress(Mod(QStringLiteral("menu_mod"), false, {menuVariant(QStringLiteral("1.0"), false, local)}),
+                          ModsMetadata{})
+            .has_value());
 }
 
 TEST(ModMenuRulesTest, OnlyWebAddressesAndExistingLocalPaths) {

@@ -18,12 +18,13 @@ TEST(VersionCheckJsonTextTest, CachedResultsKeepTheirWrittenForm) {
         RemoteVersionCheckResult(local, std::nullopt, QStringLiteral("https://example.com/a.version"), at));
     state.versionCheckResultsByZuliId.insert(QStringLiteral("a"),
                                              RemoteVersionCheckResult(std::nullopt, std::nullopt, std::nullopt, at));
-    EXPECT_EQ(state.toMap().dump(),
-              R"({"versionCheckResultsByZuliId":{"a":{"localVersion":null,"remoteVersion":null,"uri":null,)"
-              R"("timestamp":"2026-03-01T10:30:15.250Z"},"b":{"localVersion":{"modName":"Alpha",)"
-              R"("masterVersionFile":"https://example.com/a.version","modNexusId":null,"modThreadId":null,)"
-              R"("modVersion":{"major":1,"minor":0,"patch":null},"directDownloadURL":null,"changelogURL":null},)"
-              R"("remoteVersion":null,"uri":"https://example.com/a.version","timestamp":"2026-03-01T10:30:15.250Z"}}})");
+    EXPECT_EQ(
+        state.toMap().dump(),
+        R"({"versionCheckResultsByZuliId":{"a":{"localVersion":null,"remoteVersion":null,"uri":null,)"
+        R"("timestamp":"2026-03-01T10:30:15.250Z"},"b":{"localVersion":{"modName":"Alpha",)"
+        R"("masterVersionFile":"https://example.com/a.version","modNexusId":null,"modThreadId":null,)"
+        R"("modVersion":{"major":1,"minor":0,"patch":null},"directDownloadURL":null,"changelogURL":null},)"
+        R"("remoteVersion":null,"uri":"https://example.com/a.version","timestamp":"2026-03-01T10:30:15.250Z"}}})");
 }
 
 }  // namespace

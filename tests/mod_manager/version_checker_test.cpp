@@ -89,7 +89,8 @@ TEST(VersionCheckComparisonTest, AModIsJudgedByItsNewestVariantWhenOneIsAlreadyU
     state.versionCheckResultsByZuliId.insert(old.zuliId(), resultFor(old, checkerInfo(url, 1, 1)));
 
     // 1.2 is installed next to 1.0: the remote 1.1 is no update.
-    const std::optional<VersionCheckComparison> both = updateCheck(Mod(QStringLiteral("alpha"), true, {old, newer}), state);
+    const std::optional<VersionCheckComparison> both =
+        updateCheck(Mod(QStringLiteral("alpha"), true, {old, newer}), state);
     ASSERT_TRUE(both);
     EXPECT_EQ(both->variant.zuliId(), newer.zuliId());
     EXPECT_EQ(both->comparisonInt, 1);
@@ -116,7 +117,8 @@ TEST(VersionCheckComparisonTest, AModIsJudgedByItsNewestVariantWhenOneIsAlreadyU
 TEST(VersionCheckerStateTest, CacheFileFormKeepsFourKeysPerResultInUtc) {
     const ModVariant variant = makeVariant(QStringLiteral("alpha"), QStringLiteral("1.0"),
                                            checkerInfo(QStringLiteral("https://example.com/a.version"), 1, 0));
-    RemoteVersionCheckResult result = resultFor(variant, checkerInfo(QStringLiteral("https://example.com/a.version"), 1, 1));
+    RemoteVersionCheckResult result =
+        resultFor(variant, checkerInfo(QStringLiteral("https://example.com/a.version"), 1, 1));
     result.timestamp = QDateTime(QDate(2026, 3, 1), QTime(10, 30, 15, 250), Qt::UTC);
     result.error = std::make_exception_ptr(VersionFileFetchException(500));
     VersionCheckerState state;
@@ -144,7 +146,8 @@ TEST(VersionCheckerStateTest, CacheFileFormKeepsFourKeysPerResultInUtc) {
     Json millis = map;
     millis["versionCheckResultsByZuliId"][toStd(variant.zuliId())]["timestamp"] = 1772361015250LL;
     millis["versionCheckResultsByZuliId"][toStd(variant.zuliId())]["remoteVersion"] = nullptr;
-    const RemoteVersionCheckResult fromMillis = VersionCheckerState::fromMap(millis).versionCheckResultsByZuliId.first();
+    const RemoteVersionCheckResult fromMillis =
+        VersionCheckerState::fromMap(millis).versionCheckResultsByZuliId.first();
     EXPECT_EQ(fromMillis.timestamp, result.timestamp);
     EXPECT_EQ(fromMillis.remoteVersionWithFallback, result.localVersion);
 
@@ -160,9 +163,10 @@ TEST(RemoteVersionCheckResultTest, TextFormNamesTheResultsParts) {
     result.uri = QStringLiteral("https://example.com/a.version");
     result.error = std::make_exception_ptr(VersionFileFetchException(404));
     const QString text = result.toString();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("VersionCheckResult{zuliId: ") + variant.zuliId() +
-                                QStringLiteral(", remoteVersion: null, error: Failed to fetch version file (HTTP 404)., "
-                                               "uri: https://example.com/a.version, timestamp: ")))
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("VersionCheckResult{zuliId: ") + variant.zuliId() +
+                        QStringLiteral(", remoteVersion: null, error: Failed to fetch version file (HTTP 404)., "
+                                       "uri: https://example.com/a.version, timestamp: ")))
         << text.toStdString();
 }
 
@@ -191,15 +195,18 @@ protected:
 };
 
 TEST_F(VersionFileFetchTest, ReadsLenientVersionFilesInAnyBodyKind) {
-    const VersionCheckerInfo text = waitForTask(fetchRemoteVersionCheckerInfo(server.url(QStringLiteral("/a.version")), client));
+    const VersionCheckerInfo text =
+        waitForTask(fetchRemoteVersionCheckerInfo(server.url(QStringLiteral("/a.version")), client));
     EXPECT_EQ(text.modName, QStringLiteral("Alpha"));
     EXPECT_EQ(text.modThreadId, QStringLiteral("12345"));
     ASSERT_TRUE(text.modVersion);
     EXPECT_EQ(text.modVersion->toString(), QStringLiteral("1.1.0"));
 
-    const VersionCheckerInfo json = waitForTask(fetchRemoteVersionCheckerInfo(server.url(QStringLiteral("/json.version")), client));
+    const VersionCheckerInfo json =
+        waitForTask(fetchRemoteVersionCheckerInfo(server.url(QStringLiteral("/json.version")), client));
     EXPECT_EQ(json.modVersion->toString(), QStringLiteral("2.0.1"));
-    const VersionCheckerInfo bytes = waitForTask(fetchRemoteVersionCheckerInfo(server.url(QStringLiteral("/bytes.version")), client));
+    const VersionCheckerInfo bytes =
+        waitForTask(fetchRemoteVersionCheckerInfo(server.url(QStringLiteral("/bytes.version")), client));
     EXPECT_EQ(bytes.modVersion->toString(), QStringLiteral("3.0.0"));
 }
 

@@ -29,13 +29,12 @@ TEST(ModProfileJsonTextTest, ProfileRecordsKeepTheirWrittenAndPrintedForms) {
                                   Version::parse(QStringLiteral("1.2"))};
     const SharedModList list = SharedModList::create(QStringLiteral("l"), QStringLiteral("List"), std::nullopt,
                                                      {shared}, std::nullopt, profile.dateCreated);
-    const ProfileActivationJournal journal{
-        .profileId = QStringLiteral("p"),
-        .profileName = QStringLiteral("Main"),
-        .steps = {ProfileActivationStep{.modId = QStringLiteral("alpha"),
-                                        .changeType = QStringLiteral("swap"),
-                                        .fromVariantId = QStringLiteral("alpha-1"),
-                                        .toVariantId = std::nullopt}}};
+    const ProfileActivationJournal journal{.profileId = QStringLiteral("p"),
+                                           .profileName = QStringLiteral("Main"),
+                                           .steps = {ProfileActivationStep{.modId = QStringLiteral("alpha"),
+                                                                           .changeType = QStringLiteral("swap"),
+                                                                           .fromVariantId = QStringLiteral("alpha-1"),
+                                                                           .toVariantId = std::nullopt}}};
 
     expectRecordTexts({
         {"variant", toJson(variant), variant.toString(),
@@ -57,10 +56,10 @@ TEST(ModProfileJsonTextTest, ProfileRecordsKeepTheirWrittenAndPrintedForms) {
          R"({"id":null,"name":null,"description":null,"mods":[],"dateCreated":null,"dateModified":null})",
          R"(SharedModList{id: null, name: null, description: null, mods: [], dateCreated: null, dateModified: null})"},
         {"activation journal", toJson(journal), QString(),
-         R"({"profileId":"p","profileName":"Main","previousProfileId":null,"steps":[{"modId":"alpha","changeType":"swap","fromVariantId":"alpha-1","toVariantId":null}]})", ""},
+         R"({"profileId":"p","profileName":"Main","previousProfileId":null,"steps":[{"modId":"alpha","changeType":"swap","fromVariantId":"alpha-1","toVariantId":null}]})",
+         ""},
         {"profiles", toJson(profiles), profiles.toString(),
-         R"({"modProfiles":[{"id":"6f1c5c43-9a4e-4c2a-8d0e-1f2b3c4d5e6f","name":"Main","description":"about Main","sortOrder":3,"enabledModVariants":[{"modId":"alpha","modName":"Alpha","zuliVariantId":"alpha-1.2-99","version":"1.2.3a"},{"modId":"beta","modName":null,"zuliVariantId":"beta-null-1","version":null}],"dateCreated":"2024-03-01T10:20:30.456Z","dateModified":null},{"id":"","name":"","description":"","sortOrder":0,"enabledModVariants":[],"dateCreated":null,"dateModified":null}]})",
-         R"(ModProfiles{modProfiles: [ModProfile{id: 6f1c5c43-9a4e-4c2a-8d0e-1f2b3c4d5e6f, name: Main, description: about Main, sortOrder: 3, enabledModVariants: [ShallowModVariant{modId: alpha, modName: Alpha, zuliVariantId: alpha-1.2-99, version: 1.2.3a}, ShallowModVariant{modId: beta, modName: null, zuliVariantId: beta-null-1, version: null}], dateCreated: 2024-03-01T10:20:30.456Z, dateModified: null}, ModProfile{id: , name: , description: , sortOrder: 0, enabledModVariants: [], dateCreated: null, dateModified: null}]})"},
+         R"({"modProfiles":[{"id":"6f1c5c43-9a4e-4c2a-8d0e-1f2b3c4d5e6f","name":"Main","description":"about Main","sortOrder":3,"enabledModVariants":[{"modId":"alpha","modName":"Alpha","zuliVariantId":"alpha-1.2-99","version":"1.2.3a"},{"modId":"beta","modName":null,"zuliVariantId":"beta-null-1","version":null}],"dateCreated":"2024-03-01T10:20:30.456Z","dateModified":null},{"id":"","name":"","description":"","sortOrder":0,"enabledModVariants":[],"dateCreated":null,"dateModified":null}]})", R"(ModProfiles{modProfiles: [ModProfile{id: 6f1c5c43-9a4e-4c2a-8d0e-1f2b3c4d5e6f, name: Main, description: about Main, sortOrder: 3, enabledModVariants: [ShallowModVariant{modId: alpha, modName: Alpha, zuliVariantId: alpha-1.2-99, version: 1.2.3a}, ShallowModVariant{modId: beta, modName: null, zuliVariantId: beta-null-1, version: null}], dateCreated: 2024-03-01T10:20:30.456Z, dateModified: null}, ModProfile{id: , name: , description: , sortOrder: 0, enabledModVariants: [], dateCreated: null, dateModified: null}]})"},
     });
 }
 

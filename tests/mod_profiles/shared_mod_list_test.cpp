@@ -9,16 +9,19 @@
 
 namespace {
 
-SharedModVariant sharedMod(const QString& id, const std::optional<QString>& name, const std::optional<QString>& version) {
+SharedModVariant sharedMod(const QString& id, const std::optional<QString>& name,
+                           const std::optional<QString>& version) {
     const std::optional<Version> parsed = version ? std::optional<Version>(Version::parse(*version)) : std::nullopt;
-    return SharedModVariant{.modId = id, .modName = name, .zuliVariantId = createZuliId(id, parsed), .versionName = parsed};
+    return SharedModVariant{
+        .modId = id, .modName = name, .zuliVariantId = createZuliId(id, parsed), .versionName = parsed};
 }
 
 SharedModList weekendRun() {
-    return SharedModList::create(QStringLiteral("abc12"), QStringLiteral("Weekend run"), QStringLiteral("ignored"),
-                                 {sharedMod(QStringLiteral("alpha"), QStringLiteral("Alpha Ships"), QStringLiteral("1.2")),
-                                  sharedMod(QStringLiteral("beta_x"), QStringLiteral("Beta (Extras)"), QStringLiteral("0.9 vb"))},
-                                 std::nullopt, std::nullopt);
+    return SharedModList::create(
+        QStringLiteral("abc12"), QStringLiteral("Weekend run"), QStringLiteral("ignored"),
+        {sharedMod(QStringLiteral("alpha"), QStringLiteral("Alpha Ships"), QStringLiteral("1.2")),
+         sharedMod(QStringLiteral("beta_x"), QStringLiteral("Beta (Extras)"), QStringLiteral("0.9 vb"))},
+        std::nullopt, std::nullopt);
 }
 
 QString formatError(const QString& text) {
@@ -32,7 +35,8 @@ QString formatError(const QString& text) {
 
 TEST(SharedModListCodecTest, TheWorkedExampleIsWrittenAsFourLinesAndReadsBack) {
     const QString text = SharedModListCodec::toShareString(weekendRun());
-    EXPECT_EQ(text, QStringLiteral("Weekend run (abc12)\n---\nAlpha Ships v1.2 (alpha)\nBeta \\(Extras\\) v0.9\\ vb (beta_x)"));
+    EXPECT_EQ(text, QStringLiteral(
+                        "Weekend run (abc12)\n---\nAlpha Ships v1.2 (alpha)\nBeta \\(Extras\\) v0.9\\ vb (beta_x)"));
 
     const QDateTime before = QDateTime::currentDateTime();
     const SharedModList read = SharedModListCodec::fromShareString(text, QStringLiteral("Fallback"));
@@ -69,25 +73,28 @@ TEST_P(SharedModListErrorTest, TheFirstUnreadableLineEndsTheReadingWithItsNumber
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SharedModListErrorTest,
-    ::testing::Values(
-        ErrorCase{"empty", " \n\r\n  \t\n", "Empty share string"},
-        // Header and separator count: the bad mod is line 4.
-        ErrorCase{"noId", "List (x)\n---\nGood v1 (good)\nBad v1 no parens", "Line 4: missing mod id in parentheses at end"},
-        ErrorCase{"blankId", "Bad v1 (   )", "Line 1: missing mod id in parentheses at end"},
-        ErrorCase{"escapedClose", "Bad v1 (bad\\)", "Line 1: missing mod id in parentheses at end"},
-        ErrorCase{"noVersion", "List (x)\n---\nNoVersion (nv)", "Line 3: missing version (expected \" v<version>\") for \"nv\""},
-        // A header-like line without a separator is a mod line, and has no version.
-        ErrorCase{"headerWithoutSeparator", "Weekend run (abc12)\nAlpha v1 (alpha)",
-                  "Line 1: missing version (expected \" v<version>\") for \"abc12\""},
-        // The only blank before a "v" is escaped: no delimiter.
-        ErrorCase{"escapedDelimiterOnly", "Name\\ v1 (n)", "Line 1: missing version (expected \" v<version>\") for \"n\""}),
+    ::testing::Values(ErrorCase{"empty", " \n\r\n  \t\n", "Empty share string"},
+                      // Header and separator count: the bad mod is line 4.
+                      ErrorCase{"noId", "List (x)\n---\nGood v1 (good)\nBad v1 no parens",
+                                "Line 4: missing mod id in parentheses at end"},
+                      ErrorCase{"blankId", "Bad v1 (   )", "Line 1: missing mod id in parentheses at end"},
+                      ErrorCase{"escapedClose", "Bad v1 (bad\\)", "Line 1: missing mod id in parentheses at end"},
+                      ErrorCase{"noVersion", "List (x)\n---\nNoVersion (nv)",
+                                "Line 3: missing version (expected \" v<version>\") for \"nv\""},
+                      // A header-like line without a separator is a mod line, and has no version.
+                      ErrorCase{"headerWithoutSeparator", "Weekend run (abc12)\nAlpha v1 (alpha)",
+                                "Line 1: missing version (expected \" v<version>\") for \"abc12\""},
+                      // The only blank before a "v" is escaped: no delimiter.
+                      ErrorCase{"escapedDelimiterOnly", "Name\\ v1 (n)",
+                                "Line 1: missing version (expected \" v<version>\") for \"n\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SharedModListCodecTest, TolerantReading) {
     // CRLF, blank lines, "---" between mods, no header at all (a first line over "---" would
     // be one).
     const SharedModList read = SharedModListCodec::fromShareString(
-        QStringLiteral("\r\nAlpha v1.0 (alpha)\r\n\r\n  Nova vessels v2.0 (nova)  \r\n---\r\n--\r\nEmpty v (empty)\r\n"),
+        QStringLiteral(
+            "\r\nAlpha v1.0 (alpha)\r\n\r\n  Nova vessels v2.0 (nova)  \r\n---\r\n--\r\nEmpty v (empty)\r\n"),
         QStringLiteral("Shared Mod List"));
     EXPECT_EQ(read.id, QStringLiteral("shared-mod-list"));
     EXPECT_EQ(read.name, QStringLiteral("Shared Mod List"));
@@ -113,9 +120,9 @@ TEST(SharedModListCodecTest, IdsNamesAndHeadersKeepTheirEdges) {
     EXPECT_EQ(read.mods[1].modName, QStringLiteral("Name\\"));
 
     // A name ending in a backslash is written doubled and reads back single.
-    const SharedModList list = SharedModList::create(std::nullopt, std::nullopt, std::nullopt,
-                                                     {sharedMod(QStringLiteral("s"), QStringLiteral("Ends\\"), QStringLiteral("1"))},
-                                                     std::nullopt, std::nullopt);
+    const SharedModList list = SharedModList::create(
+        std::nullopt, std::nullopt, std::nullopt,
+        {sharedMod(QStringLiteral("s"), QStringLiteral("Ends\\"), QStringLiteral("1"))}, std::nullopt, std::nullopt);
     const QString text = SharedModListCodec::toShareString(list);
     EXPECT_EQ(text, QStringLiteral("Ends\\\\ v1 (s)"));
     EXPECT_EQ(SharedModListCodec::fromShareString(text, QStringLiteral("F")).mods[0].modName, QStringLiteral("Ends\\"));
@@ -165,11 +172,12 @@ TEST(SharedModListCodecTest, WritingFillsInAFreshIdAndLeavesOutWhatTheListLacks)
     // No header without name and id; no version text without a version; the id when the name
     // is empty; nothing at all for an empty list.
     const SharedModList bare = SharedModList::create(
-        std::nullopt, std::nullopt, std::nullopt,
-        {sharedMod(QStringLiteral("x(1)"), QStringLiteral(""), std::nullopt)}, std::nullopt, std::nullopt);
+        std::nullopt, std::nullopt, std::nullopt, {sharedMod(QStringLiteral("x(1)"), QStringLiteral(""), std::nullopt)},
+        std::nullopt, std::nullopt);
     EXPECT_EQ(SharedModListCodec::toShareString(bare), QStringLiteral("x\\(1\\) v (x\\(1\\))"));
     EXPECT_EQ(SharedModListCodec::toShareString(SharedModList{}), QString());
-    const SharedModList back = SharedModListCodec::fromShareString(SharedModListCodec::toShareString(bare), QStringLiteral("F"));
+    const SharedModList back =
+        SharedModListCodec::fromShareString(SharedModListCodec::toShareString(bare), QStringLiteral("F"));
     EXPECT_EQ(back.mods[0].modId, QStringLiteral("x(1)"));
 }
 
@@ -201,8 +209,9 @@ TEST(ModListClipboardTest, AProfilesVariantsAreCopiedAsTheShareableTextTheProfil
     QStringList messages;
     QObject context;
     ProviderContainer container;
-    container.notifier(modListExportHooks).set({[&](const QString& text) { copied.append(text); },
-                           [&](QObject*, const QString& message, std::chrono::milliseconds) { messages.append(message); }});
+    container.notifier(modListExportHooks)
+        .set({[&](const QString& text) { copied.append(text); },
+              [&](QObject*, const QString& message, std::chrono::milliseconds) { messages.append(message); }});
     copyModListToClipboard(container, &context, variants,
                            SharedModListHeader{.id = QStringLiteral("abc12"), .name = QStringLiteral("Weekend run")});
 

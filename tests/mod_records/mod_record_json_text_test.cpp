@@ -21,8 +21,9 @@ TEST(ModRecordJsonTextTest, SourcesAndRecordsKeepTheirWrittenAndPrintedForms) {
     const QDateTime posted = recordTextTime("2025-03-01T09:15:02.123Z");
     const InstalledSource installed{QStringLiteral("Mod"), QStringLiteral("Me"), QStringLiteral("/mods/Mod"),
                                     QStringLiteral("1.0"), seen};
-    const VersionCheckerSource checker{QStringLiteral("1"), std::nullopt, QStringLiteral("https://a/b"),
-                                       QStringLiteral("https://a/c"), QStringLiteral("https://a/v"), seen};
+    const VersionCheckerSource checker{QStringLiteral("1"),           std::nullopt,
+                                       QStringLiteral("https://a/b"), QStringLiteral("https://a/c"),
+                                       QStringLiteral("https://a/v"), seen};
     const CatalogSource catalog{QStringLiteral("Mod"),
                                 QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")},
                                 QStringLiteral("https://forum/1"),
@@ -35,10 +36,21 @@ TEST(ModRecordJsonTextTest, SourcesAndRecordsKeepTheirWrittenAndPrintedForms) {
                                 QStringList{},
                                 seen};
     const DownloadHistorySource history{QStringLiteral("https://x/y.zip"), posted, seen};
-    const ForumDataSource forum{12345, 1000, 0, posted, QStringLiteral("someone"), posted, true, false, std::nullopt,
-                                QStringLiteral("Mods"), QStringLiteral("0.98a"), std::nullopt, seen};
-    const ModRecord record{QStringLiteral("mod"), QStringLiteral("mod"), posted,
-                           recordTextSources({installed, forum}), recordTextSources({CatalogSource{}})};
+    const ForumDataSource forum{12345,
+                                1000,
+                                0,
+                                posted,
+                                QStringLiteral("someone"),
+                                posted,
+                                true,
+                                false,
+                                std::nullopt,
+                                QStringLiteral("Mods"),
+                                QStringLiteral("0.98a"),
+                                std::nullopt,
+                                seen};
+    const ModRecord record{QStringLiteral("mod"), QStringLiteral("mod"), posted, recordTextSources({installed, forum}),
+                           recordTextSources({CatalogSource{}})};
     const ModRecord catalogOnly{QStringLiteral("catalog:x"), std::nullopt, std::nullopt, {}, {}};
 
     expectRecordTexts({
@@ -69,9 +81,7 @@ TEST(ModRecordJsonTextTest, SourcesAndRecordsKeepTheirWrittenAndPrintedForms) {
         {"forum data", toJson(forum), toString(forum),
          R"({"topicId":12345,"views":1000,"replies":0,"lastPostDate":"2025-03-01T09:15:02.123Z","lastPostBy":"someone","createdDate":"2025-03-01T09:15:02.123Z","isWip":true,"isArchived":false,"inModIndex":null,"category":"Mods","gameVersion":"0.98a","thumbnailPath":null,"lastSeen":"2025-03-02T10:00:00.000Z","sourceType":"forumData"})",
          R"(ForumDataSource(topicId: 12345, views: 1000, replies: 0, lastPostDate: 2025-03-01T09:15:02.123Z, lastPostBy: someone, createdDate: 2025-03-01T09:15:02.123Z, isWip: true, isArchived: false, inModIndex: null, category: Mods, gameVersion: 0.98a, thumbnailPath: null, lastSeen: 2025-03-02T10:00:00.000Z))"},
-        {"empty forum data", toJson(ForumDataSource{}), toString(ForumDataSource{}),
-         R"({"topicId":null,"views":null,"replies":null,"lastPostDate":null,"lastPostBy":null,"createdDate":null,"isWip":null,"isArchived":null,"inModIndex":null,"category":null,"gameVersion":null,"thumbnailPath":null,"lastSeen":null,"sourceType":"forumData"})",
-         R"(ForumDataSource(topicId: null, views: null, replies: null, lastPostDate: null, lastPostBy: null, createdDate: null, isWip: null, isArchived: null, inModIndex: null, category: null, gameVersion: null, thumbnailPath: null, lastSeen: null))"},
+        {"empty forum data", toJson(ForumDataSource{}), toString(ForumDataSource{}), R"({"topicId":null,"views":null,"replies":null,"lastPostDate":null,"lastPostBy":null,"createdDate":null,"isWip":null,"isArchived":null,"inModIndex":null,"category":null,"gameVersion":null,"thumbnailPath":null,"lastSeen":null,"sourceType":"forumData"})", R"(ForumDataSource(topicId: null, views: null, replies: null, lastPostDate: null, lastPostBy: null, createdDate: null, isWip: null, isArchived: null, inModIndex: null, category: null, gameVersion: null, thumbnailPath: null, lastSeen: null))"},
         {"record", toJson(record), record.toString(),
          R"({"recordKey":"mod","modId":"mod","firstSeen":"2025-03-01T09:15:02.123Z","sources":{"installed":{"name":"Mod","author":"Me","installPath":"/mods/Mod","version":"1.0","lastSeen":"2025-03-02T10:00:00.000Z","sourceType":"installed"},"forumData":{"topicId":12345,"views":1000,"replies":0,"lastPostDate":"2025-03-01T09:15:02.123Z","lastPostBy":"someone","createdDate":"2025-03-01T09:15:02.123Z","isWip":true,"isArchived":false,"inModIndex":null,"category":"Mods","gameVersion":"0.98a","thumbnailPath":null,"lastSeen":"2025-03-02T10:00:00.000Z","sourceType":"forumData"}},"userOverrides":{"catalog":{"name":null,"authors":null,"forumUrl":null,"nexusUrl":null,"discordUrl":null,"directDownloadUrl":null,"downloadPageUrl":null,"forumThreadId":null,"nexusModsId":null,"categories":null,"lastSeen":null,"sourceType":"catalog"}}})",
          R"(ModRecord(recordKey: mod, modId: mod, firstSeen: 2025-03-01T09:15:02.123Z, sources: {installed: InstalledSource(name: Mod, author: Me, installPath: /mods/Mod, version: 1.0, lastSeen: 2025-03-02T10:00:00.000Z), forumData: ForumDataSource(topicId: 12345, views: 1000, replies: 0, lastPostDate: 2025-03-01T09:15:02.123Z, lastPostBy: someone, createdDate: 2025-03-01T09:15:02.123Z, isWip: true, isArchived: false, inModIndex: null, category: Mods, gameVersion: 0.98a, thumbnailPath: null, lastSeen: 2025-03-02T10:00:00.000Z)}, userOverrides: {catalog: CatalogSource(name: null, authors: null, forumUrl: null, nexusUrl: null, discordUrl: null, directDownloadUrl: null, downloadPageUrl: null, forumThreadId: null, nexusModsId: null, categories: null, lastSeen: null)}, resolvedSources: {installed: InstalledSource(name: Mod, author: Me, installPath: /mods/Mod, version: 1.0, lastSeen: 2025-03-02T10:00:00.000Z), forumData: ForumDataSource(topicId: 12345, views: 1000, replies: 0, lastPostDate: 2025-03-01T09:15:02.123Z, lastPostBy: someone, createdDate: 2025-03-01T09:15:02.123Z, isWip: true, isArchived: false, inModIndex: null, category: Mods, gameVersion: 0.98a, thumbnailPath: null, lastSeen: 2025-03-02T10:00:00.000Z), catalog: CatalogSource(name: null, authors: null, forumUrl: null, nexusUrl: null, discordUrl: null, directDownloadUrl: null, downloadPageUrl: null, forumThreadId: null, nexusModsId: null, categories: null, lastSeen: null)}, installed: InstalledSource(name: Mod, author: Me, installPath: /mods/Mod, version: 1.0, lastSeen: 2025-03-02T10:00:00.000Z), versionChecker: null, catalog: CatalogSource(name: null, authors: null, forumUrl: null, nexusUrl: null, discordUrl: null, directDownloadUrl: null, downloadPageUrl: null, forumThreadId: null, nexusModsId: null, categories: null, lastSeen: null), downloadHistory: null, forumData: ForumDataSource(topicId: 12345, views: 1000, replies: 0, lastPostDate: 2025-03-01T09:15:02.123Z, lastPostBy: someone, createdDate: 2025-03-01T09:15:02.123Z, isWip: true, isArchived: false, inModIndex: null, category: Mods, gameVersion: 0.98a, thumbnailPath: null, lastSeen: 2025-03-02T10:00:00.000Z), allNames: {Mod}, allAuthors: {Me}, forumThreadId: null, nexusModsId: null, downloadedFrom: null))"},

@@ -74,16 +74,19 @@ TEST(RecordFieldsTest, OneUnreadableFieldFailsTheRecordOrOnlyItselfWhenDefaultsA
     readFieldsKeepingDefaults<SampleFields>(JsonRecordReader(json, "sample"), sample,
                                             [&](const char* key, const std::exception&) { failed.emplace_back(key); });
     EXPECT_EQ(failed, std::vector<std::string>{"count"});
-    EXPECT_EQ(sample, (Sample{QStringLiteral("a"), std::nullopt, 3, false, {QStringLiteral("x"), QStringLiteral("2")}}));
+    EXPECT_EQ(sample,
+              (Sample{QStringLiteral("a"), std::nullopt, 3, false, {QStringLiteral("x"), QStringLiteral("2")}}));
 }
 
 TEST(RecordFieldsTest, WritingFollowsTheListAndReadsBackEqual) {
     const Sample sample = read(Json::parse(R"({"tags": ["b"], "enabled": "true", "id": "a"})"));
-    EXPECT_EQ(writeFields<SampleFields>(sample).dump(), R"({"id":"a","note":null,"count":3,"enabled":true,"tags":["b"]})");
+    EXPECT_EQ(writeFields<SampleFields>(sample).dump(),
+              R"({"id":"a","note":null,"count":3,"enabled":true,"tags":["b"]})");
     EXPECT_EQ(writeFields<SampleFields>(sample, FieldsWithoutValue::leftOut).dump(),
               R"({"id":"a","count":3,"enabled":true,"tags":["b"]})");
     EXPECT_EQ(read(writeFields<SampleFields>(sample)), sample);
-    EXPECT_EQ(fieldsText<SampleFields>(sample), QStringLiteral("id: a, note: null, count: 3, enabled: true, tags: [b]"));
+    EXPECT_EQ(fieldsText<SampleFields>(sample),
+              QStringLiteral("id: a, note: null, count: 3, enabled: true, tags: [b]"));
 
     Sample other = sample;
     EXPECT_EQ(hashFields<SampleFields>(other, 0), hashFields<SampleFields>(sample, 0));
@@ -108,9 +111,9 @@ TEST(RecordFieldsTest, ACheckedKeyMustBeThereButIsNeitherKeptNorWritten) {
     EXPECT_EQ(sample, (Sample{QStringLiteral("a"), std::nullopt, 4, true, {}}));
     EXPECT_EQ(writeFields<CheckedSampleFields>(sample).dump(), R"({"id":"a","count":4})");
     EXPECT_EQ(fieldsText<CheckedSampleFields>(sample), QStringLiteral("id: a, count: 4"));
-    EXPECT_THROW(readFields<CheckedSampleFields>(JsonRecordReader(Json::parse(R"({"id": "a", "url": null})"), "sample"),
-                                                 sample),
-                 MissingParameterException);
+    EXPECT_THROW(
+        readFields<CheckedSampleFields>(JsonRecordReader(Json::parse(R"({"id": "a", "url": null})"), "sample"), sample),
+        MissingParameterException);
 }
 
 TEST(RecordFieldsTest, CopyWithReplacesOnlyTheGivenFieldsAndClearsANullableOne) {
@@ -120,8 +123,9 @@ TEST(RecordFieldsTest, CopyWithReplacesOnlyTheGivenFieldsAndClearsANullableOne) 
               (Sample{QStringLiteral("a"), QStringLiteral("n"), 4, false, {QStringLiteral("t")}}));
     EXPECT_EQ(copyWithFields<SampleFields>(sample, Sample::Changes{.id = QStringLiteral("b"), .note = std::nullopt}),
               (Sample{QStringLiteral("b"), QStringLiteral("n"), 3, true, {QStringLiteral("t")}}));
-    EXPECT_EQ(copyWithFields<SampleFields>(sample, Sample::Changes{.note = std::optional<QString>(), .tags = QStringList()}),
-              (Sample{QStringLiteral("a"), std::nullopt, 3, true, {}}));
+    EXPECT_EQ(
+        copyWithFields<SampleFields>(sample, Sample::Changes{.note = std::optional<QString>(), .tags = QStringList()}),
+        (Sample{QStringLiteral("a"), std::nullopt, 3, true, {}}));
 }
 
 }  // namespace

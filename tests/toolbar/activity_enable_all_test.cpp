@@ -58,13 +58,15 @@ TEST_F(ActivityEnableAllTest, EnableAllGoesThroughTheModManager) {
     loadMods();
     const QString alpha = zipOf(QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("2.0"));
     const QString beta = zipOf(QStringLiteral("Beta"), QStringLiteral("beta"), QStringLiteral("1.0"));
-    waitForTask(container.notifier(batchInstallationProvider).create({alpha, beta}, nullptr, /*skipConfirmation=*/true));
+    waitForTask(
+        container.notifier(batchInstallationProvider).create({alpha, beta}, nullptr, /*skipConfirmation=*/true));
 
     ASSERT_TRUE(runUntil([&] { return button->popup() && button->popup()->enableAllButton()->isVisible(); }, 10s));
     EXPECT_EQ(button->popup()->title(), QStringLiteral("Mods installed"));
     button->popup()->enableAllButton()->click();
 
-    ASSERT_TRUE(runUntil([&] { return enabledModsInFile().size() == 2; }, 10s)) << enabledModsInFile().join(u' ').toStdString();
+    ASSERT_TRUE(runUntil([&] { return enabledModsInFile().size() == 2; }, 10s))
+        << enabledModsInFile().join(u' ').toStdString();
     EXPECT_EQ(enabledModsInFile().count(QStringLiteral("alpha")), 1);
     EXPECT_EQ(enabledModsInFile().count(QStringLiteral("beta")), 1);
     // Alpha's new version is its one active variant.

@@ -135,7 +135,8 @@ TEST_F(ToolbarTest, DonateButtonMenuHidesItAndTheTilesOpenThePages) {
 TEST_F(ToolbarTest, SettingsAboutChangelogAndRulesButtons) {
     QWidget host;
     QList<HalyxTools> switched;
-    auto* settings = new SettingsNavButton(container, [&](HalyxTools tool) { switched << tool; }, &host);
+    auto* settings = new SettingsNavButton(
+        container, [&](HalyxTools tool) { switched << tool; }, &host);
     auto* about = new AboutButton(container, &host);
     auto* changelog = new ChangelogButton(container, &host);
     auto* rules = new RulesHotReloadButton(container, true, &host);
@@ -149,11 +150,13 @@ TEST_F(ToolbarTest, SettingsAboutChangelogAndRulesButtons) {
 
     about->click();
     changelog->click();
-    EXPECT_EQ(actions->calls, (QStringList{QStringLiteral("about:Halyx"), QStringLiteral("changelog:1.7.1-preview05")}));
+    EXPECT_EQ(actions->calls,
+              (QStringList{QStringLiteral("about:Halyx"), QStringLiteral("changelog:1.7.1-preview05")}));
 
     EXPECT_TRUE(rules->toolTip().endsWith(QStringLiteral("rules.csv hot reload is Disabled.\n\nClick to Enable.")));
-    EXPECT_TRUE(rules->toolTip().startsWith(QStringLiteral(
-        "When enabled, modifying a mod's rules.csv will\nreload in-game rules as long as dev mode is enabled.\n\n\n\n")));
+    EXPECT_TRUE(
+        rules->toolTip().startsWith(QStringLiteral("When enabled, modifying a mod's rules.csv will\nreload in-game "
+                                                   "rules as long as dev mode is enabled.\n\n\n\n")));
     rules->click();
     EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).isRulesHotReloadEnabled; }, 3s));
     EXPECT_TRUE(rules->isChecked());
@@ -166,8 +169,8 @@ TEST_F(ToolbarTest, BrandHeaderShowsTheNameTheModifiersPick) {
     EXPECT_EQ(header->displayedName(), QStringLiteral("Halyx"));
     EXPECT_EQ(header->findChild<QLabel*>(QStringLiteral("brandVersion"))->text(), QStringLiteral("v1.7.1-preview05"));
     changeSettingsNow([](Settings& s) {
-        s.themeModifiers = toJson(ThemeModifiers{}.copyWith(
-            [](ThemeModifiers& m) { m.appNameOverride = AppNameOverride::pirates; }));
+        s.themeModifiers =
+            toJson(ThemeModifiers{}.copyWith([](ThemeModifiers& m) { m.appNameOverride = AppNameOverride::pirates; }));
     });
     EXPECT_NE(header->displayedName(), QStringLiteral("Halyx"));
     EXPECT_EQ(header->displayedName(), appNameWithModifiers(container));

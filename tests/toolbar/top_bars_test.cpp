@@ -18,10 +18,13 @@ namespace {
 class TopBarsTest : public ToolbarTest {
 protected:
     FullTopBar* makeBar() {
-        auto* bar = new FullTopBar(container, [this](HalyxTools tool) {
-            switched << tool;
-            bar_->setCurrentPage(tool);
-        }, &window);
+        auto* bar = new FullTopBar(
+            container,
+            [this](HalyxTools tool) {
+                switched << tool;
+                bar_->setCurrentPage(tool);
+            },
+            &window);
         bar_ = bar;
         window.resize(1600, 56);
         window.show();
@@ -73,9 +76,9 @@ TEST_F(TopBarsTest, AHiddenPageStaysBehindTheOneItFollowed) {
     container.notifier(navOrderProvider).toggleDragMode();
     dropOn(bar, 2, 0);
     const QList<NavOrderEntry> entries = container.read(navOrderProvider).entries;
-    EXPECT_EQ(entries.mid(0, 3), (QList<NavOrderEntry>{NavToolEntry{HalyxTools::modManager},
-                                                       NavToolEntry{HalyxTools::dashboard},
-                                                       NavToolEntry{HalyxTools::codex}}));
+    EXPECT_EQ(entries.mid(0, 3),
+              (QList<NavOrderEntry>{NavToolEntry{HalyxTools::modManager}, NavToolEntry{HalyxTools::dashboard},
+                                    NavToolEntry{HalyxTools::codex}}));
     // Turning debug mode on shows the hidden page where the order has it.
     changeSettingsNow([](Settings& s) { s.debugMode = true; });
     EXPECT_TRUE(items(bar).startsWith(QStringLiteral("modManager,dashboard,codex,")));

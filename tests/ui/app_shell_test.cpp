@@ -299,7 +299,7 @@ TEST_F(AppShellTest, EveryPageIsReachableFromTheTopBar) {
         auto* item = tool == HalyxTools::settings
                          ? shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("settingsNavButton"))
                          : shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("tool-") +
-                                                                          HalyxToolsMapper::encode(tool));
+                                                                           HalyxToolsMapper::encode(tool));
         ASSERT_NE(item, nullptr);
         item->click();
         EXPECT_EQ(shell.currentPage(), tool);
@@ -355,7 +355,7 @@ TEST_F(AppShellTest, TheStripsScrollPositionBelongsToTheShellAndOutlivesTheBars)
     QScrollBar* compact = shell.compactTopBar()->strip()->scrollArea()->horizontalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return compact->maximum() > 40; }));
     EXPECT_EQ(compact->value(), compact->maximum());  // scrolled from the right: the right end shows
-    compact->setValue(compact->maximum() - 30);  // the user scrolls 30 to the left
+    compact->setValue(compact->maximum() - 30);       // the user scrolls 30 to the left
     EXPECT_EQ(shell.scrollController()->offsetFromEnd(), 30);
 
     // A wider window keeps the same distance from the right end.
@@ -419,8 +419,9 @@ TEST_F(SidebarDragTest, DraggingInRearrangeModeWritesTheNavOrder) {
     drop(sidebar, 6, divider->geometry().topLeft() + QPoint(4, 1));
     EXPECT_TRUE(waitUntil([&] {
         return storedOrder(storedSettings()).join(QLatin1Char(',')) ==
-               QStringLiteral("dashboard,modManager,modProfiles,catalog,brannix,ships,|,codex,weapons,hullmods,"
-                              "factions,sectorMap,portraits,vramEstimator,tips");
+               QStringLiteral(
+                   "dashboard,modManager,modProfiles,catalog,brannix,ships,|,codex,weapons,hullmods,"
+                   "factions,sectorMap,portraits,vramEstimator,tips");
     }));
     EXPECT_EQ(navigation(*shell).mid(4, 3).join(QLatin1Char(',')), QStringLiteral("brannix,ships,|"));
 
@@ -551,8 +552,7 @@ TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(500, 300), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(handle, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), QPointF(470, 300), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), QPointF(470, 300), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).activityPanelWidth == 350.0; }));
 
@@ -628,9 +628,8 @@ TEST_F(AppShellTest, SettingsThatCannotBeSavedAreToldOnceInAToastNamingTheFolder
     }();
     auto& notifier = container.notifier(appSettings);
     // A change made before the shell is shown fails first: the shell tells of it when it comes.
-    EXPECT_THROW(waitForTask(notifier.update([](const Settings& s) {
-                     return s.copyWith([](Settings& c) { c.debugMode = true; });
-                 })),
+    EXPECT_THROW(waitForTask(notifier.update(
+                     [](const Settings& s) { return s.copyWith([](Settings& c) { c.debugMode = true; }); })),
                  FileSystemException);
 
     AppShell shell(container);
@@ -642,7 +641,8 @@ TEST_F(AppShellTest, SettingsThatCannotBeSavedAreToldOnceInAToastNamingTheFolder
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text().contains(QStringLiteral("could not write to the folder ") + configFolder() + u':'))
         << text->text().toStdString();
-    EXPECT_TRUE(text->text().contains(QStringLiteral("halyx_settings-v1.json is read-only"))) << text->text().toStdString();
+    EXPECT_TRUE(text->text().contains(QStringLiteral("halyx_settings-v1.json is read-only")))
+        << text->text().toStdString();
 
     // Later failures of the run add no toast.
     EXPECT_THROW(waitForTask(notifier.update([](const Settings& s) {

@@ -24,7 +24,8 @@ namespace {
 class DecliningPresenter final : public InstallDialogPresenter {
 public:
     QCoro::Task<std::optional<QList<int>>> showSelectionDialog(QObject*, QList<ModInstallChoice<int>> choices,
-                                                               std::optional<QString>, QList<InvalidInstallItem>) override {
+                                                               std::optional<QString>,
+                                                               QList<InvalidInstallItem>) override {
         ++selectionShown;
         if (!acceptAll) co_return std::nullopt;
         QList<int> all;
@@ -87,7 +88,8 @@ protected:
         folder = stageMod(QStringLiteral("loose/Folder Mod"), QStringLiteral("folder_mod"), QStringLiteral("1.0"));
         stageMod(QStringLiteral("archive-src/Archived Mod"), QStringLiteral("archived_mod"), QStringLiteral("2.1"));
         archive = path(QStringLiteral("Archived Mod 2.1.7z"));
-        packArchive(path(QStringLiteral("archive-src")), archive, {QStringLiteral("Archived Mod")}, QStringLiteral("7z"));
+        packArchive(path(QStringLiteral("archive-src")), archive, {QStringLiteral("Archived Mod")},
+                    QStringLiteral("7z"));
     }
     void TearDown() override {
         setDroppedGameLogHook(previousLogHook);
@@ -267,13 +269,15 @@ TEST_F(DragDropHandlerTest, AModsFolderThatCannotBeWrittenStopsTheDropWithADialo
     QDialog* dialog = nullptr;
     ASSERT_TRUE(runUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* candidate = qobject_cast<QDialog*>(widget); candidate && candidate->isVisible()) dialog = candidate;
+            if (auto* candidate = qobject_cast<QDialog*>(widget); candidate && candidate->isVisible())
+                dialog = candidate;
         }
         return dialog != nullptr;
     }));
     QStringList texts{dialog->windowTitle()};
     for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("Cannot modify mods folder"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("Cannot modify mods folder")))
+        << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("write permission"))) << texts.join(u'|').toStdString();
     dialog->close();
     runFor(100ms);
@@ -300,8 +304,9 @@ TEST_F(DragDropHandlerTest, AMissingGameOrModsFolderStopsTheDropWithWhereToPickI
         SCOPED_TRACE(c.label);
         changeSettings([&c](Settings& settings) { settings.gameDir = c.gameFolder; });
         // The application's own write check, over the real folders.
-        DragDropHandler handler(container, [](const QString&) {}, nullptr,
-                                DragDropHandler::Inputs{&gameRunning, &ignoring, nullptr, [this] { return nowMs; }});
+        DragDropHandler handler(
+            container, [](const QString&) {}, nullptr,
+            DragDropHandler::Inputs{&gameRunning, &ignoring, nullptr, [this] { return nowMs; }});
         handler.setContent(new QWidget);
         handler.resize(800, 600);
         handler.show();
@@ -310,8 +315,9 @@ TEST_F(DragDropHandlerTest, AMissingGameOrModsFolderStopsTheDropWithWhereToPickI
             if (!game.hasValue() || game.isLoading() || *game.valueOrNull() != c.gameFolder) return false;
             const auto& folder = container.read(GameFolderChain::modsFolder);
             const auto& value = container.read(GameFolderChain::canWriteToModsFolder);
-            return folder.hasValue() && !folder.isLoading() && *folder.valueOrNull() == c.gameFolder + QStringLiteral("/mods") &&
-                   value.hasValue() && !value.isLoading() && !*value.valueOrNull();
+            return folder.hasValue() && !folder.isLoading() &&
+                   *folder.valueOrNull() == c.gameFolder + QStringLiteral("/mods") && value.hasValue() &&
+                   !value.isLoading() && !*value.valueOrNull();
         }));
         nowMs += 10'000;
         DragSimulator drop(&handler, {QUrl::fromLocalFile(archive)});
@@ -319,7 +325,8 @@ TEST_F(DragDropHandlerTest, AMissingGameOrModsFolderStopsTheDropWithWhereToPickI
         QDialog* dialog = nullptr;
         ASSERT_TRUE(runUntil([&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* candidate = qobject_cast<QDialog*>(widget); candidate && candidate->isVisible()) dialog = candidate;
+                if (auto* candidate = qobject_cast<QDialog*>(widget); candidate && candidate->isVisible())
+                    dialog = candidate;
             }
             return dialog != nullptr;
         }));
@@ -382,10 +389,12 @@ TEST_F(ShellDropTest, ADroppedArchiveOrFolderIsInstalledWithoutSwitchingPages) {
     DragDropHandler::resetLastDropForTests();
     DragSimulator dropFolder(shell->dropHandler(), {QUrl::fromLocalFile(folder)});
     ASSERT_TRUE(dropFolder.dragAndDrop());
-    ASSERT_TRUE(runUntil([&] {
-        const auto next = container.read(batchInstallationProvider);
-        return next != batch && batchFinished();
-    }, 60s));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto next = container.read(batchInstallationProvider);
+            return next != batch && batchFinished();
+        },
+        60s));
     EXPECT_EQ(container.read(batchInstallationProvider)->entries.first()->source, folder);
     EXPECT_EQ(modsFolderEntries().size(), 2) << modsFolderEntries().join(u',').toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/mod_info.json")));  // the source stays
@@ -422,13 +431,15 @@ TEST_F(ShellDropTest, TwoArchivesAndAFolderMakeOneBatchAndTheFolderItsOwnEntry) 
     stageMod(QStringLiteral("zip-src/Zipped Mod"), QStringLiteral("zipped_mod"), QStringLiteral("3.0"));
     const QString zip = path(QStringLiteral("Zipped Mod.ZIP"));
     packArchive(path(QStringLiteral("zip-src")), zip, {QStringLiteral("Zipped Mod")}, QStringLiteral("zip"));
-    DragSimulator drop(shell->dropHandler(), {QUrl::fromLocalFile(archive), QUrl::fromLocalFile(zip), QUrl::fromLocalFile(folder)});
+    DragSimulator drop(shell->dropHandler(),
+                       {QUrl::fromLocalFile(archive), QUrl::fromLocalFile(zip), QUrl::fromLocalFile(folder)});
     ASSERT_TRUE(drop.dragAndDrop());
     ASSERT_TRUE(runUntil([&] { return batchFinished() && modsFolderEntries().size() == 3; }, 60s))
         << modsFolderEntries().join(u',').toStdString() << " selections: " << presenter->selectionShown;
     QStringList sources;
     for (const auto& entry : container.read(batchInstallationProvider)->entries) sources << entry->source;
-    EXPECT_TRUE(sources.contains(archive) && sources.contains(zip) && sources.contains(folder)) << sources.join(u',').toStdString();
+    EXPECT_TRUE(sources.contains(archive) && sources.contains(zip) && sources.contains(folder))
+        << sources.join(u',').toStdString();
     QStringList names;
     for (const Download& download : container.read(downloadManager)) names << download.displayName;
     EXPECT_EQ(names, QStringList{QStringLiteral("Folder Mod")});
@@ -451,12 +462,14 @@ TEST_F(DragDropHandlerTest, IgnoreRegionIgnoresDropsUntil500MillisecondsAfterThe
 
     // A press held inside keeps it through leaving.
     QApplication::sendEvent(&region, &enter);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(browser, &press);
     QApplication::sendEvent(&region, &leave);
     runFor(700ms);
     EXPECT_TRUE(container.read(ignoring));
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(browser, &release);
     QApplication::sendEvent(&region, &leave);
     EXPECT_TRUE(runUntil([&] { return !container.read(ignoring); }, 5s));

@@ -13,12 +13,10 @@ enum class EnumTableStep { first, second, third };
 
 // A stored text that differs from the member's name, and a table stored by position.
 HALYX_ENUM_TABLE(EnumTableShade, deep, false,  //
-                 {EnumTableShade::pale, "pale", "pale"},
-                 {EnumTableShade::deep, "deep", "deep"},
+                 {EnumTableShade::pale, "pale", "pale"}, {EnumTableShade::deep, "deep", "deep"},
                  {EnumTableShade::darkest, "darkest", "very-dark"});
 HALYX_ENUM_TABLE(EnumTableStep, second, true,  //
-                 {EnumTableStep::first, "first", "0"},
-                 {EnumTableStep::second, "second", "1"},
+                 {EnumTableStep::first, "first", "0"}, {EnumTableStep::second, "second", "1"},
                  {EnumTableStep::third, "third", "2"});
 
 TEST(EnumTableTest, NamesAndStoredFormsComeFromTheOneTable) {

@@ -85,8 +85,8 @@ ChangeSettingsWidget::ChangeSettingsWidget(ProviderContainer& container, QWidget
     auto* fpsTitle = new QHBoxLayout;
     fpsTitle->addWidget(new QLabel(appText("dashboard.fpsLimit"_msg)));
     auto* info = new QLabel;
-    info->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-info.svg"), palette().color(QPalette::WindowText),
-                                    16, devicePixelRatioF()));
+    info->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-info.svg"),
+                                    palette().color(QPalette::WindowText), 16, devicePixelRatioF()));
     info->setToolTip(appText("dashboard.fpsRecommended"_msg));
     fpsTitle->addWidget(info);
     fpsTitle->addStretch(1);
@@ -137,9 +137,10 @@ ChangeSettingsWidget::ChangeSettingsWidget(ProviderContainer& container, QWidget
     pages_->addWidget(values);
     column->addWidget(pages_, 1);
 
-    container_.listen(gameSettingsProvider, static_cast<QObject*>(this),
-                      [this](const AsyncValue<std::optional<GameSettings>>&) { showState(); },
-                      /*fireImmediately=*/true);
+    container_.listen(
+        gameSettingsProvider, static_cast<QObject*>(this),
+        [this](const AsyncValue<std::optional<GameSettings>>&) { showState(); },
+        /*fireImmediately=*/true);
     followThemeColors(container_, this, [this] {
         const QColor icon = controlThemeData(this).colorScheme.onSurface;
         openFile_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-file-settings.svg"), icon, 24));

@@ -124,10 +124,10 @@ void Dashboard::showRam() {
     const VmparamsManagerState* loaded = state.hasError() ? nullptr : state.valueOrNull();
     const bool mismatch = loaded && loaded->isRamMismatch;
     sectionIcon_->setToolTip(QString());
-    sectionIcon_->setPixmap(mismatch ? halyxIconPixmap(QStringLiteral("assets/images/icon-warning.svg"), QColor(0xFFFDD418), 32,
-                                                       devicePixelRatioF())
-                                     : halyxIconPixmap(QStringLiteral("dashboard"), palette().color(QPalette::WindowText), 32,
-                                                       devicePixelRatioF()));
+    sectionIcon_->setPixmap(mismatch ? halyxIconPixmap(QStringLiteral("assets/images/icon-warning.svg"),
+                                                       QColor(0xFFFDD418), 32, devicePixelRatioF())
+                                     : halyxIconPixmap(QStringLiteral("dashboard"),
+                                                       palette().color(QPalette::WindowText), 32, devicePixelRatioF()));
     sectionIcon_->setProperty("ramMismatch", mismatch);
     const std::optional<QString> ram = container_.read(currentRamAmountInMb);
     section_->setSubtitle(appText("dashboard.ramSubtitle"_msg).arg(ram ? *ram : appText("dashboard.unknownRam"_msg)));

@@ -32,8 +32,8 @@ namespace {
 
 // The experimental icon, tilted as a stamp would be.
 QPixmap tiltedExperimentalIcon(qreal devicePixelRatio) {
-    const QPixmap icon =
-        halyxIconPixmap(QStringLiteral("assets/images/icon-experimental.svg"), QColor(0xFFFDD418), 20, devicePixelRatio);
+    const QPixmap icon = halyxIconPixmap(QStringLiteral("assets/images/icon-experimental.svg"), QColor(0xFFFDD418), 20,
+                                         devicePixelRatio);
     QPixmap tilted(icon.size());
     tilted.setDevicePixelRatio(icon.devicePixelRatio());
     tilted.fill(Qt::transparent);
@@ -209,9 +209,8 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
     clear_->setFlat(true);
     clear_->setCursor(Qt::PointingHandCursor);
     clear_->setToolTip(appText("dashboard.clearLaunchSettingsTooltip"_msg));
-    connect(clear_, &QPushButton::clicked, this, [this] {
-        storeLaunchSettings([](LaunchSettings& s) { s = LaunchSettings{}; });
-    });
+    connect(clear_, &QPushButton::clicked, this,
+            [this] { storeLaunchSettings([](LaunchSettings& s) { s = LaunchSettings{}; }); });
     customColumn->addWidget(clear_, 0, Qt::AlignHCenter);
     column->addWidget(custom_);
 
@@ -270,8 +269,9 @@ void LaunchWithSettings::showSettings() {
 
     const std::optional<QString> exe = loadedPath(container_, GameFolderChain::gameExecutable);
     const std::optional<QString> folder = loadedPath(container_, GameFolderChain::gameFolder);
-    executable_->setText(!exe ? appText("dashboard.noGameExe"_msg)
-                              : folder ? QDir(*folder).relativeFilePath(*exe) : *exe);
+    executable_->setText(!exe     ? appText("dashboard.noGameExe"_msg)
+                         : folder ? QDir(*folder).relativeFilePath(*exe)
+                                  : *exe);
     const std::optional<QString> version = loadedPath(container_, GameFolderChain::starsectorVersion);
     version_->setText(version ? *version : appText("dashboard.versionUnknown"_msg));
     const std::optional<QString> mods = loadedPath(container_, GameFolderChain::modsFolder);

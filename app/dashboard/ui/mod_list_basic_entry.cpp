@@ -91,7 +91,8 @@ std::optional<QString> gameVersionOf(ProviderContainer& container) {
 }  // namespace
 
 ModListBasicEntry::ModListBasicEntry(ProviderContainer& container, Mod mod, bool isGameRunning, QWidget* parent)
-    : QWidget(parent), container_(container), mod_(std::move(mod)), isGameRunning_(isGameRunning), shown_(rowVariantOf(mod_)) {
+    : QWidget(parent), container_(container), mod_(std::move(mod)), isGameRunning_(isGameRunning),
+      shown_(rowVariantOf(mod_)) {
     setObjectName(QStringLiteral("modListBasicEntry"));
     setFixedHeight(rowHeight);
     if (shown_) compatibility_ = compareGameVersions(shown_->modInfo.gameVersion, gameVersionOf(container_));
@@ -172,7 +173,8 @@ ModListBasicEntry::ModListBasicEntry(ProviderContainer& container, Mod mod, bool
             [self]() -> QWidget* {
                 if (!self || !self->shown_) return nullptr;
                 const QColor status = self->look_.statusColor.value_or(controlThemeData(self).colorScheme.onSurface);
-                auto* summary = new ModSummaryWidget(self->container_, *self->shown_, status, self->compatibility_, true);
+                auto* summary =
+                    new ModSummaryWidget(self->container_, *self->shown_, status, self->compatibility_, true);
                 summary->setFixedWidth(400);
                 return summary;
             },
@@ -205,7 +207,8 @@ void ModListBasicEntry::applyLook() {
         }
     }
     // The large label style is drawn in the on-surface colour.
-    look_ = dashboardModRowLook(compatibility_, colorful, theme.colorScheme.onSurface, paletteOnSurface, paletteSurface);
+    look_ =
+        dashboardModRowLook(compatibility_, colorful, theme.colorScheme.onSurface, paletteOnSurface, paletteSurface);
     static_cast<FadingName*>(name_)->setLook(look_.nameColor, look_.nameOpacity, look_.struckThrough);
     QPalette versionPalette = version_->palette();
     QColor versionColor = theme.colorScheme.onSurface;
@@ -251,7 +254,8 @@ void ModListBasicEntry::toggleMod(ProviderContainer& container, QWidget* host, c
     if (toggle.blockedBy) {
         const std::optional<ModVariant> shown = rowVariantOf(mod);
         const QString name = shown ? shown->modInfo.name.value_or(QString()) : QString();
-        showSnackBar(host, appText("dashboard.missingDependency"_msg).arg(*toggle.blockedBy, name), SnackBarType::error);
+        showSnackBar(host, appText("dashboard.missingDependency"_msg).arg(*toggle.blockedBy, name),
+                     SnackBarType::error);
         return;
     }
     const auto& modsFolder = container.read(GameFolderChain::modsFolder);

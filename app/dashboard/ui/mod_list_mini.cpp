@@ -121,7 +121,8 @@ void fadeIn(QWidget* widget, int delayMs, int durationMs) {
     animation->setEndValue(1.0);
     animation->setDuration(durationMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    QObject::connect(animation, &QPropertyAnimation::finished, widget,
+                     [widget] { widget->setGraphicsEffect(nullptr); });
     QTimer::singleShot(delayMs, animation, [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
 }
 
@@ -167,7 +168,8 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     copy->setToolTip(appText("dashboard.copyModList"_msg));
     copy->onCopy = [this](bool everything) {
         const auto& variantsValue = container_.read(ModState::modVariants);
-        const QList<ModVariant> variants = variantsValue.valueOrNull() ? *variantsValue.valueOrNull() : QList<ModVariant>();
+        const QList<ModVariant> variants =
+            variantsValue.valueOrNull() ? *variantsValue.valueOrNull() : QList<ModVariant>();
         const QList<Mod> mods = container_.read(ModState::mods);
         QList<ShallowModVariant> copied;
         for (const ModVariant& variant : variants) {
@@ -249,11 +251,14 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     column->addWidget(listArea_, 1);
 
     const auto rowsInput = [this](const auto&) { rowsChanged(); };
-    container_.listen(ModState::mods, static_cast<QObject*>(this), [this](const QList<Mod>& mods) {
-        // The first keystroke would otherwise make the search tags of every mod at once.
-        prepareModSearchTagsInBackground(mods);
-        rowsChanged();
-    }, true);
+    container_.listen(
+        ModState::mods, static_cast<QObject*>(this),
+        [this](const QList<Mod>& mods) {
+            // The first keystroke would otherwise make the search tags of every mod at once.
+            prepareModSearchTagsInBackground(mods);
+            rowsChanged();
+        },
+        true);
     container_.listen(ModState::modVariants, static_cast<QObject*>(this), rowsInput);
     container_.listen(versionCheckResultsProvider, static_cast<QObject*>(this), rowsInput);
     container_.listen(ModState::modsMetadata, static_cast<QObject*>(this), rowsInput);
@@ -296,10 +301,12 @@ std::function<void()> ModListMini::settingsChange(std::function<void(Settings&)>
 
 ContextMenuEntries ModListMini::sortMenuEntries() {
     ContextMenuEntries entries;
-    for (DashboardModListSort sort : {DashboardModListSort::loadOrder, DashboardModListSort::name, DashboardModListSort::author,
-                                      DashboardModListSort::version, DashboardModListSort::vram,
-                                      DashboardModListSort::gameVersion, DashboardModListSort::enabled}) {
-        const OverflowMenuItem item{appText("dashboard.sortByItem"_msg).arg(sortName(sort)), {},
+    for (DashboardModListSort sort :
+         {DashboardModListSort::loadOrder, DashboardModListSort::name, DashboardModListSort::author,
+          DashboardModListSort::version, DashboardModListSort::vram, DashboardModListSort::gameVersion,
+          DashboardModListSort::enabled}) {
+        const OverflowMenuItem item{appText("dashboard.sortByItem"_msg).arg(sortName(sort)),
+                                    {},
                                     settingsChange([sort](Settings& s) { s.dashboardModListSort = sort; })};
         entries.append(item.toEntry(int(entries.size())));
     }
@@ -313,13 +320,15 @@ ContextMenuEntries ModListMini::settingsMenuEntries() {
     swap.tooltip = appText("dashboard.swapOnUpdateTooltip"_msg);
     swap.checked = current.modUpdateBehavior == ModUpdateBehavior::switchToNewVersionIfWasEnabled;
     swap.onTap = settingsChange([checked = !swap.checked](Settings& s) {
-        s.modUpdateBehavior = checked ? ModUpdateBehavior::switchToNewVersionIfWasEnabled : ModUpdateBehavior::doNotChange;
+        s.modUpdateBehavior =
+            checked ? ModUpdateBehavior::switchToNewVersionIfWasEnabled : ModUpdateBehavior::doNotChange;
     });
     OverflowMenuCheckItem colorful;
     colorful.title = appText("dashboard.colorful"_msg);
     colorful.tooltip = appText("dashboard.colorfulTooltip"_msg);
     colorful.checked = current.dashboardModListColorful;
-    colorful.onTap = settingsChange([checked = !colorful.checked](Settings& s) { s.dashboardModListColorful = checked; });
+    colorful.onTap =
+        settingsChange([checked = !colorful.checked](Settings& s) { s.dashboardModListColorful = checked; });
     return {swap.toEntry(0), colorful.toEntry(1)};
 }
 
@@ -380,8 +389,7 @@ void ModListMini::rebuild() {
     const QList<Mod> displayed = dashboardDisplayedMods(mods, enabledFilter_, query_, settings.dashboardModListSort);
     const AsyncValue<VersionCheckerState>& checks = container_.read(versionCheckResultsProvider);
     const auto& metadata = container_.read(ModState::modsMetadata);
-    rows_ = dashboardModListRows(displayed,
-                                 checks.valueOrNull() ? std::optional(*checks.valueOrNull()) : std::nullopt,
+    rows_ = dashboardModListRows(displayed, checks.valueOrNull() ? std::optional(*checks.valueOrNull()) : std::nullopt,
                                  metadata.hasData() ? metadata.valueOrNull() : nullptr,
                                  settings.dashboardGridModUpdateVisibility);
 
@@ -423,12 +431,8 @@ QWidget* ModListMini::buildRow(int index) {
     const DashboardModListRow& row = rows_.rows[index];
     QWidget* built = nullptr;
     switch (row.kind) {
-    case DashboardModListRow::Kind::updatesHeader:
-        built = buildUpdatesHeader();
-        break;
-    case DashboardModListRow::Kind::empty:
-        built = new QWidget;
-        break;
+    case DashboardModListRow::Kind::updatesHeader: built = buildUpdatesHeader(); break;
+    case DashboardModListRow::Kind::empty: built = new QWidget; break;
     case DashboardModListRow::Kind::allModsHeader: {
         QLabel* heading = mediumLabel(appText("dashboard.allMods"_msg));
         heading->setObjectName(QStringLiteral("allModsHeading"));
@@ -510,9 +514,10 @@ QWidget* ModListMini::buildUpdatesHeader() {
                            : visibility == DashboardGridModUpdateVisibility::hideMuted ? QStringLiteral("eye")
                                                                                        : QStringLiteral("eye-off"),
                            onSurface, 15));
-    eye->setToolTip(visibility == DashboardGridModUpdateVisibility::allVisible  ? appText("dashboard.showingAllUpdates"_msg)
-                    : visibility == DashboardGridModUpdateVisibility::hideMuted ? appText("dashboard.showingUnmuted"_msg)
-                                                                                : appText("dashboard.updatesHidden"_msg));
+    eye->setToolTip(
+        visibility == DashboardGridModUpdateVisibility::allVisible  ? appText("dashboard.showingAllUpdates"_msg)
+        : visibility == DashboardGridModUpdateVisibility::hideMuted ? appText("dashboard.showingUnmuted"_msg)
+                                                                    : appText("dashboard.updatesHidden"_msg));
     connect(eye, &QToolButton::clicked, this, [this, visibility] {
         container_.notifier(appSettings).updateUnawaited([visibility](const Settings& s) {
             Settings changed = s;
@@ -555,14 +560,9 @@ QStringList ModListMini::rowTexts() const {
             texts.append(text);
             break;
         }
-        case DashboardModListRow::Kind::empty:
-            break;
-        case DashboardModListRow::Kind::allModsHeader:
-            texts.append(appText("dashboard.allMods"_msg));
-            break;
-        case DashboardModListRow::Kind::mod:
-            texts.append(modRowText(*row.mod));
-            break;
+        case DashboardModListRow::Kind::empty: break;
+        case DashboardModListRow::Kind::allModsHeader: texts.append(appText("dashboard.allMods"_msg)); break;
+        case DashboardModListRow::Kind::mod: texts.append(modRowText(*row.mod)); break;
         }
     }
     return texts;
@@ -592,8 +592,10 @@ void ModListMini::updateAll() {
                  const std::optional<ModVariant> highest = mod.findHighestVersion();
                  if (!highest) continue;
                  const auto result = checks.valueOrNull()->versionCheckResultsByZuliId.constFind(highest->zuliId());
-                 if (result == checks.valueOrNull()->versionCheckResultsByZuliId.cend() || !result->remoteVersion) continue;
-                 container_.notifier(downloadManager).downloadUpdateViaBrowser(*result->remoteVersion, highest->modInfo);
+                 if (result == checks.valueOrNull()->versionCheckResultsByZuliId.cend() || !result->remoteVersion)
+                     continue;
+                 container_.notifier(downloadManager)
+                     .downloadUpdateViaBrowser(*result->remoteVersion, highest->modInfo);
              }
          }},
     };

@@ -34,12 +34,9 @@ QString sourceTypeName(ActivitySourceType type) {
 
 QString statusName(ActivityStatus status) {
     switch (status) {
-    case ActivityStatus::failed:
-        return QStringLiteral("failed");
-    case ActivityStatus::canceled:
-        return QStringLiteral("cancelled");
-    default:
-        return QStringLiteral("completed");
+    case ActivityStatus::failed: return QStringLiteral("failed");
+    case ActivityStatus::canceled: return QStringLiteral("cancelled");
+    default: return QStringLiteral("completed");
     }
 }
 

@@ -18,20 +18,13 @@ std::optional<QString> nonEmpty(const QString& text) {
 
 ActivityStatus activityStatusOf(DownloadStatus status) {
     switch (status) {
-    case DownloadStatus::queued:
-        return ActivityStatus::queued;
-    case DownloadStatus::retrievingFileInfo:
-        return ActivityStatus::retrievingFileInfo;
-    case DownloadStatus::downloading:
-        return ActivityStatus::downloading;
-    case DownloadStatus::completed:
-        return ActivityStatus::completed;
-    case DownloadStatus::failed:
-        return ActivityStatus::failed;
-    case DownloadStatus::paused:
-        return ActivityStatus::paused;
-    case DownloadStatus::canceled:
-        return ActivityStatus::canceled;
+    case DownloadStatus::queued: return ActivityStatus::queued;
+    case DownloadStatus::retrievingFileInfo: return ActivityStatus::retrievingFileInfo;
+    case DownloadStatus::downloading: return ActivityStatus::downloading;
+    case DownloadStatus::completed: return ActivityStatus::completed;
+    case DownloadStatus::failed: return ActivityStatus::failed;
+    case DownloadStatus::paused: return ActivityStatus::paused;
+    case DownloadStatus::canceled: return ActivityStatus::canceled;
     }
     return ActivityStatus::queued;
 }
@@ -76,7 +69,8 @@ std::optional<ActivityHistoryEntry> finishedDownloadActivity(const Download& dow
     entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> name;
     if (installed) name = installed->name ? installed->name : nonEmpty(installed->id);
-    if (!name && download.modInfo) name = download.modInfo->name ? download.modInfo->name : nonEmpty(download.modInfo->id);
+    if (!name && download.modInfo)
+        name = download.modInfo->name ? download.modInfo->name : nonEmpty(download.modInfo->id);
     entry.modName = name.value_or(download.displayName);
     if (installed) entry.modId = nonEmpty(installed->id);
     if (!entry.modId && download.modInfo) entry.modId = nonEmpty(download.modInfo->id);
@@ -115,10 +109,9 @@ ActivityEntry shellActivityEntry(const Download& download) {
     shown.status = activityStatusOf(download.taskStatus);
     shown.downloaded = {download.bytesReceived, std::max<qint64>(download.bytesTotal, 0)};
     if (download.installProgress) {
-        shown.installProgress = ActivityProgress{download.installProgress->bytesReceived,
-                                                 download.installProgress->bytesTotal,
-                                                 download.installProgress->isIndeterminate,
-                                                 download.installProgress->customStatus};
+        shown.installProgress =
+            ActivityProgress{download.installProgress->bytesReceived, download.installProgress->bytesTotal,
+                             download.installProgress->isIndeterminate, download.installProgress->customStatus};
     }
     shown.installEnded = download.isInstallComplete || download.isInstallCancelled;
     if (download.installedVariant) {
@@ -151,45 +144,44 @@ void connectDownloadsToActivity(ProviderContainer& container, QObject* owner, st
     // Every entry id the list has held; an id is never reused.
     auto listed = std::make_shared<QSet<QString>>();
     const QPointer<ProviderContainer> guard(&container);
-    container.listen(
-        downloadManager, owner,
-        [guard, owner, recorder, due, listed, clock = std::move(clock)](const QList<Download>& downloads) {
-            if (!guard || guard->isRetired()) return;
-            due->finished += recorder->take(downloads, clock());
-            for (const Download& download : downloads) {
-                if (!listed->contains(download.id)) {
-                    listed->insert(download.id);
-                    ++due->started;
-                }
-            }
-            if (due->scheduled) return;
-            due->scheduled = true;
-            // Providers are not changed while the list is being published: the button and the
-            // history follow after the current event, one entry after the other in list order.
-            QTimer::singleShot(0, owner, [guard, due] {
-                due->scheduled = false;
-                const QList<ActivityHistoryEntry> finished = std::exchange(due->finished, {});
-                const int started = std::exchange(due->started, 0);
-                if (!guard || guard->isRetired()) return;
-                const QList<Download>& downloads = guard->read(downloadManager);
-                QList<ActivityEntry> shown;
-                shown.reserve(downloads.size());
-                for (const Download& download : downloads) shown.append(shellActivityEntry(download));
-                guard->notifier(ActivityState::downloads).set(shown);
-                // A new entry opens the popup, unless the panel shows it already.
-                if (started > 0 && !isActivityPanelOpen(*guard)) {
-                    auto& count = guard->notifier(ActivityState::startedCount);
-                    count.set(guard->read(ActivityState::startedCount) + started);
-                }
-                for (const ActivityHistoryEntry& entry : finished) {
-                    recordDetached(*guard, entry);
-                    if (!guard->read(appSettings).isActivityPanelOpen) {
-                        auto& unseen = guard->notifier(ActivityState::unseenCount);
-                        unseen.set(guard->read(ActivityState::unseenCount) + 1);
-                    }
-                }
-            });
-        });
+    container.listen(downloadManager, owner,
+                     [guard, owner, recorder, due, listed, clock = std::move(clock)](const QList<Download>& downloads) {
+                         if (!guard || guard->isRetired()) return;
+                         due->finished += recorder->take(downloads, clock());
+                         for (const Download& download : downloads) {
+                             if (!listed->contains(download.id)) {
+                                 listed->insert(download.id);
+                                 ++due->started;
+                             }
+                         }
+                         if (due->scheduled) return;
+                         due->scheduled = true;
+                         // Providers are not changed while the list is being published: the button and the
+                         // history follow after the current event, one entry after the other in list order.
+                         QTimer::singleShot(0, owner, [guard, due] {
+                             due->scheduled = false;
+                             const QList<ActivityHistoryEntry> finished = std::exchange(due->finished, {});
+                             const int started = std::exchange(due->started, 0);
+                             if (!guard || guard->isRetired()) return;
+                             const QList<Download>& downloads = guard->read(downloadManager);
+                             QList<ActivityEntry> shown;
+                             shown.reserve(downloads.size());
+                             for (const Download& download : downloads) shown.append(shellActivityEntry(download));
+                             guard->notifier(ActivityState::downloads).set(shown);
+                             // A new entry opens the popup, unless the panel shows it already.
+                             if (started > 0 && !isActivityPanelOpen(*guard)) {
+                                 auto& count = guard->notifier(ActivityState::startedCount);
+                                 count.set(guard->read(ActivityState::startedCount) + started);
+                             }
+                             for (const ActivityHistoryEntry& entry : finished) {
+                                 recordDetached(*guard, entry);
+                                 if (!guard->read(appSettings).isActivityPanelOpen) {
+                                     auto& unseen = guard->notifier(ActivityState::unseenCount);
+                                     unseen.set(guard->read(ActivityState::unseenCount) + 1);
+                                 }
+                             }
+                         });
+                     });
 }
 
 std::optional<Version> CompanionModUpdateCheck::offerFor(const QList<Mod>& mods) {

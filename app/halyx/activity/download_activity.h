@@ -42,8 +42,9 @@ ActivityEntry shellActivityEntry(const Download& download);
 // the history (raising the unseen count while the panel is closed); each entry that joined
 // the list raises the started count while the panel is closed, which opens the popup. `clock`
 // gives "now".
-void connectDownloadsToActivity(ProviderContainer& container, QObject* owner,
-                                std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); });
+void connectDownloadsToActivity(
+    ProviderContainer& container, QObject* owner,
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); });
 
 // The companion mod's update offer, at most once per run: the installed version of the
 // enabled companion mod ("oxle_halyx_companion") when it is older than the version this build

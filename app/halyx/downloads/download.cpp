@@ -36,7 +36,8 @@ std::optional<ModVariant> Download::resolveInstalledVariant() const {
 
 bool matchesDownload(const DownloadTarget& target, const Download& download) {
     const auto ownId = normalisedName(target.modId);
-    const auto downloadId = normalisedName(download.modInfo ? std::optional<QString>(download.modInfo->id) : std::nullopt);
+    const auto downloadId =
+        normalisedName(download.modInfo ? std::optional<QString>(download.modInfo->id) : std::nullopt);
     if (ownId && downloadId) return *ownId == *downloadId;
 
     const auto ownUrl = normalisedUrl(target.url);
@@ -46,8 +47,8 @@ bool matchesDownload(const DownloadTarget& target, const Download& download) {
     QSet<QString> ownNames;
     for (const auto& name : {normalisedName(target.catalogName), normalisedName(target.displayName)})
         if (name) ownNames.insert(*name);
-    const auto hintName = normalisedName(download.sourceHint ? std::optional<QString>(download.sourceHint->modName)
-                                                             : std::nullopt);
+    const auto hintName =
+        normalisedName(download.sourceHint ? std::optional<QString>(download.sourceHint->modName) : std::nullopt);
     for (const auto& name : {hintName, normalisedName(download.displayName)})
         if (name && ownNames.contains(*name)) return true;
     return false;

@@ -41,7 +41,8 @@ void requireWebAddress(const QString& url) {
 
 QString headersText(const HeaderMap& headers) {
     HttpHeaders list;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) list.append({it.key().toLatin1(), it.value().toUtf8()});
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        list.append({it.key().toLatin1(), it.value().toUtf8()});
     return headersForLog(list);
 }
 
@@ -65,8 +66,8 @@ public:
         if (statusCode == 206 && !partial_.isEmpty()) {
             append_ = std::make_unique<QFile>(partial_);
             if (!append_->open(QIODevice::WriteOnly | QIODevice::Append)) {
-                throw FileSystemException(QStringLiteral("Cannot append to the partial file: ") + append_->errorString(),
-                                          partial_);
+                throw FileSystemException(
+                    QStringLiteral("Cannot append to the partial file: ") + append_->errorString(), partial_);
             }
         } else if (statusCode >= 200 && statusCode <= 299) {
             fresh_ = std::make_unique<AtomicFileWriter>(target_);
@@ -112,7 +113,9 @@ private:
 };
 
 bool isHtml(const HalyxHttpResponse& head) {
-    return QString::fromUtf8(head.header("content-type").value_or(QByteArray())).toLower().contains(QLatin1String("text/html"));
+    return QString::fromUtf8(head.header("content-type").value_or(QByteArray()))
+        .toLower()
+        .contains(QLatin1String("text/html"));
 }
 
 }  // namespace
@@ -275,7 +278,8 @@ QCoro::Task<void> DownloadManager::download(Queued queued) {
             for (const QString& address : run->addresses) message.replace(address, addressForLog(address));
             Fimber::w(QStringLiteral("Error downloading: ") + message);
             // The card and the history show the cause, not only that the client gave up.
-            if (const auto reason = downloadFailureReason(failure, run->request.url, run->client->timings().idleTimeout)) {
+            if (const auto reason =
+                    downloadFailureReason(failure, run->request.url, run->client->timings().idleTimeout)) {
                 failure = std::make_exception_ptr(DownloadFailedException(*reason, failure));
             }
             self->fail(run->task, failure);
@@ -299,7 +303,8 @@ QCoro::Task<void> DownloadManager::runSteps(std::shared_ptr<Run> run) {
     const HostType hostType = determineHostType(direct);
     auto finalTask = fetchFinalUrlAndHeaders(direct, run->client, hostType);
     const UrlResponse resolved = co_await finalTask;
-    run->log(QStringLiteral("Final URL: '%1' with headers: '%2'").arg(addressForLog(resolved.url), headersText(resolved.headers)));
+    run->log(QStringLiteral("Final URL: '%1' with headers: '%2'")
+                 .arg(addressForLog(resolved.url), headersText(resolved.headers)));
     if (run->cancelled()) co_return;
 
     auto secondDirectTask = makeDirectDownloadLink(resolved.url, run->client);
@@ -326,7 +331,8 @@ QCoro::Task<void> DownloadManager::runSteps(std::shared_ptr<Run> run) {
     const bool downloadable = co_await downloadableTask;
     if (!downloadable) {
         Fimber::w(QStringLiteral("Not a downloadable file: '%1' (Content-Type: %2, Content-Disposition: %3).")
-                      .arg(addressForLog(link), resolved.headers.value(QStringLiteral("content-type"), QStringLiteral("unknown")),
+                      .arg(addressForLog(link),
+                           resolved.headers.value(QStringLiteral("content-type"), QStringLiteral("unknown")),
                            resolved.headers.value(QStringLiteral("content-disposition"), QStringLiteral("none"))));
         throw HalyxException(appText("downloads.error.webPage"_msg));
     }
@@ -351,7 +357,8 @@ QCoro::Task<void> DownloadManager::transfer(std::shared_ptr<Run> run, QString li
     auto writer = std::make_shared<BodyWriter>(target, resuming ? partial : QString(), offset);
     HttpGetOptions options;
     options.abortHandle = run->abort;
-    if (resuming) options.headers = QMap<QString, QString>{{QStringLiteral("range"), QStringLiteral("bytes=%1-").arg(offset)}};
+    if (resuming)
+        options.headers = QMap<QString, QString>{{QStringLiteral("range"), QStringLiteral("bytes=%1-").arg(offset)}};
     const std::weak_ptr<DownloadTask> weakTask = run->task;
     options.onProgress = [weakTask, offset](qint64 received, qint64 total) {
         const auto task = weakTask.lock();
@@ -381,11 +388,13 @@ QCoro::Task<void> DownloadManager::transfer(std::shared_ptr<Run> run, QString li
     if (resuming && code == 206) {
         // Only a range that starts where the partial file ends continues it.
         const QString range = QString::fromUtf8(response.header("content-range").value_or(QByteArray())).trimmed();
-        static const QRegularExpression startOf(QStringLiteral("^bytes\\s+(\\d+)-"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression startOf(QStringLiteral("^bytes\\s+(\\d+)-"),
+                                                QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch match = startOf.match(range);
         if (!match.hasMatch() || match.captured(1).toLongLong() != offset) {
             writer->discard();
-            run->log(QStringLiteral("The answer's range '%1' does not continue the partial file; starting over.").arg(range));
+            run->log(QStringLiteral("The answer's range '%1' does not continue the partial file; starting over.")
+                         .arg(range));
             QFile::remove(partial);
             auto again = transfer(run, link, target);
             co_await again;
@@ -479,19 +488,22 @@ QCoro::Task<UrlResponse> DownloadManager::fetchFinalUrlAndHeaders(QString url, s
         std::optional<QString> content;
         if (const auto headElement = document.head()) {
             for (const HtmlElement& meta : headElement->descendants(QStringLiteral("meta"))) {
-                if (meta.attribute(QStringLiteral("http-equiv")).value_or(QString()).toLower() == QLatin1String("refresh")) {
+                if (meta.attribute(QStringLiteral("http-equiv")).value_or(QString()).toLower() ==
+                    QLatin1String("refresh")) {
                     content = meta.attribute(QStringLiteral("content")).value_or(QString());
                     break;
                 }
             }
         }
         if (!content) co_return UrlResponse{current, headers};
-        static const QRegularExpression refreshTarget(QStringLiteral("url=(.*)"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression refreshTarget(QStringLiteral("url=(.*)"),
+                                                      QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch match = refreshTarget.match(*content);
         if (!match.hasMatch()) co_return UrlResponse{current, headers};
         // Pages write the target quoted or padded: neither belongs to the address.
         QString next = match.captured(1).trimmed();
-        while (next.size() >= 1 && (next.startsWith(QLatin1Char('"')) || next.startsWith(QLatin1Char('\'')))) next.remove(0, 1);
+        while (next.size() >= 1 && (next.startsWith(QLatin1Char('"')) || next.startsWith(QLatin1Char('\''))))
+            next.remove(0, 1);
         while (next.size() >= 1 && (next.endsWith(QLatin1Char('"')) || next.endsWith(QLatin1Char('\'')))) next.chop(1);
         next = next.trimmed();
         current = QUrl(current).resolved(QUrl(next)).toString(QUrl::FullyEncoded);
@@ -515,7 +527,9 @@ QCoro::Task<HeaderMap> DownloadManager::fetchHeadersEfficiently(QString url, std
             options.stopBeforeBody = [](const HalyxHttpResponse&) { return true; };
             auto task = client->get(url, std::move(options));
             const HalyxHttpResponse response = co_await task;
-            Fimber::d(QStringLiteral("Partial GET request took %1 ms for URL: %2").arg(clock.elapsed()).arg(addressForLog(url)));
+            Fimber::d(QStringLiteral("Partial GET request took %1 ms for URL: %2")
+                          .arg(clock.elapsed())
+                          .arg(addressForLog(url)));
             headers = headerMapOf(response.headers);
         } catch (const HttpRedirectLoopException&) {
             // A loop loops for every method: no other request can find the file.
@@ -525,13 +539,15 @@ QCoro::Task<HeaderMap> DownloadManager::fetchHeadersEfficiently(QString url, std
             failure = errorText(error);
         }
         if (failed) {
-            Fimber::d(QStringLiteral("Partial GET request failed for URL: %1, falling back to normal GET request. Error: %2")
-                          .arg(addressForLog(url), failure));
+            Fimber::d(
+                QStringLiteral("Partial GET request failed for URL: %1, falling back to normal GET request. Error: %2")
+                    .arg(addressForLog(url), failure));
         } else {
             auto downloadableTask = isDownloadableFile(url, headers, client);
             const bool downloadable = co_await downloadableTask;
             if (downloadable) co_return headers;
-            Fimber::d(QStringLiteral("No downloadable file found from efficient GET request, falling back to normal HEAD request."));
+            Fimber::d(QStringLiteral(
+                "No downloadable file found from efficient GET request, falling back to normal HEAD request."));
         }
     }
     try {
@@ -555,7 +571,8 @@ bool DownloadManager::isDownloadableByHeaders(const HeaderMap& headers) {
     return headers.value(QStringLiteral("content-disposition")).toLower().contains(QLatin1String("attachment"));
 }
 
-QCoro::Task<bool> DownloadManager::isDownloadableFile(QString url, HeaderMap headers, std::shared_ptr<HalyxHttpClient> client) {
+QCoro::Task<bool> DownloadManager::isDownloadableFile(QString url, HeaderMap headers,
+                                                      std::shared_ptr<HalyxHttpClient> client) {
     if (isDownloadableByHeaders(headers)) co_return true;
     if (isGoogleDrive(url)) {
         auto task = checkGoogleDriveLink(url, client);
@@ -591,7 +608,8 @@ std::optional<QString> DownloadManager::filenameFromContentDisposition(const std
 
 QString DownloadManager::safeFileName(const QString& name) {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String(".") || trimmed == QLatin1String("..")) return QStringLiteral("download");
+    if (trimmed.isEmpty() || trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
+        return QStringLiteral("download");
     // A name from outside is only ever the last part of a path.
     const QString last = trimmed.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1, -1);
     const QString fixed = fixFilenameForFileSystem(last);
@@ -606,8 +624,9 @@ QString DownloadManager::fetchFileNameFromUrl(const QString& url, const HeaderMa
     Fimber::d(QStringLiteral("Getting filename from url: ") + addressForLog(url));
     Fimber::d(QStringLiteral("Url %1 has headers:\n%2").arg(addressForLog(url), headersText(headers)));
     const std::optional<QString> fromHeader = filenameFromContentDisposition(
-        headers.contains(QStringLiteral("content-disposition")) ? std::optional<QString>(headers.value(QStringLiteral("content-disposition")))
-                                                                : std::nullopt);
+        headers.contains(QStringLiteral("content-disposition"))
+            ? std::optional<QString>(headers.value(QStringLiteral("content-disposition")))
+            : std::nullopt);
     if (fromHeader && !fromHeader->trimmed().isEmpty()) return safeFileName(*fromHeader);
     const QString segment = QUrl(url).path().section(QLatin1Char('/'), -1, -1);
     if (segment.isEmpty()) throw HalyxException(appText("downloads.error.noFileName"_msg).arg(addressForLog(url)));

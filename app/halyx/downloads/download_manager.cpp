@@ -148,16 +148,16 @@ void HalyxDownloadManager::follow(const Download& entry) {
         if (alive.expired()) return;
         const QString line = statusLogLine(status, url);
         if (status == DownloadStatus::failed) Fimber::w(line);
-        else Fimber::d(line);
+        else
+            Fimber::d(line);
         refreshFromTask(id, true);
     }));
     statusSubscriptions_.insert(id, statuses);
-    progressSubscriptions_.insert(
-        id, std::make_shared<ObservableValue<DownloadedAmount>::Subscription>(
-                entry.task->downloaded.listen([this, alive, id](const DownloadedAmount&) {
-                    if (alive.expired()) return;
-                    refreshFromTask(id, false);
-                })));
+    progressSubscriptions_.insert(id, std::make_shared<ObservableValue<DownloadedAmount>::Subscription>(
+                                          entry.task->downloaded.listen([this, alive, id](const DownloadedAmount&) {
+                                              if (alive.expired()) return;
+                                              refreshFromTask(id, false);
+                                          })));
 }
 
 void HalyxDownloadManager::refreshFromTask(const QString& id, bool statusChanged) {
@@ -165,7 +165,8 @@ void HalyxDownloadManager::refreshFromTask(const QString& id, bool statusChanged
     if (std::none_of(list.cbegin(), list.cend(), [&id](const Download& listed) { return listed.id == id; })) return;
     // Many downloads at once report progress many times a second: the whole list is
     // republished at most once per interval for all of them, and the last report still lands.
-    if (!statusChanged && lastProgressPublish_.isValid() && lastProgressPublish_.elapsed() < progressPublishInterval.count()) {
+    if (!statusChanged && lastProgressPublish_.isValid() &&
+        lastProgressPublish_.elapsed() < progressPublishInterval.count()) {
         if (progressPublishDue_) return;
         progressPublishDue_ = true;
         const LifetimeToken alive = lifetimeToken();

@@ -37,8 +37,8 @@ public:
     // Takes a download in place of the engine; for tests that must not reach the network.
     using DownloadEngine = std::function<void(const DownloadRequest& request)>;
     // Hands a downloaded file to the batch installer and completes when its entry is settled.
-    using Installer = std::function<QCoro::Task<void>(QString file, std::shared_ptr<BatchDownload> download,
-                                                      bool skipConfirmation)>;
+    using Installer =
+        std::function<QCoro::Task<void>(QString file, std::shared_ptr<BatchDownload> download, bool skipConfirmation)>;
 
     // How long a download's end is waited for before its hand-off waits on without a limit.
     static constexpr std::chrono::seconds completionWait{7200};

@@ -43,7 +43,7 @@ std::optional<QueryPairs> decodeQuery(const QUrl& url) {
 
 DeepLinkModSource sourceOf(const QUrl& url) {
     return url.path().toLower().endsWith(QLatin1String(".version")) ? DeepLinkModSource::versionFile
-                                                                     : DeepLinkModSource::directDownload;
+                                                                    : DeepLinkModSource::directDownload;
 }
 
 std::optional<QString> trimmedText(const QJsonValue& value) {
@@ -97,10 +97,10 @@ QString toString(DeepLinkModSource source) {
 }
 
 QString DeepLinkModEntry::toString() const {
-    QString text = QStringLiteral("DeepLinkModEntry(") +
-                   (source == DeepLinkModSource::versionFile ? QStringLiteral("versionFile")
-                                                             : QStringLiteral("directDownload")) +
-                   QStringLiteral(": ") + url.toString();
+    QString text =
+        QStringLiteral("DeepLinkModEntry(") +
+        (source == DeepLinkModSource::versionFile ? QStringLiteral("versionFile") : QStringLiteral("directDownload")) +
+        QStringLiteral(": ") + url.toString();
     if (id) text += QStringLiteral(", id: ") + *id;
     if (version) text += QStringLiteral(", v") + *version;
     return text + QLatin1Char(')');
@@ -135,7 +135,8 @@ std::optional<DeepLinkRequest> parseDeepLink(const QString& text) {
     QStringList dependencies;
     for (const auto& [key, value] : *pairs) {
         if (key == QLatin1String("mod")) main = value;  // the last one wins
-        else if (key == QLatin1String("dep")) dependencies << value;
+        else if (key == QLatin1String("dep"))
+            dependencies << value;
     }
     std::optional<DeepLinkModEntry> mainEntry = readEntry(main);
     if (!mainEntry) return std::nullopt;

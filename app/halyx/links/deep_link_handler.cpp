@@ -130,12 +130,13 @@ void DeepLinkHandler::startDownload(const ResolvedModEntry& entry) {
 namespace {
 
 QCoro::Task<QList<ResolvedModEntry>> resolveAll(QList<DeepLinkModEntry> entries,
-                                               std::shared_ptr<HalyxHttpClient> client, QList<Mod> mods,
-                                               bool dependencies) {
+                                                std::shared_ptr<HalyxHttpClient> client, QList<Mod> mods,
+                                                bool dependencies) {
     // Started together; the results keep the input order.
     std::vector<QCoro::Task<ResolvedModEntry>> running;
     running.reserve(entries.size());
-    for (const DeepLinkModEntry& entry : entries) running.push_back(resolveDeepLinkEntry(entry, client, mods, dependencies));
+    for (const DeepLinkModEntry& entry : entries)
+        running.push_back(resolveDeepLinkEntry(entry, client, mods, dependencies));
     QList<ResolvedModEntry> resolved;
     for (QCoro::Task<ResolvedModEntry>& task : running) {
         ResolvedModEntry result = co_await task;
@@ -220,7 +221,8 @@ QCoro::Task<> DeepLinkHandler::runPass() {
 
             if (!(env_.skipConfirmation && env_.skipConfirmation())) {
                 if (!pending_) {
-                    pending_ = std::make_shared<DeepLinkConfirmValue>(DeepLinkConfirmData{resolvedMains, resolvedDependencies});
+                    pending_ = std::make_shared<DeepLinkConfirmValue>(
+                        DeepLinkConfirmData{resolvedMains, resolvedDependencies});
                     dialogDue = true;
                 } else {
                     DeepLinkConfirmData grown = pending_->value();

@@ -87,7 +87,8 @@ QString ProtocolRegistration::quoteExecArgument(const QString& argument) {
     // desktop-file string, whose own escaping doubles every backslash again and writes a tab,
     // a line break or a carriage return as an escape.
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    const bool needsQuotes = std::any_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); });
+    const bool needsQuotes =
+        std::any_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); });
     QString quoted;
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
@@ -104,15 +105,16 @@ QString ProtocolRegistration::quoteExecArgument(const QString& argument) {
 }
 
 QByteArray ProtocolRegistration::desktopEntry(const QString& executable) {
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=Halyx\n"
-                          "Comment=Mod manager and launcher for Starsector\n"
-                          "Exec=%1 %u\n"
-                          "Icon=halyx\n"
-                          "Terminal=false\n"
-                          "Categories=Game;\n"
-                          "MimeType=%2;\n")
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Halyx\n"
+               "Comment=Mod manager and launcher for Starsector\n"
+               "Exec=%1 %u\n"
+               "Icon=halyx\n"
+               "Terminal=false\n"
+               "Categories=Game;\n"
+               "MimeType=%2;\n")
         .arg(quoteExecArgument(executable), QLatin1String(mimeType))
         .toUtf8();
 }
@@ -121,9 +123,11 @@ QCoro::Task<> ProtocolRegistration::registerScheme(ProviderContainer& container)
     const SchemeCommandRunner runner = container.read(schemeCommandRunner);
     try {
         const QString path = desktopEntryPath();
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) throw std::runtime_error("cannot create the applications folder");
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw std::runtime_error("cannot create the applications folder");
         writeFileAtomically(path, desktopEntry(executable()));
-        auto defaulting = run(runner, xdgMime, {QStringLiteral("default"), QLatin1String(desktopFileName), QLatin1String(mimeType)});
+        auto defaulting =
+            run(runner, xdgMime, {QStringLiteral("default"), QLatin1String(desktopFileName), QLatin1String(mimeType)});
         co_await defaulting;
         Fimber::i(QStringLiteral("Protocol handler registered for starsector-mod://"));
     } catch (...) {
@@ -165,9 +169,11 @@ QCoro::Task<> ProtocolRegistration::unregisterScheme(ProviderContainer&) {
 QCoro::Task<bool> ProtocolRegistration::isRegistered(ProviderContainer& container) {
     const SchemeCommandRunner runner = container.read(schemeCommandRunner);
     try {
-        auto querying = run(runner, xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(mimeType)});
+        auto querying =
+            run(runner, xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(mimeType)});
         const SchemeCommandOutcome outcome = co_await querying;
-        if (outcome.exitCode != 0 || outcome.standardOutput.trimmed() != QLatin1String(desktopFileName)) co_return false;
+        if (outcome.exitCode != 0 || outcome.standardOutput.trimmed() != QLatin1String(desktopFileName))
+            co_return false;
         QFile entry(desktopEntryPath());
         if (!entry.open(QIODevice::ReadOnly)) co_return false;
         co_return entry.readAll() == desktopEntry(executable());
@@ -189,19 +195,21 @@ QList<QStringList> ProtocolRegistration::windowsRegisterArguments(const QString&
     const QString key = QStringLiteral("HKCU\\Software\\Classes\\") + QLatin1String(scheme);
     const QString command = QLatin1Char('"') + executable + QStringLiteral("\" \"%1\"");
     return {
-        {QStringLiteral("add"), key, QStringLiteral("/ve"), QStringLiteral("/d"), QStringLiteral("URL:Starsector Mod Protocol"),
-         QStringLiteral("/f")},
-        {QStringLiteral("add"), key, QStringLiteral("/v"), QStringLiteral("URL Protocol"), QStringLiteral("/d"), QString(),
-         QStringLiteral("/f")},
-        {QStringLiteral("add"), key + QStringLiteral("\\shell\\open\\command"), QStringLiteral("/ve"), QStringLiteral("/d"),
-         command, QStringLiteral("/f")},
+        {QStringLiteral("add"), key, QStringLiteral("/ve"), QStringLiteral("/d"),
+         QStringLiteral("URL:Starsector Mod Protocol"), QStringLiteral("/f")},
+        {QStringLiteral("add"), key, QStringLiteral("/v"), QStringLiteral("URL Protocol"), QStringLiteral("/d"),
+         QString(), QStringLiteral("/f")},
+        {QStringLiteral("add"), key + QStringLiteral("\\shell\\open\\command"), QStringLiteral("/ve"),
+         QStringLiteral("/d"), command, QStringLiteral("/f")},
     };
 }
 
 QStringList ProtocolRegistration::windowsUnregisterArguments() {
-    return {QStringLiteral("delete"), QStringLiteral("HKCU\\Software\\Classes\\") + QLatin1String(scheme), QStringLiteral("/f")};
+    return {QStringLiteral("delete"), QStringLiteral("HKCU\\Software\\Classes\\") + QLatin1String(scheme),
+            QStringLiteral("/f")};
 }
 
 QStringList ProtocolRegistration::windowsQueryArguments() {
-    return {QStringLiteral("query"), QStringLiteral("HKCU\\Software\\Classes\\") + QLatin1String(scheme), QStringLiteral("/ve")};
+    return {QStringLiteral("query"), QStringLiteral("HKCU\\Software\\Classes\\") + QLatin1String(scheme),
+            QStringLiteral("/ve")};
 }

@@ -43,9 +43,8 @@ std::optional<Version> ownVersion(const ModVariant& variant) {
 }  // namespace
 
 std::optional<Version> installedVersionForDependency(const QList<Mod>& mods, const DeepLinkModEntry& entry) {
-    const QStringList keys = entry.source == DeepLinkModSource::versionFile
-                                 ? QStringList{fixUrl(entry.url.toString())}
-                                 : QStringList{};
+    const QStringList keys =
+        entry.source == DeepLinkModSource::versionFile ? QStringList{fixUrl(entry.url.toString())} : QStringList{};
     const Mod* mod = findMod(mods, entry.id, keys);
     if (!mod) return std::nullopt;
     const std::optional<ModVariant> highest = mod->findHighestVersion();

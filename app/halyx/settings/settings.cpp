@@ -54,10 +54,10 @@ Json shipBlueprintViewState() {
 
 const QStringList& referencedAssetsParserIds() {
     static const QStringList ids{
-        QStringLiteral("ships"),          QStringLiteral("weapons"),          QStringLiteral("factions"),
-        QStringLiteral("portraits"),      QStringLiteral("settings-graphics"), QStringLiteral("data-config-json"),
-        QStringLiteral("data-csv"),       QStringLiteral("graphicslib"),      QStringLiteral("jar-strings"),
-        QStringLiteral("java-sources"),   QStringLiteral("frame-animations"), QStringLiteral("phase-glows"),
+        QStringLiteral("ships"),        QStringLiteral("weapons"),           QStringLiteral("factions"),
+        QStringLiteral("portraits"),    QStringLiteral("settings-graphics"), QStringLiteral("data-config-json"),
+        QStringLiteral("data-csv"),     QStringLiteral("graphicslib"),       QStringLiteral("jar-strings"),
+        QStringLiteral("java-sources"), QStringLiteral("frame-animations"),  QStringLiteral("phase-glows"),
     };
     return ids;
 }
@@ -196,120 +196,120 @@ struct NavOrderCodec {
 // Every field in declaration order, with its key and codec: the one list that the JSON form,
 // the text form and the hash follow.
 struct SettingsFields {
-template <class Visit>
-static void forEach(Visit&& visit) {
-    using S = Settings;
-    visit("gameDir", &S::gameDir, FolderCodec{});
-    visit("gameCoreDir", &S::gameCoreDir, FolderCodec{});
-    visit("modsDir", &S::modsDir, FolderCodec{});
-    visit("hasCustomModsDir", &S::hasCustomModsDir, BoolCodec{});
-    visit("isRulesHotReloadEnabled", &S::isRulesHotReloadEnabled, BoolCodec{});
-    visit("windowXPos", &S::windowXPos, Optional<DoubleCodec>{});
-    visit("windowYPos", &S::windowYPos, Optional<DoubleCodec>{});
-    visit("windowWidth", &S::windowWidth, Optional<DoubleCodec>{});
-    visit("windowHeight", &S::windowHeight, Optional<DoubleCodec>{});
-    visit("isMaximized", &S::isMaximized, Optional<BoolCodec>{});
-    visit("isMinimized", &S::isMinimized, Optional<BoolCodec>{});
-    visit("defaultTool", &S::defaultTool, EnumCodec<HalyxTools>{});
-    visit("isSidebarCollapsed", &S::isSidebarCollapsed, BoolCodec{});
-    visit("useTopToolbar", &S::useTopToolbar, BoolCodec{});
-    visit("navIconOrder", &S::navIconOrder, Optional<NavOrderCodec>{});
-    visit("vmparamsFilePaths", &S::vmparamsFilePaths, TextListCodec{});
-    visit("themeKey", &S::themeKey, Optional<TextCodec>{});
-    visit("themeModifiers", &S::themeModifiers, DefaultedObjectCodec<&settings_defaults::themeModifiers>{});
-    visit("showChangelogNextLaunch", &S::showChangelogNextLaunch, Optional<BoolCodec>{});
-    visit("enableDirectLaunch", &S::enableDirectLaunch, BoolCodec{});
-    visit("launchSettings", &S::launchSettings, ObjectCodec{});
-    visit("lastStarsectorVersion", &S::lastStarsectorVersion, Optional<TextCodec>{});
-    visit("dashboardGridModUpdateVisibility", &S::dashboardGridModUpdateVisibility,
-          EnumCodec<DashboardGridModUpdateVisibility>{});
-    visit("modsGridUpdateVisibility", &S::modsGridUpdateVisibility, EnumCodec<ModsGridUpdateVisibility>{});
-    visit("modsGridState", &S::modsGridState, GridStateCodec{});
-    visit("weaponsGridState", &S::weaponsGridState, GridStateCodec{});
-    visit("shipsGridState", &S::shipsGridState, GridStateCodec{});
-    visit("shipsPageState", &S::shipsPageState, Optional<ObjectCodec>{});
-    visit("shipBlueprintViewState", &S::shipBlueprintViewState,
-          DefaultedObjectCodec<&settings_defaults::shipBlueprintViewState>{});
-    visit("weaponsPageState", &S::weaponsPageState, Optional<ObjectCodec>{});
-    visit("hullmodsGridState", &S::hullmodsGridState, GridStateCodec{});
-    visit("hullmodsPageState", &S::hullmodsPageState, Optional<ObjectCodec>{});
-    visit("portraitsPageState", &S::portraitsPageState, Optional<ObjectCodec>{});
-    visit("factionViewerState", &S::factionViewerState, Optional<ObjectCodec>{});
-    visit("factionsGridState", &S::factionsGridState, GridStateCodec{});
-    visit("tipsPageState", &S::tipsPageState, Optional<ObjectCodec>{});
-    visit("persistedFilterGroups", &S::persistedFilterGroups, FilterGroupsCodec{});
-    visit("customGameExePath", &S::customGameExePath, Optional<TextCodec>{});
-    visit("useCustomGameExePath", &S::useCustomGameExePath, BoolCodec{});
-    visit("customSavesPath", &S::customSavesPath, FolderCodec{});
-    visit("useCustomSavesPath", &S::useCustomSavesPath, BoolCodec{});
-    visit("customCoreFolderPath", &S::customCoreFolderPath, FolderCodec{});
-    visit("useCustomCoreFolderPath", &S::useCustomCoreFolderPath, BoolCodec{});
-    visit("doubleClickForModsPanel", &S::doubleClickForModsPanel, BoolCodec{});
-    visit("pinFavorites", &S::pinFavorites, BoolCodec{});
-    visit("dashboardModListColorful", &S::dashboardModListColorful, BoolCodec{});
-    visit("modsGridColorful", &S::modsGridColorful, BoolCodec{});
-    visit("modsGridHighContrastEnableButton", &S::modsGridHighContrastEnableButton, BoolCodec{});
-    visit("modsGridUpdatesShowDisabledMods", &S::modsGridUpdatesShowDisabledMods, BoolCodec{});
-    visit("modsGridShowModInAllCategories", &S::modsGridShowModInAllCategories, BoolCodec{});
-    visit("modsGridShowDataWarnings", &S::modsGridShowDataWarnings, BoolCodec{});
-    visit("shouldAutoUpdateOnLaunch", &S::shouldAutoUpdateOnLaunch, BoolCodec{});
-    visit("secondsBetweenModFolderChecks", &S::secondsBetweenModFolderChecks, IntCodec{});
-    visit("toastDurationSeconds", &S::toastDurationSeconds, IntCodec{});
-    visit("maxHttpRequestsAtOnce", &S::maxHttpRequestsAtOnce, IntCodec{});
-    visit("folderNamingSetting", &S::folderNamingSetting, EnumCodec<FolderNamingSetting>{});
-    visit("keepLastNVersions", &S::keepLastNVersions, Optional<IntCodec>{});
-    visit("allowCrashReporting", &S::allowCrashReporting, Optional<BoolCodec>{});
-    visit("updateToPrereleases", &S::updateToPrereleases, BoolCodec{});
-    visit("autoEnableAndDisableDependencies", &S::autoEnableAndDisableDependencies, BoolCodec{});
-    visit("enableLauncherPrecheck", &S::enableLauncherPrecheck, BoolCodec{});
-    visit("modUpdateBehavior", &S::modUpdateBehavior, EnumCodec<ModUpdateBehavior>{});
-    visit("dashboardModListSort", &S::dashboardModListSort, EnumCodec<DashboardModListSort>{});
-    visit("checkIfGameIsRunning", &S::checkIfGameIsRunning, BoolCodec{});
-    visit("compressionLib", &S::compressionLib, EnumCodec<CompressionLib>{});
-    visit("windowScaleFactor", &S::windowScaleFactor, DoubleCodec{});
-    visit("enableAccessibilitySemanticsOnLinux", &S::enableAccessibilitySemanticsOnLinux, BoolCodec{});
-    visit("locale", &S::locale, Optional<TextCodec>{});
-    visit("hasHiddenForumDarkModeTip", &S::hasHiddenForumDarkModeTip, Optional<BoolCodec>{});
-    visit("enableAiFeatures", &S::enableAiFeatures, BoolCodec{});
-    visit("onlyEnabledMods", &S::onlyEnabledMods, BoolCodec{});
-    visit("catalogBrowserPanelOpen", &S::catalogBrowserPanelOpen, BoolCodec{});
-    visit("catalogDataSource", &S::catalogDataSource, EnumCodec<CatalogDataSourceSetting>{});
-    visit("catalogBrowserPanelWidth", &S::catalogBrowserPanelWidth, Optional<DoubleCodec>{});
-    visit("catalogCardClickAction", &S::catalogCardClickAction, EnumCodec<CatalogCardClickAction>{});
-    visit("catalogAiSummaryMode", &S::catalogAiSummaryMode, EnumCodec<AiSummaryMode>{});
-    visit("catalogShowDialogHeaderSummary", &S::catalogShowDialogHeaderSummary, BoolCodec{});
-    visit("catalogMinItemWidth", &S::catalogMinItemWidth, DoubleCodec{});
-    visit("catalogCardSpacing", &S::catalogCardSpacing, DoubleCodec{});
-    visit("catalogPageState", &S::catalogPageState, Optional<ObjectCodec>{});
-    visit("sectorMapPageState", &S::sectorMapPageState, Optional<ObjectCodec>{});
-    visit("activeModProfileId", &S::activeModProfileId, Optional<TextCodec>{});
-    visit("showForceUpdateWarning", &S::showForceUpdateWarning, BoolCodec{});
-    visit("showDonationButton", &S::showDonationButton, BoolCodec{});
-    visit("showReportBugButton", &S::showReportBugButton, BoolCodec{});
-    visit("showLayoutToggle", &S::showLayoutToggle, BoolCodec{});
-    visit("allowInsecureConnections", &S::allowInsecureConnections, BoolCodec{});
-    visit("shouldLoadWebView", &S::shouldLoadWebView, BoolCodec{});
-    visit("deepLinkProtocolRegistered", &S::deepLinkProtocolRegistered, Optional<BoolCodec>{});
-    visit("deepLinkSkipConfirmation", &S::deepLinkSkipConfirmation, BoolCodec{});
-    visit("showAprilFools2026", &S::showAprilFools2026, Optional<BoolCodec>{});
-    visit("forceShowAprilFools2026", &S::forceShowAprilFools2026, Optional<BoolCodec>{});
-    visit("isActivityPanelOpen", &S::isActivityPanelOpen, BoolCodec{});
-    visit("activityPanelWidth", &S::activityPanelWidth, DoubleCodec{});
-    visit("activityPanelMode", &S::activityPanelMode, EnumCodec<ActivityPanelMode>{});
-    visit("concurrentExtractions", &S::concurrentExtractions, IntCodec{});
-    visit("debugMode", &S::debugMode, BoolCodec{});
-    visit("showEngineTrails", &S::showEngineTrails, BoolCodec{});
-    visit("weaponsSearchHistory", &S::weaponsSearchHistory, TextListCodec{});
-    visit("shipsSearchHistory", &S::shipsSearchHistory, TextListCodec{});
-    visit("hullmodsSearchHistory", &S::hullmodsSearchHistory, TextListCodec{});
-    visit("modsSearchHistory", &S::modsSearchHistory, TextListCodec{});
-    visit("factionSearchHistory", &S::factionSearchHistory, TextListCodec{});
-    visit("vramEstimatorSelectorId", &S::vramEstimatorSelectorId, EnumCodec<VramSelectorId>{});
-    visit("referencedAssetsSelectorConfig", &S::referencedAssetsSelectorConfig, ReferencedAssetsCodec{});
-    visit("vramEstimatorMultithreaded", &S::vramEstimatorMultithreaded, BoolCodec{});
-    visit("vramEstimatorEnabledModsOnly", &S::vramEstimatorEnabledModsOnly, BoolCodec{});
-    visit("codexEnabledModsOnly", &S::codexEnabledModsOnly, BoolCodec{});
-}
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using S = Settings;
+        visit("gameDir", &S::gameDir, FolderCodec{});
+        visit("gameCoreDir", &S::gameCoreDir, FolderCodec{});
+        visit("modsDir", &S::modsDir, FolderCodec{});
+        visit("hasCustomModsDir", &S::hasCustomModsDir, BoolCodec{});
+        visit("isRulesHotReloadEnabled", &S::isRulesHotReloadEnabled, BoolCodec{});
+        visit("windowXPos", &S::windowXPos, Optional<DoubleCodec>{});
+        visit("windowYPos", &S::windowYPos, Optional<DoubleCodec>{});
+        visit("windowWidth", &S::windowWidth, Optional<DoubleCodec>{});
+        visit("windowHeight", &S::windowHeight, Optional<DoubleCodec>{});
+        visit("isMaximized", &S::isMaximized, Optional<BoolCodec>{});
+        visit("isMinimized", &S::isMinimized, Optional<BoolCodec>{});
+        visit("defaultTool", &S::defaultTool, EnumCodec<HalyxTools>{});
+        visit("isSidebarCollapsed", &S::isSidebarCollapsed, BoolCodec{});
+        visit("useTopToolbar", &S::useTopToolbar, BoolCodec{});
+        visit("navIconOrder", &S::navIconOrder, Optional<NavOrderCodec>{});
+        visit("vmparamsFilePaths", &S::vmparamsFilePaths, TextListCodec{});
+        visit("themeKey", &S::themeKey, Optional<TextCodec>{});
+        visit("themeModifiers", &S::themeModifiers, DefaultedObjectCodec<&settings_defaults::themeModifiers>{});
+        visit("showChangelogNextLaunch", &S::showChangelogNextLaunch, Optional<BoolCodec>{});
+        visit("enableDirectLaunch", &S::enableDirectLaunch, BoolCodec{});
+        visit("launchSettings", &S::launchSettings, ObjectCodec{});
+        visit("lastStarsectorVersion", &S::lastStarsectorVersion, Optional<TextCodec>{});
+        visit("dashboardGridModUpdateVisibility", &S::dashboardGridModUpdateVisibility,
+              EnumCodec<DashboardGridModUpdateVisibility>{});
+        visit("modsGridUpdateVisibility", &S::modsGridUpdateVisibility, EnumCodec<ModsGridUpdateVisibility>{});
+        visit("modsGridState", &S::modsGridState, GridStateCodec{});
+        visit("weaponsGridState", &S::weaponsGridState, GridStateCodec{});
+        visit("shipsGridState", &S::shipsGridState, GridStateCodec{});
+        visit("shipsPageState", &S::shipsPageState, Optional<ObjectCodec>{});
+        visit("shipBlueprintViewState", &S::shipBlueprintViewState,
+              DefaultedObjectCodec<&settings_defaults::shipBlueprintViewState>{});
+        visit("weaponsPageState", &S::weaponsPageState, Optional<ObjectCodec>{});
+        visit("hullmodsGridState", &S::hullmodsGridState, GridStateCodec{});
+        visit("hullmodsPageState", &S::hullmodsPageState, Optional<ObjectCodec>{});
+        visit("portraitsPageState", &S::portraitsPageState, Optional<ObjectCodec>{});
+        visit("factionViewerState", &S::factionViewerState, Optional<ObjectCodec>{});
+        visit("factionsGridState", &S::factionsGridState, GridStateCodec{});
+        visit("tipsPageState", &S::tipsPageState, Optional<ObjectCodec>{});
+        visit("persistedFilterGroups", &S::persistedFilterGroups, FilterGroupsCodec{});
+        visit("customGameExePath", &S::customGameExePath, Optional<TextCodec>{});
+        visit("useCustomGameExePath", &S::useCustomGameExePath, BoolCodec{});
+        visit("customSavesPath", &S::customSavesPath, FolderCodec{});
+        visit("useCustomSavesPath", &S::useCustomSavesPath, BoolCodec{});
+        visit("customCoreFolderPath", &S::customCoreFolderPath, FolderCodec{});
+        visit("useCustomCoreFolderPath", &S::useCustomCoreFolderPath, BoolCodec{});
+        visit("doubleClickForModsPanel", &S::doubleClickForModsPanel, BoolCodec{});
+        visit("pinFavorites", &S::pinFavorites, BoolCodec{});
+        visit("dashboardModListColorful", &S::dashboardModListColorful, BoolCodec{});
+        visit("modsGridColorful", &S::modsGridColorful, BoolCodec{});
+        visit("modsGridHighContrastEnableButton", &S::modsGridHighContrastEnableButton, BoolCodec{});
+        visit("modsGridUpdatesShowDisabledMods", &S::modsGridUpdatesShowDisabledMods, BoolCodec{});
+        visit("modsGridShowModInAllCategories", &S::modsGridShowModInAllCategories, BoolCodec{});
+        visit("modsGridShowDataWarnings", &S::modsGridShowDataWarnings, BoolCodec{});
+        visit("shouldAutoUpdateOnLaunch", &S::shouldAutoUpdateOnLaunch, BoolCodec{});
+        visit("secondsBetweenModFolderChecks", &S::secondsBetweenModFolderChecks, IntCodec{});
+        visit("toastDurationSeconds", &S::toastDurationSeconds, IntCodec{});
+        visit("maxHttpRequestsAtOnce", &S::maxHttpRequestsAtOnce, IntCodec{});
+        visit("folderNamingSetting", &S::folderNamingSetting, EnumCodec<FolderNamingSetting>{});
+        visit("keepLastNVersions", &S::keepLastNVersions, Optional<IntCodec>{});
+        visit("allowCrashReporting", &S::allowCrashReporting, Optional<BoolCodec>{});
+        visit("updateToPrereleases", &S::updateToPrereleases, BoolCodec{});
+        visit("autoEnableAndDisableDependencies", &S::autoEnableAndDisableDependencies, BoolCodec{});
+        visit("enableLauncherPrecheck", &S::enableLauncherPrecheck, BoolCodec{});
+        visit("modUpdateBehavior", &S::modUpdateBehavior, EnumCodec<ModUpdateBehavior>{});
+        visit("dashboardModListSort", &S::dashboardModListSort, EnumCodec<DashboardModListSort>{});
+        visit("checkIfGameIsRunning", &S::checkIfGameIsRunning, BoolCodec{});
+        visit("compressionLib", &S::compressionLib, EnumCodec<CompressionLib>{});
+        visit("windowScaleFactor", &S::windowScaleFactor, DoubleCodec{});
+        visit("enableAccessibilitySemanticsOnLinux", &S::enableAccessibilitySemanticsOnLinux, BoolCodec{});
+        visit("locale", &S::locale, Optional<TextCodec>{});
+        visit("hasHiddenForumDarkModeTip", &S::hasHiddenForumDarkModeTip, Optional<BoolCodec>{});
+        visit("enableAiFeatures", &S::enableAiFeatures, BoolCodec{});
+        visit("onlyEnabledMods", &S::onlyEnabledMods, BoolCodec{});
+        visit("catalogBrowserPanelOpen", &S::catalogBrowserPanelOpen, BoolCodec{});
+        visit("catalogDataSource", &S::catalogDataSource, EnumCodec<CatalogDataSourceSetting>{});
+        visit("catalogBrowserPanelWidth", &S::catalogBrowserPanelWidth, Optional<DoubleCodec>{});
+        visit("catalogCardClickAction", &S::catalogCardClickAction, EnumCodec<CatalogCardClickAction>{});
+        visit("catalogAiSummaryMode", &S::catalogAiSummaryMode, EnumCodec<AiSummaryMode>{});
+        visit("catalogShowDialogHeaderSummary", &S::catalogShowDialogHeaderSummary, BoolCodec{});
+        visit("catalogMinItemWidth", &S::catalogMinItemWidth, DoubleCodec{});
+        visit("catalogCardSpacing", &S::catalogCardSpacing, DoubleCodec{});
+        visit("catalogPageState", &S::catalogPageState, Optional<ObjectCodec>{});
+        visit("sectorMapPageState", &S::sectorMapPageState, Optional<ObjectCodec>{});
+        visit("activeModProfileId", &S::activeModProfileId, Optional<TextCodec>{});
+        visit("showForceUpdateWarning", &S::showForceUpdateWarning, BoolCodec{});
+        visit("showDonationButton", &S::showDonationButton, BoolCodec{});
+        visit("showReportBugButton", &S::showReportBugButton, BoolCodec{});
+        visit("showLayoutToggle", &S::showLayoutToggle, BoolCodec{});
+        visit("allowInsecureConnections", &S::allowInsecureConnections, BoolCodec{});
+        visit("shouldLoadWebView", &S::shouldLoadWebView, BoolCodec{});
+        visit("deepLinkProtocolRegistered", &S::deepLinkProtocolRegistered, Optional<BoolCodec>{});
+        visit("deepLinkSkipConfirmation", &S::deepLinkSkipConfirmation, BoolCodec{});
+        visit("showAprilFools2026", &S::showAprilFools2026, Optional<BoolCodec>{});
+        visit("forceShowAprilFools2026", &S::forceShowAprilFools2026, Optional<BoolCodec>{});
+        visit("isActivityPanelOpen", &S::isActivityPanelOpen, BoolCodec{});
+        visit("activityPanelWidth", &S::activityPanelWidth, DoubleCodec{});
+        visit("activityPanelMode", &S::activityPanelMode, EnumCodec<ActivityPanelMode>{});
+        visit("concurrentExtractions", &S::concurrentExtractions, IntCodec{});
+        visit("debugMode", &S::debugMode, BoolCodec{});
+        visit("showEngineTrails", &S::showEngineTrails, BoolCodec{});
+        visit("weaponsSearchHistory", &S::weaponsSearchHistory, TextListCodec{});
+        visit("shipsSearchHistory", &S::shipsSearchHistory, TextListCodec{});
+        visit("hullmodsSearchHistory", &S::hullmodsSearchHistory, TextListCodec{});
+        visit("modsSearchHistory", &S::modsSearchHistory, TextListCodec{});
+        visit("factionSearchHistory", &S::factionSearchHistory, TextListCodec{});
+        visit("vramEstimatorSelectorId", &S::vramEstimatorSelectorId, EnumCodec<VramSelectorId>{});
+        visit("referencedAssetsSelectorConfig", &S::referencedAssetsSelectorConfig, ReferencedAssetsCodec{});
+        visit("vramEstimatorMultithreaded", &S::vramEstimatorMultithreaded, BoolCodec{});
+        visit("vramEstimatorEnabledModsOnly", &S::vramEstimatorEnabledModsOnly, BoolCodec{});
+        visit("codexEnabledModsOnly", &S::codexEnabledModsOnly, BoolCodec{});
+    }
 };
 
 }  // namespace

@@ -54,8 +54,7 @@ HALYX_ENUM_TABLE(FolderNamingSetting, allFoldersVersioned, true,
                  {FolderNamingSetting::doNotChangeNameForHighestVersion, "doNotChangeNameForHighestVersion", "0"},
                  {FolderNamingSetting::allFoldersVersioned, "allFoldersVersioned", "1"},
                  {FolderNamingSetting::doNotChangeNamesEver, "doNotChangeNamesEver", "2"});
-HALYX_ENUM_TABLE(ModsGridUpdateVisibility, hide, false,
-                 {ModsGridUpdateVisibility::showAll, "showAll", "showAll"},
+HALYX_ENUM_TABLE(ModsGridUpdateVisibility, hide, false, {ModsGridUpdateVisibility::showAll, "showAll", "showAll"},
                  {ModsGridUpdateVisibility::showUnmuted, "showUnmuted", "showUnmuted"},
                  {ModsGridUpdateVisibility::hide, "hide", "hide"});
 HALYX_ENUM_TABLE(DashboardGridModUpdateVisibility, hideMuted, false,
@@ -64,22 +63,18 @@ HALYX_ENUM_TABLE(DashboardGridModUpdateVisibility, hideMuted, false,
                  {DashboardGridModUpdateVisibility::hideAll, "hideAll", "hideAll"});
 HALYX_ENUM_TABLE(DashboardModListSort, name, false,  //
                  {DashboardModListSort::loadOrder, "loadOrder", "loadOrder"},
-                 {DashboardModListSort::name, "name", "name"},
-                 {DashboardModListSort::author, "author", "author"},
-                 {DashboardModListSort::version, "version", "version"},
-                 {DashboardModListSort::vram, "vram", "vram"},
+                 {DashboardModListSort::name, "name", "name"}, {DashboardModListSort::author, "author", "author"},
+                 {DashboardModListSort::version, "version", "version"}, {DashboardModListSort::vram, "vram", "vram"},
                  {DashboardModListSort::gameVersion, "gameVersion", "gameVersion"},
                  {DashboardModListSort::enabled, "enabled", "enabled"});
 HALYX_ENUM_TABLE(ActivityPanelMode, pinned, false,  //
-                 {ActivityPanelMode::pinned, "pinned", "pinned"},
-                 {ActivityPanelMode::overlay, "overlay", "overlay"});
+                 {ActivityPanelMode::pinned, "pinned", "pinned"}, {ActivityPanelMode::overlay, "overlay", "overlay"});
 HALYX_ENUM_TABLE(AiSummaryMode, whenNoAuthorText, false,  //
                  {AiSummaryMode::always, "always", "always"},
                  {AiSummaryMode::whenNoAuthorText, "whenNoAuthorText", "whenNoAuthorText"},
                  {AiSummaryMode::never, "never", "never"});
 HALYX_ENUM_TABLE(CatalogDataSourceSetting, auto_, false,  //
-                 {CatalogDataSourceSetting::auto_, "auto", "auto"},
-                 {CatalogDataSourceSetting::oxle, "oxle", "oxle"},
+                 {CatalogDataSourceSetting::auto_, "auto", "auto"}, {CatalogDataSourceSetting::oxle, "oxle", "oxle"},
                  {CatalogDataSourceSetting::fossic, "fossic", "fossic"});
 HALYX_ENUM_TABLE(CatalogCardClickAction, forumDialog, false,
                  {CatalogCardClickAction::forumDialog, "forumDialog", "forumDialog"},

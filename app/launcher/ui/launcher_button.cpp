@@ -66,9 +66,9 @@ QImage glowImage(QSizeF box, double radius, double blur, const QColor& color, in
     const Key key{box, radius, blur, color.rgba(), spread, ratio};
     if (key == lastKey && !last.isNull()) return last;
     const int margin = int(std::ceil(blur * 3 + spread));
-    QImage image(QSize(int(std::ceil((box.width() + 2 * margin) * ratio)),
-                       int(std::ceil((box.height() + 2 * margin) * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(
+        QSize(int(std::ceil((box.width() + 2 * margin) * ratio)), int(std::ceil((box.height() + 2 * margin) * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
@@ -76,9 +76,9 @@ QImage glowImage(QSizeF box, double radius, double blur, const QColor& color, in
         painter.scale(ratio, ratio);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        painter.drawRoundedRect(QRectF(margin - spread, margin - spread, box.width() + 2 * spread,
-                                       box.height() + 2 * spread),
-                                radius + spread, radius + spread);
+        painter.drawRoundedRect(
+            QRectF(margin - spread, margin - spread, box.width() + 2 * spread, box.height() + 2 * spread),
+            radius + spread, radius + spread);
     }
     last = blur > 0 ? gaussianBlurred(image, blur * ratio / 2, blur * ratio / 2) : image;
     last.setDevicePixelRatio(ratio);
@@ -157,7 +157,8 @@ void paintStarsectorIcon(QPainter& painter, const QRectF& area, const Starsector
         const QRectF frame = box.adjusted(-3, -3, 3, 3);
         QLinearGradient gradient(frame.topLeft(), frame.topRight());
         const QList<QColor> rainbow = rainbowBorderColors(0.8);
-        for (qsizetype i = 0; i < rainbow.size(); ++i) gradient.setColorAt(double(i) / (rainbow.size() - 1), rainbow[i]);
+        for (qsizetype i = 0; i < rainbow.size(); ++i)
+            gradient.setColorAt(double(i) / (rainbow.size() - 1), rainbow[i]);
         painter.setPen(QPen(QBrush(gradient), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(frame, 8, 8);
@@ -193,8 +194,8 @@ QWidget* buildLauncherTooltip(const LauncherTooltipInputs& inputs, const HalyxTh
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (inputs.running) {
-        column->addWidget(tooltipLabel(QStringLiteral("launcherTooltipTitle"),
-                                       appText("launch.button.gameRunning"_msg), base, scheme.onSurface, Qt::PlainText));
+        column->addWidget(tooltipLabel(QStringLiteral("launcherTooltipTitle"), appText("launch.button.gameRunning"_msg),
+                                       base, scheme.onSurface, Qt::PlainText));
         return content;
     }
     QFont title = base;
@@ -222,8 +223,8 @@ QWidget* buildLauncherTooltip(const LauncherTooltipInputs& inputs, const HalyxTh
     if (inputs.enableDirectLaunch) {
         column->addSpacing(8);
         column->addWidget(tooltipLabel(QStringLiteral("launcherTooltipWarning"),
-                                       appText("launch.button.directLaunchWarning"_msg), italic, QColor(0xFD, 0xD4, 0x18, 200),
-                                       Qt::PlainText));
+                                       appText("launch.button.directLaunchWarning"_msg), italic,
+                                       QColor(0xFD, 0xD4, 0x18, 200), Qt::PlainText));
     }
     return content;
 }
@@ -231,7 +232,8 @@ QWidget* buildLauncherTooltip(const LauncherTooltipInputs& inputs, const HalyxTh
 // The animated icon: hover brightens the box and widens the glow, a press shrinks it.
 class LauncherButton::IconControl final : public QWidget {
 public:
-    IconControl(const LauncherButtonConfig& config, std::function<void()> onTap) : config_(config), onTap_(std::move(onTap)) {
+    IconControl(const LauncherButtonConfig& config, std::function<void()> onTap)
+        : config_(config), onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("launcherIcon"));
         setCursor(Qt::PointingHandCursor);
         setFixedSize(int(std::ceil(config.iconWidth)) + 16, int(std::ceil(config.iconHeight)) + 16);
@@ -291,7 +293,8 @@ private:
         animation->setDirection(direction);
         animation->start();
         // Continue from where the other direction was.
-        animation->setCurrentTime(direction == QAbstractAnimation::Forward ? at : (at == 0 ? animation->duration() : at));
+        animation->setCurrentTime(direction == QAbstractAnimation::Forward ? at
+                                                                           : (at == 0 ? animation->duration() : at));
     }
 
     LauncherButtonConfig config_;
@@ -377,9 +380,10 @@ void LauncherButton::refresh() {
         text_->setText(appText(running_ ? "launch.button.running"_msg : "launch.button.launch"_msg));
         QFont font = orbitron(27);
         text_->setFont(font);
-        text_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1;"
-                                            " border-radius: 6px; padding: 4px 16px; }")
-                                 .arg(scheme.secondary.name(QColor::HexArgb), scheme.onSecondary.name(QColor::HexArgb)));
+        text_->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1;"
+                           " border-radius: 6px; padding: 4px 16px; }")
+                .arg(scheme.secondary.name(QColor::HexArgb), scheme.onSecondary.name(QColor::HexArgb)));
     }
 }
 

@@ -8,9 +8,9 @@
 
 QString groupHeaderStyleName(GroupHeaderStyle style) {
     switch (style) {
-        case GroupHeaderStyle::small: return QStringLiteral("small");
-        case GroupHeaderStyle::medium: return QStringLiteral("medium");
-        case GroupHeaderStyle::large: return QStringLiteral("large");
+    case GroupHeaderStyle::small: return QStringLiteral("small");
+    case GroupHeaderStyle::medium: return QStringLiteral("medium");
+    case GroupHeaderStyle::large: return QStringLiteral("large");
     }
     return QStringLiteral("medium");
 }

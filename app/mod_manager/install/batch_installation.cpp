@@ -48,9 +48,7 @@ std::shared_ptr<BatchEntry> makeEntry(const QString& entity, const std::shared_p
     return entry;
 }
 
-QString versionText(const ModInfo& modInfo) {
-    return modInfo.version ? modInfo.version->toString() : QString();
-}
+QString versionText(const ModInfo& modInfo) { return modInfo.version ? modInfo.version->toString() : QString(); }
 
 // Each failure of the entry on a line of its own: the mod's name, else the entry's, and why.
 std::optional<QString> errorMessageOf(const BatchEntry& entry) {
@@ -292,8 +290,8 @@ QCoro::Task<void> BatchInstallationNotifier::runPipeline(std::shared_ptr<BatchIn
                 invalidItems.append({QFileInfo(entry->source).fileName(), entry->errorMessage});
             }
         }
-        auto dialog = presenter_->showSelectionDialog(context, choices,
-                                                      container().read(appSettings).lastStarsectorVersion, invalidItems);
+        auto dialog = presenter_->showSelectionDialog(
+            context, choices, container().read(appSettings).lastStarsectorVersion, invalidItems);
         const std::optional<QList<int>> chosen = co_await dialog;
         if (!chosen) {
             skipAll();
@@ -316,7 +314,8 @@ QCoro::Task<void> BatchInstallationNotifier::runPipeline(std::shared_ptr<BatchIn
     notify();
     batch->status = BatchStatus::installing;
     notify();
-    auto extracting = extractAll(batch, clampConcurrentExtractions(container().read(appSettings).concurrentExtractions));
+    auto extracting =
+        extractAll(batch, clampConcurrentExtractions(container().read(appSettings).concurrentExtractions));
     co_await extracting;
     auto finalizing = finalize(batch);
     co_await finalizing;
@@ -466,7 +465,8 @@ QCoro::Task<void> BatchInstallationNotifier::extractSingleEntry(std::shared_ptr<
         entry->download->setInstallProgress(
             HalyxDownloadProgress{0, 0, true, appText("install.progress.finalizing"_msg)});
         try {
-            auto reload = container().notifier(ModState::modVariants).reloadModVariantsFromFolders(entry->installedFolders);
+            auto reload =
+                container().notifier(ModState::modVariants).reloadModVariantsFromFolders(entry->installedFolders);
             co_await reload;
         } catch (const std::exception& error) {
             Fimber::w(QStringLiteral("Could not reload the installed folders"), error);
@@ -481,10 +481,10 @@ QCoro::Task<void> BatchInstallationNotifier::extractSingleEntry(std::shared_ptr<
 void BatchInstallationNotifier::settleEntry(BatchEntry& entry, bool cancelled) {
     if (entry.download) {
         if (entry.status == BatchEntryStatus::failed && !entry.download->taskHasError()) {
-            entry.download->setTaskError(
-                entry.error ? entry.error
-                            : std::make_exception_ptr(HalyxException(
-                                  entry.errorMessage.value_or(QStringLiteral("Install failed")))));
+            entry.download->setTaskError(entry.error
+                                             ? entry.error
+                                             : std::make_exception_ptr(HalyxException(
+                                                   entry.errorMessage.value_or(QStringLiteral("Install failed")))));
         }
         if (cancelled) {
             entry.download->cancelInstallation();
@@ -514,7 +514,8 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
         anyInstalled = anyInstalled || !entry->installedModInfos.isEmpty();
     }
     if (installedWithoutDownload > 0) {
-        Fimber::i(QStringLiteral("Batch finalize: %1 new mods installed. Reloading mod list.").arg(installedWithoutDownload));
+        Fimber::i(
+            QStringLiteral("Batch finalize: %1 new mods installed. Reloading mod list.").arg(installedWithoutDownload));
         try {
             auto reload = variantsNotifier.reloadModVariants();
             co_await reload;
@@ -542,8 +543,7 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
                     } else {
                         auto ready = container().future(modManager);
                         co_await ready;
-                        auto switching =
-                            container().notifier(modManager).changeActiveModVariant(*mod, *variant);
+                        auto switching = container().notifier(modManager).changeActiveModVariant(*mod, *variant);
                         co_await switching;
                     }
                     anySwitched = true;
@@ -584,7 +584,8 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
             for (const ModInfo& modInfo : entry->installedModInfos) {
                 Fimber::d(QStringLiteral("Noting that ") + modInfo.zuliId() + QStringLiteral(" came from ") +
                           addressForLog(address));
-                auto updating = container().notifier(ModState::modsMetadata)
+                auto updating = container()
+                                    .notifier(ModState::modsMetadata)
                                     .updateModVariantBaseMetadata(modInfo.id, modInfo.zuliId(),
                                                                   [address](const ModVariantMetadata& metadata) {
                                                                       ModVariantMetadata changed = metadata;
@@ -644,4 +645,5 @@ QCoro::Task<void> BatchInstallationNotifier::finalize(std::shared_ptr<BatchInsta
     }
 }
 
-const NotifierProvider<BatchInstallationNotifier> batchInstallationProvider(QStringLiteral("batchInstallationProvider"));
+const NotifierProvider<BatchInstallationNotifier> batchInstallationProvider(
+    QStringLiteral("batchInstallationProvider"));

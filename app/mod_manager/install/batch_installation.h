@@ -59,7 +59,8 @@ public:
 
     std::shared_ptr<BatchInstallation> build(Ref& ref) override;
     // Entries change in place: every publication is news.
-    bool updateShouldNotify(const std::shared_ptr<BatchInstallation>&, const std::shared_ptr<BatchInstallation>&) const {
+    bool updateShouldNotify(const std::shared_ptr<BatchInstallation>&,
+                            const std::shared_ptr<BatchInstallation>&) const {
         return true;
     }
 

@@ -9,12 +9,13 @@
 void connectDownloadsToInstaller(ProviderContainer& container) {
     const QPointer<ProviderContainer> owner(&container);
     container.notifier(downloadManager)
-        .setInstaller([owner](QString file, std::shared_ptr<BatchDownload> download, bool skipConfirmation) -> QCoro::Task<void> {
-            if (!owner || owner->isRetired()) co_return;
-            auto entry = owner->notifier(batchInstallationProvider).addLateEntry(std::move(file), std::move(download),
-                                                                                 skipConfirmation);
-            co_await entry;
-        });
+        .setInstaller(
+            [owner](QString file, std::shared_ptr<BatchDownload> download, bool skipConfirmation) -> QCoro::Task<void> {
+                if (!owner || owner->isRetired()) co_return;
+                auto entry = owner->notifier(batchInstallationProvider)
+                                 .addLateEntry(std::move(file), std::move(download), skipConfirmation);
+                co_await entry;
+            });
 }
 
 QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch) {
@@ -26,24 +27,15 @@ QList<ActivityEntry> activeBatchEntries(const BatchInstallation* batch) {
         shown.id = entry->id;
         shown.title = entry->displayName();
         switch (entry->status) {
-        case BatchEntryStatus::queued:
-            shown.status = ActivityStatus::queued;
-            break;
-        case BatchEntryStatus::scanning:
-            shown.status = ActivityStatus::scanning;
-            break;
-        case BatchEntryStatus::scanned:
-            shown.status = ActivityStatus::scanned;
-            break;
-        case BatchEntryStatus::extracting:
-            shown.status = ActivityStatus::extracting;
-            break;
-        default:
-            continue;
+        case BatchEntryStatus::queued: shown.status = ActivityStatus::queued; break;
+        case BatchEntryStatus::scanning: shown.status = ActivityStatus::scanning; break;
+        case BatchEntryStatus::scanned: shown.status = ActivityStatus::scanned; break;
+        case BatchEntryStatus::extracting: shown.status = ActivityStatus::extracting; break;
+        default: continue;
         }
         if (const std::optional<HalyxDownloadProgress> progress = entry->progressDisplay()) {
-            shown.installProgress = ActivityProgress{progress->bytesReceived, progress->bytesTotal, progress->isIndeterminate,
-                                                     progress->customStatus};
+            shown.installProgress = ActivityProgress{progress->bytesReceived, progress->bytesTotal,
+                                                     progress->isIndeterminate, progress->customStatus};
         }
         active.append(shown);
     }

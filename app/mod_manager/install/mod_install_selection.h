@@ -44,7 +44,8 @@ template <class T>
 QList<ModInstallChoiceInfo> choiceInfos(const QList<ModInstallChoice<T>>& choices) {
     QList<ModInstallChoiceInfo> infos;
     for (const auto& choice : choices) {
-        infos.append({createZuliId(choice.mod.modInfo.id, choice.mod.modInfo.version), choice.existingVariant.has_value()});
+        infos.append(
+            {createZuliId(choice.mod.modInfo.id, choice.mod.modInfo.version), choice.existingVariant.has_value()});
     }
     return infos;
 }

@@ -133,8 +133,9 @@ QCoro::Task<QList<SourcedFile>> DirectoryModInstallSource::getActualFiles(QStrin
     co_return files;
 }
 
-QCoro::Task<QList<SourcedFile>> DirectoryModInstallSource::createFilesAtDestination(
-    QString destination, std::shared_ptr<ArchiveInterface>, ModInstallCallbacks callbacks) {
+QCoro::Task<QList<SourcedFile>> DirectoryModInstallSource::createFilesAtDestination(QString destination,
+                                                                                    std::shared_ptr<ArchiveInterface>,
+                                                                                    ModInstallCallbacks callbacks) {
     QList<SourcedFile> created;
     try {
         auto listing = listFilePaths();
@@ -151,7 +152,8 @@ QCoro::Task<QList<SourcedFile>> DirectoryModInstallSource::createFilesAtDestinat
             const QString transformed = callbacks.pathTransform(file);
             if (!staysInsideFolder(transformed)) {
                 throw FileSystemException(QStringLiteral("Refusing to copy ") + file + QStringLiteral(" to \"") +
-                                          transformed + QStringLiteral("\": outside the destination."), file);
+                                              transformed + QStringLiteral("\": outside the destination."),
+                                          file);
             }
             QString relative = file;
             if (const qsizetype at = relative.indexOf(prefix); at >= 0) relative.remove(at, prefix.size());

@@ -38,8 +38,7 @@ std::exception_ptr namingTheModsFolder(const std::exception_ptr& error, const QS
         if (cleanPath(full.folder()).startsWith(folder + u'/')) {
             return std::make_exception_ptr(DiskFullException(folder, QString(), full.osError()));
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     return error;
 }
 
@@ -243,14 +242,11 @@ QCoro::Task<QString> ModInstaller::chooseFolderName(ModInfo modInfo, QString sou
     co_return modFolderName(highestFolderName, modInfo.id);
 }
 
-QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QList<Mod> installedMods,
-                                                       QStringList allFilePaths,
-                                                       std::shared_ptr<ModInstallSource> installSource,
-                                                       QString modsFolder, QString folderName,
-                                                       std::function<void(const QString&)> onPhaseChanged,
-                                                       std::function<void(int, int)> onProgress,
-                                                       std::optional<ModVariant> replacing,
-                                                       std::optional<FolderNamingSetting> folderNaming) {
+QCoro::Task<InstallModResult> ModInstaller::installMod(
+    ExtractedModInfo mod, QList<Mod> installedMods, QStringList allFilePaths,
+    std::shared_ptr<ModInstallSource> installSource, QString modsFolder, QString folderName,
+    std::function<void(const QString&)> onPhaseChanged, std::function<void(int, int)> onProgress,
+    std::optional<ModVariant> replacing, std::optional<FolderNamingSetting> folderNaming) {
     InstallModResult result;
     result.destinationFolder = modsFolder;
     result.modInfo = mod.modInfo;
@@ -312,8 +308,7 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
                 std::rethrow_exception(error);
             } catch (const ModInstallValidationException&) {
                 throw;
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         if (!getModInfoFile(stagedFolder)) {
             throw ModInstallValidationException({mod.extractedFile.sourceFile});
@@ -409,7 +404,8 @@ QCoro::Task<InstallModResult> ModInstaller::installMod(ExtractedModInfo mod, QLi
         if (stagingEmpty) {
             deleteRecursively(staging, modsFolder);
         } else {
-            Fimber::w(QStringLiteral("The replaced copy of ") + modInfo.zuliId() + QStringLiteral(" stays in ") + staging);
+            Fimber::w(QStringLiteral("The replaced copy of ") + modInfo.zuliId() + QStringLiteral(" stays in ") +
+                      staging);
         }
         staging.clear();
 
@@ -445,8 +441,8 @@ QCoro::Task<QList<ModVariant>> ModInstaller::cleanUpModVariantsBasedOnRetainSett
     }
     // Keeping none would remove every version of every mod.
     if (*keepLast < 1) {
-        Fimber::w(QStringLiteral("keepLastNVersions is %1; keeping at least one version, not removing any.")
-                      .arg(*keepLast));
+        Fimber::w(
+            QStringLiteral("keepLastNVersions is %1; keeping at least one version, not removing any.").arg(*keepLast));
         co_return QList<ModVariant>{};
     }
     const std::optional<Mod> mod = findMod(container_.read(ModState::mods), modId);

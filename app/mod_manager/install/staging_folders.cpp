@@ -94,7 +94,8 @@ QString StagingFolderClaim::create(const QString& modsFolder) {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString staging = modsFolder + u'/' + QLatin1String(stagingFolderPrefix) + id;
         // A name a clean-up takes for a leftover, which a killed install may leave too.
-        const QString preparing = modsFolder + u'/' + QLatin1String(stagingFolderPrefix) + QStringLiteral("preparing-") + id;
+        const QString preparing =
+            modsFolder + u'/' + QLatin1String(stagingFolderPrefix) + QStringLiteral("preparing-") + id;
         claim(staging);
         const int fd = createLockedFolder(preparing, staging);
         if (fd >= 0) {
@@ -104,8 +105,8 @@ QString StagingFolderClaim::create(const QString& modsFolder) {
         error = errno;
         // Trying again cannot help a folder that takes no new entries.
         if (error == EACCES || error == EPERM || error == EROFS) {
-            throw FileSystemException(appText("install.modsFolderReadOnly"_msg).arg(QDir::toNativeSeparators(modsFolder)),
-                                      modsFolder, error);
+            throw FileSystemException(
+                appText("install.modsFolderReadOnly"_msg).arg(QDir::toNativeSeparators(modsFolder)), modsFolder, error);
         }
         // Only what this attempt made goes: at most the lock file in its folder.
         QFile::remove(preparing + u'/' + QLatin1String(stagingLockFileName));
@@ -160,7 +161,8 @@ QStringList moveLeftoverStagingFoldersToTrash(const QString& modsFolder) {
             Fimber::i(QStringLiteral("Moved a staging folder left by an interrupted install to the trash: ") + path);
             moved << path;
         } catch (const std::exception& error) {
-            Fimber::w(QStringLiteral("Could not move a leftover staging folder to the trash; it stays: ") + path, error);
+            Fimber::w(QStringLiteral("Could not move a leftover staging folder to the trash; it stays: ") + path,
+                      error);
         }
     }
     return moved;

@@ -127,7 +127,8 @@ AuditPage::AuditPage(ProviderContainer& container, QWidget* parent) : QWidget(pa
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
 
-    container_.listen(modAudit, this, [this](const AsyncValue<QList<AuditEntry>>&) { rebuild(); }, true);
+    container_.listen(
+        modAudit, this, [this](const AsyncValue<QList<AuditEntry>>&) { rebuild(); }, true);
     container_.listen(
         ModState::modVariants, this, [this](const AsyncValue<QList<ModVariant>>&) { rebuild(); }, true);
 }
@@ -136,9 +137,8 @@ void AuditPage::rebuild() {
     clearLayout(rows_);
     const AsyncValue<QList<AuditEntry>>& log = container_.read(modAudit);
     const AsyncValue<QList<ModVariant>>& variants = container_.read(ModState::modVariants);
-    const QList<AuditRow> rows =
-        buildAuditRows(log.hasValue() ? *log.valueOrNull() : QList<AuditEntry>(),
-                       variants.hasValue() ? *variants.valueOrNull() : QList<ModVariant>());
+    const QList<AuditRow> rows = buildAuditRows(log.hasValue() ? *log.valueOrNull() : QList<AuditEntry>(),
+                                                variants.hasValue() ? *variants.valueOrNull() : QList<ModVariant>());
     for (const AuditRow& row : rows) {
         rows_->addWidget(buildRow(row));
         if (row.endsGroup) {

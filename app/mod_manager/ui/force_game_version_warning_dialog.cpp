@@ -81,8 +81,7 @@ void ForceGameVersionWarningDialog::rebuild() {
 
 QCoro::Task<> showForceGameVersionWarningDialog(ProviderContainer& container, QPointer<QObject> context,
                                                 std::optional<ModVariant> variant, std::optional<QList<Mod>> mods,
-                                                std::function<QCoro::Task<>()> afterForcing,
-                                                bool refreshModlistAfter) {
+                                                std::function<QCoro::Task<>()> afterForcing, bool refreshModlistAfter) {
     const ProviderComputationHold hold = container.holdWhileRunning();
     QList<ModVariant> targets;
     std::optional<QString> gameVersion = forceGameVersionCurrent(container);
@@ -121,9 +120,9 @@ QCoro::Task<> showForceGameVersionWarningDialog(ProviderContainer& container, QP
 
 void installForceGameVersionWarningDialog(ProviderContainer& container) {
     container.notifier(modManager)
-        .setForceGameVersionDialog([&container](QPointer<QObject> context, ModVariant variant,
-                                                std::function<QCoro::Task<>()> afterForcing) {
-            return showForceGameVersionWarningDialog(container, context, std::move(variant), std::nullopt,
-                                                     std::move(afterForcing), true);
-        });
+        .setForceGameVersionDialog(
+            [&container](QPointer<QObject> context, ModVariant variant, std::function<QCoro::Task<>()> afterForcing) {
+                return showForceGameVersionWarningDialog(container, context, std::move(variant), std::nullopt,
+                                                         std::move(afterForcing), true);
+            });
 }

@@ -21,7 +21,8 @@ QIcon iconFor(const MissingDependencyAction& action, const QColor& color) {
     switch (action.icon) {
     case Icon::none: return {};
     case Icon::variantIcon: {
-        const std::optional<QString> path = action.variantToEnable ? action.variantToEnable->iconFilePath() : std::nullopt;
+        const std::optional<QString> path =
+            action.variantToEnable ? action.variantToEnable->iconFilePath() : std::nullopt;
         if (!path) return {};
         const QPixmap picture(*path);
         return picture.isNull() ? QIcon() : QIcon(picture.scaledToHeight(20, Qt::SmoothTransformation));
@@ -39,9 +40,7 @@ MissingDependencyButton::MissingDependencyButton(ProviderContainer& container, M
                                                  ModDependencyCheckResult result, QList<Mod> allMods,
                                                  bool rowModEnabled, std::optional<QList<ModRepoEntry>> catalog,
                                                  QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      allMods_(std::move(allMods)),
+    : QWidget(parent), container_(container), allMods_(std::move(allMods)),
       action_(missingDependencyAction(rowVariant, result, rowModEnabled, catalog)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +56,8 @@ MissingDependencyButton::MissingDependencyButton(ProviderContainer& container, M
     button_->setCursor(Qt::PointingHandCursor);
     button_->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 8px; border-radius: 6px; border: 1px solid %1; }")
                                .arg(theme.colorScheme.outline.name(QColor::HexArgb)));
-    if (!action_.buttonTooltip.isEmpty()) MovingTooltip::text(button_, action_.buttonTooltip, {.container = &container_});
+    if (!action_.buttonTooltip.isEmpty())
+        MovingTooltip::text(button_, action_.buttonTooltip, {.container = &container_});
     connect(button_, &QPushButton::clicked, this, [this] { press(); });
     layout->addWidget(button_);
     MovingTooltip::text(this, action_.controlTooltip, {.container = &container_});

@@ -68,15 +68,16 @@ void setColors(const ModMenuContext& context, QStringList modIds, std::optional<
 
 std::shared_ptr<MenuItem> colorSubmenu(const ModMenuContext& context, QStringList modIds,
                                        const std::optional<QRgb>& current) {
-    auto clear = entry(QString(), icon(context, "clear"), [context, modIds] { setColors(context, modIds, std::nullopt); });
+    auto clear =
+        entry(QString(), icon(context, "clear"), [context, modIds] { setColors(context, modIds, std::nullopt); });
     clear->padding = QMargins(4, 0, 0, 0);
     ContextMenuEntries entries{clear};
     const auto selected = selectedPresetIndex(current);
     const auto& presets = modColorPresets();
     for (int i = 0; i < presets.size(); ++i) {
         const QColor color = QColor::fromRgba(presets[i].argb);
-        entries.append(std::make_shared<ColorMenuItem>(color, selected == i,
-                                                       [context, modIds, color] { setColors(context, modIds, color); }));
+        entries.append(std::make_shared<ColorMenuItem>(
+            color, selected == i, [context, modIds, color] { setColors(context, modIds, color); }));
     }
     auto submenu = entry(appText("modMenus.modColor"_msg), icon(context, "assets/images/icon-edit.svg"));
     submenu->items = entries;
@@ -136,7 +137,7 @@ protected:
         const HalyxThemeData& theme = state_ ? state_->theme() : controlThemeData(this);
         const bool focused = state_ && state_->focusedEntry() == item_;
         QColor background = theme.colorScheme.surfaceContainerLow.isValid() ? theme.colorScheme.surfaceContainerLow
-                                                                             : theme.colorScheme.surface;
+                                                                            : theme.colorScheme.surface;
         if (focused) {
             background = theme.colorScheme.primary;
             background.setAlpha(20);
@@ -269,8 +270,9 @@ ContextMenuEntries buildModBulkActionEntries(const QList<Mod>& mods, const ModMe
             }));
             break;
         case BulkMenuEntry::copyToClipboard:
-            entries.append(entry(appText("modMenus.copyToClipboard"_msg), icon(context, "assets/images/icon-copy.svg"),
-                                 [context, mods] { copyModListToClipboardFromMods(*context.container, mods, context.host.data()); }));
+            entries.append(entry(
+                appText("modMenus.copyToClipboard"_msg), icon(context, "assets/images/icon-copy.svg"),
+                [context, mods] { copyModListToClipboardFromMods(*context.container, mods, context.host.data()); }));
             break;
         case BulkMenuEntry::modColor: entries.append(buildBulkColorSubmenu(mods, context)); break;
         case BulkMenuEntry::changeCategory: {
@@ -286,8 +288,8 @@ ContextMenuEntries buildModBulkActionEntries(const QList<Mod>& mods, const ModMe
         case BulkMenuEntry::forceGameVersion:
             entries.append(entry(appText("modMenus.forceTo"_msg).arg(gameVersion(container).value_or(QString())),
                                  icon(context, "assets/images/icon-experimental.svg"), [context, mods] {
-                                     auto task = showForceGameVersionWarningDialog(*context.container, context.host.data(),
-                                                                                   std::nullopt, mods);
+                                     auto task = showForceGameVersionWarningDialog(
+                                         *context.container, context.host.data(), std::nullopt, mods);
                                  }));
             break;
         }

@@ -45,8 +45,8 @@ QSize ModDataWarningIcon::sizeHint() const {
 void ModDataWarningIcon::paintEvent(QPaintEvent*) {
     if (issues_.isEmpty()) return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, halyxIconPixmap(QStringLiteral("sim-card-alert"), warningYellow, warningIconSize,
-                                             devicePixelRatioF()));
+    painter.drawPixmap(
+        0, 0, halyxIconPixmap(QStringLiteral("sim-card-alert"), warningYellow, warningIconSize, devicePixelRatioF()));
 }
 
 void ModDataWarningIcon::mouseReleaseEvent(QMouseEvent* event) {

@@ -143,8 +143,8 @@ std::shared_ptr<MenuItem> buildMenuItemChangeVersion(const Mod& mod, const ModMe
     const QString name = menuDisplayName(mod);
     const auto switchTo = [context, mod, name](std::optional<ModVariant> variant) {
         runModMenuAction(context, name, [container = context.container, mod, variant]() -> QCoro::Task<> {
-            auto task = container->notifier(modManager).changeActiveModVariantWithForceModGameVersionDialogIfNeeded(
-                mod, variant);
+            auto task = container->notifier(modManager)
+                            .changeActiveModVariantWithForceModGameVersionDialogIfNeeded(mod, variant);
             co_await task;
         });
     };
@@ -162,7 +162,8 @@ std::shared_ptr<MenuItem> buildMenuItemChangeVersion(const Mod& mod, const ModMe
         const bool isEnabled = enabled && enabled->zuliId() == variant.zuliId();
         const QString text = variantVersionText(variant);
         entries.append(item(isEnabled ? appText("modMenus.enabledVersion"_msg).arg(text) : text,
-                            isEnabled ? menuIcon(context, "power") : QIcon(), [switchTo, variant] { switchTo(variant); }));
+                            isEnabled ? menuIcon(context, "power") : QIcon(),
+                            [switchTo, variant] { switchTo(variant); }));
     }
     auto entry = item(appText("modMenus.changeTo"_msg), menuIcon(context, "assets/images/icon-swap.svg"),
                       [enabled, disable, switchTo, mod] {
@@ -179,13 +180,14 @@ std::shared_ptr<MenuItem> buildMenuItemChangeVersion(const Mod& mod, const ModMe
 std::shared_ptr<MenuItem> buildOpenSingleFolderMenuItem(const QString& folder, const ModMenuContext& context,
                                                         std::optional<QString> label,
                                                         std::optional<QString> secondFolder) {
-    return item(label.value_or(appText("modMenus.openFolder"_msg)), menuIcon(context, "assets/images/icon-folder.svg"),
-                [context, folder, secondFolder] {
-                    openLocal(context, folder, "modMenus.folderMissing"_msg);
-                    if (secondFolder && QFileInfo(*secondFolder).absoluteFilePath() != QFileInfo(folder).absoluteFilePath()) {
-                        openLocal(context, *secondFolder, "modMenus.folderMissing"_msg);
-                    }
-                });
+    return item(
+        label.value_or(appText("modMenus.openFolder"_msg)), menuIcon(context, "assets/images/icon-folder.svg"),
+        [context, folder, secondFolder] {
+            openLocal(context, folder, "modMenus.folderMissing"_msg);
+            if (secondFolder && QFileInfo(*secondFolder).absoluteFilePath() != QFileInfo(folder).absoluteFilePath()) {
+                openLocal(context, *secondFolder, "modMenus.folderMissing"_msg);
+            }
+        });
 }
 
 std::shared_ptr<MenuItem> buildMenuItemOpenFolder(const Mod& mod, const ModMenuContext& context) {
@@ -195,10 +197,9 @@ std::shared_ptr<MenuItem> buildMenuItemOpenFolder(const Mod& mod, const ModMenuC
     }
     ContextMenuEntries entries;
     for (const ModVariant& variant : variants) {
-        entries.append(item(variantVersionText(variant), menuIcon(context, "assets/images/icon-folder.svg"),
-                            [context, folder = variant.modFolder] {
-                                openLocal(context, folder, "modMenus.folderMissing"_msg);
-                            }));
+        entries.append(
+            item(variantVersionText(variant), menuIcon(context, "assets/images/icon-folder.svg"),
+                 [context, folder = variant.modFolder] { openLocal(context, folder, "modMenus.folderMissing"_msg); }));
     }
     const auto reference = menuReferenceVariant(mod);
     auto entry = item(appText("modMenus.openFolderMulti"_msg), menuIcon(context, "assets/images/icon-folder.svg"),
@@ -224,7 +225,7 @@ std::shared_ptr<MenuItem> buildMenuItemOpenForumPage(const ModVariant& variant, 
     const bool available = target.kind != ForumPageTarget::Kind::none;
     const QString label = target.kind == ForumPageTarget::Kind::forumThread ? appText("modMenus.openForumPage"_msg)
                           : target.kind == ForumPageTarget::Kind::nexusPage ? appText("modMenus.openNexusPage"_msg)
-                                                                             : unavailable("modMenus.openForumPage"_msg);
+                                                                            : unavailable("modMenus.openForumPage"_msg);
     auto entry = item(label, menuIcon(context, "open-in-new"), [context, target, available] {
         if (available) {
             openWeb(target.url);
@@ -279,8 +280,8 @@ std::shared_ptr<MenuItem> buildMenuItemCopyInstallLink(const ModVariant& variant
 
 std::shared_ptr<MenuItem> buildMenuItemForceChangeModGameVersion(const QString& gameVersion, const ModVariant& variant,
                                                                  const ModMenuContext& context) {
-    return item(appText("modMenus.forceTo"_msg).arg(gameVersion), menuIcon(context, "assets/images/icon-experimental.svg"),
-                [context, variant] {
+    return item(appText("modMenus.forceTo"_msg).arg(gameVersion),
+                menuIcon(context, "assets/images/icon-experimental.svg"), [context, variant] {
                     auto task = showForceGameVersionWarningDialog(*context.container, context.host.data(), variant,
                                                                   std::nullopt);
                 });
@@ -306,7 +307,8 @@ std::shared_ptr<MenuItem> menuItemDeleteFolder(const Mod& mod, const ModMenuCont
                               : choice.kind == DeleteChoice::Kind::allButHighest
                                   ? appText("modMenus.allBut"_msg).arg(choice.versionText)
                                   : appText("modMenus.allVersions"_msg);
-        entries.append(item(label, QIcon(), [context, variants = choice.variants] { confirmDelete(context, variants); }));
+        entries.append(
+            item(label, QIcon(), [context, variants = choice.variants] { confirmDelete(context, variants); }));
     }
     auto entry = item(appText("modMenus.deleteMod"_msg), icon);
     entry->items = entries;
@@ -328,10 +330,9 @@ std::shared_ptr<MenuItem> menuItemDeleteMultipleMods(const QList<Mod>& mods, con
 }
 
 std::shared_ptr<MenuItem> buildMenuItemOpenInSidebar(const Mod& mod, std::function<void(const Mod&)> openSidebar) {
-    auto entry = std::make_shared<MenuItem>(appText("modMenus.openInSidePanel"_msg),
-                                            [mod, openSidebar] {
-                                                if (openSidebar) openSidebar(mod);
-                                            });
+    auto entry = std::make_shared<MenuItem>(appText("modMenus.openInSidePanel"_msg), [mod, openSidebar] {
+        if (openSidebar) openSidebar(mod);
+    });
     return entry;
 }
 
@@ -357,35 +358,33 @@ std::shared_ptr<MenuItem> buildMenuItemToggleMuteUpdates(const Mod& mod, const M
     };
     switch (choice.kind) {
     case MuteUpdatesChoice::Kind::unmuteAll:
-        return item(appText("modMenus.unmuteUpdates"_msg), menuIcon(context, "upcoming"),
-                    [context, modId, reference = menuReferenceVariant(mod)] {
-                        ProviderContainer* container = context.container;
-                        [](ProviderContainer* container, QString modId,
-                           std::optional<ModVariant> reference) -> QCoro::Task<> {
-                            try {
-                                auto update = container->notifier(ModState::modsMetadata)
-                                                  .updateModUserMetadata(modId, [](const ModMetadata& entry) {
-                                                      ModMetadata changed = entry;
-                                                      changed.areUpdatesMuted = false;
-                                                      return changed;
-                                                  });
-                                co_await update;
-                                if (reference) {
-                                    auto check = container->notifier(versionCheckResultsProvider)
-                                                     .refresh(true, true, QList<ModVariant>{*reference});
-                                    co_await check;
-                                }
-                            } catch (...) {
-                                Fimber::e(QStringLiteral("Couldn't unmute the updates of ") + modId,
-                                          std::current_exception());
-                            }
-                        }(container, modId, reference);
-                    });
+        return item(
+            appText("modMenus.unmuteUpdates"_msg), menuIcon(context, "upcoming"),
+            [context, modId, reference = menuReferenceVariant(mod)] {
+                ProviderContainer* container = context.container;
+                [](ProviderContainer* container, QString modId, std::optional<ModVariant> reference) -> QCoro::Task<> {
+                    try {
+                        auto update = container->notifier(ModState::modsMetadata)
+                                          .updateModUserMetadata(modId, [](const ModMetadata& entry) {
+                                              ModMetadata changed = entry;
+                                              changed.areUpdatesMuted = false;
+                                              return changed;
+                                          });
+                        co_await update;
+                        if (reference) {
+                            auto check = container->notifier(versionCheckResultsProvider)
+                                             .refresh(true, true, QList<ModVariant>{*reference});
+                            co_await check;
+                        }
+                    } catch (...) {
+                        Fimber::e(QStringLiteral("Couldn't unmute the updates of ") + modId, std::current_exception());
+                    }
+                }(container, modId, reference);
+            });
     case MuteUpdatesChoice::Kind::muteAll:
         return item(appText("modMenus.muteUpdates"_msg), menuIcon(context, "bell-off"), muteAll);
     case MuteUpdatesChoice::Kind::muteThisUpdate:
-    case MuteUpdatesChoice::Kind::unmuteThisUpdate:
-        break;
+    case MuteUpdatesChoice::Kind::unmuteThisUpdate: break;
     }
     const bool thisMuted = choice.kind == MuteUpdatesChoice::Kind::unmuteThisUpdate;
     const auto toggleThis = [context, modId, thisMuted, remote = choice.remoteVersion] {
@@ -399,30 +398,35 @@ std::shared_ptr<MenuItem> buildMenuItemToggleMuteUpdates(const Mod& mod, const M
                                     : appText("modMenus.muteThisUpdate"_msg).arg(choice.remoteVersion);
     const char* icon = thisMuted ? "upcoming" : "bell-paused";
     auto entry = item(label, menuIcon(context, icon), toggleThis);
-    entry->items = ContextMenuEntries{item(label, menuIcon(context, icon), toggleThis),
-                                      item(appText("modMenus.muteAllUpdates"_msg), menuIcon(context, "bell-off"), muteAll)};
+    entry->items =
+        ContextMenuEntries{item(label, menuIcon(context, icon), toggleThis),
+                           item(appText("modMenus.muteAllUpdates"_msg), menuIcon(context, "bell-off"), muteAll)};
     return entry;
 }
 
 std::shared_ptr<MenuItem> buildMenuItemViewInViewer(const Mod& mod, const ModMenuContext& context) {
     const QString name = menuDisplayName(mod);
     QList<ModMenuFaction> factions = context.factionsOfMod ? context.factionsOfMod(name) : QList<ModMenuFaction>{};
-    std::stable_sort(factions.begin(), factions.end(), [](const ModMenuFaction& a, const ModMenuFaction& b) {
-        return a.displayName < b.displayName;
-    });
+    std::stable_sort(factions.begin(), factions.end(),
+                     [](const ModMenuFaction& a, const ModMenuFaction& b) { return a.displayName < b.displayName; });
     ProviderContainer* container = context.container;
-    const auto go = [container, name](HalyxTools tool) { return [container, name, tool] { navigateTo(*container, tool, name); }; };
+    const auto go = [container, name](HalyxTools tool) {
+        return [container, name, tool] { navigateTo(*container, tool, name); };
+    };
     ContextMenuEntries entries{
-        item(appText("modMenus.ships"_msg), menuIcon(context, "assets/images/icon-onslaught.svg"), go(HalyxTools::ships)),
-        item(appText("modMenus.weapons"_msg), menuIcon(context, "assets/images/icon-target.svg"), go(HalyxTools::weapons)),
-        item(appText("modMenus.hullmods"_msg), menuIcon(context, "assets/images/icon-hullmod.svg"), go(HalyxTools::hullmods)),
+        item(appText("modMenus.ships"_msg), menuIcon(context, "assets/images/icon-onslaught.svg"),
+             go(HalyxTools::ships)),
+        item(appText("modMenus.weapons"_msg), menuIcon(context, "assets/images/icon-target.svg"),
+             go(HalyxTools::weapons)),
+        item(appText("modMenus.hullmods"_msg), menuIcon(context, "assets/images/icon-hullmod.svg"),
+             go(HalyxTools::hullmods)),
     };
     if (factions.isEmpty()) {
         entries.append(item(appText("modMenus.factions"_msg), menuIcon(context, "flag"), go(HalyxTools::factions)));
     } else {
-        ContextMenuEntries factionEntries{
-            item(appText("modMenus.viewAllInFactionViewer"_msg), menuIcon(context, "open-in-new"), go(HalyxTools::factions)),
-            std::make_shared<MenuDivider>()};
+        ContextMenuEntries factionEntries{item(appText("modMenus.viewAllInFactionViewer"_msg),
+                                               menuIcon(context, "open-in-new"), go(HalyxTools::factions)),
+                                          std::make_shared<MenuDivider>()};
         for (const ModMenuFaction& faction : factions) {
             auto factionEntry = item(faction.displayName, QIcon(), go(HalyxTools::factions));
             factionEntry->leading = [color = faction.color] { return colourDot(color); };
@@ -433,8 +437,8 @@ std::shared_ptr<MenuItem> buildMenuItemViewInViewer(const Mod& mod, const ModMen
         factionsEntry->items = factionEntries;
         entries.append(factionsEntry);
     }
-    entries.append(item(appText("modMenus.portraits"_msg), menuIcon(context, "assets/images/icon-account-box-outline.svg"),
-                        go(HalyxTools::portraits)));
+    entries.append(item(appText("modMenus.portraits"_msg),
+                        menuIcon(context, "assets/images/icon-account-box-outline.svg"), go(HalyxTools::portraits)));
     auto entry = item(appText("modMenus.view"_msg), menuIcon(context, "search"));
     entry->items = entries;
     return entry;
@@ -451,8 +455,8 @@ std::shared_ptr<MenuItem> buildMenuItemDebugging(const Mod& mod, const ModMenuCo
     const auto showRaw = [context, mod] {
         if (context.host) showDebugViewDialog(*context.container, context.host, mod);
     };
-    ContextMenuEntries entries{item(appText("modMenus.showRawInfo"_msg), menuIcon(context, "assets/images/icon-info.svg"),
-                                    showRaw)};
+    ContextMenuEntries entries{
+        item(appText("modMenus.showRawInfo"_msg), menuIcon(context, "assets/images/icon-info.svg"), showRaw)};
     if (!hideRedownload) {
         const auto source = redownloadAddress(mod, metadataNow(*context.container));
         if (source) {
@@ -463,9 +467,8 @@ std::shared_ptr<MenuItem> buildMenuItemDebugging(const Mod& mod, const ModMenuCo
                     .downloadAndInstallMod(name, source->address, std::nullopt, info);
             }));
         } else {
-            entries.append(item(appText("modMenus.redownloadUnavailable"_msg), QIcon(), [context] {
-                notice(context, appText("modMenus.noDirectDownload"_msg));
-            }));
+            entries.append(item(appText("modMenus.redownloadUnavailable"_msg), QIcon(),
+                                [context] { notice(context, appText("modMenus.noDirectDownload"_msg)); }));
         }
     }
     auto entry = item(appText("modMenus.troubleshoot"_msg), menuIcon(context, "bug"), showRaw);

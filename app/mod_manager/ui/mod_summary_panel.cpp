@@ -66,9 +66,7 @@ QString timeText(qint64 millis) {
 
 DependentsListWidget::DependentsListWidget(QList<Mod> dependents, QString dependencyModId, QList<Mod> allMods,
                                            double textOpacity, QWidget* parent)
-    : QWidget(parent),
-      dependents_(std::move(dependents)),
-      dependencyModId_(std::move(dependencyModId)),
+    : QWidget(parent), dependents_(std::move(dependents)), dependencyModId_(std::move(dependencyModId)),
       allMods_(std::move(allMods)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -229,7 +227,8 @@ void ModSummaryPanel::rebuild() {
             QLabel* firstSeenLabel = heading(appText("modSummary.firstSeen"_msg));
             firstSeen->addWidget(firstSeenLabel);
             firstSeen->addWidget(value(timeText(entry->firstSeen)), 1);
-            MovingTooltip::text(firstSeenLabel, appText("modSummary.firstSeen.tooltip"_msg), {.container = &container_});
+            MovingTooltip::text(firstSeenLabel, appText("modSummary.firstSeen.tooltip"_msg),
+                                {.container = &container_});
             column_->addLayout(firstSeen);
             if (entry->lastEnabled) {
                 auto* lastEnabled = new QHBoxLayout;
@@ -270,12 +269,13 @@ void ModSummaryPanel::rebuild() {
         }
     }
 
-    const QList<ModVariant> dependents = loaded ? calculateDependents(*displayed, allVariants, enabledIds)
-                                                : QList<ModVariant>();
+    const QList<ModVariant> dependents =
+        loaded ? calculateDependents(*displayed, allVariants, enabledIds) : QList<ModVariant>();
     const SplitDependents split = splitDependents(getAsMods(dependents, mods));
     column_->addWidget(heading(appText("modSummary.dependents"_msg)));
     if (split.enabled.isEmpty()) {
-        column_->addWidget(value(appText("modSummary.noDependents"_msg).arg(info.name.value_or(appText("modSummary.noName"_msg)))));
+        column_->addWidget(
+            value(appText("modSummary.noDependents"_msg).arg(info.name.value_or(appText("modSummary.noName"_msg)))));
     }
     if (!split.enabled.isEmpty()) column_->addWidget(new DependentsListWidget(split.enabled, mod_.id(), mods, 0.92));
     if (!split.disabled.isEmpty()) {

@@ -28,10 +28,9 @@ const QColor errorOrange = QColor::fromRgba(0xFFFC6300);
 const QColor warningYellow = QColor::fromRgba(0xFFFDD418);
 
 QColor blend(const QColor& from, const QColor& to, double towards) {
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * towards,
-                            from.greenF() + (to.greenF() - from.greenF()) * towards,
-                            from.blueF() + (to.blueF() - from.blueF()) * towards,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * towards);
+    return QColor::fromRgbF(
+        from.redF() + (to.redF() - from.redF()) * towards, from.greenF() + (to.greenF() - from.greenF()) * towards,
+        from.blueF() + (to.blueF() - from.blueF()) * towards, from.alphaF() + (to.alphaF() - from.alphaF()) * towards);
 }
 
 VersionControlColors colorsFor(const ModVersionSelection& s, const HalyxThemeData& theme, bool highContrast) {
@@ -202,7 +201,8 @@ void ModVersionSelectionDropdown::rebuild() {
         main_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), colors_.foreground, 20));
         main_->setIconSize(QSize(20, 20));
     }
-    if (!selection_.mainTooltip.isEmpty()) MovingTooltip::text(main_, selection_.mainTooltip, {.container = &container_});
+    if (!selection_.mainTooltip.isEmpty())
+        MovingTooltip::text(main_, selection_.mainTooltip, {.container = &container_});
     connect(main_, &QPushButton::clicked, this, [this] { pressMain(); });
     row->addWidget(main_);
 
@@ -228,18 +228,16 @@ void ModVersionSelectionDropdown::rebuild() {
     }
 
     if (!selection_.tooltip.isEmpty()) {
-        MovingTooltip::text(bar_, selection_.tooltip,
-                            {.warningLevel = selection_.tooltipIsWarning ? TooltipWarningLevel::warning
-                                                                         : TooltipWarningLevel::none,
-                             .container = &container_});
+        MovingTooltip::text(
+            bar_, selection_.tooltip,
+            {.warningLevel = selection_.tooltipIsWarning ? TooltipWarningLevel::warning : TooltipWarningLevel::none,
+             .container = &container_});
     }
     disable_ = new Disable(bar_, selection_.usable);
     layout()->addWidget(disable_);
 }
 
-void ModVersionSelectionDropdown::pressMain() {
-    startModVariantSwitch(container_, this, mod_, selection_.mainAction);
-}
+void ModVersionSelectionDropdown::pressMain() { startModVariantSwitch(container_, this, mod_, selection_.mainAction); }
 
 void ModVersionSelectionDropdown::pressSide() {
     if (selection_.upgradeTarget) {
@@ -258,7 +256,8 @@ ContextMenu ModVersionSelectionDropdown::versionMenu() {
     };
     ContextMenuEntries entries;
     if (selection_.listOffersDisable) {
-        entries.append(std::make_shared<MenuItem>(appText("modVersion.disable"_msg), [switchTo] { switchTo(std::nullopt); }));
+        entries.append(
+            std::make_shared<MenuItem>(appText("modVersion.disable"_msg), [switchTo] { switchTo(std::nullopt); }));
     }
     for (const VersionListEntry& entry : selection_.listEntries) {
         auto item = std::make_shared<MenuItem>(entry.label, [switchTo, variant = entry.variant] { switchTo(variant); });

@@ -33,10 +33,10 @@ TextHalyx* dimmedLine(const QString& text) {
     return label;
 }
 
-
 QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-    const QString name = variant && variant->modInfo.name ? *variant->modInfo.name : appText("modsPage.cell.noName"_msg);
+    const QString name =
+        variant && variant->modInfo.name ? *variant->modInfo.name : appText("modsPage.cell.noName"_msg);
     std::optional<QColor> color;
     if (variant) {
         switch (compareGameVersions(variant->modInfo.gameVersion, inputs.gameVersion)) {
@@ -141,10 +141,11 @@ ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs) {
                           });
     for (const char* key : {"firstSeen", "lastEnabled", "lastUpdated"}) {
         const QString columnKey = QString::fromLatin1(key);
-        builders.cells.insert(columnKey, [columnKey, metadata = inputs.metadata](const Mod& mod,
-                                                                                 const CellBuilderModifiers&) -> QWidget* {
-            return dimmedLine(modsGridDateCellText(modsGridDateMillis(mod, columnKey, metadata.get())));
-        });
+        builders.cells.insert(
+            columnKey,
+            [columnKey, metadata = inputs.metadata](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
+                return dimmedLine(modsGridDateCellText(modsGridDateMillis(mod, columnKey, metadata.get())));
+            });
     }
     builders.cells.insert(QStringLiteral("icons"), [](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
         return ModIcon::fromVariant(mod.findFirstEnabledOrHighestVersion(), 32);

@@ -68,11 +68,16 @@ struct ModsRowsSettings {
 };
 
 ModsRowsSettings modsRowsSettings(const Settings& settings) {
-    return {settings.modsGridUpdateVisibility, settings.modsGridUpdatesShowDisabledMods,
-            settings.lastStarsectorVersion,    settings.modsGridShowDataWarnings,
-            settings.modsGridState,            settings.pinFavorites,
-            settings.modsGridColorful,         settings.modsGridShowModInAllCategories,
-            settings.locale,                   settings.themeKey,
+    return {settings.modsGridUpdateVisibility,
+            settings.modsGridUpdatesShowDisabledMods,
+            settings.lastStarsectorVersion,
+            settings.modsGridShowDataWarnings,
+            settings.modsGridState,
+            settings.pinFavorites,
+            settings.modsGridColorful,
+            settings.modsGridShowModInAllCategories,
+            settings.locale,
+            settings.themeKey,
             settings.themeModifiers};
 }
 
@@ -89,12 +94,11 @@ bool isControlColumn(const QString& key) {
 // actions, the category's entries) before the grid's. Everything else is the grouping's.
 class ModsPageGrouping final : public OxleGridGroup<Mod> {
 public:
-    using MenuEntries = std::function<ContextMenuEntries(const QList<Mod>&, const QString&,
-                                                         const std::optional<SortValue>&)>;
+    using MenuEntries =
+        std::function<ContextMenuEntries(const QList<Mod>&, const QString&, const std::optional<SortValue>&)>;
 
     ModsPageGrouping(std::shared_ptr<OxleGridGroup<Mod>> inner, MenuEntries entries)
-        : OxleGridGroup<Mod>(inner->key(), inner->displayName(), inner->isGroupingEnabled()),
-          inner_(std::move(inner)),
+        : OxleGridGroup<Mod>(inner->key(), inner->displayName(), inner->isGroupingEnabled()), inner_(std::move(inner)),
           entries_(std::move(entries)) {}
 
     QString displayName() const override { return inner_->displayName(); }
@@ -267,7 +271,8 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     textInputs.container = &container_;
     textInputs.showDataWarnings = settings.modsGridShowDataWarnings;
     ModsGridCellBuilders cells = modsGridTextCells(textInputs);
-    for (auto it = hooks_.cells.cells.cbegin(); it != hooks_.cells.cells.cend(); ++it) cells.cells.insert(it.key(), it.value());
+    for (auto it = hooks_.cells.cells.cbegin(); it != hooks_.cells.cells.cend(); ++it)
+        cells.cells.insert(it.key(), it.value());
     for (auto it = hooks_.cells.headers.cbegin(); it != hooks_.cells.headers.cend(); ++it) {
         cells.headers.insert(it.key(), it.value());
     }
@@ -305,8 +310,9 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
         if (!selectedMod_ || selectedMod_->id() != mod.id()) selectMod(mod);
     };
     const bool pinFavorites = settings.pinFavorites;
-    props.itemComparator = [favourites = derived_.favorites, pinFavorites](
-                               const Mod& a, const Mod& b) { return compareFavoritesFirst(a, b, favourites, pinFavorites); };
+    props.itemComparator = [favourites = derived_.favorites, pinFavorites](const Mod& a, const Mod& b) {
+        return compareFavoritesFirst(a, b, favourites, pinFavorites);
+    };
     props.rowBuilder = [this](QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers) {
         return buildRow(defaultRow, mod, modifiers);
     };
@@ -319,9 +325,8 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     props.scrollbarConfig.rightVertical = ScrollbarVisibility::always;
     props.scrollbarConfig.horizontal = ScrollbarVisibility::automatic;
     props.pinnedItems = derived_.updates;
-    props.pinnedGroupInfo =
-        PinnedGroupInfo{appText("modsPage.updatesAvailable"_msg),
-                        CategoryIcon::svg(QStringLiteral("assets/images/icon-update-badge.svg"))};
+    props.pinnedGroupInfo = PinnedGroupInfo{appText("modsPage.updatesAvailable"_msg),
+                                            CategoryIcon::svg(QStringLiteral("assets/images/icon-update-badge.svg"))};
     if (hooks_.pinnedGroupMenuEntries) props.pinnedGroupMenuEntries = hooks_.pinnedGroupMenuEntries();
     if (hooks_.columnMenuEntries) props.columnMenuEntries = hooks_.columnMenuEntries();
     props.state = &container_;
@@ -349,7 +354,8 @@ void ModsGridPage::paintRowBackground(QWidget* row, const Mod& mod, const RowBui
                     if (const std::optional<HalyxTheme> iconTheme = toHalyxTheme(*palette, theme.colorScheme)) {
                         const HalyxColorScheme scheme = convertToThemeData(*iconTheme).colorScheme;
                         looks = paletteLooks_.insert(
-                            *icon, {scheme.surfaceDim.isValid() ? scheme.surfaceDim : scheme.surface, scheme.onSurface});
+                            *icon,
+                            {scheme.surfaceDim.isValid() ? scheme.surfaceDim : scheme.surface, scheme.onSurface});
                     }
                 }
                 if (looks != paletteLooks_.cend()) {
@@ -403,10 +409,9 @@ QWidget* ModsGridPage::buildRow(QWidget* defaultRow, const Mod& mod, const RowBu
         column->addWidget(defaultRow);
         auto* buttons = new QWidget;
         auto* buttonsLayout = new QVBoxLayout(buttons);
-        const double inset =
-            dependencyButtonLeftInset(container_.read(appSettings).modsGridState,
-                                      OxleGridState::pageColumns(grid_ ? grid_->props().columns
-                                                                       : QList<OxleGridColumn<Mod>>()));
+        const double inset = dependencyButtonLeftInset(
+            container_.read(appSettings).modsGridState,
+            OxleGridState::pageColumns(grid_ ? grid_->props().columns : QList<OxleGridColumn<Mod>>()));
         buttonsLayout->setContentsMargins(static_cast<int>(inset), 0, 0, 4);
         buttonsLayout->setAlignment(Qt::AlignLeft);
         for (const ModDependencyCheckResult& check : *unsatisfied) {
@@ -421,7 +426,8 @@ QWidget* ModsGridPage::buildRow(QWidget* defaultRow, const Mod& mod, const RowBu
         row,
         [this, mod]() -> ContextMenu {
             const ModRowMenuTarget target = rowMenuTarget(mod);
-            if (target.isBulk) return hooks_.buildBulkContextMenu ? hooks_.buildBulkContextMenu(target.mods) : ContextMenu{};
+            if (target.isBulk)
+                return hooks_.buildBulkContextMenu ? hooks_.buildBulkContextMenu(target.mods) : ContextMenu{};
             if (!hooks_.buildModContextMenu) return ContextMenu{};
             return hooks_.buildModContextMenu(mod, [this](const Mod& opened) { selectMod(opened); });
         },

@@ -78,7 +78,6 @@ private:
     QPointer<QWidget> cell_;
 };
 
-
 void manageCategories(const ModsPageOutsideParts& parts, QWidget* host) {
     if (host != nullptr && parts.manageCategories) parts.manageCategories(host);
 }
@@ -90,7 +89,8 @@ QSet<QString> shownCheckedIds(const PageLink& link) {
     // Most rows are built with nothing checked: no walk over the displayed list then.
     if (controller.checkedItemIdsReadonly().isEmpty()) return {};
     QSet<QString> ids;
-    for (const Mod& mod : displayedCheckedMods(controller.lastDisplayedItemsReadonly(), controller.checkedItemIdsReadonly())) {
+    for (const Mod& mod :
+         displayedCheckedMods(controller.lastDisplayedItemsReadonly(), controller.checkedItemIdsReadonly())) {
         ids.insert(mod.id());
     }
     return ids;
@@ -296,9 +296,8 @@ ContextMenuEntries groupHeaderEntries(ProviderContainer& container, const std::s
     if (link->parts.categoryEntries) entries.append(link->parts.categoryEntries(host, *category, mods.front()));
     entries.append(std::make_shared<MenuDivider>());
     entries.append(buildRepeatModsInEachCategoryEntry(container, host));
-    entries.append(buildManageCategoriesHeaderEntry(host, [link, guard = QPointer<QWidget>(host)] {
-        manageCategories(link->parts, guard);
-    }));
+    entries.append(buildManageCategoriesHeaderEntry(
+        host, [link, guard = QPointer<QWidget>(host)] { manageCategories(link->parts, guard); }));
     return entries;
 }
 
@@ -325,9 +324,8 @@ ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host, co
         };
     }
     if (withCategories && parts.categoryBatchMenuEntries) {
-        context.categoryBatchMenuEntries = [entries = parts.categoryBatchMenuEntries, host](const QSet<QString>& modIds) {
-            return entries(host, modIds);
-        };
+        context.categoryBatchMenuEntries = [entries = parts.categoryBatchMenuEntries,
+                                            host](const QSet<QString>& modIds) { return entries(host, modIds); };
     }
     context.showRecordSources = parts.showRecordSources;
     return context;
@@ -355,7 +353,8 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     row->addWidget(verticalDivider(toolbar));
 
     QList<ToolbarGrouping> groupings;
-    for (const auto& grouping : page.grid() ? page.grid()->props().groups : QList<std::shared_ptr<OxleGridGroup<Mod>>>()) {
+    for (const auto& grouping :
+         page.grid() ? page.grid()->props().groups : QList<std::shared_ptr<OxleGridGroup<Mod>>>()) {
         groupings.append({grouping->key(), grouping->displayName(), grouping->isGroupingEnabled()});
     }
     if (groupings.isEmpty()) {
@@ -389,7 +388,8 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     sidePanel->setAutoRaise(true);
     sidePanel->setIcon(halyxIcon(QStringLiteral("sidebar"), controlThemeData(toolbar).iconColor, 20));
     sidePanel->setToolTip(appText("modsPageParts.openSidePanel"_msg));
-    QObject::connect(sidePanel, &QToolButton::clicked, &page, [pagePointer = &page] { pagePointer->openSidePanelOnFirstMod(); });
+    QObject::connect(sidePanel, &QToolButton::clicked, &page,
+                     [pagePointer = &page] { pagePointer->openSidePanelOnFirstMod(); });
     row->addWidget(sidePanel);
 
     QPointer<ModsGridPage> guard(&page);
@@ -408,8 +408,9 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     overflow->setObjectName(QStringLiteral("modsOverflowButton"));
     overflow->setToolTip(appText("modsPageParts.moreOptions"_msg));
     // The entries show the settings as they are: made again whenever those change.
-    container.listen(settingsSelector<&modsOverflowSettings>(), overflow,
-                     [overflow, overflowEntries](const ModsOverflowSettings&) { overflow->setItems(overflowEntries()); });
+    container.listen(
+        settingsSelector<&modsOverflowSettings>(), overflow,
+        [overflow, overflowEntries](const ModsOverflowSettings&) { overflow->setItems(overflowEntries()); });
     row->addWidget(overflow);
     return toolbar;
 }
@@ -458,13 +459,15 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container, ModsPageOutsid
     cells.insert(QStringLiteral("favorites"), [&container](const Mod& mod, const CellBuilderModifiers& modifiers) {
         return favoriteCell(container, mod, modifiers);
     });
-    cells.insert(QStringLiteral("changeVariantButton"), [&container](const Mod& mod, const CellBuilderModifiers& modifiers) {
-        return versionSelectCell(container, mod, modifiers);
-    });
+    cells.insert(QStringLiteral("changeVariantButton"),
+                 [&container](const Mod& mod, const CellBuilderModifiers& modifiers) {
+                     return versionSelectCell(container, mod, modifiers);
+                 });
     cells.insert(QStringLiteral("updateStatus"), [&container, link](const Mod& mod, const CellBuilderModifiers&) {
         return updateCell(container, link, mod);
     });
-    cells.insert(QStringLiteral("vramImpact"), [](const Mod& mod, const CellBuilderModifiers&) { return vramCell(mod); });
+    cells.insert(QStringLiteral("vramImpact"),
+                 [](const Mod& mod, const CellBuilderModifiers&) { return vramCell(mod); });
     cells.insert(QStringLiteral("categories"), [link](const Mod& mod, const CellBuilderModifiers& modifiers) {
         return categoryCell(link, mod, modifiers);
     });
@@ -482,8 +485,9 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container, ModsPageOutsid
         QHash<QString, ContextMenuEntries> entries;
         if (!link->page) return entries;
         QPointer<QWidget> guard(link->page.data());
-        entries.insert(QStringLiteral("categories"),
-                       {buildManageCategoriesHeaderEntry(link->page, [link, guard] { manageCategories(link->parts, guard); })});
+        entries.insert(
+            QStringLiteral("categories"),
+            {buildManageCategoriesHeaderEntry(link->page, [link, guard] { manageCategories(link->parts, guard); })});
         return entries;
     };
     hooks.groupHeaderMenuEntries = [&container, link](const QList<Mod>& mods, const QString& groupingKey,

@@ -60,21 +60,22 @@ ContextMenuEntries visibilityChoices(ProviderContainer& container, QWidget* host
     ContextMenuEntries entries;
     for (const auto& [value, label] : choices) {
         const QIcon mark = value == current ? menuCheckMarkIcon(controlThemeData(host).iconColor, 16) : QIcon();
-        entries.append(std::make_shared<MenuItem>(appText(label),
-                                                  [&container, value] {
-                                                      changeSettings(container, [value](const Settings& settings) {
-                                                          Settings changed = settings;
-                                                          changed.modsGridUpdateVisibility = value;
-                                                          return changed;
-                                                      });
-                                                  },
-                                                  mark));
+        entries.append(std::make_shared<MenuItem>(
+            appText(label),
+            [&container, value] {
+                changeSettings(container, [value](const Settings& settings) {
+                    Settings changed = settings;
+                    changed.modsGridUpdateVisibility = value;
+                    return changed;
+                });
+            },
+            mark));
     }
     return entries;
 }
 
-std::shared_ptr<ContextMenuEntry> toggle(ProviderContainer& container, int index, MessageId title, std::optional<MessageId> tooltip,
-                                         bool Settings::*field) {
+std::shared_ptr<ContextMenuEntry> toggle(ProviderContainer& container, int index, MessageId title,
+                                         std::optional<MessageId> tooltip, bool Settings::*field) {
     const bool checked = container.read(appSettings).*field;
     OverflowMenuCheckItem item;
     item.title = appText(title);
@@ -112,7 +113,8 @@ QDialog* allModsDialog(ProviderContainer& container, QWidget* host, MessageId ti
              ModMenuContext context;
              context.container = &container;
              context.host = host;
-             runModMenuAction(context, appText(enable ? "modsToolbar.enableAllTitle"_msg : "modsToolbar.disableAllTitle"_msg),
+             runModMenuAction(context,
+                              appText(enable ? "modsToolbar.enableAllTitle"_msg : "modsToolbar.disableAllTitle"_msg),
                               [&container, enable]() -> QCoro::Task<> {
                                   // Read when confirmed: the list may have changed while the dialog was open.
                                   const QList<Mod> mods = allMods(container);
@@ -149,7 +151,8 @@ ContextMenuEntries buildModsOverflowEntries(ProviderContainer& container, QWidge
     for (OverflowEntry kind : overflowEntries(settings.modsGridState)) {
         switch (kind) {
         case OverflowEntry::pinFavorites:
-            entries.append(toggle(container, index++, "modsToolbar.pinFavorites"_msg, std::nullopt, &Settings::pinFavorites));
+            entries.append(
+                toggle(container, index++, "modsToolbar.pinFavorites"_msg, std::nullopt, &Settings::pinFavorites));
             break;
         case OverflowEntry::colorful:
             entries.append(toggle(container, index++, "modsToolbar.colorful"_msg, "modsToolbar.colorfulTip"_msg,
@@ -190,18 +193,20 @@ ContextMenuEntries buildModsOverflowEntries(ProviderContainer& container, QWidge
             });
             break;
         case OverflowEntry::copyEnabled:
-            action("modsToolbar.copyEnabled"_msg, "assets/images/icon-copy.svg", [&container, host = QPointer<QWidget>(host)] {
-                QList<Mod> enabled;
-                for (const Mod& mod : allMods(container)) {
-                    if (mod.isEnabledOnUi()) enabled.append(mod);
-                }
-                copyModListToClipboardFromMods(container, enabled, host.data());
-            });
+            action("modsToolbar.copyEnabled"_msg, "assets/images/icon-copy.svg",
+                   [&container, host = QPointer<QWidget>(host)] {
+                       QList<Mod> enabled;
+                       for (const Mod& mod : allMods(container)) {
+                           if (mod.isEnabledOnUi()) enabled.append(mod);
+                       }
+                       copyModListToClipboardFromMods(container, enabled, host.data());
+                   });
             break;
         case OverflowEntry::copyAll:
-            action("modsToolbar.copyAll"_msg, "assets/images/icon-clone.svg", [&container, host = QPointer<QWidget>(host)] {
-                copyModListToClipboardFromMods(container, allMods(container), host.data());
-            });
+            action("modsToolbar.copyAll"_msg, "assets/images/icon-clone.svg",
+                   [&container, host = QPointer<QWidget>(host)] {
+                       copyModListToClipboardFromMods(container, allMods(container), host.data());
+                   });
             break;
         case OverflowEntry::exportCsv:
             action("modsToolbar.exportCsv"_msg, "assets/images/icon-export-horiz.svg",
@@ -236,11 +241,12 @@ ContextMenuEntries buildUpdatesGroupHeaderEntries(ProviderContainer& container, 
 }
 
 std::shared_ptr<MenuItem> buildManageCategoriesHeaderEntry(QWidget* host, std::function<void()> manageCategories) {
-    return std::make_shared<MenuItem>(appText("modsToolbar.manageCategories"_msg),
-                                      [manageCategories] {
-                                          if (manageCategories) manageCategories();
-                                      },
-                                      toolbarIcon(host, "settings"));
+    return std::make_shared<MenuItem>(
+        appText("modsToolbar.manageCategories"_msg),
+        [manageCategories] {
+            if (manageCategories) manageCategories();
+        },
+        toolbarIcon(host, "settings"));
 }
 
 std::shared_ptr<MenuItem> buildRepeatModsInEachCategoryEntry(ProviderContainer& container, QWidget* host) {

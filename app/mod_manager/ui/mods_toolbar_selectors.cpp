@@ -59,7 +59,8 @@ ContextMenu ToolbarSelector::popupMenu() const {
 QSize ToolbarSelector::sizeHint() const {
     QFont small = font();
     small.setPointSizeF(8);
-    const int width = std::max(QFontMetrics(font()).horizontalAdvance(title_), QFontMetrics(small).horizontalAdvance(current_));
+    const int width =
+        std::max(QFontMetrics(font()).horizontalAdvance(title_), QFontMetrics(small).horizontalAdvance(current_));
     return {width + 24, 36};
 }
 
@@ -69,9 +70,9 @@ void ToolbarSelector::paintEvent(QPaintEvent*) {
     const HalyxThemeData& theme = controlThemeData(this);
     QPainterPath frame;
     frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter.setPen(QPen(theme.colorScheme.outlineVariant.isValid() ? theme.colorScheme.outlineVariant
-                                                                   : theme.colorScheme.onSurface,
-                        1));
+    painter.setPen(QPen(
+        theme.colorScheme.outlineVariant.isValid() ? theme.colorScheme.outlineVariant : theme.colorScheme.onSurface,
+        1));
     painter.setBrush(underMouse() ? colorWithOpacity(theme.colorScheme.onSurface, 0.06) : QColor(Qt::transparent));
     painter.drawPath(frame);
     painter.setPen(theme.colorScheme.onSurface);
@@ -117,7 +118,8 @@ ToolbarSelector* buildGroupBySelector(ProviderContainer& container, QList<Toolba
         QList<ToolbarSelectorChoice> choices;
         for (int i = 0; i < groupings.size(); ++i) {
             choices.append({groupings[i].displayName, i == current, [&container, key = groupings[i].key] {
-                                storeGridState(container, [key](const OxleGridState& grid) { return withGroupBy(grid, key); });
+                                storeGridState(container,
+                                               [key](const OxleGridState& grid) { return withGroupBy(grid, key); });
                             }});
         }
         selector->setChoices(choices, true);
@@ -134,15 +136,15 @@ ToolbarSelector* buildThenBySelector(ProviderContainer& container, QList<Toolbar
         selector->setVisible(!candidates.isEmpty());
         const auto current = currentThenBy(candidates, state);
         selector->setCurrent(current ? current->displayName : appText("modsToolbar.none"_msg));
-        QList<ToolbarSelectorChoice> choices{{appText("modsToolbar.none"_msg), !current, [&container] {
-                                                  storeGridState(container, [](const OxleGridState& grid) {
-                                                      return withThenBy(grid, std::nullopt);
-                                                  });
-                                              }}};
+        QList<ToolbarSelectorChoice> choices{
+            {appText("modsToolbar.none"_msg), !current, [&container] {
+                 storeGridState(container, [](const OxleGridState& grid) { return withThenBy(grid, std::nullopt); });
+             }}};
         for (const ToolbarGrouping& candidate : candidates) {
-            choices.append({candidate.displayName, current && current->key == candidate.key, [&container, key = candidate.key] {
-                                storeGridState(container, [key](const OxleGridState& grid) { return withThenBy(grid, key); });
-                            }});
+            choices.append(
+                {candidate.displayName, current && current->key == candidate.key, [&container, key = candidate.key] {
+                     storeGridState(container, [key](const OxleGridState& grid) { return withThenBy(grid, key); });
+                 }});
         }
         selector->setChoices(choices, true);
     };
@@ -170,7 +172,8 @@ ToolbarSelector* buildProfileSelector(ProviderContainer& container, ToolbarProfi
         selector->setChoices(choices, false);
     };
     // The active profile is a setting; the profiles themselves tell the page when they change.
-    container.listen(settingsSelector<&Settings::activeModProfileId>(), selector,
-                     [refresh](const std::optional<QString>&) { refresh(); }, true);
+    container.listen(
+        settingsSelector<&Settings::activeModProfileId>(), selector,
+        [refresh](const std::optional<QString>&) { refresh(); }, true);
     return selector;
 }

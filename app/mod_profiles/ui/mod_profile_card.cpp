@@ -63,7 +63,8 @@ TextHalyx* oneLine(const QString& text) {
     return label;
 }
 
-QToolButton* iconButton(ProviderContainer& container, const QString& icon, const QString& tooltip, const QString& objectName) {
+QToolButton* iconButton(ProviderContainer& container, const QString& icon, const QString& tooltip,
+                        const QString& objectName) {
     auto* button = new QToolButton;
     button->setObjectName(objectName);
     button->setAutoRaise(true);
@@ -90,7 +91,8 @@ public:
         setObjectName(QStringLiteral("profileSavePortrait"));
         setCursor(Qt::PointingHandCursor);
         setToolTip(QFileInfo(file).fileName());
-        setPixmap(fullSize ? image_ : image_.scaled(portraitSize, portraitSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        setPixmap(fullSize ? image_
+                           : image_.scaled(portraitSize, portraitSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 
 protected:
@@ -114,17 +116,14 @@ ModProfileCard::ModProfileCard(ProviderContainer& container, ModProfile profile,
                      initiallyExpanded, parent) {}
 
 ModProfileCard::ModProfileCard(ProviderContainer& container, SaveFile save, bool initiallyExpanded, QWidget* parent)
-    : ModProfileCard(container, std::nullopt, {}, std::optional<SaveFile>(std::move(save)), initiallyExpanded, parent) {}
+    : ModProfileCard(container, std::nullopt, {}, std::optional<SaveFile>(std::move(save)), initiallyExpanded, parent) {
+}
 
 ModProfileCard::ModProfileCard(ProviderContainer& container, std::optional<ModProfile> profile,
                                QList<ModProfile> allProfiles, std::optional<SaveFile> save, bool initiallyExpanded,
                                QWidget* parent)
-    : QFrame(parent),
-      container_(container),
-      profile_(std::move(profile)),
-      allProfiles_(std::move(allProfiles)),
-      save_(std::move(save)),
-      expanded_(initiallyExpanded) {
+    : QFrame(parent), container_(container), profile_(std::move(profile)), allProfiles_(std::move(allProfiles)),
+      save_(std::move(save)), expanded_(initiallyExpanded) {
     setObjectName(isSave() ? QStringLiteral("saveCard") : QStringLiteral("profileCard"));
     setMinimumHeight(120);
     // As tall as its content: a column of cards does not spread them out.
@@ -141,7 +140,8 @@ ModProfileCard::ModProfileCard(ProviderContainer& container, std::optional<ModPr
     container_.listen(ModState::isGameRunning, this, [this](const AsyncValue<bool>&) { refreshEnableButton(); });
     container_.listen(ModState::mods, this, [this](const QList<Mod>&) { recomputeChanges(); });
     if (isSave() && !save_->portrait.isEmpty()) {
-        container_.listen(portraitReplacementsManager, this, [this](const AsyncValue<PortraitReplacements>&) { rebuild(); });
+        container_.listen(portraitReplacementsManager, this,
+                          [this](const AsyncValue<PortraitReplacements>&) { rebuild(); });
     }
     // After the first frame: the entries are compared with what is installed.
     QTimer::singleShot(0, this, [this] { recomputeChanges(); });
@@ -163,10 +163,10 @@ QList<ShallowModVariant> ModProfileCard::entries() const {
 void ModProfileCard::recomputeChanges() {
     QHash<QString, ModChange> byMod;
     try {
-        const ModProfile compared =
-            profile_ ? *profile_ : ModProfile::newProfile(QString(), entries());
+        const ModProfile compared = profile_ ? *profile_ : ModProfile::newProfile(QString(), entries());
         const auto& variantsValue = container_.read(ModState::modVariants);
-        const QList<ModVariant> installed = variantsValue.hasValue() ? *variantsValue.valueOrNull() : QList<ModVariant>();
+        const QList<ModVariant> installed =
+            variantsValue.hasValue() ? *variantsValue.valueOrNull() : QList<ModVariant>();
         // Compared with everything installed, not with what is enabled: only missing mods and
         // versions stand out.
         for (const ModChange& change : ModProfileManagerNotifier::computeModProfileChanges(
@@ -195,7 +195,8 @@ std::optional<QString> ModProfileCard::resolvePortrait(ProviderContainer& contai
     const auto& core = container.read(GameFolderChain::gameCoreFolder);
     if (core.hasValue() && *core.valueOrNull()) candidates.append(**core.valueOrNull());
     for (const Mod& mod : container.read(ModState::mods)) {
-        if (const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion()) candidates.append(shown->modFolder);
+        if (const std::optional<ModVariant> shown = mod.findFirstEnabledOrHighestVersion())
+            candidates.append(shown->modFolder);
     }
     for (const QString& folder : candidates) {
         const QString file = QDir(folder).filePath(save.portrait);
@@ -276,7 +277,8 @@ QWidget* ModProfileCard::buildTopRow() {
         layout->addWidget(title, 1);
     }
     if (profile_) {
-        auto* button = iconButton(container_, renaming_ ? QStringLiteral("check") : QStringLiteral("edit"), QString(), QStringLiteral("profileRenameButton"));
+        auto* button = iconButton(container_, renaming_ ? QStringLiteral("check") : QStringLiteral("edit"), QString(),
+                                  QStringLiteral("profileRenameButton"));
         connect(button, &QToolButton::clicked, this, [this] {
             if (renaming_) {
                 submitRename();
@@ -304,7 +306,8 @@ QWidget* ModProfileCard::buildInfo() {
         level->setFont(smaller(level->font()));
         layout->addWidget(level);
     }
-    const std::optional<QDateTime> created = profile_ ? profile_->dateCreated : std::optional<QDateTime>(save_->saveDate);
+    const std::optional<QDateTime> created =
+        profile_ ? profile_->dateCreated : std::optional<QDateTime>(save_->saveDate);
     const std::optional<QDateTime> modified = profile_ ? profile_->dateModified : std::nullopt;
     auto* counts = new QLabel(appText("profiles.card.modCount"_msg).arg(entries().size()) + separator +
                               (created ? dateText(created) : appText("profiles.card.dateMissing"_msg)));
@@ -324,12 +327,14 @@ QWidget* ModProfileCard::buildActions() {
     layout->setSpacing(2);
     layout->addStretch();
     if (profile_) {
-        auto* clone = iconButton(container_, QStringLiteral("assets/images/icon-clone.svg"), appText("profiles.card.duplicate"_msg), QStringLiteral("profileDuplicate"));
+        auto* clone = iconButton(container_, QStringLiteral("assets/images/icon-clone.svg"),
+                                 appText("profiles.card.duplicate"_msg), QStringLiteral("profileDuplicate"));
         connect(clone, &QToolButton::clicked, this,
                 [this] { container_.notifier(modProfilesProvider).cloneModProfile(*profile_); });
         layout->addWidget(clone);
     }
-    auto* copy = iconButton(container_, QStringLiteral("assets/images/icon-copy.svg"), appText("profiles.card.copy"_msg), QStringLiteral("profileCopy"));
+    auto* copy = iconButton(container_, QStringLiteral("assets/images/icon-copy.svg"),
+                            appText("profiles.card.copy"_msg), QStringLiteral("profileCopy"));
     connect(copy, &QToolButton::clicked, this, [this] {
         SharedModListHeader header;
         if (profile_) {
@@ -340,7 +345,8 @@ QWidget* ModProfileCard::buildActions() {
     });
     layout->addWidget(copy);
     if (profile_) {
-        deleteButton_ = iconButton(container_, QStringLiteral("delete"), appText("profiles.card.delete"_msg), QStringLiteral("profileDelete"));
+        deleteButton_ = iconButton(container_, QStringLiteral("delete"), appText("profiles.card.delete"_msg),
+                                   QStringLiteral("profileDelete"));
         connect(deleteButton_, &QToolButton::clicked, this, [this] { confirmDelete(); });
         layout->addWidget(deleteButton_);
     } else {
@@ -360,9 +366,8 @@ QWidget* ModProfileCard::buildActions() {
         auto* create = new QPushButton(appText("profiles.card.createProfile"_msg));
         create->setObjectName(QStringLiteral("profileCreateFromSave"));
         create->setToolTip(appText("profiles.card.createProfileTooltip"_msg));
-        connect(create, &QPushButton::clicked, this, [this] {
-            container_.notifier(modProfilesProvider).createModProfile(save_->characterName, entries());
-        });
+        connect(create, &QPushButton::clicked, this,
+                [this] { container_.notifier(modProfilesProvider).createModProfile(save_->characterName, entries()); });
         layout->addWidget(create);
     }
     return row;
@@ -444,7 +449,9 @@ void ModProfileCard::confirmDelete() {
                   .content = appText("profiles.card.deleteText"_msg).arg(profile_->name),
                   .actions = QList<DialogAction>{{appText("profiles.cancel"_msg), nullptr},
                                                  {appText("profiles.card.deleteButton"_msg),
-                                                  [container, id] { container->notifier(modProfilesProvider).removeModProfile(id); }}},
+                                                  [container, id] {
+                                                      container->notifier(modProfilesProvider).removeModProfile(id);
+                                                  }}},
               }));
 }
 

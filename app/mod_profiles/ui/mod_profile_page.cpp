@@ -72,7 +72,8 @@ QWidget* errorText(const std::exception_ptr& error) {
     return centred(label);
 }
 
-QToolButton* headerButton(ProviderContainer& container, const QString& icon, const QString& tooltip, const QString& name) {
+QToolButton* headerButton(ProviderContainer& container, const QString& icon, const QString& tooltip,
+                          const QString& name) {
     auto* button = new QToolButton;
     button->setObjectName(name);
     button->setAutoRaise(true);
@@ -111,7 +112,8 @@ struct ComparedMod {
 QHash<QString, ComparedMod> comparedMods(const QList<ShallowModVariant>& entries) {
     QHash<QString, ComparedMod> mods;
     for (const ShallowModVariant& entry : entries) {
-        mods.insert(entry.modId, {entry.modName && !entry.modName->isEmpty() ? *entry.modName : entry.modId, entry.version});
+        mods.insert(entry.modId,
+                    {entry.modName && !entry.modName->isEmpty() ? *entry.modName : entry.modId, entry.version});
     }
     return mods;
 }
@@ -176,7 +178,8 @@ QDialog* createProfileImportConflictDialog(QWidget* parent, const QString& impor
         const std::optional<Version> fresh = after.contains(id) ? after[id].version : std::nullopt;
         const bool same = old.has_value() == fresh.has_value() && (!old || old->toString() == fresh->toString());
         if (same) continue;
-        listed.append({after.contains(id) ? after[id].name : before[id].name, versionOrDash(old), versionOrDash(fresh)});
+        listed.append(
+            {after.contains(id) ? after[id].name : before[id].name, versionOrDash(old), versionOrDash(fresh)});
     }
     std::sort(listed.begin(), listed.end(),
               [](const Listed& a, const Listed& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
@@ -277,8 +280,9 @@ ModProfilePage::ModProfilePage(ProviderContainer& container, AuditColumnFactory 
     auto* savesHeader = new QHBoxLayout;
     savesHeader->addWidget(paneTitle(appText("profiles.page.saveGames"_msg)));
     savesHeader->addStretch();
-    QToolButton* refresh = headerButton(container_, QStringLiteral("refresh"), appText("profiles.page.refreshSaves"_msg),
-                                        QStringLiteral("savesRefreshButton"));
+    QToolButton* refresh =
+        headerButton(container_, QStringLiteral("refresh"), appText("profiles.page.refreshSaves"_msg),
+                     QStringLiteral("savesRefreshButton"));
     connect(refresh, &QToolButton::clicked, this, [this] { container_.invalidate(saveFileProvider); });
     savesHeader->addWidget(refresh);
     savesColumn->addLayout(savesHeader);
@@ -344,7 +348,8 @@ void ModProfilePage::rebuildSaves() {
     const AsyncValue<QList<SaveFile>>& value = container_.read(saveFileProvider);
     if (value.hasData()) {
         QList<SaveFile> saves = *value.valueOrNull();
-        std::stable_sort(saves.begin(), saves.end(), [](const SaveFile& a, const SaveFile& b) { return a.saveDate > b.saveDate; });
+        std::stable_sort(saves.begin(), saves.end(),
+                         [](const SaveFile& a, const SaveFile& b) { return a.saveDate > b.saveDate; });
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("savesList"));
         scroll->setWidgetResizable(true);
@@ -411,9 +416,10 @@ void ModProfilePage::submitNewProfile() {
 }
 
 void ModProfilePage::showInfoDialog() {
-    showAlertDialog(this, AlertDialogOptions{.title = appText("profiles.page.title"_msg),
-                                             .content = appText("profiles.page.info"_msg),
-                                             .actions = QList<DialogAction>{{appText("profiles.page.ok"_msg), nullptr}}});
+    showAlertDialog(this,
+                    AlertDialogOptions{.title = appText("profiles.page.title"_msg),
+                                       .content = appText("profiles.page.info"_msg),
+                                       .actions = QList<DialogAction>{{appText("profiles.page.ok"_msg), nullptr}}});
 }
 
 QCoro::Task<> ModProfilePage::importPressed() {
@@ -480,8 +486,8 @@ QCoro::Task<bool> ModProfilePage::importModProfileFromClipboard() {
         }
         std::optional<ProfileImportConflictAnswer> answer;
         if (idMatch || nameMatch) {
-            QDialog* dialog =
-                createProfileImportConflictDialog(this, name, idMatch ? *idMatch : *nameMatch, idMatch.has_value(), list);
+            QDialog* dialog = createProfileImportConflictDialog(this, name, idMatch ? *idMatch : *nameMatch,
+                                                                idMatch.has_value(), list);
             showDialog(dialog);
             auto finishing = dialogFinished(dialog);
             const std::optional<int> code = co_await finishing;

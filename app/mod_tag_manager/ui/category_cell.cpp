@@ -13,7 +13,8 @@
 #include <algorithm>
 
 CategoryCell::CategoryCell(CategoryMenuContext context, QString modId, QSet<QString> selectedModIds, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), modId_(std::move(modId)), selectedModIds_(std::move(selectedModIds)) {
+    : QWidget(parent), context_(std::move(context)), modId_(std::move(modId)),
+      selectedModIds_(std::move(selectedModIds)) {
     setObjectName(QStringLiteral("categoryCell"));
     setMinimumHeight(32);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -37,11 +38,12 @@ CategoryCell::CategoryCell(CategoryMenuContext context, QString modId, QSet<QStr
     renameField_->installEventFilter(this);
     layout->addWidget(renameField_, 1);
     MovingTooltip::followToolTip(label_);
-    region_ = new ContextMenuRegion(this, [this] { return buildMenu(); }, context_.container);
+    region_ = new ContextMenuRegion(
+        this, [this] { return buildMenu(); }, context_.container);
 
     connect(renameField_, &QLineEdit::returnPressed, this, &CategoryCell::submitRename);
-    context_.container->listen(categoryManagerProvider, this, [this](const AsyncValue<CategoryStore>&) { refresh(); },
-                               true);
+    context_.container->listen(
+        categoryManagerProvider, this, [this](const AsyncValue<CategoryStore>&) { refresh(); }, true);
 }
 
 ContextMenu CategoryCell::buildMenu() const {
@@ -85,7 +87,8 @@ void CategoryCell::refresh() {
 
 void CategoryCell::startRename() {
     if (!context_.container->read(categoryManagerProvider).valueOrNull()) return;
-    const std::optional<Category> primary = context_.container->notifier(categoryManagerProvider).getPrimaryCategory(modId_);
+    const std::optional<Category> primary =
+        context_.container->notifier(categoryManagerProvider).getPrimaryCategory(modId_);
     if (!primary) return;
     renaming_ = true;
     renameField_->setText(primary->name);

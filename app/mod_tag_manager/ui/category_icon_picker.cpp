@@ -56,8 +56,8 @@ public:
         painter->setPen(QPen(current ? currentColor : theme.colorScheme.outlineVariant, width));
         painter->drawRoundedRect(box.adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0), 4, 4);
         const auto icon = index.data(CategoryIconTileModel::iconRole).value<CategoryIcon>();
-        const QPixmap pixmap = categoryIconPixmap(icon, iconColor, tileIconSize,
-                                                  painter->device()->devicePixelRatioF(), option.widget);
+        const QPixmap pixmap =
+            categoryIconPixmap(icon, iconColor, tileIconSize, painter->device()->devicePixelRatioF(), option.widget);
         const QPoint at = option.rect.center() - QPoint(tileIconSize / 2, tileIconSize / 2) + QPoint(1, 1);
         if (!pixmap.isNull()) painter->drawPixmap(at, pixmap);
         painter->restore();
@@ -152,7 +152,6 @@ const QList<CategoryIconTileModel::Tile>& allMaterialTiles() {
 
 }  // namespace
 
-
 QString svgIconDisplayName(const QString& assetPath) {
     QString name = assetPath.mid(assetPath.lastIndexOf(QLatin1Char('/')) + 1);
     if (const qsizetype at = name.indexOf(QLatin1String("icon-")); at >= 0) name.remove(at, 5);
@@ -163,7 +162,8 @@ QString svgIconDisplayName(const QString& assetPath) {
 const QList<MaterialIconEntry>& allMaterialIconEntries() {
     static const QList<MaterialIconEntry> entries = [] {
         QList<MaterialIconEntry> list;
-        for (const auto& [name, codePoint] : iconFontFace(IconFont::material).catalogue()) list.append({name, codePoint});
+        for (const auto& [name, codePoint] : iconFontFace(IconFont::material).catalogue())
+            list.append({name, codePoint});
         return list;
     }();
     return entries;
@@ -186,21 +186,16 @@ QVariant CategoryIconTileModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= tiles_.size()) return {};
     const Tile& tile = tiles_[index.row()];
     switch (role) {
-    case Qt::ToolTipRole:
-        return tile.tooltip.isEmpty() ? QVariant() : QVariant(tile.tooltip);
-    case iconRole:
-        return QVariant::fromValue(tile.icon);
-    case currentRole:
-        return current_ == tile.icon;
-    case tintRole:
-        return tint_ ? QVariant(*tint_) : QVariant();
-    default:
-        return {};
+    case Qt::ToolTipRole: return tile.tooltip.isEmpty() ? QVariant() : QVariant(tile.tooltip);
+    case iconRole: return QVariant::fromValue(tile.icon);
+    case currentRole: return current_ == tile.icon;
+    case tintRole: return tint_ ? QVariant(*tint_) : QVariant();
+    default: return {};
     }
 }
 
-CategoryIconPickerDialog::CategoryIconPickerDialog(std::optional<CategoryIcon> current, const Mod& mod,
-                                                   Chosen chosen, QWidget* parent)
+CategoryIconPickerDialog::CategoryIconPickerDialog(std::optional<CategoryIcon> current, const Mod& mod, Chosen chosen,
+                                                   QWidget* parent)
     : QDialog(parent), chosen_(std::move(chosen)) {
     setObjectName(QStringLiteral("categoryIconPicker"));
     setWindowTitle(appText("categoryViews.iconPicker.title"_msg).arg(mod.name()));
@@ -259,7 +254,8 @@ CategoryIconPickerDialog::CategoryIconPickerDialog(std::optional<CategoryIcon> c
     layout->addWidget(noIcons_);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* noIcon = buttons->addButton(appText("categoryViews.iconPicker.noIcon"_msg), QDialogButtonBox::RejectRole);
+    QPushButton* noIcon =
+        buttons->addButton(appText("categoryViews.iconPicker.noIcon"_msg), QDialogButtonBox::RejectRole);
     noIcon->setObjectName(QStringLiteral("noIcon"));
     noIcon->setAutoDefault(false);
     layout->addWidget(buttons);
@@ -321,10 +317,10 @@ void CategoryIconPickerDialog::choose(std::optional<CategoryIcon> icon) {
     accept();
 }
 
-CategoryIconPickerDialog* showCategoryIconPicker(QWidget* context, std::optional<CategoryIcon> current,
-                                                 const Mod& mod, CategoryIconPickerDialog::Chosen chosen) {
-    auto* dialog = new CategoryIconPickerDialog(std::move(current), mod, std::move(chosen),
-                                                context ? context->window() : nullptr);
+CategoryIconPickerDialog* showCategoryIconPicker(QWidget* context, std::optional<CategoryIcon> current, const Mod& mod,
+                                                 CategoryIconPickerDialog::Chosen chosen) {
+    auto* dialog =
+        new CategoryIconPickerDialog(std::move(current), mod, std::move(chosen), context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -86,7 +86,8 @@ CategoryManagementPopup::CategoryManagementPopup(ProviderContainer& container, Q
     auto* title = new QLabel(windowTitle(), this);
     title->setFont(scaledDialogFont(title->font(), 1.4));
     header->addWidget(title, 1);
-    QToolButton* close = smallIconButton(QStringLiteral("close"), appText("categoryViews.close"_msg), theme.iconColor, this);
+    QToolButton* close =
+        smallIconButton(QStringLiteral("close"), appText("categoryViews.close"_msg), theme.iconColor, this);
     header->addWidget(close);
     layout->addLayout(header);
 
@@ -148,7 +149,8 @@ CategoryManagementPopup::CategoryManagementPopup(ProviderContainer& container, Q
     connect(newCatName_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(createButton_, &QToolButton::clicked, this, &CategoryManagementPopup::createInlineCategory);
 
-    container_.listen(categoryManagerProvider, this, [this](const AsyncValue<CategoryStore>&) { rebuild(); }, true);
+    container_.listen(
+        categoryManagerProvider, this, [this](const AsyncValue<CategoryStore>&) { rebuild(); }, true);
 }
 
 QLineEdit* CategoryManagementPopup::renameField() const { return renameField_.data(); }
@@ -326,7 +328,7 @@ void CategoryManagementPopup::createInlineCategory() {
 }
 
 QWidget* CategoryManagementPopup::inlineColorPicker(const std::optional<QColor>& current,
-                                                   std::function<void(std::optional<QColor>)> chosen) {
+                                                    std::function<void(std::optional<QColor>)> chosen) {
     QWidget* panel = pickerPanel(body_, QMargins(36, 8, 16, 8));
     panel->setObjectName(QStringLiteral("inlineColorPicker"));
     auto* row = new QHBoxLayout(panel);
@@ -392,8 +394,8 @@ QWidget* CategoryManagementPopup::buildCategoryItem(const Category& category, in
 
     auto* handle = new QLabel(item);
     handle->setObjectName(QStringLiteral("dragHandle"));
-    handle->setPixmap(halyxIconPixmap(QStringLiteral("drag-handle"), theme.colorScheme.onSurfaceVariant, 20,
-                                      devicePixelRatioF()));
+    handle->setPixmap(
+        halyxIconPixmap(QStringLiteral("drag-handle"), theme.colorScheme.onSurfaceVariant, 20, devicePixelRatioF()));
     handle->setCursor(Qt::OpenHandCursor);
     handle->setProperty("rowIndex", index);
     handle->installEventFilter(this);
@@ -429,8 +431,8 @@ QWidget* CategoryManagementPopup::buildCategoryItem(const Category& category, in
         row->addWidget(field, 1);
         renameField_ = field;
     } else {
-        QToolButton* rename = smallIconButton(QStringLiteral("edit"), appText("categoryViews.rename"_msg),
-                                              theme.iconColor, item);
+        QToolButton* rename =
+            smallIconButton(QStringLiteral("edit"), appText("categoryViews.rename"_msg), theme.iconColor, item);
         rename->setObjectName(QStringLiteral("rename"));
         connect(rename, &QToolButton::clicked, this, [this, id] { startRename(id); });
         row->addWidget(rename);
@@ -441,7 +443,8 @@ QWidget* CategoryManagementPopup::buildCategoryItem(const Category& category, in
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(name, 1);
     }
-    QToolButton* remove = smallIconButton(QStringLiteral("delete"), appText("categoryViews.delete"_msg), theme.iconColor, item);
+    QToolButton* remove =
+        smallIconButton(QStringLiteral("delete"), appText("categoryViews.delete"_msg), theme.iconColor, item);
     remove->setObjectName(QStringLiteral("delete"));
     connect(remove, &QToolButton::clicked, this, [this, id] { handleDelete(id); });
     row->addWidget(remove);
@@ -486,8 +489,8 @@ void CategoryManagementPopup::rebuild() {
 
     const HalyxThemeData& theme = controlThemeData(this);
     const QList<Category> categories = container_.notifier(categoryManagerProvider).getAllCategories();
-    if (renamingCategoryId_ &&
-        std::none_of(categories.begin(), categories.end(), [&](const Category& c) { return c.id == *renamingCategoryId_; }))
+    if (renamingCategoryId_ && std::none_of(categories.begin(), categories.end(),
+                                            [&](const Category& c) { return c.id == *renamingCategoryId_; }))
         renamingCategoryId_.reset();
     for (int i = 0; i < categories.size(); ++i) {
         QWidget* row = buildCategoryItem(categories[i], i);
@@ -507,10 +510,10 @@ void CategoryManagementPopup::rebuild() {
     createButton_->setIcon(halyxIcon(QStringLiteral("add-circle"),
                                      named ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant, 24));
     if (newCatColorPickerOpen_) {
-        newCatPickers_->addWidget(unfoldIfJustOpened(QStringLiteral("newColor"),
-                                                     inlineColorPicker(newCatColor_, [this](std::optional<QColor> color) {
-                                                         setNewCategoryColor(std::move(color));
-                                                     })));
+        newCatPickers_->addWidget(unfoldIfJustOpened(
+            QStringLiteral("newColor"), inlineColorPicker(newCatColor_, [this](std::optional<QColor> color) {
+                setNewCategoryColor(std::move(color));
+            })));
     }
     if (newCatIconPickerOpen_) {
         newCatPickers_->addWidget(unfoldIfJustOpened(

@@ -134,7 +134,8 @@ public:
         row->setFixedHeight(32);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 0, 4, 0);
-        QWidget* view = categoryIconWidget(icon, colorWithOpacity(controlThemeData(nullptr).colorScheme.onSurface, 0.7), 20, row);
+        QWidget* view =
+            categoryIconWidget(icon, colorWithOpacity(controlThemeData(nullptr).colorScheme.onSurface, 0.7), 20, row);
         layout->addWidget(view, 0, Qt::AlignCenter);
         return row;
     }
@@ -223,37 +224,41 @@ ContextMenuEntries buildCategoryContextMenuEntries(const CategoryMenuContext& co
 
     ContextMenuEntries colors;
     {
-        auto clear = menuItem(QString(), [update] { update(CategoryChanges{.clearColor = true}); },
-                              menuIcon("clear", context));
+        auto clear = menuItem(
+            QString(), [update] { update(CategoryChanges{.clearColor = true}); }, menuIcon("clear", context));
         clear->padding = QMargins(4, 0, 0, 0);
         colors.append(clear);
     }
     for (QRgb rgb : categoryAutoColorPalette()) {
         const QColor color = QColor::fromRgba(rgb);
         const bool selected = category.color && storedCategoryColor(*category.color) == color;
-        colors.append(std::make_shared<CategoryColorMenuItem>(color, selected,
-                                                              [update, color] { update(CategoryChanges{.color = color}); }));
+        colors.append(std::make_shared<CategoryColorMenuItem>(
+            color, selected, [update, color] { update(CategoryChanges{.color = color}); }));
     }
     auto colorMenu = menuItem(appText("categoryViews.menu.categoryColor"_msg), {}, menuIcon("palette", context));
     colorMenu->items = colors;
 
     ContextMenuEntries icons;
-    icons.append(menuItem(appText("categoryViews.none"_msg), [update] { update(CategoryChanges{.clearIcon = true}); },
-                          menuIcon("clear", context)));
+    icons.append(menuItem(
+        appText("categoryViews.none"_msg), [update] { update(CategoryChanges{.clearIcon = true}); },
+        menuIcon("clear", context)));
     const CategoryStore* store = storeOf(context);
     const QList<CategoryIcon> unused = unusedCategoryIcons(store ? &store->categories : nullptr, category);
     for (qsizetype i = 0; i < std::min<qsizetype>(maxOfferedIcons, unused.size()); ++i) {
         const CategoryIcon icon = unused[i];
-        icons.append(std::make_shared<CategoryIconMenuItem>(icon, [update, icon] { update(CategoryChanges{.icon = icon}); }));
+        icons.append(
+            std::make_shared<CategoryIconMenuItem>(icon, [update, icon] { update(CategoryChanges{.icon = icon}); }));
     }
     const auto openPicker = [context, category, mod] { openIconPickerFor(context, category, mod); };
     icons.append(menuItem(appText("categoryViews.menu.allIcons"_msg), openPicker, menuIcon("apps", context)));
-    auto iconMenu = menuItem(appText("categoryViews.menu.categoryIcon"_msg), openPicker, menuIcon("emoji-symbols", context));
+    auto iconMenu =
+        menuItem(appText("categoryViews.menu.categoryIcon"_msg), openPicker, menuIcon("emoji-symbols", context));
     iconMenu->items = icons;
 
-    auto rename = menuItem(appText("categoryViews.rename"_msg), [where, container, category] {
-        showRenameCategoryDialog(where, *container, category);
-    }, menuIcon("edit", context));
+    auto rename = menuItem(
+        appText("categoryViews.rename"_msg),
+        [where, container, category] { showRenameCategoryDialog(where, *container, category); },
+        menuIcon("edit", context));
     return {rename, colorMenu, iconMenu};
 }
 
@@ -292,24 +297,31 @@ ContextMenuEntries buildCategoryMenuItems(const CategoryMenuContext& context, co
         for (const Category& category : categories) {
             if (!assigned.contains(category.id)) continue;
             const QString id = category.id;
-            entries.append(menuItem(category.name, [container, modId, id] {
-                container->notifier(categoryManagerProvider).setPrimaryCategory(modId, id);
-            }, category.id == primaryId ? menuIcon("check", context) : QIcon()));
+            entries.append(menuItem(
+                category.name,
+                [container, modId, id] { container->notifier(categoryManagerProvider).setPrimaryCategory(modId, id); },
+                category.id == primaryId ? menuIcon("check", context) : QIcon()));
         }
         entries.append(std::make_shared<MenuDivider>());
-        entries.append(std::make_shared<MenuHeader>(
-            primary ? appText("categoryViews.menu.manage"_msg).arg(primary->name)
-                    : appText("categoryViews.menu.selectPrimary"_msg),
-            true));
+        entries.append(std::make_shared<MenuHeader>(primary
+                                                        ? appText("categoryViews.menu.manage"_msg).arg(primary->name)
+                                                        : appText("categoryViews.menu.selectPrimary"_msg),
+                                                    true));
         if (primary) entries.append(buildCategoryContextMenuEntries(context, *primary, mod));
         entries.append(std::make_shared<MenuDivider>());
     }
     QWidget* where = context.context;
-    entries.append(menuItem(appText("categoryViews.menu.addCategory"_msg), [where, container, mod, modId] {
-        showCreateCategoryDialog(where, mod, [container, modId](const Category& created) {
-            container->notifier(categoryManagerProvider).addCategoryToMod(modId, created.id, true);
-        }, *container);
-    }, menuIcon("add", context)));
+    entries.append(menuItem(
+        appText("categoryViews.menu.addCategory"_msg),
+        [where, container, mod, modId] {
+            showCreateCategoryDialog(
+                where, mod,
+                [container, modId](const Category& created) {
+                    container->notifier(categoryManagerProvider).addCategoryToMod(modId, created.id, true);
+                },
+                *container);
+        },
+        menuIcon("add", context)));
     appendManageAndChooseEntries(entries, context, categories, assigned, {modId});
     return entries;
 }
@@ -336,7 +348,8 @@ ContextMenuEntries buildCategoryBatchMenuEntries(const CategoryMenuContext& cont
     ProviderContainer* container = context.container;
     ContextMenuEntries entries;
     if (includeHeader) {
-        entries.append(std::make_shared<MenuHeader>(appText("categoryViews.menu.modsSelected"_msg).arg(modIds.size()), true));
+        entries.append(
+            std::make_shared<MenuHeader>(appText("categoryViews.menu.modsSelected"_msg).arg(modIds.size()), true));
         entries.append(std::make_shared<MenuDivider>());
     }
     entries.append(std::make_shared<MenuHeader>(appText("categoryViews.menu.setPrimary"_msg), true));
@@ -390,7 +403,8 @@ QWidget* showRenameCategoryDialog(QWidget* context, ProviderContainer& container
     const QString id = category.id;
     const auto submit = [dialog, field, &container, id] {
         const QString name = field->text().trimmed();
-        if (!name.isEmpty()) container.notifier(categoryManagerProvider).updateCategory(id, CategoryChanges{.name = name});
+        if (!name.isEmpty())
+            container.notifier(categoryManagerProvider).updateCategory(id, CategoryChanges{.name = name});
         dialog->accept();
     };
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

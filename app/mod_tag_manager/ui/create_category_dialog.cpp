@@ -63,7 +63,8 @@ CreateCategoryDialog::CreateCategoryDialog(ProviderContainer& container, Mod mod
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(appText("dialogs.cancel"_msg), QDialogButtonBox::RejectRole);
-    QPushButton* createButton = buttons->addButton(appText("categoryViews.create.create"_msg), QDialogButtonBox::ActionRole);
+    QPushButton* createButton =
+        buttons->addButton(appText("categoryViews.create.create"_msg), QDialogButtonBox::ActionRole);
     // Enter in the name field creates through the field's own signal; a default button would
     // create a second time.
     for (QAbstractButton* button : buttons->buttons()) static_cast<QPushButton*>(button)->setAutoDefault(false);
@@ -91,8 +92,9 @@ void CreateCategoryDialog::setColor(std::optional<QColor> color) {
 void CreateCategoryDialog::setIcon(std::optional<CategoryIcon> icon) {
     icon_ = std::move(icon);
     const HalyxThemeData& theme = controlThemeData(this);
-    iconBox_->setIcon(icon_ ? QIcon(categoryIconPixmap(*icon_, theme.colorScheme.onSurface, 20, devicePixelRatioF(), this))
-                            : halyxIcon(QStringLiteral("add"), theme.colorScheme.outline, 20));
+    iconBox_->setIcon(
+        icon_ ? QIcon(categoryIconPixmap(*icon_, theme.colorScheme.onSurface, 20, devicePixelRatioF(), this))
+              : halyxIcon(QStringLiteral("add"), theme.colorScheme.outline, 20));
     clearIcon_->setVisible(icon_.has_value());
 }
 

@@ -35,12 +35,13 @@ RulesHotReload::RulesHotReload(ProviderContainer& container, bool showLabel, int
     setShowLabel(showLabel);
     setMinimumWidth(eyeSize + 2 * glowMargin);
 
-    container_.listen(settingsSelector<&Settings::isRulesHotReloadEnabled>(), static_cast<QObject*>(this), [this](bool on) {
-        if (on == enabled_) return;
-        enabled_ = on;
-        restyle();
-        rebuild();
-    });
+    container_.listen(settingsSelector<&Settings::isRulesHotReloadEnabled>(), static_cast<QObject*>(this),
+                      [this](bool on) {
+                          if (on == enabled_) return;
+                          enabled_ = on;
+                          restyle();
+                          rebuild();
+                      });
     container_.listen(ModState::modVariants, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
     container_.listen(GameFolderChain::gameCoreFolder, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
     connect(watcher_, &RulesHotReloadWatcher::touched, this, [this] { update(); });

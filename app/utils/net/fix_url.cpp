@@ -10,8 +10,8 @@ constexpr auto githubRawHost = "raw.githubusercontent.com";
 }  // namespace
 
 QString fixUrl(const QString& url) {
-    static const QRegularExpression githubVersionPage(
-        QStringLiteral(R"(https://github\.com/.*/blob/.*\.version)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression githubVersionPage(QStringLiteral(R"(https://github\.com/.*/blob/.*\.version)"),
+                                                      QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression dropboxVersionLink(
         QStringLiteral(R"(https://(www\.)?dropbox\.com/s/.*/.*.version\?dl=0)"),
         QRegularExpression::CaseInsensitiveOption);

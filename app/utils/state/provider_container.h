@@ -192,7 +192,10 @@ QString describeProviderValue(const V& value) {
         QString text;
         QDebug(&text).nospace() << value;
         return text;
-    } else if constexpr (requires { typename V::State; value.valueOrNull(); }) {
+    } else if constexpr (requires {
+                             typename V::State;
+                             value.valueOrNull();
+                         }) {
         if (value.isLoading()) return QStringLiteral("AsyncValue(loading)");
         if (value.hasError()) return QStringLiteral("AsyncValue(error)");
         return QStringLiteral("AsyncValue(data: ") + describeProviderValue(*value.valueOrNull()) + QLatin1Char(')');
@@ -235,8 +238,8 @@ public:
 
 protected:
     bool assignValue(V value) {
-        const bool changed = error_ || !value_ ||
-                             (shouldNotify_ ? shouldNotify_(*value_, value) : !providerValuesEqual(*value_, value));
+        const bool changed =
+            error_ || !value_ || (shouldNotify_ ? shouldNotify_(*value_, value) : !providerValuesEqual(*value_, value));
         value_ = std::move(value);
         error_ = nullptr;
         if (changed) ++revision_;
@@ -362,8 +365,7 @@ public:
     // no callback is given).
     template <class P, class OnChange>
     ProviderSubscription listen(const P& provider, OnChange onChange,
-                                std::function<void(std::exception_ptr)> onError = {},
-                                bool fireImmediately = false) {
+                                std::function<void(std::exception_ptr)> onError = {}, bool fireImmediately = false) {
         using V = typename P::ValueType;
         auto& node = nodeFor(provider);
         typename ValueNode<V>::ChangeCallback change;
@@ -403,8 +405,7 @@ public:
     ProviderNode& node(const ProviderBase& provider);
 
     // Observes every change of a provider value (for debugging): name, previous and new text.
-    using UpdateObserver =
-        std::function<void(const QString& provider, const QString& previous, const QString& next)>;
+    using UpdateObserver = std::function<void(const QString& provider, const QString& previous, const QString& next)>;
     void setUpdateObserver(UpdateObserver observer) { updateObserver_ = std::move(observer); }
     bool hasUpdateObserver() const { return static_cast<bool>(updateObserver_); }
 
@@ -715,7 +716,7 @@ public:
 protected:
     void retire() override {
         ValueNode<T>::retire();
-        if constexpr (requires(N& n) { n.onContainerRetired(); }) notifier_->onContainerRetired();
+        if constexpr (requires(N & n) { n.onContainerRetired(); }) notifier_->onContainerRetired();
     }
     bool recompute() override {
         this->startComputation();
@@ -741,9 +742,8 @@ public:
     using ValueType = Value;
     using NodeType = Node;
 
-    explicit NotifierProviderOf(QString name, std::function<std::unique_ptr<N>()> create = [] {
-        return std::make_unique<N>();
-    })
+    explicit NotifierProviderOf(
+        QString name, std::function<std::unique_ptr<N>()> create = [] { return std::make_unique<N>(); })
         : ProviderBase(std::move(name)), create_(std::move(create)) {}
 
     std::unique_ptr<N> create() const { return create_(); }
@@ -832,7 +832,7 @@ public:
 protected:
     void retire() override {
         AsyncNodeBase<T>::retire();
-        if constexpr (requires(N& n) { n.onContainerRetired(); }) notifier_->onContainerRetired();
+        if constexpr (requires(N & n) { n.onContainerRetired(); }) notifier_->onContainerRetired();
     }
     bool recompute() override {
         this->startComputation();
@@ -937,9 +937,8 @@ template <const auto& source, auto part>
 const auto& selector() {
     using Value = typename std::remove_cvref_t<decltype(source)>::ValueType;
     using Part = std::remove_cvref_t<std::invoke_result_t<decltype(part), const Value&>>;
-    static const Provider<Part> selected(source.name() + QStringLiteral(" (selected)"), [](Ref& ref) -> Part {
-        return std::invoke(part, ref.watch(source));
-    });
+    static const Provider<Part> selected(source.name() + QStringLiteral(" (selected)"),
+                                         [](Ref& ref) -> Part { return std::invoke(part, ref.watch(source)); });
     return selected;
 }
 

@@ -44,8 +44,8 @@ QString errorText(const std::exception_ptr& error) { return LoggedError(error).t
 
 QString fileFormatName(FileFormat format) {
     switch (format) {
-        case FileFormat::json: return QStringLiteral("FileFormat.json");
-        case FileFormat::msgpack: return QStringLiteral("FileFormat.msgpack");
+    case FileFormat::json: return QStringLiteral("FileFormat.json");
+    case FileFormat::msgpack: return QStringLiteral("FileFormat.msgpack");
     }
     return {};
 }

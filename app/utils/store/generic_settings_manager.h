@@ -279,9 +279,9 @@ QCoro::Task<> GenericAsyncSettingsManager<T>::runScheduledWrite() {
     }
     // Nobody awaits this task: the failure is logged here and handed to the callers.
     const LoggedError error(failure);
-    Fimber::e(QStringLiteral("Error serializing and saving settings data to ") + name + QStringLiteral(": ") +
-                  error.text(),
-              error);
+    Fimber::e(
+        QStringLiteral("Error serializing and saving settings data to ") + name + QStringLiteral(": ") + error.text(),
+        error);
     if (promise) promise->completeError(failure);
 }
 

@@ -50,9 +50,7 @@ std::vector<Backup> listBackups(const QString& file) {
 
 NumberedBackups::NumberedBackups(QString file) : file_(std::move(file)) {}
 
-QString NumberedBackups::backupFile(int number) const {
-    return file_ + QStringLiteral("_backup_%1.bak").arg(number);
-}
+QString NumberedBackups::backupFile(int number) const { return file_ + QStringLiteral("_backup_%1.bak").arg(number); }
 
 QString NumberedBackups::backupArchiveFile(int number) const {
     return file_ + QStringLiteral("_backup_%1.7z").arg(number);

@@ -43,7 +43,7 @@ public:
 // Change the state only through updateState: it keeps the held state, the file and the
 // listeners in step.
 template <class T>
-    requires std::equality_comparable<T>
+requires std::equality_comparable<T>
 class GenericSettingsAsyncNotifier : public AsyncNotifier<T>, public NotifyOnNewState {
 public:
     // A backup older than this is renewed at the first build.
@@ -97,8 +97,7 @@ private:
 };
 
 template <class T>
-    requires std::equality_comparable<T>
-QCoro::Task<T> GenericSettingsAsyncNotifier<T>::build(Ref&) {
+requires std::equality_comparable<T> QCoro::Task<T> GenericSettingsAsyncNotifier<T>::build(Ref&) {
     // Rebuilding never reads the file again: the held state is newer than it.
     // A copy: QCoro moves from a non-const lvalue given to co_return.
     if (isLoaded_ && heldState_) co_return T(*heldState_);
@@ -126,8 +125,7 @@ QCoro::Task<T> GenericSettingsAsyncNotifier<T>::build(Ref&) {
 }
 
 template <class T>
-    requires std::equality_comparable<T>
-QCoro::Task<> GenericSettingsAsyncNotifier<T>::checkBackup() {
+requires std::equality_comparable<T> QCoro::Task<> GenericSettingsAsyncNotifier<T>::checkBackup() {
     std::optional<QDateTime> lastBackup;
     try {
         lastBackup = settingsManager().lastBackupTime();
@@ -144,8 +142,8 @@ QCoro::Task<> GenericSettingsAsyncNotifier<T>::checkBackup() {
 }
 
 template <class T>
-    requires std::equality_comparable<T>
-QCoro::Task<> GenericSettingsAsyncNotifier<T>::runBackup(GenericAsyncSettingsManager<T>& manager) {
+requires std::equality_comparable<T> QCoro::Task<> GenericSettingsAsyncNotifier<T>::runBackup(
+    GenericAsyncSettingsManager<T>& manager) {
     // Touches nothing of the notifier or the store once the copy is made: the packing may
     // still run when they are gone.
     const QString name = manager.fileName();
@@ -159,7 +157,7 @@ QCoro::Task<> GenericSettingsAsyncNotifier<T>::runBackup(GenericAsyncSettingsMan
 }
 
 template <class T>
-    requires std::equality_comparable<T>
+requires std::equality_comparable<T>
 template <class Mutator>
 QCoro::Task<T> GenericSettingsAsyncNotifier<T>::updateState(Mutator mutator, bool skipChangeCheck) {
     const ProviderComputationHold hold = this->container().holdWhileRunning();

@@ -136,12 +136,12 @@ RamChanger::RamChanger(ProviderContainer& container, QWidget* parent) : QWidget(
     message_->setStyleSheet(QStringLiteral("color: #FDD418;"));
     pages_->addWidget(message_);
 
-    container_.listen(vmparamsManagerProvider, static_cast<QObject*>(this),
+    container_.listen(
+        vmparamsManagerProvider, static_cast<QObject*>(this),
         [this](const AsyncValue<VmparamsManagerState>& value) { showState(loadedState(value)); },
         /*fireImmediately=*/true);
-    container_.listen(GameFolderChain::gameFolder, static_cast<QObject*>(this), [this](const auto&) {
-        showState(loadedState(container_.read(vmparamsManagerProvider)));
-    });
+    container_.listen(GameFolderChain::gameFolder, static_cast<QObject*>(this),
+                      [this](const auto&) { showState(loadedState(container_.read(vmparamsManagerProvider))); });
     followThemeColors(container_, this, [this] { restyle(); });
 }
 
@@ -210,8 +210,8 @@ void RamChanger::showState(const VmparamsManagerState* state) {
                 lines << appText("launch.ram.presetTooltipLine"_msg).arg(ram, shown);
             }
         }
-        presetFrames_[i] = lines.isEmpty() ? std::nullopt
-                                           : std::optional<QColor>(mismatch ? scheme.secondary : scheme.primary);
+        presetFrames_[i] =
+            lines.isEmpty() ? std::nullopt : std::optional<QColor>(mismatch ? scheme.secondary : scheme.primary);
         presets_[i]->setToolTip(lines.join(QLatin1Char('\n')));
         if (!lines.isEmpty() && !MovingTooltip::of(presets_[i])) MovingTooltip::followToolTip(presets_[i], &container_);
     }
@@ -276,8 +276,8 @@ ChangeRamWidget::ChangeRamWidget(ProviderContainer& container, QWidget* parent)
     row->addStretch(1);
     warning_ = new QLabel;
     warning_->setObjectName(QStringLiteral("ramMismatchIcon"));
-    warning_->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-warning.svg"), QColor(amber), 24,
-                                        devicePixelRatioF()));
+    warning_->setPixmap(
+        halyxIconPixmap(QStringLiteral("assets/images/icon-warning.svg"), QColor(amber), 24, devicePixelRatioF()));
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("ramSummary"));
     summary_->setTextFormat(Qt::RichText);
@@ -321,7 +321,8 @@ ChangeRamWidget::ChangeRamWidget(ProviderContainer& container, QWidget* parent)
     followThemeColors(container_, this, [this] {
         settings_->setIcon(halyxIcon(QStringLiteral("settings"), controlThemeData(this).colorScheme.onSurface, 20));
     });
-    container_.listen(vmparamsManagerProvider, static_cast<QObject*>(this),
+    container_.listen(
+        vmparamsManagerProvider, static_cast<QObject*>(this),
         [this](const AsyncValue<VmparamsManagerState>& value) { showState(loadedState(value)); },
         /*fireImmediately=*/true);
 }
@@ -401,8 +402,8 @@ VmparamsFileSelectorDialog::VmparamsFileSelectorDialog(ProviderContainer& contai
     auto* actions = new QHBoxLayout;
     rescan_ = new QPushButton(appText("launch.vmparams.rescan"_msg));
     rescan_->setObjectName(QStringLiteral("vmparamsRescan"));
-    rescan_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-refresh.svg"),
-                               controlThemeData(this).colorScheme.primary, 18));
+    rescan_->setIcon(
+        halyxIcon(QStringLiteral("assets/images/icon-refresh.svg"), controlThemeData(this).colorScheme.primary, 18));
     cancel_ = new QPushButton(appText("launch.vmparams.cancel"_msg));
     cancel_->setObjectName(QStringLiteral("vmparamsCancel"));
     save_ = new QPushButton(appText("launch.vmparams.save"_msg));
@@ -421,7 +422,8 @@ VmparamsFileSelectorDialog::VmparamsFileSelectorDialog(ProviderContainer& contai
     });
 
     gameFolder_ = gameFolderOf(container_);
-    container_.listen(vmparamsManagerProvider, static_cast<QObject*>(this),
+    container_.listen(
+        vmparamsManagerProvider, static_cast<QObject*>(this),
         [this](const AsyncValue<VmparamsManagerState>& value) {
             if (const VmparamsManagerState* state = loadedState(value)) takeState(*state);
             rebuildRows();
@@ -432,7 +434,8 @@ VmparamsFileSelectorDialog::VmparamsFileSelectorDialog(ProviderContainer& contai
 void VmparamsFileSelectorDialog::takeState(const VmparamsManagerState& state) {
     // The selection is copied once (again only while it is empty); the dialog edits its copy.
     if (selectedPaths_.isEmpty() && gameFolder_) {
-        for (const QString& file : state.selectedVmparamsFiles) selectedPaths_ << QDir(*gameFolder_).relativeFilePath(file);
+        for (const QString& file : state.selectedVmparamsFiles)
+            selectedPaths_ << QDir(*gameFolder_).relativeFilePath(file);
     }
     copied_ = state.allVmparamsFiles;
 }
@@ -441,7 +444,9 @@ QString VmparamsFileSelectorDialog::displayPath(const QString& file) const {
     return gameFolder_ ? QDir(*gameFolder_).relativeFilePath(file) : file;
 }
 
-QList<QCheckBox*> VmparamsFileSelectorDialog::rows() const { return findChildren<QCheckBox*>(QStringLiteral("vmparamsRow")); }
+QList<QCheckBox*> VmparamsFileSelectorDialog::rows() const {
+    return findChildren<QCheckBox*>(QStringLiteral("vmparamsRow"));
+}
 
 void VmparamsFileSelectorDialog::rebuildRows() {
     clearLayout(rowsLayout_, {.keepLast = 1});

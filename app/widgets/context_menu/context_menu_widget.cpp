@@ -21,9 +21,7 @@
 namespace {
 
 // Keys of the menus act only without modifiers; the keypad's arrows and Enter count as plain.
-bool withoutModifiers(const QKeyEvent* event) {
-    return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
+bool withoutModifiers(const QKeyEvent* event) { return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
 
 QColor withAlphaF(QColor color, double alpha) {
     color.setAlphaF(alpha);
@@ -51,7 +49,8 @@ QScrollArea* wrapMenuEntriesInScrollView(QWidget* column) {
 // ---- ContextMenuRoute --------------------------------------------------------------------------
 
 ContextMenuRoute::ContextMenuRoute(QWidget* window, const HalyxThemeData& theme, Closed closed, QObject* receiver)
-    : QWidget(window), theme_(theme), closed_(std::move(closed)), receiver_(receiver), hasReceiver_(receiver != nullptr) {
+    : QWidget(window), theme_(theme), closed_(std::move(closed)), receiver_(receiver),
+      hasReceiver_(receiver != nullptr) {
     setObjectName(QStringLiteral("contextMenuRoute"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -76,7 +75,8 @@ void ContextMenuRoute::tellClosed(const std::optional<QVariant>& value) {
     // Never to an opener that has gone in the meantime.
     QObject* receiver = hasReceiver_ ? receiver_.data() : qApp;
     if (receiver == nullptr) return;
-    QMetaObject::invokeMethod(receiver, [closed = closed_, value] { closed(value); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [closed = closed_, value] { closed(value); }, Qt::QueuedConnection);
 }
 
 void ContextMenuRoute::pop(const std::optional<QVariant>& value) {
@@ -110,8 +110,7 @@ void ContextMenuRoute::keyPressEvent(QKeyEvent* event) {
 
 // ---- ContextMenuWidget -------------------------------------------------------------------------
 
-ContextMenuWidget::ContextMenuWidget(ContextMenuState* state, ContextMenuRoute* route)
-    : QWidget(route), state_(state) {
+ContextMenuWidget::ContextMenuWidget(ContextMenuState* state, ContextMenuRoute* route) : QWidget(route), state_(state) {
     setObjectName(state->isSubmenu() ? QStringLiteral("contextSubmenu") : QStringLiteral("contextMenu"));
     state->setParent(this);
     state->view_ = this;
@@ -193,8 +192,7 @@ void ContextMenuWidget::moveFocus(bool forward) {
     QWidget* focus = window()->focusWidget();
     const qsizetype current = rows.indexOf(static_cast<MenuEntryWidget*>(focus));
     qsizetype next = 0;
-    if (current < 0)
-        next = forward ? 0 : rows.size() - 1;
+    if (current < 0) next = forward ? 0 : rows.size() - 1;
     else
         next = (current + (forward ? 1 : rows.size() - 1)) % rows.size();
     rows[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -216,12 +214,10 @@ void ContextMenuWidget::paintEvent(QPaintEvent*) {
 void ContextMenuWidget::keyPressEvent(QKeyEvent* event) {
     if (withoutModifiers(event)) {
         switch (event->key()) {
-            case Qt::Key_Down: moveFocus(true); return;
-            case Qt::Key_Up: moveFocus(false); return;
-            case Qt::Key_Left:
-                state_->closeThroughParent();
-                return;
-            default: break;
+        case Qt::Key_Down: moveFocus(true); return;
+        case Qt::Key_Up: moveFocus(false); return;
+        case Qt::Key_Left: state_->closeThroughParent(); return;
+        default: break;
         }
     }
     for (const auto& [keys, action] : state_->menu().shortcuts) {
@@ -337,17 +333,15 @@ void MenuEntryWidget::keyPressEvent(QKeyEvent* event) {
     ContextMenuItem* item = entry_.asItem();
     if (item != nullptr && item->isEnabled() && withoutModifiers(event)) {
         switch (event->key()) {
-            case Qt::Key_Right:
-                if (state_.focusedEntry() == item && item->hasSubmenu() && !state_.isSubmenuOpen() &&
-                    state_.selectedItem() != item)
-                    item->handleItemSelection(state_, this);
-                return;
-            case Qt::Key_Space:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
+        case Qt::Key_Right:
+            if (state_.focusedEntry() == item && item->hasSubmenu() && !state_.isSubmenuOpen() &&
+                state_.selectedItem() != item)
                 item->handleItemSelection(state_, this);
-                return;
-            default: break;
+            return;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: item->handleItemSelection(state_, this); return;
+        default: break;
         }
     }
     // The arrows of the whole menu.

@@ -53,14 +53,16 @@ protected:
                 tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
                 tint.fillRect(tinted.rect(), color);
                 tint.end();
-                painter.drawPixmap(QPointF(left + (slot - popupIconSize) / 2.0, (height() - popupIconSize) / 2.0), tinted);
+                painter.drawPixmap(QPointF(left + (slot - popupIconSize) / 2.0, (height() - popupIconSize) / 2.0),
+                                   tinted);
             }
             left += slot + 8;
         };
         if (checked_) {
             // The slot stays while unchecked, so that the titles line up.
             if (*checked_) drawIcon(menuCheckMarkIcon(color, popupIconSize), 24);
-            else left += 24 + 8;
+            else
+                left += 24 + 8;
         }
         if (!icon_.isNull()) drawIcon(icon_, popupIconSize);
         painter.setPen(color);
@@ -98,9 +100,7 @@ public:
 };
 
 // The window position of a widget's corner.
-QPointF windowPoint(const QWidget* widget, QPoint local) {
-    return QPointF(widget->mapTo(widget->window(), local));
-}
+QPointF windowPoint(const QWidget* widget, QPoint local) { return QPointF(widget->mapTo(widget->window(), local)); }
 
 }  // namespace
 
@@ -218,7 +218,7 @@ private:
 }  // namespace
 
 std::shared_ptr<MenuItem> PopupStyleMenuAnchor::checkboxItem(const QString& label, std::function<void()> onPressed,
-                                                              bool checked) {
+                                                             bool checked) {
     auto item = std::make_shared<MenuItem>(label, std::move(onPressed));
     item->leading = [checked] {
         return new PaddedPicture(menuCheckBoxIcon(checked, Qt::black, 24, /*rounded=*/true), 24, 4);

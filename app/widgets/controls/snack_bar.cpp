@@ -21,13 +21,13 @@ SnackBarColors snackBarColors(std::optional<SnackBarType> type, const HalyxTheme
         return {theme->colorScheme.inverseSurface, theme->colorScheme.onInverseSurface, false};
     }
     switch (*type) {
-        case SnackBarType::info:
-            if (!theme) return {QColor::fromRgba(0xFF2196F3), white, true};
-            return {theme->extension.info, theme->extension.onInfo, true};
-        case SnackBarType::warn:
-            if (!theme) return {QColor::fromRgba(0xFFFDD418), white, true};
-            return {theme->extension.warning, theme->extension.onWarning, true};
-        case SnackBarType::error: break;
+    case SnackBarType::info:
+        if (!theme) return {QColor::fromRgba(0xFF2196F3), white, true};
+        return {theme->extension.info, theme->extension.onInfo, true};
+    case SnackBarType::warn:
+        if (!theme) return {QColor::fromRgba(0xFFFDD418), white, true};
+        return {theme->extension.warning, theme->extension.onWarning, true};
+    case SnackBarType::error: break;
     }
     // Orange with white text whatever the theme says: an error must read the same everywhere.
     return {QColor::fromRgba(0xFFFC6300), white, true};
@@ -123,7 +123,8 @@ SnackBarHost* SnackBarHost::of(QWidget* context) {
     return new SnackBarHost(window);
 }
 
-void SnackBarHost::showNotice(QWidget* content, std::optional<SnackBarType> type, std::optional<SnackBarAction> action) {
+void SnackBarHost::showNotice(QWidget* content, std::optional<SnackBarType> type,
+                              std::optional<SnackBarAction> action) {
     dismiss();
     const HalyxThemeData* theme = loadedTheme(parentWidget());
     const QColor actionColor = (theme ? theme : &controlThemeData(parentWidget()))->colorScheme.inversePrimary;
@@ -153,7 +154,8 @@ void SnackBarHost::place() {
     QWidget* window = parentWidget();
     if (!window || !notice_) return;
     const int width = window->width();
-    const int height = notice_->heightForWidth(width) > 0 ? notice_->heightForWidth(width) : notice_->sizeHint().height();
+    const int height =
+        notice_->heightForWidth(width) > 0 ? notice_->heightForWidth(width) : notice_->sizeHint().height();
     setGeometry(0, window->height() - height, width, height);
     notice_->setGeometry(0, 0, width, height);
 }

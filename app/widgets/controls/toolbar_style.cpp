@@ -12,12 +12,9 @@
 #include <QApplication>
 #include <QPalette>
 
-
 namespace {
 
-const ThemeState* themeState(ProviderContainer& container) {
-    return container.read(AppState::themeData).valueOrNull();
-}
+const ThemeState* themeState(ProviderContainer& container) { return container.read(AppState::themeData).valueOrNull(); }
 
 }  // namespace
 
@@ -84,8 +81,9 @@ void followGlitterAppearance(ProviderContainer& container, GlitterBackground* ba
         background->setAppearance(
             glitterAppearance(storedThemeModifiers(container), background->location(), state, toolkitScheme));
     };
-    container.listen(settingsSelector<&Settings::themeModifiers>(), background, [apply](const Json&) { apply(); },
-                     /*fireImmediately=*/true);
+    container.listen(
+        settingsSelector<&Settings::themeModifiers>(), background, [apply](const Json&) { apply(); },
+        /*fireImmediately=*/true);
     container.listen(AppState::themeData, background, [apply](const AsyncValue<ThemeState>&) { apply(); });
 }
 
@@ -93,25 +91,25 @@ QString appNameWithModifiers(ProviderContainer& container) {
     static const QString halyx = QStringLiteral("Halyx");
     const ThemeModifiers modifiers = storedThemeModifiers(container);
     switch (modifiers.appNameOverride) {
-        case AppNameOverride::defaultName: {
-            const ThemeState* state = themeState(container);
-            if (state && state->themeData.extension.appNameOverride &&
-                !state->themeData.extension.appNameOverride->trimmed().isEmpty()) {
-                return *state->themeData.extension.appNameOverride;
-            }
-            return halyx;
+    case AppNameOverride::defaultName: {
+        const ThemeState* state = themeState(container);
+        if (state && state->themeData.extension.appNameOverride &&
+            !state->themeData.extension.appNameOverride->trimmed().isEmpty()) {
+            return *state->themeData.extension.appNameOverride;
         }
-        case AppNameOverride::hegemony:
-        case AppNameOverride::bi:
-        case AppNameOverride::sindrian:
-        case AppNameOverride::independents:
-        case AppNameOverride::pirates:
-        case AppNameOverride::luddicChurch:
-        case AppNameOverride::luddicPath:
-        case AppNameOverride::remnants:
-        case AppNameOverride::player:
-        case AppNameOverride::knightsOfLudd: return alternativeAppName(modifiers.appNameOverride);
-        case AppNameOverride::halyx: return halyx;
+        return halyx;
+    }
+    case AppNameOverride::hegemony:
+    case AppNameOverride::bi:
+    case AppNameOverride::sindrian:
+    case AppNameOverride::independents:
+    case AppNameOverride::pirates:
+    case AppNameOverride::luddicChurch:
+    case AppNameOverride::luddicPath:
+    case AppNameOverride::remnants:
+    case AppNameOverride::player:
+    case AppNameOverride::knightsOfLudd: return alternativeAppName(modifiers.appNameOverride);
+    case AppNameOverride::halyx: return halyx;
     }
     return halyx;
 }

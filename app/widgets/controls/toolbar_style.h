@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QString>
 
-
 class GlitterBackground;
 class ProviderContainer;
 class QWidget;

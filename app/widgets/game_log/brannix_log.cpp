@@ -17,7 +17,8 @@ constexpr int lineNumberWidth = 85;
 
 class LogLineDelegate final : public QStyledItemDelegate {
 public:
-    LogLineDelegate(const LogLinesModel& model, const BrannixLog& log) : QStyledItemDelegate(nullptr), model_(model), log_(log) {}
+    LogLineDelegate(const LogLinesModel& model, const BrannixLog& log)
+        : QStyledItemDelegate(nullptr), model_(model), log_(log) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         // Every row alike: the list measures one and lays out the rest without asking.
@@ -66,12 +67,12 @@ public:
 private:
     static QColor colorOf(LogPieceTone tone, const QColor& text, const HalyxThemeData& theme) {
         switch (tone) {
-            case LogPieceTone::bright: return text;
-            case LogPieceTone::normal: return colorWithOpacity(text, 0.85);
-            case LogPieceTone::dim: return colorWithOpacity(text, 0.7);
-            case LogPieceTone::faint: return colorWithOpacity(text, 0.5);
-            case LogPieceTone::modClass: return theme.colorScheme.secondary;
-            case LogPieceTone::modClassDim: return colorWithOpacity(theme.colorScheme.secondary, 0.8);
+        case LogPieceTone::bright: return text;
+        case LogPieceTone::normal: return colorWithOpacity(text, 0.85);
+        case LogPieceTone::dim: return colorWithOpacity(text, 0.7);
+        case LogPieceTone::faint: return colorWithOpacity(text, 0.5);
+        case LogPieceTone::modClass: return theme.colorScheme.secondary;
+        case LogPieceTone::modClassDim: return colorWithOpacity(theme.colorScheme.secondary, 0.8);
         }
         return text;
     }

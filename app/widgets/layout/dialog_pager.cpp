@@ -87,17 +87,17 @@ void DialogPager::keyPressEvent(QKeyEvent* event) {
         return;
     }
     switch (event->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-            step(-1);
-            event->accept();
-            return;
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-            step(+1);
-            event->accept();
-            return;
-        default: QWidget::keyPressEvent(event);
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        step(-1);
+        event->accept();
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        step(+1);
+        event->accept();
+        return;
+    default: QWidget::keyPressEvent(event);
     }
 }
 

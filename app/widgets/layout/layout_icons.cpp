@@ -12,14 +12,14 @@ namespace {
 
 QString layoutIconName(LayoutIcon icon) {
     switch (icon) {
-        case LayoutIcon::edit: return QStringLiteral("edit");
-        case LayoutIcon::check: return QStringLiteral("check");
-        case LayoutIcon::close: return QStringLiteral("close");
-        case LayoutIcon::chevronLeft: return QStringLiteral("chevron-left");
-        case LayoutIcon::chevronRight: return QStringLiteral("chevron-right");
-        case LayoutIcon::refresh: return QStringLiteral("refresh");
-        case LayoutIcon::search: return QStringLiteral("search");
-        case LayoutIcon::clear: return QStringLiteral("clear");
+    case LayoutIcon::edit: return QStringLiteral("edit");
+    case LayoutIcon::check: return QStringLiteral("check");
+    case LayoutIcon::close: return QStringLiteral("close");
+    case LayoutIcon::chevronLeft: return QStringLiteral("chevron-left");
+    case LayoutIcon::chevronRight: return QStringLiteral("chevron-right");
+    case LayoutIcon::refresh: return QStringLiteral("refresh");
+    case LayoutIcon::search: return QStringLiteral("search");
+    case LayoutIcon::clear: return QStringLiteral("clear");
     }
     return {};
 }

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 
-
 // ---- HalyxToolbarItem -------------------------------------------------------------------------
 
 HalyxToolbarItem::HalyxToolbarItem(QWidget* child, bool outlined, QWidget* parent)
@@ -112,9 +111,7 @@ ExpandingConstrainedAlignedWidget::ExpandingConstrainedAlignedWidget(int minWidt
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-QSize ExpandingConstrainedAlignedWidget::sizeHint() const {
-    return {maxWidth_, child_->sizeHint().height()};
-}
+QSize ExpandingConstrainedAlignedWidget::sizeHint() const { return {maxWidth_, child_->sizeHint().height()}; }
 
 QSize ExpandingConstrainedAlignedWidget::minimumSizeHint() const {
     return {minWidth_, child_->minimumSizeHint().height()};
@@ -144,7 +141,8 @@ ViewerSearchBox::ViewerSearchBox(const QString& hintText, ProviderContainer* con
     clear_->setObjectName(QStringLiteral("clear"));
     clear_->setVisible(false);
     row->addWidget(field_);
-    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
+    connect(field_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
     connect(field_, &QLineEdit::textEdited, this, &ViewerSearchBox::edited);
     connect(clear_, &QAction::triggered, this, [this] {
         field_->clear();
@@ -186,7 +184,8 @@ ViewerToolbar::ViewerToolbar(Options options, QWidget* parent) : QWidget(parent)
     row->addWidget(heading_);
     row->addSpacing(4);
     auto applyFont = [this, container = options.container] {
-        QFont font = tooltipThemeData(container).textTheme.style(TextStyleRole::headlineSmall).toFont(QApplication::font());
+        QFont font =
+            tooltipThemeData(container).textTheme.style(TextStyleRole::headlineSmall).toFont(QApplication::font());
         font.setPixelSize(20);
         heading_->setFont(font);
     };

@@ -52,8 +52,9 @@ void followTooltipGlitter(ProviderContainer& container, GlitterBackground* backg
         const ThemeModifiers modifiers = themeModifiersFromJson(container.read(appSettings).themeModifiers);
         background->setAppearance(glitterAppearance(modifiers, GlitterLocation::tooltip, state, toolkitScheme));
     };
-    container.listen(settingsSelector<&Settings::themeModifiers>(), background, [apply](const Json&) { apply(); },
-                     /*fireImmediately=*/true);
+    container.listen(
+        settingsSelector<&Settings::themeModifiers>(), background, [apply](const Json&) { apply(); },
+        /*fireImmediately=*/true);
     container.listen(AppState::themeData, background, [apply](const AsyncValue<ThemeState>&) { apply(); });
 }
 
@@ -157,10 +158,11 @@ QLabel* tooltipLabel(const QString& text, const MovingTooltip::TextOptions& opti
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme.textTheme.style(TextStyleRole::bodySmall).toFont(QApplication::font()));
     const QColor color =
-        tooltipWarningTextColor(options.warningLevel).value_or(theme.colorScheme.onSurface.isValid()
-                                                                   ? theme.colorScheme.onSurface
-                                                                   : QApplication::palette().color(QPalette::WindowText));
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
+        tooltipWarningTextColor(options.warningLevel)
+            .value_or(theme.colorScheme.onSurface.isValid() ? theme.colorScheme.onSurface
+                                                            : QApplication::palette().color(QPalette::WindowText));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name(QColor::HexArgb)));
     if (options.maxWidth) {
         label->setWordWrap(true);
         const int natural = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, text).width() + 2;
@@ -175,12 +177,11 @@ public:
     ImageTooltipPicture(const QString& path, const QSize& shown) {
         setObjectName(QStringLiteral("tooltipImage"));
         setFixedSize(shown);
-        loadDecodedImage(path, QSize(imageTooltipSide, imageTooltipSide))
-            .then(this, [this](const DecodedImage& image) {
-                if (!image) return;
-                image_ = *image;
-                update();
-            });
+        loadDecodedImage(path, QSize(imageTooltipSide, imageTooltipSide)).then(this, [this](const DecodedImage& image) {
+            if (!image) return;
+            image_ = *image;
+            update();
+        });
     }
 
 protected:
@@ -204,9 +205,9 @@ public:
         column->setContentsMargins(16, 16, 16, 16);
         column->setSizeConstraint(QLayout::SetMinimumSize);
         if (imageSize.isValid() && !imageSize.isEmpty()) {
-            column->addWidget(new ImageTooltipPicture(path, calculateSafeImageSize(imageSize, imageTooltipSide,
-                                                                                   imageTooltipSide)),
-                              0, Qt::AlignLeft);
+            column->addWidget(
+                new ImageTooltipPicture(path, calculateSafeImageSize(imageSize, imageTooltipSide, imageTooltipSide)), 0,
+                Qt::AlignLeft);
         }
         auto* name = new QLabel(QFileInfo(path).fileName());
         name->setObjectName(QStringLiteral("tooltipImageName"));
@@ -295,9 +296,8 @@ MovingTooltip* MovingTooltip::followToolTip(QWidget* target, ProviderContainer* 
 
 MovingTooltip* MovingTooltip::framed(QWidget* target, ContentFactory content, FramedOptions options) {
     if (!content) return nullptr;
-    MovingTooltip* tooltip =
-        attach(target, nullptr, options.builtOnShowing,
-               Options{options.position, options.showDelay, options.container});
+    MovingTooltip* tooltip = attach(target, nullptr, options.builtOnShowing,
+                                    Options{options.position, options.showDelay, options.container});
     if (tooltip == nullptr) return nullptr;
     tooltip->content_ = [tooltip, content = std::move(content), options]() -> QWidget* {
         QWidget* inner = content();
@@ -331,7 +331,8 @@ TooltipFrame* inGameStyleFrame(QWidget* content, ProviderContainer* container) {
 
 MovingTooltip* MovingTooltip::starsector(QWidget* target, ContentFactory content, ProviderContainer* container) {
     if (!content) return nullptr;
-    MovingTooltip* tooltip = attach(target, nullptr, /*builtOnShowing=*/true, Options{TooltipPosition::bottomRight, std::nullopt, container});
+    MovingTooltip* tooltip = attach(target, nullptr, /*builtOnShowing=*/true,
+                                    Options{TooltipPosition::bottomRight, std::nullopt, container});
     if (tooltip == nullptr) return nullptr;
     tooltip->content_ = [tooltip, content = std::move(content)]() -> QWidget* {
         QWidget* inner = content();
@@ -475,8 +476,7 @@ void MovingTooltip::placeEntry() {
     QSize size = entry_->sizeHint().expandedTo(entry_->minimumSizeHint()).boundedTo(area);
     if (entry_->hasHeightForWidth()) size.setHeight(std::min(area.height(), entry_->heightForWidth(size.width())));
     entry_->resize(size);
-    const QPointF at =
-        tooltipPlacement(QSizeF(area), QSizeF(size), QPointF(*lastPointer_), options_.position);
+    const QPointF at = tooltipPlacement(QSizeF(area), QSizeF(size), QPointF(*lastPointer_), options_.position);
     if (!std::isfinite(at.x()) || !std::isfinite(at.y())) {
         entry_->hide();
         return;
@@ -506,33 +506,23 @@ void MovingTooltip::setTooltipBlock(bool blocked) {
 bool MovingTooltip::eventFilter(QObject* watched, QEvent* event) {
     if (watched != target_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::Enter:
-            pointerEntered(toWindow(static_cast<QEnterEvent*>(event)->position()));
-            break;
-        case QEvent::HoverMove:
-            pointerMoved(toWindow(static_cast<QHoverEvent*>(event)->position()));
-            break;
-        case QEvent::MouseMove:
-            pointerMoved(toWindow(static_cast<QMouseEvent*>(event)->position()));
-            break;
-        case QEvent::Leave:
-            pointerExited();
-            break;
-        case QEvent::Hide:
-            // Sent while Qt walks the window's children to hide them: the entry is one of those
-            // children, so it may only go once that walk is over.
-            pointerExited(EntryRemoval::deferred);
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            pressed();
-            break;
-        case QEvent::ToolTipChange:
-            if (property("followsToolTip").toBool()) setText(target_->toolTip());
-            break;
-        // The moving tooltip replaces Qt's own.
-        case QEvent::ToolTip: return true;
-        default: break;
+    case QEvent::Enter: pointerEntered(toWindow(static_cast<QEnterEvent*>(event)->position())); break;
+    case QEvent::HoverMove: pointerMoved(toWindow(static_cast<QHoverEvent*>(event)->position())); break;
+    case QEvent::MouseMove: pointerMoved(toWindow(static_cast<QMouseEvent*>(event)->position())); break;
+    case QEvent::Leave: pointerExited(); break;
+    case QEvent::Hide:
+        // Sent while Qt walks the window's children to hide them: the entry is one of those
+        // children, so it may only go once that walk is over.
+        pointerExited(EntryRemoval::deferred);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: pressed(); break;
+    case QEvent::ToolTipChange:
+        if (property("followsToolTip").toBool()) setText(target_->toolTip());
+        break;
+    // The moving tooltip replaces Qt's own.
+    case QEvent::ToolTip: return true;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -567,7 +557,9 @@ void TooltipOverlay::insert(QWidget* entry) {
     raise();
 }
 
-QList<QWidget*> TooltipOverlay::entries() const { return findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly); }
+QList<QWidget*> TooltipOverlay::entries() const {
+    return findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 bool TooltipOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
@@ -608,7 +600,8 @@ void TooltipScrollCoordinator::onScrollingStopped() {
     for (MovingTooltip* tooltip : std::as_const(hovered_)) {
         if (deepest == nullptr || tooltip->depth() > deepest->depth()) deepest = tooltip;
     }
-    if (deepest != nullptr && deepest->lastPointerPosition()) deepest->scheduleShowTooltip(*deepest->lastPointerPosition());
+    if (deepest != nullptr && deepest->lastPointerPosition())
+        deepest->scheduleShowTooltip(*deepest->lastPointerPosition());
 }
 
 // ---- HideTooltipsWhileScrolling ----------------------------------------------------------------

@@ -224,7 +224,8 @@ QCoro::Task<> install(ProviderContainer& container, QString archivePath, QString
                 kept.append(variant);
             }
         }
-        mods.append(kept.size() == installed.modVariants().size() ? installed : installed.copyWith({.modVariants = kept}));
+        mods.append(kept.size() == installed.modVariants().size() ? installed
+                                                                  : installed.copyWith({.modVariants = kept}));
     }
     // As a batch does before it installs: what a killed run left goes to the trash.
     moveLeftoverStagingFoldersToTrash(modsFolder);
@@ -305,9 +306,8 @@ int main(int argc, char** argv) {
     try {
         Constants::setConfigDataFolderPath(root + QStringLiteral("/config"));
         LoggingTestHooks::setConsoleSink([](const QString&) {});
-        waitForTask(modifyLoggingSettings([](const LoggingSettings& settings) {
-            return settings.copyWith({.consoleOnly = true});
-        }));
+        waitForTask(modifyLoggingSettings(
+            [](const LoggingSettings& settings) { return settings.copyWith({.consoleOnly = true}); }));
         ProviderContainer container;
         const QString game = root + QStringLiteral("/Starsector");
         waitForTask(container.notifier(appSettings).update([&](const Settings& settings) {
@@ -324,7 +324,8 @@ int main(int argc, char** argv) {
         waited.start();
         while (waited.elapsed() < 10000) {
             auto& variants = container.notifier(ModState::modVariants);
-            if (variants.hasLoaded() && !variants.isReloading() && container.read(ModState::enabledModsFile).hasData()) {
+            if (variants.hasLoaded() && !variants.isReloading() &&
+                container.read(ModState::enabledModsFile).hasData()) {
                 break;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -57,7 +57,8 @@ TEST_F(DashboardPageTest, WithoutAGameFolderTheSectionSaysSoAndTheRamIsUnknown) 
     page->show();
     runFor(std::chrono::milliseconds(50));
     EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("gameDirectoryNotSet")), nullptr);
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("gameDirectoryNotSet"))->text(), QStringLiteral("Game directory not set."));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("gameDirectoryNotSet"))->text(),
+              QStringLiteral("Game directory not set."));
     auto* subtitle = page->performanceSection()->findChild<QLabel*>(QStringLiteral("expansionTileSubtitle"));
     ASSERT_NE(subtitle, nullptr);
     EXPECT_EQ(subtitle->text(), QStringLiteral("(unknown RAM) MB"));
@@ -104,7 +105,8 @@ TEST_F(DashboardPageTest, TheLaunchCardShowsStoredOrLauncherResolution) {
     EXPECT_EQ(card->heightField()->text(), QStringLiteral("1440"));
 
     card->fullscreenBox()->click();
-    ASSERT_TRUE(runUntil([&] { return launchSettingsFromJson(container.read(appSettings).launchSettings).isFullscreen == true; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return launchSettingsFromJson(container.read(appSettings).launchSettings).isFullscreen == true; }));
     card->clearButton()->click();
     ASSERT_TRUE(runUntil([&] { return card->widthField()->text() == QStringLiteral("1920"); }));
     EXPECT_FALSE(card->fullscreenBox()->isChecked());
@@ -113,7 +115,8 @@ TEST_F(DashboardPageTest, TheLaunchCardShowsStoredOrLauncherResolution) {
     // Typed text is stored when the field is submitted.
     card->widthField()->setText(QStringLiteral("1280"));
     emit card->widthField()->editingFinished();
-    ASSERT_TRUE(runUntil([&] { return launchSettingsFromJson(container.read(appSettings).launchSettings).resolutionWidth == 1280; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return launchSettingsFromJson(container.read(appSettings).launchSettings).resolutionWidth == 1280; }));
 }
 
 // The notes under the custom settings are drawn: the yellow warnings show in a picture of the card.

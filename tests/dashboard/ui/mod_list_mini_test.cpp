@@ -185,9 +185,8 @@ TEST_F(ModListMiniTest, TheSortAndSettingsMenusOpenBelowTheirButtonsAndWriteTheC
     const auto choose = [&](QToolButton* button, int index, qsizetype entries) {
         button->click();
         QPointer<ContextMenuRoute> route = list->openedMenu();
-        ASSERT_TRUE(runUntil([&] {
-            return route && route->menuWidget() && route->menuWidget()->state().isPositionVerified();
-        }));
+        ASSERT_TRUE(runUntil(
+            [&] { return route && route->menuWidget() && route->menuWidget()->state().isPositionVerified(); }));
         EXPECT_EQ(route->menuWidget()->pos(), button->mapTo(button->window(), QPoint(0, button->height())));
         ContextMenuState& state = route->menuWidget()->state();
         ASSERT_EQ(state.menu().entries.size(), entries);
@@ -303,8 +302,9 @@ protected:
                                                .arg(remoteMinor)
                                                .toUtf8());
         });
-        const QString local = QStringLiteral("{ \"masterVersionFile\": \"%1\", \"modName\": \"%2\", "
-                                             "\"modVersion\": { \"major\": 1, \"minor\": 0, \"patch\": 0 } }")
+        const QString local = QStringLiteral(
+                                  "{ \"masterVersionFile\": \"%1\", \"modName\": \"%2\", "
+                                  "\"modVersion\": { \"major\": 1, \"minor\": 0, \"patch\": 0 } }")
                                   .arg(server.url(route), id);
         addVariant(folder, QStringLiteral("checker.version"), local.toUtf8());
         addVariant(folder, QStringLiteral("data/config/version/version_files.csv"), "version file\nchecker.version\n");
@@ -382,12 +382,12 @@ TEST_F(ModListMiniUpdatesTest, TheHeaderCountsMutedUpdatesBesideTheBell) {
     addCheckedMod(QStringLiteral("gamma"), 1);
     showList();
     waitForTask(container->future(ModState::modsMetadata));
-    waitForTask(container->notifier(ModState::modsMetadata).updateModUserMetadata(
-        QStringLiteral("gamma"), [](const ModMetadata& metadata) {
-            ModMetadata changed = metadata;
-            changed.mutedUpdateVersion = QStringLiteral("1.1.0");
-            return changed;
-        }));
+    waitForTask(container->notifier(ModState::modsMetadata)
+                    .updateModUserMetadata(QStringLiteral("gamma"), [](const ModMetadata& metadata) {
+                        ModMetadata changed = metadata;
+                        changed.mutedUpdateVersion = QStringLiteral("1.1.0");
+                        return changed;
+                    }));
     ASSERT_TRUE(runUntil([&] { return list->rows().updates.size() == 2 && list->rows().mutedCount == 1; }, 20s));
 
     const struct {
@@ -402,8 +402,10 @@ TEST_F(ModListMiniUpdatesTest, TheHeaderCountsMutedUpdatesBesideTheBell) {
     };
     for (const auto& c : cases) {
         setSettings([&c](Settings& settings) { settings.dashboardGridModUpdateVisibility = c.visibility; });
-        ASSERT_TRUE(runUntil([&] { return list->rowWidget(0) && !list->rowTexts().isEmpty() && list->rowTexts().first() == c.header; }))
-            << c.header.toStdString() << " got " << list->rowTexts().value(0).toStdString();
+        ASSERT_TRUE(runUntil([&] {
+            return list->rowWidget(0) && !list->rowTexts().isEmpty() && list->rowTexts().first() == c.header;
+        })) << c.header.toStdString()
+            << " got " << list->rowTexts().value(0).toStdString();
         QWidget* header = list->rowWidget(0);
         QLabel* bell = header->findChild<QLabel*>(QStringLiteral("mutedUpdatesBell"));
         EXPECT_EQ(bell != nullptr, c.bell) << c.header.toStdString();
@@ -411,7 +413,9 @@ TEST_F(ModListMiniUpdatesTest, TheHeaderCountsMutedUpdatesBesideTheBell) {
         EXPECT_EQ(list->rowTexts().contains(QStringLiteral("ALL MODS")), c.allModsHeading) << c.header.toStdString();
     }
     // A search narrows the update section too.
-    setSettings([](Settings& settings) { settings.dashboardGridModUpdateVisibility = DashboardGridModUpdateVisibility::allVisible; });
+    setSettings([](Settings& settings) {
+        settings.dashboardGridModUpdateVisibility = DashboardGridModUpdateVisibility::allVisible;
+    });
     list->filterField()->setText(QStringLiteral("alpha"));
     ASSERT_TRUE(runUntil([&] { return list->rows().updates.size() == 1; }));
     EXPECT_EQ(list->rows().updates.first().id(), QStringLiteral("alpha"));

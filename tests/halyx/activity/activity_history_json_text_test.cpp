@@ -27,13 +27,15 @@ TEST(ActivityHistoryJsonTextTest, EntriesKeepTheirWrittenForm) {
 
     expectRecordTexts({
         {"full entry", toJson(full), QString(),
-         R"({"id":"id-1","modName":"LazyLib","modId":"lw_lazylib","modVersion":"2.8","sourceType":"download","sourceDetail":"https://example.invalid/lazylib.zip","timestamp":"2026-03-01T09:15:02.123Z","status":"failed","errorMessage":"7-Zip failed","modIconPath":"/mods/LazyLib/icon.png"})", ""},
+         R"({"id":"id-1","modName":"LazyLib","modId":"lw_lazylib","modVersion":"2.8","sourceType":"download","sourceDetail":"https://example.invalid/lazylib.zip","timestamp":"2026-03-01T09:15:02.123Z","status":"failed","errorMessage":"7-Zip failed","modIconPath":"/mods/LazyLib/icon.png"})",
+         ""},
         {"bare entry", toJson(bare), QString(),
-         R"({"id":"id-2","modName":"Folder","modId":null,"modVersion":null,"sourceType":"archive","sourceDetail":null,"timestamp":"2026-03-01T09:15:02.123Z","status":"completed","errorMessage":null,"modIconPath":null})", ""},
+         R"({"id":"id-2","modName":"Folder","modId":null,"modVersion":null,"sourceType":"archive","sourceDetail":null,"timestamp":"2026-03-01T09:15:02.123Z","status":"completed","errorMessage":null,"modIconPath":null})",
+         ""},
         {"history", toJson(ActivityHistory{{bare}}), QString(),
-         R"({"entries":[{"id":"id-2","modName":"Folder","modId":null,"modVersion":null,"sourceType":"archive","sourceDetail":null,"timestamp":"2026-03-01T09:15:02.123Z","status":"completed","errorMessage":null,"modIconPath":null}]})", ""},
-        {"empty history", toJson(ActivityHistory{}), QString(),
-         R"({"entries":[]})", ""},
+         R"({"entries":[{"id":"id-2","modName":"Folder","modId":null,"modVersion":null,"sourceType":"archive","sourceDetail":null,"timestamp":"2026-03-01T09:15:02.123Z","status":"completed","errorMessage":null,"modIconPath":null}]})",
+         ""},
+        {"empty history", toJson(ActivityHistory{}), QString(), R"({"entries":[]})", ""},
     });
 }
 

@@ -392,7 +392,8 @@ TEST(CompanionModUpdateCheck, AnOlderEnabledCompanionIsOfferedOncePerRun) {
     EXPECT_EQ(offered->toString(), QStringLiteral("1.0.3"));
     EXPECT_FALSE(check.offerFor({companionAt("1.0.3", true)}).has_value());
 
-    for (const auto& [version, enabled] : {std::pair{"1.0.4", true}, std::pair{"1.1.0", true}, std::pair{"1.0.3", false}}) {
+    for (const auto& [version, enabled] :
+         {std::pair{"1.0.4", true}, std::pair{"1.1.0", true}, std::pair{"1.0.3", false}}) {
         CompanionModUpdateCheck fresh;
         EXPECT_FALSE(fresh.offerFor({companionAt(version, enabled)}).has_value()) << version << enabled;
     }

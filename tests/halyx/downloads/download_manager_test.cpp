@@ -44,17 +44,22 @@ TEST(DownloadUpdateViaBrowser, WithoutADirectDownloadTheForumTopicElseTheNexusPa
         VersionCheckerInfo remote;
         QStringList opened;
     } cases[] = {
-        {"forum and Nexus", remoteUpdateData(QStringLiteral("5444"), QStringLiteral("12")),
+        {"forum and Nexus",
+         remoteUpdateData(QStringLiteral("5444"), QStringLiteral("12")),
          {QStringLiteral("https://fractalsoftworks.com/forum/index.php?topic=5444")}},
-        {"Nexus only", remoteUpdateData(std::nullopt, QStringLiteral("12")),
+        {"Nexus only",
+         remoteUpdateData(std::nullopt, QStringLiteral("12")),
          {QStringLiteral("https://www.nexusmods.com/starsector/mods/12")}},
-        {"a blank thread id", remoteUpdateData(QStringLiteral("  "), QStringLiteral("12")),
+        {"a blank thread id",
+         remoteUpdateData(QStringLiteral("  "), QStringLiteral("12")),
          {QStringLiteral("https://www.nexusmods.com/starsector/mods/12")}},
         // An id is text from the internet: it stays one query value.
-        {"an id that tries for more", remoteUpdateData(QStringLiteral("1&x=/../y"), std::nullopt),
+        {"an id that tries for more",
+         remoteUpdateData(QStringLiteral("1&x=/../y"), std::nullopt),
          {QStringLiteral("https://fractalsoftworks.com/forum/index.php?topic=1%26x%3D%2F..%2Fy")}},
         {"neither", remoteUpdateData(std::nullopt, std::nullopt), {}},
-        {"a direct address that is no address", remoteUpdateData(QStringLiteral("5444"), std::nullopt, QString()),
+        {"a direct address that is no address",
+         remoteUpdateData(QStringLiteral("5444"), std::nullopt, QString()),
          {QStringLiteral("https://fractalsoftworks.com/forum/index.php?topic=5444")}},
     };
     for (const auto& c : cases) {
@@ -114,16 +119,15 @@ class HalyxDownloadManagerEngineTest : public SettingsFolderTest {};
 TEST_F(HalyxDownloadManagerEngineTest, ARunningDownloadIsCancelledInTheEngineAndTheEntryGoes) {
     LocalHttpServer server;
     ASSERT_TRUE(server.listen());
-    server.route(QStringLiteral("/mod.zip"), [](const LocalHttpRequest&) {
-        return LocalHttpResponse::bytes("zip", "application/zip").held();
-    });
+    server.route(QStringLiteral("/mod.zip"),
+                 [](const LocalHttpRequest&) { return LocalHttpResponse::bytes("zip", "application/zip").held(); });
     ProviderContainer container;
     auto& downloads = container.notifier(downloadManager);
     const QString url = server.url(QStringLiteral("/mod.zip"));
     const QString folder = path(QStringLiteral("downloads"));
     QDir().mkpath(folder);
-    const std::optional<Download> entry = downloads.addDownload(QStringLiteral("Mod"), url, folder, std::nullopt,
-                                                                std::nullopt);
+    const std::optional<Download> entry =
+        downloads.addDownload(QStringLiteral("Mod"), url, folder, std::nullopt, std::nullopt);
     ASSERT_TRUE(entry);
     EXPECT_TRUE(downloads.isDownloadInProgress(url));
     ASSERT_TRUE(processEventsUntil([&] { return server.heldCount() >= 1; }));
@@ -160,7 +164,8 @@ public:
     }
     ~ScopedDownloadTempFolder() {
         if (previous_.isNull()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", previous_);
+        else
+            qputenv("TMPDIR", previous_);
     }
     ScopedDownloadTempFolder(const ScopedDownloadTempFolder&) = delete;
     ScopedDownloadTempFolder& operator=(const ScopedDownloadTempFolder&) = delete;
@@ -200,10 +205,12 @@ protected:
         const QList<Download> left = container->read(downloadManager);
         for (const Download& entry : left) downloads.cancelDownload(entry);
         const auto engine = container->read(downloadManagerInstance);
-        EXPECT_TRUE(runUntil([&] {
-            server.releaseAllHeld();
-            return engine->activeWorkers() == 0;
-        }, std::chrono::seconds(180)));
+        EXPECT_TRUE(runUntil(
+            [&] {
+                server.releaseAllHeld();
+                return engine->activeWorkers() == 0;
+            },
+            std::chrono::seconds(180)));
         EXPECT_TRUE(runUntil([&] { return downloadFolderCount(temp) == 0; }, std::chrono::seconds(60)))
             << downloadFolderCount(temp);
         retireDrained(std::move(container));
@@ -234,8 +241,8 @@ TEST_F(HalyxDownloadManagerQueueTest, TwoThousandDownloadsWaitAsEntriesAndOnlyRu
     ASSERT_GT(before, 0);
     constexpr int queued = 2000;
     for (int index = 0; index < queued; ++index) {
-        ASSERT_TRUE(downloads.downloadAndInstallMod(QStringLiteral("Mod %1").arg(index),
-                                                    server.url(QStringLiteral("/mod-%1.zip").arg(index)), std::nullopt));
+        ASSERT_TRUE(downloads.downloadAndInstallMod(
+            QStringLiteral("Mod %1").arg(index), server.url(QStringLiteral("/mod-%1.zip").arg(index)), std::nullopt));
     }
     EXPECT_EQ(container.read(downloadManager).size(), queued);
 
@@ -286,8 +293,8 @@ TEST_F(HalyxDownloadManagerQueueTest, AsManyDownloadsRunAtOnceAsTheSettingAllows
     allowAtOnce(container, 3);
     auto& downloads = container.notifier(downloadManager);
     for (int index = 0; index < 10; ++index) {
-        ASSERT_TRUE(downloads.downloadAndInstallMod(QStringLiteral("Mod %1").arg(index),
-                                                    server.url(QStringLiteral("/held-%1.zip").arg(index)), std::nullopt));
+        ASSERT_TRUE(downloads.downloadAndInstallMod(
+            QStringLiteral("Mod %1").arg(index), server.url(QStringLiteral("/held-%1.zip").arg(index)), std::nullopt));
     }
     const auto engine = container.read(downloadManagerInstance);
     ASSERT_TRUE(runUntil([&] { return server.heldCount() == 3; }, std::chrono::seconds(30))) << server.heldCount();
@@ -299,10 +306,11 @@ TEST_F(HalyxDownloadManagerQueueTest, AsManyDownloadsRunAtOnceAsTheSettingAllows
     const Download first = container.read(downloadManager).first();
     ASSERT_TRUE(first.task->file.value().has_value());
     const QString firstFolder = QFileInfo(*first.task->file.value()).absolutePath();
-    EXPECT_TRUE(QFileInfo(firstFolder).fileName().startsWith(QLatin1String("halyx-download-"))) << firstFolder.toStdString();
+    EXPECT_TRUE(QFileInfo(firstFolder).fileName().startsWith(QLatin1String("halyx-download-")))
+        << firstFolder.toStdString();
     downloads.cancelDownload(first);
-    ASSERT_TRUE(runUntil([&] { return !QFileInfo::exists(firstFolder) && server.heldCount() >= 3; },
-                         std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        runUntil([&] { return !QFileInfo::exists(firstFolder) && server.heldCount() >= 3; }, std::chrono::seconds(30)));
     EXPECT_LE(downloadFolderCount(temp), 3);
 
     cancelEverything(std::move(owned));

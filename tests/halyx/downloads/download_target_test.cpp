@@ -42,33 +42,42 @@ TEST(DownloadTarget, MatchesByIdThenAddressThenName) {
     const QList<Case> cases{
         {"ids equal after trimming and lower case",
          {QStringLiteral(" LW_Lazylib "), std::nullopt, std::nullopt, std::nullopt},
-         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("u"), running, QStringLiteral("lw_lazylib")), true},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("u"), running, QStringLiteral("lw_lazylib")),
+         true},
         {"both ids present decide alone, even when the names agree",
          {QStringLiteral("one"), std::nullopt, std::nullopt, QStringLiteral("Same")},
-         downloadsTestEntry(QStringLiteral("Same"), QStringLiteral("u"), running, QStringLiteral("two")), false},
+         downloadsTestEntry(QStringLiteral("Same"), QStringLiteral("u"), running, QStringLiteral("two")),
+         false},
         {"address equal after trimming",
          {std::nullopt, QStringLiteral(" https://host/mod.zip "), std::nullopt, std::nullopt},
-         downloadsTestEntry(QStringLiteral("x"), QStringLiteral("https://host/mod.zip"), running), true},
+         downloadsTestEntry(QStringLiteral("x"), QStringLiteral("https://host/mod.zip"), running),
+         true},
         {"catalog name against the source hint",
-         {std::nullopt, std::nullopt, QStringLiteral("nexerelin"), std::nullopt}, withHint, true},
+         {std::nullopt, std::nullopt, QStringLiteral("nexerelin"), std::nullopt},
+         withHint,
+         true},
         {"display name against the download's name",
          {std::nullopt, QStringLiteral("https://a/other.zip"), std::nullopt, QStringLiteral(" Mod A ")},
-         downloadsTestEntry(QStringLiteral("mod a"), QStringLiteral("https://b/x.zip"), running), true},
+         downloadsTestEntry(QStringLiteral("mod a"), QStringLiteral("https://b/x.zip"), running),
+         true},
         {"another mod's download at the same address",
          {QStringLiteral("lw_lazylib"), QStringLiteral("https://host/mod.zip"), std::nullopt, std::nullopt},
-         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://host/mod.zip"), running, QStringLiteral("magiclib")),
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://host/mod.zip"), running,
+                            QStringLiteral("magiclib")),
          false},
         {"a target with an id against a download without one falls back to the address",
          {QStringLiteral("lw_lazylib"), QStringLiteral("https://host/mod.zip"), std::nullopt, std::nullopt},
-         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://host/mod.zip"), running), true},
+         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://host/mod.zip"), running),
+         true},
         {"a GitHub file page and its raw address are one address",
          {std::nullopt, QStringLiteral("https://github.com/o/r/blob/main/LazyLib.version"), std::nullopt, std::nullopt},
-         downloadsTestEntry(QStringLiteral("a"), QStringLiteral("https://raw.githubusercontent.com/o/r/main/LazyLib.version"),
-                            running),
+         downloadsTestEntry(QStringLiteral("a"),
+                            QStringLiteral("https://raw.githubusercontent.com/o/r/main/LazyLib.version"), running),
          true},
         {"empty names never match",
          {std::nullopt, std::nullopt, QStringLiteral(" "), QString()},
-         downloadsTestEntry(QString(), QString(), running), false},
+         downloadsTestEntry(QString(), QString(), running),
+         false},
     };
     for (const auto& c : cases) EXPECT_EQ(matchesDownload(c.target, c.download), c.matches) << c.what;
 }
@@ -78,7 +87,8 @@ TEST(DownloadTarget, ActiveDownloadIsTheFirstInProgressThatMatches) {
     Download installed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("1"), DownloadStatus::completed);
     installed.isInstallComplete = true;
     const Download failed = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("2"), DownloadStatus::failed);
-    const Download installing = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("3"), DownloadStatus::completed);
+    const Download installing =
+        downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("3"), DownloadStatus::completed);
     const Download paused = downloadsTestEntry(QStringLiteral("Mod"), QStringLiteral("4"), DownloadStatus::paused);
 
     EXPECT_EQ(findActiveDownload({installed, failed}, target), std::nullopt);

@@ -29,14 +29,17 @@ public:
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "DE"}) {
             saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
             const QString value = env.value(QLatin1String(name));
-            if (value.isEmpty() || QByteArray(name) == "XDG_CURRENT_DESKTOP" || QByteArray(name) == "DE") qunsetenv(name);
-            else qputenv(name, value.toUtf8());
+            if (value.isEmpty() || QByteArray(name) == "XDG_CURRENT_DESKTOP" || QByteArray(name) == "DE")
+                qunsetenv(name);
+            else
+                qputenv(name, value.toUtf8());
         }
     }
     ~ScopedXdgFolders() {
         for (const Saved& s : saved_) {
             if (s.wasSet) qputenv(s.name, s.value);
-            else qunsetenv(s.name);
+            else
+                qunsetenv(s.name);
         }
     }
     Q_DISABLE_COPY_MOVE(ScopedXdgFolders)
@@ -134,8 +137,8 @@ protected:
         const QByteArray modInfo = fixtureInfo.readAll();
         QProcess zip;
         zip.setWorkingDirectory(path(QStringLiteral("pack")));
-        zip.start(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), path(QStringLiteral("LazyLib.zip")),
-                                          QStringLiteral("LazyLib")});
+        zip.start(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"),
+                                          path(QStringLiteral("LazyLib.zip")), QStringLiteral("LazyLib")});
         EXPECT_TRUE(zip.waitForFinished(60000));
         EXPECT_EQ(zip.exitCode(), 0);
         QFile archive(path(QStringLiteral("LazyLib.zip")));
@@ -146,10 +149,11 @@ protected:
                 .header("Content-Disposition", "attachment; filename=\"LazyLib.zip\"");
         });
 
-        writeFile(QStringLiteral("share/Halyx/halyx_settings-v1.json"),
-                  QStringLiteral(R"({"gameDir": "%1", "allowCrashReporting": false, "deepLinkProtocolRegistered": false})")
-                      .arg(path(QStringLiteral("Starsector")))
-                      .toUtf8());
+        writeFile(
+            QStringLiteral("share/Halyx/halyx_settings-v1.json"),
+            QStringLiteral(R"({"gameDir": "%1", "allowCrashReporting": false, "deepLinkProtocolRegistered": false})")
+                .arg(path(QStringLiteral("Starsector")))
+                .toUtf8());
         return modInfo;
     }
 
@@ -184,7 +188,8 @@ TEST_F(InstallLinkEndToEndTest, ASecondStartHandsItsLinkToTheRunningHalyxWhichCo
     second.setProcessEnvironment(environment());
     second.start(program(), {link});
     ASSERT_TRUE(second.waitForStarted(30000));
-    ASSERT_TRUE(runUntil([&] { return second.state() == QProcess::NotRunning; }, 60s)) << "the second start did not end";
+    ASSERT_TRUE(runUntil([&] { return second.state() == QProcess::NotRunning; }, 60s))
+        << "the second start did not end";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(lockOwner(), QString::number(running.processId()));
@@ -235,12 +240,14 @@ TEST_F(InstallLinkEndToEndTest, XdgOpenWithoutADesktopHandsTheLinkToTheRunningHa
     // No desktop named anywhere: xdg-open takes its generic path. It needs a display only to
     // choose that path; the programs draw offscreen. No session bus, and no browser to fall back on.
     QProcessEnvironment env = environment();
-    for (const char* name : {"XDG_CURRENT_DESKTOP", "DE", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
-                             "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "DESKTOP", "WAYLAND_DISPLAY"}) {
+    for (const char* name :
+         {"XDG_CURRENT_DESKTOP", "DE", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+          "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "DESKTOP", "WAYLAND_DISPLAY"}) {
         env.remove(QLatin1String(name));
     }
     env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":9"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
     env.insert(QStringLiteral("BROWSER"), QStringLiteral("false"));
     QProcess open;
     open.setProcessEnvironment(env);

@@ -44,7 +44,8 @@ class ProtocolRegistrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "DE", "XDG_DATA_DIRS"}) {
+        for (const char* name :
+             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "DE", "XDG_DATA_DIRS"}) {
             saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         }
         qputenv("HOME", home.path().toUtf8());
@@ -59,7 +60,8 @@ protected:
         ProtocolRegistration::setExecutablePath({});
         for (const auto& [name, value, wasSet] : saved) {
             if (wasSet) qputenv(name, value);
-            else qunsetenv(name);
+            else
+                qunsetenv(name);
         }
     }
     QString entryText() const {
@@ -81,7 +83,8 @@ TEST_F(ProtocolRegistrationTest, RegisterMakesTheEntryTheDefaultAndUnregisterRem
     EXPECT_FALSE(waitForTask(ProtocolRegistration::isRegistered(container)));
     waitForTask(ProtocolRegistration::registerScheme(container));
     EXPECT_TRUE(waitForTask(ProtocolRegistration::isRegistered(container)));
-    EXPECT_EQ(ProtocolRegistration::desktopEntryPath(), home.filePath(QStringLiteral("data/applications/halyx.desktop")));
+    EXPECT_EQ(ProtocolRegistration::desktopEntryPath(),
+              home.filePath(QStringLiteral("data/applications/halyx.desktop")));
     // The path with spaces, a quote and a dollar stays one quoted argument, followed by %u.
     const QString exec = QStringLiteral(R"(Exec="%1/Program Files/Ha\\"lyx \\$1/halyx" %u)").arg(home.path());
     EXPECT_TRUE(entryText().contains(exec + QLatin1Char('\n'))) << entryText().toStdString();
@@ -124,7 +127,8 @@ TEST_F(ProtocolRegistrationTest, EachPathGivesTheExecLineItNeedsAndAValidEntry) 
         SCOPED_TRACE(c.path);
         ProtocolRegistration::setExecutablePath(QString::fromUtf8(c.path));
         waitForTask(ProtocolRegistration::registerScheme(container));
-        EXPECT_TRUE(entryText().contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + QStringLiteral(" %u\n")))
+        EXPECT_TRUE(
+            entryText().contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + QStringLiteral(" %u\n")))
             << entryText().toStdString();
         if (!canValidate) continue;
         QProcess validate;
@@ -147,20 +151,25 @@ TEST_F(ProtocolRegistrationTest, AProgramThatCannotRunIsLoggedAndAnswersFalse) {
 
 TEST(ProtocolRegistrationData, ExecQuotingAndTheWindowsCommands) {
     for (const auto& c : execArgumentCases) {
-        EXPECT_EQ(ProtocolRegistration::quoteExecArgument(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec)) << c.path;
+        EXPECT_EQ(ProtocolRegistration::quoteExecArgument(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec))
+            << c.path;
     }
     const QString key = QStringLiteral("HKCU\\Software\\Classes\\starsector-mod");
-    const QList<QStringList> add = ProtocolRegistration::windowsRegisterArguments(QStringLiteral("C:\\Program Files\\Halyx\\halyx.exe"));
+    const QList<QStringList> add =
+        ProtocolRegistration::windowsRegisterArguments(QStringLiteral("C:\\Program Files\\Halyx\\halyx.exe"));
     ASSERT_EQ(add.size(), 3);
     EXPECT_EQ(add[0], (QStringList{QStringLiteral("add"), key, QStringLiteral("/ve"), QStringLiteral("/d"),
                                    QStringLiteral("URL:Starsector Mod Protocol"), QStringLiteral("/f")}));
     EXPECT_EQ(add[1], (QStringList{QStringLiteral("add"), key, QStringLiteral("/v"), QStringLiteral("URL Protocol"),
                                    QStringLiteral("/d"), QString(), QStringLiteral("/f")}));
-    EXPECT_EQ(add[2], (QStringList{QStringLiteral("add"), key + QStringLiteral("\\shell\\open\\command"), QStringLiteral("/ve"),
-                                   QStringLiteral("/d"), QStringLiteral(R"("C:\Program Files\Halyx\halyx.exe" "%1")"),
-                                   QStringLiteral("/f")}));
-    EXPECT_EQ(ProtocolRegistration::windowsUnregisterArguments(), (QStringList{QStringLiteral("delete"), key, QStringLiteral("/f")}));
-    EXPECT_EQ(ProtocolRegistration::windowsQueryArguments(), (QStringList{QStringLiteral("query"), key, QStringLiteral("/ve")}));
+    EXPECT_EQ(add[2],
+              (QStringList{QStringLiteral("add"), key + QStringLiteral("\\shell\\open\\command"), QStringLiteral("/ve"),
+                           QStringLiteral("/d"), QStringLiteral(R"("C:\Program Files\Halyx\halyx.exe" "%1")"),
+                           QStringLiteral("/f")}));
+    EXPECT_EQ(ProtocolRegistration::windowsUnregisterArguments(),
+              (QStringList{QStringLiteral("delete"), key, QStringLiteral("/f")}));
+    EXPECT_EQ(ProtocolRegistration::windowsQueryArguments(),
+              (QStringList{QStringLiteral("query"), key, QStringLiteral("/ve")}));
 }
 
 }  // namespace

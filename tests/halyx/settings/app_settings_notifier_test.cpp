@@ -76,13 +76,13 @@ TEST_F(AppSettingNotifierTest, ANewGameFolderDerivesTheCoreFolderAndUnlessCustom
         const Settings result = waitForTask(notifier.update(changing([&](Settings& s) { s.gameDir = gameB; })));
         EXPECT_EQ(result.gameDir, gameB);
         EXPECT_EQ(result.gameCoreDir, gameB);  // the game's core data lies in the game folder on Linux
-        EXPECT_EQ(result.modsDir, customModsFolder ? initial.modsDir : QDir::cleanPath(gameB + QStringLiteral("/mods")));
+        EXPECT_EQ(result.modsDir,
+                  customModsFolder ? initial.modsDir : QDir::cleanPath(gameB + QStringLiteral("/mods")));
         EXPECT_EQ(local.read(appSettings), result);
         EXPECT_EQ(stored(), result);
 
         // Clearing the game folder leaves the derived folders as they were.
-        const Settings cleared =
-            waitForTask(notifier.update(changing([](Settings& s) { s.gameDir = std::nullopt; })));
+        const Settings cleared = waitForTask(notifier.update(changing([](Settings& s) { s.gameDir = std::nullopt; })));
         EXPECT_EQ(cleared.gameDir, std::nullopt);
         EXPECT_EQ(cleared.gameCoreDir, result.gameCoreDir);
         EXPECT_EQ(cleared.modsDir, result.modsDir);
@@ -237,7 +237,8 @@ TEST_F(AppSettingNotifierTest, AnUnreadableFileIsBackedUpByEachReadAndReplacedBy
     EXPECT_EQ(countLogLines(QStringLiteral("Failed to load settings, using defaults.")), 1);
     const QString backups = settingsFile() + QStringLiteral("_backup_");
     ASSERT_TRUE(waitUntil([&] {
-        return QFileInfo::exists(backups + QStringLiteral("1.7z")) && QFileInfo::exists(backups + QStringLiteral("2.7z"));
+        return QFileInfo::exists(backups + QStringLiteral("1.7z")) &&
+               QFileInfo::exists(backups + QStringLiteral("2.7z"));
     }));
     EXPECT_EQ(stored(), Settings());
 }
@@ -290,11 +291,12 @@ TEST_F(AppSettingNotifierTest, ChangesThatCannotBeWrittenLeaveTheFileAsItIsAndAr
         QFile::setPermissions(locked, testCase.lockFolder ? readOnly | QFileDevice::ExeOwner : readOnly);
         const QByteArray before = bytesOf(settingsFile());
         const QFileDevice::Permissions mode = QFile::permissions(settingsFile());
-        const QStringList listing = QDir(configFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList listing =
+            QDir(configFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         int reports = 0;
-        const QMetaObject::Connection counting =
-            QObject::connect(&ConfigWriteFailures::instance(), &ConfigWriteFailures::reported, [&reports] { ++reports; });
+        const QMetaObject::Connection counting = QObject::connect(
+            &ConfigWriteFailures::instance(), &ConfigWriteFailures::reported, [&reports] { ++reports; });
         {
             ProviderContainer run;
             auto& notifier = run.notifier(appSettings);
@@ -414,7 +416,8 @@ TEST_F(AppSettingNotifierTest, TwoProcessesChangingTheirOwnFieldsKeepBothAndSeeE
     }
     // Both have read the file before either changes it.
     for (QProcess& process : processes) {
-        while (!process.canReadLine()) ASSERT_TRUE(process.waitForReadyRead(60000)) << process.errorString().toStdString();
+        while (!process.canReadLine())
+            ASSERT_TRUE(process.waitForReadyRead(60000)) << process.errorString().toStdString();
         EXPECT_EQ(process.readLine(), "ready\n");
     }
     // Sent to each before either is waited for: a write waits in the buffer until then.

@@ -34,7 +34,8 @@ TEST(LauncherTooltip, SaysWhatAClickWillDo) {
     std::unique_ptr<QWidget> plain(buildLauncherTooltip(inputs, theme));
     EXPECT_EQ(labelText(plain.get(), "launcherTooltipTitle"), QStringLiteral("Launch 0.98a-RC8"));
     EXPECT_EQ(labelText(plain.get(), "launcherTooltipBody"), QStringLiteral("RAM: (unknown RAM) MB"));
-    EXPECT_EQ(labelText(plain.get(), "launcherTooltipTip"), QStringLiteral("\nTip: Halyx is never required to launch the game."));
+    EXPECT_EQ(labelText(plain.get(), "launcherTooltipTip"),
+              QStringLiteral("\nTip: Halyx is never required to launch the game."));
     EXPECT_EQ(labelText(plain.get(), "launcherTooltipWarning"), QStringLiteral("(none)"));
 
     inputs.useCustomGameExePath = true;
@@ -42,11 +43,13 @@ TEST(LauncherTooltip, SaysWhatAClickWillDo) {
     inputs.ramInMb = QStringLiteral("4096");
     inputs.enableDirectLaunch = true;
     std::unique_ptr<QWidget> custom(buildLauncherTooltip(inputs, theme));
-    EXPECT_EQ(labelText(custom.get(), "launcherTooltipBody"), QStringLiteral("Executable: my-launcher.sh\nRAM: 4096 MB"));
+    EXPECT_EQ(labelText(custom.get(), "launcherTooltipBody"),
+              QStringLiteral("Executable: my-launcher.sh\nRAM: 4096 MB"));
     EXPECT_EQ(labelText(custom.get(), "launcherTooltipWarning"),
               QStringLiteral("Direct Launch is on.\nInvisible ships, zoomed-in combat,\nand more may result."));
-    EXPECT_TRUE(custom->findChild<QLabel*>(QStringLiteral("launcherTooltipWarning"))->styleSheet().contains(
-        QStringLiteral("#c8fdd418")));  // amber at alpha 200
+    EXPECT_TRUE(custom->findChild<QLabel*>(QStringLiteral("launcherTooltipWarning"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("#c8fdd418")));  // amber at alpha 200
 
     inputs.running = true;
     std::unique_ptr<QWidget> running(buildLauncherTooltip(inputs, theme));
@@ -61,9 +64,9 @@ TEST(StarsectorIconColors, DarkeningLowersEachChannelByItsShareOf255) {
     theme.colorScheme.surfaceContainer = QColor(20, 20, 30);
     theme.colorScheme.onSurface = QColor(240, 240, 240);
     const StarsectorIconColors colors = starsectorIconColors(theme, std::nullopt, false);
-    EXPECT_EQ(colors.border, QColor(162, 162, 162));        // 15 lowers by 38
-    EXPECT_EQ(colors.letterFill, QColor(187, 187, 187));    // 5 lowers by 13
-    EXPECT_EQ(colors.letterOutline, QColor(21, 0, 71));     // 70 lowers by 179, not below 0
+    EXPECT_EQ(colors.border, QColor(162, 162, 162));      // 15 lowers by 38
+    EXPECT_EQ(colors.letterFill, QColor(187, 187, 187));  // 5 lowers by 13
+    EXPECT_EQ(colors.letterOutline, QColor(21, 0, 71));   // 70 lowers by 179, not below 0
     EXPECT_EQ(colors.background, QColor(20, 20, 30));
     EXPECT_EQ(colors.glow, QColor(200, 200, 200));
 

@@ -101,12 +101,17 @@ TEST(BatchInstallationRules, WhenTheUserIsAsked) {
     };
     const QList<Case> cases = {
         {"one new mod", {scannedEntry(BatchEntryStatus::scanned)}, false, false},
-        {"two sources", {scannedEntry(BatchEntryStatus::scanned), scannedEntry(BatchEntryStatus::scanned)}, false, true},
+        {"two sources",
+         {scannedEntry(BatchEntryStatus::scanned), scannedEntry(BatchEntryStatus::scanned)},
+         false,
+         true},
         {"one source with two mods", {scannedEntry(BatchEntryStatus::scanned, 2)}, false, true},
         {"one mod installed in that version", {scannedEntry(BatchEntryStatus::scanned, 1, true)}, false, true},
         {"one failed source", {scannedEntry(BatchEntryStatus::failed)}, false, true},
         {"two sources, skipping confirmation",
-         {scannedEntry(BatchEntryStatus::scanned), scannedEntry(BatchEntryStatus::scanned, 2)}, true, false},
+         {scannedEntry(BatchEntryStatus::scanned), scannedEntry(BatchEntryStatus::scanned, 2)},
+         true,
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shouldConfirmBatch(c.entries, c.skipConfirmation), c.asks) << c.label;
@@ -114,7 +119,8 @@ TEST(BatchInstallationRules, WhenTheUserIsAsked) {
 }
 
 TEST(BatchInstallationRules, ConcurrencyFolderHintsAndLoggedAddresses) {
-    for (const auto& [setting, limit] : QList<std::pair<qint64, int>>{{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {6, 6}, {10, 6}}) {
+    for (const auto& [setting, limit] :
+         QList<std::pair<qint64, int>>{{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {6, 6}, {10, 6}}) {
         EXPECT_EQ(clampConcurrentExtractions(setting), limit) << setting;
     }
 
@@ -125,8 +131,9 @@ TEST(BatchInstallationRules, ConcurrencyFolderHintsAndLoggedAddresses) {
     EXPECT_EQ(hint(QStringLiteral("mod_info.json"), QStringLiteral(" Mod: Why? <A|B> ")),
               QStringLiteral("Mod_ Why_ _A_B_"));
     EXPECT_EQ(hint(QStringLiteral("mod_info.json"), QString(300, u'n')).size(), 255);
-    EXPECT_EQ(folderNameHint({SourcedFile{QStringLiteral("mod_info.json"), {}, {}}, ModInfo{QStringLiteral("only_id")}}),
-              QStringLiteral("only_id"));
+    EXPECT_EQ(
+        folderNameHint({SourcedFile{QStringLiteral("mod_info.json"), {}, {}}, ModInfo{QStringLiteral("only_id")}}),
+        QStringLiteral("only_id"));
 }
 
 TEST_F(BatchInstallationTest, OneNewModInstallsAtOnceWhileTwoSourcesAreOfferedFirst) {
@@ -137,12 +144,14 @@ TEST_F(BatchInstallationTest, OneNewModInstallsAtOnceWhileTwoSourcesAreOfferedFi
     EXPECT_TRUE(hasFile(QStringLiteral("alpha-1.0/mod_info.json")));
 
     // A 7z and a plain folder in one batch.
-    const QString beta = zipOf(QStringLiteral("Beta"), QStringLiteral("beta"), QStringLiteral("2.0"), QStringLiteral("7z"));
+    const QString beta =
+        zipOf(QStringLiteral("Beta"), QStringLiteral("beta"), QStringLiteral("2.0"), QStringLiteral("7z"));
     const QString gamma = stageMod(QStringLiteral("loose/Gamma"), QStringLiteral("gamma"), QStringLiteral("0.3"));
     install({beta, gamma});
     EXPECT_EQ(presenter->selectionShown, 1);
     EXPECT_EQ(presenter->offered.size(), 2);
-    EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done")}));
+    EXPECT_EQ(entryStatuses(),
+              (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done")}));
     EXPECT_EQ(modsFolderEntries(),
               (QStringList{QStringLiteral("alpha-1.0"), QStringLiteral("beta-2.0"), QStringLiteral("gamma-0.3")}));
     EXPECT_TRUE(hasFile(QStringLiteral("gamma-0.3/data/readme.txt")));
@@ -200,15 +209,14 @@ TEST_F(BatchInstallationTest, TheConcurrencySettingIsClampedToOneToSix) {
     for (const auto& [setting, expected] : QList<std::pair<qint64, int>>{{0, 1}, {10, 6}}) {
         changeSettings([setting = setting](Settings& settings) { settings.concurrentExtractions = setting; });
         int most = 0;
-        auto subscription = container.listen(batchInstallationProvider,
-                                             [&](const auto&, const std::shared_ptr<BatchInstallation>& next) {
-                                                 if (!next) return;
-                                                 const auto count = std::count_if(
-                                                     next->entries.begin(), next->entries.end(), [](const auto& entry) {
-                                                         return entry->status == BatchEntryStatus::extracting;
-                                                     });
-                                                 most = std::max(most, static_cast<int>(count));
-                                             });
+        auto subscription = container.listen(
+            batchInstallationProvider, [&](const auto&, const std::shared_ptr<BatchInstallation>& next) {
+                if (!next) return;
+                const auto count = std::count_if(next->entries.begin(), next->entries.end(), [](const auto& entry) {
+                    return entry->status == BatchEntryStatus::extracting;
+                });
+                most = std::max(most, static_cast<int>(count));
+            });
         install(sources, true);
         EXPECT_EQ(most, expected) << setting;
         EXPECT_EQ(batch()->entries.size(), 8);
@@ -226,9 +234,8 @@ TEST_F(BatchInstallationTest, TheNewVersionBecomesActiveWhenTheModWasEnabled) {
     EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.5/mod_info.json.disabled")));
     EXPECT_TRUE(hasFile(QStringLiteral("MyMod-1.0/mod_info.json")));
 
-    changeSettings([](Settings& settings) {
-        settings.modUpdateBehavior = ModUpdateBehavior::switchToNewVersionIfWasEnabled;
-    });
+    changeSettings(
+        [](Settings& settings) { settings.modUpdateBehavior = ModUpdateBehavior::switchToNewVersionIfWasEnabled; });
     install({zipOf(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("2.0"))});
     // Through the mod manager: only the new version's descriptor is in place.
     EXPECT_TRUE(hasFile(QStringLiteral("MyMod-2.0/mod_info.json")));
@@ -277,8 +284,8 @@ TEST_F(BatchInstallationTest, AFailedModIsListedWhileTheOtherModOfItsSourceStays
     const QString archive = path(QStringLiteral("pair.zip"));
     QProcess zip;
     zip.setWorkingDirectory(path(QStringLiteral("pair")));
-    zip.start(sevenZipProgram, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx0"), QStringLiteral("--"),
-                                archive, QStringLiteral("Good"), QStringLiteral("Bad")});
+    zip.start(sevenZipProgram, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx0"),
+                                QStringLiteral("--"), archive, QStringLiteral("Good"), QStringLiteral("Bad")});
     ASSERT_TRUE(zip.waitForFinished(60000));
     QFile file(archive);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -292,7 +299,8 @@ TEST_F(BatchInstallationTest, AFailedModIsListedWhileTheOtherModOfItsSourceStays
     const auto entry = batch()->entries.first();
     EXPECT_EQ(entry->status, BatchEntryStatus::failed);
     ASSERT_TRUE(entry->errorMessage);
-    EXPECT_TRUE(entry->errorMessage->startsWith(QStringLiteral("bad: 7z extraction failed"))) << entry->errorMessage->toStdString();
+    EXPECT_TRUE(entry->errorMessage->startsWith(QStringLiteral("bad: 7z extraction failed")))
+        << entry->errorMessage->toStdString();
     EXPECT_FALSE(entry->errorMessage->contains(QStringLiteral("good:")));
     EXPECT_EQ(modsFolderEntries(), QStringList{QStringLiteral("good-1.0")});
     ASSERT_EQ(presenter->failures.size(), 1);
@@ -307,8 +315,8 @@ TEST_F(BatchInstallationTest, AFailureMidInstallLeavesTheInstalledVersionIntactA
     installMod(QStringLiteral("MyMod"), QStringLiteral("MyMod"), QStringLiteral("1.0"));
     enableInGame({QStringLiteral("MyMod")});
     loadMods();
-    for (FolderNamingSetting naming : {FolderNamingSetting::allFoldersVersioned,
-                                       FolderNamingSetting::doNotChangeNameForHighestVersion}) {
+    for (FolderNamingSetting naming :
+         {FolderNamingSetting::allFoldersVersioned, FolderNamingSetting::doNotChangeNameForHighestVersion}) {
         changeSettings([naming](Settings& settings) { settings.folderNamingSetting = naming; });
         presenter->failures.clear();
         install({corruptArchive(QStringLiteral("MyMod"), QStringLiteral("2.0"))});
@@ -390,7 +398,8 @@ TEST_F(BatchInstallationTest, ASourceInsideTheModsFolderIsRefused) {
     install({folder}, true);
     const auto entry = batch()->entries.first();
     EXPECT_EQ(entry->status, BatchEntryStatus::failed);
-    EXPECT_TRUE(entry->errorMessage->contains(QStringLiteral("inside the mods folder"))) << entry->errorMessage->toStdString();
+    EXPECT_TRUE(entry->errorMessage->contains(QStringLiteral("inside the mods folder")))
+        << entry->errorMessage->toStdString();
     EXPECT_EQ(modsFolderEntries(), QStringList{QStringLiteral("MyMod")});
     EXPECT_TRUE(hasFile(QStringLiteral("MyMod/mod_info.json")));
     EXPECT_TRUE(trashedNames().isEmpty());
@@ -408,7 +417,8 @@ TEST_F(BatchInstallationTest, ASourceArrivingWhileTheDialogIsOpenJoinsTheBatch) 
             done = true;
         }(notifier(), late, lateDone);
         // The late entry is scanned before the dialog answers.
-        EXPECT_TRUE(runUntil([&] { return batch()->entries.size() == 3 && batch()->entries[2]->status == BatchEntryStatus::scanned; }));
+        EXPECT_TRUE(runUntil(
+            [&] { return batch()->entries.size() == 3 && batch()->entries[2]->status == BatchEntryStatus::scanned; }));
     };
     install({first, second});
     EXPECT_TRUE(runUntil([&] { return lateDone; }));
@@ -420,13 +430,14 @@ TEST_F(BatchInstallationTest, ASourceArrivingWhileTheDialogIsOpenJoinsTheBatch) 
 
 TEST_F(BatchInstallationTest, ModsInstallFromRarArchivesWhateverTheirName) {
     const auto rarOf = [&](const QString& file, const QString& id) {
-        return writeFile(file, storedRar5Archive({
-                                   {QStringLiteral("Pack"), {}, RarItem::Kind::folder},
-                                   {QStringLiteral("Pack/mod_info.json"), modInfoJson(id, QStringLiteral("1.0"))},
-                                   {QStringLiteral("Pack/data/readme.txt"), id.toUtf8()},
-                                   {QStringLiteral("Pack/data/same.txt"), {}, RarItem::Kind::symbolicLink,
-                                    QStringLiteral("readme.txt")},
-                               }));
+        return writeFile(
+            file,
+            storedRar5Archive({
+                {QStringLiteral("Pack"), {}, RarItem::Kind::folder},
+                {QStringLiteral("Pack/mod_info.json"), modInfoJson(id, QStringLiteral("1.0"))},
+                {QStringLiteral("Pack/data/readme.txt"), id.toUtf8()},
+                {QStringLiteral("Pack/data/same.txt"), {}, RarItem::Kind::symbolicLink, QStringLiteral("readme.txt")},
+            }));
     };
     // Chosen by what the file is, not by its name.
     const QString rar = rarOf(QStringLiteral("rarmod.rar"), QStringLiteral("rarmod"));
@@ -436,8 +447,9 @@ TEST_F(BatchInstallationTest, ModsInstallFromRarArchivesWhateverTheirName) {
 
     install({rar, misnamed, noMod}, true);
 
-    EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done"),
-                                            QStringLiteral("BatchEntryStatus.failed")}));
+    EXPECT_EQ(entryStatuses(),
+              (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done"),
+                           QStringLiteral("BatchEntryStatus.failed")}));
     EXPECT_EQ(batch()->entries[2]->errorMessage, QStringLiteral("No mod_info.json found in source"));
     EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral("misnamed-1.0"), QStringLiteral("rarmod-1.0")}));
     for (const QString& id : {QStringLiteral("rarmod"), QStringLiteral("misnamed")}) {
@@ -445,14 +457,16 @@ TEST_F(BatchInstallationTest, ModsInstallFromRarArchivesWhateverTheirName) {
         QFile readme(folder + QStringLiteral("/data/readme.txt"));
         ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
         EXPECT_EQ(readme.readAll(), id.toUtf8());
-        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/data/same.txt")).symLinkTarget(), folder + QStringLiteral("/data/readme.txt"));
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/data/same.txt")).symLinkTarget(),
+                  folder + QStringLiteral("/data/readme.txt"));
     }
     const QList<Mod> mods = loadMods();
     EXPECT_EQ(mods.size(), 2);
 }
 
 TEST_F(BatchInstallationTest, NamesFromAModBecomeSafeFolderNamesInsideTheModsFolder) {
-    changeSettings([](Settings& settings) { settings.folderNamingSetting = FolderNamingSetting::doNotChangeNamesEver; });
+    changeSettings(
+        [](Settings& settings) { settings.folderNamingSetting = FolderNamingSetting::doNotChangeNamesEver; });
     // A descriptor at the top of the archive names the folder by the mod's id; the others by
     // the archive's folder, whatever bytes its name holds.
     writeRawZip(path(QStringLiteral("escape.zip")),
@@ -464,11 +478,14 @@ TEST_F(BatchInstallationTest, NamesFromAModBecomeSafeFolderNamesInsideTheModsFol
     writeRawZip(path(QStringLiteral("staging.zip")),
                 {{".halyx-staging-evil/mod_info.json", modInfoJson(QStringLiteral("evil"), QStringLiteral("1.0"))}});
 
-    install({path(QStringLiteral("escape.zip")), path(QStringLiteral("control.zip")), path(QStringLiteral("staging.zip"))},
-            true);
-    EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done"),
-                                            QStringLiteral("BatchEntryStatus.done")}));
-    const QStringList installed{QStringLiteral(".._.._halyx_escape_id"), QStringLiteral("Tab_Mod"), QStringLiteral("evil")};
+    install(
+        {path(QStringLiteral("escape.zip")), path(QStringLiteral("control.zip")), path(QStringLiteral("staging.zip"))},
+        true);
+    EXPECT_EQ(entryStatuses(),
+              (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done"),
+                           QStringLiteral("BatchEntryStatus.done")}));
+    const QStringList installed{QStringLiteral(".._.._halyx_escape_id"), QStringLiteral("Tab_Mod"),
+                                QStringLiteral("evil")};
     EXPECT_EQ(modsFolderEntries(), installed);
     EXPECT_TRUE(hasFile(QStringLiteral("Tab_Mod/data/readme.txt")));
     EXPECT_FALSE(QFileInfo::exists(gameFolder + QStringLiteral("/halyx_escape_id")));
@@ -503,15 +520,14 @@ TEST_F(BatchInstallationTest, ABatchFirstMovesStagingFoldersOfInterruptedInstall
 // The entries running at once, at most, while `run` installs.
 int mostExtractingAtOnce(ProviderContainer& container, const std::function<void()>& run) {
     int most = 0;
-    auto subscription = container.listen(batchInstallationProvider,
-                                         [&](const auto&, const std::shared_ptr<BatchInstallation>& next) {
-                                             if (!next) return;
-                                             const auto count = std::count_if(
-                                                 next->entries.begin(), next->entries.end(), [](const auto& entry) {
-                                                     return entry->status == BatchEntryStatus::extracting;
-                                                 });
-                                             most = std::max(most, static_cast<int>(count));
-                                         });
+    auto subscription =
+        container.listen(batchInstallationProvider, [&](const auto&, const std::shared_ptr<BatchInstallation>& next) {
+            if (!next) return;
+            const auto count = std::count_if(next->entries.begin(), next->entries.end(), [](const auto& entry) {
+                return entry->status == BatchEntryStatus::extracting;
+            });
+            most = std::max(most, static_cast<int>(count));
+        });
     run();
     return most;
 }
@@ -557,13 +573,16 @@ TEST_F(BatchInstallationTest, TwoInstallsOfOneModAtOnceLeaveOneFolder) {
     };
     const QList<Case> cases = {
         {"versioned", FolderNamingSetting::allFoldersVersioned, "", {QStringLiteral("evil-1.0")}},
-        {"keep the highest version's name", FolderNamingSetting::doNotChangeNameForHighestVersion, "Evil",
+        {"keep the highest version's name",
+         FolderNamingSetting::doNotChangeNameForHighestVersion,
+         "Evil",
          {QStringLiteral("Evil"), QStringLiteral("evil-0.9")}},
         {"never rename", FolderNamingSetting::doNotChangeNamesEver, "", {QStringLiteral("Evil")}},
     };
     // The same mod twice, as two downloads or two drops bring it.
     const QString zipped = zipOf(QStringLiteral("Evil"), QStringLiteral("evil"), QStringLiteral("1.0"));
-    const QString packed = zipOf(QStringLiteral("Evil"), QStringLiteral("evil"), QStringLiteral("1.0"), QStringLiteral("7z"));
+    const QString packed =
+        zipOf(QStringLiteral("Evil"), QStringLiteral("evil"), QStringLiteral("1.0"), QStringLiteral("7z"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         QDir(modsFolder).removeRecursively();
@@ -575,7 +594,8 @@ TEST_F(BatchInstallationTest, TwoInstallsOfOneModAtOnceLeaveOneFolder) {
 
         const int most = mostExtractingAtOnce(container, [&] { install({zipped, packed}, true); });
         EXPECT_EQ(most, 2);
-        EXPECT_EQ(entryStatuses(), (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done")}));
+        EXPECT_EQ(entryStatuses(),
+                  (QStringList{QStringLiteral("BatchEntryStatus.done"), QStringLiteral("BatchEntryStatus.done")}));
         EXPECT_EQ(modsFolderEntries(), c.folders);
         const QString newest = c.folders.first();
         QFile readme(modsFolder + u'/' + newest + QStringLiteral("/data/readme.txt"));
@@ -593,9 +613,10 @@ QString archiveWithOverlongName(const QString& root, const QString& folder, cons
     packArchive(root, archive, {folder});
     QProcess process;
     process.setWorkingDirectory(root);
-    process.start(sevenZipProgram, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
-                                    QStringLiteral("-si") + folder + u'/' + QString(300, u'n') + QStringLiteral("/file.txt"),
-                                    QStringLiteral("--"), archive});
+    process.start(sevenZipProgram,
+                  {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
+                   QStringLiteral("-si") + folder + u'/' + QString(300, u'n') + QStringLiteral("/file.txt"),
+                   QStringLiteral("--"), archive});
     process.write("content");
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(60000));
@@ -608,8 +629,8 @@ TEST_F(BatchInstallationTest, AnInstallThatCannotBeWrittenSaysWhyAndWhatToDo) {
     if (rerunWithoutPermissionOverrides()) return;
     const QString mod = zipOf(QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("1.0"));
     stageMod(QStringLiteral("long-src/Long"), QStringLiteral("long"), QStringLiteral("1.0"));
-    const QString overlong =
-        archiveWithOverlongName(path(QStringLiteral("long-src")), QStringLiteral("Long"), path(QStringLiteral("long.zip")));
+    const QString overlong = archiveWithOverlongName(path(QStringLiteral("long-src")), QStringLiteral("Long"),
+                                                     path(QStringLiteral("long.zip")));
     const QString goneGame = path(QStringLiteral("Gone/Starsector"));
     const QString bareGame = path(QStringLiteral("Bare/Starsector"));
     QDir().mkpath(bareGame);
@@ -626,7 +647,8 @@ TEST_F(BatchInstallationTest, AnInstallThatCannotBeWrittenSaysWhyAndWhatToDo) {
          QStringLiteral("The game folder ") + goneGame +
              QStringLiteral(" does not exist. Pick the Starsector folder under Game Folder on the Settings page.")},
         {"the game folder has no mods folder", bareGame, false, mod,
-         QStringLiteral("The mods folder ") + bareGame + QStringLiteral("/mods does not exist. Pick the Starsector folder")},
+         QStringLiteral("The mods folder ") + bareGame +
+             QStringLiteral("/mods does not exist. Pick the Starsector folder")},
         {"the mods folder is read-only", gameFolder, true, mod,
          QStringLiteral("The mods folder ") + modsFolder + QStringLiteral(" is read-only")},
         {"a name in the archive is too long", gameFolder, false, overlong,
@@ -670,7 +692,8 @@ TEST_F(BatchInstallationTest, AnInstallationCountsAsRunningFromItsStartToItsEndH
         bool cancel = false;
     };
     const QList<Case> cases = {
-        {"installed", [&] { return QStringList{zipOf(QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("1.0"))}; }},
+        {"installed",
+         [&] { return QStringList{zipOf(QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("1.0"))}; }},
         {"a failed source", [&] { return QStringList{corruptArchive(QStringLiteral("b"), QStringLiteral("1.0"))}; }},
         {"cancelled in the dialog",
          [&] {

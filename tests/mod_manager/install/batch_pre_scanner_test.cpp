@@ -59,10 +59,12 @@ TEST_F(BatchPreScannerTest, ArchivesAndFoldersYieldTheirMods) {
     writeFile(QStringLiteral("two/__MACOSX/One/._mod_info.json"), "\x00\x05\x16\x07");
     writeFile(QStringLiteral("two/Broken/mod_info.json"), "{ nope");
     const QString archive = path(QStringLiteral("TWO.ZIP"));
-    packArchive(path(QStringLiteral("two")), archive,
-                {QStringLiteral("One"), QStringLiteral("nested"), QStringLiteral("__MACOSX"), QStringLiteral("Broken")});
+    packArchive(
+        path(QStringLiteral("two")), archive,
+        {QStringLiteral("One"), QStringLiteral("nested"), QStringLiteral("__MACOSX"), QStringLiteral("Broken")});
     const auto fromArchive = scan(archive);
-    ASSERT_EQ(fromArchive->status, BatchEntryStatus::scanned) << fromArchive->errorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(fromArchive->status, BatchEntryStatus::scanned)
+        << fromArchive->errorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(modIds(*fromArchive), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_TRUE(fromArchive->scanResult->hasMultipleMods);
     EXPECT_EQ(fromArchive->scanResult->mods[1].extractedFile.sourceFile,
@@ -71,7 +73,8 @@ TEST_F(BatchPreScannerTest, ArchivesAndFoldersYieldTheirMods) {
     EXPECT_TRUE(dynamic_cast<ArchiveModInstallSource*>(fromArchive->installSource.get()));
 
     // A folder of three mods: the descriptors are used where they lie.
-    for (const char* id : {"a", "b", "c"}) stageMod(QStringLiteral("three/") + QLatin1String(id), QLatin1String(id), QStringLiteral("1"));
+    for (const char* id : {"a", "b", "c"})
+        stageMod(QStringLiteral("three/") + QLatin1String(id), QLatin1String(id), QStringLiteral("1"));
     const auto fromFolder = scan(path(QStringLiteral("three")));
     ASSERT_EQ(fromFolder->status, BatchEntryStatus::scanned);
     EXPECT_EQ(modIds(*fromFolder).size(), 3);
@@ -85,8 +88,10 @@ TEST_F(BatchPreScannerTest, OnlyTheFirstModIsLookedUpAmongTheInstalledVariants) 
     stageMod(QStringLiteral("pair/One"), QStringLiteral("one"), QStringLiteral("1.0"));
     stageMod(QStringLiteral("pair/Two"), QStringLiteral("two"), QStringLiteral("1.0"));
     const QString folder = path(QStringLiteral("pair"));
-    const ModVariant installedTwo{ModInfo{QStringLiteral("two"), QStringLiteral("two"), Version::parse(QStringLiteral("1.0"))}};
-    const ModVariant installedOne{ModInfo{QStringLiteral("one"), QStringLiteral("one"), Version::parse(QStringLiteral("1.0"))}};
+    const ModVariant installedTwo{
+        ModInfo{QStringLiteral("two"), QStringLiteral("two"), Version::parse(QStringLiteral("1.0"))}};
+    const ModVariant installedOne{
+        ModInfo{QStringLiteral("one"), QStringLiteral("one"), Version::parse(QStringLiteral("1.0"))}};
     const auto secondOnly = scan(folder, {installedTwo});
     ASSERT_EQ(secondOnly->status, BatchEntryStatus::scanned);
     EXPECT_EQ(secondOnly->scanResult->modInfo.id, QStringLiteral("one"));
@@ -138,19 +143,22 @@ TEST_F(BatchPreScannerTest, ADescriptorWhoseNameCannotBeExtractedSaysSo) {
 }
 
 TEST(BatchPreScannerRules, CandidateNamesAndArchiveEndings) {
-    for (const auto& [candidate, expected] : QList<std::pair<QString, bool>>{
-             {QStringLiteral("Mod/mod_info.json"), true},
-             {QStringLiteral("Mod/MOD_INFO.JSON"), true},
-             {QStringLiteral("Mod/mod_info.json.disabled"), true},
-             {QStringLiteral("__MACOSX/Mod/._mod_info.json"), false},
-             {QStringLiteral("Mod/_mod_info.json"), false},
-             {QStringLiteral("Mod/info.json"), false}}) {
+    for (const auto& [candidate, expected] :
+         QList<std::pair<QString, bool>>{{QStringLiteral("Mod/mod_info.json"), true},
+                                         {QStringLiteral("Mod/MOD_INFO.JSON"), true},
+                                         {QStringLiteral("Mod/mod_info.json.disabled"), true},
+                                         {QStringLiteral("__MACOSX/Mod/._mod_info.json"), false},
+                                         {QStringLiteral("Mod/_mod_info.json"), false},
+                                         {QStringLiteral("Mod/info.json"), false}}) {
         EXPECT_EQ(isModInfoCandidate(candidate), expected) << candidate.toStdString();
     }
-    for (const auto& [name, expected] : QList<std::pair<QString, bool>>{
-             {QStringLiteral("a.zip"), true}, {QStringLiteral("A.ZIP"), true}, {QStringLiteral("a.7z"), true},
-             {QStringLiteral("a.tar.gz"), true}, {QStringLiteral("a.rar"), true}, {QStringLiteral("a.jar"), false},
-             {QStringLiteral("a.tar.xz"), false}}) {
+    for (const auto& [name, expected] : QList<std::pair<QString, bool>>{{QStringLiteral("a.zip"), true},
+                                                                        {QStringLiteral("A.ZIP"), true},
+                                                                        {QStringLiteral("a.7z"), true},
+                                                                        {QStringLiteral("a.tar.gz"), true},
+                                                                        {QStringLiteral("a.rar"), true},
+                                                                        {QStringLiteral("a.jar"), false},
+                                                                        {QStringLiteral("a.tar.xz"), false}}) {
         EXPECT_EQ(hasArchiveFileEnding(name), expected) << name.toStdString();
     }
 }

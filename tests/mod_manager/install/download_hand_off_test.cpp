@@ -54,7 +54,8 @@ protected:
 };
 
 TEST_F(DownloadHandOffTest, ADownloadedZipEndsInTheModsFolderWithItsRecordAndNoTemporaryFolder) {
-    const QString url = serveModArchive(QStringLiteral("/files/MyMod.zip"), QStringLiteral("my_mod"), QStringLiteral("1.0.0"));
+    const QString url =
+        serveModArchive(QStringLiteral("/files/MyMod.zip"), QStringLiteral("my_mod"), QStringLiteral("1.0.0"));
     ModInfo updated;
     updated.id = QStringLiteral("my_mod");
 
@@ -88,7 +89,8 @@ TEST_F(DownloadHandOffTest, ADownloadedZipEndsInTheModsFolderWithItsRecordAndNoT
 }
 
 TEST_F(DownloadHandOffTest, AFailedInstallationKeepsTheDownloadAndReportsAnInstallError) {
-    serveFile(QStringLiteral("/files/broken.zip"), corruptArchive(QStringLiteral("broken_mod"), QStringLiteral("1.0.0")));
+    serveFile(QStringLiteral("/files/broken.zip"),
+              corruptArchive(QStringLiteral("broken_mod"), QStringLiteral("1.0.0")));
     const QString url = server.url(QStringLiteral("/files/broken.zip"));
     EXPECT_TRUE(downloads().downloadAndInstallMod(QStringLiteral("Broken 1.0.0"), url, std::nullopt));
     ASSERT_TRUE(runUntil([&] { return installEnded(); }, std::chrono::seconds(60)));
@@ -102,7 +104,8 @@ TEST_F(DownloadHandOffTest, AFailedInstallationKeepsTheDownloadAndReportsAnInsta
 }
 
 TEST_F(DownloadHandOffTest, AFailedDownloadInstallsNothingAndIsNotInProgress) {
-    server.route(QStringLiteral("/files/missing.zip"), [](const LocalHttpRequest&) { return LocalHttpResponse::withStatus(404); });
+    server.route(QStringLiteral("/files/missing.zip"),
+                 [](const LocalHttpRequest&) { return LocalHttpResponse::withStatus(404); });
     const QString url = server.url(QStringLiteral("/files/missing.zip"));
     EXPECT_TRUE(downloads().downloadAndInstallMod(QStringLiteral("Missing"), url, std::nullopt));
     ASSERT_TRUE(runUntil([&] { return !downloads().isDownloadInProgress(url); }, std::chrono::seconds(30)));

@@ -52,7 +52,8 @@ TEST_F(InstallRecordersTest, AnInstalledArchiveLeavesARecordAnActivityAndAnUnsee
     EXPECT_EQ(alpha->installed()->name, QStringLiteral("alpha Mod"));
     EXPECT_EQ(alpha->installed()->version, QStringLiteral("1.2"));
     ASSERT_TRUE(alpha->installed()->installPath.has_value());
-    EXPECT_TRUE(alpha->installed()->installPath->startsWith(modsFolder + u'/')) << alpha->installed()->installPath->toStdString();
+    EXPECT_TRUE(alpha->installed()->installPath->startsWith(modsFolder + u'/'))
+        << alpha->installed()->installPath->toStdString();
     EXPECT_FALSE(alpha->downloadHistory().has_value());
 
     ASSERT_EQ(history().size(), 1);

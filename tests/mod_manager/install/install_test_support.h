@@ -28,8 +28,9 @@ inline const QString sevenZipProgram = QStringLiteral(HALYX_SEVEN_ZIP_HINT);
 
 inline QByteArray modInfoJson(const QString& id, const QString& version, const QString& name = {},
                               const QString& description = {}) {
-    return QStringLiteral("{\n  # hand-made\n  \"id\": \"%1\",\n  \"name\": \"%2\",\n  \"version\": \"%3\",\n"
-                          "  \"gameVersion\": \"0.98a-RC8\",\n  \"description\": \"%4\",\n}\n")
+    return QStringLiteral(
+               "{\n  # hand-made\n  \"id\": \"%1\",\n  \"name\": \"%2\",\n  \"version\": \"%3\",\n"
+               "  \"gameVersion\": \"0.98a-RC8\",\n  \"description\": \"%4\",\n}\n")
         .arg(id, name.isEmpty() ? id : name, version, description)
         .toUtf8();
 }
@@ -39,8 +40,8 @@ inline void packArchive(const QString& folder, const QString& archive, const QSt
                         const QString& type = QStringLiteral("zip")) {
     QProcess process;
     process.setWorkingDirectory(folder);
-    QStringList arguments{QStringLiteral("a"), QStringLiteral("-t") + type, QStringLiteral("-bd"),
-                          QStringLiteral("--"), archive};
+    QStringList arguments{QStringLiteral("a"), QStringLiteral("-t") + type, QStringLiteral("-bd"), QStringLiteral("--"),
+                          archive};
     arguments << items;
     process.start(sevenZipProgram, arguments);
     ASSERT_TRUE(process.waitForFinished(60000));
@@ -57,8 +58,10 @@ inline void writeRawZip(const QString& archive, const QList<std::pair<QByteArray
         "out = open(sys.argv[1], 'wb'); central = b''\n"
         "for name, data in zip(args[0::2], args[1::2]):\n"
         "    crc = zlib.crc32(data) & 0xffffffff; offset = out.tell()\n"
-        "    out.write(struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0, crc, len(data), len(data), len(name), 0) + name + data)\n"
-        "    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x0314, 20, 0, 0, 0, 0, crc, len(data), len(data),\n"
+        "    out.write(struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0, crc, len(data), len(data), len(name), "
+        "0) + name + data)\n"
+        "    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x0314, 20, 0, 0, 0, 0, crc, len(data), "
+        "len(data),\n"
         "                           len(name), 0, 0, 0, 0, 0o100644 << 16, offset) + name\n"
         "start = out.tell(); out.write(central); count = len(args) // 2\n"
         "out.write(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, len(central), start, 0))\n");

@@ -53,7 +53,8 @@ TEST(ModInstallSelection, TitlesForSourcesThatAllFailedAndFirstSentences) {
     EXPECT_EQ(firstSentence(std::nullopt), QString());
     EXPECT_EQ(firstSentence(QStringLiteral("Adds ships. Also weapons.")), QStringLiteral("Adds ships"));
     EXPECT_EQ(firstSentence(QStringLiteral("Line one\nLine. two")), QStringLiteral("Line one"));
-    EXPECT_EQ(errorDialogIntro(1), QStringLiteral("There was an error while installing.\nPlease install the mod manually."));
+    EXPECT_EQ(errorDialogIntro(1),
+              QStringLiteral("There was an error while installing.\nPlease install the mod manually."));
     EXPECT_TRUE(errorDialogIntro(2).startsWith(QStringLiteral("There were errors")));
     ModInstallFailure failure;
     failure.modInfo = ModInfo{QStringLiteral("id_only")};

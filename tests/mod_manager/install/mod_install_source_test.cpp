@@ -19,13 +19,14 @@ TEST_F(ModInstallSourceTest, AnArchiveCreatesOnlyTheChosenFilesAtTheirNewPaths) 
     packArchive(path(QStringLiteral("src")), file, {QStringLiteral("pack")}, QStringLiteral("7z"));
     ArchiveModInstallSource source(file);
 
-    const QList<SourcedFile> got = waitForTask(source.getActualFiles(
-        {QStringLiteral("pack/MyMod/mod_info.json"), QStringLiteral("pack/nothing-here.json")}, archive,
-        path(QStringLiteral("scratch"))));
+    const QList<SourcedFile> got = waitForTask(
+        source.getActualFiles({QStringLiteral("pack/MyMod/mod_info.json"), QStringLiteral("pack/nothing-here.json")},
+                              archive, path(QStringLiteral("scratch"))));
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got.first().relativePath, QStringLiteral("pack/MyMod/mod_info.json"));
     EXPECT_TRUE(QFileInfo::exists(got.first().diskFile));
-    EXPECT_TRUE(got.first().diskFile.startsWith(path(QStringLiteral("scratch/")))) << got.first().diskFile.toStdString();
+    EXPECT_TRUE(got.first().diskFile.startsWith(path(QStringLiteral("scratch/"))))
+        << got.first().diskFile.toStdString();
 
     QList<std::exception_ptr> errors;
     QList<std::pair<int, int>> progress;

@@ -31,8 +31,8 @@ protected:
         const ExtractedModInfo mod = entry->scanResult->mods.first();
         ModInstaller installer(container);
         const QList<Mod> mods = loadMods();
-        const QString name = waitForTask(installer.setUpNewHighestModVersionFolder(
-            mod.modInfo, folderNameHint(mod), naming, mods, modsFolder));
+        const QString name = waitForTask(
+            installer.setUpNewHighestModVersionFolder(mod.modInfo, folderNameHint(mod), naming, mods, modsFolder));
         return waitForTask(installer.installMod(mod, mods, entry->scanResult->filePaths, entry->installSource,
                                                 modsFolder, name, {}, {}));
     }
@@ -58,17 +58,35 @@ TEST_F(ModInstallerTest, FolderNamingSettingsPlaceTheNewAndTheOldVersion) {
         QList<std::pair<QString, QString>> expected;
     };
     const QList<Case> cases = {
-        {"versioned", FolderNamingSetting::allFoldersVersioned, "MyMod", "2.0",
+        {"versioned",
+         FolderNamingSetting::allFoldersVersioned,
+         "MyMod",
+         "2.0",
          {{"MyMod", "1.0"}, {"MyMod-2.0", "2.0"}}},
-        {"keep highest name, new is higher", FolderNamingSetting::doNotChangeNameForHighestVersion, "MyMod", "2.0",
+        {"keep highest name, new is higher",
+         FolderNamingSetting::doNotChangeNameForHighestVersion,
+         "MyMod",
+         "2.0",
          {{"MyMod", "2.0"}, {"MyMod-1.0", "1.0"}}},
-        {"keep highest name, new is lower", FolderNamingSetting::doNotChangeNameForHighestVersion, "MyMod", "0.9",
+        {"keep highest name, new is lower",
+         FolderNamingSetting::doNotChangeNameForHighestVersion,
+         "MyMod",
+         "0.9",
          {{"MyMod", "1.0"}, {"MyMod-0.9", "0.9"}}},
-        {"keep highest name, old already versioned", FolderNamingSetting::doNotChangeNameForHighestVersion,
-         "MyMod-1.0", "2.0", {{"MyMod", "2.0"}, {"MyMod-1.0", "1.0"}}},
-        {"keep highest name, first install", FolderNamingSetting::doNotChangeNameForHighestVersion, "", "2.0",
+        {"keep highest name, old already versioned",
+         FolderNamingSetting::doNotChangeNameForHighestVersion,
+         "MyMod-1.0",
+         "2.0",
+         {{"MyMod", "2.0"}, {"MyMod-1.0", "1.0"}}},
+        {"keep highest name, first install",
+         FolderNamingSetting::doNotChangeNameForHighestVersion,
+         "",
+         "2.0",
          {{"MyMod", "2.0"}}},
-        {"never rename, name taken by the old version", FolderNamingSetting::doNotChangeNamesEver, "MyMod", "2.0",
+        {"never rename, name taken by the old version",
+         FolderNamingSetting::doNotChangeNamesEver,
+         "MyMod",
+         "2.0",
          {{"MyMod", "1.0"}, {"MyMod (2)", "2.0"}}},
     };
     for (const Case& c : cases) {
@@ -77,9 +95,11 @@ TEST_F(ModInstallerTest, FolderNamingSettingsPlaceTheNewAndTheOldVersion) {
         QDir(path(QStringLiteral("src"))).removeRecursively();
         QDir().mkpath(modsFolder);
         writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": []})");
-        if (*c.existingFolder) installMod(QLatin1String(c.existingFolder), QStringLiteral("MyMod"), QStringLiteral("1.0"));
+        if (*c.existingFolder)
+            installMod(QLatin1String(c.existingFolder), QStringLiteral("MyMod"), QStringLiteral("1.0"));
 
-        const InstallModResult result = install(zippedMod(QStringLiteral("MyMod"), QLatin1String(c.newVersion)), c.naming);
+        const InstallModResult result =
+            install(zippedMod(QStringLiteral("MyMod"), QLatin1String(c.newVersion)), c.naming);
         ASSERT_FALSE(result.err) << exceptionText(result.err).toStdString();
 
         QStringList expectedFolders;
@@ -118,8 +138,8 @@ TEST_F(ModInstallerTest, RetentionKeepsTheNewestVersionsAndTrashesTheRest) {
         installMod(QStringLiteral("MyMod-") + QLatin1String(version), QStringLiteral("MyMod"), QLatin1String(version),
                    true);
     }
-    const InstallModResult result = install(zippedMod(QStringLiteral("MyMod"), QStringLiteral("1.3")),
-                                            FolderNamingSetting::allFoldersVersioned);
+    const InstallModResult result =
+        install(zippedMod(QStringLiteral("MyMod"), QStringLiteral("1.3")), FolderNamingSetting::allFoldersVersioned);
     ASSERT_FALSE(result.err) << exceptionText(result.err).toStdString();
     EXPECT_EQ(modsFolderEntries(), (QStringList{QStringLiteral("MyMod-1.2"), QStringLiteral("MyMod-1.3")}));
     EXPECT_EQ(trashedNames(), (QStringList{QStringLiteral("MyMod-1.0"), QStringLiteral("MyMod-1.1")}));
@@ -151,7 +171,8 @@ TEST_F(ModInstallerTest, TheDryRunOverAllModsListsWhatWouldGoAndRemovesNothing) 
 
     // Keeping none is refused rather than removing every version.
     changeSettings([](Settings& settings) { settings.keepLastNVersions = 0; });
-    EXPECT_TRUE(waitForTask(installer.cleanUpModVariantsBasedOnRetainSetting(QStringLiteral("a"), {}, false)).isEmpty());
+    EXPECT_TRUE(
+        waitForTask(installer.cleanUpModVariantsBasedOnRetainSetting(QStringLiteral("a"), {}, false)).isEmpty());
     EXPECT_EQ(modsFolderEntries().size(), 4);
 }
 
@@ -180,7 +201,8 @@ TEST_F(ModInstallerTest, AFolderNameThatIsNotOneFolderBelowTheModsFolderIsRefuse
     // Every file of the game folder with its bytes: nothing may appear, change or go.
     const auto gameFiles = [this] {
         QMap<QString, QByteArray> files;
-        QDirIterator it(gameFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(gameFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
             QFile content(file);

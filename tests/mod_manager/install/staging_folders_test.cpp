@@ -46,12 +46,12 @@ TEST_F(StagingFoldersTest, OnlyUnclaimedStagingFoldersDirectlyInTheModsFolderGoT
 
     // Look-alikes that are no staging folder of the mods folder.
     const QStringList kept = {
-        QStringLiteral(".halyx-staging-file"),       // a file, not a folder
-        QStringLiteral(".halyx-staging"),            // no "-" after the prefix's word
-        QStringLiteral("halyx-staging-x"),           // no dot
-        QStringLiteral(".HALYX-STAGING-x"),          // another letter case
-        QStringLiteral(".halyx-staging-link"),       // a link to a folder elsewhere
-        QStringLiteral("MyMod"),                     // a mod holding such a folder inside
+        QStringLiteral(".halyx-staging-file"),  // a file, not a folder
+        QStringLiteral(".halyx-staging"),       // no "-" after the prefix's word
+        QStringLiteral("halyx-staging-x"),      // no dot
+        QStringLiteral(".HALYX-STAGING-x"),     // another letter case
+        QStringLiteral(".halyx-staging-link"),  // a link to a folder elsewhere
+        QStringLiteral("MyMod"),                // a mod holding such a folder inside
     };
     writeFile(QStringLiteral("Starsector/mods/.halyx-staging-file"), "not a folder");
     QDir().mkpath(modsFolder + QStringLiteral("/.halyx-staging"));
@@ -97,8 +97,9 @@ TEST_F(StagingFoldersTest, AStagingFolderLockedByAnotherProcessStays) {
                                            folder + u'/' + QLatin1String(stagingLockFileName), QStringLiteral("sh"),
                                            QStringLiteral("-c"), QStringLiteral("echo locked; exec sleep 120")});
     ASSERT_TRUE(holder.waitForStarted(30000));
-    ASSERT_TRUE(runUntil([&] { return holder.readAllStandardOutput().contains("locked") || holder.state() == QProcess::NotRunning; },
-                         std::chrono::seconds(30)));
+    ASSERT_TRUE(runUntil(
+        [&] { return holder.readAllStandardOutput().contains("locked") || holder.state() == QProcess::NotRunning; },
+        std::chrono::seconds(30)));
     ASSERT_EQ(holder.state(), QProcess::Running);
 
     EXPECT_TRUE(isStagingFolderLocked(folder));
@@ -133,10 +134,9 @@ TEST_F(StagingFoldersTest, AnInstallRunningMeanwhileKeepsItsStagingFolder) {
             if (!isStagingFolderName(name)) continue;
             if (!stagingSeen.contains(name)) stagingSeen << name;
             QProcess other;
-            other.start(QStringLiteral("flock"), {QStringLiteral("--nonblock"), QStringLiteral("--conflict-exit-code"),
-                                                  QStringLiteral("42"),
-                                                  modsFolder + u'/' + name + u'/' + QLatin1String(stagingLockFileName),
-                                                  QStringLiteral("true")});
+            other.start(QStringLiteral("flock"),
+                        {QStringLiteral("--nonblock"), QStringLiteral("--conflict-exit-code"), QStringLiteral("42"),
+                         modsFolder + u'/' + name + u'/' + QLatin1String(stagingLockFileName), QStringLiteral("true")});
             other.waitForFinished(30000);
             lockTries << other.exitCode();
         }

@@ -62,12 +62,15 @@ protected:
         server.route(route, [remoteMinor](const LocalHttpRequest&) {
             return LocalHttpResponse::text(wiredRemoteVersion(remoteMinor));
         });
-        const QStringList parts = (localCheckerVersion.isEmpty() ? version : localCheckerVersion).split(QLatin1Char('.'));
-        const QString local = QStringLiteral("{ \"masterVersionFile\": \"%1\", \"modName\": \"%2\", \"modVersion\": "
-                                             "{ \"major\": %3, \"minor\": %4, \"patch\": %5 }, "
-                                             "\"changelogURL\": \"%6\" }")
-                                  .arg(server.url(route), id, parts.value(0), parts.value(1),
-                                       parts.value(2, QStringLiteral("0")), server.url(QStringLiteral("/changelog.txt")));
+        const QStringList parts =
+            (localCheckerVersion.isEmpty() ? version : localCheckerVersion).split(QLatin1Char('.'));
+        const QString local =
+            QStringLiteral(
+                "{ \"masterVersionFile\": \"%1\", \"modName\": \"%2\", \"modVersion\": "
+                "{ \"major\": %3, \"minor\": %4, \"patch\": %5 }, "
+                "\"changelogURL\": \"%6\" }")
+                .arg(server.url(route), id, parts.value(0), parts.value(1), parts.value(2, QStringLiteral("0")),
+                     server.url(QStringLiteral("/changelog.txt")));
         addVariant(folder, QStringLiteral("checker.version"), local.toUtf8());
         addVariant(folder, QStringLiteral("data/config/version/version_files.csv"), "version file\nchecker.version\n");
         if (enabled) enabledMods.append(id);
@@ -119,13 +122,13 @@ TEST_F(ModsPageAsShownTest, CellsAreControlsAndReadableTextsNeverRawValues) {
     writeEnabledMods(enabledMods);
     start();
     waitForTask(container->future(ModState::modsMetadata));
-    waitForTask(container->notifier(ModState::modsMetadata).updateModUserMetadata(
-        QStringLiteral("samever"), [](const ModMetadata& metadata) {
-            ModMetadata changed = metadata;
-            changed.isFavorited = true;
-            changed.firstSeen = QDateTime(QDate(2024, 5, 1), QTime(13, 45)).toMSecsSinceEpoch();
-            return changed;
-        }));
+    waitForTask(container->notifier(ModState::modsMetadata)
+                    .updateModUserMetadata(QStringLiteral("samever"), [](const ModMetadata& metadata) {
+                        ModMetadata changed = metadata;
+                        changed.isFavorited = true;
+                        changed.firstSeen = QDateTime(QDate(2024, 5, 1), QTime(13, 45)).toMSecsSinceEpoch();
+                        return changed;
+                    }));
     showPage();
 
     ASSERT_TRUE(runUntil([&] { return !page->findChildren<FavoriteButton*>().isEmpty(); }));
@@ -143,8 +146,7 @@ TEST_F(ModsPageAsShownTest, CellsAreControlsAndReadableTextsNeverRawValues) {
         EXPECT_FALSE(isoDate.match(text).hasMatch()) << text.toStdString();
         EXPECT_FALSE(text.startsWith(QStringLiteral("Mod("))) << text.toStdString();
     }
-    const QString firstSeen =
-        modsGridDateCellText(QDateTime(QDate(2024, 5, 1), QTime(13, 45)).toMSecsSinceEpoch());
+    const QString firstSeen = modsGridDateCellText(QDateTime(QDate(2024, 5, 1), QTime(13, 45)).toMSecsSinceEpoch());
     EXPECT_TRUE(texts.contains(firstSeen)) << firstSeen.toStdString();
     bool favoriteShown = false;
     for (const FavoriteButton* button : page->findChildren<FavoriteButton*>()) favoriteShown |= button->isFavorite();
@@ -168,19 +170,19 @@ TEST_F(ModsPageAsShownTest, CellsAreControlsAndReadableTextsNeverRawValues) {
 }
 
 TEST_F(ModsPageAsShownTest, UpdatesSectionFollowsVisibilityAndDisabledModsWithRealVersionChecks) {
-    addCheckedMod(QStringLiteral("alpha"), QStringLiteral("1.0"), true, 1);   // update, enabled
-    addCheckedMod(QStringLiteral("beta"), QStringLiteral("1.0"), false, 1);   // update, disabled
-    addCheckedMod(QStringLiteral("gamma"), QStringLiteral("1.0"), true, 1);   // update, this version muted
-    addCheckedMod(QStringLiteral("delta"), QStringLiteral("1.1"), true, 1);   // up to date
+    addCheckedMod(QStringLiteral("alpha"), QStringLiteral("1.0"), true, 1);  // update, enabled
+    addCheckedMod(QStringLiteral("beta"), QStringLiteral("1.0"), false, 1);  // update, disabled
+    addCheckedMod(QStringLiteral("gamma"), QStringLiteral("1.0"), true, 1);  // update, this version muted
+    addCheckedMod(QStringLiteral("delta"), QStringLiteral("1.1"), true, 1);  // up to date
     writeEnabledMods(enabledMods);
     start();
     waitForTask(container->future(ModState::modsMetadata));
-    waitForTask(container->notifier(ModState::modsMetadata).updateModUserMetadata(
-        QStringLiteral("gamma"), [](const ModMetadata& metadata) {
-            ModMetadata changed = metadata;
-            changed.mutedUpdateVersion = QStringLiteral("1.1.0");
-            return changed;
-        }));
+    waitForTask(container->notifier(ModState::modsMetadata)
+                    .updateModUserMetadata(QStringLiteral("gamma"), [](const ModMetadata& metadata) {
+                        ModMetadata changed = metadata;
+                        changed.mutedUpdateVersion = QStringLiteral("1.1.0");
+                        return changed;
+                    }));
     setSettings([](Settings& settings) { settings.modsGridUpdateVisibility = ModsGridUpdateVisibility::showAll; });
     showPage();
     // Every remote file answered, over the loopback server.
@@ -218,8 +220,9 @@ TEST_F(ModsPageAsShownTest, UpdatesSectionFollowsVisibilityAndDisabledModsWithRe
 }
 
 TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsAModInEachGroup) {
-    for (const char* id : {"one", "two", "three"}) addVariant(QString::fromLatin1(id), QStringLiteral("mod_info.json"),
-                                                              modInfo(QString::fromLatin1(id), QStringLiteral("1.0")));
+    for (const char* id : {"one", "two", "three"})
+        addVariant(QString::fromLatin1(id), QStringLiteral("mod_info.json"),
+                   modInfo(QString::fromLatin1(id), QStringLiteral("1.0")));
     writeEnabledMods({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
     start();
     waitForTask(container->future(categoryManagerProvider));
@@ -236,7 +239,8 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
     waitForTask(categories.addCategoryToMod(QStringLiteral("three"), utility, true));
     waitForTask(categories.addCategoryToMod(QStringLiteral("three"), graphics, false));
     setSettings([](Settings& settings) {
-        settings.modsGridState = settings.modsGridState.copyWith({.groupingSetting = gridGroupingBy(QStringLiteral("category"))});
+        settings.modsGridState =
+            settings.modsGridState.copyWith({.groupingSetting = gridGroupingBy(QStringLiteral("category"))});
     });
     showPage();
 
@@ -307,14 +311,15 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
     };
     const QStringList bulk = labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("author"), std::nullopt));
     ASSERT_FALSE(bulk.isEmpty());
-    const QStringList graphicsMenu =
-        labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(QStringLiteral("graphics"))));
+    const QStringList graphicsMenu = labels(
+        hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(QStringLiteral("graphics"))));
     EXPECT_EQ(graphicsMenu.mid(0, bulk.size()), bulk);
     EXPECT_EQ(graphicsMenu.mid(bulk.size(), 1), QStringList{"---"});
     EXPECT_EQ(graphicsMenu.mid(graphicsMenu.size() - 3),
               (QStringList{"---", "Repeat Mods In Each Category", "Manage Categories..."}));
-    EXPECT_EQ(labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(modGroupLastSortValue))),
-              bulk);
+    EXPECT_EQ(
+        labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(modGroupLastSortValue))),
+        bulk);
     EXPECT_TRUE(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("none"), std::nullopt).isEmpty());
 
     // Dropped on "Uncategorized", they lose every category.
@@ -323,7 +328,8 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
     waitForTask(categories.moveModsToCategory({QStringLiteral("three")}, std::nullopt));
     ASSERT_TRUE(runUntil([&] { return headerNamed(QStringLiteral("Uncategorized")) != nullptr; }));
     ASSERT_TRUE(gridDropOnto(headerNamed(QStringLiteral("Uncategorized")), *threeRows));
-    ASSERT_TRUE(runUntil([&] { return categoriesOf(QStringLiteral("one")) == 0 && categoriesOf(QStringLiteral("two")) == 0; }));
+    ASSERT_TRUE(
+        runUntil([&] { return categoriesOf(QStringLiteral("one")) == 0 && categoriesOf(QStringLiteral("two")) == 0; }));
 }
 
 TEST_F(ModsPageAsShownTest, OnARealGameFolderEnablingFromThePageWritesWhatModManagementWrites) {
@@ -343,9 +349,8 @@ TEST_F(ModsPageAsShownTest, OnARealGameFolderEnablingFromThePageWritesWhatModMan
             out.write(text.toUtf8());
         }
     }
-    server.route(QStringLiteral("/remote/Nexerelin"), [](const LocalHttpRequest&) {
-        return LocalHttpResponse::text(wiredRemoteVersion(0));
-    });
+    server.route(QStringLiteral("/remote/Nexerelin"),
+                 [](const LocalHttpRequest&) { return LocalHttpResponse::text(wiredRemoteVersion(0)); });
     writeEnabledMods({QStringLiteral("lw_lazylib")});
     start();
     setSettings([](Settings& settings) { settings.lastStarsectorVersion = QStringLiteral("0.98a-RC8"); });
@@ -357,7 +362,8 @@ TEST_F(ModsPageAsShownTest, OnARealGameFolderEnablingFromThePageWritesWhatModMan
         QStringList state{QString::fromUtf8(readAllBytes(mods + QStringLiteral("/enabled_mods.json")))};
         const QMap<QString, QByteArray> files = snapshot();
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            if (it.key().section(QLatin1Char('/'), -1).startsWith(QStringLiteral("mod_info.json"))) state.append(it.key());
+            if (it.key().section(QLatin1Char('/'), -1).startsWith(QStringLiteral("mod_info.json")))
+                state.append(it.key());
         }
         return state;
     };
@@ -422,8 +428,8 @@ TEST_F(ModsPageAsShownTest, ASettingTheRowsDoNotShowBuildsNoRowAgain) {
     // whose arrival builds them again later.
     const std::vector<SettingsWriteForRows> writes{
         {"the toasts' duration", [](Settings& s) { s.toastDurationSeconds += 5; }, false},
-        {"the dashboard's colourful rows", [](Settings& s) { s.dashboardModListColorful = !s.dashboardModListColorful; },
-         false},
+        {"the dashboard's colourful rows",
+         [](Settings& s) { s.dashboardModListColorful = !s.dashboardModListColorful; }, false},
         {"the page's colourful rows", [](Settings& s) { s.modsGridColorful = !s.modsGridColorful; }, true},
     };
     for (const SettingsWriteForRows& write : writes) {

@@ -22,9 +22,11 @@
 
 namespace {
 
-ShallowModVariant profileEntry(const QString& id, const std::optional<QString>& name, const std::optional<QString>& version) {
+ShallowModVariant profileEntry(const QString& id, const std::optional<QString>& name,
+                               const std::optional<QString>& version) {
     const std::optional<Version> parsed = version ? std::optional<Version>(Version::parse(*version)) : std::nullopt;
-    return ShallowModVariant{.modId = id, .modName = name, .zuliVariantId = createZuliId(id, parsed), .version = parsed};
+    return ShallowModVariant{
+        .modId = id, .modName = name, .zuliVariantId = createZuliId(id, parsed), .version = parsed};
 }
 
 void pressEnter(QWidget* widget) {
@@ -35,7 +37,9 @@ void pressEnter(QWidget* widget) {
 }
 
 // A button's text as it shows ("&&" shows as "&").
-QString shownText(const QPushButton* button) { return button->text().replace(QStringLiteral("&&"), QStringLiteral("&")); }
+QString shownText(const QPushButton* button) {
+    return button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
 
 QStringList buttonTexts(QDialog* dialog) {
     QStringList texts;
@@ -66,9 +70,12 @@ protected:
 
     // Alpha 1.0 enabled, 2.0 installed; gamma 1.3 installed.
     void startWithMods() {
-        addVariant(QStringLiteral("Alpha-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("Alpha"), QStringLiteral("1.0")));
-        addVariant(QStringLiteral("Alpha-2.0"), QStringLiteral("mod_info.json.disabled"), modInfo(QStringLiteral("Alpha"), QStringLiteral("2.0")));
-        addVariant(QStringLiteral("Gamma-1.3"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("gamma"), QStringLiteral("1.3")));
+        addVariant(QStringLiteral("Alpha-1.0"), QStringLiteral("mod_info.json"),
+                   modInfo(QStringLiteral("Alpha"), QStringLiteral("1.0")));
+        addVariant(QStringLiteral("Alpha-2.0"), QStringLiteral("mod_info.json.disabled"),
+                   modInfo(QStringLiteral("Alpha"), QStringLiteral("2.0")));
+        addVariant(QStringLiteral("Gamma-1.3"), QStringLiteral("mod_info.json"),
+                   modInfo(QStringLiteral("gamma"), QStringLiteral("1.3")));
         writeEnabledMods({QStringLiteral("Alpha")});
         start();
         waitForTask(container->future(modProfilesProvider));
@@ -153,7 +160,9 @@ protected:
     }
     ModProfileCard* cardNamed(const QString& name) {
         for (ModProfileCard* card : page->profileCards()) {
-            if (auto* title = card->findChild<TextHalyx*>(QStringLiteral("profileCardTitle")); title && title->text() == name) return card;
+            if (auto* title = card->findChild<TextHalyx*>(QStringLiteral("profileCardTitle"));
+                title && title->text() == name)
+                return card;
         }
         return nullptr;
     }
@@ -193,8 +202,9 @@ TEST_F(ModProfilePageTest, AMissingModShowsTheSectionTheWarningAndTheBackup) {
     for (QWidget* row : dialog->findChildren<QWidget*>(QStringLiteral("profileChangeRow"))) {
         EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("profileMissingSection"))->isAncestorOf(row));
     }
-    EXPECT_EQ(buttonTexts(dialog.get()), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Activate (ignore missing mods)"),
-                                                      QStringLiteral("Back up Profile & Activate")}));
+    EXPECT_EQ(buttonTexts(dialog.get()),
+              (QStringList{QStringLiteral("Cancel"), QStringLiteral("Activate (ignore missing mods)"),
+                           QStringLiteral("Back up Profile & Activate")}));
     // Its "&" shows as itself, not as a shortcut mark under the next letter.
     EXPECT_EQ(buttonNamed(dialog.get(), QStringLiteral("Back up Profile & Activate"))->text(),
               QStringLiteral("Back up Profile && Activate"));
@@ -204,19 +214,22 @@ TEST_F(ModProfilePageTest, AMissingModShowsTheSectionTheWarningAndTheBackup) {
 
 TEST_F(ModProfilePageTest, ASwapAndMissingVersionsReadAsTheUserExpects) {
     startWithMods();
-    addProfile(QStringLiteral("Next"), {profileEntry(QStringLiteral("Alpha"), QStringLiteral("Alpha"), QStringLiteral("2.0")),
-                                        profileEntry(QStringLiteral("gamma"), QStringLiteral("gamma"), QStringLiteral("1.2")),
-                                        profileEntry(QStringLiteral("delta"), std::nullopt, std::nullopt)});
+    addProfile(QStringLiteral("Next"),
+               {profileEntry(QStringLiteral("Alpha"), QStringLiteral("Alpha"), QStringLiteral("2.0")),
+                profileEntry(QStringLiteral("gamma"), QStringLiteral("gamma"), QStringLiteral("1.2")),
+                profileEntry(QStringLiteral("delta"), std::nullopt, std::nullopt)});
     std::unique_ptr<QDialog> dialog(createModProfileActivationDialog(*container, stored().last(), window.get()));
     QStringList rows;
     for (QLabel* label : dialog->findChildren<QLabel*>(QStringLiteral("profileChangeText"))) rows.append(label->text());
     EXPECT_TRUE(rows.contains(QStringLiteral("1.0 Alpha → 2.0"))) << rows.join(u'|').toStdString();
     // gamma 1.3 is installed, newer than 1.2: it stands in.
-    EXPECT_TRUE(rows.contains(QStringLiteral("Version 1.2 of \"gamma\" is not available, so 1.3 will be used instead.")))
+    EXPECT_TRUE(
+        rows.contains(QStringLiteral("Version 1.2 of \"gamma\" is not available, so 1.3 will be used instead.")))
         << rows.join(u'|').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Mod \"delta\" is missing.")));
     EXPECT_EQ(ModProfileChangeTexts::missingClipboardText(ModProfileManagerNotifier::computeModProfileChanges(
-                  stored().last(), container->read(ModState::mods), variants(), container->read(ModState::enabledModVariants))),
+                  stored().last(), container->read(ModState::mods), variants(),
+                  container->read(ModState::enabledModVariants))),
               QStringLiteral("delta - ???\ngamma - 1.2"));
 }
 
@@ -228,7 +241,8 @@ TEST_F(ModProfilePageTest, BackingUpKeepsTheMissingEntriesInTheCopy) {
     std::unique_ptr<QDialog> dialog(createModProfileActivationDialog(*container, stored().last(), window.get()));
     buttonNamed(dialog.get(), QStringLiteral("Back up Profile & Activate"))->click();
     ASSERT_TRUE(waitUntil([&] {
-        return container->read(appSettings).activeModProfileId == main && !ModProfileManagerNotifier::profileActivationInProgress &&
+        return container->read(appSettings).activeModProfileId == main &&
+               !ModProfileManagerNotifier::profileActivationInProgress &&
                storedNames().contains(QStringLiteral("Main (Copy)"));
     }));
     const auto modIds = [](const ModProfile& profile) {
@@ -263,7 +277,8 @@ TEST_F(ModProfilePageTest, AnEmptyStoreShowsOnlyTheNewProfileCardAndAnEmptyNameC
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Typed")});
     EXPECT_EQ(stored()[0].enabledModVariants, enabledEntries());
     EXPECT_FALSE(container->read(appSettings).activeModProfileId);
-    ASSERT_TRUE(waitUntil([&] { return page->profileCards().size() == 1 && page->nameField() && page->nameField()->text().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->profileCards().size() == 1 && page->nameField() && page->nameField()->text().isEmpty(); }));
 }
 
 TEST_F(ModProfilePageTest, ImportingTwiceAsksAndOverwritesInPlace) {
@@ -295,10 +310,12 @@ TEST_F(ModProfilePageTest, TheConflictDialogComparesTheVersions) {
                                    profileEntry(QStringLiteral("b"), QStringLiteral("Beta"), QStringLiteral("1.0"))};
     const SharedModList imported = SharedModListCodec::fromShareString(
         QStringLiteral("Weekend run (abc12)\n---\nalpha v2.0 (a)\nBeta v1.0 (b)\ncharlie v3 (c)"), QStringLiteral("F"));
-    std::unique_ptr<QDialog> dialog(createProfileImportConflictDialog(window.get(), QStringLiteral("Weekend run"), existing, true, imported));
+    std::unique_ptr<QDialog> dialog(
+        createProfileImportConflictDialog(window.get(), QStringLiteral("Weekend run"), existing, true, imported));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Profile Already Exists"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("profileConflictMessage"))->text(),
-              QStringLiteral("Unable to import profile 'Weekend run'.\nA profile with the same ID (name: 'Weekend run') already exists."));
+              QStringLiteral("Unable to import profile 'Weekend run'.\nA profile with the same ID (name: 'Weekend "
+                             "run') already exists."));
     QStringList cells;
     for (QLabel* label : dialog->findChild<QWidget*>(QStringLiteral("profileConflictTable"))->findChildren<QLabel*>()) {
         cells.append(label->text());
@@ -392,10 +409,12 @@ TEST_F(ModProfilePageTest, TheCardMarksMissingVersionsAndShowsWhatIsUnknown) {
     showPage();
     ASSERT_TRUE(waitUntil([&] {
         ModProfileCard* card = cardNamed(QStringLiteral("Undated"));
-        return card && card->changes().contains(QStringLiteral("gamma")) && card->changes().contains(QStringLiteral("nowhere"));
+        return card && card->changes().contains(QStringLiteral("gamma")) &&
+               card->changes().contains(QStringLiteral("nowhere"));
     }));
     ModProfileCard* card = cardNamed(QStringLiteral("Undated"));
-    EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("profileCardInfo"))->text().endsWith(QStringLiteral("(date missing)")));
+    EXPECT_TRUE(
+        card->findChild<QLabel*>(QStringLiteral("profileCardInfo"))->text().endsWith(QStringLiteral("(date missing)")));
     const QList<QWidget*> rows = card->findChildren<QWidget*>(QStringLiteral("profileEntry"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]->toolTip(), QStringLiteral("Version 1.2 not found for gamma. You have 1.3 installed."));

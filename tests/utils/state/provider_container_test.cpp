@@ -97,8 +97,9 @@ TEST(ProviderContainer, ListenersGetPreviousAndNextAndStopWithTheirSubscription)
     std::vector<std::pair<std::optional<int>, int>> changes;
     {
         auto subscription = container.listen(
-            graph.doubled, [&](const std::optional<int>& previous, const int& next) { changes.emplace_back(previous, next); },
-            {}, /*fireImmediately=*/true);
+            graph.doubled,
+            [&](const std::optional<int>& previous, const int& next) { changes.emplace_back(previous, next); }, {},
+            /*fireImmediately=*/true);
         container.notifier(graph.number).set(5);
     }
     container.notifier(graph.number).set(6);
@@ -294,10 +295,12 @@ TEST(ProviderContainer, ASelectorIsNewsOnlyWhenItsPartOfTheValueChanged) {
         {"another field", [](SelectedRecord& r) { r.other = 5; }, false, false},
         {"the selected field", [](SelectedRecord& r) { r.shown = 2; }, true, true},
         {"a field only the projection takes", [](SelectedRecord& r) { r.name = QStringLiteral("x"); }, false, true},
-        {"the selected field and another", [](SelectedRecord& r) {
+        {"the selected field and another",
+         [](SelectedRecord& r) {
              r.shown = 3;
              r.other = 1;
-         }, true, true},
+         },
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.write);
@@ -392,7 +395,10 @@ TEST(ProviderContainer, ACustomNewsRuleSeesChangesThatEqualityMisses) {
     ProviderContainer container;
     StateProvider<int> detail(QStringLiteral("detail"), 1);
     Provider<Item> item(
-        QStringLiteral("item"), [&](Ref& ref) { return Item{7, ref.watch(detail)}; },
+        QStringLiteral("item"),
+        [&](Ref& ref) {
+            return Item{7, ref.watch(detail)};
+        },
         [](const Item& previous, const Item& next) { return previous.detail != next.detail; });
     std::vector<int> seen;
     auto subscription = container.listen(item, [&](const Item& next) { seen.push_back(next.detail); });
@@ -466,7 +472,8 @@ TEST(ProviderContainer, AfterFirstBuildRunsOnceWhenTheFirstGoodBuildIsTheState) 
     LifetimeRecord record;
     AsyncNotifierProvider<LifetimeNotifier> notifier(QStringLiteral("lifetime"),
                                                      [&record] { return std::make_unique<LifetimeNotifier>(record); });
-    auto subscription = container.listen(notifier, [](const AsyncValue<int>&) {}, [](std::exception_ptr) {});
+    auto subscription = container.listen(
+        notifier, [](const AsyncValue<int>&) {}, [](std::exception_ptr) {});
 
     // A failed build is no first build.
     record.buildGate.completeError(std::make_exception_ptr(std::runtime_error("unreadable")));
@@ -488,7 +495,8 @@ TEST(ProviderContainer, AfterFirstBuildRunsOnceWhenTheFirstGoodBuildIsTheState) 
         return container.read(notifier).hasData() && value && *value == 7;
     }));
     bool marker = false;
-    QMetaObject::invokeMethod(&container, [&marker] { marker = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &container, [&marker] { marker = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(runUntil([&] { return marker; }));
     EXPECT_EQ(record.hookSaw, std::vector<int>{5});
 }

@@ -273,9 +273,10 @@ TEST_F(GenericSettingsManagerTest, OnAFullDiskAWriteFailsAndTheStoreFileStaysWho
     EXPECT_EQ(readBytes(disk.path(QStringLiteral("shelf.json"))), before);
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{QStringLiteral(".filler"), QStringLiteral("shelf.json")}));
-    EXPECT_TRUE(log->contains(LogLevel::error, QStringLiteral("Error serializing and saving settings data to shelf.json: "
-                                                              "The disk is full: no space left in ") +
-                                                   disk.path()));
+    EXPECT_TRUE(
+        log->contains(LogLevel::error, QStringLiteral("Error serializing and saving settings data to shelf.json: "
+                                                      "The disk is full: no space left in ") +
+                                           disk.path()));
 }
 
 TEST_F(GenericSettingsManagerTest, AReadOnlyStoreFileOrFolderIsLeftAsItIsAndTheFailureReportedOnce) {
@@ -304,8 +305,8 @@ TEST_F(GenericSettingsManagerTest, AReadOnlyStoreFileOrFolderIsLeftAsItIsAndTheF
         const QStringList listing = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         int reports = 0;
-        const QMetaObject::Connection counting =
-            QObject::connect(&ConfigWriteFailures::instance(), &ConfigWriteFailures::reported, [&reports] { ++reports; });
+        const QMetaObject::Connection counting = QObject::connect(
+            &ConfigWriteFailures::instance(), &ConfigWriteFailures::reported, [&reports] { ++reports; });
         EXPECT_THROW(waitForTask(store.scheduleWrite(defaultShelf)), FileSystemException);
         EXPECT_THROW(waitForTask(store.scheduleWrite(Shelf{QStringLiteral("empty"), {}})), FileSystemException);
         QObject::disconnect(counting);
@@ -544,5 +545,7 @@ TEST(Msgpack, KeysNestedInKeysAreRefused) {
     nested.append(QByteArray(61, '\x01'));
     EXPECT_THROW(decodeMsgpack(nested), MsgpackException);
     // One level: a list or map key still becomes its text, and may hold maps with plain keys.
-    EXPECT_EQ(decodeMsgpack(QByteArray::fromHex("8192a161810102" "03")), Json::parse(R"({"[\"a\",{\"1\":2}]": 3})"));
+    EXPECT_EQ(decodeMsgpack(QByteArray::fromHex("8192a161810102"
+                                                "03")),
+              Json::parse(R"({"[\"a\",{\"1\":2}]": 3})"));
 }

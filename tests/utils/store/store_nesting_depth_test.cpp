@@ -79,8 +79,7 @@ const std::vector<DeepStoreCase>& deepStoreCases() {
         {"version_checker_cache", "cache/halyx_version_checker_cache.json",
          R"({"versionCheckResultsByZuliId": {"mod-1.0": {"uri": )", "}}}",
          [] { return readStoreOnce<VersionCheckerManager>({}); }},
-        {"portrait_replacements", "portrait_replacements.json",
-         R"({"0011": {"original": {"relativePath": )",
+        {"portrait_replacements", "portrait_replacements.json", R"({"0011": {"original": {"relativePath": )",
          R"(, "lastKnownFullPath": "/a.png", "hash": "0011"}, "replacement": {"relativePath": "b.png", "lastKnownFullPath": "/b.png", "hash": "22"}}})",
          [] { return readStoreOnce<PortraitReplacementsStorage>({}); }},
     };
@@ -101,14 +100,18 @@ TEST_P(StoreNestingDepthTest, AFileNestedTooDeeplyIsBackedUpAndReset) {
     EXPECT_EQ(outcome.readValue, outcome.defaultValue);
     EXPECT_EQ(fileBytesOf(file), outcome.defaultValue);
     EXPECT_TRUE(log->contains(LogLevel::error, QStringLiteral("Nested deeper than %1 levels").arg(storeJsonMaxDepth)));
-    ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(outcome.backupArchive); })) << outcome.backupArchive.toStdString();
+    ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(outcome.backupArchive); }))
+        << outcome.backupArchive.toStdString();
     QProcess unpack;
-    unpack.start(QStringLiteral(HALYX_SEVEN_ZIP_HINT), {QStringLiteral("x"), outcome.backupArchive, QStringLiteral("-so")});
+    unpack.start(QStringLiteral(HALYX_SEVEN_ZIP_HINT),
+                 {QStringLiteral("x"), outcome.backupArchive, QStringLiteral("-so")});
     ASSERT_TRUE(unpack.waitForFinished(60000));
     EXPECT_EQ(unpack.readAllStandardOutput(), deep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreNestingDepthTest, ::testing::ValuesIn(deepStoreCases()),
-                         [](const ::testing::TestParamInfo<DeepStoreCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DeepStoreCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

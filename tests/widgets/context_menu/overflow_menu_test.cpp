@@ -20,8 +20,8 @@ void overflowClick(QWidget* widget) {
     QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
 }
 
@@ -87,7 +87,8 @@ TEST_F(OverflowMenuTest, ADisabledCheckEntryIsShownButRunsNothingAndTitlesLineUp
     OverflowMenuCheckItem disabled = unchecked;
     disabled.enabled = false;
     disabled.tooltip = QStringLiteral("Needs the game folder");
-    ContextMenu menu = PopupStyleMenuAnchor::popupMenuStyle({checked.toEntry(0), unchecked.toEntry(1), disabled.toEntry(2)});
+    ContextMenu menu =
+        PopupStyleMenuAnchor::popupMenuStyle({checked.toEntry(0), unchecked.toEntry(1), disabled.toEntry(2)});
     QPointer<ContextMenuRoute> route = openContextMenu(&window, menu.copyWith({50, 50}));
     ASSERT_TRUE(runUntil([&] { return overflowPlaced(route) != nullptr; }, 5s));
     ContextMenuState& state = route->menuWidget()->state();
@@ -114,7 +115,8 @@ TEST_F(OverflowMenuTest, TheAnchorOpensBelowItselfAndACheckboxItemClosesTheMenu)
             controller = &given;
             return new QPushButton(QStringLiteral("View"));
         },
-        {PopupStyleMenuAnchor::checkboxItem(QStringLiteral("Show icons"), [&] { ++pressed; }, true),
+        {PopupStyleMenuAnchor::checkboxItem(
+             QStringLiteral("Show icons"), [&] { ++pressed; }, true),
          PopupStyleMenuAnchor::paddedLabel(QStringLiteral("Refresh"), nullptr)},
         nullptr, &window);
     anchor->move(100, 40);

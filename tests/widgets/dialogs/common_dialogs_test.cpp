@@ -24,8 +24,8 @@ QStringList commonDialogsButtonTexts(QDialog* dialog) {
 }
 
 TEST(CommonDialogs, AnAlertWithoutActionsHasOneCloseButtonAndItsTextInAScrollingArea) {
-    std::unique_ptr<QDialog> dialog(createAlertDialog(nullptr, {.title = QStringLiteral("Heads up"),
-                                                                .content = QStringLiteral("Plain <b>text</b>")}));
+    std::unique_ptr<QDialog> dialog(createAlertDialog(
+        nullptr, {.title = QStringLiteral("Heads up"), .content = QStringLiteral("Plain <b>text</b>")}));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Heads up"));
     EXPECT_EQ(commonDialogsButtonTexts(dialog.get()), QStringList{QStringLiteral("Close")});
     auto* content = dialog->findChild<QLabel*>(QStringLiteral("alertContent"));
@@ -39,10 +39,10 @@ TEST(CommonDialogs, AnAlertWithoutActionsHasOneCloseButtonAndItsTextInAScrolling
     bool pressed = false;
     bool finished = false;
     auto asking = [&]() -> QCoro::Task<> {
-        auto showing = showAlertDialog(
-            nullptr, {.content = QString(),
-                      .actions = QList<DialogAction>{{QStringLiteral("Yes"), [&] { pressed = true; }},
-                                                     {QStringLiteral("No"), nullptr}}});
+        auto showing =
+            showAlertDialog(nullptr, {.content = QString(),
+                                      .actions = QList<DialogAction>{{QStringLiteral("Yes"), [&] { pressed = true; }},
+                                                                     {QStringLiteral("No"), nullptr}}});
         co_await showing;
         finished = true;
     };
@@ -84,13 +84,15 @@ TEST(CommonDialogs, AClickedLinkOfAnAlertOpensOnlyForTheWebAndMail) {
                                 QStringLiteral("file:///home/player/.ssh/id_rsa"), QStringLiteral("starsector:run")}) {
         emit content->linkActivated(link);
     }
-    EXPECT_EQ(platform->opened, (QStringList{QStringLiteral("mailto:me@example.org"), QStringLiteral("https://example.org")}));
+    EXPECT_EQ(platform->opened,
+              (QStringList{QStringLiteral("mailto:me@example.org"), QStringLiteral("https://example.org")}));
 }
 
 TEST(CommonDialogs, AddressesInATextBecomeLinksAndTheRestIsEscaped) {
-    EXPECT_EQ(linkifiedDialogHtml(QStringLiteral("See https://example.org/a?b=1&c=2. Or write to me@example.org!\n<i>")),
-              QStringLiteral("See <a href=\"https://example.org/a?b=1&amp;c=2\">https://example.org/a?b=1&amp;c=2</a>. "
-                             "Or write to <a href=\"mailto:me@example.org\">me@example.org</a>!<br>&lt;i&gt;"));
+    EXPECT_EQ(
+        linkifiedDialogHtml(QStringLiteral("See https://example.org/a?b=1&c=2. Or write to me@example.org!\n<i>")),
+        QStringLiteral("See <a href=\"https://example.org/a?b=1&amp;c=2\">https://example.org/a?b=1&amp;c=2</a>. "
+                       "Or write to <a href=\"mailto:me@example.org\">me@example.org</a>!<br>&lt;i&gt;"));
     EXPECT_EQ(linkifiedDialogHtml(QStringLiteral("www.example.org")),
               QStringLiteral("<a href=\"https://www.example.org\">www.example.org</a>"));
     EXPECT_EQ(linkifiedDialogHtml(QStringLiteral("no links")), QStringLiteral("no links"));

@@ -56,7 +56,8 @@ bool iconsFontDraws(IconFont font, char32_t codePoint) {
 // The icon names written into the application's sources: every asset path of an icon, and the
 // names handed to the icon calls and the bars' icon buttons. Comments are left out.
 std::map<QString, std::set<QString>> iconsNamedInSources() {
-    static const QRegularExpression assetPath(QStringLiteral("\"(assets/images/(?:icon-[A-Za-z0-9-]+\\.svg|brannix/icon\\.png))\""));
+    static const QRegularExpression assetPath(
+        QStringLiteral("\"(assets/images/(?:icon-[A-Za-z0-9-]+\\.svg|brannix/icon\\.png))\""));
     static const QRegularExpression iconCall(
         QStringLiteral("\\b(?:glyphIcon|halyxIcon|halyxIconPixmap|ToolbarIconButton|setGlyph)\\(|\\bTile\\{"));
     static const QRegularExpression literal(QStringLiteral("QStringLiteral\\(\"([^\"]+)\"\\)"));
@@ -77,10 +78,13 @@ std::map<QString, std::set<QString>> iconsNamedInSources() {
         for (int i = 0; i < lines.size(); ++i) {
             const QString code = lines[i].section(QStringLiteral("//"), 0, 0);
             const QString where = relative + u':' + QString::number(i + 1);
-            for (auto match = assetPath.globalMatch(code); match.hasNext();) found[match.next().captured(1)].insert(where);
+            for (auto match = assetPath.globalMatch(code); match.hasNext();)
+                found[match.next().captured(1)].insert(where);
             if (!iconCall.match(code).hasMatch()) continue;
-            for (auto match = literal.globalMatch(code); match.hasNext();) found[match.next().captured(1)].insert(where);
-            for (auto match = tileGlyph.globalMatch(code); match.hasNext();) found[match.next().captured(1)].insert(where);
+            for (auto match = literal.globalMatch(code); match.hasNext();)
+                found[match.next().captured(1)].insert(where);
+            for (auto match = tileGlyph.globalMatch(code); match.hasNext();)
+                found[match.next().captured(1)].insert(where);
         }
     }
     return found;
@@ -218,7 +222,8 @@ TEST(HalyxIcons, RenderedInTheGivenColourAndCentred) {
     const QPixmap first = halyxIconPixmap(QStringLiteral("eye"), colour, 20, 1.0);
     EXPECT_EQ(halyxIconPixmap(QStringLiteral("eye"), colour, 20, 1.0).cacheKey(), first.cacheKey());
     EXPECT_NE(halyxIconPixmap(QStringLiteral("eye"), Qt::blue, 20, 1.0).cacheKey(), first.cacheKey());
-    EXPECT_EQ(iconsInkOf(glyphIcon(QStringLiteral("eye"), Qt::blue, 20).pixmap(20, 20).toImage(), Qt::blue).wrongColour, 0);
+    EXPECT_EQ(iconsInkOf(glyphIcon(QStringLiteral("eye"), Qt::blue, 20).pixmap(20, 20).toImage(), Qt::blue).wrongColour,
+              0);
 }
 
 TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {
@@ -230,8 +235,8 @@ TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {
 }
 
 TEST_F(IconsLogTest, MissingFontOrTableIsLoggedAndLeavesNoGlyphs) {
-    const IconFontFace noFont(
-        {QStringLiteral("/nonexistent/icons.ttf"), QStringLiteral("/nonexistent/icons.scss"), QStringLiteral("fonts-example")});
+    const IconFontFace noFont({QStringLiteral("/nonexistent/icons.ttf"), QStringLiteral("/nonexistent/icons.scss"),
+                               QStringLiteral("fonts-example")});
     EXPECT_FALSE(noFont.isAvailable());
     EXPECT_EQ(noFont.codePoint(QStringLiteral("settings")), std::nullopt);
     EXPECT_EQ(logger->warningsMentioning(QStringLiteral("/nonexistent/icons.ttf (Debian package fonts-example)")), 1);

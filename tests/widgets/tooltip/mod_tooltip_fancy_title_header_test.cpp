@@ -16,7 +16,8 @@ TEST(ModTooltipFancyTitleHeaderTest, FramesTheRowInTheIconsColoursOrInTheCurrent
     const QString iconPath = dir.filePath(QStringLiteral("icon.png"));
     QImage icon(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) icon.setPixelColor(x, y, x < 32 ? QColor(0xD0, 0x30, 0x30) : QColor(0x20, 0x40, 0x90));
+        for (int x = 0; x < 64; ++x)
+            icon.setPixelColor(x, y, x < 32 ? QColor(0xD0, 0x30, 0x30) : QColor(0x20, 0x40, 0x90));
     }
     ASSERT_TRUE(icon.save(iconPath));
 

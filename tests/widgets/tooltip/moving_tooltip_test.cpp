@@ -180,10 +180,14 @@ TEST_F(MovingTooltipTest, BuiltContentWaitsAHundredMillisecondsAndIsBuiltOnlyWhe
 
     MovingTooltip::FramedOptions ready;
     ready.builtOnShowing = false;
-    EXPECT_EQ(MovingTooltip::framed(target, [] { return new QLabel(QStringLiteral("x")); }, ready)->effectiveShowDelay(),
+    EXPECT_EQ(MovingTooltip::framed(
+                  target, [] { return new QLabel(QStringLiteral("x")); }, ready)
+                  ->effectiveShowDelay(),
               0ms);
     ready.showDelay = 300ms;
-    EXPECT_EQ(MovingTooltip::framed(target, [] { return new QLabel(QStringLiteral("x")); }, ready)->effectiveShowDelay(),
+    EXPECT_EQ(MovingTooltip::framed(
+                  target, [] { return new QLabel(QStringLiteral("x")); }, ready)
+                  ->effectiveShowDelay(),
               300ms);
 }
 

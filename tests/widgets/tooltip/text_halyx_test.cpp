@@ -40,7 +40,8 @@ QString tooltipTextOf(TextHalyx* text) {
     tooltip_test::enter(text, {2, 2});
     QString shown;
     if (tooltip->isShown()) {
-        if (auto* label = tooltip->overlayEntry()->findChild<QLabel*>(QStringLiteral("tooltipText"))) shown = label->text();
+        if (auto* label = tooltip->overlayEntry()->findChild<QLabel*>(QStringLiteral("tooltipText")))
+            shown = label->text();
     }
     tooltip_test::leave(text);
     return shown;
@@ -71,7 +72,8 @@ TEST_F(TextHalyxTest, ACheckFollowsChangesOfTextFontAndLinesButNotOfWidthAlone) 
     EXPECT_FALSE(text->isOverflowing());
 
     // The text grows beyond its two lines: the tooltip comes after the next turn of the loop.
-    const QString grown = QStringLiteral("A much longer description of the mod that cannot fit into two lines of this width");
+    const QString grown =
+        QStringLiteral("A much longer description of the mod that cannot fit into two lines of this width");
     text->setText(grown);
     EXPECT_FALSE(text->isOverflowing()) << "not checked yet";
     ASSERT_TRUE(checked(text));
@@ -104,8 +106,8 @@ TEST_F(TextHalyxTest, NoLimitNeverCutsAndLinesBreakAtNewlines) {
     TextHalyx* text = makeText(QStringLiteral("first\nsecond\nthird"), 300, 0);
     ASSERT_TRUE(checked(text));
     EXPECT_FALSE(text->isOverflowing());
-    EXPECT_EQ(text->layoutLines(300).lines, (QStringList{QStringLiteral("first"), QStringLiteral("second"),
-                                                         QStringLiteral("third")}));
+    EXPECT_EQ(text->layoutLines(300).lines,
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
     text->setMaxLines(2);
     ASSERT_TRUE(checked(text));
     EXPECT_TRUE(text->isOverflowing());

@@ -102,27 +102,17 @@ const Mod* modFor(const ActivityHistoryEntry& entry, const QList<Mod>& mods) {
 // A download's status as the download list writes it; a batch entry's steps as the installer does.
 QString statusDisplayText(ActivityStatus status) {
     switch (status) {
-    case ActivityStatus::queued:
-        return displayString(DownloadStatus::queued);
-    case ActivityStatus::retrievingFileInfo:
-        return displayString(DownloadStatus::retrievingFileInfo);
-    case ActivityStatus::downloading:
-        return displayString(DownloadStatus::downloading);
-    case ActivityStatus::paused:
-        return displayString(DownloadStatus::paused);
-    case ActivityStatus::completed:
-        return displayString(DownloadStatus::completed);
-    case ActivityStatus::failed:
-        return displayString(DownloadStatus::failed);
-    case ActivityStatus::canceled:
-        return displayString(DownloadStatus::canceled);
-    case ActivityStatus::scanning:
-        return appText("activityPanel.scanning"_msg);
+    case ActivityStatus::queued: return displayString(DownloadStatus::queued);
+    case ActivityStatus::retrievingFileInfo: return displayString(DownloadStatus::retrievingFileInfo);
+    case ActivityStatus::downloading: return displayString(DownloadStatus::downloading);
+    case ActivityStatus::paused: return displayString(DownloadStatus::paused);
+    case ActivityStatus::completed: return displayString(DownloadStatus::completed);
+    case ActivityStatus::failed: return displayString(DownloadStatus::failed);
+    case ActivityStatus::canceled: return displayString(DownloadStatus::canceled);
+    case ActivityStatus::scanning: return appText("activityPanel.scanning"_msg);
     // Scanned waits for its turn to be extracted.
-    case ActivityStatus::scanned:
-        return displayString(DownloadStatus::queued);
-    case ActivityStatus::extracting:
-        return appText("activity.installing"_msg);
+    case ActivityStatus::scanned: return displayString(DownloadStatus::queued);
+    case ActivityStatus::extracting: return appText("activity.installing"_msg);
     }
     return {};
 }
@@ -164,7 +154,8 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
         compatibility = compareGameVersions(variant->modInfo.gameVersion, gameVersion);
     }
     if (compatibility == GameCompatibility::incompatible) tint_ = QColor(0xFFFC6300);
-    else if (compatibility == GameCompatibility::warning) tint_ = QColor(0xFFFDD418);
+    else if (compatibility == GameCompatibility::warning)
+        tint_ = QColor(0xFFFDD418);
     const std::optional<QString> icon = variant ? variant->iconFilePath() : std::nullopt;
     if (icon) {
         auto* picture = new ModIcon(icon, 32);
@@ -197,7 +188,8 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
                     [folder = variantFolder_] { Platform::instance().showInFileManager(folder); });
             first->addWidget(folder);
         }
-        auto* clear = smallButton(QStringLiteral("clear"), QStringLiteral("close"), appText("activityPanel.clear"_msg), iconColor);
+        auto* clear = smallButton(QStringLiteral("clear"), QStringLiteral("close"), appText("activityPanel.clear"_msg),
+                                  iconColor);
         connect(clear, &QToolButton::clicked, this, [this, onDismiss] {
             if (onDismiss) {
                 onDismiss();
@@ -239,14 +231,17 @@ CompletedActivityTile::CompletedActivityTile(ProviderContainer& container, Activ
     last->addWidget(smallMuted(relativeTimestamp(entry_.timestamp.toUTC(), language, TimeUnit::minutes)));
     last->addStretch(1);
     if (showActions && !failed && !cancelled && variant && mod && !mod->isEnabledInGame()) {
-        auto* enable = new QPushButton(halyxIcon(QStringLiteral("power"), iconColor, 14), appText("activityPanel.enable"_msg));
+        auto* enable =
+            new QPushButton(halyxIcon(QStringLiteral("power"), iconColor, 14), appText("activityPanel.enable"_msg));
         enable->setObjectName(QStringLiteral("enable"));
         enable->setToolTip(appText("activityPanel.enableTooltip"_msg));
         connect(enable, &QPushButton::clicked, this, [this, found = *mod, variant] {
-            auto enabling = [](ProviderContainer& container, Mod mod, std::optional<ModVariant> variant) -> QCoro::Task<> {
+            auto enabling = [](ProviderContainer& container, Mod mod,
+                               std::optional<ModVariant> variant) -> QCoro::Task<> {
                 try {
-                    auto changing = container.notifier(modManager).changeActiveModVariantWithForceModGameVersionDialogIfNeeded(
-                        std::move(mod), std::move(variant));
+                    auto changing = container.notifier(modManager)
+                                        .changeActiveModVariantWithForceModGameVersionDialogIfNeeded(
+                                            std::move(mod), std::move(variant));
                     co_await changing;
                 } catch (...) {
                     Fimber::e(QStringLiteral("Error enabling a mod from the activity panel"), std::current_exception());
@@ -325,11 +320,13 @@ void CompletedActivityTile::paintEvent(QPaintEvent* event) {
 }
 
 void CompletedActivityTile::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !variantFolder_.isEmpty()) Platform::instance().showInFileManager(variantFolder_);
+    if (event->button() == Qt::LeftButton && !variantFolder_.isEmpty())
+        Platform::instance().showInFileManager(variantFolder_);
     QFrame::mousePressEvent(event);
 }
 
-InProgressActivityTile::InProgressActivityTile(const ActivityEntry& entry, std::function<void()> onCancel, QWidget* parent)
+InProgressActivityTile::InProgressActivityTile(const ActivityEntry& entry, std::function<void()> onCancel,
+                                               QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("inProgressActivityTile"));
     const QColor iconColor = controlThemeData(this).iconColor;
@@ -339,11 +336,16 @@ InProgressActivityTile::InProgressActivityTile(const ActivityEntry& entry, std::
     auto* row = new QHBoxLayout;
     QString icon = QStringLiteral("downloading");
     if (installing || entry.status == ActivityStatus::extracting) icon = QStringLiteral("installing");
-    else if (entry.status == ActivityStatus::queued || entry.status == ActivityStatus::scanned) icon = QStringLiteral("clock");
-    else if (entry.status == ActivityStatus::scanning) icon = QStringLiteral("search");
-    else if (entry.status == ActivityStatus::failed) icon = QStringLiteral("error");
-    else if (entry.status == ActivityStatus::canceled) icon = QStringLiteral("cancelled");
-    else if (entry.status == ActivityStatus::completed) icon = QStringLiteral("check-circle");
+    else if (entry.status == ActivityStatus::queued || entry.status == ActivityStatus::scanned)
+        icon = QStringLiteral("clock");
+    else if (entry.status == ActivityStatus::scanning)
+        icon = QStringLiteral("search");
+    else if (entry.status == ActivityStatus::failed)
+        icon = QStringLiteral("error");
+    else if (entry.status == ActivityStatus::canceled)
+        icon = QStringLiteral("cancelled");
+    else if (entry.status == ActivityStatus::completed)
+        icon = QStringLiteral("check-circle");
     const QString statusText = installing ? appText("activity.installing"_msg) : statusDisplayText(entry.status);
     if (entry.iconPath) {
         auto* picture = new ModIcon(entry.iconPath, 24);
@@ -358,7 +360,8 @@ InProgressActivityTile::InProgressActivityTile(const ActivityEntry& entry, std::
     }
     row->addWidget(boldLine(entry.title), 1);
     if (onCancel) {
-        auto* cancel = smallButton(QStringLiteral("cancel"), QStringLiteral("close"), appText("activity.cancel"_msg), iconColor);
+        auto* cancel =
+            smallButton(QStringLiteral("cancel"), QStringLiteral("close"), appText("activity.cancel"_msg), iconColor);
         connect(cancel, &QToolButton::clicked, this, [onCancel] { onCancel(); });
         row->addWidget(cancel);
     }
@@ -447,7 +450,8 @@ void ActivityPanel::toggleGroup(const QString& label) {
 void ActivityPanel::rebuild() {
     rebuildScheduled_ = false;
     int keptScroll = 0;
-    if (auto* previous = findChild<QScrollArea*>(QStringLiteral("activityList"))) keptScroll = previous->verticalScrollBar()->value();
+    if (auto* previous = findChild<QScrollArea*>(QStringLiteral("activityList")))
+        keptScroll = previous->verticalScrollBar()->value();
     clearLayout(body_);
     const QColor iconColor = controlThemeData(this).iconColor;
     const QList<ActivityEntry> active = container_.read(ActivityState::activeBatchEntries);
@@ -473,7 +477,7 @@ void ActivityPanel::rebuild() {
         auto changing = container_.notifier(appSettings).update([](const Settings& settings) {
             return settings.copyWith([](Settings& s) {
                 s.activityPanelMode = s.activityPanelMode == ActivityPanelMode::pinned ? ActivityPanelMode::overlay
-                                                                                      : ActivityPanelMode::pinned;
+                                                                                       : ActivityPanelMode::pinned;
             });
         });
     });
@@ -525,13 +529,15 @@ void ActivityPanel::rebuild() {
         groupHeader->setText(group.label);
         groupHeader->setAutoRaise(true);
         groupHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        groupHeader->setIcon(halyxIcon(collapsed ? QStringLiteral("collapsed") : QStringLiteral("expand"), iconColor, 16));
+        groupHeader->setIcon(
+            halyxIcon(collapsed ? QStringLiteral("collapsed") : QStringLiteral("expand"), iconColor, 16));
         groupHeader->setProperty("collapsed", collapsed);
         groupHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(groupHeader, &QToolButton::clicked, this, [this, label = group.label] { toggleGroup(label); });
         column->addWidget(groupHeader);
         if (collapsed) continue;
-        for (const ActivityHistoryEntry& entry : group.entries) column->addWidget(new CompletedActivityTile(container_, entry, true));
+        for (const ActivityHistoryEntry& entry : group.entries)
+            column->addWidget(new CompletedActivityTile(container_, entry, true));
     }
     column->addStretch(1);
     scroll->setWidget(list);
@@ -552,7 +558,8 @@ void ActivityPanel::rebuild() {
         footer->setFrameShape(QFrame::NoFrame);
         auto* footerRow = new QHBoxLayout(footer);
         footerRow->addStretch(1);
-        auto* clearAll = new QPushButton(halyxIcon(QStringLiteral("clear-all"), iconColor, 16), appText("activityPanel.clearAll"_msg));
+        auto* clearAll = new QPushButton(halyxIcon(QStringLiteral("clear-all"), iconColor, 16),
+                                         appText("activityPanel.clearAll"_msg));
         clearAll->setObjectName(QStringLiteral("clearAll"));
         clearAll->setFlat(true);
         clearAll->setToolTip(appText("activityPanel.clearAllTooltip"_msg));

@@ -32,7 +32,8 @@ std::function<void(const QString& url)>& changelogLinkOpener() {
     return opener;
 }
 
-HalyxChangelogViewer::HalyxChangelogViewer(ProviderContainer& container, std::optional<Version> version, QWidget* parent)
+HalyxChangelogViewer::HalyxChangelogViewer(ProviderContainer& container, std::optional<Version> version,
+                                           QWidget* parent)
     : QWidget(parent), container_(container), version_(std::move(version)) {
     setObjectName(QStringLiteral("halyxChangelogViewer"));
     auto* layout = new QVBoxLayout(this);
@@ -98,8 +99,9 @@ HalyxChangelogViewer::HalyxChangelogViewer(ProviderContainer& container, std::op
     content_->addWidget(markdown_);
     layout->addWidget(content_, 1);
 
-    container_.listen(changelogProvider, this, [this](const AsyncValue<QString>& value) { show(value); },
-                      /*fireImmediately=*/true);
+    container_.listen(
+        changelogProvider, this, [this](const AsyncValue<QString>& value) { show(value); },
+        /*fireImmediately=*/true);
 }
 
 bool HalyxChangelogViewer::opensLink(const QUrl& url) {
@@ -107,9 +109,7 @@ bool HalyxChangelogViewer::opensLink(const QUrl& url) {
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-QWidget* HalyxChangelogViewer::currentContent() const {
-    return content_->currentWidget();
-}
+QWidget* HalyxChangelogViewer::currentContent() const { return content_->currentWidget(); }
 
 void HalyxChangelogViewer::show(const AsyncValue<QString>& value) {
     if (value.isLoading()) {

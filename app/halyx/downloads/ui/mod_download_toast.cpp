@@ -224,7 +224,7 @@ void ModDownloadToast::checkCountdown() {
 QString ModDownloadToast::statusText() const {
     if (download_.taskStatus == DownloadStatus::completed && !download_.resolveInstalledVariant()) {
         return download_.hasInstallError() ? appText("downloads.toast.installationFailed"_msg)
-                                            : appText("downloads.toast.installing"_msg);
+                                           : appText("downloads.toast.installing"_msg);
     }
     return displayString(download_.taskStatus);
 }
@@ -307,10 +307,10 @@ void ModDownloadToast::rebuild() {
             if (candidate.id() == variant->modInfo.id) mod = candidate;
         const std::optional<ModVariant> enabled = mod ? mod->findFirstEnabled() : std::nullopt;
         if (enabled && enabled->zuliId() != variant->zuliId()) {
-            body_->addWidget(selectableText(
-                appText("downloads.toast.previouslyEnabled"_msg)
-                    .arg(enabled->modInfo.version ? enabled->modInfo.version->toString() : QString()),
-                QStringLiteral("previouslyEnabled")));
+            body_->addWidget(
+                selectableText(appText("downloads.toast.previouslyEnabled"_msg)
+                                   .arg(enabled->modInfo.version ? enabled->modInfo.version->toString() : QString()),
+                               QStringLiteral("previouslyEnabled")));
         }
         auto* sizes = new QHBoxLayout;
         sizes->setSpacing(4);
@@ -339,9 +339,8 @@ void ModDownloadToast::rebuild() {
         auto* buttons = new QHBoxLayout;
         auto* open = new QPushButton(appText("downloads.toast.open"_msg));
         open->setObjectName(QStringLiteral("openButton"));
-        connect(open, &QPushButton::clicked, this, [folder = variant->modFolder] {
-            Platform::instance().openWithDefaultHandler(folder);
-        });
+        connect(open, &QPushButton::clicked, this,
+                [folder = variant->modFolder] { Platform::instance().openWithDefaultHandler(folder); });
         buttons->addWidget(open);
         if (!enabled || enabled->zuliId() != variant->zuliId()) {
             auto* enable = new QPushButton(appText("downloads.toast.enable"_msg));
@@ -361,10 +360,10 @@ void ModDownloadToast::rebuild() {
         body_->addWidget(error);
     } else if (status == DownloadStatus::completed) {
         body_->addWidget(selectableText(appText("downloads.toast.installing"_msg), QStringLiteral("installingText")));
-        auto* bar = new ThemedLinearProgressIndicator(
-            download_.installProgress && !download_.installProgress->isIndeterminate
-                ? std::optional<double>(download_.installProgress->progressPercent())
-                : std::nullopt);
+        auto* bar =
+            new ThemedLinearProgressIndicator(download_.installProgress && !download_.installProgress->isIndeterminate
+                                                  ? std::optional<double>(download_.installProgress->progressPercent())
+                                                  : std::nullopt);
         bar->setObjectName(QStringLiteral("installProgress"));
         body_->addWidget(bar);
     } else {

@@ -25,9 +25,12 @@ namespace {
 // Installable first, then failed ones, then the installed ones; each group in data order.
 QList<ResolvedModEntry> inStatusOrder(const QList<ResolvedModEntry>& entries) {
     QList<ResolvedModEntry> ordered;
-    for (const ResolvedModEntry& entry : entries) if (entry.isInstallable()) ordered << entry;
-    for (const ResolvedModEntry& entry : entries) if (entry.error && !entry.alreadyInstalled) ordered << entry;
-    for (const ResolvedModEntry& entry : entries) if (entry.alreadyInstalled) ordered << entry;
+    for (const ResolvedModEntry& entry : entries)
+        if (entry.isInstallable()) ordered << entry;
+    for (const ResolvedModEntry& entry : entries)
+        if (entry.error && !entry.alreadyInstalled) ordered << entry;
+    for (const ResolvedModEntry& entry : entries)
+        if (entry.alreadyInstalled) ordered << entry;
     return ordered;
 }
 
@@ -136,7 +139,8 @@ void DeepLinkConfirmationDialog::applyDefaultSelection() {
 
 void DeepLinkConfirmationDialog::setSelected(const QString& key, bool selected) {
     if (selected) selected_.insert(key);
-    else selected_.remove(key);
+    else
+        selected_.remove(key);
     rebuild();
 }
 
@@ -168,8 +172,9 @@ void DeepLinkConfirmationDialog::refreshButton() {
     const qsizetype count = selected_.size();
     confirm_->setEnabled(count > 0);
     // "&" would mark a shortcut letter on a button.
-    confirm_->setText((count > 0 ? appText("links.confirm.install"_msg).arg(count) : appText("links.confirm.noneSelected"_msg))
-                          .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    confirm_->setText(
+        (count > 0 ? appText("links.confirm.install"_msg).arg(count) : appText("links.confirm.noneSelected"_msg))
+            .replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool isMain) {
@@ -194,9 +199,8 @@ QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool is
         auto* box = new QCheckBox;
         box->setObjectName(QStringLiteral("deepLinkTileCheck"));
         box->setChecked(selected);
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
-            QTimer::singleShot(0, this, [this, key, on] { setSelected(key, on); });
-        });
+        connect(box, &QCheckBox::toggled, this,
+                [this, key](bool on) { QTimer::singleShot(0, this, [this, key, on] { setSelected(key, on); }); });
         row->addWidget(box, 0, Qt::AlignTop);
     } else {
         auto* icon = new QLabel;
@@ -216,8 +220,8 @@ QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool is
     lines->addWidget(name);
 
     const QString detailText = entry.alreadyInstalled ? appText("links.confirm.alreadyInstalled"_msg)
-                               : entry.error         ? *entry.error
-                                                     : entry.downloadUrl.host();
+                               : entry.error          ? *entry.error
+                                                      : entry.downloadUrl.host();
     auto* detail = new DetailLabel(detailText, toggle);
     detail->setObjectName(QStringLiteral("deepLinkTileDetail"));
     QFont detailFont = detail->font();
@@ -225,8 +229,8 @@ QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool is
     detailFont.setPointSizeF(detailFont.pointSizeF() * 0.9);
     detail->setFont(detailFont);
     const QColor detailColour = entry.error && !entry.alreadyInstalled ? errorColour
-                                : entry.alreadyInstalled             ? installedColour
-                                                                     : withAlpha(text, 0.6);
+                                : entry.alreadyInstalled               ? installedColour
+                                                                       : withAlpha(text, 0.6);
     detail->setStyleSheet(QStringLiteral("color: %1;").arg(detailColour.name(QColor::HexArgb)));
     lines->addWidget(detail);
     if (entry.alreadyInstalled && entry.error) {
@@ -236,7 +240,8 @@ QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool is
         lines->addWidget(error);
     }
 
-    const auto smallLine = [&](const QString& iconName, const QString& value, const QString& tooltip, const char* objectName) {
+    const auto smallLine = [&](const QString& iconName, const QString& value, const QString& tooltip,
+                               const char* objectName) {
         auto* line = new QWidget;
         line->setObjectName(QLatin1String(objectName));
         auto* layout = new QHBoxLayout(line);
@@ -256,18 +261,19 @@ QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool is
         lines->addWidget(line);
     };
     if (entry.entry.id) {
-        smallLine(QStringLiteral("assets/images/icon-tag.svg"), *entry.entry.id, appText("links.confirm.idTooltip"_msg).arg(*entry.entry.id),
-                  "deepLinkTileId");
+        smallLine(QStringLiteral("assets/images/icon-tag.svg"), *entry.entry.id,
+                  appText("links.confirm.idTooltip"_msg).arg(*entry.entry.id), "deepLinkTileId");
     }
     if (!isMain && entry.entry.version) {
-        smallLine(QStringLiteral("assets/images/icon-new-update.svg"), appText("links.confirm.requires"_msg).arg(*entry.entry.version), QString(),
-                  "deepLinkTileVersion");
+        smallLine(QStringLiteral("assets/images/icon-new-update.svg"),
+                  appText("links.confirm.requires"_msg).arg(*entry.entry.version), QString(), "deepLinkTileVersion");
     } else if (entry.version) {
-        smallLine(QStringLiteral("assets/images/icon-new-update.svg"), *entry.version, appText("links.confirm.versionTooltip"_msg).arg(*entry.version),
-                  "deepLinkTileVersion");
+        smallLine(QStringLiteral("assets/images/icon-new-update.svg"), *entry.version,
+                  appText("links.confirm.versionTooltip"_msg).arg(*entry.version), "deepLinkTileVersion");
     }
     const bool versionFile = entry.entry.source == DeepLinkModSource::versionFile;
-    smallLine(versionFile ? QStringLiteral("assets/images/icon-file-debug.svg") : QStringLiteral("download"), entry.entry.url.toString(),
+    smallLine(versionFile ? QStringLiteral("assets/images/icon-file-debug.svg") : QStringLiteral("download"),
+              entry.entry.url.toString(),
               versionFile ? appText("links.confirm.versionFile"_msg) : appText("links.confirm.downloadLink"_msg),
               "deepLinkTileAddress");
     if (versionFile && entry.downloadUrl != entry.entry.url) {

@@ -31,7 +31,8 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
 
     const QColor iconColor = controlThemeData(this).iconColor;
     auto* buttons = new QHBoxLayout;
-    auto* changelog = new QPushButton(halyxIcon(QStringLiteral("log"), iconColor, 16), appText("activityPanel.viewChangelog"_msg));
+    auto* changelog =
+        new QPushButton(halyxIcon(QStringLiteral("log"), iconColor, 16), appText("activityPanel.viewChangelog"_msg));
     changelog->setObjectName(QStringLiteral("viewChangelog"));
     changelog->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(changelog, &QPushButton::clicked, this, [this] {
@@ -41,7 +42,8 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
         if (parts->showHalyxChangelog) parts->showHalyxChangelog(this, version);
     });
     buttons->addWidget(changelog);
-    update_ = new QPushButton(halyxIcon(QStringLiteral("download"), iconColor, 16), appText("activityPanel.update"_msg));
+    update_ =
+        new QPushButton(halyxIcon(QStringLiteral("download"), iconColor, 16), appText("activityPanel.update"_msg));
     update_->setObjectName(QStringLiteral("update"));
     // Outlined: a disabled button keeps a readable label on the toast's surface.
     update_->setProperty("halyxButton", QStringLiteral("outlined"));
@@ -89,7 +91,8 @@ SelfUpdateToast* SelfUpdateToast::showIn(QWidget* context, ProviderContainer& co
     return toast;
 }
 
-PostUpdateToast::PostUpdateToast(ProviderContainer& container, QWidget* parent) : QFrame(parent), container_(container) {
+PostUpdateToast::PostUpdateToast(ProviderContainer& container, QWidget* parent)
+    : QFrame(parent), container_(container) {
     setObjectName(QStringLiteral("postUpdateToast"));
     QVBoxLayout* column = layOutAppToastCard(this, container_, QString());
     auto* updated = new QLabel(appText("activityPanel.updated"_msg).arg(Constants::currentVersionText()));
@@ -97,15 +100,16 @@ PostUpdateToast::PostUpdateToast(ProviderContainer& container, QWidget* parent) 
     updated->setWordWrap(true);
     column->addWidget(updated);
     auto* buttons = new QHBoxLayout;
-    auto* changelog = new QPushButton(halyxIcon(QStringLiteral("assets/images/icon-bullhorn-variant.svg"),
-                                                controlThemeData(this).iconColor, 16),
-                                      appText("activityPanel.viewChangelog"_msg));
+    auto* changelog = new QPushButton(
+        halyxIcon(QStringLiteral("assets/images/icon-bullhorn-variant.svg"), controlThemeData(this).iconColor, 16),
+        appText("activityPanel.viewChangelog"_msg));
     changelog->setObjectName(QStringLiteral("viewChangelog"));
     changelog->setProperty("halyxButton", QStringLiteral("outlined"));
     // This build's own version, read as it is written.
     connect(changelog, &QPushButton::clicked, this, [this] {
         const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
-        if (parts->showHalyxChangelog) parts->showHalyxChangelog(this, Version::parse(Constants::currentVersionText(), false));
+        if (parts->showHalyxChangelog)
+            parts->showHalyxChangelog(this, Version::parse(Constants::currentVersionText(), false));
     });
     buttons->addWidget(changelog);
     buttons->addStretch();

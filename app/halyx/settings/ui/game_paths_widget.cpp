@@ -36,9 +36,10 @@ void styleErrorText(QLabel* label, const QColor& color) {
 }
 
 void styleFieldBorder(QLineEdit* field, std::optional<QColor> errorColor) {
-    field->setStyleSheet(errorColor ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 4px; }")
-                                          .arg(errorColor->name())
-                                    : QStringLiteral("QLineEdit { padding: 4px; }"));
+    field->setStyleSheet(errorColor
+                             ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 4px; }")
+                                   .arg(errorColor->name())
+                             : QStringLiteral("QLineEdit { padding: 4px; }"));
 }
 
 QToolButton* makeFolderButton(QWidget* parent) {
@@ -93,19 +94,38 @@ struct PathRow {
 using Paths = GamePathsSetupController;
 using PathsState = GamePathsSetupState;
 
-const PathRow launcherRow{"gamePaths.launcher"_msg,         "gamePaths.launcherTooltip"_msg,
-                          "gamePaths.launcherPicker"_msg,   false,
-                          &PathsState::customExecutablePathState, &Paths::toggleUseCustomExecutable,
-                          &Paths::updateCustomExecutablePath, &Paths::submitCustomExecutablePath};
-const PathRow modsRow{"gamePaths.mods"_msg,          "gamePaths.modsTooltip"_msg,      "gamePaths.modsPicker"_msg,
-                      true,                          &PathsState::customModsPathState, &Paths::toggleUseCustomModsPath,
-                      &Paths::updateCustomModsPath,  &Paths::submitCustomModsPath};
-const PathRow savesRow{"gamePaths.saves"_msg,         "gamePaths.savesTooltip"_msg,      "gamePaths.savesPicker"_msg,
-                       true,                          &PathsState::customSavesPathState, &Paths::toggleUseCustomSavesPath,
-                       &Paths::updateCustomSavesPath, &Paths::submitCustomSavesPath};
-const PathRow coreRow{"gamePaths.core"_msg,          "gamePaths.coreTooltip"_msg,      "gamePaths.corePicker"_msg,
-                      true,                          &PathsState::customCorePathState, &Paths::toggleUseCustomCorePath,
-                      &Paths::updateCustomCorePath,  &Paths::submitCustomCorePath};
+const PathRow launcherRow{"gamePaths.launcher"_msg,
+                          "gamePaths.launcherTooltip"_msg,
+                          "gamePaths.launcherPicker"_msg,
+                          false,
+                          &PathsState::customExecutablePathState,
+                          &Paths::toggleUseCustomExecutable,
+                          &Paths::updateCustomExecutablePath,
+                          &Paths::submitCustomExecutablePath};
+const PathRow modsRow{"gamePaths.mods"_msg,
+                      "gamePaths.modsTooltip"_msg,
+                      "gamePaths.modsPicker"_msg,
+                      true,
+                      &PathsState::customModsPathState,
+                      &Paths::toggleUseCustomModsPath,
+                      &Paths::updateCustomModsPath,
+                      &Paths::submitCustomModsPath};
+const PathRow savesRow{"gamePaths.saves"_msg,
+                       "gamePaths.savesTooltip"_msg,
+                       "gamePaths.savesPicker"_msg,
+                       true,
+                       &PathsState::customSavesPathState,
+                       &Paths::toggleUseCustomSavesPath,
+                       &Paths::updateCustomSavesPath,
+                       &Paths::submitCustomSavesPath};
+const PathRow coreRow{"gamePaths.core"_msg,
+                      "gamePaths.coreTooltip"_msg,
+                      "gamePaths.corePicker"_msg,
+                      true,
+                      &PathsState::customCorePathState,
+                      &Paths::toggleUseCustomCorePath,
+                      &Paths::updateCustomCorePath,
+                      &Paths::submitCustomCorePath};
 
 CustomPathField::Config pathRowConfig(const PathRow& row, const GamePathsSetupState& state,
                                       GamePathsSetupController& controller, const QString& pickerStartFolder) {
@@ -330,26 +350,22 @@ GamePathsWidget::GamePathsWidget(ProviderContainer& container, QWidget* parent)
     column->addStretch(1);
 
     show(state_);
-    container.listen(
-        gamePathsControllerProvider, this,
-        [this](const GamePathsSetupState& state) {
-            state_ = state;
-            launcher_->setConfig(pathRowConfig(launcherRow, state, controller_, pickerStartFolder()));
-            mods_->setConfig(pathRowConfig(modsRow, state, controller_, pickerStartFolder()));
-            saves_->setConfig(pathRowConfig(savesRow, state, controller_, pickerStartFolder()));
-            core_->setConfig(pathRowConfig(coreRow, state, controller_, pickerStartFolder()));
-            show(state);
-        });
+    container.listen(gamePathsControllerProvider, this, [this](const GamePathsSetupState& state) {
+        state_ = state;
+        launcher_->setConfig(pathRowConfig(launcherRow, state, controller_, pickerStartFolder()));
+        mods_->setConfig(pathRowConfig(modsRow, state, controller_, pickerStartFolder()));
+        saves_->setConfig(pathRowConfig(savesRow, state, controller_, pickerStartFolder()));
+        core_->setConfig(pathRowConfig(coreRow, state, controller_, pickerStartFolder()));
+        show(state);
+    });
 }
 
 GamePathsWidget::~GamePathsWidget() = default;
 
-
 void GamePathsWidget::show(const GamePathsSetupState& state) {
     gameError_->setVisible(!state.gamePathExists);
-    styleFieldBorder(gameField_, state.gamePathExists
-                                     ? std::nullopt
-                                     : std::optional(controlThemeData(this).colorScheme.error));
+    styleFieldBorder(gameField_,
+                     state.gamePathExists ? std::nullopt : std::optional(controlThemeData(this).colorScheme.error));
     refreshGameApply();
 }
 

@@ -60,7 +60,8 @@ QWidget* textWithWarningIcon(ProviderContainer& container, const QString& text) 
     layout->addWidget(picture);
     followThemeColors(container, picture, [picture] {
         picture->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-warning.svg"),
-                                           controlThemeData(picture).extension.warning, 18, picture->devicePixelRatioF()));
+                                           controlThemeData(picture).extension.warning, 18,
+                                           picture->devicePixelRatioF()));
     });
     return row;
 }
@@ -86,38 +87,48 @@ public:
         layout->setSpacing(0);
 
         layout->addWidget(settingsCheckbox(
-            container, {.objectName = QStringLiteral("renameAllModFolders"),
-                        .label = appText("settingsPage.renameAll"_msg),
-                        .read = [](const Settings& s) { return s.folderNamingSetting == FolderNamingSetting::allFoldersVersioned; },
-                        .write = [](Settings& s, bool on) {
-                            s.folderNamingSetting = on ? FolderNamingSetting::allFoldersVersioned
-                                                       : FolderNamingSetting::doNotChangeNameForHighestVersion;
-                        },
-                        .tooltip = appText("settingsPage.renameAllTooltip"_msg)}));
+            container,
+            {.objectName = QStringLiteral("renameAllModFolders"),
+             .label = appText("settingsPage.renameAll"_msg),
+             .read =
+                 [](const Settings& s) { return s.folderNamingSetting == FolderNamingSetting::allFoldersVersioned; },
+             .write =
+                 [](Settings& s, bool on) {
+                     s.folderNamingSetting = on ? FolderNamingSetting::allFoldersVersioned
+                                                : FolderNamingSetting::doNotChangeNameForHighestVersion;
+                 },
+             .tooltip = appText("settingsPage.renameAllTooltip"_msg)}));
         auto* manualRow = new QWidget;
         auto* manualLayout = new QHBoxLayout(manualRow);
         manualLayout->setContentsMargins(16, 0, 0, 0);
         manualLayout->addWidget(settingsCheckbox(
-            container, {.objectName = QStringLiteral("manualFolderNaming"),
-                        .labelWidget = textWithWarningIcon(container, appText("settingsPage.manualNaming"_msg)),
-                        .read = [](const Settings& s) { return s.folderNamingSetting == FolderNamingSetting::doNotChangeNamesEver; },
-                        .write = [](Settings& s, bool on) {
-                            s.folderNamingSetting = on ? FolderNamingSetting::doNotChangeNamesEver
-                                                       : FolderNamingSetting::doNotChangeNameForHighestVersion;
-                        },
-                        .tooltip = appText("settingsPage.manualNamingTooltip"_msg),
-                        .tooltipLevel = TooltipWarningLevel::error}));
+            container,
+            {.objectName = QStringLiteral("manualFolderNaming"),
+             .labelWidget = textWithWarningIcon(container, appText("settingsPage.manualNaming"_msg)),
+             .read =
+                 [](const Settings& s) { return s.folderNamingSetting == FolderNamingSetting::doNotChangeNamesEver; },
+             .write =
+                 [](Settings& s, bool on) {
+                     s.folderNamingSetting = on ? FolderNamingSetting::doNotChangeNamesEver
+                                                : FolderNamingSetting::doNotChangeNameForHighestVersion;
+                 },
+             .tooltip = appText("settingsPage.manualNamingTooltip"_msg),
+             .tooltipLevel = TooltipWarningLevel::error}));
         manualLayout->addStretch(1);
         layout->addWidget(manualRow);
         layout->addWidget(settingsGap(8));
         layout->addWidget(settingsCheckbox(
             container, {.objectName = QStringLiteral("autoSwapOnUpdate"),
                         .label = appText("settingsPage.autoSwap"_msg),
-                        .read = [](const Settings& s) { return s.modUpdateBehavior == ModUpdateBehavior::switchToNewVersionIfWasEnabled; },
-                        .write = [](Settings& s, bool on) {
-                            s.modUpdateBehavior = on ? ModUpdateBehavior::switchToNewVersionIfWasEnabled
-                                                     : ModUpdateBehavior::doNotChange;
-                        },
+                        .read =
+                            [](const Settings& s) {
+                                return s.modUpdateBehavior == ModUpdateBehavior::switchToNewVersionIfWasEnabled;
+                            },
+                        .write =
+                            [](Settings& s, bool on) {
+                                s.modUpdateBehavior = on ? ModUpdateBehavior::switchToNewVersionIfWasEnabled
+                                                         : ModUpdateBehavior::doNotChange;
+                            },
                         .tooltip = appText("settingsPage.autoSwapTooltip"_msg)}));
         layout->addWidget(settingsGap(8));
 
@@ -156,7 +167,8 @@ public:
         cleanUp_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-shredder.svg"),
                                     controlThemeData(this).colorScheme.primary, 20));
         MovingTooltip::followToolTip(cleanUp_);
-        connect(cleanUp_, &QPushButton::clicked, this, [this] { cleanUpOldVersions(container_, QPointer<QWidget>(this)); });
+        connect(cleanUp_, &QPushButton::clicked, this,
+                [this] { cleanUpOldVersions(container_, QPointer<QWidget>(this)); });
         cleanUpDisable_ = new Disable(cleanUp_);
         cleanUpDisable_->setObjectName(QStringLiteral("cleanUpDisable"));
         auto* cleanUpRow = new QWidget;
@@ -192,7 +204,8 @@ public:
         settingsTooltip(extractionsRow, appText("settingsPage.extractionsTooltip"_msg));
         layout->addWidget(extractionsRow);
 
-        container_.listen(appSettings, this, [this](const Settings& settings) { show(settings); }, true);
+        container_.listen(
+            appSettings, this, [this](const Settings& settings) { show(settings); }, true);
     }
 
 private:

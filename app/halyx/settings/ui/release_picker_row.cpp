@@ -80,8 +80,8 @@ void ReleasePickerRow::rebuild() {
         const qsizetype index = releases_->indexOf(*selectedRelease_);
         if (index >= 0) selected = int(index);
     }
-    picker_ = new HalyxDropdownMenu<int>(std::move(entries), selected, [this](const int& index) { chooseRelease(index); },
-                                         std::nullopt, this);
+    picker_ = new HalyxDropdownMenu<int>(
+        std::move(entries), selected, [this](const int& index) { chooseRelease(index); }, std::nullopt, this);
     picker_->setObjectName(QStringLiteral("releasePicker"));
     picker_->setMinimumWidth(160);
     row_->insertWidget(0, picker_);

@@ -43,7 +43,8 @@ ForceUpdateColumn::ForceUpdateColumn(ProviderContainer& container, QWidget* pare
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(4);
-    QPushButton* force = createDebugButton(container_, QStringLiteral("system_update"), appText("debug.forceUpdate"_msg), this);
+    QPushButton* force =
+        createDebugButton(container_, QStringLiteral("system_update"), appText("debug.forceUpdate"_msg), this);
     force->setObjectName(QStringLiteral("forceUpdate"));
     connect(force, &QPushButton::clicked, this, [this] { forceUpdateToNewestRelease(container_); });
     column_->addWidget(force, 0, Qt::AlignLeft);

@@ -51,7 +51,9 @@ CheckboxWithLabel* settingCheckbox(const QString& text, const QString& tooltip, 
     options.labelText = text;
     options.value = value;
     options.expand = false;
-    options.onChanged = [onChanged = std::move(onChanged)](std::optional<bool> next) { onChanged(next.value_or(false)); };
+    options.onChanged = [onChanged = std::move(onChanged)](std::optional<bool> next) {
+        onChanged(next.value_or(false));
+    };
     auto* box = new CheckboxWithLabel(std::move(options), parent);
     if (!tooltip.isEmpty()) MovingTooltip::text(box, tooltip);
     return box;
@@ -65,13 +67,13 @@ const QList<LogLevel>& offeredLogLevels() {
 
 QString logLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::trace: return QStringLiteral("trace");
-        case LogLevel::debug: return QStringLiteral("debug");
-        case LogLevel::info: return QStringLiteral("info");
-        case LogLevel::warning: return QStringLiteral("warning");
-        case LogLevel::error: return QStringLiteral("error");
-        case LogLevel::fatal: return QStringLiteral("fatal");
-        default: return QStringLiteral("all");
+    case LogLevel::trace: return QStringLiteral("trace");
+    case LogLevel::debug: return QStringLiteral("debug");
+    case LogLevel::info: return QStringLiteral("info");
+    case LogLevel::warning: return QStringLiteral("warning");
+    case LogLevel::error: return QStringLiteral("error");
+    case LogLevel::fatal: return QStringLiteral("fatal");
+    default: return QStringLiteral("all");
     }
 }
 
@@ -95,7 +97,8 @@ QWidget* logLevelRow(ProviderContainer& container, bool console, QWidget* parent
         std::nullopt, row);
     selector->setObjectName(console ? QStringLiteral("consoleLevel") : QStringLiteral("fileLevel"));
     followThemeColors(container, selector, [selector] {
-        selector->setItemIcon(0, debugIcon(QStringLiteral("warning"), controlThemeData(selector).colorScheme.error, 16));
+        selector->setItemIcon(0,
+                              debugIcon(QStringLiteral("warning"), controlThemeData(selector).colorScheme.error, 16));
     });
     layout->addWidget(selector);
     auto* label = new QLabel(console ? appText("debug.consoleLevel"_msg) : appText("debug.fileLevel"_msg), row);
@@ -115,7 +118,7 @@ QList<ModVariant> installedVariants(ProviderContainer& container) {
 }  // namespace
 
 std::function<void(QWidget* from)>& onboardingReopener() {
-    static std::function<void(QWidget* from)> reopener;
+    static std::function<void(QWidget * from)> reopener;
     return reopener;
 }
 
@@ -135,17 +138,20 @@ SettingsDebugSection::SettingsDebugSection(ProviderContainer& container, QWidget
         return made;
     };
     const auto update = [this](std::function<void(Settings&)> change) {
-        container_.notifier(appSettings).updateUnawaited(
-            [change = std::move(change)](const Settings& settings) { return settings.copyWith(change); });
+        container_.notifier(appSettings).updateUnawaited([change = std::move(change)](const Settings& settings) {
+            return settings.copyWith(change);
+        });
     };
 
     const Settings& settings = container_.read(appSettings);
-    debugMode_ = settingCheckbox(appText("debug.debugMode"_msg), appText("debug.debugModeTooltip"_msg), settings.debugMode,
-                                 [update](bool value) { update([value](Settings& s) { s.debugMode = value; }); }, this);
+    debugMode_ = settingCheckbox(
+        appText("debug.debugMode"_msg), appText("debug.debugModeTooltip"_msg), settings.debugMode,
+        [update](bool value) { update([value](Settings& s) { s.debugMode = value; }); }, this);
     debugMode_->setObjectName(QStringLiteral("debugMode"));
     column->addWidget(debugMode_, 0, Qt::AlignLeft);
     allowInsecure_ = settingCheckbox(
-        appText("debug.allowInsecure"_msg), appText("debug.allowInsecureTooltip"_msg), settings.allowInsecureConnections,
+        appText("debug.allowInsecure"_msg), appText("debug.allowInsecureTooltip"_msg),
+        settings.allowInsecureConnections,
         [update](bool value) { update([value](Settings& s) { s.allowInsecureConnections = value; }); }, this);
     allowInsecure_->setObjectName(QStringLiteral("allowInsecureConnections"));
     column->addWidget(allowInsecure_, 0, Qt::AlignLeft);
@@ -195,11 +201,11 @@ SettingsDebugSection::SettingsDebugSection(ProviderContainer& container, QWidget
     button("people", appText("debug.readWeapons"_msg), "readWeapons", [this] { readViewerData(); });
     QPushButton* ships = button("rocket", appText("debug.readShips"_msg), "readShips", [this] { readViewerData(); });
     MovingTooltip::text(ships, appText("debug.readShipsTooltip"_msg));
-    QPushButton* installer =
-        button("folder_zip", appText("debug.readInstaller"_msg), "readInstaller", [this] { readStarsectorInstaller(); });
+    QPushButton* installer = button("folder_zip", appText("debug.readInstaller"_msg), "readInstaller",
+                                    [this] { readStarsectorInstaller(); });
     MovingTooltip::text(installer, appText("debug.readInstallerTooltip"_msg).arg(QLatin1String(installerTestArchive)));
-    QPushButton* replaceCompanion =
-        button("people_outline", appText("debug.replaceCompanion"_msg), "replaceCompanionMod", [this] { replaceCompanionMod(); });
+    QPushButton* replaceCompanion = button("people_outline", appText("debug.replaceCompanion"_msg),
+                                           "replaceCompanionMod", [this] { replaceCompanionMod(); });
     const std::shared_ptr<CompanionModManager> companion = container_.read(companionModManagerProvider);
     if (!companion || !companion->carriesCompanionMod()) {
         replaceCompanion->setEnabled(false);
@@ -306,7 +312,8 @@ void SettingsDebugSection::showForumData() {
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
     } else {
-        column->addWidget(new QLabel(appText("debug.forumUpdated"_msg).arg(bundle->updatedAt.toString(Qt::ISODateWithMs)), content));
+        column->addWidget(
+            new QLabel(appText("debug.forumUpdated"_msg).arg(bundle->updatedAt.toString(Qt::ISODateWithMs)), content));
         column->addWidget(new QLabel(appText("debug.forumTotal"_msg).arg(bundle->index.size()), content));
         column->addWidget(new QLabel(appText("debug.forumMatched"_msg).arg(matched), content));
         column->addSpacing(8);
@@ -314,11 +321,8 @@ void SettingsDebugSection::showForumData() {
         list->setUniformItemSizes(true);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (const ForumModIndex& entry : bundle->index) {
-            list->addItem(appText("debug.forumLine"_msg)
-                              .arg(entry.topicId)
-                              .arg(entry.title)
-                              .arg(entry.views)
-                              .arg(entry.replies));
+            list->addItem(
+                appText("debug.forumLine"_msg).arg(entry.topicId).arg(entry.title).arg(entry.views).arg(entry.replies));
         }
         column->addWidget(list, 1);
     }
@@ -350,12 +354,14 @@ void SettingsDebugSection::testNotificationGrouping() {
 void SettingsDebugSection::showModAddedToast() {
     const std::optional<ModVariant> magicLib = findMagicLibVariant(installedVariants(container_));
     if (!magicLib) {
-        reportUncaughtError(std::make_exception_ptr(HalyxException(QStringLiteral("No installed mod has the id magiclib."))));
+        reportUncaughtError(
+            std::make_exception_ptr(HalyxException(QStringLiteral("No installed mod has the id magiclib."))));
         return;
     }
     const qint64 seconds = container_.read(appSettings).toastDurationSeconds;
     const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
-    if (parts->showDownloadToast) parts->showDownloadToast(this, modAddedToastDownload(*magicLib), std::chrono::seconds(seconds));
+    if (parts->showDownloadToast)
+        parts->showDownloadToast(this, modAddedToastDownload(*magicLib), std::chrono::seconds(seconds));
 }
 
 void SettingsDebugSection::confirmWipeSettings() {
@@ -364,15 +370,15 @@ void SettingsDebugSection::confirmWipeSettings() {
     options.content = appText("debug.wipeText"_msg);
     ProviderContainer* container = &container_;
     QPointer<QWidget> window(this->window());
-    options.actions = QList<DialogAction>{
-        {appText("debug.cancel"_msg), {}},
-        {appText("debug.wipeSettings"_msg), [container, window] {
-             [](ProviderContainer* container, QPointer<QWidget> window) -> QCoro::Task<> {
-                 auto wiping = wipeSettings(*container);
-                 co_await wiping;
-                 if (window) AppRoot::softRestartApp(window);
-             }(container, window);
-         }}};
+    options.actions =
+        QList<DialogAction>{{appText("debug.cancel"_msg), {}}, {appText("debug.wipeSettings"_msg), [container, window] {
+                                                                    [](ProviderContainer* container,
+                                                                       QPointer<QWidget> window) -> QCoro::Task<> {
+                                                                        auto wiping = wipeSettings(*container);
+                                                                        co_await wiping;
+                                                                        if (window) AppRoot::softRestartApp(window);
+                                                                    }(container, window);
+                                                                }}};
     QDialog* dialog = createAlertDialog(this, std::move(options));
     dialog->setObjectName(QStringLiteral("wipeSettingsDialog"));
     showDialog(dialog);
@@ -422,7 +428,8 @@ QCoro::Task<> SettingsDebugSection::readGameVersion() {
         if (!coreFolder || !tool) throw HalyxException(QStringLiteral("No game core folder or archive tool."));
         auto reading = getStarsectorVersionFromObf(*coreFolder);
         const std::optional<QString> version = co_await reading;
-        showSnackBar(rootNoticeContext(container, self), appText("debug.gameVersion"_msg).arg(version.value_or(QStringLiteral("null"))));
+        showSnackBar(rootNoticeContext(container, self),
+                     appText("debug.gameVersion"_msg).arg(version.value_or(QStringLiteral("null"))));
     } catch (...) {
         reportUncaughtError(std::current_exception());
     }
@@ -435,7 +442,8 @@ QCoro::Task<> SettingsDebugSection::readStarsectorInstaller() {
         QElapsedTimer started;
         started.start();
         const auto& held = container.read(archiveProvider);
-        if (!held.valueOrNull() || !*held.valueOrNull()) throw HalyxException(QStringLiteral("The archive tool is not ready."));
+        if (!held.valueOrNull() || !*held.valueOrNull())
+            throw HalyxException(QStringLiteral("The archive tool is not ready."));
         const std::shared_ptr<ArchiveInterface> tool = *held.valueOrNull();
         auto listing = tool->listFiles(QLatin1String(installerTestArchive));
         const QList<ArchiveEntry> entries = co_await listing;
@@ -468,8 +476,8 @@ void SettingsDebugSection::readViewerData() {
 
 void SettingsDebugSection::runUpdateScript() {
     try {
-        const QString script = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(SelfUpdater::scriptFolderName) +
-                               u'/' + ScriptGenerator::scriptName();
+        const QString script = QCoreApplication::applicationDirPath() + u'/' +
+                               QLatin1String(SelfUpdater::scriptFolderName) + u'/' + ScriptGenerator::scriptName();
         // The updater reports its own failures (logged as warnings); only others reach the notice.
         container_.notifier(AppState::selfUpdate).runSelfUpdateScript(script);
     } catch (const std::exception& error) {

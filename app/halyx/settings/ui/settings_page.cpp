@@ -112,11 +112,12 @@ SettingsPage::SettingsPage(ProviderContainer& container, int pageMargin, QWidget
 
 QWidget* SettingsPage::updatesSection() {
     auto* previews = settingsCheckbox(
-        container_, {.objectName = QStringLiteral("updateToPrereleases"),
-                     .labelWidget = experimentalLabel(appText("settingsPage.previews"_msg), controlThemeData(this).iconColor),
-                     .read = [](const Settings& s) { return s.updateToPrereleases; },
-                     .write = [](Settings& s, bool on) { s.updateToPrereleases = on; },
-                     .tooltip = appText("settingsPage.previewsTooltip"_msg)});
+        container_,
+        {.objectName = QStringLiteral("updateToPrereleases"),
+         .labelWidget = experimentalLabel(appText("settingsPage.previews"_msg), controlThemeData(this).iconColor),
+         .read = [](const Settings& s) { return s.updateToPrereleases; },
+         .write = [](Settings& s, bool on) { s.updateToPrereleases = on; },
+         .tooltip = appText("settingsPage.previewsTooltip"_msg)});
 
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
@@ -130,20 +131,22 @@ QWidget* SettingsPage::updatesSection() {
         const bool previews = container_.read(appSettings).updateToPrereleases;
         const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
         if (parts->showHalyxChangelog) {
-            parts->showHalyxChangelog(this, previews ? std::nullopt : std::optional<Version>(Constants::currentVersion()));
+            parts->showHalyxChangelog(this,
+                                      previews ? std::nullopt : std::optional<Version>(Constants::currentVersion()));
         }
     });
     row->addWidget(changelog);
     row->addStretch(1);
 
-    auto* group = new SettingsGroup(appText("settingsPage.section.updates"_msg), {leftAligned(previews), settingsGap(8), buttons}, 16);
+    auto* group = new SettingsGroup(appText("settingsPage.section.updates"_msg),
+                                    {leftAligned(previews), settingsGap(8), buttons}, 16);
     group->setObjectName(QStringLiteral("updatesSection"));
     return group;
 }
 
 QWidget* SettingsPage::interfaceSection() {
     QList<QWidget*> children{
-        new ThemeDropdownRow(container_), settingsGap(8), createFontDropdownRow(container_), settingsGap(8),
+        new ThemeDropdownRow(container_),      settingsGap(8), createFontDropdownRow(container_),       settingsGap(8),
         createLanguageDropdownRow(container_), settingsGap(8), createThemeModifiersSection(container_), settingsGap(16),
     };
     struct Visibility {
@@ -153,8 +156,8 @@ QWidget* SettingsPage::interfaceSection() {
         QString tooltip;
     };
     const QList<Visibility> boxes{
-        {"showForceUpdateWarning", appText("settingsPage.showForceUpdateWarning"_msg), &Settings::showForceUpdateWarning,
-         appText("settingsPage.showForceUpdateWarningTooltip"_msg)},
+        {"showForceUpdateWarning", appText("settingsPage.showForceUpdateWarning"_msg),
+         &Settings::showForceUpdateWarning, appText("settingsPage.showForceUpdateWarningTooltip"_msg)},
         {"showDonationButton", appText("settingsPage.showDonationButton"_msg), &Settings::showDonationButton,
          appText("settingsPage.showDonationButtonTooltip"_msg)},
         {"showReportBugButton", appText("settingsPage.showReportBugButton"_msg), &Settings::showReportBugButton,
@@ -164,12 +167,12 @@ QWidget* SettingsPage::interfaceSection() {
     };
     for (const Visibility& box : boxes) {
         const auto field = box.field;
-        children.append(leftAligned(settingsCheckbox(
-            container_, {.objectName = QLatin1String(box.objectName),
-                         .label = box.label,
-                         .read = [field](const Settings& s) { return s.*field; },
-                         .write = [field](Settings& s, bool on) { s.*field = on; },
-                         .tooltip = box.tooltip})));
+        children.append(
+            leftAligned(settingsCheckbox(container_, {.objectName = QLatin1String(box.objectName),
+                                                      .label = box.label,
+                                                      .read = [field](const Settings& s) { return s.*field; },
+                                                      .write = [field](Settings& s, bool on) { s.*field = on; },
+                                                      .tooltip = box.tooltip})));
     }
     children.append(settingsGap(24));
     children.append(scaleRow());
@@ -225,8 +228,8 @@ QWidget* SettingsPage::aiSection() {
 
 QWidget* SettingsPage::debuggingTile() {
     auto* leading = new QLabel;
-    leading->setPixmap(halyxIconPixmap(QStringLiteral("bug"), colorWithOpacity(controlThemeData(this).iconColor, 0.7), 20,
-                                       devicePixelRatioF()));
+    leading->setPixmap(halyxIconPixmap(QStringLiteral("bug"), colorWithOpacity(controlThemeData(this).iconColor, 0.7),
+                                       20, devicePixelRatioF()));
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(8, 0, 8, 0);

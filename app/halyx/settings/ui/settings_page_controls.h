@@ -27,8 +27,7 @@ QWidget* settingsGap(int height);
 void discardControl(QWidget* control);
 
 // A text tooltip over `target`; a blank text adds none.
-void settingsTooltip(QWidget* target, const QString& text,
-                     TooltipWarningLevel level = TooltipWarningLevel::none);
+void settingsTooltip(QWidget* target, const QString& text, TooltipWarningLevel level = TooltipWarningLevel::none);
 
 // A checkbox that shows `read` of the current settings and, when clicked, writes its new state
 // with `write` (unless `write` is empty: then the caller handles the click in `onChanged`).

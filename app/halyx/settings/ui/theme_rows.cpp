@@ -67,11 +67,13 @@ const T& pickByClock(const QList<T>& items) {
 QFont fontPreview(AppFont font, const QFont& base) {
     QFont preview = base;
     switch (font) {
-        case AppFont::system: return preview;
-        case AppFont::roboto: preview.setFamilies({QStringLiteral("Roboto")}); break;
-        case AppFont::inter: preview.setFamilies({QStringLiteral("Inter")}); break;
-        case AppFont::openSans: preview.setFamilies({QStringLiteral("Open Sans")}); break;
-        case AppFont::comicSans: preview.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")}); break;
+    case AppFont::system: return preview;
+    case AppFont::roboto: preview.setFamilies({QStringLiteral("Roboto")}); break;
+    case AppFont::inter: preview.setFamilies({QStringLiteral("Inter")}); break;
+    case AppFont::openSans: preview.setFamilies({QStringLiteral("Open Sans")}); break;
+    case AppFont::comicSans:
+        preview.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")});
+        break;
     }
     return preview;
 }
@@ -102,7 +104,8 @@ ThemeDropdownRow::ThemeDropdownRow(ProviderContainer& container, QWidget* parent
     layout_->addSpacing(8);
     for (QToolButton* button : {random, copy, open, reloadButton}) layout_->addWidget(button);
     layout_->addStretch(1);
-    container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { rebuild(); }, true);
+    container_.listen(
+        AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { rebuild(); }, true);
 }
 
 void ThemeDropdownRow::rebuild() {
@@ -111,13 +114,15 @@ void ThemeDropdownRow::rebuild() {
     QList<HalyxTheme> userThemes;
     QList<HalyxTheme> builtIn;
     if (state) {
-        for (const HalyxTheme& theme : state->availableThemes.themes()) (theme.isUserTheme ? userThemes : builtIn).append(theme);
+        for (const HalyxTheme& theme : state->availableThemes.themes())
+            (theme.isUserTheme ? userThemes : builtIn).append(theme);
     }
     const HalyxThemeData& active = controlThemeData(this);
     const QColor headerColor = active.colorScheme.onSurfaceVariant.isValid() ? active.colorScheme.onSurfaceVariant
-                                                                              : active.colorScheme.onSurface;
+                                                                             : active.colorScheme.onSurface;
     const auto header = [&](const QString& text) {
-        DropdownEntry<QString> entry{text, QString(), QIcon(), active.textTheme.style(TextStyleRole::labelSmall).toFont(font())};
+        DropdownEntry<QString> entry{text, QString(), QIcon(),
+                                     active.textTheme.style(TextStyleRole::labelSmall).toFont(font())};
         entry.enabled = false;
         entry.foreground = headerColor;
         return entry;
@@ -188,7 +193,8 @@ QCoro::Task<> ThemeDropdownRow::reload() {
     self->rebuild();
     QStringList lines{appText("settingsPage.theme.loaded"_msg).arg(reloaded.themes.size())};
     lines << reloaded.problems;
-    showSnackBar(self, lines.join(QLatin1Char('\n')), reloaded.problems.isEmpty() ? SnackBarType::info : SnackBarType::warn);
+    showSnackBar(self, lines.join(QLatin1Char('\n')),
+                 reloaded.problems.isEmpty() ? SnackBarType::info : SnackBarType::warn);
 }
 
 QWidget* createFontDropdownRow(ProviderContainer& container, QWidget* parent) {
@@ -216,14 +222,16 @@ QWidget* createFontDropdownRow(ProviderContainer& container, QWidget* parent) {
         entry(AppFont::comicSans, QStringLiteral("Comic Sans"));
         auto* dropdown = new HalyxDropdownMenu<AppFont>(entries, stored, [&container](const AppFont& font) {
             updateSettings(container, [font](Settings& s) {
-                s.themeModifiers = toJson(themeModifiersFromJson(s.themeModifiers).copyWith([font](ThemeModifiers& m) { m.font = font; }));
+                s.themeModifiers = toJson(
+                    themeModifiersFromJson(s.themeModifiers).copyWith([font](ThemeModifiers& m) { m.font = font; }));
             });
         });
         dropdown->setObjectName(QStringLiteral("fontDropdown"));
         dropdown->setItemData(int(AppFont::comicSans), QStringLiteral("ಠ_ಠ"), Qt::ToolTipRole);
         layout->insertWidget(1, dropdown);
     };
-    container.listen(themeModifiersProvider, holder, [build](const ThemeModifiers& modifiers) { build(modifiers.font); }, true);
+    container.listen(
+        themeModifiersProvider, holder, [build](const ThemeModifiers& modifiers) { build(modifiers.font); }, true);
     return holder;
 }
 
@@ -243,16 +251,17 @@ QWidget* createLanguageDropdownRow(ProviderContainer& container, QWidget* parent
     settingsTooltip(holder, appText("settingsPage.language.tooltip"_msg));
     auto build = [&container, holder, layout, items](const std::optional<QString>& stored) {
         discardControl(holder->findChild<QWidget*>(QStringLiteral("languageDropdown")));
-        auto* dropdown = new HalyxDropdownButton<QString>(items, stored.value_or(QString()), [&container](const QString& code) {
-            const std::optional<QString> locale = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
-            updateSettings(container, [locale](Settings& s) { s.locale = locale; });
-        });
+        auto* dropdown =
+            new HalyxDropdownButton<QString>(items, stored.value_or(QString()), [&container](const QString& code) {
+                const std::optional<QString> locale = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+                updateSettings(container, [locale](Settings& s) { s.locale = locale; });
+            });
         dropdown->setObjectName(QStringLiteral("languageDropdown"));
         dropdown->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         layout->insertWidget(1, dropdown);
     };
     container.listen(
-        settingsSelector<&Settings::locale>(), holder,
-        [build](const std::optional<QString>& locale) { build(locale); }, true);
+        settingsSelector<&Settings::locale>(), holder, [build](const std::optional<QString>& locale) { build(locale); },
+        true);
     return holder;
 }

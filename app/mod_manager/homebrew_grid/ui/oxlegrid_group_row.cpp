@@ -33,9 +33,9 @@ struct StyleMetrics {
 
 StyleMetrics metricsOf(GroupHeaderStyle style) {
     switch (style) {
-        case GroupHeaderStyle::large: return {{4, 4, 4, 4}, {4, 4, 4, 4}, 24, 6, 20, 4, 8, 4, true};
-        case GroupHeaderStyle::medium: return {{8, 2, 8, 1}, {4, 0, 4, 0}, 16, 4, 12, 2, 6, 4, true};
-        case GroupHeaderStyle::small: break;
+    case GroupHeaderStyle::large: return {{4, 4, 4, 4}, {4, 4, 4, 4}, 24, 6, 20, 4, 8, 4, true};
+    case GroupHeaderStyle::medium: return {{8, 2, 8, 1}, {4, 0, 4, 0}, 16, 4, 12, 2, 6, 4, true};
+    case GroupHeaderStyle::small: break;
     }
     return {{8, 0, 8, 0}, {0, 0, 0, 0}, 16, 4, 12, 2, 6, 0, false};
 }
@@ -80,16 +80,18 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), controlThemeData(this).colorScheme.surface); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), controlThemeData(this).colorScheme.surface);
+    }
 };
 
 }  // namespace
 
 int oxleGridGroupHeaderHeight(GroupHeaderStyle style) {
     switch (style) {
-        case GroupHeaderStyle::large: return 44;
-        case GroupHeaderStyle::medium: return 32;
-        case GroupHeaderStyle::small: break;
+    case GroupHeaderStyle::large: return 44;
+    case GroupHeaderStyle::medium: return 32;
+    case GroupHeaderStyle::small: break;
     }
     return 28;
 }
@@ -100,8 +102,8 @@ GroupHeaderStyle oxleGridGroupHeaderStyle(const OxleGridState& state, std::optio
 }
 
 ContextMenuEntries buildOxleGridGroupHeaderMenuEntries(const QList<OxleGridGroupChoice>& groups,
-                                                      const OxleGridState& state,
-                                                      const UpdateGridState& updateGridState) {
+                                                       const OxleGridState& state,
+                                                       const UpdateGridState& updateGridState) {
     ContextMenuEntries entries = buildOxleGridGroupingMenuEntries(groups, state, updateGridState);
     const QColor iconColor = oxleGridMenuIconColor(nullptr);
     const GroupHeaderStyle current = oxleGridGroupHeaderStyle(state, std::nullopt);
@@ -122,9 +124,9 @@ ContextMenuEntries buildOxleGridGroupHeaderMenuEntries(const QList<OxleGridGroup
             },
             style == current ? menuCheckMarkIcon(iconColor, 20) : QIcon()));
     }
-    auto headerStyle = std::make_shared<MenuItem>(appText("gridHeaders.groupHeader.headerStyle"_msg),
-                                                  std::function<void()>{},
-                                                  halyxIcon(QStringLiteral("view-agenda"), iconColor, 20));
+    auto headerStyle =
+        std::make_shared<MenuItem>(appText("gridHeaders.groupHeader.headerStyle"_msg), std::function<void()>{},
+                                   halyxIcon(QStringLiteral("view-agenda"), iconColor, 20));
     headerStyle->items = styles;
     entries.append(headerStyle);
     return entries;
@@ -147,8 +149,9 @@ OxleGridGroupHeaderView::OxleGridGroupHeaderView(Look look, std::function<void(b
     chevron_->setFixedSize(chevronBox, chevronBox);
     chevron_->setAlignment(Qt::AlignCenter);
     chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chevron_->setPixmap(halyxIconPixmap(look_.isCollapsed ? QStringLiteral("chevron-right") : QStringLiteral("expand-more"),
-                                        theme.iconColor, chevronSize, devicePixelRatioF()));
+    chevron_->setPixmap(
+        halyxIconPixmap(look_.isCollapsed ? QStringLiteral("chevron-right") : QStringLiteral("expand-more"),
+                        theme.iconColor, chevronSize, devicePixelRatioF()));
 
     if (look_.icon) {
         mark_ = categoryIconWidget(*look_.icon, look_.color, metrics.iconSize, this);
@@ -320,8 +323,8 @@ QSize DragTargetGroupHeader::minimumSizeHint() const { return header_->minimumSi
 
 bool DragTargetGroupHeader::event(QEvent* event) {
     const QEvent::Type type = event->type();
-    const bool isDrag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave ||
-                        type == QEvent::Drop;
+    const bool isDrag =
+        type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop;
     if (isDrag && handleOxleGridDropEvent(event, target_, hoverLabel_, [this](bool hovered) {
             tinted_ = hovered;
             tint_->setVisible(hovered);

@@ -49,8 +49,8 @@ private:
 // they are read when used.
 bool sameHeaderLook(const OxleGridHeaderInputs& a, const OxleGridHeaderInputs& b) {
     if (!(a.gridState == b.gridState) || a.defaultSortField != b.defaultSortField ||
-        bool(a.updateGridState) != bool(b.updateGridState) ||
-        a.columns.size() != b.columns.size() || a.groups.size() != b.groups.size()) {
+        bool(a.updateGridState) != bool(b.updateGridState) || a.columns.size() != b.columns.size() ||
+        a.groups.size() != b.groups.size()) {
         return false;
     }
     for (qsizetype i = 0; i < a.columns.size(); ++i) {
@@ -64,7 +64,8 @@ bool sameHeaderLook(const OxleGridHeaderInputs& a, const OxleGridHeaderInputs& b
     for (qsizetype i = 0; i < a.groups.size(); ++i) {
         const OxleGridGroupChoice& x = a.groups[i];
         const OxleGridGroupChoice& y = b.groups[i];
-        if (x.key != y.key || x.displayName != y.displayName || x.isGroupingEnabled != y.isGroupingEnabled) return false;
+        if (x.key != y.key || x.displayName != y.displayName || x.isGroupingEnabled != y.isGroupingEnabled)
+            return false;
     }
     return true;
 }
@@ -95,8 +96,7 @@ void retire(QWidget* widget) {
 
 // ---- OxleGridHeaderRowView ----
 
-OxleGridHeaderRowView::OxleGridHeaderRowView(OxleGridHeaderInputs inputs, ProviderContainer* container,
-                                             QWidget* parent)
+OxleGridHeaderRowView::OxleGridHeaderRowView(OxleGridHeaderInputs inputs, ProviderContainer* container, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), container_(container) {
     setObjectName(QStringLiteral("oxleGridHeaderRow"));
     hover_ = new HoverableWidget([this](HoverableWidget*) { return strip_ = new QWidget; }, std::nullopt, {}, this);
@@ -281,7 +281,8 @@ void OxleGridHeaderRowView::columnDragFinished() {
     if (activeColumnDrags_ > 0 || !rebuildAfterDrag_) return;
     rebuildAfterDrag_ = false;
     // Back in the outer event loop: the dragged cell may now go.
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
 // ---- OxleGridFrozenHeaderRowView ----
@@ -321,8 +322,8 @@ void OxleGridFrozenHeaderRowView::rebuild() {
             options.columnKey = key;
             options.isDraggable = false;
             options.isHovering = hovering;
-            cell = new OxleGridHeaderCell(buildOxleGridHeaderCellContent(*column, cellInputs, hovering), options, nullptr,
-                                          strip_);
+            cell = new OxleGridHeaderCell(buildOxleGridHeaderCellContent(*column, cellInputs, hovering), options,
+                                          nullptr, strip_);
             new ContextMenuRegion(
                 cell, [this, key] { return buildOxleGridColumnContextMenu(key, inputs_, this); }, container_);
         }

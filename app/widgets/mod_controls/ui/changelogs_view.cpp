@@ -24,7 +24,8 @@ QString versionHeaderText(const ChangelogVersion& version) {
 }
 
 QString headerHtml(const QString& text, const QColor& color) {
-    return QStringLiteral("<b style=\"color:%1\">").arg(color.name()) + text.toHtmlEscaped() + QStringLiteral("</b><br>");
+    return QStringLiteral("<b style=\"color:%1\">").arg(color.name()) + text.toHtmlEscaped() +
+           QStringLiteral("</b><br>");
 }
 
 QString bodyHtml(const QString& text) {
@@ -121,15 +122,17 @@ Changelogs::Changelogs(ProviderContainer& container, Mod mod, bool withVersionCh
     body_->addWidget(text_);
     column->addWidget(body_, 1);
 
-    container_.listen(changelogsProvider, static_cast<QObject*>(this),
-                      [this](const AsyncValue<QMap<QString, ModChangelog>>&) { refresh(); }, /*fireImmediately=*/true);
+    container_.listen(
+        changelogsProvider, static_cast<QObject*>(this),
+        [this](const AsyncValue<QMap<QString, ModChangelog>>&) { refresh(); }, /*fireImmediately=*/true);
     followThemeColors(container_, this, [this] { showText(); });
 }
 
 void Changelogs::refresh() {
     const AsyncValue<QMap<QString, ModChangelog>>& value = container_.read(changelogsProvider);
     const QMap<QString, ModChangelog>* map = value.hasError() ? nullptr : value.valueOrNull();
-    const auto entry = map && map->contains(mod_.id()) ? std::optional<ModChangelog>(map->value(mod_.id())) : std::nullopt;
+    const auto entry =
+        map && map->contains(mod_.id()) ? std::optional<ModChangelog>(map->value(mod_.id())) : std::nullopt;
     if (!entry) {
         loading_ = true;
     } else if (!entry->changelog.isEmpty()) {

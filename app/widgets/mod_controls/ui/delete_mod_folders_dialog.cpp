@@ -24,7 +24,8 @@
 namespace {
 
 QString variantLine(const ModVariant& variant) {
-    const QString name = variant.modInfo.name.value_or(QString()).isEmpty() ? variant.modInfo.id : *variant.modInfo.name;
+    const QString name =
+        variant.modInfo.name.value_or(QString()).isEmpty() ? variant.modInfo.id : *variant.modInfo.name;
     const QString version = variant.modInfo.version ? variant.modInfo.version->toString() : QString();
     return name + QStringLiteral(" v") + version;
 }
@@ -53,7 +54,8 @@ QWidget* rowLabel(const ModVariant& variant, bool enabled) {
     if (variant.modInfo.id == QLatin1String(DeleteModFoldersDialog::companionModId)) {
         auto* warning = new QLabel;
         warning->setObjectName(QStringLiteral("deleteModCompanionWarning"));
-        warning->setPixmap(halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), QColor(0xFFF9A825), 18).pixmap(18, 18));
+        warning->setPixmap(
+            halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), QColor(0xFFF9A825), 18).pixmap(18, 18));
         warning->setContentsMargins(6, 0, 0, 0);
         MovingTooltip::text(warning, appText("dialogs.deleteMod.companionWarning"_msg));
         line->addWidget(warning);

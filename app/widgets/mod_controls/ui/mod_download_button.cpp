@@ -22,8 +22,8 @@ ModDownloadStatusBuilder::ModDownloadStatusBuilder(ProviderContainer& container,
 }
 
 void ModDownloadStatusBuilder::recompute() {
-    const ModDownloadStatus next = modDownloadStatusOf(container_.read(downloadManager),
-                                                       container_.read(pendingDownloadClicks), target_);
+    const ModDownloadStatus next =
+        modDownloadStatusOf(container_.read(downloadManager), container_.read(pendingDownloadClicks), target_);
     if (built_ && next == status_) return;
     built_ = true;
     status_ = next;
@@ -34,14 +34,10 @@ namespace {
 
 const char* variantName(ModDownloadButtonVariant variant) {
     switch (variant) {
-    case ModDownloadButtonVariant::filled:
-        return "filled";
-    case ModDownloadButtonVariant::tonal:
-        return "tonal";
-    case ModDownloadButtonVariant::elevated:
-        return "elevated";
-    case ModDownloadButtonVariant::outlined:
-        return "outlined";
+    case ModDownloadButtonVariant::filled: return "filled";
+    case ModDownloadButtonVariant::tonal: return "tonal";
+    case ModDownloadButtonVariant::elevated: return "elevated";
+    case ModDownloadButtonVariant::outlined: return "outlined";
     }
     return "filled";
 }
@@ -62,7 +58,8 @@ ModDownloadButton::ModDownloadButton(ProviderContainer& container, DownloadTarge
         if (options_.marksPending) container_.notifier(pendingDownloadClicks).markClicked(target_);
         options_.onPressed();
     });
-    builder_ = new ModDownloadStatusBuilder(container_, target_, [this](const ModDownloadStatus& s) { show(s); }, this);
+    builder_ = new ModDownloadStatusBuilder(
+        container_, target_, [this](const ModDownloadStatus& s) { show(s); }, this);
 }
 
 void ModDownloadButton::show(const ModDownloadStatus& status) {
@@ -91,8 +88,7 @@ void ModDownloadButton::useFramedTooltip(bool framed) {
     // Attached again only when its kind changes: a new tooltip would hide the one shown.
     if (MovingTooltip::of(this) && framed == framedTooltip_) return;
     framedTooltip_ = framed;
-    if (framed)
-        MovingTooltip::framed(this, options_.tooltipContent);
+    if (framed) MovingTooltip::framed(this, options_.tooltipContent);
     else
         MovingTooltip::followToolTip(this);
 }

@@ -182,11 +182,10 @@ void AddNewModsButton::refreshGameRunning() {
     const auto& running = container_.read(options_.isGameRunning ? *options_.isGameRunning : ModState::isGameRunning);
     const bool isRunning = running.hasValue() && *running.valueOrNull();
     button_->setEnabled(!isRunning);
-    if (isRunning)
-        button_->setToolTip(appText("modControls.gameRunning"_msg));
+    if (isRunning) button_->setToolTip(appText("modControls.gameRunning"_msg));
     else
         button_->setToolTip(options_.label.isEmpty() ? appText("modControls.addTip"_msg)
-                                             : appText("modControls.addTipLabelled"_msg));
+                                                     : appText("modControls.addTipLabelled"_msg));
 }
 
 void AddNewModsButton::pickAndInstall() {

@@ -19,7 +19,8 @@ namespace {
 constexpr QRgb warningYellow = 0xFFFDD418;
 constexpr QRgb alertOrange = 0xFFFC6300;
 
-QLabel* summaryLabel(const QString& text, std::optional<QColor> color = std::nullopt, bool bold = false, int maxLines = 0) {
+QLabel* summaryLabel(const QString& text, std::optional<QColor> color = std::nullopt, bool bold = false,
+                     int maxLines = 0) {
     auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -47,19 +48,16 @@ QLabel* summaryLabel(const QString& text, std::optional<QColor> color = std::nul
 
 ModSummaryWidget::ModSummaryWidget(ProviderContainer& container, ModVariant variant, QColor compatibilityColor,
                                    GameCompatibility compatibility, bool showIconTip, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      variant_(std::move(variant)),
-      compatibilityColor_(compatibilityColor),
-      compatibility_(compatibility),
-      showIconTip_(showIconTip) {
+    : QWidget(parent), container_(container), variant_(std::move(variant)), compatibilityColor_(compatibilityColor),
+      compatibility_(compatibility), showIconTip_(showIconTip) {
     setObjectName(QStringLiteral("modSummary"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     container_.listen(ModState::modVariants, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
     container_.listen(ModState::enabledModsFile, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
     container_.listen(versionCheckResultsProvider, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
-    container_.listen(GameFolderChain::starsectorVersion, static_cast<QObject*>(this), [this](const auto&) { rebuild(); });
+    container_.listen(GameFolderChain::starsectorVersion, static_cast<QObject*>(this),
+                      [this](const auto&) { rebuild(); });
     rebuild();
 }
 
@@ -78,7 +76,8 @@ void ModSummaryWidget::rebuild() {
     const auto& variants = container_.read(ModState::modVariants);
     const auto& enabledFile = container_.read(ModState::enabledModsFile);
     // The enabled-mods file's first value is a stand-in until the file has been read.
-    if (!variants.hasData() || !enabledFile.hasData() || !container_.notifier(ModState::enabledModsFile).hasReadFile()) {
+    if (!variants.hasData() || !enabledFile.hasData() ||
+        !container_.notifier(ModState::enabledModsFile).hasReadFile()) {
         return;
     }
     const QList<ModVariant>& allVariants = *variants.valueOrNull();
@@ -119,7 +118,8 @@ void ModSummaryWidget::rebuild() {
         updateCheck(variant_, checks.valueOrNull() ? std::optional(*checks.valueOrNull()) : std::nullopt);
     if (comparison.comparisonInt == -1) {
         const QString remote = comparison.remoteVersionString().value_or(QString());
-        const QString local = variant_.versionCheckerVersion() ? variant_.versionCheckerVersion()->toString() : QString();
+        const QString local =
+            variant_.versionCheckerVersion() ? variant_.versionCheckerVersion()->toString() : QString();
         column->addWidget(summaryLabel(appText("dashboard.newVersion"_msg).arg(remote), primary));
         column->addWidget(summaryLabel(appText("dashboard.summaryCurrentVersion"_msg).arg(local), primary));
     }
@@ -132,7 +132,8 @@ void ModSummaryWidget::rebuild() {
     column->addWidget(summaryLabel(appText("dashboard.requiredGameVersion"_msg), std::nullopt, true));
     column->addWidget(summaryLabel(variant_.modInfo.gameVersion.value_or(QString()), compatibilityColor_));
     if (variant_.modInfo.originalGameVersion) {
-        column->addWidget(summaryLabel(appText("dashboard.originalGameVersion"_msg), QColor::fromRgba(qRgba(253, 212, 24, 204)), true));
+        column->addWidget(summaryLabel(appText("dashboard.originalGameVersion"_msg),
+                                       QColor::fromRgba(qRgba(253, 212, 24, 204)), true));
         column->addWidget(summaryLabel(*variant_.modInfo.originalGameVersion, QColor::fromRgba(warningYellow)));
     }
     column->addWidget(summaryLabel(appText("dashboard.gameVersion"_msg), std::nullopt, true));
@@ -148,17 +149,21 @@ void ModSummaryWidget::rebuild() {
         for (const ModSummaryDependencyLine& line : dependencies) {
             using Kind = ModDependencySatisfiedState::Kind;
             std::optional<QColor> color;
-            if (line.state == Kind::versionWarning || line.state == Kind::disabled) color = QColor::fromRgba(warningYellow);
-            if (line.state == Kind::versionInvalid || line.state == Kind::missing) color = QColor::fromRgba(alertOrange);
+            if (line.state == Kind::versionWarning || line.state == Kind::disabled)
+                color = QColor::fromRgba(warningYellow);
+            if (line.state == Kind::versionInvalid || line.state == Kind::missing)
+                color = QColor::fromRgba(alertOrange);
             versionWarning = versionWarning || line.state == Kind::versionWarning;
             column->addWidget(summaryLabel(line.text, color));
         }
     }
     if (versionWarning) {
-        column->addWidget(summaryLabel(appText("dashboard.dependencyVersionWarning"_msg), QColor::fromRgba(alertOrange)));
+        column->addWidget(
+            summaryLabel(appText("dashboard.dependencyVersionWarning"_msg), QColor::fromRgba(alertOrange)));
     }
     if (showIconTip_ && !iconPath) {
-        QLabel* tip = summaryLabel(appText("dashboard.iconTip"_msg), colorWithOpacity(palette().color(QPalette::WindowText), 0.6));
+        QLabel* tip = summaryLabel(appText("dashboard.iconTip"_msg),
+                                   colorWithOpacity(palette().color(QPalette::WindowText), 0.6));
         QFont italic = tip->font();
         italic.setItalic(true);
         tip->setFont(italic);

@@ -17,7 +17,8 @@ ModUpdateIcon::ModUpdateIcon(ProviderContainer& container, Mod mod, ModInfo modI
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    new ModDownloadStatusBuilder(container_, target_, [this](const ModDownloadStatus& status) { showStatus(status); }, this);
+    new ModDownloadStatusBuilder(
+        container_, target_, [this](const ModDownloadStatus& status) { showStatus(status); }, this);
 }
 
 DownloadTarget ModUpdateIcon::targetFor(const Mod& mod, const std::optional<VersionCheckComparison>& comparison) {

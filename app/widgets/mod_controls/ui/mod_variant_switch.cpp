@@ -10,7 +10,7 @@
 #include <QWidget>
 
 QCoro::Task<> switchModVariantReporting(ProviderContainer& container, QWidget* context, Mod mod,
-                                       std::optional<ModVariant> variant) {
+                                        std::optional<ModVariant> variant) {
     const ProviderComputationHold hold = container.holdWhileRunning();
     const QPointer<QWidget> shown(context);
     const QString name = mod.name();

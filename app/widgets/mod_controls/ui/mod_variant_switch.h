@@ -16,7 +16,7 @@ class QWidget;
 
 // Awaitable; never throws. No variant disables the mod. `context` may go meanwhile.
 QCoro::Task<> switchModVariantReporting(ProviderContainer& container, QWidget* context, Mod mod,
-                                       std::optional<ModVariant> variant);
+                                        std::optional<ModVariant> variant);
 
 // The same without waiting for it.
 void startModVariantSwitch(ProviderContainer& container, QWidget* context, Mod mod, std::optional<ModVariant> variant);

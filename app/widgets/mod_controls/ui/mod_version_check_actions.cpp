@@ -70,17 +70,18 @@ QWidget* buildVersionCheckTextReadoutForTooltip(ProviderContainer& container, co
     return content;
 }
 
-bool startUpdateDownload(ProviderContainer& container, const DownloadTarget& target,
-                         const VersionCheckerInfo& remote, const ModInfo& modInfo) {
+bool startUpdateDownload(ProviderContainer& container, const DownloadTarget& target, const VersionCheckerInfo& remote,
+                         const ModInfo& modInfo) {
     const bool started = container.notifier(downloadManager).downloadUpdateViaBrowser(remote, modInfo);
     if (started) container.notifier(pendingDownloadClicks).markClicked(target);
     return started;
 }
 
-QWidget* changeAndVersionCheckAlertDialogContent(
-    ProviderContainer& container, const Mod& mod, const std::optional<QString>& changelogUrl,
-    const std::optional<VersionCheckerInfo>& local, const std::optional<RemoteVersionCheckResult>& remote,
-    std::optional<int> comparisonInt) {
+QWidget* changeAndVersionCheckAlertDialogContent(ProviderContainer& container, const Mod& mod,
+                                                 const std::optional<QString>& changelogUrl,
+                                                 const std::optional<VersionCheckerInfo>& local,
+                                                 const std::optional<RemoteVersionCheckResult>& remote,
+                                                 std::optional<int> comparisonInt) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("versionCheckDetails"));
     auto* row = new QHBoxLayout(content);
@@ -107,7 +108,8 @@ QDialog* showVersionCheckDialog(ProviderContainer& container, QWidget* context, 
                                 const std::optional<RemoteVersionCheckResult>& remote,
                                 std::optional<int> comparisonInt) {
     AlertDialogOptions options;
-    options.widget = changeAndVersionCheckAlertDialogContent(container, mod, changelogUrl, local, remote, comparisonInt);
+    options.widget =
+        changeAndVersionCheckAlertDialogContent(container, mod, changelogUrl, local, remote, comparisonInt);
     options.actions = QList<DialogAction>{};
     options.closeOnClickOutside = true;
     QDialog* dialog = createAlertDialog(context, std::move(options));

@@ -20,7 +20,8 @@ class QWidget;
 
 // The changelog view of a mod, with or without its version chips (`Changelogs`); tests may put
 // another view in its place. Null leaves the tooltip and the dialog without a changelog box.
-using ModChangelogViewFactory = std::function<QWidget*(ProviderContainer& container, const Mod& mod, bool withVersionChips)>;
+using ModChangelogViewFactory =
+    std::function<QWidget*(ProviderContainer& container, const Mod& mod, bool withVersionChips)>;
 ModChangelogViewFactory& modChangelogViewFactory();
 
 // A row, aligned to the bottom: with a changelog address and a changelog view, a framed
@@ -43,7 +44,8 @@ bool startUpdateDownload(ProviderContainer& container, const DownloadTarget& tar
 QDialog* showVersionCheckDialog(ProviderContainer& container, QWidget* context, const Mod& mod,
                                 const std::optional<QString>& changelogUrl,
                                 const std::optional<VersionCheckerInfo>& local,
-                                const std::optional<RemoteVersionCheckResult>& remote, std::optional<int> comparisonInt);
+                                const std::optional<RemoteVersionCheckResult>& remote,
+                                std::optional<int> comparisonInt);
 QWidget* changeAndVersionCheckAlertDialogContent(ProviderContainer& container, const Mod& mod,
                                                  const std::optional<QString>& changelogUrl,
                                                  const std::optional<VersionCheckerInfo>& local,

@@ -92,7 +92,8 @@ void VersionCheckIcon::rebuild() {
             icon = iconLabel(QStringLiteral("check"), colorWithOpacity(disabledColor(theme), 0.5), this);
             break;
         case VersionCheckIconPart::checkFailed:
-            icon = iconLabel(QStringLiteral("error-outline"), colorWithOpacity(QColor::fromRgba(warningYellow), 0.5), this);
+            icon = iconLabel(QStringLiteral("error-outline"), colorWithOpacity(QColor::fromRgba(warningYellow), 0.5),
+                             this);
             break;
         case VersionCheckIconPart::noVersionChecker:
             icon = iconLabel(QStringLiteral("assets/images/icon-help.svg"),
@@ -166,27 +167,20 @@ VersionCheckTextReadout::VersionCheckTextReadout(ProviderContainer& container, s
             font = monospace;
             iconName = "assets/images/icon-not-upcoming.svg";
             break;
-        case Kind::downloadLink:
-            iconName = "download";
-            break;
-        case Kind::note:
-            font.setItalic(true);
-            break;
+        case Kind::downloadLink: iconName = "download"; break;
+        case Kind::note: font.setItalic(true); break;
         case Kind::alertTitle:
             font.setBold(true);
             palette.setColor(QPalette::WindowText, alertOrange);
             break;
-        case Kind::alertText:
-            palette.setColor(QPalette::WindowText, alertOrange);
-            break;
+        case Kind::alertText: palette.setColor(QPalette::WindowText, alertOrange); break;
         case Kind::tabular:
         case Kind::errorMessage:
             // Figures of one width: Qt 6.4 has no font features, so the monospace face.
             font = monospace;
             break;
         case Kind::text:
-        case Kind::divider:
-            break;
+        case Kind::divider: break;
         }
         text->setFont(font);
         text->setPalette(palette);

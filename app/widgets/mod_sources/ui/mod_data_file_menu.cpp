@@ -29,7 +29,8 @@ ContextMenuEntries fileEntries(const QList<ModDataFile>& files, const ModDataFil
     ContextMenuEntries entries;
     for (const auto& entry : modDataFileEntries(files, notes)) {
         const QString file = entry.file;
-        entries.append(std::make_shared<CheckableMenuItem>(entry.checked, entry.label, [file] { openModDataFile(file); }));
+        entries.append(
+            std::make_shared<CheckableMenuItem>(entry.checked, entry.label, [file] { openModDataFile(file); }));
     }
     return entries;
 }
@@ -50,7 +51,8 @@ std::shared_ptr<ContextMenuItem> buildOpenModDataFileMenuItem(const QList<ModDat
                                                               const ModDataFileNotes& notes) {
     const ModDataFileMenu menu = modDataFileMenu(files, label, notes);
     const QString first = menu.file;
-    auto item = std::make_shared<MenuItem>(menu.label, [first] { openModDataFile(first); }, editNoteIcon(nullptr));
+    auto item = std::make_shared<MenuItem>(
+        menu.label, [first] { openModDataFile(first); }, editNoteIcon(nullptr));
     if (!menu.submenu.isEmpty()) item->items = fileEntries(files, notes);
     return item;
 }

@@ -25,7 +25,8 @@
 
 namespace {
 
-ActivityHistoryEntry entryAt(const QString& name, const QDateTime& time, ActivityStatus status = ActivityStatus::completed) {
+ActivityHistoryEntry entryAt(const QString& name, const QDateTime& time,
+                             ActivityStatus status = ActivityStatus::completed) {
     ActivityHistoryEntry entry;
     entry.id = QStringLiteral("id-") + name;
     entry.modName = name;
@@ -175,7 +176,8 @@ TEST_F(ActivityPanelTest, RunningEntriesShowTheInstallersOwnStatusUnderTheirBar)
         entry.installProgress = c.progress;
         std::unique_ptr<QWidget> tile;
         if (c.batchEntry) tile = std::make_unique<BatchEntryTile>(entry);
-        else tile = std::make_unique<InProgressActivityTile>(entry, [] {});
+        else
+            tile = std::make_unique<InProgressActivityTile>(entry, [] {});
         auto* bar = tile->findChild<HalyxDownloadProgressIndicator*>();
         if (c.barText == nullptr) {
             EXPECT_EQ(bar, nullptr);
@@ -294,7 +296,8 @@ protected:
         provideFeatureParts(*container);
         ASSERT_TRUE(runUntil([&] {
             const auto& version = container->read(GameFolderChain::starsectorVersion);
-            return version.hasData() && version.valueOrNull()->has_value() && container->read(ModState::mods).size() == 3;
+            return version.hasData() && version.valueOrNull()->has_value() &&
+                   container->read(ModState::mods).size() == 3;
         }));
     }
     ActivityHistoryEntry finished(const char* id) {

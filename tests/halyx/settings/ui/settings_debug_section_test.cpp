@@ -138,7 +138,8 @@ TEST_F(SettingsDebugSectionTest, WithoutTheGameFolderTheVmparamsListIsEmptyAndNo
     for (QLabel* label : dialogShowing(QStringLiteral("Detected"))->findChildren<QLabel*>()) {
         // The dialog shows its text as rich text with the line breaks as breaks.
         if (label->text().contains(QStringLiteral("Detected"))) {
-            EXPECT_EQ(QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed(), QStringLiteral("Detected (0):"));
+            EXPECT_EQ(QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed(),
+                      QStringLiteral("Detected (0):"));
         }
     }
     buttonNamed(section, "testNotificationGrouping")->click();
@@ -226,7 +227,8 @@ TEST_F(SettingsDebugSectionTest, TheDebugCheckOffersEvenTheRunningVersionAndForc
     answerReleases({});
     logLines.clear();
     section->findChild<QPushButton*>(QStringLiteral("forceUpdate"))->click();
-    ASSERT_TRUE(runUntil([&] { return countLogLines(QStringLiteral("Error :  No release found to update to.")) == 1; }));
+    ASSERT_TRUE(
+        runUntil([&] { return countLogLines(QStringLiteral("Error :  No release found to update to.")) == 1; }));
     EXPECT_EQ(container->read(AppState::selfUpdate).phase, SelfUpdateState::Phase::idle);
     EXPECT_FALSE(container->read(AppState::selfUpdate).progress.has_value());
 }
@@ -235,7 +237,8 @@ TEST_F(SettingsDebugSectionTest, TheUpdateScriptIsLookedForBesideTheProgram) {
     SettingsDebugSection* section = showSection();
     logLines.clear();
     buttonNamed(section, "runUpdateScript")->click();
-    const QString script = QCoreApplication::applicationDirPath() + QStringLiteral("/update-halyx/") + ScriptGenerator::scriptName();
+    const QString script =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/update-halyx/") + ScriptGenerator::scriptName();
     EXPECT_EQ(countLogLines(QStringLiteral("Running update script: %1 (exists? false)").arg(script)), 1);
     EXPECT_EQ(countLogLines(QStringLiteral("Error running update script.")), 1);
     EXPECT_FALSE(noticeText().has_value());
@@ -340,11 +343,13 @@ TEST_F(DiagnosticsCardTest, TheCompatibilityViewFollowsTheInstalledVariants) {
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->lookupText(), QStringLiteral("(no search):\n(id not found)"));
     const QString lazyLib = variants().first().zuliId();
-    ASSERT_TRUE(runUntil([&] { return filter->allModsText().startsWith(lazyLib + QStringLiteral(": {gameCompatibility: ")); }))
-        << filter->allModsText().toStdString();
+    ASSERT_TRUE(runUntil([&] {
+        return filter->allModsText().startsWith(lazyLib + QStringLiteral(": {gameCompatibility: "));
+    })) << filter->allModsText().toStdString();
 
     // A variant installed while the dialog is open.
-    addVariant(QStringLiteral("Fresh"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("fresh_mod"), QStringLiteral("0.3")));
+    addVariant(QStringLiteral("Fresh"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("fresh_mod"), QStringLiteral("0.3")));
     waitForTask(container->notifier(ModState::modVariants).reloadModVariants());
     const QString fresh = variantOf(QStringLiteral("fresh_mod"), QStringLiteral("0.3")).zuliId();
     ASSERT_TRUE(runUntil([&] { return filter->allModsText().contains(fresh + QStringLiteral(": ")); }))

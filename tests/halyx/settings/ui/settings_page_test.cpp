@@ -183,7 +183,8 @@ TEST_F(SettingsPageTest, SectionsStandInTheirOrderWithTheDebuggingTileLast) {
 TEST_F(SettingsPageTest, DefaultsShowAsTheSettingsHoldThem) {
     openPage();
     EXPECT_FALSE(checked(QStringLiteral("disableAiFeatures")));
-    for (const char* name : {"showForceUpdateWarning", "showDonationButton", "showReportBugButton", "showLayoutToggle"}) {
+    for (const char* name :
+         {"showForceUpdateWarning", "showDonationButton", "showReportBugButton", "showLayoutToggle"}) {
         EXPECT_TRUE(checked(QLatin1String(name))) << name;
     }
     EXPECT_FALSE(checked(QStringLiteral("useTopToolbar")));
@@ -239,12 +240,11 @@ TEST_F(SettingsPageTest, ScaleFieldStartsFromTheStoredFactorAndAppliesOnlyFromHa
         double expectedFactor;
     };
     const QList<Case> cases{
-        {"40", 1.25},    // below half: nothing
-        {"50", 0.5},     // the lower bound
-        {"300", 3.0},    // the upper bound
-        {"300.5", 3.0},  // above: nothing
-        {"80", 0.8},
-        {"abc", 0.8},    // letters keep the last number
+        {"40", 1.25},                  // below half: nothing
+        {"50", 0.5},                   // the lower bound
+        {"300", 3.0},                  // the upper bound
+        {"300.5", 3.0},                // above: nothing
+        {"80", 0.8},    {"abc", 0.8},  // letters keep the last number
         {"", 0.8},
     };
     auto* apply = find<QPushButton>(QStringLiteral("applyScale"));
@@ -261,12 +261,14 @@ TEST_F(SettingsPageTest, ScaleFieldStartsFromTheStoredFactorAndAppliesOnlyFromHa
 
 TEST_F(SettingsPageTest, ChangelogStartsAtTheRunningVersionUnlessPreviewsAreOn) {
     LocalHttpServer server;
-    server.route(QStringLiteral("/api/releases"), [](const LocalHttpRequest&) { return LocalHttpResponse::json("[]"); });
+    server.route(QStringLiteral("/api/releases"),
+                 [](const LocalHttpRequest&) { return LocalHttpResponse::json("[]"); });
     server.route(QStringLiteral("/raw/main/changelog.md"), [](const LocalHttpRequest&) {
         return LocalHttpResponse::text("# 9.9.9\nfrom the future\n# 1.7.1\nthe running one\n# 1.7.0\nolder\n");
     });
     ASSERT_TRUE(server.listen());
-    container->notifier(changelogSourceProvider).set({server.url(QStringLiteral("/api/releases")), server.url(QStringLiteral("/raw/"))});
+    container->notifier(changelogSourceProvider)
+        .set({server.url(QStringLiteral("/api/releases")), server.url(QStringLiteral("/raw/"))});
     openPage();
     const auto shownChangelog = [&]() -> QString {
         for (QWidget* widget : QApplication::allWidgets()) {
@@ -328,8 +330,10 @@ TEST_F(SettingsPageTest, ChoosingOneVersionDisablesTheListAndKeepAllStoresNoLimi
     EXPECT_TRUE(find<QRadioButton>(QStringLiteral("keepAllVersions"))->isChecked());
     find<QComboBox>(QStringLiteral("keepVersionsDropdown"))->activated(2);  // " 3"
     EXPECT_EQ(settings().keepLastNVersions, std::optional<qint64>(3));
-    EXPECT_EQ(find<QPushButton>(QStringLiteral("cleanUpOldVersions"))->toolTip(),
-              QStringLiteral("Remove all but the newest 3 versions of each mod.\nPrompts for confirmation before deleting anything."));
+    EXPECT_EQ(
+        find<QPushButton>(QStringLiteral("cleanUpOldVersions"))->toolTip(),
+        QStringLiteral(
+            "Remove all but the newest 3 versions of each mod.\nPrompts for confirmation before deleting anything."));
 }
 
 TEST_F(SettingsPageTest, StoredLimitsShowAsTheSectionReadsThem) {
@@ -366,18 +370,22 @@ TEST_F(SettingsPageTest, CleanUpAsksOnlyWhenAModHasMoreVersionsThanTheLimit) {
         }
         return false;
     };
-    addVariant(QStringLiteral("Alpha-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("alpha"), QStringLiteral("1.0")));
-    addVariant(QStringLiteral("Beta-1.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("beta"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("Alpha-1.0"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("alpha"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("Beta-1.0"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("beta"), QStringLiteral("1.0")));
     start();
     updateSettings(*container, [](Settings& s) { s.keepLastNVersions = 1; });
     openPage();
     find<QPushButton>(QStringLiteral("cleanUpOldVersions"))->click();
-    ASSERT_TRUE(waitUntil([&] { return countLogLines(QStringLiteral("No old mod versions need to be removed.")) == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return countLogLines(QStringLiteral("No old mod versions need to be removed.")) == 1; }));
     runFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(deleteDialog());
     EXPECT_TRUE(QDir(mods + QStringLiteral("/Alpha-1.0")).exists());
 
-    addVariant(QStringLiteral("Alpha-2.0"), QStringLiteral("mod_info.json"), modInfo(QStringLiteral("alpha"), QStringLiteral("2.0")));
+    addVariant(QStringLiteral("Alpha-2.0"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("alpha"), QStringLiteral("2.0")));
     waitForTask(container->notifier(ModState::modVariants).reloadModVariants());
     find<QPushButton>(QStringLiteral("cleanUpOldVersions"))->click();
     ASSERT_TRUE(waitUntil(deleteDialog));
@@ -395,7 +403,8 @@ TEST_F(SettingsPageTest, SlidersShowLimitedStopsAndStoreTheWholePartOfAStop) {
     EXPECT_EQ(find<QLabel>(QStringLiteral("concurrentExtractionsValue"))->text(), QStringLiteral("9"));
     auto* toast = find<QSlider>(QStringLiteral("toastDurationSlider"));
     EXPECT_EQ(toast->value(), toast->maximum());
-    EXPECT_EQ(find<QLabel>(QStringLiteral("toastDurationSliderLabel"))->text(), QStringLiteral("Notification duration: 60 seconds"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("toastDurationSliderLabel"))->text(),
+              QStringLiteral("Notification duration: 60 seconds"));
     EXPECT_EQ(settings().toastDurationSeconds, 60);
 
     struct Case {
@@ -419,7 +428,8 @@ TEST_F(SettingsPageTest, SlidersShowLimitedStopsAndStoreTheWholePartOfAStop) {
         find<QSlider>(QLatin1String(c.slider))->setValue(c.stop);
         EXPECT_EQ(settings(), expected) << c.slider << " stop " << c.stop;
     }
-    EXPECT_EQ(find<QLabel>(QStringLiteral("maxHttpRequestsSliderLabel"))->text(), QStringLiteral("Max HTTP requests at once: 100"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("maxHttpRequestsSliderLabel"))->text(),
+              QStringLiteral("Max HTTP requests at once: 100"));
 }
 
 TEST_F(SettingsPageTest, ErrorReportingAsksFirstAndWritesBeforeTheRestart) {
@@ -428,7 +438,8 @@ TEST_F(SettingsPageTest, ErrorReportingAsksFirstAndWritesBeforeTheRestart) {
     // "Nevermind": box and setting stay.
     settingsTap(box(QStringLiteral("allowErrorReporting")));
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog(QStringLiteral("errorReportingRestartDialog"))) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = openDialog(QStringLiteral("errorReportingRestartDialog"))) != nullptr; }));
     dialogButton(dialog, QStringLiteral("Nevermind"))->click();
     ASSERT_TRUE(waitUntil([&] { return !openDialog(QStringLiteral("errorReportingRestartDialog")); }));
     EXPECT_TRUE(checked(QStringLiteral("allowErrorReporting")));
@@ -437,7 +448,8 @@ TEST_F(SettingsPageTest, ErrorReportingAsksFirstAndWritesBeforeTheRestart) {
 
     // "Restart Now": the file holds the new choice before the restart runs.
     settingsTap(box(QStringLiteral("allowErrorReporting")));
-    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog(QStringLiteral("errorReportingRestartDialog"))) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = openDialog(QStringLiteral("errorReportingRestartDialog"))) != nullptr; }));
     dialogButton(dialog, QStringLiteral("Restart Now"))->click();
     ASSERT_TRUE(waitUntil([&] { return restartCalls == 1; }));
     EXPECT_EQ(settingsAtRestart.allowCrashReporting, std::optional<bool>(false));
@@ -463,8 +475,9 @@ TEST_F(SettingsPageTest, CompanionModStateFollowsTheModsFolder) {
         QDir().mkpath(mods);
         addFixtureMod(QStringLiteral("LazyLib"));
         QStringList enabled{QStringLiteral("lw_lazylib")};
-        if (c.installed) addVariant(QStringLiteral("Halyx-Mod"), QStringLiteral("mod_info.json"),
-                                    modInfo(QStringLiteral("oxle_halyx_companion"), QStringLiteral("1.0.4")));
+        if (c.installed)
+            addVariant(QStringLiteral("Halyx-Mod"), QStringLiteral("mod_info.json"),
+                       modInfo(QStringLiteral("oxle_halyx_companion"), QStringLiteral("1.0.4")));
         if (c.enabled) enabled << QStringLiteral("oxle_halyx_companion");
         writeEnabledMods(enabled);
         retireDrained(std::move(container));
@@ -473,7 +486,8 @@ TEST_F(SettingsPageTest, CompanionModStateFollowsTheModsFolder) {
         openPage();
         EXPECT_EQ(find<QLabel>(QStringLiteral("companionModState"))->text(), c.state) << c.name;
         EXPECT_EQ(find<QPushButton>(QStringLiteral("installCompanionMod"))->text(), c.button) << c.name;
-        EXPECT_EQ(find<Disable>(QStringLiteral("openCompanionModFolderDisable"))->isChildEnabled(), c.canOpen) << c.name;
+        EXPECT_EQ(find<Disable>(QStringLiteral("openCompanionModFolderDisable"))->isChildEnabled(), c.canOpen)
+            << c.name;
         window.reset();
     }
 }
@@ -513,14 +527,17 @@ TEST_F(SettingsPageTest, LanguageSystemStoresNoValue) {
 
 TEST_F(SettingsPageTest, FontChoiceReplacesOnlyTheFontOfTheModifiers) {
     storeSettings([](Settings& s) {
-        s.themeModifiers = toJson(ThemeModifiers{}.copyWith([](ThemeModifiers& m) { m.backgroundStyle = BackgroundStyle::rain; }));
+        s.themeModifiers =
+            toJson(ThemeModifiers{}.copyWith([](ThemeModifiers& m) { m.backgroundStyle = BackgroundStyle::rain; }));
     });
     openPage();
     find<QComboBox>(QStringLiteral("fontDropdown"))->activated(4);
     const ThemeModifiers stored = themeModifiersFromJson(settings().themeModifiers);
     EXPECT_EQ(stored.font, AppFont::comicSans);
     EXPECT_EQ(stored.backgroundStyle, BackgroundStyle::rain);
-    ASSERT_TRUE(waitUntil([&] { return find<QComboBox>(QStringLiteral("fontDropdown"))->currentText() == QStringLiteral("Comic Sans"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return find<QComboBox>(QStringLiteral("fontDropdown"))->currentText() == QStringLiteral("Comic Sans");
+    }));
 }
 
 // The themes files of these tests lie in the test's configuration folder.
@@ -550,10 +567,12 @@ TEST_F(SettingsThemeRowsTest, ThemeListHasHeadersOnlyWithUserThemes) {
     ASSERT_FALSE(withoutUser.isEmpty());
     for (const QString& label : withoutUser) EXPECT_FALSE(label.startsWith(QLatin1Char('!'))) << label.toStdString();
 
-    writeUserThemes(R"({"themes": {"mine": {"displayName": "Mine", "isDark": true, "primary": "#112233", "surfaceContainer": "#000000"}}})");
+    writeUserThemes(
+        R"({"themes": {"mine": {"displayName": "Mine", "isDark": true, "primary": "#112233", "surfaceContainer": "#000000"}}})");
     auto* reload = find<QWidget>(QStringLiteral("reloadThemes"));
     qobject_cast<QAbstractButton*>(reload)->click();
-    ASSERT_TRUE(waitUntil([&] { return entries(row).size() == withoutUser.size() + 3; })) << entries(row).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return entries(row).size() == withoutUser.size() + 3; }))
+        << entries(row).join(QLatin1Char('|')).toStdString();
     const QStringList withUser = entries(row);
     EXPECT_EQ(withUser.mid(0, 3), (QStringList{"!Your themes", "Mine", "!Built-in"}));
     EXPECT_EQ(withUser.mid(3), withoutUser);
@@ -567,7 +586,8 @@ TEST_F(SettingsThemeRowsTest, ReloadOfAFileWithOnlyErrorsWarnsWithTheProblems) {
     ASSERT_TRUE(waitUntil([&] { return snackText().startsWith(QStringLiteral("Loaded 0 of your themes.")); }));
     const QStringList lines = snackText().split(QLatin1Char('\n'));
     EXPECT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.mid(1), QStringList{QStringLiteral("Couldn't load \"broken\": primary and surfaceContainer are missing.")});
+    EXPECT_EQ(lines.mid(1),
+              QStringList{QStringLiteral("Couldn't load \"broken\": primary and surfaceContainer are missing.")});
     EXPECT_FALSE(entries(row).contains(QStringLiteral("!Your themes")));
 }
 
@@ -606,8 +626,10 @@ TEST_F(SettingsThemeModifiersTest, LocationChipsKeepTheOrderTheyWereTurnedOnIn) 
     });
     openPage();
     chipNamed("toolbar")->click();
-    ASSERT_TRUE(waitUntil([&] { return page->findChild<QPushButton*>(QStringLiteral("glitterChip-toolbar")) &&
-                                       chipNamed("toolbar")->property("chipOn").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return page->findChild<QPushButton*>(QStringLiteral("glitterChip-toolbar")) &&
+               chipNamed("toolbar")->property("chipOn").toBool();
+    }));
     chipNamed("sidebar")->click();
     EXPECT_EQ(modifiers().glitterLocations, (QList<G>{G::toolbar, G::sidebar}));
     ASSERT_TRUE(waitUntil([&] { return chipNamed("sidebar")->property("chipOn").toBool(); }));

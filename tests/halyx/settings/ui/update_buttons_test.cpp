@@ -46,19 +46,38 @@ TEST_F(CheckForUpdatesButtonTest, TheAnswerOfTheReleaseListDecidesWhatTheButtonS
     const QString latest = QStringLiteral("You are already on the latest version (current: %1, found: %1").arg(current);
     const Case cases[] = {
         {"the running version", list({debugReleaseJson(current, false, releaseDay(2))}), false, latest + u')', {}},
-        {"the running version as a pre-release", list({debugReleaseJson(current, true, releaseDay(2))}), true,
-         latest + QStringLiteral(" (prerelease))"), {}},
+        {"the running version as a pre-release",
+         list({debugReleaseJson(current, true, releaseDay(2))}),
+         true,
+         latest + QStringLiteral(" (prerelease))"),
+         {}},
         {"a newer pre-release while they are not wanted",
-         list({debugReleaseJson(QStringLiteral("99.0.0-beta"), true, releaseDay(5)), debugReleaseJson(current, false, releaseDay(2))}),
-         false, latest + u')', {}},
-        {"an older release", list({debugReleaseJson(QStringLiteral("0.1.0"), false, releaseDay(2))}), false,
-         QStringLiteral("You are already on the latest version (current: %1, found: 0.1.0)").arg(current), {}},
-        {"a newer release", list({debugReleaseJson(QStringLiteral("99.0.0"), false, releaseDay(5))}), false, {},
+         list({debugReleaseJson(QStringLiteral("99.0.0-beta"), true, releaseDay(5)),
+               debugReleaseJson(current, false, releaseDay(2))}),
+         false,
+         latest + u')',
+         {}},
+        {"an older release",
+         list({debugReleaseJson(QStringLiteral("0.1.0"), false, releaseDay(2))}),
+         false,
+         QStringLiteral("You are already on the latest version (current: %1, found: 0.1.0)").arg(current),
+         {}},
+        {"a newer release",
+         list({debugReleaseJson(QStringLiteral("99.0.0"), false, releaseDay(5))}),
+         false,
+         {},
          QStringLiteral("99.0.0")},
         {"no release at all", list({}), false, QStringLiteral("No new release found"), {}},
-        {"a server error", LocalHttpResponse::withStatus(500, "down"), false, QStringLiteral("Couldn't check for updates."), {}},
-        {"no list", LocalHttpResponse::json("{\"message\": \"rate limited\"}"), false,
-         QStringLiteral("Couldn't check for updates."), {}},
+        {"a server error",
+         LocalHttpResponse::withStatus(500, "down"),
+         false,
+         QStringLiteral("Couldn't check for updates."),
+         {}},
+        {"no list",
+         LocalHttpResponse::json("{\"message\": \"rate limited\"}"),
+         false,
+         QStringLiteral("Couldn't check for updates."),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,7 +93,8 @@ TEST_F(CheckForUpdatesButtonTest, TheAnswerOfTheReleaseListDecidesWhatTheButtonS
         button->click();
         ASSERT_TRUE(runUntil([&] { return server.requestCount(QStringLiteral("/releases")) > requestsBefore; }));
         if (c.notice) {
-            ASSERT_TRUE(runUntil([&] { return noticeText() == c.notice; })) << noticeText().value_or("<none>").toStdString();
+            ASSERT_TRUE(runUntil([&] { return noticeText() == c.notice; }))
+                << noticeText().value_or("<none>").toStdString();
             EXPECT_TRUE(updateToasts().isEmpty());
         } else {
             ASSERT_TRUE(runUntil([&] { return !updateToasts().isEmpty(); }));
@@ -186,7 +206,8 @@ protected:
     void SetUp() override {
         SettingsDebugFixture::SetUp();
         ASSERT_TRUE(desktop.isValid());
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "DE", "XDG_DATA_DIRS"}) {
+        for (const char* name :
+             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "DE", "XDG_DATA_DIRS"}) {
             saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         }
         qputenv("HOME", desktop.path().toUtf8());
@@ -201,7 +222,8 @@ protected:
         ProtocolRegistration::setExecutablePath({});
         for (const auto& saving : saved) {
             if (saving.wasSet) qputenv(saving.name, saving.value);
-            else qunsetenv(saving.name);
+            else
+                qunsetenv(saving.name);
         }
         SettingsDebugFixture::TearDown();
     }

@@ -29,13 +29,14 @@ protected:
     void publish(const QString& text) {
         // Once the inputs have settled, no rebuild replaces the entry published below.
         ASSERT_TRUE(runUntil([&] {
-            return container.read(versionCheckResultsProvider).hasData() && container.read(changelogsProvider).hasData() &&
-                   !container.read(changelogsProvider).isLoading();
+            return container.read(versionCheckResultsProvider).hasData() &&
+                   container.read(changelogsProvider).hasData() && !container.read(changelogsProvider).isLoading();
         }));
         runFor(std::chrono::milliseconds(100));
         QMap<QString, ModChangelog> map;
-        map.insert(QStringLiteral("alpha"), ModChangelogsManager::processChangelog(text, QStringLiteral("http://127.0.0.1/c"),
-                                                                                   QStringLiteral("alpha"), QStringLiteral("alpha-1")));
+        map.insert(QStringLiteral("alpha"),
+                   ModChangelogsManager::processChangelog(text, QStringLiteral("http://127.0.0.1/c"),
+                                                          QStringLiteral("alpha"), QStringLiteral("alpha-1")));
         container.notifier(changelogsProvider).setData(map);
         runFor(std::chrono::milliseconds(20));
     }

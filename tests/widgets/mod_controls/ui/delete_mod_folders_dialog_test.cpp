@@ -30,7 +30,8 @@ protected:
     }
     DeleteModFoldersDialog* openDialog() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<DeleteModFoldersDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+            if (auto* dialog = qobject_cast<DeleteModFoldersDialog*>(widget); dialog && dialog->isVisible())
+                return dialog;
         }
         return nullptr;
     }
@@ -38,7 +39,8 @@ protected:
     // has been answered. Returns the dialog once it shows.
     DeleteModFoldersDialog* ask(const QString& id, bool& finished) {
         auto asking = [](DeleteModFoldersDialogTest* self, QList<ModVariant> offered, bool* done) -> QCoro::Task<> {
-            auto showing = showDeleteModFoldersConfirmationDialog(std::move(offered), self->page.get(), *self->container);
+            auto showing =
+                showDeleteModFoldersConfirmationDialog(std::move(offered), self->page.get(), *self->container);
             co_await showing;
             *done = true;
         };
@@ -67,8 +69,10 @@ TEST_F(DeleteModFoldersDialogTest, OneEnabledVariantIsPreselectedAndNamedInTheSi
     EXPECT_EQ(dialog.row(0)->value(), true);
     // The name line, its enabled mark and the folder, as plain text.
     EXPECT_EQ(dialog.row(0)->findChild<QLabel*>(QStringLiteral("deleteModName"))->text(), QStringLiteral("solo v1.0"));
-    EXPECT_EQ(dialog.row(0)->findChild<QLabel*>(QStringLiteral("deleteModEnabled"))->text(), QStringLiteral(" (enabled)"));
-    EXPECT_EQ(dialog.row(0)->findChild<QLabel*>(QStringLiteral("deleteModFolder"))->text(), mods + QStringLiteral("/solo"));
+    EXPECT_EQ(dialog.row(0)->findChild<QLabel*>(QStringLiteral("deleteModEnabled"))->text(),
+              QStringLiteral(" (enabled)"));
+    EXPECT_EQ(dialog.row(0)->findChild<QLabel*>(QStringLiteral("deleteModFolder"))->text(),
+              mods + QStringLiteral("/solo"));
     EXPECT_EQ(dialog.selectAllButton(), nullptr);
 }
 
@@ -82,7 +86,8 @@ TEST_F(DeleteModFoldersDialogTest, TheDisabledVersionsArePreselectedAndDeselecti
     ASSERT_TRUE(controlsShowWindow(dialog));
     EXPECT_EQ(dialog.titleLabel()->text(), QStringLiteral("Delete Mods"));
     EXPECT_EQ(dialog.deleteButton()->text(), QStringLiteral("Delete 2 Mods"));
-    EXPECT_EQ(dialog.selectedFolders(), (QStringList{mods + QStringLiteral("/alpha-b"), mods + QStringLiteral("/alpha-c")}));
+    EXPECT_EQ(dialog.selectedFolders(),
+              (QStringList{mods + QStringLiteral("/alpha-b"), mods + QStringLiteral("/alpha-c")}));
     EXPECT_EQ(dialog.row(0)->value(), false);
 
     // A click on the text toggles the row.
@@ -117,7 +122,8 @@ TEST_F(DeleteModFoldersDialogTest, MoreThanFiveVariantsOfferSelectAllAndDeselect
     EXPECT_EQ(dialog.deleteButton()->text(), QStringLiteral("Delete 6 Mods"));
 
     // The companion mod warns about the portraits it holds.
-    DeleteModFoldersDialog companion(variantsOf(QString::fromLatin1(DeleteModFoldersDialog::companionModId)), currentMods());
+    DeleteModFoldersDialog companion(variantsOf(QString::fromLatin1(DeleteModFoldersDialog::companionModId)),
+                                     currentMods());
     const QLabel* warning = companion.findChild<QLabel*>(QStringLiteral("deleteModCompanionWarning"));
     ASSERT_NE(warning, nullptr);
     EXPECT_FALSE(warning->pixmap().isNull());

@@ -242,11 +242,13 @@ TEST_F(ModControlsInstallTest, WriteGuardsNameAMissingFolderAndWhereToPickIt) {
         // The game folder's guard, when it has something of its own to say.
         QString gameGuardSays;
     };
-    const QString goneText = QStringLiteral("The game folder ") + gone +
-                             QStringLiteral(" does not exist. Pick the Starsector folder under Game Folder on the Settings page.");
+    const QString goneText =
+        QStringLiteral("The game folder ") + gone +
+        QStringLiteral(" does not exist. Pick the Starsector folder under Game Folder on the Settings page.");
     const QList<Case> cases = {
         {"the game folder does not exist", QLocale::English, gone, goneText, goneText},
-        {"the same in Chinese", QLocale::Chinese, gone, QStringLiteral("游戏目录 ") + gone + QStringLiteral(" 不存在。"),
+        {"the same in Chinese", QLocale::Chinese, gone,
+         QStringLiteral("游戏目录 ") + gone + QStringLiteral(" 不存在。"),
          QStringLiteral("游戏目录 ") + gone + QStringLiteral(" 不存在。")},
         {"the game folder has no mods folder", QLocale::English, bare,
          QStringLiteral("The mods folder ") + bare + QStringLiteral("/mods does not exist. Pick the Starsector folder"),

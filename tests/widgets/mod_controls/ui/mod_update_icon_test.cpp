@@ -44,8 +44,9 @@ ModVariant updateIconVariant(int minor) {
 // The installed 2.`installed` against a remote 2.`remote`.
 VersionCheckComparison updateIconComparison(int installed, const VersionCheckerInfo& remote) {
     const ModVariant variant = updateIconVariant(installed);
-    return VersionCheckComparison(variant, RemoteVersionCheckResult(variant.versionCheckerInfo, remote,
-                                                                    QStringLiteral("https://example.invalid/lazylib.version")));
+    return VersionCheckComparison(variant,
+                                  RemoteVersionCheckResult(variant.versionCheckerInfo, remote,
+                                                           QStringLiteral("https://example.invalid/lazylib.version")));
 }
 
 Mod updateIconMod(int installed) { return Mod(QStringLiteral("lw_lazylib"), true, {updateIconVariant(installed)}); }
@@ -121,7 +122,8 @@ TEST_F(ModUpdateIconTest, AClickOnAnUpdateStartsItAndMarksThePressOnlyWhenADownl
 
     const QString zip = QStringLiteral("https://example.invalid/lazylib-2.8.0.zip");
     ModUpdateIcon* direct = makeIcon(*container, 7, updateIconChecker(8, zip));
-    EXPECT_EQ(direct->target(), (DownloadTarget{QStringLiteral("lw_lazylib"), zip, std::nullopt, QStringLiteral("LazyLib")}));
+    EXPECT_EQ(direct->target(),
+              (DownloadTarget{QStringLiteral("lw_lazylib"), zip, std::nullopt, QStringLiteral("LazyLib")}));
     ASSERT_NE(direct->versionCheckIcon(), nullptr);
     EXPECT_EQ(direct->versionCheckIcon()->parts(), QList<VersionCheckIconPart>{VersionCheckIconPart::directDownload});
     direct->click();
@@ -154,8 +156,8 @@ TEST_F(ModUpdateIconTest, ANewerInstalledVersionOpensTheDetailsAndARightClickAlw
     EXPECT_TRUE(requests.isEmpty());
     ASSERT_EQ(shownVersionCheckDialogs().size(), 1);
     const auto texts = shownVersionCheckDialogs()[0]->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [](QLabel* label) { return label->text() == u"You are up to date."; }));
+    EXPECT_TRUE(
+        std::any_of(texts.begin(), texts.end(), [](QLabel* label) { return label->text() == u"You are up to date."; }));
     closeVersionCheckDialogs();
 
     ModUpdateIcon* update = makeIcon(*container, 7, updateIconChecker(8, zip));
@@ -175,7 +177,8 @@ TEST_F(ModUpdateIconTest, ANewerInstalledVersionOpensTheDetailsAndARightClickAlw
 TEST_F(ModUpdateIconTest, ARunningDownloadShowsTheSpinnerWithItsMessageUntilItEnds) {
     ScopedAppLanguage english(QLocale::English);
     ScopedContainer& container = makeContainer();
-    ModUpdateIcon* icon = makeIcon(*container, 7, updateIconChecker(8, QStringLiteral("https://example.invalid/l.zip")));
+    ModUpdateIcon* icon =
+        makeIcon(*container, 7, updateIconChecker(8, QStringLiteral("https://example.invalid/l.zip")));
 
     Download download;
     download.id = QStringLiteral("1");
@@ -205,9 +208,9 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
     ScopedContainer& container = makeContainer();
     const VersionCheckComparison comparison = updateIconComparison(7, updateIconChecker(8));
     const auto tooltip = [&](const std::optional<QString>& changelogUrl) {
-        return std::unique_ptr<QWidget>(buildVersionCheckTextReadoutForTooltip(
-            *container, updateIconMod(7), changelogUrl, comparison.comparisonInt, comparison.localVersionCheck(),
-            comparison.remoteVersionCheck));
+        return std::unique_ptr<QWidget>(
+            buildVersionCheckTextReadoutForTooltip(*container, updateIconMod(7), changelogUrl, comparison.comparisonInt,
+                                                   comparison.localVersionCheck(), comparison.remoteVersionCheck));
     };
     const QString changelog = QStringLiteral("https://example.invalid/CHANGELOG.md");
     // Without a changelog view: no box at all.
@@ -215,7 +218,9 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
     modChangelogViewFactory() = nullptr;
     EXPECT_EQ(tooltip(changelog)->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
 
-    modChangelogViewFactory() = [](ProviderContainer&, const Mod&, bool) { return new QLabel(QStringLiteral("2.8.0: faster")); };
+    modChangelogViewFactory() = [](ProviderContainer&, const Mod&, bool) {
+        return new QLabel(QStringLiteral("2.8.0: faster"));
+    };
     const auto withBox = tooltip(changelog);
     EXPECT_NE(withBox->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
     const auto labels = withBox->findChildren<QLabel*>();
@@ -240,7 +245,8 @@ TEST_F(ModUpdateIconTest, MutingTheOfferedVersionShowsTheBellAloneAndAllUpdatesT
             change(muted);
             return muted;
         };
-        auto updating = (*container).notifier(ModState::modsMetadata).updateModUserMetadata(QStringLiteral("lw_lazylib"), mutator);
+        auto updating =
+            (*container).notifier(ModState::modsMetadata).updateModUserMetadata(QStringLiteral("lw_lazylib"), mutator);
         waitForTask(std::move(updating));
     };
     mute([](ModMetadata& metadata) { metadata.mutedUpdateVersion = QStringLiteral("2.8.0"); });

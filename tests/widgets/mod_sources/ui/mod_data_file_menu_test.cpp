@@ -45,11 +45,13 @@ TEST_F(ModDataFileMenuTest, SourcesViewEscapesNamesAndShowsBareVanilla) {
     ScopedAppLanguage english(QLocale::English);
     ItemModSources vanilla;
     vanilla.hasStatsRow = false;
-    std::unique_ptr<QWidget> plain(mergeModSourcesView(&vanilla, QStringLiteral("Vanilla"), QStringLiteral("Weapon file")));
+    std::unique_ptr<QWidget> plain(
+        mergeModSourcesView(&vanilla, QStringLiteral("Vanilla"), QStringLiteral("Weapon file")));
     const auto labels = plain->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels.first()->text(), QStringLiteral("<b>Vanilla</b>"));
 
-    std::unique_ptr<QWidget> hostile(mergeModSourcesView(nullptr, QStringLiteral("<i>x</i>"), QStringLiteral("Weapon file")));
+    std::unique_ptr<QWidget> hostile(
+        mergeModSourcesView(nullptr, QStringLiteral("<i>x</i>"), QStringLiteral("Weapon file")));
     EXPECT_EQ(hostile->findChild<QLabel*>()->text(), QStringLiteral("Mod: <b>&lt;i&gt;x&lt;/i&gt;</b>"));
 }

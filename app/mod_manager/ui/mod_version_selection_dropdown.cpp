@@ -250,9 +250,12 @@ void ModVersionSelectionDropdown::pressSide() {
 }
 
 ContextMenu ModVersionSelectionDropdown::versionMenu() {
-    const QPointer<ModVersionSelectionDropdown> self(this);
-    auto switchTo = [self](std::optional<ModVariant> variant) {
-        if (self) startModVariantSwitch(self->container_, self, self->mod_, std::move(variant));
+    // The row, and this control with it, is built again while the menu is open (its hover state
+    // changes as the menu covers it): the entries act on the mod, and tell the window.
+    ProviderContainer* container = &container_;
+    const QPointer<QWidget> host(window());
+    auto switchTo = [container, host, mod = mod_](std::optional<ModVariant> variant) {
+        startModVariantSwitch(*container, host, mod, std::move(variant));
     };
     ContextMenuEntries entries;
     if (selection_.listOffersDisable) {

@@ -13,15 +13,21 @@
 #include "mod_tag_manager/ui/category_cell.h"
 #include "support/local_http_server.h"
 #include "ui/page_parts.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
 #include "support/rows_across_settings_write.h"
+#include "widgets/context_menu/context_menu_state.h"
+#include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
+#include "widgets/tooltip/hoverable_widget.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QDirIterator>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -439,4 +445,71 @@ TEST_F(ModsPageAsShownTest, ASettingTheRowsDoNotShowBuildsNoRowAgain) {
         checkRowsAcrossSettingsWrite(*container, write, ids,
                                      [&](const QString& id) { return page->grid()->rowWidget(id); });
     }
+}
+
+namespace {
+
+// The open menu of the page's window, once it has found its place.
+ContextMenuState* placedMenu(QWidget* window) {
+    auto* route = window->findChild<ContextMenuRoute*>();
+    if (route == nullptr || route->isPopped() || route->menuWidget() == nullptr) return nullptr;
+    ContextMenuState& state = route->menuWidget()->state();
+    return state.isPositionVerified() ? &state : nullptr;
+}
+
+QWidget* menuRow(const ContextMenuState& state, const QString& label) {
+    for (const std::shared_ptr<ContextMenuEntry>& entry : state.menu().entries) {
+        auto* item = dynamic_cast<MenuItem*>(entry.get());
+        if (item != nullptr && item->label == label) return state.entryView(item);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ModsPageAsShownTest, AVersionPickedFromTheRowsListBecomesTheEnabledOne) {
+    addVariant(QStringLiteral("Multi 1.0"), QStringLiteral("mod_info.json.disabled"),
+               modInfo(QStringLiteral("multi"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("Multi 2.0"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("multi"), QStringLiteral("2.0")));
+    addFixtureMod(QStringLiteral("LazyLib"));
+    writeEnabledMods({QStringLiteral("multi")});
+    start();
+    showPage();
+
+    const auto listButton = [&]() -> QToolButton* {
+        QWidget* row = page->grid()->rowWidget(QStringLiteral("multi"));
+        auto* button = row ? row->findChild<QToolButton*>(QStringLiteral("versionListButton")) : nullptr;
+        return button != nullptr && button->isVisibleTo(page.get()) ? button : nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return listButton() != nullptr; }));
+    // The pointer on the row: the row is built for its hover, and again when the menu covers it.
+    QTest::mouseMove(listButton());
+    ASSERT_TRUE(runUntil([&] {
+        auto* row = qobject_cast<OxleGridRowParts*>(page->grid()->rowWidget(QStringLiteral("multi")));
+        return row != nullptr && row->isHovering() && listButton() != nullptr;
+    }));
+    QPointer<ModVersionSelectionDropdown> opener;
+    for (QWidget* at = listButton(); at != nullptr && opener.isNull(); at = at->parentWidget())
+        opener = qobject_cast<ModVersionSelectionDropdown*>(at);
+    ASSERT_NE(opener, nullptr);
+    QTest::mouseClick(listButton(), Qt::LeftButton);
+    ContextMenuState* menu = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (menu = placedMenu(window.get())) != nullptr; }));
+    QWidget* older = menuRow(*menu, QStringLiteral("1.0"));
+    ASSERT_NE(older, nullptr);
+    // The open menu covers the row, so the pointer has left it, as the window system says under
+    // X; the offscreen platform keeps no pointer to tell it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(page->grid()->rowWidget(QStringLiteral("multi"))->findChild<HoverableWidget*>(), &leave);
+    // The old row's widgets go as the event loop goes on (a nested loop leaves that to the outer one).
+    ASSERT_TRUE(runUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return opener.isNull();
+    }));
+    QTest::mouseClick(older, Qt::LeftButton);
+
+    EXPECT_TRUE(runUntil([&] { return exists(QStringLiteral("Multi 1.0/mod_info.json")); }, 10s));
+    EXPECT_TRUE(exists(QStringLiteral("Multi 2.0/mod_info.json.disabled")));
+    EXPECT_EQ(enabledIdsOnDisk(), QStringList{QStringLiteral("multi")});
 }

@@ -227,13 +227,15 @@ void ModVersionSelectionDropdown::rebuild() {
         row->addWidget(side_);
     }
 
+    disable_ = new Disable(bar_, selection_.usable);
+    // On the wrapper, which sees the pointer even while it keeps it from a dimmed bar: the tooltip
+    // is what says why the bar is dimmed.
     if (!selection_.tooltip.isEmpty()) {
         MovingTooltip::text(
-            bar_, selection_.tooltip,
+            disable_, selection_.tooltip,
             {.warningLevel = selection_.tooltipIsWarning ? TooltipWarningLevel::warning : TooltipWarningLevel::none,
              .container = &container_});
     }
-    disable_ = new Disable(bar_, selection_.usable);
     layout()->addWidget(disable_);
 }
 

@@ -9,10 +9,12 @@
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "widgets/controls/disable.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -95,6 +97,19 @@ TEST_F(RowControlsTest, ADisabledModWithAMissingDependencyIsDimmedUntilEnabled) 
     EXPECT_EQ(control->findChild<Disable*>()->childOpacity(), 0.5);
     EXPECT_EQ(control->selection().tooltip, QStringLiteral("Requires LazyLib"));
     EXPECT_EQ(control->mainButton()->text(), QStringLiteral("Enable"));
+
+    // The dimmed button takes no pointer input, yet the pointer on it shows why.
+    control->show();
+    QTest::mouseMove(control->mainButton());
+    const auto shownTip = [&]() -> QString {
+        QList<QWidget*> widgets = control->findChildren<QWidget*>();
+        widgets.append(control);
+        for (QWidget* widget : widgets) {
+            if (MovingTooltip* tip = MovingTooltip::of(widget); tip != nullptr && tip->isShown()) return tip->text();
+        }
+        return {};
+    };
+    EXPECT_TRUE(runUntil([&] { return shownTip() == QStringLiteral("Requires LazyLib"); })) << shownTip().toStdString();
 }
 
 TEST_F(RowControlsTest, ADisabledDependencyOfAnEnabledModIsEnabledFromItsButton) {

@@ -229,3 +229,20 @@ QList<ModVersionCellPart> modVersionCellParts(const Mod& mod) {
     }
     return parts;
 }
+
+QList<ModVersionCellPart> modVersionTooltipLines(const Mod& mod) {
+    const auto versionOf = [](const ModVariant& variant) {
+        if (std::optional<Version> checker = variant.versionCheckerVersion()) return *checker;
+        return variant.modInfo.version.value_or(Version::parse(QStringLiteral("0")));
+    };
+    QList<ModVariant> variants = mod.modVariants();
+    std::stable_sort(variants.begin(), variants.end(),
+                     [&](const ModVariant& a, const ModVariant& b) { return versionOf(a) > versionOf(b); });
+    const std::optional<ModVariant> enabled = mod.findFirstEnabled();
+    QList<ModVersionCellPart> lines;
+    for (const ModVariant& variant : variants) {
+        lines.append({versionOf(variant).toString(),
+                      enabled && enabled->zuliId() == variant.zuliId() && enabled->modFolder == variant.modFolder});
+    }
+    return lines;
+}

@@ -82,3 +82,6 @@ struct ModVersionCellPart {
     bool isEnabled = false;
 };
 QList<ModVersionCellPart> modVersionCellParts(const Mod& mod);
+// The version cell's tooltip: one line per variant, highest version first (the version file's
+// version where there is one).
+QList<ModVersionCellPart> modVersionTooltipLines(const Mod& mod);

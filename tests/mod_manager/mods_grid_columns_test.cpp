@@ -196,4 +196,13 @@ TEST(ModsGridColumnsTest, AuthorGameVersionAndVersionCellTexts) {
     }
     EXPECT_EQ(shown, (QStringList{"1.2", "1.3", "1.2"}));
     EXPECT_EQ(enabled, QStringList{"1.3"});
+    // Its tooltip: highest first.
+    shown.clear();
+    enabled.clear();
+    for (const ModVersionCellPart& line : modVersionTooltipLines(Mod(QStringLiteral("v"), true, {b, a, c}))) {
+        shown.append(line.version);
+        if (line.isEnabled) enabled.append(line.version);
+    }
+    EXPECT_EQ(shown, (QStringList{"1.3", "1.2", "1.2"}));
+    EXPECT_EQ(enabled, QStringList{"1.3"});
 }

@@ -9,7 +9,11 @@
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -92,25 +96,26 @@ QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
 
 QWidget* versionCell(const Mod& mod) {
     if (mod.modVariants().isEmpty()) return oneLine(QString());
-    // One label with the enabled version in full colour and the rest dimmed would need rich
-    // text; mod versions are plain text, so the parts are separate labels.
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    const QList<ModVersionCellPart> parts = modVersionCellParts(mod);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString text = parts[i].version + (i + 1 < parts.size() ? QStringLiteral(", ") : QString());
-        TextHalyx* label = oneLine(text);
-        if (!parts[i].isEnabled) {
-            QColor dimmed = label->palette().color(QPalette::WindowText);
-            dimmed.setAlphaF(0.5f);
-            label->setTextColor(dimmed);
+    // Mod versions are plain text: one painted line instead of rich text, cut as a whole.
+    auto* line = new ModVersionLine(modVersionCellParts(mod));
+    const QList<ModVersionCellPart> lines = modVersionTooltipLines(mod);
+    MovingTooltip::framed(line, [lines]() -> QWidget* {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (const ModVersionCellPart& entry : lines) {
+            TextHalyx* label = oneLine(entry.version);
+            if (!entry.isEnabled) {
+                QColor dimmed = label->palette().color(QPalette::WindowText);
+                dimmed.setAlphaF(0.5f);
+                label->setTextColor(dimmed);
+            }
+            column->addWidget(label);
         }
-        layout->addWidget(label);
-    }
-    layout->addStretch(1);
-    return row;
+        return box;
+    });
+    return line;
 }
 
 QWidget* gameVersionCell(const Mod& mod, const std::optional<QString>& gameVersion) {
@@ -121,6 +126,85 @@ QWidget* gameVersionCell(const Mod& mod, const std::optional<QString>& gameVersi
 }
 
 }  // namespace
+
+ModVersionLine::ModVersionLine(QList<ModVersionCellPart> parts, QWidget* parent)
+    : QWidget(parent), parts_(std::move(parts)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QStringList versions;
+    for (const ModVersionCellPart& part : parts_) versions.append(part.version);
+    setAccessibleName(versions.join(QStringLiteral(", ")));
+}
+
+QList<ModVersionCellPart> ModVersionLine::shownParts(int room) const {
+    const QFontMetrics metrics = fontMetrics();
+    // The versions and, dimmed like the versions not enabled, the separators between them.
+    QList<ModVersionCellPart> pieces;
+    for (qsizetype i = 0; i < parts_.size(); ++i) {
+        if (i > 0) pieces.append({QStringLiteral(", "), false});
+        pieces.append(parts_[i]);
+    }
+    const auto widthOf = [&](qsizetype count) {
+        int width = 0;
+        for (qsizetype i = 0; i < count; ++i) width += metrics.horizontalAdvance(pieces[i].version);
+        return width;
+    };
+    if (widthOf(pieces.size()) <= room) return pieces;
+
+    const QString ellipsis(QChar(0x2026));
+    const int ellipsisWidth = metrics.horizontalAdvance(ellipsis);
+    // The enabled version comes whole: when the versions before it leave it no room, it goes first
+    // and the ellipsis says there are more.
+    const auto enabled =
+        std::find_if(pieces.cbegin(), pieces.cend(), [](const ModVersionCellPart& piece) { return piece.isEnabled; });
+    if (enabled != pieces.cend()) {
+        const qsizetype through = enabled - pieces.cbegin() + 1;
+        if (widthOf(through) + ellipsisWidth > room) return {*enabled, {ellipsis, false}};
+    }
+    QList<ModVersionCellPart> shown;
+    int used = 0;
+    for (const ModVersionCellPart& piece : pieces) {
+        const int width = metrics.horizontalAdvance(piece.version);
+        if (used + width + ellipsisWidth <= room) {
+            shown.append(piece);
+            used += width;
+            continue;
+        }
+        const QString cut = metrics.elidedText(piece.version, Qt::ElideRight, room - used);
+        shown.append({cut.isEmpty() || cut == piece.version ? ellipsis : cut, piece.isEnabled});
+        break;
+    }
+    return shown;
+}
+
+QString ModVersionLine::shownText() const {
+    QString text;
+    for (const ModVersionCellPart& piece : shownParts(width())) text += piece.version;
+    return text;
+}
+
+QSize ModVersionLine::sizeHint() const {
+    int width = 0;
+    for (const ModVersionCellPart& piece : shownParts(std::numeric_limits<int>::max()))
+        width += fontMetrics().horizontalAdvance(piece.version);
+    return {width, fontMetrics().height()};
+}
+
+QSize ModVersionLine::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+void ModVersionLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const QColor text = palette().color(QPalette::WindowText);
+    QColor dimmed = text;
+    dimmed.setAlphaF(text.alphaF() * 0.5f);
+    const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    int x = 0;
+    for (const ModVersionCellPart& piece : shownParts(width())) {
+        painter.setPen(piece.isEnabled ? text : dimmed);
+        painter.drawText(x, baseline, piece.version);
+        x += metrics.horizontalAdvance(piece.version);
+    }
+}
 
 ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs) {
     ModsGridCellBuilders builders;

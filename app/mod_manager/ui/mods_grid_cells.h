@@ -6,6 +6,8 @@
 
 #include "mod_manager/mods_grid_columns.h"
 
+#include <QWidget>
+
 #include <memory>
 #include <optional>
 
@@ -25,3 +27,24 @@ struct ModsGridTextCellInputs {
 };
 
 ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs);
+
+// The version cell's one line: every version in the label colour, the enabled one whole and at
+// full strength, the rest at half. Where the room ends the line is cut with an ellipsis, and a
+// room too short for the versions before the enabled one shows the enabled one first.
+class ModVersionLine final : public QWidget {
+public:
+    explicit ModVersionLine(QList<ModVersionCellPart> parts, QWidget* parent = nullptr);
+
+    // What a width of `room` shows: each piece's text and whether it is drawn at full strength.
+    QList<ModVersionCellPart> shownParts(int room) const;
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<ModVersionCellPart> parts_;
+};

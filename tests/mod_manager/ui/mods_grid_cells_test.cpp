@@ -1,0 +1,87 @@
+#include "mod_manager/ui/mods_grid_cells.h"
+
+#include "support/test_support.h"
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString joined(const QList<ModVersionCellPart>& parts) {
+    QString text;
+    for (const ModVersionCellPart& part : parts) text += part.version;
+    return text;
+}
+
+QString strong(const QList<ModVersionCellPart>& parts) {
+    QString text;
+    for (const ModVersionCellPart& part : parts) {
+        if (part.isEnabled) text += part.version;
+    }
+    return text;
+}
+
+TEST(ModVersionLineTest, TheEnabledVersionComesWholeAndTheLineIsCutAsAWhole) {
+    const QList<ModVersionCellPart> firstEnabled{{"4.12.3", true}, {"1.10.7", false}, {"5.20.1", false}};
+    const QList<ModVersionCellPart> middleEnabled{{"1.2", false}, {"1.3", true}, {"1.2", false}};
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* what;
+        QList<ModVersionCellPart> parts;
+        QString roomFor;  // the room is this text's width
+        QString shownStart;
+        bool cut;
+    };
+    const std::vector<Case> cases{
+        {"room for all", firstEnabled, "4.12.3, 1.10.7, 5.20.1", "4.12.3, 1.10.7, 5.20.1", false},
+        {"room past the enabled one", firstEnabled, "4.12.3, 1.10", "4.12.3, ", true},
+        {"less room than the enabled one", firstEnabled, "4.1", "4.12.3", true},
+        {"no room for what comes before it", middleEnabled, "1.3" + ellipsis, "1.3", true},
+        {"room for what comes before it", middleEnabled, "1.2, 1.3, 1", "1.2, 1.3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModVersionLine line(c.parts);
+        const QFontMetrics metrics = line.fontMetrics();
+        const int room = metrics.horizontalAdvance(c.roomFor);
+        const QList<ModVersionCellPart> shown = line.shownParts(room);
+        const QString text = joined(shown);
+        EXPECT_TRUE(text.startsWith(c.shownStart)) << text.toStdString();
+        EXPECT_EQ(text.endsWith(ellipsis), c.cut) << text.toStdString();
+        // The enabled version at full strength, whole; separators and the rest dimmed.
+        EXPECT_EQ(strong(shown), c.parts[c.parts[0].isEnabled ? 0 : 1].version);
+        // Within the room, but where the enabled version alone is wider.
+        if (c.shownStart != QStringLiteral("4.12.3") || !c.cut) EXPECT_LE(metrics.horizontalAdvance(text), room);
+    }
+}
+
+TEST(ModVersionLineTest, TheGridsVersionCellOfSeveralVersionsShowsTheEnabledOneInANarrowColumn) {
+    ModVariant enabled;
+    enabled.modInfo.id = QStringLiteral("multi");
+    enabled.modInfo.version = Version::parse(QStringLiteral("4.12.3"));
+    enabled.modFolder = QStringLiteral("/mods/Multi 4");
+    enabled.hasNonBrickedModInfo = true;
+    ModVariant older = enabled;
+    older.modInfo.version = Version::parse(QStringLiteral("1.10.7"));
+    older.modFolder = QStringLiteral("/mods/Multi 1");
+    older.hasNonBrickedModInfo = false;
+    ModVariant newer = older;
+    newer.modInfo.version = Version::parse(QStringLiteral("5.20.1"));
+    newer.modFolder = QStringLiteral("/mods/Multi 5");
+    const Mod mod(QStringLiteral("multi"), true, {older, enabled, newer});
+    ASSERT_EQ(mod.findFirstEnabled()->modFolder, enabled.modFolder);
+
+    const ModsGridCellBuilders builders = modsGridTextCells({});
+    QWidget window;
+    QWidget* cell = builders.cells.value(QStringLiteral("version"))(mod, CellBuilderModifiers{});
+    cell->setParent(&window);
+    auto* line = dynamic_cast<ModVersionLine*>(cell);
+    ASSERT_NE(line, nullptr);
+    cell->resize(cell->fontMetrics().horizontalAdvance(QStringLiteral("4.12.3, 1")), 20);
+    EXPECT_TRUE(line->shownText().startsWith(QStringLiteral("4.12.3"))) << line->shownText().toStdString();
+    EXPECT_TRUE(line->shownText().endsWith(QChar(0x2026))) << line->shownText().toStdString();
+    EXPECT_EQ(line->accessibleName(), QStringLiteral("4.12.3, 1.10.7, 5.20.1"));
+}
+
+}  // namespace

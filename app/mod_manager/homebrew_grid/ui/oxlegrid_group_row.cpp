@@ -181,7 +181,8 @@ OxleGridGroupHeaderView::OxleGridGroupHeaderView(Look look, std::function<void(b
 }
 
 QString OxleGridGroupHeaderView::shownText() const {
-    return QStringLiteral("%1 (%2)").arg(look_.name.trimmed()).arg(look_.itemCount);
+    // One line: a name that holds line breaks (an author field may) reads as one.
+    return QStringLiteral("%1 (%2)").arg(look_.name.simplified()).arg(look_.itemCount);
 }
 
 QSize OxleGridGroupHeaderView::sizeHint() const { return {200, oxleGridGroupHeaderHeight(look_.style)}; }
@@ -206,8 +207,18 @@ void OxleGridGroupHeaderView::layOutParts() {
         x += (isIcon ? metrics.iconSize + metrics.iconGap : metrics.squareSize + metrics.squareGap);
     }
     if (!metrics.isCard) x += lineTextBefore;
+    // The name gives way to the room, the count never does.
+    const int room = std::max(0, content.right() + 1 - x);
+    const QString count = QStringLiteral(" (%1)").arg(look_.itemCount);
+    const QFontMetrics textMetrics(text_->font());
+    QString shown = shownText();
+    if (textMetrics.horizontalAdvance(shown) > room) {
+        const int nameRoom = std::max(0, room - textMetrics.horizontalAdvance(count));
+        shown = textMetrics.elidedText(look_.name.simplified(), Qt::ElideRight, nameRoom) + count;
+    }
+    if (text_->text() != shown) text_->setText(shown);
     const int textHeight = text_->sizeHint().height();
-    const int textWidth = std::max(0, std::min(text_->sizeHint().width(), content.right() + 1 - x));
+    const int textWidth = std::max(0, std::min(text_->sizeHint().width(), room));
     text_->setGeometry(x, topFor(textHeight), textWidth, textHeight);
 
     if (overlay_ != nullptr) {

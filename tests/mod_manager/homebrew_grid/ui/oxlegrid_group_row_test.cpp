@@ -90,6 +90,31 @@ TEST(OxleGridGroupRow, EachStyleHasItsHeightAndSubgroupHeadersAreLines) {
     }
 }
 
+TEST(OxleGridGroupRow, AHeaderShowsOneLineOfItsNameAndAlwaysTheCount) {
+    // An author field that holds a line break, as a real mod's does, and a name too long for the room.
+    struct Case {
+        const char* what;
+        QString name;
+        int width;
+        QString shownStart;
+    };
+    const std::vector<Case> cases{
+        {"two lines, room for both", "Alpha Author\nand friends", 600, "Alpha Author and friends (7)"},
+        {"two lines, little room", "Alpha Author\r\nand friends", 150, "Alpha"},
+        {"one long line", QString(60, QLatin1Char('W')), 200, "WWW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OxleGridGroupHeaderView header({GroupHeaderStyle::small, c.name, 7}, [](bool) {});
+        header.resize(c.width, header.height());
+        const QString text = header.findChild<TextHalyx*>("groupName")->text();
+        EXPECT_TRUE(text.startsWith(c.shownStart)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" (7)"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) << text.toStdString();
+        EXPECT_EQ(header.shownText(), header.look().name.simplified() + QStringLiteral(" (7)"));
+    }
+}
+
 TEST(OxleGridGroupRow, TheNameIsTrimmedWithTheCountAndAClickFlipsTheCollapsedState) {
     auto grouping = std::make_shared<GrCategoryGrouping>("category", false);
     OxleGridGroupRowInputs<GrFakeMod> inputs = grInputs(grouping, gridGroupingBy("category"));

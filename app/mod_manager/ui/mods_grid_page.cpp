@@ -4,6 +4,8 @@
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/mods_grid_search_controller.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "mod_manager/ui/mods_grid_cells.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "mod_tag_manager/category_manager.h"
@@ -208,7 +210,15 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     container_.listen(settingsSelector<&modsRowsSettings>(), this, changed);
     container_.listen(versionCheckResultsProvider, this, changed);
     container_.listen(categoryManagerProvider, this, changed);
-    if (hooks_.filterMods) container_.listen(modsGridSearchControllerProvider, this, changed);
+    if (hooks_.filterMods) {
+        container_.listen(modsGridSearchControllerProvider, this, [this, changed](const ModsGridSearchState& search) {
+            if (search.currentSearchQuery != shownQuery_) {
+                shownQuery_ = search.currentSearchQuery;
+                scrollToTop_ = true;
+            }
+            changed(search);
+        });
+    }
 }
 
 ModsGridPage::~ModsGridPage() = default;
@@ -239,6 +249,10 @@ void ModsGridPage::rebuildNow() {
         static_cast<QVBoxLayout*>(layout())->addWidget(grid_, 1);
     } else {
         grid_->setProps(gridProps());
+    }
+    if (scrollToTop_) {
+        scrollToTop_ = false;
+        grid_->scrollView()->vertical()->setOffset(0);
     }
     // A selected mod follows its new value (a switched version), or closes when it is gone.
     if (selectedMod_) {

@@ -98,6 +98,9 @@ private:
     QList<Mod> filteredMods_;
     ModsGridDerivedLists derived_;
     bool rebuildScheduled_ = false;
+    // The query the rows were last filtered by: a new one starts the list at the top.
+    QString shownQuery_;
+    bool scrollToTop_ = false;
     // Counts the changes of what rows show (everything but the search), for the grid to keep
     // rows while only the search changes.
     std::uint64_t rowsRevision_ = 0;

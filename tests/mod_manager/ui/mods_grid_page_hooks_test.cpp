@@ -25,6 +25,7 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -512,4 +513,34 @@ TEST_F(ModsPageAsShownTest, AVersionPickedFromTheRowsListBecomesTheEnabledOne) {
     EXPECT_TRUE(runUntil([&] { return exists(QStringLiteral("Multi 1.0/mod_info.json")); }, 10s));
     EXPECT_TRUE(exists(QStringLiteral("Multi 2.0/mod_info.json.disabled")));
     EXPECT_EQ(enabledIdsOnDisk(), QStringList{QStringLiteral("multi")});
+}
+
+TEST_F(ModsPageAsShownTest, ANewSearchStartsAtTheTopOfTheList) {
+    // More matches than the page shows, so the old position would still be within the list.
+    for (int i = 0; i < 200; ++i) {
+        const QString id = QStringLiteral("mod_%1").arg(i, 3, 10, QLatin1Char('0'));
+        addVariant(id, QStringLiteral("mod_info.json.disabled"), modInfo(id, QStringLiteral("1.0")));
+    }
+    writeEnabledMods({});
+    start();
+    showPage();
+    OxleGridScrollController* vertical = page->grid()->scrollView()->vertical();
+    ASSERT_TRUE(runUntil([&] { return vertical->maximum() > 0; }));
+    vertical->setOffset(vertical->maximum());
+    ASSERT_TRUE(runUntil([&] { return page->grid()->rowWidget(QStringLiteral("mod_199")) != nullptr; }));
+
+    auto* search = page->findChild<SmartSearchBar*>();
+    ASSERT_NE(search, nullptr);
+    auto* field = search->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("mod_1"));
+    ASSERT_TRUE(runUntil([&] {
+        const QStringList ids = idsOf(page->filteredMods());
+        return ids.contains(QStringLiteral("mod_100")) && !ids.contains(QStringLiteral("mod_099"));
+    })) << idsOf(page->filteredMods()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(runUntil([&] {
+        QWidget* first = page->grid()->rowWidget(QStringLiteral("mod_100"));
+        return vertical->offset() == 0 && first != nullptr && first->isVisibleTo(page.get());
+    })) << vertical->offset();
 }

@@ -507,8 +507,19 @@ bool MovingTooltip::eventFilter(QObject* watched, QEvent* event) {
     if (watched != target_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Enter: pointerEntered(toWindow(static_cast<QEnterEvent*>(event)->position())); break;
-    case QEvent::HoverMove: pointerMoved(toWindow(static_cast<QHoverEvent*>(event)->position())); break;
-    case QEvent::MouseMove: pointerMoved(toWindow(static_cast<QMouseEvent*>(event)->position())); break;
+    case QEvent::HoverMove:
+    case QEvent::MouseMove: {
+        // A held button keeps sending moves here (and Qt its hover moves) after the pointer has
+        // left: those are no visit.
+        const QPointF at = event->type() == QEvent::HoverMove ? static_cast<QHoverEvent*>(event)->position()
+                                                              : static_cast<QMouseEvent*>(event)->position();
+        if (!target_->rect().contains(at.toPoint())) {
+            if (isHovered() || isShown()) pointerExited();
+            break;
+        }
+        pointerMoved(toWindow(at));
+        break;
+    }
     case QEvent::Leave: pointerExited(); break;
     case QEvent::Hide:
         // Sent while Qt walks the window's children to hide them: the entry is one of those

@@ -232,6 +232,29 @@ TEST_F(MovingTooltipTest, APressHidesTheTooltipUntilThePointerLeaves) {
     leave(target);
 }
 
+TEST_F(MovingTooltipTest, MovesOutsideTheWidgetNeverShowItsTooltip) {
+    // A press that drags on (a column edge) keeps the moves coming to the widget after the
+    // pointer left it; none of them brings the tooltip back.
+    MovingTooltip* tooltip = MovingTooltip::text(target, QStringLiteral("Click to sort"));
+    enter(target, {10, 10});
+    ASSERT_TRUE(tooltip->isShown());
+    press(target, {10, 10});
+    leave(target);
+    for (const QPoint outside : {QPoint(-20, 10), QPoint(10, target->height() + 30), QPoint(target->width() + 5, 5)}) {
+        QMouseEvent move(QEvent::MouseMove, outside, target->mapToGlobal(outside), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        EXPECT_FALSE(tooltip->isShown()) << outside.x() << "," << outside.y();
+        EXPECT_FALSE(tooltip->isHovered());
+    }
+    // Back inside, it is hovered again.
+    QMouseEvent inside(QEvent::MouseMove, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(target, &inside);
+    EXPECT_TRUE(tooltip->isShown());
+    leave(target);
+}
+
 TEST_F(MovingTooltipTest, FollowsTheWidgetsOwnToolTipText) {
     target->setToolTip(QStringLiteral("Switch to top toolbar layout"));
     MovingTooltip* tooltip = MovingTooltip::followToolTip(target);

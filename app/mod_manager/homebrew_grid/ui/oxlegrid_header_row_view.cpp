@@ -102,7 +102,9 @@ OxleGridHeaderRowView::OxleGridHeaderRowView(OxleGridHeaderInputs inputs, Provid
     hover_ = new HoverableWidget([this](HoverableWidget*) { return strip_ = new QWidget; }, std::nullopt, {}, this);
     hover_->setGeometry(rect());
     new ResizeWatch(strip_, [this] { layOutCells(); });
-    connect(hover_, &HoverableWidget::hoveringChanged, this, [this](bool) { requestRebuild(); });
+    // After the event that changed the hover: cells taken away while Qt hands out an enter lose
+    // the header its later leave, and the header would stay hovered with its tooltip shown.
+    connect(hover_, &HoverableWidget::hoveringChanged, this, [this](bool) { requestRebuild(); }, Qt::QueuedConnection);
     new ContextMenuRegion(
         hover_, [this] { return buildOxleGridHeaderContextMenu(std::nullopt, inputs_, this); }, container_);
     MovingTooltip::TextOptions tooltip;
@@ -293,7 +295,8 @@ OxleGridFrozenHeaderRowView::OxleGridFrozenHeaderRowView(OxleGridHeaderInputs in
     setObjectName(QStringLiteral("oxleGridFrozenHeaderRow"));
     hover_ = new HoverableWidget([this](HoverableWidget*) { return strip_ = new QWidget; }, std::nullopt, {}, this);
     new ResizeWatch(strip_, [this] { layOutCells(); });
-    connect(hover_, &HoverableWidget::hoveringChanged, this, [this](bool) { rebuild(); });
+    // After the event, as the header's.
+    connect(hover_, &HoverableWidget::hoveringChanged, this, [this](bool) { rebuild(); }, Qt::QueuedConnection);
     rebuild();
 }
 

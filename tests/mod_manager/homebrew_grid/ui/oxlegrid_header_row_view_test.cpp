@@ -217,7 +217,8 @@ TEST_F(OxleGridHeaderRowTest, HoveringTheRowTellsTheCellBuildersAndShowsTheGrips
 
     QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), header->mapToGlobal(QPointF(20, 10)));
     QApplication::sendEvent(header->hoverBox(), &enter);
-    EXPECT_EQ(hoverSeen.last(), true);
+    // The cells are built again once the enter has been handled.
+    ASSERT_TRUE(runUntil([&] { return hoverSeen.last(); }));
     EXPECT_EQ(gripOpacity("name"), 1.0);
     // A sortable column's own header view is the title next to the arrow.
     auto* sortable = qobject_cast<SortableHeader*>(header->cellFor("author")->content());

@@ -2,6 +2,7 @@
 
 #include "halyx/startup/command_line.h"
 #include "qt_startup_environment.h"
+#include "widgets/dialogs/dialog_focus.h"
 #include "widgets/plain_text_guard.h"
 #include "window_theme_hint.h"
 
@@ -45,6 +46,7 @@ int halyxMain(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("halyx"));
     QApplication::setQuitOnLastWindowClosed(true);
     installPlainTextGuard(application);
+    installDialogFocus(application);
 
     QMainWindow window;
     setUpMainWindow(window);

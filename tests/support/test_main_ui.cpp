@@ -1,3 +1,4 @@
+#include "widgets/dialogs/dialog_focus.h"
 #include "widgets/plain_text_guard.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // As the program does: labels and tooltips are plain text unless made rich on purpose.
     installPlainTextGuard(application);
+    installDialogFocus(application);
     const int result = RUN_ALL_TESTS();
     // What the tests left queued (a file watch ending, a waiter resuming, a deferred delete)
     // runs before exit, so the leak check at exit sees only what nothing would ever free.

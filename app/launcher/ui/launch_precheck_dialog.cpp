@@ -2,6 +2,7 @@
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
+#include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "launcher/game_launch.h"
 #include "utils/logging.h"
@@ -93,26 +94,42 @@ QDialog* createLaunchPrecheckDialog(ProviderContainer& container, QWidget* conte
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
     for (int i = 0; i < problems.size(); ++i) rows->addWidget(problemRow(container, dialog, problems.at(i), i));
-    rows->addSpacing(16);
-    auto* anyway = new QPushButton(appText("launch.precheck.launchAnyway"_msg));
-    anyway->setObjectName(QStringLiteral("precheckLaunchAnyway"));
-    anyway->setCursor(Qt::PointingHandCursor);
-    anyway->setIconSize(QSize(20, 20));
-    anyway->setIcon(halyxIcon(QStringLiteral("assets/images/icon-skip.svg"),
-                              controlThemeData(dialog).colorScheme.primary, 20));
-    QObject::connect(anyway, &QPushButton::clicked, dialog, [&container] {
-        auto launching = launchGameWithoutPrecheck(container);
-        Q_UNUSED(launching);
-    });
-    rows->addWidget(anyway, 0, Qt::AlignLeft);
     rows->addStretch(1);
-
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("precheckScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
+
+    // Below the list rather than at its end: with hundreds of problems it would be out of reach.
+    column->addSpacing(16);
+    auto* anyway = new QPushButton(appText("launch.precheck.launchAnyway"_msg));
+    anyway->setObjectName(QStringLiteral("precheckLaunchAnyway"));
+    anyway->setCursor(Qt::PointingHandCursor);
+    anyway->setIconSize(QSize(20, 20));
+    anyway->setIcon(halyxIcon(QStringLiteral("assets/images/icon-skip.svg"),
+                              controlThemeData(dialog).colorScheme.primary, 20));
+    // One game from one dialog: the dialog stays open after the launch, and the button is
+    // usable again only once the game is detected as gone, like the launch button.
+    auto launched = std::make_shared<bool>(false);
+    const auto refresh = [&container, anyway, launched] {
+        const AsyncValue<GameRunningCheck>& check = container.read(ModState::gameRunningChecker);
+        const bool running = check.hasValue() && check.valueOrNull()->isRunning();
+        if (running) *launched = false;
+        anyway->setEnabled(!running && !*launched);
+    };
+    QObject::connect(anyway, &QPushButton::clicked, dialog, [&container, launched, refresh] {
+        if (*launched) return;
+        *launched = true;
+        refresh();
+        auto launching = launchGameWithoutPrecheck(container);
+        Q_UNUSED(launching);
+    });
+    container.listen(ModState::gameRunningChecker, static_cast<QObject*>(anyway),
+                     [refresh](const AsyncValue<GameRunningCheck>&) { refresh(); });
+    refresh();
+    column->addWidget(anyway, 0, Qt::AlignLeft);
     closeOnClickOutside(dialog);
     return dialog;
 }

@@ -13,9 +13,11 @@
 class ProviderContainer;
 class QWidget;
 
-// One row per problem (its message, the mod's name and version, its fix button), then
-// "Launch anyway". A fix runs, then the dialog closes and nothing starts; "Launch anyway"
-// launches and leaves the dialog open. A failed fix is logged and keeps the dialog open.
+// One row per problem (its message, the mod's name and version, its fix button) in a list that
+// scrolls, and below it "Launch anyway", always in view. A fix runs, then the dialog closes and
+// nothing starts; "Launch anyway" launches and leaves the dialog open, its button disabled until
+// the game has run and ended. A failed fix is logged and keeps the dialog open. Escape or a
+// press beside it closes it.
 QDialog* createLaunchPrecheckDialog(ProviderContainer& container, QWidget* context,
                                     const QList<LaunchPrecheckError>& problems);
 

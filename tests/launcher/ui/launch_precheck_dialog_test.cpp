@@ -1,12 +1,18 @@
 #include "launcher/ui/launch_precheck_dialog.h"
 
+#include "halyx/state/mod_state.h"
 #include "launcher/game_launch.h"
 #include "mod_manager/ui/mod_menus_test_support.h"
 #include "utils/platform/fake_platform.h"
+#include "widgets/dialogs/common_dialogs.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +91,55 @@ TEST_F(LaunchPrecheckDialogTest, LaunchAnywayLaunchesAndTheDialogStays) {
     EXPECT_TRUE(platform->starts.front().arguments.isEmpty());
     EXPECT_EQ(platform->starts.front().workingFolder, game);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(LaunchPrecheckDialogTest, LaunchAnywayStartsOneGameUntilThatGameHasEnded) {
+    waitForTask(launchGame(*container, window.get()));
+    QDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* anyway = dialog->findChild<QPushButton*>(QStringLiteral("precheckLaunchAnyway"));
+    QTest::mouseClick(anyway, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return platform->starts.size() == 1; }));
+    // A launch made a while ago, whose game is still starting: the recent-launch guard is over.
+    forgetRecentLaunchForTests();
+    QTest::mouseClick(anyway, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform->starts.size(), 1u);
+    EXPECT_FALSE(anyway->isEnabled());
+    EXPECT_TRUE(dialog->isVisible());
+
+    auto& running = container->notifier(ModState::gameRunningChecker);
+    running.setData(GameRunningCheck{GameRunningState::running});
+    EXPECT_FALSE(anyway->isEnabled());
+    running.setData(GameRunningCheck{GameRunningState::notRunning});
+    EXPECT_TRUE(anyway->isEnabled());
+    QTest::mouseClick(anyway, Qt::LeftButton);
+    EXPECT_TRUE(runUntil([&] { return platform->starts.size() == 2; }));
+}
+
+TEST_F(LaunchPrecheckDialogTest, WithManyProblemsTheListScrollsAndLaunchAnywayStaysInView) {
+    const QList<LaunchPrecheckError> one = performLaunchPrecheck(waitForTask(currentLaunchPrecheckInputs(*container)));
+    ASSERT_EQ(one.size(), 1);
+    QPointer<QDialog> dialog =
+        createLaunchPrecheckDialog(*container, window.get(), QList<LaunchPrecheckError>(300, one.first()));
+    showDialog(dialog);
+    ASSERT_TRUE(runUntil([&] { return dialog->isVisible(); }));
+    auto* anyway = dialog->findChild<QPushButton*>(QStringLiteral("precheckLaunchAnyway"));
+    EXPECT_FALSE(anyway->visibleRegion().isEmpty());
+    EXPECT_TRUE(dialog->rect().contains(QRect(anyway->mapTo(dialog.data(), QPoint(0, 0)), anyway->size())));
+    auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("precheckScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(dialog->height(), dialog->screen()->availableGeometry().height());
+
+    // The keys reach the dialog as it opens; Escape dismisses it and starts nothing.
+    ASSERT_TRUE(runUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == dialog || dialog->isAncestorOf(focus));
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(runUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+    EXPECT_TRUE(platform->starts.empty());
 }
 
 TEST_F(LaunchPrecheckDialogTest, WithThePrecheckOffTheGameStartsAtOnce) {

@@ -25,6 +25,8 @@ const MessageTable forceMessages("force", {
     {"changelog.title", u"Changelog", u"更新日志"},
     {"changelog.refresh", u"Refresh changelog", u"刷新更新日志"},
     {"changelog.error", u"Error: %1", u"错误：%1"},
+    {"changelog.timedOut", u"The changelog could not be fetched in time. Check the network connection, then refresh.",
+     u"未能及时获取更新日志。请检查网络连接，然后刷新。"},
     {"changelog.close", u"Close", u"关闭"},
     {"debugInfo.id", u"id: ", u"ID："},
     {"debugInfo.version", u"Version: ", u"版本："},

@@ -6,8 +6,11 @@
 #include "utils/string_utils.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <qcoro/qcorotimer.h>
 
 // The repository and the hosts; a build may name others.
 #ifndef HALYX_SOURCE_REPOSITORY_OWNER
@@ -86,12 +89,31 @@ QCoro::Task<> ChangelogNotifier::refresh() {
     }
 }
 
-QCoro::Task<QString> ChangelogNotifier::fetchChangelog() {
-    const ChangelogSource source = container().read(changelogSourceProvider);
-    const std::shared_ptr<HalyxHttpClient> client = container().read(halyxHttpClient);
+namespace {
+
+QCoro::Task<QString> fetchMarkdownFromUrl(std::shared_ptr<HalyxHttpClient> client, QString url,
+                                          std::shared_ptr<HttpAbortHandle> abort) {
+    HttpGetOptions options;
+    options.abortHandle = abort;
+    auto getting = client->get(url, options);
+    const HalyxHttpResponse response = co_await getting;
+    if (response.statusCode != 200) throw HalyxException(QStringLiteral("Failed to load Markdown content"));
+    if (response.isText()) co_return response.text();
+    if (response.isJson()) co_return QString::fromStdString(response.json().dump());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(response.bytes());
+    if (decoder.hasError()) throw HalyxException(QStringLiteral("The changelog is not valid UTF-8."));
+    co_return text;
+}
+
+// Takes what it needs by value: after a time-out it may go on for a while without the notifier.
+QCoro::Task<QString> fetchChangelogFrom(ChangelogSource source, std::shared_ptr<HalyxHttpClient> client,
+                                        std::shared_ptr<HttpAbortHandle> abort) {
     std::optional<QString> found;
     try {
-        auto listing = client->get(source.releasesUrl);
+        HttpGetOptions options;
+        options.abortHandle = abort;
+        auto listing = client->get(source.releasesUrl, options);
         const HalyxHttpResponse response = co_await listing;
         if (response.statusCode == 200) {
             Json releases;
@@ -103,31 +125,57 @@ QCoro::Task<QString> ChangelogNotifier::fetchChangelog() {
                 throw HalyxException(QStringLiteral("The release list is not text."));
             }
             if (const std::optional<QString> branch = changelogBranchFromReleases(releases)) {
-                auto reading = fetchMarkdownFromUrl(source.changelogUrlForBranch(*branch));
+                auto reading = fetchMarkdownFromUrl(client, source.changelogUrlForBranch(*branch), abort);
                 found = co_await reading;
             }
         }
     } catch (...) {
+        if (abort->isAborted()) throw;
         Fimber::i(QStringLiteral("Failed to resolve changelog branch from releases API, falling back to main: ") +
                   LoggedError(std::current_exception()).text());
     }
     if (found) co_return *found;
-    auto reading = fetchMarkdownFromUrl(source.changelogUrlForBranch(mainBranch));
+    auto reading = fetchMarkdownFromUrl(client, source.changelogUrlForBranch(mainBranch), abort);
     QString text = co_await reading;
     co_return text;
 }
 
-QCoro::Task<QString> ChangelogNotifier::fetchMarkdownFromUrl(QString url) {
+// The outcome of a fetch, or of its time limit, whichever comes first; the timer fires at once
+// when the fetch ends.
+struct ChangelogRace {
+    QTimer timer;
+    std::optional<QString> text;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<> settleChangelogRace(std::shared_ptr<ChangelogRace> race, QCoro::Task<QString> fetching) {
+    try {
+        race->text = co_await fetching;
+    } catch (...) {
+        race->failure = std::current_exception();
+    }
+    race->timer.start(0);
+}
+
+}  // namespace
+
+QCoro::Task<QString> ChangelogNotifier::fetchChangelog() {
+    const ChangelogSource source = container().read(changelogSourceProvider);
     const std::shared_ptr<HalyxHttpClient> client = container().read(halyxHttpClient);
-    auto getting = client->get(url);
-    const HalyxHttpResponse response = co_await getting;
-    if (response.statusCode != 200) throw HalyxException(QStringLiteral("Failed to load Markdown content"));
-    if (response.isText()) co_return response.text();
-    if (response.isJson()) co_return QString::fromStdString(response.json().dump());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(response.bytes());
-    if (decoder.hasError()) throw HalyxException(QStringLiteral("The changelog is not valid UTF-8."));
-    co_return text;
+    auto abort = std::make_shared<HttpAbortHandle>();
+    auto race = std::make_shared<ChangelogRace>();
+    race->timer.setSingleShot(true);
+    race->timer.start(source.timeLimit);
+    auto settling = settleChangelogRace(race, fetchChangelogFrom(source, client, abort));
+    Q_UNUSED(settling);
+    auto ended = qCoro(race->timer).waitForTimeout();
+    co_await ended;
+    if (race->text) co_return *race->text;
+    if (race->failure) std::rethrow_exception(race->failure);
+    abort->abort();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(source.timeLimit);
+    throw ChangelogTimeoutException(
+        QStringLiteral("The changelog did not arrive within %1 seconds.").arg(seconds.count()));
 }
 
 const AsyncNotifierProvider<ChangelogNotifier> changelogProvider(QStringLiteral("changelogProvider"));

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 
 // Where the changelog comes from: the release list of the repository, and the base address
@@ -20,6 +21,9 @@
 struct ChangelogSource {
     QString releasesUrl;
     QString rawBaseUrl;
+    // A fetch that has not ended by then fails: without a network, requests can wait in the
+    // shared queue or on a silent connection far longer than anyone watches a spinner.
+    std::chrono::milliseconds timeLimit = std::chrono::seconds(30);
     bool operator==(const ChangelogSource&) const = default;
 
     static ChangelogSource fromBuild();
@@ -37,6 +41,12 @@ bool isPlainBranchName(const QString& branch);
 // Throws when the list is not a list.
 std::optional<QString> changelogBranchFromReleases(const Json& releases);
 
+// A fetch that ran out of its time limit.
+class ChangelogTimeoutException : public HalyxException {
+public:
+    using HalyxException::HalyxException;
+};
+
 class ChangelogNotifier final : public AsyncNotifier<QString> {
 public:
     QCoro::Task<QString> build(Ref& ref) override;
@@ -45,7 +55,6 @@ public:
 
 private:
     QCoro::Task<QString> fetchChangelog();
-    QCoro::Task<QString> fetchMarkdownFromUrl(QString url);
 };
 
 extern const AsyncNotifierProvider<ChangelogNotifier> changelogProvider;

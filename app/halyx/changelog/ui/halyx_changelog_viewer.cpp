@@ -104,6 +104,20 @@ HalyxChangelogViewer::HalyxChangelogViewer(ProviderContainer& container, std::op
         /*fireImmediately=*/true);
 }
 
+namespace {
+
+QString changelogErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ChangelogTimeoutException&) {
+        return appText("changelog.timedOut"_msg);
+    } catch (...) {
+        return LoggedError(error).text();
+    }
+}
+
+}  // namespace
+
 bool HalyxChangelogViewer::opensLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
@@ -119,7 +133,7 @@ void HalyxChangelogViewer::show(const AsyncValue<QString>& value) {
     }
     if (value.hasError()) {
         chipsArea_->hide();
-        error_->setText(appText("changelog.error"_msg).arg(LoggedError(value.errorPointer()).text()));
+        error_->setText(appText("changelog.error"_msg).arg(changelogErrorText(value.errorPointer())));
         content_->setCurrentIndex(1);
         return;
     }

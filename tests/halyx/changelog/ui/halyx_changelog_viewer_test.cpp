@@ -8,10 +8,12 @@
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/controls/controls_test_support.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -90,6 +92,41 @@ TEST_F(ChangelogViewerTest, MalformedUtf8ShowsTheErrorAndRefreshRecovers) {
     ASSERT_TRUE(runUntil([&] { return viewer.currentContent() == viewer.markdownView(); }));
     EXPECT_EQ(shownText(viewer), QStringLiteral("no headings here"));
     EXPECT_TRUE(viewer.chipsRow()->isHidden());
+}
+
+TEST_F(ChangelogViewerTest, AFetchThatNeverEndsStopsAtItsTimeLimitWithAMessageAndRefreshTriesAgain) {
+    // A connection that answers nothing, as behind a network that drops every packet.
+    mainAnswer.hold = true;
+    owned->notifier(changelogSourceProvider)
+        .set({server.url(QStringLiteral("/api/releases")), server.url(QStringLiteral("/raw/")),
+              std::chrono::milliseconds(300)});
+    HalyxChangelogViewer viewer(*owned, std::nullopt);
+    EXPECT_EQ(viewer.currentContent(), viewer.spinner()->parentWidget());
+    ASSERT_TRUE(runUntil([&] { return viewer.currentContent() == viewer.errorLabel(); }));
+    EXPECT_EQ(viewer.errorLabel()->text(),
+              QStringLiteral(
+                  "Error: The changelog could not be fetched in time. Check the network connection, then refresh."));
+    EXPECT_TRUE(viewer.refreshButton()->isEnabled());
+
+    mainAnswer = LocalHttpResponse::text(viewerChangelog);
+    QTest::mouseClick(viewer.refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return viewer.currentContent() == viewer.markdownView(); }));
+    EXPECT_TRUE(shownText(viewer).startsWith(QStringLiteral("1.8.0")));
+}
+
+TEST_F(ChangelogViewerTest, TheDialogTakesTheKeysAsItOpensAndEscapeClosesIt) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }));
+    QPointer<QDialog> dialog = showHalyxChangelogDialog(*owned, &window, std::nullopt);
+    ASSERT_TRUE(runUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return dialog && dialog->isActiveWindow() && focus && (focus == dialog || dialog->isAncestorOf(focus));
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(runUntil([&] { return dialog.isNull(); }));
 }
 
 TEST_F(ChangelogViewerTest, TheDialogHoldsTheViewerAndClosesWithCloseOrAPressBesideIt) {

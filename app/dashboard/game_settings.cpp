@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 QDebug operator<<(QDebug debug, const GameSettings& settings) {
@@ -45,6 +46,8 @@ const QRegularExpression& gameSettingsVsyncRegex() {
 namespace {
 
 QString readSettingsText(const QString& file) {
+    // Told apart from a file that cannot be read: both give no text.
+    if (!QFileInfo(file).isFile()) throw GameSettingsFileMissingException(file);
     const std::optional<QString> text = readStrictUtf8(file);
     if (!text) throw FileSystemException(QStringLiteral("Not readable as UTF-8 text"), file);
     return *text;

@@ -5,6 +5,7 @@
 // the characters of the one value change, so comments, order and spacing stay as they were.
 // Before each change the file is copied to "settings.json.bak" beside it.
 
+#include "utils/files/file_system_exception.h"
 #include "utils/state/async_mutex.h"
 #include "utils/state/provider_container.h"
 
@@ -33,8 +34,16 @@ QString gameSettingsFileIn(const QString& gameCoreFolder);
 const QRegularExpression& gameSettingsFpsRegex();
 const QRegularExpression& gameSettingsVsyncRegex();
 
-// The first match of each key wins; a key that is missing or unusable is absent. Throws when
-// the file cannot be read as UTF-8.
+// The file is not there: the game folder has none, or it is not the game's folder.
+class GameSettingsFileMissingException : public FileSystemException {
+public:
+    explicit GameSettingsFileMissingException(const QString& file)
+        : FileSystemException(QStringLiteral("The file is missing"), file) {}
+};
+
+// The first match of each key wins; a key that is missing or unusable is absent. Throws
+// GameSettingsFileMissingException when there is no file, FileSystemException when it cannot be
+// read as UTF-8.
 GameSettings readGameSettingsFile(const QString& file);
 // Replaces the value of the first match with `value`, after copying the file to its backup,
 // through a temporary file renamed over it. Without a match nothing is written and no backup

@@ -36,6 +36,7 @@ const MessageTable dashboardMessages("dashboard", {
     {"dashboard.gameSettings", u"Game Settings", u"游戏设置"},
     {"dashboard.openSettingsFile", u"Open config.json in your default text editor", u"用默认文本编辑器打开 config.json"},
     {"dashboard.settingsError", u"Error: %1", u"错误：%1"},
+    {"dashboard.settingsFileMissing", u"the file %1 is missing", u"文件 %1 不存在"},
     {"dashboard.settingsWriteFailed", u"Couldn't change settings.json: %1", u"无法修改 settings.json：%1"},
     {"dashboard.fpsLimit", u"FPS Limit", u"帧率上限"},
     {"dashboard.fpsRecommended", u"Recommended: Set your max FPS to your monitor's refresh rate or lower.",

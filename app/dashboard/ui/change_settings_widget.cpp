@@ -11,6 +11,7 @@
 #include "widgets/controls/theme_applier.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -25,6 +26,16 @@ namespace {
 
 const std::optional<GameSettings>* loadedGameSettings(const AsyncValue<std::optional<GameSettings>>& value) {
     return value.hasError() ? nullptr : value.valueOrNull();
+}
+
+QString gameSettingsErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const GameSettingsFileMissingException& missing) {
+        return appText("dashboard.settingsFileMissing"_msg).arg(QDir::toNativeSeparators(missing.path()));
+    } catch (...) {
+        return LoggedError(error).text();
+    }
 }
 
 QLabel* missingValueLabel(const QString& text) {
@@ -197,9 +208,10 @@ QCoro::Task<> ChangeSettingsWidget::writeSetting(std::optional<qint64> fps, std:
 void ChangeSettingsWidget::showState() {
     const AsyncValue<std::optional<GameSettings>>& value = container_.read(gameSettingsProvider);
     if (value.hasError()) {
-        const QString message = LoggedError(value.errorPointer()).text();
-        error_->setText(error_->fontMetrics().elidedText(appText("dashboard.settingsError"_msg).arg(message),
-                                                         Qt::ElideRight, qMax(100, width() - 16)));
+        const QString message = appText("dashboard.settingsError"_msg).arg(gameSettingsErrorText(value.errorPointer()));
+        error_->setText(error_->fontMetrics().elidedText(message, Qt::ElideRight, qMax(100, width() - 16)));
+        // The line is cut to the card; the whole text, path and all, stays at hand.
+        error_->setToolTip(message);
         pages_->setCurrentIndex(1);
         return;
     }

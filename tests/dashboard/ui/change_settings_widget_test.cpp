@@ -9,14 +9,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <functional>
 
@@ -196,6 +200,35 @@ TEST_F(GameSettingsCardTest, AChangeToAFileNoLongerUtf8IsUndoneWithItsReason) {
     // Another program rewrote the file since it was read.
     writeFile(QStringLiteral("game/data/config/settings.json"), "{\"fps\": 144, \"vsync\": false, \"name\": \"\xff\"}");
     expectEveryChangeToFailWith(QStringLiteral("Not readable as UTF-8 text"));
+}
+
+TEST_F(GameSettingsCardTest, AFolderWithoutTheFileSaysItIsMissingWithItsWholePath) {
+    writeFile(QStringLiteral("game/starsector.sh"), "#!/bin/sh\n");
+    waitForTask(container.notifier(appSettings).update([this](const Settings& settings) {
+        Settings changed = settings;
+        changed.gameDir = path(QStringLiteral("game"));
+        return changed;
+    }));
+    ASSERT_TRUE(runUntil([this] { return container.read(gameSettingsProvider).hasError(); }));
+    card = new ChangeSettingsWidget(container);
+    card->resize(350, 300);
+    card->show();
+    auto* error = card->findChild<QLabel*>(QStringLiteral("gameSettingsError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(runUntil([&] { return error->isVisible(); }));
+    const QString settingsFile = QDir::toNativeSeparators(path(QStringLiteral("game/data/config/settings.json")));
+    const QString whole = QStringLiteral("Error: the file ") + settingsFile + QStringLiteral(" is missing");
+    EXPECT_TRUE(whole.startsWith(error->text().chopped(1))) << error->text().toStdString();
+
+    // Pointing at the cut line shows all of it.
+    QTest::mouseMove(error, QPoint(10, error->height() / 2));
+    QHelpEvent hover(QEvent::ToolTip, QPoint(10, error->height() / 2),
+                     error->mapToGlobal(QPoint(10, error->height() / 2)));
+    QApplication::sendEvent(error, &hover);
+    EXPECT_TRUE(runUntil([&] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), whole);
+    QToolTip::hideText();
+    EXPECT_FALSE(QFile::exists(settingsFile));
 }
 
 TEST_F(GameSettingsCardTest, AChangeToAReadOnlyFileIsUndoneWithItsReason) {

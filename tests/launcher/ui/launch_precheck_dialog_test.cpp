@@ -123,6 +123,8 @@ TEST_F(LaunchPrecheckDialogTest, WithManyProblemsTheListScrollsAndLaunchAnywaySt
     QPointer<QDialog> dialog =
         createLaunchPrecheckDialog(*container, window.get(), QList<LaunchPrecheckError>(300, one.first()));
     showDialog(dialog);
+    // As on X without a window manager: the focus would stay with the window behind.
+    window->activateWindow();
     ASSERT_TRUE(runUntil([&] { return dialog->isVisible(); }));
     auto* anyway = dialog->findChild<QPushButton*>(QStringLiteral("precheckLaunchAnyway"));
     EXPECT_FALSE(anyway->visibleRegion().isEmpty());

@@ -121,6 +121,8 @@ TEST_F(ChangelogViewerTest, TheDialogTakesTheKeysAsItOpensAndEscapeClosesIt) {
     window.activateWindow();
     ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }));
     QPointer<QDialog> dialog = showHalyxChangelogDialog(*owned, &window, std::nullopt);
+    // As on X without a window manager: the focus would stay with the window behind.
+    window.activateWindow();
     ASSERT_TRUE(runUntil([&] {
         QWidget* focus = QApplication::focusWidget();
         return dialog && dialog->isActiveWindow() && focus && (focus == dialog || dialog->isAncestorOf(focus));

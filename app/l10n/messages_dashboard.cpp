@@ -118,7 +118,8 @@ const MessageTable dashboardMessages("dashboard", {
     {"dashboard.download", u"Download", u"下载"},
     {"dashboard.ramAndGameSettings", u"RAM and Game Settings", u"内存与游戏设置"},
     {"dashboard.ramSubtitle", u"%1 MB", u"%1 MB"},
-    {"dashboard.unknownRam", u"(unknown RAM)", u"（内存未知）"},
+    // English keeps the page's set wording, unit and all; Chinese drops a unit it has no number for.
+    {"dashboard.unknownRamSubtitle", u"(unknown RAM) MB", u"内存未知"},
     {"dashboard.gameDirectoryNotSet", u"Game directory not set.", u"未设置游戏目录。"},
     {"dashboard.noName", u"(no name)", u"（无名称）"},
     {"dashboard.newVersion", u"New version:      %1", u"新版本：      %1"},

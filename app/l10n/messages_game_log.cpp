@@ -19,6 +19,8 @@ const MessageTable gameLogMessages("gameLog", {
      u"指的是 Interstellar Imperium（星际帝国）。\n\n"
      u"请确保你的模组是最新版本，并向模组作者反馈问题！"},
     {"gameLog.fileLine", u"%1 •   last updated %2", u"%1 •   最后更新于 %2"},
+    // Without a file name: English keeps the page's set wording, bullet and all; Chinese drops it.
+    {"gameLog.ageLine", u" •   last updated %1", u"最后更新于 %1"},
     {"gameLog.unknownAge", u"unknown", u"未知"},
     {"gameLog.open", u"Open", u"打开"},
     {"gameLog.reload", u"Reload", u"重新加载"},

@@ -80,7 +80,7 @@ Dashboard::Dashboard(ProviderContainer& container, DashboardParts parts, QWidget
     HalyxExpansionTile::Options options;
     options.leading = sectionIcon_;
     options.title = appText("dashboard.ramAndGameSettings"_msg);
-    options.subtitle = appText("dashboard.ramSubtitle"_msg).arg(appText("dashboard.unknownRam"_msg));
+    options.subtitle = appText("dashboard.unknownRamSubtitle"_msg);
     options.children = {new GamePerformanceWidget(container_, parts.ramCard)};
     options.initiallyExpanded = false;
     section_ = new HalyxExpansionTile(options);
@@ -130,5 +130,5 @@ void Dashboard::showRam() {
                                                        palette().color(QPalette::WindowText), 32, devicePixelRatioF()));
     sectionIcon_->setProperty("ramMismatch", mismatch);
     const std::optional<QString> ram = container_.read(currentRamAmountInMb);
-    section_->setSubtitle(appText("dashboard.ramSubtitle"_msg).arg(ram ? *ram : appText("dashboard.unknownRam"_msg)));
+    section_->setSubtitle(ram ? appText("dashboard.ramSubtitle"_msg).arg(*ram) : appText("dashboard.unknownRamSubtitle"_msg));
 }

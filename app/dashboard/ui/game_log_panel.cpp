@@ -127,7 +127,8 @@ void GameLogPanel::showFileLine() {
         AppLocalizationsSync::instance().isChinese() ? TimeTextLanguage::chinese : TimeTextLanguage::english;
     const QString fileName = log && log->filePath ? QFileInfo(*log->filePath).fileName() : QString();
     const QString age = log ? relativeTimestamp(log->lastUpdated.toUTC(), language) : appText("gameLog.unknownAge"_msg);
-    fileLine_->setText(appText("gameLog.fileLine"_msg).arg(fileName, age));
+    fileLine_->setText(fileName.isEmpty() ? appText("gameLog.ageLine"_msg).arg(age)
+                                          : appText("gameLog.fileLine"_msg).arg(fileName, age));
     fileLine_->setToolTip(log && log->filePath ? *log->filePath : QString());
 }
 

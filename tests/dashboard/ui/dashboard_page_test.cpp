@@ -66,6 +66,27 @@ TEST_F(DashboardPageTest, WithoutAGameFolderTheSectionSaysSoAndTheRamIsUnknown) 
     EXPECT_FALSE(page->sectionIcon()->property("ramMismatch").toBool());
 }
 
+TEST_F(DashboardPageTest, TheUnknownRamReadsInEachLanguage) {
+    struct Case {
+        QLocale::Language language;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {QLocale::English, "(unknown RAM) MB"},
+        {QLocale::Chinese, "内存未知"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtitle);
+        const ScopedAppLanguage language(c.language);
+        std::unique_ptr<Dashboard> dashboard(createDashboardPage(container));
+        dashboard->resize(1200, 800);
+        dashboard->show();
+        auto* subtitle = dashboard->performanceSection()->findChild<QLabel*>(QStringLiteral("expansionTileSubtitle"));
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_EQ(subtitle->text().toStdString(), c.subtitle);
+    }
+}
+
 TEST_F(DashboardPageTest, RamFilesThatDisagreeTurnTheIconIntoAWarning) {
     writeFile(QStringLiteral("game/vmparams"), "-Xms1536m -Xmx1536m\n");
     writeFile(QStringLiteral("game/starsector-core/fr.vmparams"), "-Xms2g -Xmx2g\n");

@@ -8,12 +8,14 @@
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/state/mod_state.h"
+#include "support/test_support.h"
 #include "ui/page_parts.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,31 @@ TEST_F(GameLogPanelTest, WithoutModsTheLogWaitsForReload) {
     EXPECT_EQ(shown->fileLine()->toolTip(), logPath);
     shown->openButton()->click();
     EXPECT_EQ(platform->opened, QStringList{logPath});
+}
+
+TEST_F(GameLogPanelTest, WithoutALogTheLineReadsInEachLanguage) {
+    struct Case {
+        QLocale::Language language;
+        const char* withoutLog;
+        const char* withLog;
+    };
+    const Case cases[] = {
+        {QLocale::English, " •   last updated unknown", "starsector.log •   last updated "},
+        {QLocale::Chinese, "最后更新于 未知", "starsector.log •   最后更新于 "},
+    };
+    useGame(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withoutLog);
+        const ScopedAppLanguage language(c.language);
+        container.notifier(BrannixState::logRawContents).setData(std::nullopt);
+        GameLogPanel* shown = makePanel();
+        EXPECT_EQ(shown->fileLine()->text().toStdString(), c.withoutLog);
+        QTest::mouseClick(shown->reloadButton(), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return shown->errorLines() != nullptr; }));
+        EXPECT_TRUE(shown->fileLine()->text().startsWith(QString::fromUtf8(c.withLog)))
+            << shown->fileLine()->text().toStdString();
+        delete shown;
+    }
 }
 
 TEST_F(GameLogPanelTest, OnceModsAreKnownTheLogLoadsByItself) {

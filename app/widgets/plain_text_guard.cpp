@@ -1,5 +1,6 @@
 #include "widgets/plain_text_guard.h"
 
+#include "widgets/application_filter.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
@@ -54,11 +55,7 @@ private:
 }  // namespace
 
 void installPlainTextGuard(QApplication& application) {
-    const QString name = QStringLiteral("plainTextGuard");
-    if (application.findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) return;
-    auto* guard = new PlainTextGuard(&application);
-    guard->setObjectName(name);
-    application.installEventFilter(guard);
+    installApplicationFilterOnce<PlainTextGuard>(application, QStringLiteral("plainTextGuard"));
 }
 
 void setRichToolTip(QWidget* widget, const QString& html) {

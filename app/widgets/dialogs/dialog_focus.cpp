@@ -1,5 +1,7 @@
 #include "widgets/dialogs/dialog_focus.h"
 
+#include "widgets/application_filter.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -41,9 +43,5 @@ protected:
 }  // namespace
 
 void installDialogFocus(QApplication& application) {
-    const QString name = QStringLiteral("dialogFocus");
-    if (application.findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) return;
-    auto* watch = new DialogFocus(&application);
-    watch->setObjectName(name);
-    application.installEventFilter(watch);
+    installApplicationFilterOnce<DialogFocus>(application, QStringLiteral("dialogFocus"));
 }

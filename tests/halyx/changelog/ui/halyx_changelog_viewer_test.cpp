@@ -108,7 +108,10 @@ TEST_F(ChangelogViewerTest, AFetchThatNeverEndsStopsAtItsTimeLimitWithAMessageAn
                   "Error: The changelog could not be fetched in time. Check the network connection, then refresh."));
     EXPECT_TRUE(viewer.refreshButton()->isEnabled());
 
+    // The answer comes now, with the usual time to arrive on a busy machine.
     mainAnswer = LocalHttpResponse::text(viewerChangelog);
+    owned->notifier(changelogSourceProvider)
+        .set({server.url(QStringLiteral("/api/releases")), server.url(QStringLiteral("/raw/"))});
     QTest::mouseClick(viewer.refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return viewer.currentContent() == viewer.markdownView(); }));
     EXPECT_TRUE(shownText(viewer).startsWith(QStringLiteral("1.8.0")));

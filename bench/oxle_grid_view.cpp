@@ -4,7 +4,7 @@
 // and scrolling a page down. Each has to stay well under 50 ms: rows exist only in view. The
 // second argument adds a column of push buttons, a cell with a widget of its own as a page's
 // favourite or version controls are.
-#include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
+#include "mod_manager/homebrew_grid/ui/oxle_grid_view_impl.h"
 #include "oxle_grid_bench_items.h"
 
 #include <QApplication>

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+template struct OxleGridColumn<Mod>;
+
 bool isModUpdateMuted(const Mod& mod, const VersionCheckComparison& comparison, const ModsMetadata* metadata) {
     if (metadata == nullptr) return false;
     const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id());

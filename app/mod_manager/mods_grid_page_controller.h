@@ -25,6 +25,9 @@
 // Mods are grid items by their id.
 inline QString gridKey(const Mod& mod) { return mod.id(); }
 
+// The mods' column type is compiled once, in mods_grid_page_controller.cpp.
+extern template struct OxleGridColumn<Mod>;
+
 // What the updates section reads besides the search result.
 struct ModsUpdatesInputs {
     const VersionCheckerState* versionChecks = nullptr;

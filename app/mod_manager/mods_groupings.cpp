@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+template class OxleGridGroup<Mod>;
+
 namespace {
 
 std::optional<ModInfo> shownModInfo(const Mod& mod) {

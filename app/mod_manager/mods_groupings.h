@@ -19,6 +19,9 @@
 #include <memory>
 #include <optional>
 
+// The mods' grouping base is compiled once, in mods_groupings.cpp.
+extern template class OxleGridGroup<Mod>;
+
 // What a group sorts by when it must come last among Latin names ("Uncategorized", "Other").
 inline const QString modGroupLastSortValue = QStringLiteral("zzzzzzzzz");
 

@@ -1,7 +1,7 @@
 #include "gallery_sections.h"
 
 #include "l10n/app_localizations.h"
-#include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
+#include "mod_manager/homebrew_grid/ui/oxle_grid_view_impl.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "widgets/controls/control_theme.h"
 

@@ -108,6 +108,11 @@ struct RowBuilderModifiers {
     }
 };
 
+// The page's row builder: given the default row (the line of cells), the item and the row's
+// state, the view to show.
+template <class T>
+using OxleGridRowBuilder = std::function<QWidget*(QWidget* defaultRow, const T& item, const RowBuilderModifiers<T>&)>;
+
 // The label and icon of the pinned group on top of the grid.
 struct PinnedGroupInfo {
     QString label = {};

@@ -24,9 +24,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -79,6 +77,23 @@ private:
     QSet<QString> checked_;
     std::optional<QString> anchor_;
 };
+
+// ---- the type-free steps of a rebuild (oxle_grid_model.cpp), compiled once for every item type
+
+// The display order of `count` items, stable: `itemComparator` (of item indices; none or 0
+// means no opinion) first, then the ranks of the sort column (reversed when descending), then
+// the tie ranks. Null ranks are not asked.
+std::vector<int> oxleGridSortedOrder(std::size_t count, const std::vector<int>* sortRanks,
+                                     const std::vector<int>* tieRanks, bool descending,
+                                     const std::function<std::optional<int>(int, int)>& itemComparator);
+
+// Splits `items` (in sorted order) by the grouping's values: ascending by value, or descending
+// (the none group then last). `valuesOf` gives an item's distinct values.
+std::vector<std::pair<SortValue, QList<int>>> oxleGridSplitByValues(
+    const QList<int>& items, bool descending, const std::function<QList<SortValue>(int)>& valuesOf);
+
+// An item's group values with repeats dropped: an item is placed in a group once.
+QList<SortValue> oxleGridDistinctValues(QList<SortValue> values);
 
 // What a rebuild is given.
 template <class T>
@@ -317,68 +332,14 @@ private:
         const std::vector<int>* ties =
             tieColumn == nullptr ? nullptr : (tieColumn == sortColumn ? &sortRanks : &tieRanks);
 
-        const bool descending = inputs_.gridState.isSortDescending;
-        const auto& comparator = inputs_.itemComparator;
-        auto compare = [&](int a, int b) {
-            if (comparator) {
-                const std::optional<int> verdict = comparator(inputs_.items.at(a), inputs_.items.at(b));
-                if (verdict && *verdict != 0) return *verdict;
-            }
-            if (sortColumn && sortRanks[a] != sortRanks[b]) {
-                const int byColumn = sortRanks[a] < sortRanks[b] ? -1 : 1;
-                return descending ? -byColumn : byColumn;
-            }
-            if (!ties || (*ties)[a] == (*ties)[b]) return 0;
-            return (*ties)[a] < (*ties)[b] ? -1 : 1;
-        };
-        std::vector<int> order(count);
-        std::iota(order.begin(), order.end(), 0);
-        if (comparator || sortColumn || ties) {
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+        std::function<std::optional<int>(int, int)> comparator;
+        if (inputs_.itemComparator) {
+            comparator = [this](int a, int b) {
+                return inputs_.itemComparator(inputs_.items.at(a), inputs_.items.at(b));
+            };
         }
-        return order;
-    }
-
-    // Splits `items` (in sorted order) by the grouping's values: ascending by value, or
-    // descending (the none group then last). `valuesOf` gives an item's distinct values.
-    template <class ValuesOf>
-    static std::vector<std::pair<SortValue, QList<int>>> split(const QList<int>& items, bool descending,
-                                                               ValuesOf valuesOf) {
-        // Found by hash, ordered once at the end: there are far fewer groups than items.
-        std::vector<std::pair<SortValue, QList<int>>> result;
-        QHash<SortValue, std::size_t> hashed;
-        // Every version hashes alike, so versions are found in order instead.
-        std::map<SortValue, std::size_t, SortValueLess> versions;
-        for (const int index : items) {
-            for (const SortValue& value : valuesOf(index)) {
-                std::size_t slot = result.size();
-                if (value.kind() == SortValue::Kind::version) {
-                    slot = versions.try_emplace(value, slot).first->second;
-                } else if (const auto found = hashed.constFind(value); found != hashed.constEnd()) {
-                    slot = found.value();
-                } else {
-                    hashed.insert(value, slot);
-                }
-                if (slot == result.size()) result.emplace_back(value, QList<int>());
-                result[slot].second.append(index);
-            }
-        }
-        std::sort(result.begin(), result.end(), [descending](const auto& a, const auto& b) {
-            const int order = compareSortValuesFast(a.first, b.first);
-            return descending ? order > 0 : order < 0;
-        });
-        return result;
-    }
-
-    // An item's group values with repeats dropped: an item is placed in a group once.
-    static QList<SortValue> distinct(QList<SortValue> values) {
-        if (values.size() < 2) return values;
-        QList<SortValue> unique;
-        unique.reserve(values.size());
-        for (SortValue& value : values) {
-            if (!unique.contains(value)) unique.append(std::move(value));
-        }
-        return unique;
+        return oxleGridSortedOrder(count, sortColumn ? &sortRanks : nullptr, ties, inputs_.gridState.isSortDescending,
+                                   comparator);
     }
 
     void buildRenderedGroups(const std::vector<int>& order) {
@@ -399,8 +360,8 @@ private:
         std::vector<std::pair<SortValue, QList<int>>> groups;
         if (primary_) {
             const bool descending = inputs_.gridState.groupingSetting->isSortDescending;
-            groups = split(sorted, descending, [&](int index) {
-                return distinct(primary_->getAllGroupSortValues(inputs_.items.at(index)));
+            groups = oxleGridSplitByValues(sorted, descending, [&](int index) {
+                return oxleGridDistinctValues(primary_->getAllGroupSortValues(inputs_.items.at(index)));
             });
         } else if (!sorted.isEmpty()) {
             groups.emplace_back(SortValue(), sorted);
@@ -413,9 +374,11 @@ private:
             group.group = primary_;
             group.groupSortValue = value;
             if (secondary_) {
-                const auto subgroups = split(members, false, [&](int index) -> const QList<SortValue>& {
+                const auto subgroups = oxleGridSplitByValues(members, false, [&](int index) {
                     std::optional<QList<SortValue>>& cached = secondaryValues[static_cast<std::size_t>(index)];
-                    if (!cached) cached = distinct(secondary_->getAllGroupSortValues(inputs_.items.at(index)));
+                    if (!cached) {
+                        cached = oxleGridDistinctValues(secondary_->getAllGroupSortValues(inputs_.items.at(index)));
+                    }
                     return *cached;
                 });
                 for (const auto& [subValue, subMembers] : subgroups) {

@@ -26,6 +26,11 @@
 class ProviderContainer;
 class ModsGridPage;
 
+// The mods' grid is compiled once, in mods_grid_instance.cpp.
+extern template class OxleGridModel<Mod>;
+extern template class OxleGridController<Mod>;
+extern template class OxleGrid<Mod>;
+
 struct ModsGridPageHooks {
     // The search: the mods the grid shows, in order; none: every mod.
     std::function<QList<Mod>(const QList<Mod>&)> filterMods;

@@ -1,6 +1,7 @@
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 
 #include "../homebrew_grid/ui/grid_rows_test_support.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_group_row.h"
 #include "mod_manager/mods_grid_search_controller.h"
 #include "mod_manager/ui/favorite_button.h"
 #include "mod_manager/ui/mod_data_warning_icon.h"

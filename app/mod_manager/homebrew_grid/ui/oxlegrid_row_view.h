@@ -17,11 +17,6 @@
 #include <functional>
 #include <utility>
 
-// The page's row builder: given the default row (the line of cells), the item and the row's
-// state, the view to show.
-template <class T>
-using OxleGridRowBuilder = std::function<QWidget*(QWidget* defaultRow, const T& item, const RowBuilderModifiers<T>&)>;
-
 // The item's text form, shown by a cell whose column has no cell builder: its toString() when it
 // has one, else its key.
 template <OxleGridItem T>

@@ -1,5 +1,6 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_view_base.h"
 
+#include "mod_manager/homebrew_grid/oxle_grid_model.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
 #include "widgets/controls/control_theme.h"
@@ -49,6 +50,11 @@ protected:
 private:
     OxleGridFrozenOverlay* overlay_ = nullptr;
 };
+
+QString collapseKeyText(const OxleGridCollapseKey& key) {
+    return key.groupKey.toString() + QLatin1Char('\x1f') +
+           (key.subgroupKey ? QLatin1Char('+') + key.subgroupKey->toString() : QString());
+}
 
 }  // namespace
 
@@ -116,4 +122,41 @@ void OxleGridViewBase::applyLiveColumnWidths(const QHash<QString, int>& widths, 
         }
     }
     if (frozenHeader_ != nullptr) frozenHeader_->setFrozenWidth(frozenBlockWidth);
+}
+
+bool OxleGridViewBase::beginRowChanges(bool itemsComparable, std::optional<std::uint64_t> rowsRevision,
+                                       const OxleGridState& gridState) {
+    const bool keep = itemsComparable && rowsRevision && rowsRevision_ == rowsRevision && rowsGridState_ == gridState;
+    rowsRevision_ = rowsRevision;
+    rowsGridState_ = gridState;
+    if (!keep) {
+        ++generation_;
+        itemRevisions_.clear();
+    }
+    return keep;
+}
+
+OxleGridScrollView::Entry OxleGridViewBase::groupHeaderEntryLine(const OxleGridCollapseKey& key, bool isCollapsed,
+                                                                 int headerIndex, int headerHeight) const {
+    OxleGridScrollView::Entry line;
+    line.identity = QStringLiteral("header\x1f") + collapseKeyText(key);
+    line.stamp = qHashMulti(rebuilds_, 1, isCollapsed, headerIndex);
+    line.estimatedHeight = headerHeight;
+    return line;
+}
+
+OxleGridScrollView::Entry OxleGridViewBase::itemRowEntryLine(const QString& rowKey, const QString& itemKey,
+                                                             const SortValue& groupValue,
+                                                             const SortValue& subgroupValue, bool isDragSource,
+                                                             bool isChecked) const {
+    OxleGridScrollView::Entry line;
+    line.identity =
+        rowKey + QLatin1Char('\x1f') + groupValue.toString() + QLatin1Char('\x1f') + subgroupValue.toString();
+    line.stamp = qHashMulti(isDragSource ? rebuilds_ : generation_, 2, isChecked, itemRevisions_.value(itemKey));
+    line.estimatedHeight = OxleGridRowParts::cellHeight;
+    return line;
+}
+
+std::optional<SortValue> OxleGridViewBase::dropValueOf(const SortValue& value) {
+    return value.isNone() ? std::nullopt : std::optional<SortValue>(value);
 }

@@ -5,6 +5,8 @@
 // column widths changing live while a divider is dragged. `OxleGrid<T>` (oxle_grid_view.h)
 // builds on it.
 
+#include "mod_manager/homebrew_grid/oxle_grid_state.h"
+#include "mod_manager/homebrew_grid/sort_value.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 
@@ -13,6 +15,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
+
+struct OxleGridCollapseKey;
 
 class OxleGridViewBase : public QWidget {
     Q_OBJECT
@@ -49,9 +55,40 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // ---- keeping rows across new inputs
+    // Counts a rebuild from new inputs.
+    void countRebuild() { ++rebuilds_; }
+    // Before new inputs reach the model: whether the rows in view may stay (items that compare,
+    // the page's rows revision and the grid state unchanged). When they may not, every row is
+    // built again and the changes noted so far are forgotten.
+    bool beginRowChanges(bool itemsComparable, std::optional<std::uint64_t> rowsRevision,
+                         const OxleGridState& gridState);
+    // While rows stay: the item under `key` is not the one last given under it, so its row is
+    // built again.
+    void noteItemChanged(const QString& key) { itemRevisions_.insert(key, rebuilds_); }
+
+    // ---- the lines of the entry list, whatever the item type
+    // A header lists its group's items, which new inputs may change.
+    OxleGridScrollView::Entry groupHeaderEntryLine(const OxleGridCollapseKey& key, bool isCollapsed, int headerIndex,
+                                                   int headerHeight) const;
+    // A row that drags hands on its group's items, which new inputs may change.
+    OxleGridScrollView::Entry itemRowEntryLine(const QString& rowKey, const QString& itemKey,
+                                               const SortValue& groupValue, const SortValue& subgroupValue,
+                                               bool isDragSource, bool isChecked) const;
+
+    // The group a drop lands in, by its value; none (named from its first item) when it has none.
+    static std::optional<SortValue> dropValueOf(const SortValue& value);
+
 private:
     OxleGridScrollView* scrollView_;
     QPointer<QWidget> headerRow_;
     QPointer<OxleGridFrozenOverlay> frozenHeader_;
     bool firstFrameSeen_ = false;
+    // Changes when every row is to be built again.
+    std::uint64_t generation_ = 0;
+    std::uint64_t rebuilds_ = 0;
+    std::optional<std::uint64_t> rowsRevision_;
+    OxleGridState rowsGridState_;
+    // While rows are kept: the rebuild in which each key's item last changed.
+    QHash<QString, std::uint64_t> itemRevisions_;
 };

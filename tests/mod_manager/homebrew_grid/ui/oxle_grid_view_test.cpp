@@ -1,4 +1,4 @@
-#include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
+#include "mod_manager/homebrew_grid/ui/oxle_grid_view_impl.h"
 
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"

@@ -1,0 +1,249 @@
+#pragma once
+
+// The bodies of OxleGrid<T> (oxle_grid_view.h). Included only where a grid is instantiated: the
+// one .cpp of an item type that pages use (`template class OxleGrid<Item>;`), and the tests,
+// benchmarks and gallery with item types of their own.
+
+#include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
+
+#include "mod_manager/homebrew_grid/oxle_grid_csv.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_drag.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_group_row.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_header_row_view.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_row_view.h"
+
+#include <QEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <concepts>
+#include <stdexcept>
+#include <string>
+
+template <OxleGridItem T>
+OxleGrid<T>::OxleGrid(OxleGridProps<T> props, QWidget* parent)
+    : OxleGridViewBase(parent), props_(std::move(props)), model_(std::make_shared<OxleGridModel<T>>()),
+      dragHoverLabel_(new DragHoverLabel(this)) {
+    headerRow_ = new OxleGridHeaderRowView(headerInputs(), props_.state);
+    frozenHeaderRow_ = new OxleGridFrozenHeaderRowView(headerInputs(), props_.state);
+    setHeaderArea(headerRow_, frozenHeaderRow_);
+    // While a divider is dragged the rows follow the widths the header shows; the state
+    // comes when the header writes it.
+    QObject::connect(headerRow_, &OxleGridHeaderRowView::resized, this, [this] { followShownWidths(); });
+    rebuild();
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::setProps(OxleGridProps<T> props) {
+    props_ = std::move(props);
+    rebuild();
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::rebuild() {
+    countRebuild();
+    noteRowChanges();
+    OxleGridInputs<T> inputs;
+    inputs.items.reserve(props_.items.size());
+    for (const std::optional<T>& item : props_.items) {
+        if (item) inputs.items.append(*item);
+    }
+    inputs.columns = props_.columns;
+    inputs.groups = props_.groups;
+    inputs.gridState = props_.gridState;
+    inputs.defaultSortField = props_.defaultSortField;
+    inputs.itemComparator = props_.itemComparator;
+    inputs.pinnedItems = props_.pinnedItems;
+    inputs.pinnedGroupInfo = props_.pinnedGroupInfo;
+    model_->rebuild(std::move(inputs));
+
+    allItems_ = model_->inputs().items;
+    frozenBlockWidth_ = props_.gridState.frozenBlockWidth(props_.columns);
+    scrollView()->setScrollbarConfig(props_.scrollbarConfig);
+    scrollView()->setContentWidth(int(std::lround(model_->contentWidth())));
+    headerRow_->setInputs(headerInputs());
+    frozenHeaderRow_->setInputs(headerInputs());
+    setFrozenHeaderWidth(frozenBlockWidth_);
+    refreshEntries();
+}
+
+template <OxleGridItem T>
+OxleGridHeaderInputs OxleGrid<T>::headerInputs() const {
+    return OxleGridHeaderInputs{props_.gridState,
+                                props_.updateGridState,
+                                oxleGridColumnHeaders(props_.columns),
+                                oxleGridGroupChoices(props_.groups),
+                                props_.defaultSortField,
+                                props_.columnMenuEntries};
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::followShownWidths() {
+    const OxleGridState shown = headerRow_->shownGridState();
+    QHash<QString, int> widths;
+    const QHash<QString, double> shownWidths = headerRow_->shownWidths();
+    for (auto it = shownWidths.cbegin(); it != shownWidths.cend(); ++it) widths.insert(it.key(), int(std::lround(*it)));
+    applyLiveColumnWidths(widths, shown.frozenBlockWidth(props_.columns),
+                          int(std::lround(OxleGridModel<T>::contentWidth(shown, props_.columns))));
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::refreshEntries() {
+    groupItems_.clear();
+    const std::vector<Entry>& entries = model_->entries();
+    const bool anyHeader =
+        std::any_of(entries.cbegin(), entries.cend(), [](const Entry& entry) { return entry.isGroupHeader(); });
+    QVector<OxleGridScrollView::Entry> described;
+    described.reserve(int(entries.size()));
+    for (const Entry& entry : entries) {
+        const GroupHeaderStyle style = entry.isGroupHeader() ? model_->headerStyleFor(entry) : GroupHeaderStyle::small;
+        OxleGridScrollView::Entry line;
+        if (entry.isGroupHeader()) {
+            line = groupHeaderEntryLine(entry.collapseKey, entry.isCollapsed, entry.headerIndex,
+                                        OxleGridModel<T>::headerHeightFor(style));
+        } else {
+            const OxleGridRenderedGroup<T>& group = model_->renderedGroups().at(entry.groupIndex);
+            line = itemRowEntryLine(entry.rowKey, entry.itemKey, group.groupSortValue,
+                                    group.subgroups.at(entry.subgroupIndex).groupSortValue, entry.isDragSource,
+                                    model_->isChecked(entry.itemKey));
+        }
+        if (props_.rowHeight) {
+            const int rowHeight = int(std::lround(*props_.rowHeight));
+            line.height = anyHeader && entry.isGroupHeader() ? OxleGridModel<T>::headerHeightFor(style) : rowHeight;
+        }
+        described.append(std::move(line));
+    }
+    scrollView()->setEntries(std::move(described), [this](int index) { return buildEntry(index); });
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::noteRowChanges() {
+    const bool keep = beginRowChanges(std::equality_comparable<T>, props_.rowsRevision, props_.gridState);
+    if (!keep) seenItems_.clear();
+    if constexpr (std::equality_comparable<T>) {
+        if (!props_.rowsRevision) return;
+        const auto note = [this, keep](const T& item) {
+            const QString key = gridKey(item);
+            const auto seen = seenItems_.find(key);
+            if (seen == seenItems_.end()) {
+                seenItems_.insert(key, item);
+            } else if (!(*seen == item)) {
+                if (keep) noteItemChanged(key);
+                *seen = item;
+            }
+        };
+        for (const std::optional<T>& item : props_.items) {
+            if (item) note(*item);
+        }
+        for (const T& item : props_.pinnedItems) note(item);
+    }
+}
+
+template <OxleGridItem T>
+QWidget* OxleGrid<T>::buildEntry(int index) {
+    try {
+        const std::vector<Entry>& entries = model_->entries();
+        if (index < 0 || std::size_t(index) >= entries.size()) {
+            throw std::out_of_range("entry " + std::to_string(index) + " of " + std::to_string(entries.size()));
+        }
+        const Entry& entry = entries.at(std::size_t(index));
+        return entry.isGroupHeader() ? buildGroupHeader(entry) : buildItemRow(entry);
+    } catch (...) {
+        return buildFailedGridEntry(std::current_exception());
+    }
+}
+
+template <OxleGridItem T>
+QWidget* OxleGrid<T>::buildItemRow(const Entry& entry) {
+    const T& item = model_->item(entry.itemIndex);
+    auto onTap = [this, item, itemKey = entry.itemKey, pinned = entry.isPinned](Qt::KeyboardModifiers keys) {
+        onRowTap(item, itemKey, pinned, keys);
+    };
+    auto* row = new OxleGridRowView<T>(item, model_->isChecked(entry.itemKey), std::move(onTap), props_.columns,
+                                       props_.rowBuilder, props_.gridState, scrollView()->horizontal(), entry.rowKey,
+                                       scrollView()->entryParent());
+    if (entry.isDragSource && model_->primaryGrouping()) {
+        // A row belongs to its top-level group for dragging and dropping, also inside a
+        // subgroup.
+        makeOxleGridRowDraggable<T>(
+            row, model_->primaryGrouping(), entry.itemKey, groupItems(entry.groupIndex), allItems_,
+            [model = std::weak_ptr<OxleGridModel<T>>(model_), key = entry.itemKey] {
+                const auto alive = model.lock();
+                return alive ? alive->draggedKeys(key) : QStringList{key};
+            },
+            dragHoverLabel_, props_.state, dropValueOf(model_->renderedGroups().at(entry.groupIndex).groupSortValue));
+    }
+    return row;
+}
+
+template <OxleGridItem T>
+const QList<T>& OxleGrid<T>::groupItems(int groupIndex) {
+    auto found = groupItems_.find(groupIndex);
+    if (found == groupItems_.end()) {
+        found = groupItems_.insert(groupIndex, model_->itemsAt(model_->groupItemIndices(groupIndex)));
+    }
+    return *found;
+}
+
+template <OxleGridItem T>
+QWidget* OxleGrid<T>::buildGroupHeader(const Entry& entry) {
+    return groupHeaderLine(buildGroupHeaderView(entry), frozenBlockWidth_ > 0 ? buildGroupHeaderView(entry) : nullptr,
+                           frozenBlockWidth_);
+}
+
+template <OxleGridItem T>
+QWidget* OxleGrid<T>::buildGroupHeaderView(const Entry& entry) {
+    const OxleGridRenderedGroup<T>& group = model_->renderedGroups().at(entry.groupIndex);
+    OxleGridGroupRowInputs<T> inputs;
+    inputs.grouping = entry.grouping;
+    inputs.items = model_->itemsAt(model_->headerItemIndices(entry));
+    inputs.isCollapsed = entry.isCollapsed;
+    inputs.headerIndex = entry.headerIndex;
+    inputs.onCollapse = [this, key = entry.collapseKey](bool collapsed) { setCollapsed(key, collapsed); };
+    inputs.columns = props_.columns;
+    inputs.gridState = props_.gridState;
+    inputs.updateGridState = props_.updateGridState;
+    if (group.isPinned) {
+        inputs.extraMenuEntries = props_.pinnedGroupMenuEntries;
+    } else {
+        inputs.groups = props_.groups;
+        const SortValue& value =
+            entry.subgroupIndex >= 0 ? group.subgroups.at(entry.subgroupIndex).groupSortValue : group.groupSortValue;
+        // Only a comparable value: the group whose value is none is named from its first item.
+        if (!value.isNone()) inputs.groupSortValue = value;
+    }
+    inputs.headerStyleOverride = entry.headerStyleOverride;
+    inputs.state = props_.state;
+    QWidget* header = OxleGridGroupRowView<T>::build(inputs);
+    if (entry.isDragTarget) {
+        header = wrapOxleGridGroupHeaderAsDropTarget<T>(header, entry.grouping, inputs.items, dragHoverLabel_,
+                                                        props_.state, inputs.groupSortValue);
+    }
+    return header;
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::setCollapsed(const OxleGridCollapseKey& key, bool collapsed) {
+    model_->setCollapsed(key, collapsed);
+    refreshEntries();
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::onRowTap(const T& item, const QString& itemKey, bool pinned, Qt::KeyboardModifiers keys) {
+    if (pinned) {
+        if (props_.onRowSelected) props_.onRowSelected(item);
+        return;
+    }
+    const RowCheckModifiers modifiers{keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::ControlModifier)};
+    // A plain click shows the item first (the page may give new inputs from there), then
+    // clears the checks.
+    const bool plain = !modifiers.shift && !modifiers.ctrl;
+    if (plain && props_.selectedItem && props_.onRowSelected) props_.onRowSelected(item);
+    model_->onRowCheck(itemKey, modifiers, props_.selectedItem.has_value());
+    refreshEntries();
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::firstFrameDrawn() {
+    if (props_.onLoaded) props_.onLoaded(controller());
+}

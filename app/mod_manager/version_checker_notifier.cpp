@@ -13,6 +13,8 @@
 
 #include <vector>
 
+template class ValueNode<AsyncValue<VersionCheckerState>>;
+
 QCoro::Task<QString> VersionCheckerManager::getConfigDataFolderPath() { co_return Constants::cacheDirPath(); }
 
 QList<ModVariant> VersionCheckerAsyncProvider::variantsToCheck(const QList<Mod>& mods) {

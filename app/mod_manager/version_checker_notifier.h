@@ -86,3 +86,5 @@ private:
 
 // The application's one provider of the version checks.
 extern const AsyncNotifierProvider<VersionCheckerAsyncProvider> versionCheckResultsProvider;
+// Instantiated once, in version_checker_notifier.cpp.
+extern template class ValueNode<AsyncValue<VersionCheckerState>>;

@@ -2,6 +2,9 @@
 
 #include "halyx/settings/app_settings_notifier.h"
 
+template class ValueNode<AsyncValue<ThemeState>>;
+template class ValueNode<ThemeModifiers>;
+
 const Provider<ThemeModifiers> themeModifiersProvider(QStringLiteral("themeModifiers"), [](Ref& ref) {
     return themeModifiersFromJson(ref.watch(appSettings).themeModifiers);
 });

@@ -21,6 +21,10 @@ extern const Provider<ThemeModifiers> themeModifiersProvider;
 // The settings' `themeKey`, empty when absent.
 extern const Provider<QString> themeKeyProvider;
 
+// Instantiated once, in theme_manager.cpp.
+extern template class ValueNode<AsyncValue<ThemeState>>;
+extern template class ValueNode<ThemeModifiers>;
+
 class ThemeManager final : public AsyncNotifier<ThemeState> {
 public:
     // Loads every theme, follows the settings' font and `themeKey` (a change of either runs it

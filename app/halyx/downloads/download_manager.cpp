@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+template class ValueNode<QList<Download>>;
+
 namespace {
 
 class DownloadListBatchDownload final : public BatchDownload {

@@ -108,3 +108,5 @@ private:
 };
 
 extern const NotifierProvider<HalyxDownloadManager> downloadManager;
+// Instantiated once, in download_manager.cpp.
+extern template class ValueNode<QList<Download>>;

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+template class ValueNode<Settings>;
+
 namespace {
 
 // Logging keeps its own copy of the crash-report choice; it is reconfigured in the background.

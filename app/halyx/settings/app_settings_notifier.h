@@ -89,6 +89,8 @@ private:
 Settings recalculatePathsIfNeeded(const Settings& previous, const Settings& next);
 
 extern const NotifierProvider<AppSettingNotifier> appSettings;
+// Instantiated once, in app_settings_notifier.cpp.
+extern template class ValueNode<Settings>;
 
 // One settings field, or a small projection of the settings (a function returning a value with
 // operator==), as a provider that is news only when it changes:

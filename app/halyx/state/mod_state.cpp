@@ -6,6 +6,11 @@
 #include "halyx/state/mod_list.h"
 #include "halyx/settings/settings.h"
 
+template class ValueNode<QList<Mod>>;
+template class ValueNode<AsyncValue<QList<ModVariant>>>;
+template class ValueNode<AsyncValue<EnabledMods>>;
+template class ValueNode<AsyncValue<ModsMetadata>>;
+
 namespace {
 
 template <class T>

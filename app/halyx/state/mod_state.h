@@ -15,6 +15,12 @@
 #include <QHash>
 #include <QStringList>
 
+// The values pages read most, instantiated once in mod_state.cpp.
+extern template class ValueNode<QList<Mod>>;
+extern template class ValueNode<AsyncValue<QList<ModVariant>>>;
+extern template class ValueNode<AsyncValue<EnabledMods>>;
+extern template class ValueNode<AsyncValue<ModsMetadata>>;
+
 struct ModState {
     ModState() = delete;
 

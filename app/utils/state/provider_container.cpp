@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+template class ValueNode<bool>;
+template class ValueNode<QString>;
+template class ValueNode<std::optional<QString>>;
+template class ValueNode<AsyncValue<bool>>;
+template class ValueNode<AsyncValue<std::optional<QString>>>;
+
 ProviderNode::~ProviderNode() = default;
 
 void ProviderNode::ensureFresh() {

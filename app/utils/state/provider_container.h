@@ -204,7 +204,10 @@ QString describeProviderValue(const V& value) {
     }
 }
 
-// Storage, listeners and reading shared by every node that holds a value of type V.
+// Storage, listeners and reading shared by every node that holds a value of type V. The
+// members past get() are defined below the class, outside it: a value type that many units
+// read declares `extern template class ValueNode<V>;` beside its provider and is instantiated
+// once, in the provider's .cpp (or in provider_container.cpp for plain types).
 template <class V>
 class ValueNode : public ProviderNode {
 public:
@@ -218,64 +221,21 @@ public:
         return *value_;
     }
 
-    ProviderSubscription addListener(ChangeCallback onChange, ErrorCallback onError, bool fireImmediately) {
-        const int id = ++lastListenerId_;
-        listeners_.push_back(Listener{id, std::move(onChange), std::move(onError), std::nullopt, nullptr, 0});
-        ensureFresh();
-        Listener& added = listeners_.back();
-        if (fireImmediately) {
-            deliverTo(added);
-        } else {
-            added.seen = value_;
-            added.seenError = error_;
-            added.seenRevision = revision_;
-        }
-        std::weak_ptr<ProviderNode> weak = weak_from_this();
-        return ProviderSubscription([weak, id] {
-            if (auto node = std::static_pointer_cast<ValueNode>(weak.lock())) node->removeListener(id);
-        });
-    }
+    ProviderSubscription addListener(ChangeCallback onChange, ErrorCallback onError, bool fireImmediately);
 
 protected:
-    bool assignValue(V value) {
-        const bool changed =
-            error_ || !value_ || (shouldNotify_ ? shouldNotify_(*value_, value) : !providerValuesEqual(*value_, value));
-        value_ = std::move(value);
-        error_ = nullptr;
-        if (changed) ++revision_;
-        return changed;
-    }
-    bool assignError(std::exception_ptr error) {
-        value_.reset();
-        error_ = std::move(error);
-        return true;
-    }
+    bool assignValue(V value);
+    bool assignError(std::exception_ptr error);
     const std::optional<V>& storedValue() const { return value_; }
 
     // Set by nodes whose notifier decides itself which new values its listeners hear of
     // (its updateShouldNotify); otherwise a value equal to the previous one is not news.
     std::function<bool(const V& previous, const V& next)> shouldNotify_;
 
-    void deliverToListeners() override {
-        // Listeners may unsubscribe (or add others) while being told: walk by id.
-        std::vector<int> ids;
-        for (const auto& listener : listeners_) ids.push_back(listener.id);
-        for (int id : ids) {
-            for (auto& listener : listeners_) {
-                if (listener.id == id) {
-                    deliverTo(listener);
-                    break;
-                }
-            }
-        }
-    }
+    void deliverToListeners() override;
     bool hasListeners() const override { return !listeners_.empty(); }
-    void retire() override { listeners_.clear(); }
-    QString describeValue() const override {
-        if (error_) return QStringLiteral("error: ") + LoggedError(error_).text();
-        if (!value_) return QStringLiteral("(none)");
-        return describeProviderValue(*value_);
-    }
+    void retire() override;
+    QString describeValue() const override;
 
 private:
     struct Listener {
@@ -287,31 +247,8 @@ private:
         quint64 seenRevision;
     };
 
-    void deliverTo(Listener& listener) {
-        if (error_) {
-            if (listener.seenError == error_) return;
-            listener.seenError = error_;
-            listener.seen.reset();
-            auto onError = listener.onError;
-            guarded([&] { onError(error_); });
-            return;
-        }
-        if (!value_) return;
-        if (!listener.seenError && listener.seen &&
-            (shouldNotify_ ? listener.seenRevision == revision_ : providerValuesEqual(*listener.seen, *value_))) {
-            return;
-        }
-        std::optional<V> previous = std::exchange(listener.seen, value_);
-        listener.seenRevision = revision_;
-        listener.seenError = nullptr;
-        auto onChange = listener.onChange;
-        const V current = *value_;
-        guarded([&] { onChange(previous, current); });
-    }
-
-    void removeListener(int id) {
-        std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
-    }
+    void deliverTo(Listener& listener);
+    void removeListener(int id);
 
     template <class F>
     void guarded(F&& call) {
@@ -329,6 +266,104 @@ private:
     std::deque<Listener> listeners_;
     int lastListenerId_ = 0;
 };
+
+template <class V>
+ProviderSubscription ValueNode<V>::addListener(ChangeCallback onChange, ErrorCallback onError, bool fireImmediately) {
+    const int id = ++lastListenerId_;
+    listeners_.push_back(Listener{id, std::move(onChange), std::move(onError), std::nullopt, nullptr, 0});
+    ensureFresh();
+    Listener& added = listeners_.back();
+    if (fireImmediately) {
+        deliverTo(added);
+    } else {
+        added.seen = value_;
+        added.seenError = error_;
+        added.seenRevision = revision_;
+    }
+    std::weak_ptr<ProviderNode> weak = weak_from_this();
+    return ProviderSubscription([weak, id] {
+        if (auto node = std::static_pointer_cast<ValueNode>(weak.lock())) node->removeListener(id);
+    });
+}
+
+template <class V>
+bool ValueNode<V>::assignValue(V value) {
+    const bool changed =
+        error_ || !value_ || (shouldNotify_ ? shouldNotify_(*value_, value) : !providerValuesEqual(*value_, value));
+    value_ = std::move(value);
+    error_ = nullptr;
+    if (changed) ++revision_;
+    return changed;
+}
+
+template <class V>
+bool ValueNode<V>::assignError(std::exception_ptr error) {
+    value_.reset();
+    error_ = std::move(error);
+    return true;
+}
+
+template <class V>
+void ValueNode<V>::deliverToListeners() {
+    // Listeners may unsubscribe (or add others) while being told: walk by id.
+    std::vector<int> ids;
+    for (const auto& listener : listeners_) ids.push_back(listener.id);
+    for (int id : ids) {
+        for (auto& listener : listeners_) {
+            if (listener.id == id) {
+                deliverTo(listener);
+                break;
+            }
+        }
+    }
+}
+
+template <class V>
+void ValueNode<V>::retire() {
+    listeners_.clear();
+}
+
+template <class V>
+QString ValueNode<V>::describeValue() const {
+    if (error_) return QStringLiteral("error: ") + LoggedError(error_).text();
+    if (!value_) return QStringLiteral("(none)");
+    return describeProviderValue(*value_);
+}
+
+template <class V>
+void ValueNode<V>::deliverTo(Listener& listener) {
+    if (error_) {
+        if (listener.seenError == error_) return;
+        listener.seenError = error_;
+        listener.seen.reset();
+        auto onError = listener.onError;
+        guarded([&] { onError(error_); });
+        return;
+    }
+    if (!value_) return;
+    if (!listener.seenError && listener.seen &&
+        (shouldNotify_ ? listener.seenRevision == revision_ : providerValuesEqual(*listener.seen, *value_))) {
+        return;
+    }
+    std::optional<V> previous = std::exchange(listener.seen, value_);
+    listener.seenRevision = revision_;
+    listener.seenError = nullptr;
+    auto onChange = listener.onChange;
+    const V current = *value_;
+    guarded([&] { onChange(previous, current); });
+}
+
+template <class V>
+void ValueNode<V>::removeListener(int id) {
+    std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
+}
+
+// The plain value types that many units read, instantiated in provider_container.cpp.
+extern template class ValueNode<bool>;
+extern template class ValueNode<QString>;
+extern template class ValueNode<std::optional<QString>>;
+extern template class ValueNode<AsyncValue<bool>>;
+extern template class ValueNode<AsyncValue<std::optional<QString>>>;
 
 class SubscriptionHolder final : public QObject {
 public:

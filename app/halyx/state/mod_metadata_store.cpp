@@ -19,6 +19,18 @@ ModMetadata entryOrEmpty(const InsertionOrderedMap<ModMetadata>& map, const QStr
 
 }  // namespace
 
+// Out of the header: the store's file code is compiled here, not in every unit that reads the store.
+QString ModsMetadataManager::fileName() const { return QLatin1String(storeFileName); }
+Json ModsMetadataManager::toMap(const ModsMetadata& value) const { return toJson(value); }
+ModsMetadata ModsMetadataManager::fromMap(const Json& map) const { return modsMetadataFromJson(map); }
+
+ModMetadataStore::ModMetadataStore(Inputs inputs) : inputs_(inputs) {}
+
+std::unique_ptr<GenericAsyncSettingsManager<ModsMetadata>> ModMetadataStore::createSettingsManager() {
+    return std::make_unique<ModsMetadataManager>();
+}
+ModsMetadata ModMetadataStore::createDefaultState() { return {}; }
+
 QCoro::Task<ModsMetadata> ModMetadataStore::build(Ref& ref) {
     QElapsedTimer timer;
     timer.start();

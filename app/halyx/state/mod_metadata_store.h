@@ -17,9 +17,9 @@ class ModsMetadataManager : public GenericAsyncSettingsManager<ModsMetadata> {
 public:
     static constexpr const char* storeFileName = "halyx_mod_metadata-v1.json";
 
-    QString fileName() const override { return QLatin1String(storeFileName); }
-    Json toMap(const ModsMetadata& value) const override { return toJson(value); }
-    ModsMetadata fromMap(const Json& map) const override { return modsMetadataFromJson(map); }
+    QString fileName() const override;
+    Json toMap(const ModsMetadata& value) const override;
+    ModsMetadata fromMap(const Json& map) const override;
 };
 
 // The mod metadata store. As soon as the mods are known, and whenever the set of installed
@@ -41,7 +41,7 @@ public:
     using ModMutator = std::function<ModMetadata(const ModMetadata&)>;
     using VariantMutator = std::function<ModVariantMetadata(const ModVariantMetadata&)>;
 
-    explicit ModMetadataStore(Inputs inputs) : inputs_(inputs) {}
+    explicit ModMetadataStore(Inputs inputs);
 
     QCoro::Task<ModsMetadata> build(Ref& ref) override;
 
@@ -55,10 +55,8 @@ public:
     static ModsMetadata initializeMissingMetadata(const QList<Mod>& mods, const ModsMetadata& state, bool& changed);
 
 protected:
-    std::unique_ptr<GenericAsyncSettingsManager<ModsMetadata>> createSettingsManager() override {
-        return std::make_unique<ModsMetadataManager>();
-    }
-    ModsMetadata createDefaultState() override { return {}; }
+    std::unique_ptr<GenericAsyncSettingsManager<ModsMetadata>> createSettingsManager() override;
+    ModsMetadata createDefaultState() override;
 
     // Listens to the installed variants and fills the entries in: an update made inside the
     // build would be replaced by the build's own state.

@@ -14,7 +14,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -62,8 +64,14 @@ void copyTree(const QString& from, const QString& to) {
         if (it.fileInfo().isDir()) {
             QDir().mkpath(target);
         } else {
-            QFile::copy(entry, target);
-            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+            // Not QFile::copy: it syncs every file to disk, and a scratch copy needs no durability
+            // (whole seconds of waiting and kernel time for a fixture mod of a thousand files).
+            std::error_code error;
+            const std::filesystem::path targetFile(QFile::encodeName(target).toStdString());
+            std::filesystem::copy_file(QFile::encodeName(entry).toStdString(), targetFile, error);
+            if (error) continue;
+            std::filesystem::permissions(targetFile, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, error);
         }
     }
 }

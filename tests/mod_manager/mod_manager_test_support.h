@@ -46,9 +46,7 @@ protected:
             waitForTask(container->notifier(modAudit).settingsManager().waitForPendingWrites());
             // The stores pack their start-up backups in the background; let them finish
             // before the folder goes.
-            runUntil([this] {
-                return QDir(configFolder()).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty();
-            }, std::chrono::seconds(5));
+            runUntil([this] { return backupsPacked(configFolder(), *container); }, std::chrono::seconds(5));
         }
         retireDrained(std::move(container));
         SettingsFolderTest::TearDown();

@@ -50,8 +50,8 @@ protected:
         waitForTask(container->notifier(metadata).settingsManager().waitForPendingWrites());
         // Backups started by the first builds are packed in the background.
         runUntil([&] {
-            return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty() &&
-                   QDir(path(QStringLiteral("config/cache"))).entryList({QStringLiteral("*.bak")}).isEmpty();
+            return backupsPacked(path(QStringLiteral("config")), *container) &&
+                   backupsPacked(path(QStringLiteral("config/cache")), *container);
         });
         container.reset();
         runFor(20ms);

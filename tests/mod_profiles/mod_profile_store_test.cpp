@@ -107,9 +107,7 @@ protected:
         if (container) {
             if (built) waitForTask(container->notifier(modProfilesProvider).settingsManager().waitForPendingWrites());
             // The first load packs a backup of the store in the background.
-            runUntil([this] {
-                return QDir(configFolder()).entryList({QStringLiteral("*_backup_*.bak")}, QDir::Files).isEmpty();
-            }, std::chrono::seconds(5));
+            runUntil([this] { return backupsPacked(configFolder(), *container); }, std::chrono::seconds(5));
             retireDrained(std::move(container));
         }
         SettingsFolderTest::TearDown();

@@ -26,7 +26,7 @@ protected:
     // and packed, as a closed app leaves it.
     CategoryStore restart() {
         if (loaded) flush();
-        runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
+        runUntil([&] { return backupsPacked(path(QStringLiteral("config")), *container); });
         container = std::make_unique<ProviderContainer>();
         runFor(20ms);
         return load();

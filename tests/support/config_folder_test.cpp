@@ -16,7 +16,7 @@ void ConfigFolderTest::SetUp() {
 }
 
 void ConfigFolderTest::TearDown() {
-    runUntil([&] { return QDir(path(QStringLiteral("config"))).entryList({QStringLiteral("*.bak")}).isEmpty(); });
+    if (container) runUntil([&] { return backupsPacked(path(QStringLiteral("config")), *container); });
     container.reset();
     runFor(std::chrono::milliseconds(20));
     Constants::resetConfigDataFolderPathForTests();

@@ -1,7 +1,9 @@
 #include "test_support.h"
 
+#include "halyx/settings/settings_file_manager.h"
 #include "l10n/app_localizations.h"
 #include "utils/store/generic_settings_manager.h"
+#include "utils/store/numbered_backups.h"
 #include "utils/state/provider_container.h"
 
 #include <QCoreApplication>
@@ -143,6 +145,15 @@ void drainPendingWork(ProviderContainer& container) {
         if (container.computationsInFlight() == 0) return;
     }
     ADD_FAILURE() << "work on the container kept starting";
+}
+
+bool backupsPacked(const QString& folder, ProviderContainer& container) {
+    const bool storesPack = container.read(backupPacker) != nullptr;
+    const QString settingsBackup = QString::fromLatin1(SettingsFileManager::fileName) + QStringLiteral("_backup_");
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files)) {
+        if (storesPack || name.startsWith(settingsBackup)) return false;
+    }
+    return true;
 }
 
 void retireDrained(std::unique_ptr<ProviderContainer> container) {

@@ -168,6 +168,11 @@ inline void runFor(std::chrono::milliseconds time) {
 
 class ProviderContainer;
 
+// Whether the backups made in `folder` are packed. The settings file's backup is always packed;
+// a store's only in a container that holds a packer, without one its copy stays as it is, and
+// a wait for every copy to go would wait out its whole limit.
+bool backupsPacked(const QString& folder, ProviderContainer& container);
+
 // Ends what a test left running on its container, as an orderly close does: every store's
 // waiting change is written (its waiters resume) and running computations end. A container
 // destroyed before would leave those waiters suspended for good.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <qcoro/qcorotimer.h>
 
@@ -79,6 +80,14 @@ protected:
     Shelf build() { return waitForTask(container.future(*provider)); }
     QStringList backups() const {
         return QDir(path()).entryList({QStringLiteral("shelf.json_backup*")}, QDir::Files, QDir::Name);
+    }
+    // How many backups there are, each number once: the archive tool creates the archive while
+    // the copy it packs is still there, so for a moment one backup has both forms.
+    qsizetype backupCount() const {
+        QSet<QString> numbers;
+        for (const QString& name : backups())
+            numbers.insert(name.section(QLatin1Char('_'), -1).section(QLatin1Char('.'), 0, 0));
+        return numbers.size();
     }
 
     int readFailuresAtStart = 0;
@@ -215,12 +224,12 @@ TEST_F(StoreNotifierTest, TheBuildRenewsABackupOlderThanThirtyMinutes) {
             ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-60 * *testCase.lastBackupMinutesAgo),
                                         QFileDevice::FileModificationTime));
         }
-        const qsizetype before = backups().size();
+        const qsizetype before = backupCount();
         ScopedContainer own;
         own->notifier(backupPacker).set(&compressBackupFile);
         EXPECT_EQ(waitForTask(own->future(*provider)), duneShelf);
         // The copy is made before the build gives its state; packing follows.
-        EXPECT_EQ(backups().size(), before + (testCase.expectBackup ? 1 : 0));
+        EXPECT_EQ(backupCount(), before + (testCase.expectBackup ? 1 : 0));
         if (testCase.expectBackup) {
             const QString packed = path(QStringLiteral("shelf.json_backup_%1.7z").arg(before + 1));
             EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(packed) && backups().size() == before + 1; }));
@@ -295,6 +304,9 @@ TEST_F(StoreNotifierTest, ARetiredContainerWritesNothingMoreWhileItsComputations
         EXPECT_TRUE(log->contains(LogLevel::warning, QStringLiteral("was not written")));
     }
     EXPECT_TRUE(waitUntil([&] { return retired.isNull(); }));
+    // The first build's backup copy: its container had no packer, nothing will pack it, so the
+    // tear-down need not wait.
+    QFile::remove(path(QStringLiteral("shelf.json_backup_1.bak")));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -119,16 +119,18 @@ TEST_F(StartupFilesTest, ALiveInstanceIsAProcessOfThisSameProgram) {
     EXPECT_TRUE(SingleInstanceManager::isProcessAlive(QCoreApplication::applicationPid()));
     // A live process of another program does not hold the lock for us.
     QProcess other;
-    other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("5")});
+    other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("infinity")});
     ASSERT_TRUE(other.waitForStarted());
     EXPECT_FALSE(SingleInstanceManager::isProcessAlive(other.processId()));
     // A second run of this very program does.
     QProcess same;
     same.setStandardOutputFile(QProcess::nullDevice());
     same.setStandardErrorFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HALYX_TEST_SECOND_INSTANCE"), QStringLiteral("1"));
+    same.setProcessEnvironment(environment);
     same.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_also_run_disabled_tests"),
-                QStringLiteral("--gtest_filter=StartupFilesTest.DISABLED_StaysAliveAsASecondInstance")});
+               {QStringLiteral("--gtest_filter=StartupFilesTest.StaysAliveAsASecondInstance")});
     ASSERT_TRUE(same.waitForStarted());
     EXPECT_TRUE(SingleInstanceManager::isProcessAlive(same.processId()));
     writeFile(QStringLiteral("config/running.lock"), QByteArray::number(same.processId()));
@@ -146,9 +148,15 @@ TEST_F(StartupFilesTest, ALiveInstanceIsAProcessOfThisSameProgram) {
     other.waitForFinished();
 }
 
-// Not a test of its own: the second instance that the test above starts.
-TEST_F(StartupFilesTest, DISABLED_StaysAliveAsASecondInstance) {
-    QThread::sleep(10);
+// Not a test of its own: the second instance that the test above starts. It lives until that
+// test ends it (or its input closes with it), however long the checks take on a busy machine.
+TEST_F(StartupFilesTest, StaysAliveAsASecondInstance) {
+    if (!qEnvironmentVariableIsSet("HALYX_TEST_SECOND_INSTANCE")) {
+        GTEST_SKIP() << "the second instance of ALiveInstanceIsAProcessOfThisSameProgram, started by it";
+    }
+    QFile input;
+    ASSERT_TRUE(input.open(stdin, QIODevice::ReadOnly));
+    input.readAll();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -20,6 +22,36 @@ namespace {
 constexpr std::size_t maxCapturedFrames = 128;
 
 std::atomic<bool> stackCapturing{true};
+
+// "<function> (<module>+0x<offset>)" of a return address. dladdr walks a whole symbol table
+// for each address, and every logged line captures a stack of the same few hundred addresses:
+// each is named once. Kept for the whole run (and never destroyed: a line may be logged while
+// the program's statics go).
+QString frameName(const void* address) {
+    static auto* const lock = new std::mutex;
+    static auto* const names = new std::unordered_map<const void*, QString>;
+    {
+        const std::lock_guard guard(*lock);
+        if (const auto found = names->find(address); found != names->end()) return found->second;
+    }
+    QString function;
+    QString module = QStringLiteral("??");
+    auto offset = reinterpret_cast<quintptr>(address);
+    Dl_info info{};
+    if (dladdr(address, &info) != 0) {
+        if (info.dli_sname != nullptr) function = QString::fromStdString(boost::core::demangle(info.dli_sname));
+        if (info.dli_fname != nullptr && *info.dli_fname != '\0') {
+            module = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
+        }
+        offset -= reinterpret_cast<quintptr>(info.dli_fbase);
+    }
+    if (function.isEmpty()) function = QStringLiteral("??");
+    const QString name = function + QStringLiteral(" (") + module + QStringLiteral("+0x") +
+                         QString::number(offset, 16) + QLatin1Char(')');
+    const std::lock_guard guard(*lock);
+    names->emplace(address, name);
+    return name;
+}
 
 struct FacadeState {
     // The loggers are read and replaced on the main thread only; entries from other
@@ -65,21 +97,8 @@ __attribute__((noinline)) StackTrace StackTrace::current(int skip) {
     for (const auto& frame : trace) {
         const void* address = frame.address();
         if (address == nullptr) continue;
-        QString function;
-        QString module = QStringLiteral("??");
-        auto offset = reinterpret_cast<quintptr>(address);
-        Dl_info info{};
-        if (dladdr(address, &info) != 0) {
-            if (info.dli_sname != nullptr) function = QString::fromStdString(boost::core::demangle(info.dli_sname));
-            if (info.dli_fname != nullptr && *info.dli_fname != '\0') {
-                module = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
-            }
-            offset -= reinterpret_cast<quintptr>(info.dli_fbase);
-        }
-        if (function.isEmpty()) function = QStringLiteral("??");
         if (!text.isEmpty()) text += QLatin1Char('\n');
-        text += QLatin1Char('#') + QString::number(index++) + QLatin1Char(' ') + function + QStringLiteral(" (") +
-                module + QStringLiteral("+0x") + QString::number(offset, 16) + QLatin1Char(')');
+        text += QLatin1Char('#') + QString::number(index++) + QLatin1Char(' ') + frameName(address);
     }
     return StackTrace(text);
 }

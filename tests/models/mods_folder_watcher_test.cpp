@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -17,13 +18,19 @@ class ModsFolderWatcherTest : public TempFolderTest {
 protected:
     // Lets the event loop deliver the folder's reports until `count` calls arrived (or a while passed).
     void waitForCalls(qsizetype count) {
-        QDeadlineTimer deadline(10000);
-        while (calls.size() < count && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        runUntil([&] { return calls.size() >= count; });
         // Reports that should not come get a moment to show up.
-        QDeadlineTimer settle(200);
-        while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runFor(std::chrono::milliseconds(200));
+    }
+    // A change that must not be reported: a second watch on `folder` sees it, and then the
+    // reports that should not come get the same moment.
+    void changeSeenByAWitness(const QString& folder, const std::function<void()>& change) {
+        QList<QStringList> witnessed;
+        auto witness =
+            addModsFolderFileWatcher(folder, [&witnessed](const QStringList& files) { witnessed.append(files); });
+        change();
+        EXPECT_TRUE(runUntil([&] { return !witnessed.isEmpty(); }));
+        runFor(std::chrono::milliseconds(200));
     }
     QList<QStringList> calls;
 };
@@ -51,14 +58,13 @@ TEST_F(ModsFolderWatcherTest, EachCreationAndDeletionIsReportedOnItsOwn) {
 
     // Changes deep inside a mod folder are not the mods folder's.
     calls.clear();
-    writeFile(QStringLiteral("mods/renamed/data/x.txt"), "x");
-    waitForCalls(1);
+    changeSeenByAWitness(path(QStringLiteral("mods/renamed")),
+                         [&] { writeFile(QStringLiteral("mods/renamed/data/x.txt"), "x"); });
     EXPECT_TRUE(calls.isEmpty());
 
     // Ending the watch ends the reports.
     watch.reset();
-    QDir().mkpath(path(QStringLiteral("mods/after")));
-    waitForCalls(1);
+    changeSeenByAWitness(path(QStringLiteral("mods")), [&] { QDir().mkpath(path(QStringLiteral("mods/after"))); });
     EXPECT_TRUE(calls.isEmpty());
 }
 

@@ -105,14 +105,15 @@ protected:
         ASSERT_TRUE(server.listen());
     }
     void TearDown() override {
-        runUntil([this] {
-            for (const Download& download : container->read(downloadManager)) {
-                if (download.task && !isTerminal(download.task->status.value())) return false;
-            }
-            return true;
-        }, std::chrono::seconds(30));
+        runUntil([this] { return downloadsEnded(); }, std::chrono::seconds(30));
         retireDrained(std::move(container));
         SettingsFolderTest::TearDown();
+    }
+    bool downloadsEnded() {
+        for (const Download& download : container->read(downloadManager)) {
+            if (download.task && !isTerminal(download.task->status.value())) return false;
+        }
+        return true;
     }
     // Variants in list order: every third names no address.
     QList<ModVariant> variantsWithAddresses(int withAddress) {
@@ -148,8 +149,11 @@ TEST_F(TestDownloadsTest, TheFirstFiveVariantsWithAnAddressAreQueuedInListOrder)
             EXPECT_EQ(queued.modInfo->id, QStringLiteral("mod%1").arg(i));
         }
     }
-    // The queued addresses really go to the (loopback) engine.
-    EXPECT_TRUE(runUntil([this] { return server.receivedCount() == 8; }, std::chrono::seconds(60)));
+    // The queued addresses really go to the (loopback) engine, each asked for once the downloads
+    // have ended, the sixth never. (Not a count of requests: a download asks several times, and an
+    // address queued again while its first download runs joins that download.)
+    ASSERT_TRUE(runUntil([this] { return downloadsEnded(); }, std::chrono::seconds(60)));
+    for (int i = 0; i < 5; ++i) EXPECT_GT(server.requestCount(QStringLiteral("/mod%1.zip").arg(i)), 0) << i;
     EXPECT_EQ(server.requestCount(QStringLiteral("/mod5.zip")), 0);
 }
 

@@ -100,8 +100,12 @@ QCoro::Task<> GameRunningChecker::poll(GameRunningChecker* checker, std::weak_pt
         // The checker wakes its sleeping loops when it goes, so a loop ends with it.
         auto pausing = checker->sleeps_.sleep(interval);
         co_await pausing;
-        const std::shared_ptr<quint64> current = generation.lock();
-        if (!current || *current != mine) co_return;
+        {
+            // Not held across the check below: that would keep the generation alive after the
+            // checker went, and the check would then write into the gone checker.
+            const std::shared_ptr<quint64> current = generation.lock();
+            if (!current || *current != mine) co_return;
+        }
         if (!checker->container().read(checker->inputs_.isWindowFocused)) continue;
         std::chrono::milliseconds duration{0};
         auto checking = checker->runTimed(duration);

@@ -7,9 +7,12 @@
 #include "utils/files/file_system_exception.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -25,8 +28,29 @@ public:
     bool failing = false;
     // Counted on the worker threads the detectors run on.
     std::atomic<int> listings = 0;
+    // While the gate is closed, a listing waits on its worker thread until it opens.
+    std::mutex gateLock;
+    std::condition_variable gateOpened;
+    bool gateClosed = false;
+    std::atomic<bool> waitingAtGate = false;
+    void closeGate() {
+        const std::lock_guard lock(gateLock);
+        gateClosed = true;
+    }
+    void openGate() {
+        {
+            const std::lock_guard lock(gateLock);
+            gateClosed = false;
+        }
+        gateOpened.notify_all();
+    }
 
     QList<qint64> processIds() override {
+        {
+            std::unique_lock lock(gateLock);
+            waitingAtGate = gateClosed;
+            gateOpened.wait(lock, [this] { return !gateClosed; });
+        }
         ++listings;
         if (failing) throw FileSystemException(QStringLiteral("The process list cannot be read."), QStringLiteral("/proc"));
         QList<qint64> ids;
@@ -191,4 +215,24 @@ TEST_F(GameRunningCheckerTest, TurningTheSettingOffStopsCheckingAndCountsAsNotRu
 
     container->notifier(checkSetting).set(true);
     ASSERT_TRUE(runUntil([&] { return container->read(gameRunning).valueOrNull()->isRunning(); }));
+}
+
+TEST_F(GameRunningCheckerTest, ACheckUnderWayWhenTheContainerGoesWritesIntoNothingOfIt) {
+    container->notifier(gameDir).set(game);
+    EXPECT_EQ(checked().state, GameRunningState::notRunning);
+    // The next poll's check stops in its listing, on its worker thread.
+    processes->closeGate();
+    ASSERT_TRUE(runUntil([&] { return processes->waitingAtGate.load(); }));
+    retireDrained(std::move(container));
+
+    processes->openGate();
+    // The check ends and its result comes back to this thread, where the checker is gone: it
+    // must end there without a write (the write went into freed memory, an abort on a pure virtual
+    // call or a sanitizer's report).
+    QThreadPool::globalInstance()->waitForDone();
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(processes->listings, 1);
 }

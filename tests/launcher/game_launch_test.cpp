@@ -344,7 +344,10 @@ TEST_F(FakeGameLaunchTest, DirectLaunchStartsFromAVmparamsFileOfEitherForm) {
 }
 
 TEST_F(FakeGameLaunchTest, ACustomExecutableWinsAndNoSelectionOrNoJavaStartsNothing) {
-    executable(QStringLiteral("custom/run-game"), "#!/bin/sh\npwd -P > \"$(dirname \"$0\")/../game/launch-record.txt\"\n");
+    // Written beside and renamed, as the fake Java does: the test reads the record once it exists.
+    executable(QStringLiteral("custom/run-game"),
+               "#!/bin/sh\nrecord=\"$(dirname \"$0\")/../game/launch-record.txt\"\n"
+               "pwd -P > \"$record.tmp\"\nmv \"$record.tmp\" \"$record\"\n");
     change([this](Settings& s) {
         s.enableDirectLaunch = true;
         s.useCustomGameExePath = true;

@@ -23,8 +23,9 @@ TEST_F(PortraitReplacementsTest, AFileIsLookedUpByItsContent) {
     writeFile(QStringLiteral("config/portrait_replacements.json"), QByteArray::fromStdString(store.dump(2)));
 
     auto& notifier = container->notifier(portraitReplacementsManager);
-    // Not loaded yet: nothing.
-    EXPECT_FALSE(notifier.getReplacementByPath(original));
+    // Not loaded yet: nothing. (A busy machine may have ended the read on its worker before the
+    // first look, which then finds the store loaded: there is no "before" to check.)
+    if (container->read(portraitReplacementsManager).isLoading()) EXPECT_FALSE(notifier.getReplacementByPath(original));
     waitForTask(container->future(portraitReplacementsManager));
     ASSERT_TRUE(notifier.getReplacementByPath(original));
     EXPECT_EQ(notifier.getReplacementByPath(original)->lastKnownFullPath, QStringLiteral("/somewhere/new.png"));

@@ -151,6 +151,30 @@ TEST_F(NavOrderTest, EntriesRoundTripThroughTheirJsonForm) {
     }
 }
 
+TEST_F(NavOrderTest, AnUnreadableEntryFailsWithItsMessage) {
+    struct Case {
+        Json json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Json::array(), "Could not read NavOrderEntry: unknown value of key \"type\": null"},
+        {Json::object(), "Could not read NavOrderEntry: unknown value of key \"type\": null"},
+        {Json{{"type", "spacer"}}, "Could not read NavOrderEntry: unknown value of key \"type\": \"spacer\""},
+        {Json{{"type", 1}}, "Could not read NavOrderEntry: unknown value of key \"type\": 1"},
+    };
+    for (const Case& c : cases) {
+        try {
+            navOrderEntryFromJson(c.json);
+            ADD_FAILURE() << c.json.dump() << " was read";
+        } catch (const RecordMappingException& error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.json.dump();
+        }
+    }
+    // A tool entry without its page, or a divider with extra keys, still reads.
+    EXPECT_EQ(text({navOrderEntryFromJson(Json{{"type", "tool"}})}), QStringLiteral("dashboard"));
+    EXPECT_EQ(text({navOrderEntryFromJson(Json{{"type", "divider"}, {"tool", "ships"}})}), QStringLiteral("|"));
+}
+
 TEST_F(NavOrderTest, ControllerStartsFromTheStoredOrderWithoutWritingItBack) {
     Settings settings;
     settings.navIconOrder = navOrderToJson(parse("ships,settings,|,dashboard"));

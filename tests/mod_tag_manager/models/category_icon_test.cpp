@@ -16,6 +16,35 @@ TEST(CategoryIconJson, BothKindsRoundTripWithTheirFieldFirst) {
     EXPECT_NE(material, CategoryIcon::material(0xe8b9));
     EXPECT_NE(svg, CategoryIcon::svg(QStringLiteral("assets/images/other.svg")));
     EXPECT_EQ(material.toString(), QStringLiteral("MaterialCategoryIcon(codePoint: 59576)"));
+    EXPECT_EQ(svg.toString(), QStringLiteral("SvgCategoryIcon(assetPath: assets/images/icon-death-star.svg)"));
+}
+
+TEST(CategoryIconJson, AnUnreadableIconFailsWithItsMessage) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([])", "A CategoryIcon must be a JSON object, not array."},
+        {R"({"codePoint": 59576})", "Cannot read field \"type\" of CategoryIcon: unknown icon type null"},
+        {R"({"type": 3})", "Cannot read field \"type\" of CategoryIcon: unknown icon type 3"},
+        {R"({"type": "material"})", "Parameter codePoint is missing."},
+        {R"({"type": "material", "codePoint": "x"})",
+         "Cannot read field \"codePoint\" of CategoryIcon: expected a whole number, found x"},
+        {R"({"type": "svg", "codePoint": 1})", "Parameter assetPath is missing."},
+    };
+    for (const Case& c : cases) {
+        try {
+            CategoryIcon::fromJson(Json::parse(c.json));
+            ADD_FAILURE() << c.json << " was read";
+        } catch (const RecordMappingException& error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.json;
+        }
+    }
+    // Any value of the path takes its text form.
+    EXPECT_EQ(CategoryIcon::fromJson(Json::parse(R"({"type": "svg", "assetPath": 5})")), CategoryIcon::svg("5"));
+    EXPECT_EQ(CategoryIcon::fromJson(Json::parse(R"({"type": "material", "codePoint": "0x10"})")),
+              CategoryIcon::material(16));
 }
 
 TEST(CategoryIconJson, AnUnknownOrMissingTypeFailsNamingTheRecordTheKeyAndTheValue) {

@@ -1,6 +1,6 @@
 #include "mod_records/mod_record.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "halyx/shell/nav_order.h"
 
 #include "halyx/settings/app_settings_notifier.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 
 #include <algorithm>

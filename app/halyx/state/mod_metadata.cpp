@@ -1,7 +1,7 @@
 #include "halyx/state/mod_metadata.h"
 
 #include "models/record_hooks.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 
 #include <QDateTime>

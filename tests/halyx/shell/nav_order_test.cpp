@@ -3,7 +3,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/shell/shell_pages.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "halyx/state/mod_list.h"
 #include "mod_state_test_support.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "support/config_folder_test.h"
 #include "support/record_text_check.h"
 

@@ -1,6 +1,6 @@
 #include "mod_tag_manager/models/category_icon.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -264,7 +264,7 @@ struct RecordListCodec {
     }
 };
 
-// A field read and written by a hook of record_hooks.h (or VersionHook): the hook takes the
+// A field read and written by a hook of models/record_hooks.h (or VersionHook): the hook takes the
 // raw value and makes the whole field, so it also decides what an unreadable value becomes.
 template <class Hook, class T>
 struct HookCodec {

@@ -1,7 +1,7 @@
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
-#include "models/stored_time.h"
-#include "starsector_json/game_csv.h"
+#include "utils/json/stored_time.h"
+#include "utils/number_utils.h"
 
 #include <charconv>
 #include <cmath>

@@ -504,7 +504,8 @@ Json writeKinds(const Variant& value) {
         const auto* record = std::get_if<typename Kind::Record>(&value);
         if (record == nullptr) return;
         if constexpr (Kinds::tagPlace == TagPlace::beforeFields) object[Kinds::tagKey] = name;
-        for (auto& [key, field] : writeFields<typename Kind::FieldTable>(*record).items()) object[key] = field;
+        Json fields = writeFields<typename Kind::FieldTable>(*record);
+        for (auto& [key, field] : fields.items()) object[key] = std::move(field);
         if constexpr (Kinds::tagPlace == TagPlace::afterFields) object[Kinds::tagKey] = name;
     });
     return object;

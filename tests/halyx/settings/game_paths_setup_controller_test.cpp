@@ -320,8 +320,10 @@ TEST(GamePathsSetupStateTest, StatesKeepTheirFormsAndReadStrictly) {
 
     EXPECT_EQ(gamePathsSetupStateFromJson(Json::array()), GamePathsSetupState{});
     EXPECT_EQ(customPathFieldStateFromJson(Json(nullptr)), CustomPathFieldState{});
+    GamePathsSetupState typed;
+    typed.gamePathText = QStringLiteral("/g");
     EXPECT_EQ(gamePathsSetupStateFromJson(Json::parse(R"({"gamePathText": "/g", "customModsPathState": null})")),
-              GamePathsSetupState{.gamePathText = QStringLiteral("/g")});
+              typed);
     EXPECT_EQ(customPathFieldStateFromJson(Json::parse(R"({"customPath": null, "pathExists": true})")),
               (CustomPathFieldState{false, QString(), std::nullopt, true}));
     struct Refusal {

@@ -60,7 +60,19 @@ struct NavOrderEntryKinds {
     }
 };
 
+struct NavOrderStateFields {
+    template <class S = NavOrderState, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("entries", &S::entries, InMemoryField{});
+        visit("isInDragMode", &S::isInDragMode, InMemoryField{});
+    }
+};
+
 }  // namespace
+
+NavOrderState NavOrderState::copyWith(const Changes& changes) const {
+    return copyWithFields<NavOrderStateFields>(*this, changes);
+}
 
 Json navOrderEntryToJson(const NavOrderEntry& entry) { return writeKinds<NavOrderEntryKinds>(entry); }
 
@@ -173,12 +185,12 @@ NavOrderState NavOrderController::build(Ref& ref) {
 void NavOrderController::reorder(int oldIndex, int newIndex) {
     const std::optional<QList<NavOrderEntry>> moved = reorderedNavOrder(state().entries, oldIndex, newIndex);
     if (!moved) return;
-    setState(state().copyWith(*moved));
+    setState(state().copyWith({.entries = *moved}));
     persist(*moved);
 }
 
 QCoro::Task<> NavOrderController::resetToDefault() {
-    setState(state().copyWith(defaultNavOrder()));
+    setState(state().copyWith({.entries = defaultNavOrder()}));
     auto storing = storeNavOrder(container(), std::nullopt);
     co_await storing;
 }

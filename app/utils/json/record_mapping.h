@@ -462,7 +462,8 @@ struct InMemoryField {};
 //         [[noreturn]] static void unknownTag(const Json& json, const Json& tag);
 //     };
 //
-// and reads and writes through readKinds and writeKinds.
+// and reads and writes through readKinds and writeKinds. A kind is read under the name its
+// field table gives (`static constexpr const char* name`), else under the record's.
 
 // Where the tag goes among the kind's fields in the written object.
 enum class TagPlace { beforeFields, afterFields };
@@ -477,7 +478,7 @@ inline constexpr RecordKind<R, Fields> recordKind{};
 
 // The kind the tag names, its fields read by its table from the same object.
 template <class Kinds, class Variant>
-Variant readKinds(const Json& json, const char* recordName) {
+Variant readKinds(const Json& json, const char* recordName = nullptr) {
     static const Json none;
     const Json* tag = &none;
     if (json.is_object()) {
@@ -487,8 +488,10 @@ Variant readKinds(const Json& json, const char* recordName) {
     Kinds::forEach([&](const char* name, auto kind) {
         using Kind = decltype(kind);
         if (read || !tag->is_string() || tag->template get_ref<const std::string&>() != name) return;
+        const char* readAs = recordName;
+        if constexpr (requires { Kind::FieldTable::name; }) readAs = Kind::FieldTable::name;
         typename Kind::Record record{};
-        readFields<typename Kind::FieldTable>(JsonRecordReader(json, recordName), record);
+        readFields<typename Kind::FieldTable>(JsonRecordReader(json, readAs), record);
         read.emplace(std::move(record));
     });
     if (!read) Kinds::unknownTag(json, *tag);

@@ -1,6 +1,7 @@
 #include "mod_records/mod_record.h"
 
 #include "utils/json/record_mapping.h"
+#include "support/record_text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -274,11 +275,8 @@ TEST(ModRecordTest, UnknownSourceTypesAndMissingKeysMakeTheFileUnreadable) {
 
 // A source is told by its "sourceType": each one that names no kind fails with its message.
 TEST(ModRecordTest, ASourceOfNoKnownTypeFailsWithItsMessage) {
-    struct Case {
-        const char* json;
-        const char* message;
-    };
-    const Case cases[] = {
+    expectRefusals<RecordMappingException>(
+        {
         {R"([])", "A mod record source is not an object."},
         {R"({"name": "n"})", "Unknown mod record source type: (missing)"},
         {R"({"sourceType": null})", "Unknown mod record source type: null"},
@@ -286,15 +284,8 @@ TEST(ModRecordTest, ASourceOfNoKnownTypeFailsWithItsMessage) {
         {R"({"sourceType": 5})", "Unknown mod record source type: 5"},
         {R"({"sourceType": "catalog", "name": "n", "lastSeen": "soon"})",
          "Cannot read field \"lastSeen\" of CatalogSource: not a date-time: soon"},
-    };
-    for (const Case& c : cases) {
-        try {
-            modRecordSourceFromJson(Json::parse(c.json));
-            ADD_FAILURE() << c.json << " was read";
-        } catch (const RecordMappingException& error) {
-            EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.json;
-        }
-    }
+        },
+        [](const Json& json) { modRecordSourceFromJson(json); });
     EXPECT_EQ(sourceTypeOf(modRecordSourceFromJson(Json::parse(R"({"sourceType": "forumData"})"))),
               QStringLiteral("forumData"));
 }

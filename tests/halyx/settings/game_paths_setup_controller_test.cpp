@@ -326,11 +326,8 @@ TEST(GamePathsSetupStateTest, StatesKeepTheirFormsAndReadStrictly) {
               typed);
     EXPECT_EQ(customPathFieldStateFromJson(Json::parse(R"({"customPath": null, "pathExists": true})")),
               (CustomPathFieldState{false, QString(), std::nullopt, true}));
-    struct Refusal {
-        const char* json;
-        const char* message;
-    };
-    const Refusal refusals[] = {
+    expectRefusals<Json::type_error>(
+        {
         {R"({"gamePathText": 5})", "[json.exception.type_error.302] type must be string, but is number"},
         {R"({"gamePathExists": null})", "[json.exception.type_error.302] type must be boolean, but is null"},
         {R"({"customCorePathState": {"useCustomPath": "yes"}})",
@@ -339,15 +336,8 @@ TEST(GamePathsSetupStateTest, StatesKeepTheirFormsAndReadStrictly) {
          "[json.exception.type_error.302] type must be string, but is null"},
         {R"({"customExecutablePathState": {"customPath": []}})",
          "[json.exception.type_error.302] type must be string, but is array"},
-    };
-    for (const Refusal& refusal : refusals) {
-        try {
-            gamePathsSetupStateFromJson(Json::parse(refusal.json));
-            ADD_FAILURE() << refusal.json << " was read";
-        } catch (const Json::type_error& error) {
-            EXPECT_STREQ(error.what(), refusal.message) << refusal.json;
-        }
-    }
+        },
+        [](const Json& json) { gamePathsSetupStateFromJson(json); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/shell/shell_pages.h"
 #include "utils/json/record_mapping.h"
+#include "support/record_text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -152,24 +153,14 @@ TEST_F(NavOrderTest, EntriesRoundTripThroughTheirJsonForm) {
 }
 
 TEST_F(NavOrderTest, AnUnreadableEntryFailsWithItsMessage) {
-    struct Case {
-        Json json;
-        const char* message;
-    };
-    const Case cases[] = {
+    expectRefusals<RecordMappingException>(
+        {
         {Json::array(), "Could not read NavOrderEntry: unknown value of key \"type\": null"},
         {Json::object(), "Could not read NavOrderEntry: unknown value of key \"type\": null"},
         {Json{{"type", "spacer"}}, "Could not read NavOrderEntry: unknown value of key \"type\": \"spacer\""},
         {Json{{"type", 1}}, "Could not read NavOrderEntry: unknown value of key \"type\": 1"},
-    };
-    for (const Case& c : cases) {
-        try {
-            navOrderEntryFromJson(c.json);
-            ADD_FAILURE() << c.json.dump() << " was read";
-        } catch (const RecordMappingException& error) {
-            EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.json.dump();
-        }
-    }
+        },
+        [](const Json& json) { navOrderEntryFromJson(json); });
     // A tool entry without its page, or a divider with extra keys, still reads.
     EXPECT_EQ(text({navOrderEntryFromJson(Json{{"type", "tool"}})}), QStringLiteral("dashboard"));
     EXPECT_EQ(text({navOrderEntryFromJson(Json{{"type", "divider"}, {"tool", "ships"}})}), QStringLiteral("|"));

@@ -258,11 +258,8 @@ TEST(ModMetadataRecords, RecordsKeepTheirWrittenAndPrintedFormsAndWarningsTheirT
                         }));
 
     // The messages of a record that cannot be read.
-    struct Refusal {
-        const char* json;
-        const char* message;
-    };
-    const Refusal refusals[] = {
+    expectRefusals<RecordMappingException>(
+        {
         {R"([])", "A mods metadata record must be a JSON object, not array."},
         {R"({"baseMetadata": {}})", "Parameter userMetadata is missing."},
         {R"({"baseMetadata": [], "userMetadata": {}})", "\"baseMetadata\" must be a map."},
@@ -273,15 +270,8 @@ TEST(ModMetadataRecords, RecordsKeepTheirWrittenAndPrintedFormsAndWarningsTheirT
          "A mod variant metadata record must be a JSON object, not null."},
         {R"({"baseMetadata": {"a": {"firstSeen": 1, "variantsMetadata": {"v": {}}}}, "userMetadata": {}})",
          "Parameter firstSeen is missing."},
-    };
-    for (const Refusal& refusal : refusals) {
-        try {
-            modsMetadataFromJson(Json::parse(refusal.json));
-            ADD_FAILURE() << refusal.json << " was read";
-        } catch (const RecordMappingException& error) {
-            EXPECT_EQ(error.message(), QString::fromUtf8(refusal.message)) << refusal.json;
-        }
-    }
+        },
+        [](const Json& json) { modsMetadataFromJson(json); });
 }
 
 TEST(ModMetadataRecords, TheUsersEntryIsMergedOverTheRecordedOne) {

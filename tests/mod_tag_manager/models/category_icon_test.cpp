@@ -1,6 +1,7 @@
 #include "mod_tag_manager/models/category_icon.h"
 
 #include "utils/json/record_mapping.h"
+#include "support/record_text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,8 @@ TEST(CategoryIconJson, BothKindsRoundTripWithTheirFieldFirst) {
 }
 
 TEST(CategoryIconJson, AnUnreadableIconFailsWithItsMessage) {
-    struct Case {
-        const char* json;
-        const char* message;
-    };
-    const Case cases[] = {
+    expectRefusals<RecordMappingException>(
+        {
         {R"([])", "A CategoryIcon must be a JSON object, not array."},
         {R"({"codePoint": 59576})", "Cannot read field \"type\" of CategoryIcon: unknown icon type null"},
         {R"({"type": 3})", "Cannot read field \"type\" of CategoryIcon: unknown icon type 3"},
@@ -32,15 +30,8 @@ TEST(CategoryIconJson, AnUnreadableIconFailsWithItsMessage) {
         {R"({"type": "material", "codePoint": "x"})",
          "Cannot read field \"codePoint\" of CategoryIcon: expected a whole number, found x"},
         {R"({"type": "svg", "codePoint": 1})", "Parameter assetPath is missing."},
-    };
-    for (const Case& c : cases) {
-        try {
-            CategoryIcon::fromJson(Json::parse(c.json));
-            ADD_FAILURE() << c.json << " was read";
-        } catch (const RecordMappingException& error) {
-            EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.json;
-        }
-    }
+        },
+        [](const Json& json) { CategoryIcon::fromJson(json); });
     // Any value of the path takes its text form.
     EXPECT_EQ(CategoryIcon::fromJson(Json::parse(R"({"type": "svg", "assetPath": 5})")), CategoryIcon::svg("5"));
     EXPECT_EQ(CategoryIcon::fromJson(Json::parse(R"({"type": "material", "codePoint": "0x10"})")),

@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "mod_tag_manager/category_manager.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <optional>
 

@@ -2,6 +2,7 @@
 
 #include "fuzz_support.h"
 #include "starsector_json/game_csv.h"
+#include "utils/number_utils.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 #include "models/mod_info.h"
 #include "models/mod_variant.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "starsector_json/starsector_json_reader.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "models/mod.h"
 #include "models/mod_info.h"
 #include "models/mod_variant.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "models/version.h"
 #include "models/version_checker_info.h"
 #include "themes/theme_modifiers.h"

@@ -5,7 +5,7 @@
 
 #include "fuzz_support.h"
 #include "halyx/settings/settings_file_manager.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/files/file_helpers.h"
 
 #include <optional>

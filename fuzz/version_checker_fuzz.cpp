@@ -2,7 +2,7 @@
 // mapping to VersionCheckerInfo.
 
 #include "fuzz_support.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "models/version_checker_info.h"
 #include "starsector_json/starsector_json_reader.h"
 

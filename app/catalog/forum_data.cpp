@@ -1,6 +1,6 @@
 #include "catalog/forum_data.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 
 #include <QElapsedTimer>

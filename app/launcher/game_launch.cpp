@@ -3,7 +3,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
 #include "halyx/state/game_folder_chain.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/files/file_helpers.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/game/game_folder_paths.h"

@@ -1,6 +1,6 @@
 #include "mod_manager/audit_log.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "mod_manager/mod_list_export.h"
 
 #include "l10n/app_localizations.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/files/file_helpers.h"
 #include "utils/logging.h"
 

@@ -3,6 +3,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_list.h"
 #include "halyx/state/mod_state.h"
+#include "utils/json/record_mapping.h"
 #include "l10n/app_localizations.h"
 #include "utils/search/mod_search.h"
 
@@ -11,10 +12,22 @@
 
 #include <memory>
 
+namespace {
+
+struct ModsGridSearchStateFields {
+    template <class S = ModsGridSearchState, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("allMods", &S::allMods, InMemoryField{});
+        visit("filteredMods", &S::filteredMods, InMemoryField{});
+        visit("modSearchIndices", &S::modSearchIndices, InMemoryField{});
+        visit("currentSearchQuery", &S::currentSearchQuery, InMemoryField{});
+    }
+};
+
+}  // namespace
+
 ModsGridSearchState ModsGridSearchState::copyWith(const Changes& changes) const {
-    return ModsGridSearchState{changes.allMods.value_or(allMods), changes.filteredMods.value_or(filteredMods),
-                               changes.modSearchIndices.value_or(modSearchIndices),
-                               changes.currentSearchQuery.value_or(currentSearchQuery)};
+    return copyWithFields<ModsGridSearchStateFields>(*this, changes);
 }
 
 QString buildModSearchText(const Mod& mod) {

@@ -1,7 +1,7 @@
 #include "mod_manager/version_checker.h"
 
-#include "models/record_mapping.h"
-#include "models/stored_time.h"
+#include "utils/json/record_mapping.h"
+#include "utils/json/stored_time.h"
 #include "models/version.h"
 #include "utils/net/fix_url.h"
 #include "utils/net/http_client.h"

@@ -1,7 +1,7 @@
 #include "mod_profiles/mod_profile.h"
 
-#include "models/record_mapping.h"
-#include "models/stored_time.h"
+#include "utils/json/record_mapping.h"
+#include "utils/json/stored_time.h"
 
 #include <QUuid>
 

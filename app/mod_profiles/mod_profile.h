@@ -77,7 +77,7 @@ size_t qHash(const ModProfiles& profiles, size_t seed = 0);
 // A new random version-4 UUID in its usual lower-case 36-character form.
 QString newProfileId();
 
-// How the profile records keep a time, as a codec of the field table (models/record_mapping.h):
+// How the profile records keep a time, as a codec of the field table (utils/json/record_mapping.h):
 // written and printed as ISO-8601 in UTC with milliseconds and a trailing Z; read from ISO-8601
 // text or a number of milliseconds since the epoch, anything else (or a text that is no time)
 // throwing RecordMappingException naming the field.

@@ -1,6 +1,6 @@
 #include "mod_profiles/mod_profile_store.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/store/generic_settings_manager.h"
 
 ModProfiles decodeOldModProfilesFile(const QByteArray& bytes) {

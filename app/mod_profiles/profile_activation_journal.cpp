@@ -1,6 +1,6 @@
 #include "mod_profiles/profile_activation_journal.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 #include "utils/store/atomic_write.h"
 

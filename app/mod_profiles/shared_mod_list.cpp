@@ -4,7 +4,7 @@
 #include "mod_manager/mod_list_export.h"
 #include "mod_profiles/mod_profile.h"
 #include "models/mod_variant.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <QRegularExpression>
 #include <QStringList>

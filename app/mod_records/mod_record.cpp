@@ -1,6 +1,6 @@
 #include "mod_records/mod_record.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <QUrl>
 
@@ -189,22 +189,29 @@ QString optionalSourceText(const std::optional<S>& source) {
     return source ? toString(ModRecordSource(*source)) : QStringLiteral("null");
 }
 
-// ---- Reading a source of the kind its "sourceType" names ------------------------------------
-
-template <class S>
-ModRecordSource sourceFromJson(const Json& json) {
-    S source;
-    readFields<SourceFields<S>>(JsonRecordReader(json, SourceFields<S>::name), source);
-    return source;
-}
+// ---- A source of the kind its "sourceType" names, that type last ---------------------------
 
 template <class... S>
-std::optional<ModRecordSource> sourceOfTypeFromJson(const QString& sourceType, const Json& json,
-                                                    std::type_identity<std::variant<S...>>) {
-    std::optional<ModRecordSource> source;
-    (void)((sourceType == QLatin1String(S::sourceType) && (source = sourceFromJson<S>(json), true)) || ...);
-    return source;
-}
+struct SourceKindsOf {
+    static constexpr const char* tagKey = "sourceType";
+    static constexpr TagPlace tagPlace = TagPlace::afterFields;
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        (visit(S::sourceType, recordKind<S, SourceFields<S>>), ...);
+    }
+    [[noreturn]] static void unknownTag(const Json& json, const Json& tag) {
+        throw RecordMappingException(QStringLiteral("Unknown mod record source type: ") +
+                                     (json.contains(tagKey) ? jsonTextForm(tag) : QStringLiteral("(missing)")));
+    }
+};
+
+template <class Variant>
+struct SourceKindsFor;
+template <class... S>
+struct SourceKindsFor<std::variant<S...>> {
+    using Kinds = SourceKindsOf<S...>;
+};
+using SourceKinds = SourceKindsFor<ModRecordSource>::Kinds;
 
 }  // namespace
 
@@ -367,16 +374,7 @@ ModRecord withDownloadHistory(const std::optional<ModRecord>& existing, const QS
 
 QString recordDateTimeText(const QDateTime& value) { return StoredTimeCodec::text(value); }
 
-Json toJson(const ModRecordSource& source) {
-    return std::visit(
-        [](const auto& s) {
-            using S = std::decay_t<decltype(s)>;
-            Json object = writeFields<SourceFields<S>>(s);
-            object["sourceType"] = S::sourceType;
-            return object;
-        },
-        source);
-}
+Json toJson(const ModRecordSource& source) { return writeKinds<SourceKinds>(source); }
 
 Json toJson(const ModRecord& record) { return writeFields<ModRecordFields>(record); }
 
@@ -384,14 +382,7 @@ Json toJson(const ModRecords& records) { return writeFields<ModRecordsFields>(re
 
 ModRecordSource modRecordSourceFromJson(const Json& json) {
     if (!json.is_object()) throw RecordMappingException(QStringLiteral("A mod record source is not an object."));
-    const auto type = json.find("sourceType");
-    const QString sourceType = type != json.end() && type->is_string() ? fromStd(type->get<std::string>()) : QString();
-    if (std::optional<ModRecordSource> source =
-            sourceOfTypeFromJson(sourceType, json, std::type_identity<ModRecordSource>())) {
-        return *source;
-    }
-    throw RecordMappingException(QStringLiteral("Unknown mod record source type: ") +
-                                 (type == json.end() ? QStringLiteral("(missing)") : jsonTextForm(*type)));
+    return readKinds<SourceKinds, ModRecordSource>(json);
 }
 
 ModRecord modRecordFromJson(const Json& json) {

@@ -1,7 +1,7 @@
 #include "mod_tag_manager/category.h"
 
 #include "models/record_hooks.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/uuid_v7.h"
 
 namespace {

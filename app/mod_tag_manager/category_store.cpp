@@ -1,6 +1,6 @@
 #include "mod_tag_manager/category_store.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "mod_tag_manager/mod_category_assignment.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 namespace {
 

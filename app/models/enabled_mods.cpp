@@ -1,7 +1,7 @@
 #include "models/enabled_mods.h"
 
 #include "models/mod.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <QSet>
 

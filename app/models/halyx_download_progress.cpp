@@ -1,6 +1,6 @@
 #include "models/halyx_download_progress.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <algorithm>
 #include <cmath>

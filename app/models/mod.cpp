@@ -1,6 +1,6 @@
 #include "models/mod.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <mutex>
 

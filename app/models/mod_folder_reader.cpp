@@ -9,6 +9,7 @@
 #include "utils/files/file_handle_limit.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
+#include "utils/number_utils.h"
 
 #include <QDir>
 #include <QFile>

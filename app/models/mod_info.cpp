@@ -2,7 +2,7 @@
 
 #include "models/mod_variant.h"
 #include "models/record_hooks.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 namespace {
 

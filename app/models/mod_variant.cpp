@@ -4,7 +4,7 @@
 #include "models/mod_file_lookup.h"
 #include "models/mod_folder_reader.h"
 #include "models/record_hooks.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/collection_utils.h"
 #include "utils/files/file_helpers.h"

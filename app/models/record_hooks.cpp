@@ -1,7 +1,7 @@
 #include "models/record_hooks.h"
 
-#include "models/record_mapping.h"
-#include "starsector_json/game_csv.h"
+#include "utils/json/record_mapping.h"
+#include "utils/number_utils.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// Per-field adapters of the record mapping (record_mapping.h). A hook's read step takes the
+// Per-field adapters of the record mapping (utils/json/record_mapping.h). A hook's read step takes the
 // raw JSON value (null when the key is absent) before the field's normal reading; its write
 // step turns the field's value into what is written. Hooks hold no state. The version hook
 // lives with Version (models/version.h).

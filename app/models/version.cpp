@@ -1,7 +1,7 @@
 #include "models/version.h"
 #include "models/version_order.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/constants.h"
 #include "utils/logging.h"
 

@@ -1,6 +1,6 @@
 #include "models/version_checker_info.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "models/version.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "starsector_json/utf8_text.h"

@@ -1,6 +1,6 @@
 #include "portraits/portrait_replacements.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <QFile>
 

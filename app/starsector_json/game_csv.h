@@ -73,11 +73,3 @@ std::optional<bool> boolFromGameJson(const Json& value);
 // A game JSON value as a real number: numbers as they are, texts as plain numbers or as
 // Java literals with an f/F/d/D suffix ("2.5f"); anything else is no value.
 std::optional<double> doubleFromGameJson(const Json& value);
-
-// The number readings shared by the CSV cells and the record decoding. Both expect text
-// without surrounding white space.
-// Whole number: optional sign, then decimal digits or "0x" and hex digits; within 64 bits.
-std::optional<qint64> parseWholeNumber(QStringView text);
-// Real number: optional sign, digits with optional fraction and exponent; or "NaN",
-// "Infinity", "-Infinity".
-std::optional<double> parseRealNumber(QStringView text);

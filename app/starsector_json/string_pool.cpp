@@ -1,6 +1,6 @@
 #include "starsector_json/string_pool.h"
 
-#include "starsector_json/game_csv.h"
+#include "utils/number_utils.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "themes/halyx_theme.h"
 
 #include "l10n/app_localizations.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <QStringList>
 

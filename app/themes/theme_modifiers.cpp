@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/record_hooks.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <QStringList>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <optional>
@@ -39,3 +40,11 @@ std::optional<double> toDoubleOrNullAllowingJavaSuffix(const QString& text);
 // The value with only its highest set bit kept (0 for 0). Takes 0 to 4,294,967,295 and
 // throws std::invalid_argument for anything else.
 qint64 highestOneBit(qint64 value);
+
+// The number readings shared by the game's CSV cells and the records' fields. Both expect text
+// without surrounding white space.
+// Whole number: optional sign, then decimal digits or "0x" and hex digits; within 64 bits.
+std::optional<qint64> parseWholeNumber(QStringView text);
+// Real number: optional sign, digits with optional fraction and exponent; or "NaN",
+// "Infinity", "-Infinity".
+std::optional<double> parseRealNumber(QStringView text);

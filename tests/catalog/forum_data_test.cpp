@@ -1,6 +1,6 @@
 #include "catalog/forum_data.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "support/config_folder_test.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"

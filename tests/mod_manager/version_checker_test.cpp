@@ -1,7 +1,7 @@
 #include "mod_manager/version_checker.h"
 
 #include "models/models_test_support.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 #include "utils/net/http_client.h"

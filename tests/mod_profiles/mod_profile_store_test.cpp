@@ -3,7 +3,7 @@
 #include "mod_profiles/mod_profile_store.h"
 
 #include "halyx/settings/settings_test_support.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/files/file_helpers.h"
 
 #include <QDir>

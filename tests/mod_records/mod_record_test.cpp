@@ -1,6 +1,7 @@
 #include "mod_records/mod_record.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
+#include "support/record_text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,23 @@ TEST(ModRecordTest, UnknownSourceTypesAndMissingKeysMakeTheFileUnreadable) {
     for (const char* text : broken) {
         EXPECT_THROW(modRecordsFromJsonText(QLatin1String(text)), RecordMappingException) << text;
     }
+}
+
+// A source is told by its "sourceType": each one that names no kind fails with its message.
+TEST(ModRecordTest, ASourceOfNoKnownTypeFailsWithItsMessage) {
+    expectRefusals<RecordMappingException>(
+        {
+        {R"([])", "A mod record source is not an object."},
+        {R"({"name": "n"})", "Unknown mod record source type: (missing)"},
+        {R"({"sourceType": null})", "Unknown mod record source type: null"},
+        {R"({"sourceType": "steam"})", "Unknown mod record source type: steam"},
+        {R"({"sourceType": 5})", "Unknown mod record source type: 5"},
+        {R"({"sourceType": "catalog", "name": "n", "lastSeen": "soon"})",
+         "Cannot read field \"lastSeen\" of CatalogSource: not a date-time: soon"},
+        },
+        [](const Json& json) { modRecordSourceFromJson(json); });
+    EXPECT_EQ(sourceTypeOf(modRecordSourceFromJson(Json::parse(R"({"sourceType": "forumData"})"))),
+              QStringLiteral("forumData"));
 }
 
 TEST(ModRecordTest, DownloadAddressesLoseCredentialsAndQueries) {

@@ -1,7 +1,7 @@
 #include "mod_tag_manager/category_manager.h"
 #include "mod_tag_manager/category_store.h"
 #include "models/models_test_support.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <gtest/gtest.h>
 

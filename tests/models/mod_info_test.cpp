@@ -1,5 +1,5 @@
 #include "models/mod_info.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "models/version_checker_info.h"
 #include "starsector_json/starsector_json_reader.h"
 

@@ -1,7 +1,7 @@
 #include "models/enabled_mods.h"
 #include "models/halyx_download_progress.h"
 #include "models/mod.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "models/result.h"
 #include "models/standing_variant.h"
 

@@ -1,6 +1,6 @@
 #include "models/mod.h"
 #include "models/mod_variant.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include "models_test_support.h"
 #include "support/test_support.h"

@@ -1,5 +1,5 @@
 #include "models/record_hooks.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include "models_test_support.h"
 

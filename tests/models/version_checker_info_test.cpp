@@ -1,4 +1,4 @@
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "models/version_checker_info.h"
 #include "starsector_json/starsector_json_reader.h"
 

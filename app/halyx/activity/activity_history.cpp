@@ -2,7 +2,7 @@
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 namespace {
 

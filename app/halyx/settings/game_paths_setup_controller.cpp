@@ -4,6 +4,7 @@
 #include "halyx/settings/settings.h"
 #include "utils/files/file_path.h"
 #include "utils/game/game_folder_paths.h"
+#include "utils/json/record_mapping.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -11,15 +12,70 @@
 
 namespace {
 
-QString optionalText(const std::optional<QString>& text) {
-    return text ? QStringLiteral("\"%1\"").arg(*text) : QStringLiteral("none");
-}
+// The form's state is read strictly: a value of another type, null too, fails with the JSON
+// library's error, while an absent key keeps its default. Texts print quoted.
+struct FormFlagCodec : BoolCodec {
+    static constexpr bool readsNull = true;
+    static bool read(const JsonRecordReader& reader, const char* key) { return reader.value(key).get<bool>(); }
+};
 
-Json optionalToJson(const std::optional<QString>& text) { return text ? Json(toStd(*text)) : Json(nullptr); }
+struct FormTextCodec : TextCodec {
+    static constexpr bool readsNull = true;
+    static QString read(const JsonRecordReader& reader, const char* key) {
+        return fromStd(reader.value(key).get<std::string>());
+    }
+    static QString text(const QString& value) { return QStringLiteral("\"%1\"").arg(value); }
+};
 
-std::optional<QString> optionalFromJson(const Json& json, const char* key) {
-    if (!json.contains(key) || json.at(key).is_null()) return std::nullopt;
-    return fromStd(json.at(key).get<std::string>());
+// A path that may be unset: null is none, printed as "none".
+struct FormPathCodec {
+    static std::optional<QString> read(const JsonRecordReader& reader, const char* key) {
+        return fromStd(reader.value(key).get<std::string>());
+    }
+    static Json write(const std::optional<QString>& path) { return optionalTextToJson(path); }
+    static QString text(const std::optional<QString>& path) {
+        return path ? FormTextCodec::text(*path) : QStringLiteral("none");
+    }
+};
+
+// A nested field's state; null or another value than an object is its default.
+struct FormFieldCodec {
+    static constexpr bool readsNull = true;
+    static CustomPathFieldState read(const JsonRecordReader& reader, const char* key) {
+        return customPathFieldStateFromJson(reader.value(key));
+    }
+    static Json write(const CustomPathFieldState& state) { return toJson(state); }
+    static QString text(const CustomPathFieldState& state) { return state.toString(); }
+};
+
+struct CustomPathFieldStateFields {
+    template <class S = CustomPathFieldState, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("useCustomPath", &S::useCustomPath, FormFlagCodec{});
+        visit("defaultPath", &S::defaultPath, FormTextCodec{});
+        visit("customPath", &S::customPath, FormPathCodec{});
+        visit("pathExists", &S::pathExists, FormFlagCodec{});
+    }
+};
+
+struct GamePathsSetupStateFields {
+    template <class S = GamePathsSetupState, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("gamePathText", &S::gamePathText, FormTextCodec{});
+        visit("gamePathExists", &S::gamePathExists, FormFlagCodec{});
+        visit("customExecutablePathState", &S::customExecutablePathState, FormFieldCodec{});
+        visit("customModsPathState", &S::customModsPathState, FormFieldCodec{});
+        visit("customSavesPathState", &S::customSavesPathState, FormFieldCodec{});
+        visit("customCorePathState", &S::customCorePathState, FormFieldCodec{});
+    }
+};
+
+// Another value than an object is the default state.
+template <class Fields, class State>
+State formStateFromJson(const Json& json) {
+    State state;
+    if (json.is_object()) readFields<Fields>(JsonRecordReader(json, "game paths form state"), state);
+    return state;
 }
 
 // An override checks its own path, or the derived one while none is stored.
@@ -50,82 +106,31 @@ std::optional<QString> normalizedOrNone(const std::optional<QString>& path) {
 }  // namespace
 
 CustomPathFieldState CustomPathFieldState::copyWith(const Changes& changes) const {
-    CustomPathFieldState next = *this;
-    if (changes.useCustomPath) next.useCustomPath = *changes.useCustomPath;
-    if (changes.defaultPath) next.defaultPath = *changes.defaultPath;
-    if (changes.customPath) next.customPath = *changes.customPath;
-    if (changes.pathExists) next.pathExists = *changes.pathExists;
-    return next;
+    return copyWithFields<CustomPathFieldStateFields>(*this, changes);
 }
 
 QString CustomPathFieldState::toString() const {
-    return QStringLiteral("CustomPathFieldState(useCustomPath: %1, defaultPath: \"%2\", customPath: %3, pathExists: %4)")
-        .arg(useCustomPath ? QStringLiteral("true") : QStringLiteral("false"), defaultPath, optionalText(customPath),
-             pathExists ? QStringLiteral("true") : QStringLiteral("false"));
+    return QStringLiteral("CustomPathFieldState(") + fieldsText<CustomPathFieldStateFields>(*this) + QLatin1Char(')');
 }
 
-Json toJson(const CustomPathFieldState& state) {
-    Json json = Json::object();
-    json["useCustomPath"] = state.useCustomPath;
-    json["defaultPath"] = toStd(state.defaultPath);
-    json["customPath"] = optionalToJson(state.customPath);
-    json["pathExists"] = state.pathExists;
-    return json;
-}
+Json toJson(const CustomPathFieldState& state) { return writeFields<CustomPathFieldStateFields>(state); }
 
 CustomPathFieldState customPathFieldStateFromJson(const Json& json) {
-    CustomPathFieldState state;
-    if (!json.is_object()) return state;
-    state.useCustomPath = json.value("useCustomPath", false);
-    state.defaultPath = fromStd(json.value("defaultPath", std::string()));
-    state.customPath = optionalFromJson(json, "customPath");
-    state.pathExists = json.value("pathExists", false);
-    return state;
+    return formStateFromJson<CustomPathFieldStateFields, CustomPathFieldState>(json);
 }
 
 GamePathsSetupState GamePathsSetupState::copyWith(const Changes& changes) const {
-    GamePathsSetupState next = *this;
-    if (changes.gamePathText) next.gamePathText = *changes.gamePathText;
-    if (changes.gamePathExists) next.gamePathExists = *changes.gamePathExists;
-    if (changes.customExecutablePathState) next.customExecutablePathState = *changes.customExecutablePathState;
-    if (changes.customModsPathState) next.customModsPathState = *changes.customModsPathState;
-    if (changes.customSavesPathState) next.customSavesPathState = *changes.customSavesPathState;
-    if (changes.customCorePathState) next.customCorePathState = *changes.customCorePathState;
-    return next;
+    return copyWithFields<GamePathsSetupStateFields>(*this, changes);
 }
 
 QString GamePathsSetupState::toString() const {
-    return QStringLiteral("GamePathsSetupState(gamePathText: \"%1\", gamePathExists: %2, customExecutablePathState: %3, "
-                          "customModsPathState: %4, customSavesPathState: %5, customCorePathState: %6)")
-        .arg(gamePathText, gamePathExists ? QStringLiteral("true") : QStringLiteral("false"),
-             customExecutablePathState.toString(), customModsPathState.toString(), customSavesPathState.toString(),
-             customCorePathState.toString());
+    return QStringLiteral("GamePathsSetupState(") + fieldsText<GamePathsSetupStateFields>(*this) + QLatin1Char(')');
 }
 
-Json toJson(const GamePathsSetupState& state) {
-    Json json = Json::object();
-    json["gamePathText"] = toStd(state.gamePathText);
-    json["gamePathExists"] = state.gamePathExists;
-    json["customExecutablePathState"] = toJson(state.customExecutablePathState);
-    json["customModsPathState"] = toJson(state.customModsPathState);
-    json["customSavesPathState"] = toJson(state.customSavesPathState);
-    json["customCorePathState"] = toJson(state.customCorePathState);
-    return json;
-}
+Json toJson(const GamePathsSetupState& state) { return writeFields<GamePathsSetupStateFields>(state); }
 
 GamePathsSetupState gamePathsSetupStateFromJson(const Json& json) {
-    GamePathsSetupState state;
-    if (!json.is_object()) return state;
-    const auto nested = [&json](const char* key) {
-        return json.contains(key) ? customPathFieldStateFromJson(json.at(key)) : CustomPathFieldState{};
-    };
-    state.gamePathText = fromStd(json.value("gamePathText", std::string()));
-    state.gamePathExists = json.value("gamePathExists", false);
-    state.customExecutablePathState = nested("customExecutablePathState");
-    state.customModsPathState = nested("customModsPathState");
-    state.customSavesPathState = nested("customSavesPathState");
-    state.customCorePathState = nested("customCorePathState");
-    return state;
+    return formStateFromJson<GamePathsSetupStateFields, GamePathsSetupState>(json);
 }
 
 const Provider<GamePathsSettings> gamePathsSettingsProvider("gamePathsSettings", [](Ref& ref) {

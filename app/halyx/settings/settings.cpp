@@ -1,7 +1,7 @@
 #include "halyx/settings/settings.h"
 
 #include "models/record_hooks.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 
 #include <QByteArray>
@@ -107,7 +107,7 @@ bool keepsEveryMember(const Json& stored, const Json& written) {
     return true;
 }
 
-// ---- The settings' own codecs (the shared ones and their contract: models/record_mapping.h) --
+// ---- The settings' own codecs (the shared ones and their contract: utils/json/record_mapping.h) --
 // A value a codec writes as null is left out of the settings file.
 
 // A folder is its path text; a stored value that is no text is no folder (not a failure).

@@ -1,6 +1,6 @@
 #include "halyx/settings/settings_file_manager.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/store/atomic_write.h"
 #include "utils/store/config_write_failures.h"
 #include "compression/compress_backup_file.h"

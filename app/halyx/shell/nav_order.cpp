@@ -1,7 +1,7 @@
 #include "halyx/shell/nav_order.h"
 
 #include "halyx/settings/app_settings_notifier.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 
 #include <algorithm>
@@ -26,25 +26,58 @@ QCoro::Task<> storeNavOrder(ProviderContainer& container, std::optional<QList<Js
     }
 }
 
+// A page by member name; one that names no page reads as the dashboard.
+struct NavToolCodec {
+    static HalyxTools read(const JsonRecordReader& reader, const char* key) {
+        return HalyxToolsMapper::decode(reader.value(key));
+    }
+    static Json write(HalyxTools tool) { return Json(toStd(HalyxToolsMapper::encode(tool))); }
+};
+
+struct NavToolEntryFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("tool", &NavToolEntry::tool, NavToolCodec{});
+    }
+};
+
+struct NavDividerEntryFields {
+    template <class Visit>
+    static void forEach(Visit&&) {}
+};
+
+struct NavOrderEntryKinds {
+    static constexpr const char* tagKey = "type";
+    static constexpr TagPlace tagPlace = TagPlace::beforeFields;
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("tool", recordKind<NavToolEntry, NavToolEntryFields>);
+        visit("divider", recordKind<NavDividerEntry, NavDividerEntryFields>);
+    }
+    [[noreturn]] static void unknownTag(const Json&, const Json& tag) {
+        throw RecordMappingException(QStringLiteral("Could not read NavOrderEntry: unknown value of key \"type\": ") +
+                                     fromStd(tag.dump()));
+    }
+};
+
+struct NavOrderStateFields {
+    template <class S = NavOrderState, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("entries", &S::entries, InMemoryField{});
+        visit("isInDragMode", &S::isInDragMode, InMemoryField{});
+    }
+};
+
 }  // namespace
 
-Json navOrderEntryToJson(const NavOrderEntry& entry) {
-    if (const auto* tool = std::get_if<NavToolEntry>(&entry)) {
-        return Json{{"type", "tool"}, {"tool", HalyxToolsMapper::encode(tool->tool).toStdString()}};
-    }
-    return Json{{"type", "divider"}};
+NavOrderState NavOrderState::copyWith(const Changes& changes) const {
+    return copyWithFields<NavOrderStateFields>(*this, changes);
 }
 
+Json navOrderEntryToJson(const NavOrderEntry& entry) { return writeKinds<NavOrderEntryKinds>(entry); }
+
 NavOrderEntry navOrderEntryFromJson(const Json& json) {
-    const Json type = json.is_object() && json.contains("type") ? json.at("type") : Json(nullptr);
-    if (type == "tool") {
-        return NavToolEntry{HalyxToolsMapper::decode(json.contains("tool") ? json.at("tool") : Json(nullptr))};
-    }
-    if (type == "divider") {
-        return NavDividerEntry{};
-    }
-    throw RecordMappingException(QStringLiteral("Could not read NavOrderEntry: unknown value of key \"type\": ") +
-                                 QString::fromStdString(type.dump()));
+    return readKinds<NavOrderEntryKinds, NavOrderEntry>(json, "NavOrderEntry");
 }
 
 QList<Json> navOrderToJson(const QList<NavOrderEntry>& entries) {
@@ -152,12 +185,12 @@ NavOrderState NavOrderController::build(Ref& ref) {
 void NavOrderController::reorder(int oldIndex, int newIndex) {
     const std::optional<QList<NavOrderEntry>> moved = reorderedNavOrder(state().entries, oldIndex, newIndex);
     if (!moved) return;
-    setState(state().copyWith(*moved));
+    setState(state().copyWith({.entries = *moved}));
     persist(*moved);
 }
 
 QCoro::Task<> NavOrderController::resetToDefault() {
-    setState(state().copyWith(defaultNavOrder()));
+    setState(state().copyWith({.entries = defaultNavOrder()}));
     auto storing = storeNavOrder(container(), std::nullopt);
     co_await storing;
 }

@@ -66,10 +66,11 @@ struct NavOrderState {
     QList<NavOrderEntry> entries;
     bool isInDragMode = false;
 
-    NavOrderState copyWith(std::optional<QList<NavOrderEntry>> newEntries,
-                           std::optional<bool> newIsInDragMode = std::nullopt) const {
-        return {newEntries ? *newEntries : entries, newIsInDragMode.value_or(isInDragMode)};
-    }
+    struct Changes {
+        std::optional<QList<NavOrderEntry>> entries = {};
+        std::optional<bool> isInDragMode = {};
+    };
+    NavOrderState copyWith(const Changes& changes) const;
     bool operator==(const NavOrderState&) const = default;
 };
 
@@ -87,9 +88,9 @@ public:
     // The default order in force and none stored; rearrange mode stays as it is.
     QCoro::Task<> resetToDefault();
     bool isCustomized() const { return isNavOrderCustomized(state().entries); }
-    void toggleDragMode() { setState(state().copyWith(std::nullopt, !state().isInDragMode)); }
+    void toggleDragMode() { setState(state().copyWith({.isInDragMode = !state().isInDragMode})); }
     void exitDragMode() {
-        if (state().isInDragMode) setState(state().copyWith(std::nullopt, false));
+        if (state().isInDragMode) setState(state().copyWith({.isInDragMode = false}));
     }
 
 private:

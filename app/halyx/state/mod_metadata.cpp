@@ -1,7 +1,7 @@
 #include "halyx/state/mod_metadata.h"
 
 #include "models/record_hooks.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 
 #include <QDateTime>
@@ -12,24 +12,15 @@ namespace {
 
 qint64 nowMillis() { return QDateTime::currentMSecsSinceEpoch(); }
 
-void warnWrongType(const QString& context, const char* key, const Json& value) {
+// A value of the wrong type costs only its field: it warns, naming the mod (and variant) the
+// reader's context holds, and the field takes `fallback`.
+template <class T>
+T warnedFallback(const JsonRecordReader& reader, const char* key, T fallback) {
+    const QString& context = reader.context();
     Fimber::w(QStringLiteral("Mod metadata") + (context.isEmpty() ? QString() : QStringLiteral(" of ") + context) +
-              QStringLiteral(": \"") + QLatin1String(key) + QStringLiteral("\" holds ") + jsonTextForm(value) +
-              QStringLiteral(", a value of the wrong type; using its default."));
-}
-
-const Json& valueOf(const Json& object, const char* key) {
-    static const Json null;
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
-}
-
-void requireObject(const Json& json, const char* record) {
-    if (!json.is_object()) {
-        throw RecordMappingException(QStringLiteral("A ") + QLatin1String(record) +
-                                     QStringLiteral(" record must be a JSON object, not ") +
-                                     QString::fromUtf8(json.type_name()) + QLatin1Char('.'));
-    }
+              QStringLiteral(": \"") + QLatin1String(key) + QStringLiteral("\" holds ") +
+              jsonTextForm(reader.value(key)) + QStringLiteral(", a value of the wrong type; using its default."));
+    return fallback;
 }
 
 // A whole number of milliseconds: an integer, or a real without a fraction.
@@ -45,68 +36,131 @@ std::optional<qint64> integerOf(const Json& value) {
     return std::nullopt;
 }
 
-qint64 requiredTime(const Json& object, const char* key, const QString& context) {
-    const Json& value = valueOf(object, key);
-    if (value.is_null()) throw MissingParameterException(QLatin1String(key));
-    if (const std::optional<qint64> time = integerOf(value)) return *time;
-    warnWrongType(context, key, value);
-    return nowMillis();
-}
-
-std::optional<qint64> optionalTime(const Json& object, const char* key, const QString& context) {
-    const Json& value = valueOf(object, key);
-    if (value.is_null()) return std::nullopt;
-    if (const std::optional<qint64> time = integerOf(value)) return time;
-    warnWrongType(context, key, value);
-    return std::nullopt;
-}
-
-bool flag(const Json& object, const char* key, const QString& context) {
-    const Json& value = valueOf(object, key);
-    if (value.is_null()) return false;
-    if (value.is_boolean()) return value.get<bool>();
-    warnWrongType(context, key, value);
-    return false;
-}
-
-std::optional<QString> optionalText(const Json& object, const char* key, const QString& context) {
-    const Json& value = valueOf(object, key);
-    if (value.is_null()) return std::nullopt;
-    if (value.is_string()) return fromStd(value.get<std::string>());
-    warnWrongType(context, key, value);
-    return std::nullopt;
-}
-
-std::optional<QColor> optionalColor(const Json& object, const char* key, const QString& context) {
-    const Json& value = valueOf(object, key);
-    try {
-        return ColorHook::read(value);
-    } catch (const RecordMappingException&) {
-        warnWrongType(context, key, value);
-        return std::nullopt;
+// A time of its own; a wrong value is now.
+struct MillisCodec : IntCodec {
+    static qint64 read(const JsonRecordReader& reader, const char* key) {
+        if (const std::optional<qint64> time = integerOf(reader.value(key))) return *time;
+        return warnedFallback(reader, key, nowMillis());
     }
+};
+
+struct OptionalMillisCodec : Optional<IntCodec> {
+    static std::optional<qint64> read(const JsonRecordReader& reader, const char* key) {
+        if (const std::optional<qint64> time = integerOf(reader.value(key))) return time;
+        return warnedFallback<std::optional<qint64>>(reader, key, std::nullopt);
+    }
+};
+
+struct FlagCodec : BoolCodec {
+    static bool read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (value.is_boolean()) return value.get<bool>();
+        return warnedFallback(reader, key, false);
+    }
+};
+
+struct OptionalTextCodec : Optional<TextCodec> {
+    static std::optional<QString> read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (value.is_string()) return fromStd(value.get<std::string>());
+        return warnedFallback<std::optional<QString>>(reader, key, std::nullopt);
+    }
+};
+
+struct MetadataColorCodec {
+    static std::optional<QColor> read(const JsonRecordReader& reader, const char* key) {
+        try {
+            return ColorHook::read(reader.value(key));
+        } catch (const RecordMappingException&) {
+            return warnedFallback<std::optional<QColor>>(reader, key, std::nullopt);
+        }
+    }
+    static Json write(const std::optional<QColor>& color) { return ColorHook::write(color); }
+    static QString text(const std::optional<QColor>& color) {
+        return color ? color->name(QColor::HexArgb) : QStringLiteral("null");
+    }
+};
+
+// Entries by key, each read by `read(value, key, reader)`; printed as their number.
+template <class V, V (*Read)(const Json&, const QString&, const JsonRecordReader&)>
+struct EntryMapCodec {
+    static InsertionOrderedMap<V> entries(const Json& object, const JsonRecordReader& reader) {
+        InsertionOrderedMap<V> map;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString key = fromStd(it.key());
+            map.insert(key, Read(it.value(), key, reader));
+        }
+        return map;
+    }
+    static Json write(const InsertionOrderedMap<V>& map) {
+        Json object = Json::object();
+        for (const QString& key : map.keys()) object[toStd(key)] = toJson(map.at(key));
+        return object;
+    }
+    static QString text(const InsertionOrderedMap<V>& map) {
+        return QString::number(map.size()) + QStringLiteral(" entries");
+    }
+};
+
+// A variant's entry lies in its mod's: "mod/variant".
+ModVariantMetadata readVariant(const Json& json, const QString& zuliId, const JsonRecordReader& mod) {
+    return modVariantMetadataFromJson(json, mod.context() + QLatin1Char('/') + zuliId);
 }
 
-template <class V, class Write>
-Json mapToJson(const InsertionOrderedMap<V>& map, Write write) {
-    Json object = Json::object();
-    for (const QString& key : map.keys()) object[toStd(key)] = write(map.at(key));
-    return object;
+ModMetadata readMod(const Json& json, const QString& modId, const JsonRecordReader&) {
+    return modMetadataFromJson(json, modId);
 }
 
-InsertionOrderedMap<ModMetadata> requiredModMap(const Json& json, const char* key) {
-    const Json& value = valueOf(json, key);
-    if (value.is_null()) throw MissingParameterException(QLatin1String(key));
-    if (!value.is_object()) {
-        throw RecordMappingException(QStringLiteral("\"") + QLatin1String(key) + QStringLiteral("\" must be a map."));
+// A mod's variants; another value than a map warns and gives none.
+struct VariantsCodec : EntryMapCodec<ModVariantMetadata, readVariant> {
+    static InsertionOrderedMap<ModVariantMetadata> read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_object()) return warnedFallback(reader, key, InsertionOrderedMap<ModVariantMetadata>());
+        return entries(value, reader);
     }
-    InsertionOrderedMap<ModMetadata> map;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const QString modId = fromStd(it.key());
-        map.insert(modId, modMetadataFromJson(it.value(), modId));
+};
+
+// The mods of the store, which cannot do without either map.
+struct ModsCodec : EntryMapCodec<ModMetadata, readMod> {
+    static constexpr bool required = true;
+    static InsertionOrderedMap<ModMetadata> read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_object()) {
+            throw RecordMappingException(QStringLiteral("\"") + QLatin1String(key) +
+                                         QStringLiteral("\" must be a map."));
+        }
+        return entries(value, reader);
     }
-    return map;
-}
+};
+
+struct ModVariantMetadataFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("firstSeen", &ModVariantMetadata::firstSeen, Required<MillisCodec>{});
+        visit("downloadedFrom", &ModVariantMetadata::downloadedFrom, OptionalTextCodec{});
+    }
+};
+
+struct ModMetadataFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("variantsMetadata", &ModMetadata::variantsMetadata, VariantsCodec{});
+        visit("firstSeen", &ModMetadata::firstSeen, Required<MillisCodec>{});
+        visit("isFavorited", &ModMetadata::isFavorited, FlagCodec{});
+        visit("lastEnabled", &ModMetadata::lastEnabled, OptionalMillisCodec{});
+        visit("areUpdatesMuted", &ModMetadata::areUpdatesMuted, FlagCodec{});
+        visit("mutedUpdateVersion", &ModMetadata::mutedUpdateVersion, OptionalTextCodec{});
+        visit("color", &ModMetadata::color, MetadataColorCodec{});
+    }
+};
+
+struct ModsMetadataFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("baseMetadata", &ModsMetadata::baseMetadata, ModsCodec{});
+        visit("userMetadata", &ModsMetadata::userMetadata, ModsCodec{});
+    }
+};
 
 }  // namespace
 
@@ -117,8 +171,7 @@ ModVariantMetadata ModVariantMetadata::backfillWith(const ModVariantMetadata& ot
 }
 
 QString ModVariantMetadata::toString() const {
-    return QStringLiteral("ModVariantMetadata(firstSeen: ") + QString::number(firstSeen) +
-           QStringLiteral(", downloadedFrom: ") + downloadedFrom.value_or(QStringLiteral("null")) + QLatin1Char(')');
+    return QStringLiteral("ModVariantMetadata(") + fieldsText<ModVariantMetadataFields>(*this) + QLatin1Char(')');
 }
 
 ModMetadata ModMetadata::empty() {
@@ -147,14 +200,7 @@ bool ModMetadata::isUpdateHidden(const QString& version) const {
 }
 
 QString ModMetadata::toString() const {
-    return QStringLiteral("ModMetadata(variantsMetadata: ") + QString::number(variantsMetadata.size()) +
-           QStringLiteral(" entries, firstSeen: ") + QString::number(firstSeen) + QStringLiteral(", isFavorited: ") +
-           (isFavorited ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", lastEnabled: ") +
-           (lastEnabled ? QString::number(*lastEnabled) : QStringLiteral("null")) +
-           QStringLiteral(", areUpdatesMuted: ") + (areUpdatesMuted ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(", mutedUpdateVersion: ") + mutedUpdateVersion.value_or(QStringLiteral("null")) +
-           QStringLiteral(", color: ") + (color ? color->name(QColor::HexArgb) : QStringLiteral("null")) +
-           QLatin1Char(')');
+    return QStringLiteral("ModMetadata(") + fieldsText<ModMetadataFields>(*this) + QLatin1Char(')');
 }
 
 std::optional<ModMetadata> ModsMetadata::getMergedModMetadata(const QString& modId) const {
@@ -178,64 +224,26 @@ std::optional<ModVariantMetadata> ModsMetadata::getMergedModVariantMetadata(cons
     return std::nullopt;
 }
 
-Json toJson(const ModVariantMetadata& metadata) {
-    return Json{{"firstSeen", metadata.firstSeen}, {"downloadedFrom", optionalTextToJson(metadata.downloadedFrom)}};
-}
+Json toJson(const ModVariantMetadata& metadata) { return writeFields<ModVariantMetadataFields>(metadata); }
 
-Json toJson(const ModMetadata& metadata) {
-    Json json = Json::object();
-    json["variantsMetadata"] =
-        mapToJson(metadata.variantsMetadata, [](const ModVariantMetadata& variant) { return toJson(variant); });
-    json["firstSeen"] = metadata.firstSeen;
-    json["isFavorited"] = metadata.isFavorited;
-    json["lastEnabled"] = metadata.lastEnabled ? Json(*metadata.lastEnabled) : Json(nullptr);
-    json["areUpdatesMuted"] = metadata.areUpdatesMuted;
-    json["mutedUpdateVersion"] = optionalTextToJson(metadata.mutedUpdateVersion);
-    json["color"] = ColorHook::write(metadata.color);
-    return json;
-}
+Json toJson(const ModMetadata& metadata) { return writeFields<ModMetadataFields>(metadata); }
 
-Json toJson(const ModsMetadata& metadata) {
-    Json json = Json::object();
-    json["baseMetadata"] = mapToJson(metadata.baseMetadata, [](const ModMetadata& mod) { return toJson(mod); });
-    json["userMetadata"] = mapToJson(metadata.userMetadata, [](const ModMetadata& mod) { return toJson(mod); });
-    return json;
-}
+Json toJson(const ModsMetadata& metadata) { return writeFields<ModsMetadataFields>(metadata); }
 
 ModVariantMetadata modVariantMetadataFromJson(const Json& json, const QString& context) {
-    requireObject(json, "mod variant metadata");
     ModVariantMetadata metadata;
-    metadata.firstSeen = requiredTime(json, "firstSeen", context);
-    metadata.downloadedFrom = optionalText(json, "downloadedFrom", context);
+    readFields<ModVariantMetadataFields>(JsonRecordReader(json, "mod variant metadata record", context), metadata);
     return metadata;
 }
 
 ModMetadata modMetadataFromJson(const Json& json, const QString& context) {
-    requireObject(json, "mod metadata");
     ModMetadata metadata;
-    const Json& variants = valueOf(json, "variantsMetadata");
-    if (variants.is_object()) {
-        for (auto it = variants.begin(); it != variants.end(); ++it) {
-            const QString zuliId = fromStd(it.key());
-            metadata.variantsMetadata.insert(
-                zuliId, modVariantMetadataFromJson(it.value(), context + QLatin1Char('/') + zuliId));
-        }
-    } else if (!variants.is_null()) {
-        warnWrongType(context, "variantsMetadata", variants);
-    }
-    metadata.firstSeen = requiredTime(json, "firstSeen", context);
-    metadata.isFavorited = flag(json, "isFavorited", context);
-    metadata.lastEnabled = optionalTime(json, "lastEnabled", context);
-    metadata.areUpdatesMuted = flag(json, "areUpdatesMuted", context);
-    metadata.mutedUpdateVersion = optionalText(json, "mutedUpdateVersion", context);
-    metadata.color = optionalColor(json, "color", context);
+    readFields<ModMetadataFields>(JsonRecordReader(json, "mod metadata record", context), metadata);
     return metadata;
 }
 
 ModsMetadata modsMetadataFromJson(const Json& json) {
-    requireObject(json, "mods metadata");
     ModsMetadata metadata;
-    metadata.baseMetadata = requiredModMap(json, "baseMetadata");
-    metadata.userMetadata = requiredModMap(json, "userMetadata");
+    readFields<ModsMetadataFields>(JsonRecordReader(json, "mods metadata record"), metadata);
     return metadata;
 }

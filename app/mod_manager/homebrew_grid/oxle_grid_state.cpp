@@ -1,6 +1,6 @@
 #include "mod_manager/homebrew_grid/oxle_grid_state.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "mod_manager/homebrew_grid/sort_value.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <QHash>
 

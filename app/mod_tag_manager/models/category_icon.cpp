@@ -1,33 +1,53 @@
 #include "mod_tag_manager/models/category_icon.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
+
+namespace {
+
+struct MaterialCategoryIconFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("codePoint", &MaterialCategoryIcon::codePoint, Required<IntCodec>{});
+    }
+};
+
+struct SvgCategoryIconFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("assetPath", &SvgCategoryIcon::assetPath, RequiredTextCodec{});
+    }
+};
+
+struct CategoryIconKinds {
+    static constexpr const char* tagKey = "type";
+    static constexpr TagPlace tagPlace = TagPlace::afterFields;
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("material", recordKind<MaterialCategoryIcon, MaterialCategoryIconFields>);
+        visit("svg", recordKind<SvgCategoryIcon, SvgCategoryIconFields>);
+    }
+    [[noreturn]] static void unknownTag(const Json& json, const Json& tag) {
+        JsonRecordReader(json, "CategoryIcon").fail("type", QStringLiteral("unknown icon type ") + jsonTextForm(tag));
+    }
+};
+
+}  // namespace
 
 CategoryIcon CategoryIcon::fromJson(const Json& json) {
-    const JsonRecordReader reader(json, "CategoryIcon");
-    const Json& type = reader.value("type");
-    if (type == Json("material")) return material(reader.requiredInteger("codePoint"));
-    if (type == Json("svg")) return svg(reader.requiredText("assetPath"));
-    reader.fail("type", QStringLiteral("unknown icon type ") + jsonTextForm(type));
+    // Checked first: a value that is no object fails as such, not for its missing tag.
+    const JsonRecordReader object(json, "CategoryIcon");
+    return {readKinds<CategoryIconKinds, decltype(CategoryIcon::value)>(json, "CategoryIcon")};
 }
 
 QString CategoryIcon::toString() const {
     if (const MaterialCategoryIcon* icon = asMaterial()) {
-        return QStringLiteral("MaterialCategoryIcon(codePoint: ") + QString::number(icon->codePoint) + QLatin1Char(')');
+        return QStringLiteral("MaterialCategoryIcon(") + fieldsText<MaterialCategoryIconFields>(*icon) +
+               QLatin1Char(')');
     }
-    return QStringLiteral("SvgCategoryIcon(assetPath: ") + asSvg()->assetPath + QLatin1Char(')');
+    return QStringLiteral("SvgCategoryIcon(") + fieldsText<SvgCategoryIconFields>(*asSvg()) + QLatin1Char(')');
 }
 
-Json toJson(const CategoryIcon& icon) {
-    Json object = Json::object();
-    if (const MaterialCategoryIcon* material = icon.asMaterial()) {
-        object["codePoint"] = static_cast<std::int64_t>(material->codePoint);
-        object["type"] = "material";
-    } else {
-        object["assetPath"] = toStd(icon.asSvg()->assetPath);
-        object["type"] = "svg";
-    }
-    return object;
-}
+Json toJson(const CategoryIcon& icon) { return writeKinds<CategoryIconKinds>(icon.value); }
 
 size_t qHash(const CategoryIcon& icon, size_t seed) {
     if (const MaterialCategoryIcon* material = icon.asMaterial()) return qHash(material->codePoint, seed);

@@ -2,6 +2,7 @@
 
 #include "utils/constants.h"
 #include "utils/files/file_system_exception.h"
+#include "utils/json/record_mapping.h"
 #include "utils/platform/platform.h"
 
 #include <QCoreApplication>
@@ -129,15 +130,24 @@ private:
     static inline thread_local bool inside = false;
 };
 
+namespace {
+
+struct LoggingSettingsFields {
+    template <class S = LoggingSettings, class Visit>
+    static void forEach(Visit&& visit) {
+        visit("printPlatformInfo", &S::printPlatformInfo, InMemoryField{});
+        visit("allowSentryReporting", &S::allowSentryReporting, InMemoryField{});
+        visit("consoleOnly", &S::consoleOnly, InMemoryField{});
+        visit("shouldDebugProviders", &S::shouldDebugProviders, InMemoryField{});
+        visit("consoleLoggingLevel", &S::consoleLoggingLevel, InMemoryField{});
+        visit("fileLoggingLevel", &S::fileLoggingLevel, InMemoryField{});
+    }
+};
+
+}  // namespace
+
 LoggingSettings LoggingSettings::copyWith(const Changes& changes) const {
-    LoggingSettings copy = *this;
-    if (changes.printPlatformInfo) copy.printPlatformInfo = *changes.printPlatformInfo;
-    if (changes.allowSentryReporting) copy.allowSentryReporting = *changes.allowSentryReporting;
-    if (changes.consoleOnly) copy.consoleOnly = *changes.consoleOnly;
-    if (changes.shouldDebugProviders) copy.shouldDebugProviders = *changes.shouldDebugProviders;
-    if (changes.consoleLoggingLevel) copy.consoleLoggingLevel = *changes.consoleLoggingLevel;
-    if (changes.fileLoggingLevel) copy.fileLoggingLevel = *changes.fileLoggingLevel;
-    return copy;
+    return copyWithFields<LoggingSettingsFields>(*this, changes);
 }
 
 HalyxLogger::HalyxLogger(LogLevel level, std::shared_ptr<PrettyPrinterCustom> printer, Output output, bool enabled)

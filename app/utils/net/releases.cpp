@@ -1,7 +1,8 @@
 #include "utils/net/releases.h"
 
-#include "utils/store/atomic_write.h"
 #include "utils/files/file_system_exception.h"
+#include "utils/json/record_mapping.h"
+#include "utils/store/atomic_write.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,52 +16,104 @@
 
 namespace {
 
-const Json& requiredValue(const Json& json, const char* key) {
-    if (!json.is_object()) {
-        throw ReleaseFormatException(QStringLiteral("Expected a JSON object, found %1.").arg(json.type_name()));
-    }
-    const auto it = json.find(key);
-    if (it == json.end()) throw ReleaseFormatException(QStringLiteral("Parameter %1 is missing.").arg(key));
-    return *it;
-}
-
+// The API's fields are strict: a value of another type, null too, fails the release, and so
+// does an absent required key.
 [[noreturn]] void wrongType(const char* key, const Json& value, const char* expected) {
     throw ReleaseFormatException(
         QStringLiteral("\"%1\" must be %2, found %3.").arg(key, expected, value.type_name()));
 }
 
-QString requiredText(const Json& json, const char* key) {
-    const Json& value = requiredValue(json, key);
-    if (!value.is_string()) wrongType(key, value, "text");
-    return fromStd(value.get<std::string>());
+void requireObject(const Json& json) {
+    if (!json.is_object()) {
+        throw ReleaseFormatException(QStringLiteral("Expected a JSON object, found %1.").arg(json.type_name()));
+    }
 }
 
-std::optional<QString> optionalText(const Json& json, const char* key) {
-    if (!json.is_object()) requiredValue(json, key);
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) wrongType(key, *it, "text");
-    return fromStd(it->get<std::string>());
-}
+template <class Codec>
+struct ApiField : Codec {
+    static constexpr bool required = true;
+    static constexpr bool readsNull = true;
+    [[noreturn]] static void missing(const char* key) {
+        throw ReleaseFormatException(QStringLiteral("Parameter %1 is missing.").arg(key));
+    }
+};
 
-qint64 requiredInteger(const Json& json, const char* key) {
-    const Json& value = requiredValue(json, key);
-    if (!value.is_number_integer()) wrongType(key, value, "an integer");
-    return value.get<qint64>();
-}
+struct ApiTextCodec {
+    static QString read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_string()) wrongType(key, value, "text");
+        return fromStd(value.get<std::string>());
+    }
+};
 
-bool requiredBool(const Json& json, const char* key) {
-    const Json& value = requiredValue(json, key);
-    if (!value.is_boolean()) wrongType(key, value, "a bool");
-    return value.get<bool>();
-}
+struct ApiIntegerCodec {
+    static qint64 read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_number_integer()) wrongType(key, value, "an integer");
+        return value.get<qint64>();
+    }
+};
 
-QDateTime requiredTime(const Json& json, const char* key) {
-    const QString text = requiredText(json, key);
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid()) throw ReleaseFormatException(QStringLiteral("\"%1\" is not a valid time: %2").arg(key, text));
-    return time;
-}
+struct ApiBoolCodec {
+    static bool read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_boolean()) wrongType(key, value, "a bool");
+        return value.get<bool>();
+    }
+};
+
+struct ApiTimeCodec {
+    static QDateTime read(const JsonRecordReader& reader, const char* key) {
+        const QString text = ApiTextCodec::read(reader, key);
+        const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!time.isValid()) {
+            throw ReleaseFormatException(QStringLiteral("\"%1\" is not a valid time: %2").arg(key, text));
+        }
+        return time;
+    }
+};
+
+struct ApiAssetsCodec {
+    static QList<Asset> read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_array()) wrongType(key, value, "a list");
+        QList<Asset> assets;
+        for (const Json& asset : value) assets.append(Asset::fromJson(asset));
+        return assets;
+    }
+};
+
+struct AssetFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("url", checkedKey, ApiField<ApiTextCodec>{});
+        visit("id", &Asset::id, ApiField<ApiIntegerCodec>{});
+        visit("name", &Asset::name, ApiField<ApiTextCodec>{});
+        visit("content_type", checkedKey, ApiField<ApiTextCodec>{});
+        visit("size", &Asset::size, ApiField<ApiIntegerCodec>{});
+        visit("digest", &Asset::digest, Optional<ApiTextCodec>{});
+        visit("browser_download_url", &Asset::browserDownloadUrl, ApiField<ApiTextCodec>{});
+    }
+};
+
+struct ReleaseFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("url", checkedKey, ApiField<ApiTextCodec>{});
+        visit("assets_url", checkedKey, ApiField<ApiTextCodec>{});
+        visit("upload_url", checkedKey, ApiField<ApiTextCodec>{});
+        visit("html_url", checkedKey, ApiField<ApiTextCodec>{});
+        visit("id", &Release::id, ApiField<ApiIntegerCodec>{});
+        visit("tag_name", &Release::tagName, ApiField<ApiTextCodec>{});
+        visit("name", &Release::name, Optional<ApiTextCodec>{});
+        visit("draft", checkedKey, ApiField<ApiBoolCodec>{});
+        visit("prerelease", &Release::prerelease, ApiField<ApiBoolCodec>{});
+        visit("created_at", checkedKey, ApiField<ApiTimeCodec>{});
+        visit("published_at", &Release::publishedAt, ApiField<ApiTimeCodec>{});
+        visit("assets", &Release::assets, ApiField<ApiAssetsCodec>{});
+        visit("body", &Release::body, Optional<ApiTextCodec>{});
+    }
+};
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const {
@@ -91,34 +144,16 @@ QByteArray expectedSha256(const QString& digest) {
 }  // namespace
 
 Asset Asset::fromJson(const Json& json) {
+    requireObject(json);
     Asset asset;
-    requiredText(json, "url");
-    asset.id = requiredInteger(json, "id");
-    asset.name = requiredText(json, "name");
-    requiredText(json, "content_type");
-    asset.size = requiredInteger(json, "size");
-    asset.digest = optionalText(json, "digest");
-    asset.browserDownloadUrl = requiredText(json, "browser_download_url");
+    readFields<AssetFields>(JsonRecordReader(json, "asset"), asset);
     return asset;
 }
 
 Release Release::fromJson(const Json& json) {
+    requireObject(json);
     Release release;
-    requiredText(json, "url");
-    requiredText(json, "assets_url");
-    requiredText(json, "upload_url");
-    requiredText(json, "html_url");
-    release.id = requiredInteger(json, "id");
-    release.tagName = requiredText(json, "tag_name");
-    release.name = optionalText(json, "name");
-    requiredBool(json, "draft");
-    release.prerelease = requiredBool(json, "prerelease");
-    requiredTime(json, "created_at");
-    release.publishedAt = requiredTime(json, "published_at");
-    const Json& assets = requiredValue(json, "assets");
-    if (!assets.is_array()) wrongType("assets", assets, "a list");
-    for (const Json& asset : assets) release.assets.append(Asset::fromJson(asset));
-    release.body = optionalText(json, "body");
+    readFields<ReleaseFields>(JsonRecordReader(json, "release"), release);
     return release;
 }
 

@@ -1,6 +1,7 @@
 #include "halyx/settings/game_paths_setup_controller.h"
 
 #include "halyx/settings/game_paths_test_support.h"
+#include "support/record_text_check.h"
 
 #include <QDir>
 #include <QPromise>
@@ -299,6 +300,44 @@ TEST(GamePathsSetupStateTest, JsonKeepsEveryFieldAndDefaultsMissingOnes) {
     EXPECT_EQ(gamePathsSetupStateFromJson(Json::object()), GamePathsSetupState{});
     EXPECT_EQ(customPathFieldStateFromJson(Json::parse(R"({"useCustomPath": true})")),
               (CustomPathFieldState{true, QString(), std::nullopt, false}));
+}
+
+// The written and printed forms, and the strict reading: a value of the wrong type, null too,
+// fails with the JSON library's error, while an absent key keeps its default.
+TEST(GamePathsSetupStateTest, StatesKeepTheirFormsAndReadStrictly) {
+    GamePathsSetupState state;
+    state.gamePathText = QStringLiteral("/game");
+    state.gamePathExists = true;
+    state.customModsPathState = {true, QStringLiteral("/game/mods"), QStringLiteral("/mine"), false};
+    expectRecordTexts({
+        {"field", toJson(state.customModsPathState), state.customModsPathState.toString(),
+         R"({"useCustomPath":true,"defaultPath":"/game/mods","customPath":"/mine","pathExists":false})",
+         R"(CustomPathFieldState(useCustomPath: true, defaultPath: "/game/mods", customPath: "/mine", pathExists: false))"},
+        {"state", toJson(state), state.toString(),
+         R"({"gamePathText":"/game","gamePathExists":true,"customExecutablePathState":{"useCustomPath":false,"defaultPath":"","customPath":null,"pathExists":false},"customModsPathState":{"useCustomPath":true,"defaultPath":"/game/mods","customPath":"/mine","pathExists":false},"customSavesPathState":{"useCustomPath":false,"defaultPath":"","customPath":null,"pathExists":false},"customCorePathState":{"useCustomPath":false,"defaultPath":"","customPath":null,"pathExists":false}})",
+         R"(GamePathsSetupState(gamePathText: "/game", gamePathExists: true, customExecutablePathState: CustomPathFieldState(useCustomPath: false, defaultPath: "", customPath: none, pathExists: false), customModsPathState: CustomPathFieldState(useCustomPath: true, defaultPath: "/game/mods", customPath: "/mine", pathExists: false), customSavesPathState: CustomPathFieldState(useCustomPath: false, defaultPath: "", customPath: none, pathExists: false), customCorePathState: CustomPathFieldState(useCustomPath: false, defaultPath: "", customPath: none, pathExists: false)))"},
+    });
+
+    EXPECT_EQ(gamePathsSetupStateFromJson(Json::array()), GamePathsSetupState{});
+    EXPECT_EQ(customPathFieldStateFromJson(Json(nullptr)), CustomPathFieldState{});
+    GamePathsSetupState typed;
+    typed.gamePathText = QStringLiteral("/g");
+    EXPECT_EQ(gamePathsSetupStateFromJson(Json::parse(R"({"gamePathText": "/g", "customModsPathState": null})")),
+              typed);
+    EXPECT_EQ(customPathFieldStateFromJson(Json::parse(R"({"customPath": null, "pathExists": true})")),
+              (CustomPathFieldState{false, QString(), std::nullopt, true}));
+    expectRefusals<Json::type_error>(
+        {
+        {R"({"gamePathText": 5})", "[json.exception.type_error.302] type must be string, but is number"},
+        {R"({"gamePathExists": null})", "[json.exception.type_error.302] type must be boolean, but is null"},
+        {R"({"customCorePathState": {"useCustomPath": "yes"}})",
+         "[json.exception.type_error.302] type must be boolean, but is string"},
+        {R"({"customSavesPathState": {"defaultPath": null}})",
+         "[json.exception.type_error.302] type must be string, but is null"},
+        {R"({"customExecutablePathState": {"customPath": []}})",
+         "[json.exception.type_error.302] type must be string, but is array"},
+        },
+        [](const Json& json) { gamePathsSetupStateFromJson(json); });
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "halyx/settings/settings.h"
 
 #include "halyx/settings/settings_test_support.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/shell/shell_pages.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
+#include "support/record_text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,20 @@ TEST_F(NavOrderTest, EntriesRoundTripThroughTheirJsonForm) {
         EXPECT_TRUE(message.contains(QStringLiteral("\"type\""))) << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("spacer"))) << message.toStdString();
     }
+}
+
+TEST_F(NavOrderTest, AnUnreadableEntryFailsWithItsMessage) {
+    expectRefusals<RecordMappingException>(
+        {
+        {Json::array(), "Could not read NavOrderEntry: unknown value of key \"type\": null"},
+        {Json::object(), "Could not read NavOrderEntry: unknown value of key \"type\": null"},
+        {Json{{"type", "spacer"}}, "Could not read NavOrderEntry: unknown value of key \"type\": \"spacer\""},
+        {Json{{"type", 1}}, "Could not read NavOrderEntry: unknown value of key \"type\": 1"},
+        },
+        [](const Json& json) { navOrderEntryFromJson(json); });
+    // A tool entry without its page, or a divider with extra keys, still reads.
+    EXPECT_EQ(text({navOrderEntryFromJson(Json{{"type", "tool"}})}), QStringLiteral("dashboard"));
+    EXPECT_EQ(text({navOrderEntryFromJson(Json{{"type", "divider"}, {"tool", "ships"}})}), QStringLiteral("|"));
 }
 
 TEST_F(NavOrderTest, ControllerStartsFromTheStoredOrderWithoutWritingItBack) {

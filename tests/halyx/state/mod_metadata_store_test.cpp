@@ -2,8 +2,9 @@
 
 #include "halyx/state/mod_list.h"
 #include "mod_state_test_support.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 #include "support/config_folder_test.h"
+#include "support/record_text_check.h"
 
 #include <QDateTime>
 
@@ -189,6 +190,88 @@ TEST(ModMetadataRecords, AFieldOfTheWrongTypeTakesItsDefault) {
 
     // What is written reads back the same.
     EXPECT_EQ(modsMetadataFromJson(toJson(metadata)), metadata);
+}
+
+// The stored and printed forms, key by key, and each wrong value's warning naming the mod and
+// the version it lies in.
+TEST(ModMetadataRecords, RecordsKeepTheirWrittenAndPrintedFormsAndWarningsTheirText) {
+    ModMetadata mod;
+    mod.variantsMetadata.insert(QStringLiteral("a-1"), ModVariantMetadata{5, QStringLiteral("https://a/1")});
+    mod.variantsMetadata.insert(QStringLiteral("a-2"), ModVariantMetadata{6, std::nullopt});
+    mod.firstSeen = 10;
+    mod.isFavorited = true;
+    mod.lastEnabled = 150;
+    mod.mutedUpdateVersion = QStringLiteral("1.2");
+    mod.color = QColor(0xff00ff00);
+    ModsMetadata all;
+    all.baseMetadata.insert(QStringLiteral("alpha"), mod);
+    all.userMetadata.insert(QStringLiteral("beta"), ModMetadata{});
+    const ModVariantMetadata variant{5, QStringLiteral("https://a/1")};
+    expectRecordTexts({
+        {"variant", toJson(variant), variant.toString(), R"({"firstSeen":5,"downloadedFrom":"https://a/1"})",
+         "ModVariantMetadata(firstSeen: 5, downloadedFrom: https://a/1)"},
+        {"variant without source", toJson(ModVariantMetadata{}), ModVariantMetadata{}.toString(),
+         R"({"firstSeen":0,"downloadedFrom":null})", "ModVariantMetadata(firstSeen: 0, downloadedFrom: null)"},
+        {"mod", toJson(mod), mod.toString(),
+         R"({"variantsMetadata":{"a-1":{"firstSeen":5,"downloadedFrom":"https://a/1"},"a-2":{"firstSeen":6,"downloadedFrom":null}},"firstSeen":10,"isFavorited":true,"lastEnabled":150,"areUpdatesMuted":false,"mutedUpdateVersion":"1.2","color":4278255360})",
+         "ModMetadata(variantsMetadata: 2 entries, firstSeen: 10, isFavorited: true, lastEnabled: 150, "
+         "areUpdatesMuted: "
+         "false, mutedUpdateVersion: 1.2, color: #ff00ff00)"},
+        {"empty mod", toJson(ModMetadata{}), ModMetadata{}.toString(),
+         R"({"variantsMetadata":{},"firstSeen":0,"isFavorited":false,"lastEnabled":null,"areUpdatesMuted":false,"mutedUpdateVersion":null,"color":null})",
+         "ModMetadata(variantsMetadata: 0 entries, firstSeen: 0, isFavorited: false, lastEnabled: null, "
+         "areUpdatesMuted: "
+         "false, mutedUpdateVersion: null, color: null)"},
+        {"all", toJson(all), QString(),
+         R"({"baseMetadata":{"alpha":{"variantsMetadata":{"a-1":{"firstSeen":5,"downloadedFrom":"https://a/1"},"a-2":{"firstSeen":6,"downloadedFrom":null}},"firstSeen":10,"isFavorited":true,"lastEnabled":150,"areUpdatesMuted":false,"mutedUpdateVersion":"1.2","color":4278255360}},"userMetadata":{"beta":{"variantsMetadata":{},"firstSeen":0,"isFavorited":false,"lastEnabled":null,"areUpdatesMuted":false,"mutedUpdateVersion":null,"color":null}}})",
+         ""},
+    });
+
+    LogRecorder log;
+    const qint64 before = now();
+    const ModsMetadata read = modsMetadataFromJson(Json::parse(R"({
+        "baseMetadata": {
+            "alpha": {"variantsMetadata": {"a-1": {"firstSeen": 5.5, "downloadedFrom": 7}},
+                      "firstSeen": 10, "isFavorited": "yes", "lastEnabled": 1.5,
+                      "areUpdatesMuted": 0, "mutedUpdateVersion": [1], "color": "red"}
+        },
+        "userMetadata": {"beta": {"firstSeen": "x", "variantsMetadata": []}}
+    })"));
+    EXPECT_GE(read.userMetadata.at(QStringLiteral("beta")).firstSeen, before);
+    EXPECT_GE(read.baseMetadata.at(QStringLiteral("alpha")).variantsMetadata.at(QStringLiteral("a-1")).firstSeen,
+              before);
+    modVariantMetadataFromJson(Json::parse(R"({"firstSeen": 1, "downloadedFrom": false})"));
+    QStringList warnings;
+    for (const LogEntry& entry : log.at(LogLevel::warning)) warnings.append(entry.message);
+    const QString tail = QStringLiteral(", a value of the wrong type; using its default.");
+    EXPECT_EQ(warnings, (QStringList{
+                            QStringLiteral("Mod metadata of alpha/a-1: \"firstSeen\" holds 5.5") + tail,
+                            QStringLiteral("Mod metadata of alpha/a-1: \"downloadedFrom\" holds 7") + tail,
+                            QStringLiteral("Mod metadata of alpha: \"isFavorited\" holds yes") + tail,
+                            QStringLiteral("Mod metadata of alpha: \"lastEnabled\" holds 1.5") + tail,
+                            QStringLiteral("Mod metadata of alpha: \"areUpdatesMuted\" holds 0") + tail,
+                            QStringLiteral("Mod metadata of alpha: \"mutedUpdateVersion\" holds [1]") + tail,
+                            QStringLiteral("Mod metadata of alpha: \"color\" holds red") + tail,
+                            QStringLiteral("Mod metadata of beta: \"variantsMetadata\" holds []") + tail,
+                            QStringLiteral("Mod metadata of beta: \"firstSeen\" holds x") + tail,
+                            QStringLiteral("Mod metadata: \"downloadedFrom\" holds false") + tail,
+                        }));
+
+    // The messages of a record that cannot be read.
+    expectRefusals<RecordMappingException>(
+        {
+        {R"([])", "A mods metadata record must be a JSON object, not array."},
+        {R"({"baseMetadata": {}})", "Parameter userMetadata is missing."},
+        {R"({"baseMetadata": [], "userMetadata": {}})", "\"baseMetadata\" must be a map."},
+        {R"({"baseMetadata": {"a": 1}, "userMetadata": {}})",
+         "A mod metadata record must be a JSON object, not number."},
+        {R"({"baseMetadata": {"a": {"isFavorited": true}}, "userMetadata": {}})", "Parameter firstSeen is missing."},
+        {R"({"baseMetadata": {"a": {"firstSeen": 1, "variantsMetadata": {"v": null}}}, "userMetadata": {}})",
+         "A mod variant metadata record must be a JSON object, not null."},
+        {R"({"baseMetadata": {"a": {"firstSeen": 1, "variantsMetadata": {"v": {}}}}, "userMetadata": {}})",
+         "Parameter firstSeen is missing."},
+        },
+        [](const Json& json) { modsMetadataFromJson(json); });
 }
 
 TEST(ModMetadataRecords, TheUsersEntryIsMergedOverTheRecordedOne) {

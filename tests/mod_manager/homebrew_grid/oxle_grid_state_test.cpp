@@ -1,7 +1,7 @@
 #include "mod_manager/homebrew_grid/oxle_grid_state.h"
 
 #include "grid_test_support.h"
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
 #include <gtest/gtest.h>
 

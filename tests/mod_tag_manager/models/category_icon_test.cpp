@@ -1,6 +1,7 @@
 #include "mod_tag_manager/models/category_icon.h"
 
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
+#include "support/record_text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,25 @@ TEST(CategoryIconJson, BothKindsRoundTripWithTheirFieldFirst) {
     EXPECT_NE(material, CategoryIcon::material(0xe8b9));
     EXPECT_NE(svg, CategoryIcon::svg(QStringLiteral("assets/images/other.svg")));
     EXPECT_EQ(material.toString(), QStringLiteral("MaterialCategoryIcon(codePoint: 59576)"));
+    EXPECT_EQ(svg.toString(), QStringLiteral("SvgCategoryIcon(assetPath: assets/images/icon-death-star.svg)"));
+}
+
+TEST(CategoryIconJson, AnUnreadableIconFailsWithItsMessage) {
+    expectRefusals<RecordMappingException>(
+        {
+        {R"([])", "A CategoryIcon must be a JSON object, not array."},
+        {R"({"codePoint": 59576})", "Cannot read field \"type\" of CategoryIcon: unknown icon type null"},
+        {R"({"type": 3})", "Cannot read field \"type\" of CategoryIcon: unknown icon type 3"},
+        {R"({"type": "material"})", "Parameter codePoint is missing."},
+        {R"({"type": "material", "codePoint": "x"})",
+         "Cannot read field \"codePoint\" of CategoryIcon: expected a whole number, found x"},
+        {R"({"type": "svg", "codePoint": 1})", "Parameter assetPath is missing."},
+        },
+        [](const Json& json) { CategoryIcon::fromJson(json); });
+    // Any value of the path takes its text form.
+    EXPECT_EQ(CategoryIcon::fromJson(Json::parse(R"({"type": "svg", "assetPath": 5})")), CategoryIcon::svg("5"));
+    EXPECT_EQ(CategoryIcon::fromJson(Json::parse(R"({"type": "material", "codePoint": "0x10"})")),
+              CategoryIcon::material(16));
 }
 
 TEST(CategoryIconJson, AnUnknownOrMissingTypeFailsNamingTheRecordTheKeyAndTheValue) {

@@ -174,6 +174,47 @@ TEST_F(ReleasesTest, AnElementOfTheWrongShapeLosesTheListWithAWarning) {
     }
 }
 
+// Each wrong shape fails with its own message, naming the field it found wrong.
+TEST_F(ReleasesTest, AnElementOfTheWrongShapeFailsNamingTheField) {
+    struct Case {
+        std::function<void(Json&)> spoil;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {[](Json& r) { r = Json::array(); }, "Expected a JSON object, found array."},
+        {[](Json& r) { r.erase("tag_name"); }, "Parameter tag_name is missing."},
+        {[](Json& r) { r["url"] = 5; }, "\"url\" must be text, found number."},
+        {[](Json& r) { r["html_url"] = nullptr; }, "\"html_url\" must be text, found null."},
+        {[](Json& r) { r["id"] = "3"; }, "\"id\" must be an integer, found string."},
+        {[](Json& r) { r["id"] = 3.5; }, "\"id\" must be an integer, found number."},
+        {[](Json& r) { r["name"] = 2; }, "\"name\" must be text, found number."},
+        {[](Json& r) { r["draft"] = nullptr; }, "\"draft\" must be a bool, found null."},
+        {[](Json& r) { r.erase("prerelease"); }, "Parameter prerelease is missing."},
+        {[](Json& r) { r["created_at"] = "last tuesday"; }, "\"created_at\" is not a valid time: last tuesday"},
+        {[](Json& r) { r["published_at"] = nullptr; }, "\"published_at\" must be text, found null."},
+        {[](Json& r) { r["assets"] = Json::object(); }, "\"assets\" must be a list, found object."},
+        {[](Json& r) { r.erase("assets"); }, "Parameter assets is missing."},
+        {[](Json& r) { r["body"] = Json::array(); }, "\"body\" must be text, found array."},
+        {[](Json& r) { r["assets"][0] = 5; }, "Expected a JSON object, found number."},
+        {[](Json& r) { r["assets"][0].erase("url"); }, "Parameter url is missing."},
+        {[](Json& r) { r["assets"][0]["content_type"] = nullptr; }, "\"content_type\" must be text, found null."},
+        {[](Json& r) { r["assets"][0]["size"] = "1234"; }, "\"size\" must be an integer, found string."},
+        {[](Json& r) { r["assets"][0]["digest"] = false; }, "\"digest\" must be text, found boolean."},
+        {[](Json& r) { r["assets"][0].erase("browser_download_url"); }, "Parameter browser_download_url is missing."},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.message);
+        Json json = releaseJson(7, "2.0", false, "2025-05-06T07:08:09Z");
+        testCase.spoil(json);
+        try {
+            Release::fromJson(json);
+            ADD_FAILURE() << "read";
+        } catch (const ReleaseFormatException& error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(testCase.message));
+        }
+    }
+}
+
 TEST_F(ReleasesTest, EmptyListsRefusalsAndGarbageGiveNone) {
     list = Json::array();
     EXPECT_EQ(all(true, 0), std::nullopt);

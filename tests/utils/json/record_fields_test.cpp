@@ -1,6 +1,4 @@
-#include "models/record_mapping.h"
-
-#include "models_test_support.h"
+#include "utils/json/record_mapping.h"
 
 #include <gtest/gtest.h>
 

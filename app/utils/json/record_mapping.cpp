@@ -1,7 +1,7 @@
-#include "models/record_mapping.h"
+#include "utils/json/record_mapping.h"
 
-#include "models/stored_time.h"
-#include "starsector_json/game_csv.h"
+#include "utils/json/stored_time.h"
+#include "utils/number_utils.h"
 
 #include <charconv>
 #include <cmath>
@@ -57,8 +57,8 @@ QString jsonTextForm(const Json& value) {
     }
 }
 
-JsonRecordReader::JsonRecordReader(const Json& object, const char* recordName)
-    : object_(object), recordName_(recordName) {
+JsonRecordReader::JsonRecordReader(const Json& object, const char* recordName, QString context)
+    : object_(object), recordName_(recordName), context_(std::move(context)) {
     if (!object.is_object()) {
         throw RecordMappingException(QStringLiteral("A ") + QString::fromLatin1(recordName) +
                                      QStringLiteral(" must be a JSON object, not ") +
@@ -70,6 +70,8 @@ const Json& JsonRecordReader::value(const char* key) const {
     const auto it = object_.find(key);
     return it == object_.end() ? nullJson() : *it;
 }
+
+bool JsonRecordReader::has(const char* key) const { return object_.find(key) != object_.end(); }
 
 QString JsonRecordReader::requiredText(const char* key) const {
     const Json& raw = value(key);

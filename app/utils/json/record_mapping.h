@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 // The rules every record shares when it is read from or written to a JSON object whose keys
 // are its field names. Mod files are written by hand, so reading is loose: a text field takes
@@ -49,11 +50,16 @@ inline Json optionalTextToJson(const std::optional<QString>& text) { return text
 // key (which is also its name in messages).
 class JsonRecordReader {
 public:
-    // Throws RecordMappingException when the value is not an object.
-    JsonRecordReader(const Json& object, const char* recordName);
+    // Throws RecordMappingException when the value is not an object. `context` says where the
+    // record lies (a mod's id, "mod/variant"), for codecs that warn instead of failing; a codec
+    // reading nested records hands them a longer one.
+    JsonRecordReader(const Json& object, const char* recordName, QString context = {});
 
     // The value under the key; null when absent.
     const Json& value(const char* key) const;
+    // Whether the key is there, with null too.
+    bool has(const char* key) const;
+    const QString& context() const { return context_; }
 
     // Text form of any value; absent or null fails with MissingParameterException.
     QString requiredText(const char* key) const;
@@ -93,6 +99,7 @@ public:
 private:
     const Json& object_;
     const char* recordName_;
+    QString context_;
 };
 
 // ---- The field table ----------------------------------------------------------------------
@@ -123,6 +130,8 @@ private:
 // A codec with `static constexpr bool required = true` fails the record with
 // MissingParameterException when its value is absent or null, or with what its
 // `[[noreturn]] static void missing(const char* key)` throws, for a store with errors of its own.
+// A codec with `static constexpr bool readsNull = true` is also called for a null value: only
+// an absent key counts as none, for sources that refuse a null where a value belongs.
 
 // A field the record cannot do without: absent or null fails with MissingParameterException.
 template <class Codec>
@@ -264,7 +273,7 @@ struct RecordListCodec {
     }
 };
 
-// A field read and written by a hook of record_hooks.h (or VersionHook): the hook takes the
+// A field read and written by a hook of models/record_hooks.h (or VersionHook): the hook takes the
 // raw value and makes the whole field, so it also decides what an unreadable value becomes.
 template <class Hook, class T>
 struct HookCodec {
@@ -308,6 +317,14 @@ template <class Codec>
     throw MissingParameterException(QString::fromLatin1(key));
 }
 
+template <class Codec>
+bool hasValue(const JsonRecordReader& reader, const char* key) {
+    if constexpr (requires { Codec::readsNull; }) {
+        if constexpr (Codec::readsNull) return reader.has(key);
+    }
+    return !reader.value(key).is_null();
+}
+
 template <class Member>
 constexpr bool isKept() {
     return !std::is_same_v<Member, CheckedKey>;
@@ -332,7 +349,7 @@ template <class Fields, class Record>
 void readFields(const JsonRecordReader& reader, Record& record) {
     Fields::forEach([&](const char* key, auto member, auto codec) {
         using Codec = decltype(codec);
-        if (reader.value(key).is_null()) {
+        if (!record_fields_detail::hasValue<Codec>(reader, key)) {
             if constexpr (record_fields_detail::isRequired<Codec>()) record_fields_detail::failMissing<Codec>(key);
             return;
         }
@@ -350,7 +367,7 @@ template <class Fields, class Record, class OnFailure>
 void readFieldsKeepingDefaults(const JsonRecordReader& reader, Record& record, OnFailure&& onFailure) {
     Fields::forEach([&](const char* key, auto member, auto codec) {
         using Codec = decltype(codec);
-        if (reader.value(key).is_null()) return;
+        if (!record_fields_detail::hasValue<Codec>(reader, key)) return;
         try {
             if constexpr (record_fields_detail::isKept<decltype(member)>()) {
                 record.*member = Codec::read(reader, key);
@@ -423,4 +440,76 @@ Record copyWithFields(const Record& record, const Changes& changes) {
         }
     });
     return copy;
+}
+
+// In place of a codec, for a state that lives in memory only: its table serves copyWithFields,
+// and nothing reads, writes or prints it.
+struct InMemoryField {};
+
+// ---- Records of several kinds -------------------------------------------------------------
+// A record that is one of several kinds, a std::variant of one struct per kind, told apart by
+// a text under a tag key. Its kinds are listed once, each with its tag and its field table:
+//
+//     struct CategoryIconKinds {
+//         static constexpr const char* tagKey = "type";
+//         static constexpr TagPlace tagPlace = TagPlace::afterFields;
+//         template <class Visit>
+//         static void forEach(Visit&& visit) {
+//             visit("material", recordKind<MaterialCategoryIcon, MaterialCategoryIconFields>);
+//             visit("svg", recordKind<SvgCategoryIcon, SvgCategoryIconFields>);
+//         }
+//         // The tag (null when absent or the value is no object) names no kind.
+//         [[noreturn]] static void unknownTag(const Json& json, const Json& tag);
+//     };
+//
+// and reads and writes through readKinds and writeKinds. A kind is read under the name its
+// field table gives (`static constexpr const char* name`), else under the record's.
+
+// Where the tag goes among the kind's fields in the written object.
+enum class TagPlace { beforeFields, afterFields };
+
+template <class R, class Fields>
+struct RecordKind {
+    using Record = R;
+    using FieldTable = Fields;
+};
+template <class R, class Fields>
+inline constexpr RecordKind<R, Fields> recordKind{};
+
+// The kind the tag names, its fields read by its table from the same object.
+template <class Kinds, class Variant>
+Variant readKinds(const Json& json, const char* recordName = nullptr) {
+    static const Json none;
+    const Json* tag = &none;
+    if (json.is_object()) {
+        if (const auto found = json.find(Kinds::tagKey); found != json.end()) tag = &*found;
+    }
+    std::optional<Variant> read;
+    Kinds::forEach([&](const char* name, auto kind) {
+        using Kind = decltype(kind);
+        if (read || !tag->is_string() || tag->template get_ref<const std::string&>() != name) return;
+        const char* readAs = recordName;
+        if constexpr (requires { Kind::FieldTable::name; }) readAs = Kind::FieldTable::name;
+        typename Kind::Record record{};
+        readFields<typename Kind::FieldTable>(JsonRecordReader(json, readAs), record);
+        read.emplace(std::move(record));
+    });
+    if (!read) Kinds::unknownTag(json, *tag);
+    return std::move(*read);
+}
+
+// The kind's fields by its table, with its tag before or after them.
+template <class Kinds, class Variant>
+Json writeKinds(const Variant& value) {
+    Json object = Json::object();
+    Kinds::forEach([&](const char* name, auto kind) {
+        using Kind = decltype(kind);
+        const auto* record = std::get_if<typename Kind::Record>(&value);
+        if (record == nullptr) return;
+        if constexpr (Kinds::tagPlace == TagPlace::beforeFields) object[Kinds::tagKey] = name;
+        Json fields = writeFields<typename Kind::FieldTable>(*record);
+        for (auto& [key, field] : fields.items()) object[key] = std::move(field);
+        if constexpr (Kinds::tagPlace == TagPlace::afterFields) object[Kinds::tagKey] = name;
+    });
+    return object;
 }

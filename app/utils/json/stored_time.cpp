@@ -1,4 +1,4 @@
-#include "models/stored_time.h"
+#include "utils/json/stored_time.h"
 
 std::optional<QDateTime> storedTimeFromJson(const Json& value) {
     // 0001-01-01T00:00:00.000Z and 9999-12-31T23:59:59.999Z.

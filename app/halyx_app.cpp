@@ -153,7 +153,8 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
                                    std::nullopt);
     });
     // The title follows the user's cosmetic name (and a theme's own name).
-    container_.listen(appSettings, this, [this](const Settings&) { updateWindowTitle(); });
+    container_.listen(settingsSelector<&Settings::themeModifiers>(), this,
+                      [this](const Json&) { updateWindowTitle(); });
     container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { updateWindowTitle(); });
 
     frameSaver_ = new WindowFrameSaver(container_, *this, this);

@@ -28,6 +28,7 @@
 #include "ui/app_sidebar.h"
 #include "utils/store/numbered_backups.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
+#include "widgets/mod_controls/ui/mod_version_check_actions.h"
 #include "widgets/toast_displayer.h"
 
 #include <QAbstractButton>
@@ -323,6 +324,7 @@ TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {
     EXPECT_EQ(root->container().read(backupPacker), &compressBackupFile);
     EXPECT_TRUE(static_cast<bool>(root->container().read(modListExportHooks).showMessage));
     EXPECT_TRUE(static_cast<bool>(root->container().read(refreshChangelogInvalidator)));
+    EXPECT_TRUE(static_cast<bool>(root->container().read(modChangelogView)));
     // The first-frame actions ran once per process, not once per tree.
     pump(100ms);
     EXPECT_EQ(actionRuns, 1);

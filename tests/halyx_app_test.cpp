@@ -27,6 +27,7 @@
 #include "support/local_http_server.h"
 #include "ui/app_sidebar.h"
 #include "utils/store/numbered_backups.h"
+#include "widgets/controls/checkbox_with_label.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_version_check_actions.h"
 #include "widgets/toast_displayer.h"
@@ -43,6 +44,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -236,6 +238,8 @@ TEST_F(HalyxAppTest, ThePagesRequestsReachTheShellsLinkOpenerAndTheFirstRunSetUp
     auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
     window.setCentralWidget(root);
     window.show();
+    // Built once the first theme is applied.
+    ASSERT_TRUE(waitUntil([&] { return root->child() != nullptr; }));
     auto* halyx = qobject_cast<HalyxApp*>(root->child());
     ASSERT_NE(halyx, nullptr);
 
@@ -488,6 +492,7 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
     window.setCentralWidget(root);
     window.show();
     ProviderContainer& container = root->container();
+    ASSERT_TRUE(waitUntil([&] { return root->child() != nullptr; }));
     auto* halyx = qobject_cast<HalyxApp*>(root->child());
 
     for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
@@ -530,6 +535,69 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
         }
         EXPECT_GT(inked, 20) << "the version text is hardly visible on " << behind.name().toStdString();
     }
+}
+
+TEST_F(HalyxAppTest, TheSettingsPagesControlsLookTheSameAfterAColdStartAsAfterASoftRestart) {
+    Constants::setConfigDataFolderPath(configFolder());
+    const QString game = makeGameFolder();
+    SettingsFileManager(configFolder()).writeSync(Settings().copyWith([&game](Settings& s) {
+        s.gameDir = game;
+        s.defaultTool = HalyxTools::settings;
+        s.allowCrashReporting = false;
+    }));
+    // As in a new process: no theme applied to the application yet.
+    const QPalette savedPalette = QApplication::palette();
+    const QFont savedFont = QApplication::font();
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QMainWindow window;
+    setUpMainWindow(window);
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+
+    // Checked and unchecked boxes with their labels, and the mark beside one, as they are painted.
+    const QStringList names{QStringLiteral("enableLaunchPrecheck"), QStringLiteral("skipLinkConfirmation"),
+                            QStringLiteral("checkIfGameIsRunning"), QStringLiteral("errorReportingInfo")};
+    const auto paintedBoxes = [&]() -> QList<QImage> {
+        QList<QImage> painted;
+        EXPECT_TRUE(waitUntil([&] { return root->child() != nullptr; }));
+        auto* halyx = qobject_cast<HalyxApp*>(root->child());
+        if (!halyx || !halyx->shell()) {
+            ADD_FAILURE() << "no application";
+            return painted;
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* page = halyx->shell()->currentPageWidget();
+            auto* box = page ? page->findChild<CheckboxWithLabel*>(names.first()) : nullptr;
+            return box && box->isVisible() && root->container().read(AppState::themeData).hasValue();
+        }));
+        QCoreApplication::processEvents();
+        for (const QString& name : names) {
+            auto* box = halyx->shell()->currentPageWidget()->findChild<QWidget*>(name);
+            if (!box) {
+                ADD_FAILURE() << name.toStdString();
+                continue;
+            }
+            painted << box->grab().toImage();
+        }
+        return painted;
+    };
+    const QList<QImage> cold = paintedBoxes();
+    waitForTask(root->softRestart());
+    const QList<QImage> restarted = paintedBoxes();
+
+    ASSERT_EQ(cold.size(), names.size());
+    ASSERT_EQ(restarted.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names.at(i).toStdString());
+        EXPECT_EQ(cold.at(i).size(), restarted.at(i).size());
+        EXPECT_TRUE(cold.at(i) == restarted.at(i)) << "the box is painted otherwise after a cold start";
+    }
+    window.close();
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(savedPalette);
+    QApplication::setFont(savedFont);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ void applyThemeToApplication(const HalyxThemeData& themeData) {
     qApp->setStyleSheet(themeData.styleSheet());
 }
 
+bool isAppThemeApplied() { return !qApp->styleSheet().isEmpty(); }
+
 void followAppTheme(ProviderContainer& container, QObject* context) {
     // Loading keeps the previous state; only new theme data is worth a repolish of every widget.
     auto applied = std::make_shared<std::optional<HalyxThemeData>>();

@@ -136,7 +136,10 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     HideTooltipsWhileScrolling::wrap(this, &container_);
     container_.listen(
         appLocaleProvider, this,
-        [](const std::optional<QLocale>& chosen) { applyAppLocale(chosen); },
+        [this](const std::optional<QLocale>& chosen) {
+            applyAppLocale(chosen);
+            if (shell_) shell_->rebuildForNewLanguage();
+        },
         /*fireImmediately=*/true);
 
     // What pages hand up to the shell and the root, which they cannot include.

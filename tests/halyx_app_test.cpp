@@ -15,6 +15,7 @@
 #include "mod_manager/install/install_test_support.h"
 #include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
+#include "mod_manager/ui/mods_toolbar_selectors.h"
 #include "mod_profiles/profile_activation_journal.h"
 #include "onboarding/onboarding_carousel.h"
 #include "qt_startup_environment.h"
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -598,6 +600,75 @@ TEST_F(HalyxAppTest, TheSettingsPagesControlsLookTheSameAfterAColdStartAsAfterAS
     qApp->setStyleSheet(QString());
     QApplication::setPalette(savedPalette);
     QApplication::setFont(savedFont);
+}
+
+// The texts on screen in the shell's current page and its bars.
+QStringList shownTexts(QWidget* within) {
+    QStringList texts;
+    for (auto* label : within->findChildren<QLabel*>()) {
+        if (label->isVisible()) texts << label->text();
+    }
+    for (auto* button : within->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) texts << button->text() << button->toolTip();
+    }
+    return texts;
+}
+
+TEST_F(HalyxAppTest, PickingAnotherLanguageShowsTheSettingsPageTheBarsAndTheModsPageInIt) {
+    Constants::setConfigDataFolderPath(configFolder());
+    const QString game = makeGameFolder();
+    SettingsFileManager(configFolder()).writeSync(Settings().copyWith([&game](Settings& s) {
+        s.gameDir = game;
+        s.defaultTool = HalyxTools::modManager;
+        s.allowCrashReporting = false;
+        s.locale = QStringLiteral("en");
+    }));
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return root->child() != nullptr; }));
+    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+    const auto page = [&](HalyxTools tool) { return halyx->shell()->pageWidget(tool); };
+    const auto groupByTitles = [&] {
+        QStringList titles;
+        if (QWidget* mods = page(HalyxTools::modManager)) {
+            for (auto* selector : mods->findChildren<ToolbarSelector*>()) titles << selector->title();
+        }
+        return titles;
+    };
+    // The mods page is built first, in English.
+    const QString englishGroupBy = appText("modsToolbar.groupBy"_msg);
+    ASSERT_TRUE(waitUntil([&] { return groupByTitles().contains(englishGroupBy); }));
+    sidebarButton(halyx, HalyxTools::settings)->click();
+    ASSERT_TRUE(waitUntil([&] { return page(HalyxTools::settings) && page(HalyxTools::settings)->isVisible(); }));
+    const QString englishLabel = appText("settingsPage.language.label"_msg);
+    const QString englishMods = HalyxToolsUI::label(HalyxTools::modManager);
+    ASSERT_TRUE(shownTexts(page(HalyxTools::settings)).contains(englishLabel));
+
+    // The last entry is 简体中文.
+    QTest::keyClick(page(HalyxTools::settings)->findChild<QComboBox*>("languageDropdown"), Qt::Key_End);
+    ASSERT_TRUE(waitUntil([&] { return AppLocalizationsSync::instance().isChinese(); }));
+    const QString chineseLabel = appText("settingsPage.language.label"_msg);
+    ASSERT_NE(chineseLabel, englishLabel);
+    EXPECT_TRUE(waitUntil(
+        [&] { return page(HalyxTools::settings) && shownTexts(page(HalyxTools::settings)).contains(chineseLabel); }));
+    EXPECT_FALSE(shownTexts(page(HalyxTools::settings)).contains(englishLabel));
+    const QStringList bars = shownTexts(halyx->shell()->sidebar());
+    EXPECT_TRUE(bars.contains(HalyxToolsUI::label(HalyxTools::modManager)) ||
+                bars.contains(HalyxToolsUI::tooltip(HalyxTools::modManager)));
+    EXPECT_FALSE(bars.contains(englishMods));
+
+    // The mods page, built before the change, shows its toolbar in the new language.
+    sidebarButton(halyx, HalyxTools::modManager)->click();
+    const QString chineseGroupBy = appText("modsToolbar.groupBy"_msg);
+    EXPECT_TRUE(waitUntil([&] { return groupByTitles().contains(chineseGroupBy); }));
+    EXPECT_FALSE(groupByTitles().contains(englishGroupBy));
+
+    waitForTask(root->container().notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.locale = QStringLiteral("en"); });
+    }));
+    AppLocalizationsSync::resetForTests();
 }
 
 }  // namespace

@@ -240,6 +240,11 @@ void AppShell::buildLayout(bool useTopToolbar) {
     if (fullTopBar_) fullTopBar_->setCurrentPage(currentPage_);
 }
 
+void AppShell::rebuildForNewLanguage() {
+    pages_->rebuildPages();
+    buildLayout(usesTopToolbar_);
+}
+
 void AppShell::changeTab(HalyxTools tool) {
     showPage(tool);
     auto storing = storeDefaultTool(container_, currentPage_);

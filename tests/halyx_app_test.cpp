@@ -111,6 +111,17 @@ protected:
         return path(QStringLiteral("Starsector"));
     }
     Settings storedSettings() const { return SettingsFileManager(configFolder()).loadSync().value_or(Settings()); }
+    // A game folder set up in the stored settings, and the page a start shows.
+    void storeSetUpGame(HalyxTools page, std::optional<QString> locale = std::nullopt) {
+        Constants::setConfigDataFolderPath(configFolder());
+        const QString game = makeGameFolder();
+        SettingsFileManager(configFolder()).writeSync(Settings().copyWith([&](Settings& s) {
+            s.gameDir = game;
+            s.defaultTool = page;
+            s.allowCrashReporting = false;
+            s.locale = locale;
+        }));
+    }
 
     static OnboardingCarousel* visibleOnboarding() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -540,13 +551,7 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
 }
 
 TEST_F(HalyxAppTest, TheSettingsPagesControlsLookTheSameAfterAColdStartAsAfterASoftRestart) {
-    Constants::setConfigDataFolderPath(configFolder());
-    const QString game = makeGameFolder();
-    SettingsFileManager(configFolder()).writeSync(Settings().copyWith([&game](Settings& s) {
-        s.gameDir = game;
-        s.defaultTool = HalyxTools::settings;
-        s.allowCrashReporting = false;
-    }));
+    storeSetUpGame(HalyxTools::settings);
     // As in a new process: no theme applied to the application yet.
     const QPalette savedPalette = QApplication::palette();
     const QFont savedFont = QApplication::font();
@@ -615,14 +620,7 @@ QStringList shownTexts(QWidget* within) {
 }
 
 TEST_F(HalyxAppTest, PickingAnotherLanguageShowsTheSettingsPageTheBarsAndTheModsPageInIt) {
-    Constants::setConfigDataFolderPath(configFolder());
-    const QString game = makeGameFolder();
-    SettingsFileManager(configFolder()).writeSync(Settings().copyWith([&game](Settings& s) {
-        s.gameDir = game;
-        s.defaultTool = HalyxTools::modManager;
-        s.allowCrashReporting = false;
-        s.locale = QStringLiteral("en");
-    }));
+    storeSetUpGame(HalyxTools::modManager, QStringLiteral("en"));
     QMainWindow window;
     auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
     window.setCentralWidget(root);

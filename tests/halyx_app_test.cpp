@@ -111,6 +111,11 @@ protected:
         return path(QStringLiteral("Starsector"));
     }
     Settings storedSettings() const { return SettingsFileManager(configFolder()).loadSync().value_or(Settings()); }
+    // The application the root builds, once it is built (after the first theme is applied).
+    HalyxApp* builtApp(const RestartableApp& root) {
+        EXPECT_TRUE(waitUntil([&] { return root.child() != nullptr; }));
+        return qobject_cast<HalyxApp*>(root.child());
+    }
     // A game folder set up in the stored settings, and the page a start shows.
     void storeSetUpGame(HalyxTools page, std::optional<QString> locale = std::nullopt) {
         Constants::setConfigDataFolderPath(configFolder());
@@ -251,9 +256,7 @@ TEST_F(HalyxAppTest, ThePagesRequestsReachTheShellsLinkOpenerAndTheFirstRunSetUp
     auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
     window.setCentralWidget(root);
     window.show();
-    // Built once the first theme is applied.
-    ASSERT_TRUE(waitUntil([&] { return root->child() != nullptr; }));
-    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+    auto* halyx = builtApp(*root);
     ASSERT_NE(halyx, nullptr);
 
     ASSERT_TRUE(changelogLinkOpener());
@@ -505,8 +508,7 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
     window.setCentralWidget(root);
     window.show();
     ProviderContainer& container = root->container();
-    ASSERT_TRUE(waitUntil([&] { return root->child() != nullptr; }));
-    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+    auto* halyx = builtApp(*root);
 
     for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
         SCOPED_TRACE(key.toStdString());
@@ -568,8 +570,7 @@ TEST_F(HalyxAppTest, TheSettingsPagesControlsLookTheSameAfterAColdStartAsAfterAS
                             QStringLiteral("checkIfGameIsRunning"), QStringLiteral("errorReportingInfo")};
     const auto paintedBoxes = [&]() -> QList<QImage> {
         QList<QImage> painted;
-        EXPECT_TRUE(waitUntil([&] { return root->child() != nullptr; }));
-        auto* halyx = qobject_cast<HalyxApp*>(root->child());
+        auto* halyx = builtApp(*root);
         if (!halyx || !halyx->shell()) {
             ADD_FAILURE() << "no application";
             return painted;
@@ -625,8 +626,7 @@ TEST_F(HalyxAppTest, PickingAnotherLanguageShowsTheSettingsPageTheBarsAndTheMods
     auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
     window.setCentralWidget(root);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return root->child() != nullptr; }));
-    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+    auto* halyx = builtApp(*root);
     const auto page = [&](HalyxTools tool) { return halyx->shell()->pageWidget(tool); };
     const auto groupByTitles = [&] {
         QStringList titles;

@@ -60,15 +60,41 @@ RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent) : AppRoot(
 RestartableApp::~RestartableApp() {
     // The application's widgets listen to the container: they go first.
     delete child_.data();
+    themeWait_ = {};
     ProviderContainer::retire(std::move(container_));
 }
 
 void RestartableApp::build() {
+    themeWait_ = {};
     container_ = std::make_unique<ProviderContainer>();
     // The stores sit below the archive tool: their backups are packed with what this fills in.
     container_->notifier(backupPacker).set(&compressBackupFile);
+    // Widgets take the style sheet's sizes, the fonts and the colours in force when they are
+    // built. A soft restart builds under the theme already applied; a cold start waits for the
+    // first theme (or its failure), so that both build the same application.
+    if (isAppThemeApplied()) {
+        buildChild();
+        return;
+    }
+    themeWait_ = container_->listen(
+        AppState::themeData,
+        [this](const AsyncValue<ThemeState>& value) {
+            if (child_ || value.isLoading()) return;
+            if (const ThemeState* state = value.valueOrNull()) applyThemeToApplication(state->themeData);
+            buildChild();
+        },
+        [this](std::exception_ptr error) {
+            Fimber::w(QStringLiteral("The theme could not be loaded; Halyx starts without it."), error);
+            if (!child_) buildChild();
+        },
+        /*fireImmediately=*/true);
+}
+
+void RestartableApp::buildChild() {
     child_ = factory_(*container_);
     layout_->addWidget(child_);
+    // Built after the window showed (a cold start): shown at once, not a turn of the loop later.
+    if (isVisible()) child_->show();
 }
 
 QCoro::Task<> RestartableApp::softRestart() {
@@ -109,7 +135,11 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     // state's theme.
     HideTooltipsWhileScrolling::wrap(this, &container_);
     container_.listen(
-        appLocaleProvider, this, [](const std::optional<QLocale>& chosen) { applyAppLocale(chosen); },
+        appLocaleProvider, this,
+        [this](const std::optional<QLocale>& chosen) {
+            applyAppLocale(chosen);
+            if (shell_) shell_->rebuildForNewLanguage();
+        },
         /*fireImmediately=*/true);
 
     // What pages hand up to the shell and the root, which they cannot include.
@@ -153,7 +183,8 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
                                    std::nullopt);
     });
     // The title follows the user's cosmetic name (and a theme's own name).
-    container_.listen(appSettings, this, [this](const Settings&) { updateWindowTitle(); });
+    container_.listen(settingsSelector<&Settings::themeModifiers>(), this,
+                      [this](const Json&) { updateWindowTitle(); });
     container_.listen(AppState::themeData, this, [this](const AsyncValue<ThemeState>&) { updateWindowTitle(); });
 
     frameSaver_ = new WindowFrameSaver(container_, *this, this);

@@ -8,6 +8,7 @@
 #include "halyx/startup/orderly_close.h"
 #include "halyx/shell/window_frame_saving.h"
 #include "ui/app_shell.h"
+#include "utils/state/provider_container.h"
 #include "widgets/controls/app_root.h"
 
 #include <QPointer>
@@ -47,9 +48,12 @@ signals:
 
 private:
     void build();
+    void buildChild();
 
     ChildFactory factory_;
     std::unique_ptr<ProviderContainer> container_;
+    // On a cold start, until the first theme is applied.
+    ProviderSubscription themeWait_;
     QPointer<QWidget> child_;
     QVBoxLayout* layout_ = nullptr;
     int generation_ = 0;

@@ -15,6 +15,7 @@
 #include "mod_manager/install/install_test_support.h"
 #include "mod_manager/mod_list_export.h"
 #include "mod_manager/ui/mod_install_dialogs.h"
+#include "mod_manager/ui/mods_toolbar_selectors.h"
 #include "mod_profiles/profile_activation_journal.h"
 #include "onboarding/onboarding_carousel.h"
 #include "qt_startup_environment.h"
@@ -27,7 +28,9 @@
 #include "support/local_http_server.h"
 #include "ui/app_sidebar.h"
 #include "utils/store/numbered_backups.h"
+#include "widgets/controls/checkbox_with_label.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
+#include "widgets/mod_controls/ui/mod_version_check_actions.h"
 #include "widgets/toast_displayer.h"
 
 #include <QAbstractButton>
@@ -42,6 +45,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -106,6 +111,22 @@ protected:
         return path(QStringLiteral("Starsector"));
     }
     Settings storedSettings() const { return SettingsFileManager(configFolder()).loadSync().value_or(Settings()); }
+    // The application the root builds, once it is built (after the first theme is applied).
+    HalyxApp* builtApp(const RestartableApp& root) {
+        EXPECT_TRUE(waitUntil([&] { return root.child() != nullptr; }));
+        return qobject_cast<HalyxApp*>(root.child());
+    }
+    // A game folder set up in the stored settings, and the page a start shows.
+    void storeSetUpGame(HalyxTools page, std::optional<QString> locale = std::nullopt) {
+        Constants::setConfigDataFolderPath(configFolder());
+        const QString game = makeGameFolder();
+        SettingsFileManager(configFolder()).writeSync(Settings().copyWith([&](Settings& s) {
+            s.gameDir = game;
+            s.defaultTool = page;
+            s.allowCrashReporting = false;
+            s.locale = locale;
+        }));
+    }
 
     static OnboardingCarousel* visibleOnboarding() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -235,7 +256,7 @@ TEST_F(HalyxAppTest, ThePagesRequestsReachTheShellsLinkOpenerAndTheFirstRunSetUp
     auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
     window.setCentralWidget(root);
     window.show();
-    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+    auto* halyx = builtApp(*root);
     ASSERT_NE(halyx, nullptr);
 
     ASSERT_TRUE(changelogLinkOpener());
@@ -323,6 +344,7 @@ TEST_F(HalyxAppTest, ASoftRestartRebuildsTheWholeTreeAndStateInTheSameWindow) {
     EXPECT_EQ(root->container().read(backupPacker), &compressBackupFile);
     EXPECT_TRUE(static_cast<bool>(root->container().read(modListExportHooks).showMessage));
     EXPECT_TRUE(static_cast<bool>(root->container().read(refreshChangelogInvalidator)));
+    EXPECT_TRUE(static_cast<bool>(root->container().read(modChangelogView)));
     // The first-frame actions ran once per process, not once per tree.
     pump(100ms);
     EXPECT_EQ(actionRuns, 1);
@@ -486,7 +508,7 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
     window.setCentralWidget(root);
     window.show();
     ProviderContainer& container = root->container();
-    auto* halyx = qobject_cast<HalyxApp*>(root->child());
+    auto* halyx = builtApp(*root);
 
     for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
         SCOPED_TRACE(key.toStdString());
@@ -528,6 +550,123 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
         }
         EXPECT_GT(inked, 20) << "the version text is hardly visible on " << behind.name().toStdString();
     }
+}
+
+TEST_F(HalyxAppTest, TheSettingsPagesControlsLookTheSameAfterAColdStartAsAfterASoftRestart) {
+    storeSetUpGame(HalyxTools::settings);
+    // As in a new process: no theme applied to the application yet.
+    const QPalette savedPalette = QApplication::palette();
+    const QFont savedFont = QApplication::font();
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QMainWindow window;
+    setUpMainWindow(window);
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+
+    // Checked and unchecked boxes with their labels, and the mark beside one, as they are painted.
+    const QStringList names{QStringLiteral("enableLaunchPrecheck"), QStringLiteral("skipLinkConfirmation"),
+                            QStringLiteral("checkIfGameIsRunning"), QStringLiteral("errorReportingInfo")};
+    const auto paintedBoxes = [&]() -> QList<QImage> {
+        QList<QImage> painted;
+        auto* halyx = builtApp(*root);
+        if (!halyx || !halyx->shell()) {
+            ADD_FAILURE() << "no application";
+            return painted;
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* page = halyx->shell()->currentPageWidget();
+            auto* box = page ? page->findChild<CheckboxWithLabel*>(names.first()) : nullptr;
+            return box && box->isVisible() && root->container().read(AppState::themeData).hasValue();
+        }));
+        QCoreApplication::processEvents();
+        for (const QString& name : names) {
+            auto* box = halyx->shell()->currentPageWidget()->findChild<QWidget*>(name);
+            if (!box) {
+                ADD_FAILURE() << name.toStdString();
+                continue;
+            }
+            painted << box->grab().toImage();
+        }
+        return painted;
+    };
+    const QList<QImage> cold = paintedBoxes();
+    waitForTask(root->softRestart());
+    const QList<QImage> restarted = paintedBoxes();
+
+    ASSERT_EQ(cold.size(), names.size());
+    ASSERT_EQ(restarted.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names.at(i).toStdString());
+        EXPECT_EQ(cold.at(i).size(), restarted.at(i).size());
+        EXPECT_TRUE(cold.at(i) == restarted.at(i)) << "the box is painted otherwise after a cold start";
+    }
+    window.close();
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(savedPalette);
+    QApplication::setFont(savedFont);
+}
+
+// The texts on screen in the shell's current page and its bars.
+QStringList shownTexts(QWidget* within) {
+    QStringList texts;
+    for (auto* label : within->findChildren<QLabel*>()) {
+        if (label->isVisible()) texts << label->text();
+    }
+    for (auto* button : within->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) texts << button->text() << button->toolTip();
+    }
+    return texts;
+}
+
+TEST_F(HalyxAppTest, PickingAnotherLanguageShowsTheSettingsPageTheBarsAndTheModsPageInIt) {
+    storeSetUpGame(HalyxTools::modManager, QStringLiteral("en"));
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    auto* halyx = builtApp(*root);
+    const auto page = [&](HalyxTools tool) { return halyx->shell()->pageWidget(tool); };
+    const auto groupByTitles = [&] {
+        QStringList titles;
+        if (QWidget* mods = page(HalyxTools::modManager)) {
+            for (auto* selector : mods->findChildren<ToolbarSelector*>()) titles << selector->title();
+        }
+        return titles;
+    };
+    // The mods page is built first, in English.
+    const QString englishGroupBy = appText("modsToolbar.groupBy"_msg);
+    ASSERT_TRUE(waitUntil([&] { return groupByTitles().contains(englishGroupBy); }));
+    sidebarButton(halyx, HalyxTools::settings)->click();
+    ASSERT_TRUE(waitUntil([&] { return page(HalyxTools::settings) && page(HalyxTools::settings)->isVisible(); }));
+    const QString englishLabel = appText("settingsPage.language.label"_msg);
+    const QString englishMods = HalyxToolsUI::label(HalyxTools::modManager);
+    ASSERT_TRUE(shownTexts(page(HalyxTools::settings)).contains(englishLabel));
+
+    // The last entry is 简体中文.
+    QTest::keyClick(page(HalyxTools::settings)->findChild<QComboBox*>("languageDropdown"), Qt::Key_End);
+    ASSERT_TRUE(waitUntil([&] { return AppLocalizationsSync::instance().isChinese(); }));
+    const QString chineseLabel = appText("settingsPage.language.label"_msg);
+    ASSERT_NE(chineseLabel, englishLabel);
+    EXPECT_TRUE(waitUntil(
+        [&] { return page(HalyxTools::settings) && shownTexts(page(HalyxTools::settings)).contains(chineseLabel); }));
+    EXPECT_FALSE(shownTexts(page(HalyxTools::settings)).contains(englishLabel));
+    const QStringList bars = shownTexts(halyx->shell()->sidebar());
+    EXPECT_TRUE(bars.contains(HalyxToolsUI::label(HalyxTools::modManager)) ||
+                bars.contains(HalyxToolsUI::tooltip(HalyxTools::modManager)));
+    EXPECT_FALSE(bars.contains(englishMods));
+
+    // The mods page, built before the change, shows its toolbar in the new language.
+    sidebarButton(halyx, HalyxTools::modManager)->click();
+    const QString chineseGroupBy = appText("modsToolbar.groupBy"_msg);
+    EXPECT_TRUE(waitUntil([&] { return groupByTitles().contains(chineseGroupBy); }));
+    EXPECT_FALSE(groupByTitles().contains(englishGroupBy));
+
+    waitForTask(root->container().notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.locale = QStringLiteral("en"); });
+    }));
+    AppLocalizationsSync::resetForTests();
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ bool isChatbotShown(const Settings& settings, const QDate& today) {
     return settings.showAprilFools2026.value_or(false) && today == QDate(2026, 4, 1);
 }
 
+BarSettings barSettings(const Settings& settings) {
+    return {settings.debugMode, isChatbotShown(settings, QDate::currentDate())};
+}
+
 // ---- Strip -----------------------------------------------------------------------------------
 
 void StripScrollController::jumpTo(int offsetFromEnd) {
@@ -300,12 +304,11 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
         },
         /*fireImmediately=*/true);
     container_.listen(
-        appSettings, this,
-        [this](const Settings& settings) {
-            const bool chatbot = isChatbotShown(settings, QDate::currentDate());
-            if (settings.debugMode == isDebugMode_ && chatbot == showChatbot_) return;
-            isDebugMode_ = settings.debugMode;
-            showChatbot_ = chatbot;
+        settingsSelector<&barSettings>(), this,
+        [this](const BarSettings& shown) {
+            if (shown.debugMode == isDebugMode_ && shown.chatbotShown == showChatbot_) return;
+            isDebugMode_ = shown.debugMode;
+            showChatbot_ = shown.chatbotShown;
             rebuildNavigation();
         },
         /*fireImmediately=*/true);

@@ -137,3 +137,12 @@ private:
 
 // Whether the assistant's button is shown: forced on, or on for 1 April 2026 and it is that day.
 bool isChatbotShown(const Settings& settings, const QDate& today);
+
+// What the bars show of the settings: the debug pages, and the assistant's button for today
+// (so the date is looked at again on each settings write).
+struct BarSettings {
+    bool debugMode = false;
+    bool chatbotShown = false;
+    bool operator==(const BarSettings&) const = default;
+};
+BarSettings barSettings(const Settings& settings);

@@ -28,7 +28,9 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/layout/lazy_indexed_stack.h"
 #include "widgets/controls/theme_applier.h"
+#include "widgets/mod_controls/ui/changelogs_view.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
+#include "widgets/mod_controls/ui/mod_version_check_actions.h"
 #include "widgets/toast_displayer.h"
 
 #include <QHBoxLayout>
@@ -163,6 +165,10 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
                   else
                       Fimber::i(message);
               }});
+    // Every page's update icon and changelog entries show the changelogs' own view.
+    container_.notifier(modChangelogView).set([](ProviderContainer& owner, const Mod& mod, bool withVersionChips) {
+        return new Changelogs(owner, mod, withVersionChips);
+    });
     // A refresh of the mods also fetches the changelogs of mods that have none yet.
     container_.notifier(refreshChangelogInvalidator).set([](ProviderContainer& owner) {
         owner.invalidate(changelogsProvider);
@@ -232,6 +238,11 @@ void AppShell::buildLayout(bool useTopToolbar) {
     layout()->addWidget(frame);
     if (sidebar_) sidebar_->setCurrentPage(currentPage_);
     if (fullTopBar_) fullTopBar_->setCurrentPage(currentPage_);
+}
+
+void AppShell::rebuildForNewLanguage() {
+    pages_->rebuildPages();
+    buildLayout(usesTopToolbar_);
 }
 
 void AppShell::changeTab(HalyxTools tool) {

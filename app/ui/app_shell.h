@@ -33,6 +33,9 @@ public:
     HalyxTools currentPage() const { return currentPage_; }
     // Shows the page and stores it as defaultTool.
     void changeTab(HalyxTools tool);
+    // Widgets take their texts when they are built: after a change of language the bars and
+    // the shown page are built again, the other pages when next shown.
+    void rebuildForNewLanguage();
 
     // The page's widget, once it has been shown; null before.
     QWidget* pageWidget(HalyxTools tool) const;

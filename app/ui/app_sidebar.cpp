@@ -39,6 +39,18 @@ constexpr int expandedWidth = 200;
 constexpr int collapsedWidth = 56;
 constexpr int itemHeight = 40;
 
+// What the sidebar shows of the settings: the bars' part, its width and the rules entry's eye.
+struct SidebarSettings {
+    BarSettings bars;
+    bool collapsed = false;
+    bool rulesHotReload = false;
+    bool operator==(const SidebarSettings&) const = default;
+};
+
+SidebarSettings sidebarSettings(const Settings& settings) {
+    return {barSettings(settings), settings.isSidebarCollapsed, settings.isRulesHotReloadEnabled};
+}
+
 QWidget* makeDivider(ProviderContainer& container, const QString& name) {
     auto* holder = new QWidget;
     holder->setObjectName(name);
@@ -177,18 +189,17 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
         },
         /*fireImmediately=*/true);
     container_.listen(
-        appSettings, this,
-        [this](const Settings& settings) {
-            if (settings.isSidebarCollapsed != isCollapsed_) applyCollapsed(settings.isSidebarCollapsed);
+        settingsSelector<&sidebarSettings>(), this,
+        [this](const SidebarSettings& shown) {
+            if (shown.collapsed != isCollapsed_) applyCollapsed(shown.collapsed);
             styleItem(rulesItem_, false);
-            const bool chatbot = isChatbotShown(settings, QDate::currentDate());
-            if (chatbot != showChatbot_) {
-                showChatbot_ = chatbot;
+            if (shown.bars.chatbotShown != showChatbot_) {
+                showChatbot_ = shown.bars.chatbotShown;
                 clearLayout(chatbotSlot_);
                 if (showChatbot_) chatbotSlot_->addWidget(new ChatbotButton(16), 0, Qt::AlignHCenter);
             }
-            if (settings.debugMode == isDebugMode_) return;
-            isDebugMode_ = settings.debugMode;
+            if (shown.bars.debugMode == isDebugMode_) return;
+            isDebugMode_ = shown.bars.debugMode;
             rebuildNavigation();
         },
         /*fireImmediately=*/true);

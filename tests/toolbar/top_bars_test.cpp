@@ -2,6 +2,7 @@
 #include "toolbar/tab_button.h"
 #include "toolbar/top_bars.h"
 #include "toolbar/toolbar_test_support.h"
+#include "support/rows_across_settings_write.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -82,6 +83,23 @@ TEST_F(TopBarsTest, AHiddenPageStaysBehindTheOneItFollowed) {
     // Turning debug mode on shows the hidden page where the order has it.
     changeSettingsNow([](Settings& s) { s.debugMode = true; });
     EXPECT_TRUE(items(bar).startsWith(QStringLiteral("modManager,dashboard,codex,")));
+}
+
+TEST_F(TopBarsTest, OnlyTheSettingsTheBarShowsBuildItsButtonsAgain) {
+    FullTopBar* bar = makeBar();
+    // The theme's arrival builds the buttons again: it comes first.
+    waitForThemes(container);
+    QCoreApplication::processEvents();
+    const std::vector<SettingsWriteForRows> writes{
+        {"the toasts' duration", [](Settings& s) { s.toastDurationSeconds += 5; }, false},
+        {"the mods page's colourful rows", [](Settings& s) { s.modsGridColorful = !s.modsGridColorful; }, false},
+        {"debug mode", [](Settings& s) { s.debugMode = !s.debugMode; }, true},
+    };
+    for (const SettingsWriteForRows& write : writes) {
+        checkRowsAcrossSettingsWrite(container, write, {"dashboard", "modManager"}, [&](const QString& tool) {
+            return bar->findChild<QWidget*>(QStringLiteral("tool-") + tool);
+        });
+    }
 }
 
 TEST_F(TopBarsTest, RearrangeModeStopsPageSwitchingExceptSettingsAndEscapeEndsIt) {

@@ -7,6 +7,7 @@
 #include "utils/platform/platform.h"
 #include "utils/relative_time.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/text_halyx.h"
 
@@ -27,14 +28,19 @@ const LogChips* loadedLog(ProviderContainer& container) {
     return &**state.valueOrNull();
 }
 
-QPushButton* textButton(const QString& icon, const QString& text, const QColor& color) {
-    auto* button = new QPushButton(halyxIcon(icon, color, 18), text);
+QPushButton* textButton(const QString& icon, const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setProperty("iconName", icon);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void colourTextButton(QPushButton* button, const QColor& color) {
+    button->setIcon(halyxIcon(button->property("iconName").toString(), color, 18));
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, color);
     button->setPalette(palette);
-    return button;
 }
 
 }  // namespace
@@ -42,7 +48,6 @@ QPushButton* textButton(const QString& icon, const QString& text, const QColor& 
 GameLogPanel::GameLogPanel(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("gameLogPanel"));
     auto* column = new QVBoxLayout(this);
-    const QColor onSurface = palette().color(QPalette::WindowText);
 
     auto* header = new QHBoxLayout;
     const QString tooltip = appText("gameLog.titleTooltip"_msg);
@@ -52,8 +57,6 @@ GameLogPanel::GameLogPanel(ProviderContainer& container, QWidget* parent) : QWid
     title->setFont(titleFont);
     title->setToolTip(tooltip);
     auto* info = new QLabel;
-    info->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-info.svg"), colorWithOpacity(onSurface, 0.8), 18,
-                                    devicePixelRatioF()));
     info->setToolTip(tooltip);
     header->addWidget(title);
     header->addWidget(info);
@@ -62,11 +65,10 @@ GameLogPanel::GameLogPanel(ProviderContainer& container, QWidget* parent) : QWid
     fileLine_->setObjectName(QStringLiteral("gameLogFileLine"));
     fileLine_->setMaxLines(1);
     fileLine_->setOverflow(Qt::ElideRight);
-    fileLine_->setTextColor(colorWithOpacity(onSurface, 0.8));
     header->addWidget(fileLine_, 1);
-    open_ = textButton(QStringLiteral("open-in-new"), appText("gameLog.open"_msg), onSurface);
+    open_ = textButton(QStringLiteral("open-in-new"), appText("gameLog.open"_msg));
     open_->setObjectName(QStringLiteral("gameLogOpen"));
-    reload_ = textButton(QStringLiteral("refresh"), appText("gameLog.reload"_msg), onSurface);
+    reload_ = textButton(QStringLiteral("refresh"), appText("gameLog.reload"_msg));
     reload_->setObjectName(QStringLiteral("gameLogReload"));
     header->addWidget(open_);
     header->addWidget(reload_);
@@ -86,10 +88,19 @@ GameLogPanel::GameLogPanel(ProviderContainer& container, QWidget* parent) : QWid
     QFont italic = footer->font();
     italic.setItalic(true);
     footer->setFont(italic);
-    QPalette footerPalette = footer->palette();
-    footerPalette.setColor(QPalette::WindowText, colorWithOpacity(onSurface, 0.6));
-    footer->setPalette(footerPalette);
     column->addWidget(footer);
+    // Drawn in the theme's text colour, so they follow a theme switch.
+    followAppPalette(this, [this, info, footer] {
+        const QColor onSurface = palette().color(QPalette::WindowText);
+        info->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-info.svg"), colorWithOpacity(onSurface, 0.8),
+                                        18, devicePixelRatioF()));
+        fileLine_->setTextColor(colorWithOpacity(onSurface, 0.8));
+        colourTextButton(open_, onSurface);
+        colourTextButton(reload_, onSurface);
+        QPalette footerPalette = footer->palette();
+        footerPalette.setColor(QPalette::WindowText, colorWithOpacity(onSurface, 0.6));
+        footer->setPalette(footerPalette);
+    });
 
     connect(open_, &QPushButton::clicked, this, [this] {
         const LogChips* log = loadedLog(container_);

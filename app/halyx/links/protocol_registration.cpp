@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 const StateProvider<SchemeCommandRunner> schemeCommandRunner(QStringLiteral("schemeCommandRunner"), {});
+const StateProvider<QString> schemeExecutablePath(QStringLiteral("schemeExecutablePath"), {});
 
 namespace {
 
@@ -35,11 +36,6 @@ QCoro::Task<SchemeCommandOutcome> runWithQProcess(QString program, QStringList a
     co_return outcome;
 }
 
-QString& executableOverride() {
-    static QString path;
-    return path;
-}
-
 QCoro::Task<SchemeCommandOutcome> run(SchemeCommandRunner runner, QString program, QStringList arguments) {
     if (runner) {
         auto running = runner(program, arguments);
@@ -51,16 +47,15 @@ QCoro::Task<SchemeCommandOutcome> run(SchemeCommandRunner runner, QString progra
     co_return outcome;
 }
 
-QString executable() {
-    if (!executableOverride().isEmpty()) return executableOverride();
+QString executable(ProviderContainer& container) {
+    const QString set = container.read(schemeExecutablePath);
+    if (!set.isEmpty()) return set;
     return QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
 }
 
 const QString xdgMime = QStringLiteral("xdg-mime");
 
 }  // namespace
-
-void ProtocolRegistration::setExecutablePath(QString path) { executableOverride() = std::move(path); }
 
 namespace {
 
@@ -121,11 +116,12 @@ QByteArray ProtocolRegistration::desktopEntry(const QString& executable) {
 
 QCoro::Task<> ProtocolRegistration::registerScheme(ProviderContainer& container) {
     const SchemeCommandRunner runner = container.read(schemeCommandRunner);
+    const QString program = executable(container);
     try {
         const QString path = desktopEntryPath();
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             throw std::runtime_error("cannot create the applications folder");
-        writeFileAtomically(path, desktopEntry(executable()));
+        writeFileAtomically(path, desktopEntry(program));
         auto defaulting =
             run(runner, xdgMime, {QStringLiteral("default"), QLatin1String(desktopFileName), QLatin1String(mimeType)});
         co_await defaulting;
@@ -168,6 +164,7 @@ QCoro::Task<> ProtocolRegistration::unregisterScheme(ProviderContainer&) {
 
 QCoro::Task<bool> ProtocolRegistration::isRegistered(ProviderContainer& container) {
     const SchemeCommandRunner runner = container.read(schemeCommandRunner);
+    const QString program = executable(container);
     try {
         auto querying =
             run(runner, xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(mimeType)});
@@ -176,7 +173,7 @@ QCoro::Task<bool> ProtocolRegistration::isRegistered(ProviderContainer& containe
             co_return false;
         QFile entry(desktopEntryPath());
         if (!entry.open(QIODevice::ReadOnly)) co_return false;
-        co_return entry.readAll() == desktopEntry(executable());
+        co_return entry.readAll() == desktopEntry(program);
     } catch (...) {
         Fimber::w(QStringLiteral("Error checking protocol registration"), std::current_exception());
         co_return false;

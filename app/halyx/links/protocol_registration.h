@@ -26,6 +26,9 @@ using SchemeCommandRunner = std::function<QCoro::Task<SchemeCommandOutcome>(QStr
 
 // The container's runner; empty (the default) runs the program with QProcess. Tests set their own.
 extern const StateProvider<SchemeCommandRunner> schemeCommandRunner;
+// The container's executable to register; empty (the default) is the running program. Tests
+// set their own.
+extern const StateProvider<QString> schemeExecutablePath;
 
 class ProtocolRegistration {
 public:
@@ -45,9 +48,6 @@ public:
     // For callers that do not wait (onboarding, the start-up offer).
     static void registerSchemeUnawaited(ProviderContainer& container);
     static void unregisterSchemeUnawaited(ProviderContainer& container);
-
-    // The executable to register; tests set their own. An empty value restores the running program.
-    static void setExecutablePath(QString path);
 
     // The per-user desktop entry's path and its content for this executable.
     static QString desktopEntryPath();

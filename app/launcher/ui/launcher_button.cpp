@@ -34,6 +34,19 @@
 
 namespace {
 
+// What the button and its tooltip show of the settings: the look and name the theme modifiers
+// give, and how the game is started.
+struct LauncherButtonSettings {
+    Json themeModifiers;
+    bool useCustomGameExePath = false;
+    bool enableDirectLaunch = false;
+    bool operator==(const LauncherButtonSettings&) const = default;
+};
+
+LauncherButtonSettings launcherButtonSettings(const Settings& settings) {
+    return {settings.themeModifiers, settings.useCustomGameExePath, settings.enableDirectLaunch};
+}
+
 QColor mix(const QColor& from, const QColor& to, double amount) {
     const auto channel = [amount](int a, int b) { return int(std::lround(a + (b - a) * amount)); };
     return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
@@ -332,7 +345,7 @@ LauncherButton::LauncherButton(ProviderContainer& container, LauncherButtonConfi
 
     const auto refreshLater = [this](const auto&) { refresh(); };
     container_.listen(ModState::gameRunningChecker, static_cast<QObject*>(this), refreshLater);
-    container_.listen(appSettings, static_cast<QObject*>(this), refreshLater);
+    container_.listen(settingsSelector<&launcherButtonSettings>(), static_cast<QObject*>(this), refreshLater);
     container_.listen(GameFolderChain::starsectorVersion, static_cast<QObject*>(this), refreshLater);
     container_.listen(GameFolderChain::gameExecutable, static_cast<QObject*>(this), refreshLater);
     container_.listen(currentRamAmountInMb, static_cast<QObject*>(this), refreshLater);

@@ -243,9 +243,8 @@ std::shared_ptr<MenuItem> buildMenuItemViewChangelog(const Mod& mod, const ModMe
     const bool available = address.has_value() && isWebAddress(*address);
     auto entry = item(available ? appText("modMenus.viewChangelog"_msg) : unavailable("modMenus.viewChangelog"_msg),
                       menuIcon(context, "assets/images/icon-file-history.svg"), [context, mod, available] {
-                          QWidget* view = available && modChangelogViewFactory()
-                                              ? modChangelogViewFactory()(*context.container, mod, true)
-                                              : nullptr;
+                          const ModChangelogViewFactory factory = context.container->read(modChangelogView);
+                          QWidget* view = available && factory ? factory(*context.container, mod, true) : nullptr;
                           if (!view) {
                               notice(context, appText("modMenus.noChangelog"_msg), SnackBarType::warn);
                               return;

@@ -139,7 +139,7 @@ public:
                 palette.setColor(QPalette::WindowText, controlThemeData(this).colorScheme.primary);
                 hint->setPalette(palette);
                 column->addWidget(hint, 0, Qt::AlignRight);
-                const ModChangelogViewFactory& factory = modChangelogViewFactory();
+                const ModChangelogViewFactory factory = container_.read(modChangelogView);
                 if (QWidget* changelog = factory ? factory(container_, mod_, false) : nullptr) {
                     box->setFixedSize(400, 400);
                     column->addWidget(changelog, 1);
@@ -156,7 +156,7 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         QLabel::mouseReleaseEvent(event);
-        const ModChangelogViewFactory& factory = modChangelogViewFactory();
+        const ModChangelogViewFactory factory = container_.read(modChangelogView);
         QWidget* changelog = factory ? factory(container_, mod_, true) : nullptr;
         if (changelog == nullptr) return;
         auto task = showMyDialog(this, {changelog});

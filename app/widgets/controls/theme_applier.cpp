@@ -19,7 +19,9 @@ const QFont& platformFont() {
     return font;
 }
 
-// Hears the application's palette changes for its parent.
+// Hears the application's palette changes for its parent. The application hears of a change
+// first, while every widget still has the old palette: what reads a widget's colours then gets
+// the previous theme's. So the parent is told once the change has reached every widget.
 class AppPaletteFollower final : public QObject {
 public:
     AppPaletteFollower(QObject* parent, std::function<void()> apply) : QObject(parent), apply_(std::move(apply)) {
@@ -28,12 +30,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) apply_();
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !pending_) {
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    pending_ = false;
+                    apply_();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
 
 private:
     std::function<void()> apply_;
+    bool pending_ = false;
 };
 
 }  // namespace
@@ -46,6 +58,8 @@ void applyThemeToApplication(const HalyxThemeData& themeData) {
     // The style sheet last: it repolishes every widget with the palette and font above.
     qApp->setStyleSheet(themeData.styleSheet());
 }
+
+bool isAppThemeApplied() { return !qApp->styleSheet().isEmpty(); }
 
 void followAppTheme(ProviderContainer& container, QObject* context) {
     // Loading keeps the previous state; only new theme data is worth a repolish of every widget.

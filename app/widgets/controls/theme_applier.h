@@ -13,6 +13,9 @@ class QObject;
 // Sets the application's palette, style sheet and font from `themeData`. The font is the
 // body style of the theme's text theme over the platform's font as it was at the first call.
 void applyThemeToApplication(const HalyxThemeData& themeData);
+// Whether a theme is in force on the application (its style sheet is set): not yet on a cold
+// start, always after a soft restart.
+bool isAppThemeApplied();
 
 // Applies the theme manager's state now (when loaded) and on every change of the theme data,
 // for as long as `context` lives.

@@ -47,3 +47,16 @@ void LazyIndexedStack::activate(int index) {
     pages_[index] = page;
     slots_[index]->layout()->addWidget(page);
 }
+
+void LazyIndexedStack::rebuildPages() {
+    for (QWidget*& page : pages_) {
+        if (!page) continue;
+        // A page may be inside one of its own handlers: it leaves the window now and goes later.
+        page->hide();
+        page->setParent(nullptr);
+        page->deleteLater();
+        page = nullptr;
+    }
+    if (index_ < 0 || index_ >= count()) return;
+    activate(index_);
+}

@@ -28,6 +28,9 @@ public:
     QWidget* page(int index) const;
     QWidget* currentPage() const { return page(index_); }
     bool isActivated(int index) const { return page(index) != nullptr; }
+    // Builds the shown page afresh and forgets the others, which are built again when next
+    // shown: for what widgets take only when they are built (the language of their texts).
+    void rebuildPages();
 
 signals:
     void currentChanged(int index);

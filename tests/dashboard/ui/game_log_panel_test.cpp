@@ -11,8 +11,11 @@
 #include "support/test_support.h"
 #include "ui/page_parts.h"
 #include "utils/platform/fake_platform.h"
+#include "themes/theme_manager.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/tooltip/text_halyx.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +121,28 @@ TEST_F(GameLogPanelTest, WithoutALogTheLineReadsInEachLanguage) {
             << shown->fileLine()->text().toStdString();
         delete shown;
     }
+}
+
+TEST_F(GameLogPanelTest, TheHeadersButtonsTakeTheTextColourOfTheNextTheme) {
+    const QPalette savedPalette = QApplication::palette();
+    const QFont savedFont = QApplication::font();
+    QObject themed;
+    followAppTheme(container, &themed);
+    const ThemeState dark = waitForTask(container.future(AppState::themeData));
+    GameLogPanel* shown = makePanel();
+    const QColor darkInk = dark.themeData.palette().color(QPalette::WindowText);
+    EXPECT_EQ(shown->openButton()->palette().color(QPalette::ButtonText), darkInk);
+
+    const HalyxTheme daybreak = *dark.availableThemes.find(QStringLiteral("Daybreak"));
+    waitForTask(container.notifier(AppState::themeData).switchThemes(daybreak));
+    const QColor lightInk = convertToThemeData(daybreak).palette().color(QPalette::WindowText);
+    ASSERT_NE(lightInk, darkInk);
+    EXPECT_TRUE(runUntil([&] { return shown->openButton()->palette().color(QPalette::ButtonText) == lightInk; }));
+    EXPECT_EQ(shown->reloadButton()->palette().color(QPalette::ButtonText), lightInk);
+
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(savedPalette);
+    QApplication::setFont(savedFont);
 }
 
 TEST_F(GameLogPanelTest, OnceModsAreKnownTheLogLoadsByItself) {

@@ -227,11 +227,10 @@ TEST_F(InstallLinkEndToEndTest, XdgOpenWithoutADesktopHandsTheLinkToTheRunningHa
     // Registered as Halyx registers itself, in the test's own desktop folders.
     {
         ScopedXdgFolders folders(environment());
-        ProtocolRegistration::setExecutablePath(program());
         ProviderContainer registering;
+        registering.notifier(schemeExecutablePath).set(program());
         waitForTask(ProtocolRegistration::registerScheme(registering));
         const bool registered = waitForTask(ProtocolRegistration::isRegistered(registering));
-        ProtocolRegistration::setExecutablePath({});
         ASSERT_TRUE(registered);
     }
 

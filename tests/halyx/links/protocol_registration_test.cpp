@@ -54,10 +54,9 @@ protected:
         qputenv("XDG_DATA_DIRS", home.filePath(QStringLiteral("system")).toUtf8());
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("DE");
-        ProtocolRegistration::setExecutablePath(home.filePath(QStringLiteral("Program Files/Ha\"lyx $1/halyx")));
+        container.notifier(schemeExecutablePath).set(home.filePath(QStringLiteral("Program Files/Ha\"lyx $1/halyx")));
     }
     void TearDown() override {
-        ProtocolRegistration::setExecutablePath({});
         for (const auto& [name, value, wasSet] : saved) {
             if (wasSet) qputenv(name, value);
             else
@@ -125,7 +124,7 @@ TEST_F(ProtocolRegistrationTest, EachPathGivesTheExecLineItNeedsAndAValidEntry) 
     const bool canValidate = !QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty();
     for (const auto& c : execArgumentCases) {
         SCOPED_TRACE(c.path);
-        ProtocolRegistration::setExecutablePath(QString::fromUtf8(c.path));
+        container.notifier(schemeExecutablePath).set(QString::fromUtf8(c.path));
         waitForTask(ProtocolRegistration::registerScheme(container));
         EXPECT_TRUE(
             entryText().contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + QStringLiteral(" %u\n")))

@@ -1,4 +1,5 @@
 #include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings_row_selector.h"
 
 #include "halyx/settings/settings_test_support.h"
 #include "utils/platform/fake_platform.h"
@@ -352,13 +353,23 @@ TEST_F(AppSettingNotifierTest, ASelectedFieldIsToldOnlyOfItsOwnChanges) {
     std::vector<qint64> toastSeconds;
     auto toastSubscription = container.listen(settingsSelector<&Settings::toastDurationSeconds>(),
                                               [&](qint64 value) { toastSeconds.push_back(value); });
+    // A row that names its field at run time: the same row name is the same selector.
+    std::vector<bool> trails;
+    auto trailsSubscription =
+        container.listen(settingsRowSelector<bool>(QStringLiteral("testEngineTrails"),
+                                                   [](const Settings& s) { return s.showEngineTrails; }),
+                         [&](bool value) { trails.push_back(value); });
+    EXPECT_EQ(&settingsRowSelector<bool>(QStringLiteral("testEngineTrails"), {}),
+              &settingsRowSelector<bool>(QStringLiteral("testEngineTrails"), {}));
 
     notifier.update(changing([](Settings& s) { s.toastDurationSeconds = 12; }));
     notifier.update(changing([](Settings& s) { s.useTopToolbar = true; }));
+    notifier.update(changing([](Settings& s) { s.showEngineTrails = !s.showEngineTrails; }));
     waitForTask(notifier.update(changing([](Settings& s) { s.debugMode = true; })));
 
     EXPECT_EQ(topToolbar, std::vector<bool>{true});
     EXPECT_EQ(toastSeconds, std::vector<qint64>{12});
+    EXPECT_EQ(trails, std::vector<bool>{container.read(appSettings).showEngineTrails});
 }
 
 TEST_F(AppSettingNotifierTest, AnotherProcessesWriteBecomesTheStateAndKeepsTheChangesWaitingHere) {

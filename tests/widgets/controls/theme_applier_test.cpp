@@ -85,6 +85,26 @@ TEST_F(ThemeApplierTest, AThemeSwitchRestylesAnOpenWidgetAtOnce) {
               targetPalette.color(QPalette::Active, QPalette::Window));
 }
 
+TEST_F(ThemeApplierTest, AWidgetFollowingTheAppPaletteReadsTheNewThemesColours) {
+    QObject themed;
+    followAppTheme(container, &themed);
+    const ThemeState initial = themeState();
+    QCoreApplication::processEvents();
+    QWidget window;
+    auto* mark = new QLabel(&window);
+    QList<QColor> seen;
+    followAppPalette(mark, [mark, &seen] { seen << mark->palette().color(QPalette::WindowText); });
+    window.show();
+    ASSERT_EQ(seen.last(), initial.themeData.palette().color(QPalette::WindowText));
+
+    const HalyxTheme daybreak = theme(QStringLiteral("Daybreak"));
+    waitForTask(container.notifier(AppState::themeData).switchThemes(daybreak));
+    const QColor light = convertToThemeData(daybreak).palette().color(QPalette::WindowText);
+    ASSERT_NE(light, initial.themeData.palette().color(QPalette::WindowText));
+    EXPECT_EQ(seen.last(), light);
+    EXPECT_EQ(mark->palette().color(QPalette::WindowText), light);
+}
+
 TEST_F(ThemeApplierTest, FollowingEndsWithTheContextObject) {
     auto context = std::make_unique<QObject>();
     followAppTheme(container, context.get());

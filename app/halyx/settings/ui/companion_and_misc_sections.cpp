@@ -3,6 +3,7 @@
 #include "companion_mod/companion_mod_manager.h"
 #include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings_row_selector.h"
 #include "halyx/settings/ui/settings_page_controls.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -236,9 +237,8 @@ QWidget* settingsSlider(ProviderContainer& container, const SliderSetting& setti
     layout->addWidget(slider);
     settingsTooltip(box, setting.tooltip);
     container.listen(
-        appSettings, box,
-        [label, slider, setting](const Settings& settings) {
-            const qint64 value = setting.read(settings);
+        settingsRowSelector<qint64>(setting.objectName, setting.read), box,
+        [label, slider, setting](qint64 value) {
             label->setText(setting.label(value));
             slider->showValue(double(value));
         },

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 std::optional<qint64> effectiveVersionLimit(std::optional<qint64> stored) {
     if (!stored) return std::nullopt;
@@ -31,6 +33,11 @@ std::optional<qint64> effectiveVersionLimit(std::optional<qint64> stored) {
 }
 
 namespace {
+
+// What the version limit and extraction rows show.
+std::pair<std::optional<qint64>, qint64> versionLimitSettings(const Settings& settings) {
+    return {settings.keepLastNVersions, settings.concurrentExtractions};
+}
 
 // The dropdown's value for "no limit".
 constexpr qint64 noLimit = -1;
@@ -205,7 +212,8 @@ public:
         layout->addWidget(extractionsRow);
 
         container_.listen(
-            appSettings, this, [this](const Settings& settings) { show(settings); }, true);
+            settingsSelector<&versionLimitSettings>(), static_cast<QObject*>(this),
+            [this](const auto&) { show(container_.read(appSettings)); }, true);
     }
 
 private:

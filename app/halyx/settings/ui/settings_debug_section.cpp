@@ -43,7 +43,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
+
+// The four settings the section's switches show.
+using DebugSectionSettings = std::tuple<bool, bool, bool, bool>;
+
+DebugSectionSettings debugSectionSettings(const Settings& settings) {
+    return {settings.debugMode, settings.allowInsecureConnections, settings.showEngineTrails,
+            settings.forceShowAprilFools2026.value_or(false)};
+}
 
 CheckboxWithLabel* settingCheckbox(const QString& text, const QString& tooltip, bool value,
                                    std::function<void(bool)> onChanged, QWidget* parent) {
@@ -215,7 +225,8 @@ SettingsDebugSection::SettingsDebugSection(ProviderContainer& container, QWidget
     column->addWidget(buildForumDataGroup(), 0, Qt::AlignLeft);
     column->addWidget(new DiagnosticsCard(container_, this));
 
-    container_.listen(appSettings, this, [this](const Settings&) { showSettings(); });
+    container_.listen(settingsSelector<&debugSectionSettings>(), static_cast<QObject*>(this),
+                      [this](const auto&) { showSettings(); });
     container_.listen(forumDataProvider, this, [this](const auto&) { showForumStatus(); });
     showForumStatus();
 }

@@ -1,6 +1,7 @@
 #include "halyx/settings/ui/settings_page_controls.h"
 
 #include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings_row_selector.h"
 #include "widgets/controls/checkbox_with_label.h"
 
 #include <QSignalBlocker>
@@ -49,8 +50,8 @@ CheckboxWithLabel* settingsCheckbox(ProviderContainer& container, SettingsCheckb
     };
     auto* checkbox = new CheckboxWithLabel(std::move(box), parent);
     checkbox->setObjectName(options.objectName);
-    container.listen(appSettings, checkbox,
-                     [checkbox, read = options.read](const Settings& settings) { checkbox->setValue(read(settings)); });
+    container.listen(settingsRowSelector<bool>(options.objectName, options.read), checkbox,
+                     [checkbox](bool checked) { checkbox->setValue(checked); });
     settingsTooltip(checkbox, options.tooltip, options.tooltipLevel);
     return checkbox;
 }

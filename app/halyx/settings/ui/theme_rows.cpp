@@ -10,6 +10,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include <QClipboard>
@@ -45,12 +46,16 @@ DropdownEntry<QString> themeEntry(const HalyxTheme& theme, const QFont& base) {
     return entry;
 }
 
-QToolButton* iconButton(const QString& objectName, const QString& icon, const QColor& color, const QString& tooltip) {
+// Its icon in the theme's on-surface colour, drawn again when the theme changes.
+QToolButton* iconButton(ProviderContainer& container, const QString& objectName, const QString& icon,
+                        const QString& tooltip) {
     auto* button = new QToolButton;
     button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setIcon(halyxIcon(icon, color, 20));
     button->setIconSize(QSize(20, 20));
+    followThemeColors(container, button, [button, icon] {
+        button->setIcon(halyxIcon(icon, controlThemeData(button).colorScheme.onSurface, 20));
+    });
     settingsTooltip(button, tooltip);
     return button;
 }
@@ -86,19 +91,18 @@ ThemeDropdownRow::ThemeDropdownRow(ProviderContainer& container, QWidget* parent
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    const QColor onSurface = controlThemeData(this).colorScheme.onSurface;
-    auto* random = iconButton(QStringLiteral("randomTheme"), QStringLiteral("assets/images/icon-dice.svg"), onSurface,
+    auto* random = iconButton(container_, QStringLiteral("randomTheme"), QStringLiteral("assets/images/icon-dice.svg"),
                               appText("settingsPage.theme.random"_msg));
     connect(random, &QToolButton::clicked, this, [this] { pickRandom(); });
-    auto* copy = iconButton(QStringLiteral("copyTheme"), QStringLiteral("assets/images/icon-copy.svg"), onSurface,
+    auto* copy = iconButton(container_, QStringLiteral("copyTheme"), QStringLiteral("assets/images/icon-copy.svg"),
                             appText("settingsPage.theme.copy"_msg));
     connect(copy, &QToolButton::clicked, this, [this] { copyCurrent(); });
-    auto* open = iconButton(QStringLiteral("openThemesFile"), QStringLiteral("folder"), onSurface,
+    auto* open = iconButton(container_, QStringLiteral("openThemesFile"), QStringLiteral("folder"),
                             appText("settingsPage.theme.openFile"_msg).arg(UserThemes::file()));
     connect(open, &QToolButton::clicked, this, [] {
         if (!showInExplorer(UserThemes::file())) Fimber::w(QStringLiteral("Couldn't show the themes file."));
     });
-    auto* reloadButton = iconButton(QStringLiteral("reloadThemes"), QStringLiteral("refresh"), onSurface,
+    auto* reloadButton = iconButton(container_, QStringLiteral("reloadThemes"), QStringLiteral("refresh"),
                                     appText("settingsPage.theme.reload"_msg));
     connect(reloadButton, &QToolButton::clicked, this, [this] { reload(); });
     layout_->addSpacing(8);
@@ -136,7 +140,8 @@ void ThemeDropdownRow::rebuild() {
     for (const HalyxTheme& theme : builtIn) entries.append(themeEntry(theme, font()));
 
     if (!remembered_ && state) remembered_ = state->currentTheme;
-    const std::optional<QString> selected = remembered_ ? std::optional<QString>(remembered_->id) : std::nullopt;
+    std::optional<QString> selected = remembered_ ? std::optional<QString>(remembered_->id) : std::nullopt;
+    if (picked_) selected = picked_;
 
     discardControl(dropdown_);
     dropdown_ = new HalyxDropdownMenu<QString>(entries, selected, [this](const QString& id) {
@@ -144,6 +149,7 @@ void ThemeDropdownRow::rebuild() {
         const ThemeState* themes = now.hasValue() ? now.valueOrNull() : nullptr;
         const HalyxTheme* theme = themes ? themes->availableThemes.find(id) : nullptr;
         if (!theme) return;
+        picked_ = id;
         container_.notifier(AppState::themeData).switchThemes(*theme);
     });
     dropdown_->setObjectName(QStringLiteral("themeDropdown"));
@@ -164,6 +170,7 @@ QCoro::Task<> ThemeDropdownRow::pickRandom() {
     }
     if (!self) co_return;
     self->remembered_.reset();
+    self->picked_.reset();
     self->rebuild();
 }
 
@@ -190,6 +197,7 @@ QCoro::Task<> ThemeDropdownRow::reload() {
     }
     if (!self) co_return;
     self->remembered_.reset();
+    self->picked_.reset();
     self->rebuild();
     QStringList lines{appText("settingsPage.theme.loaded"_msg).arg(reloaded.themes.size())};
     lines << reloaded.problems;

@@ -37,6 +37,9 @@ private:
     HalyxDropdownMenu<QString>* dropdown_ = nullptr;
     // The theme shown as chosen; none: take the theme manager's current one at the next build.
     std::optional<HalyxTheme> remembered_;
+    // The theme last picked from the list: the list goes on showing it when the switch builds
+    // it again, until a random pick or a reload takes the theme manager's current one.
+    std::optional<QString> picked_;
 };
 
 QWidget* createFontDropdownRow(ProviderContainer& container, QWidget* parent = nullptr);

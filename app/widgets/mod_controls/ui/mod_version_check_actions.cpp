@@ -6,7 +6,6 @@
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/dialogs/common_dialogs.h"
-#include "widgets/mod_controls/ui/changelogs_view.h"
 #include "widgets/mod_controls/ui/version_check_icon.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -23,18 +22,13 @@ namespace {
 QWidget* changelogViewFor(ProviderContainer& container, const Mod& mod, const std::optional<QString>& changelogUrl,
                           bool withVersionChips) {
     if (!changelogUrl || changelogUrl->isEmpty()) return nullptr;
-    const ModChangelogViewFactory& factory = modChangelogViewFactory();
+    const ModChangelogViewFactory factory = container.read(modChangelogView);
     return factory ? factory(container, mod, withVersionChips) : nullptr;
 }
 
 }  // namespace
 
-ModChangelogViewFactory& modChangelogViewFactory() {
-    static ModChangelogViewFactory factory = [](ProviderContainer& container, const Mod& mod, bool withVersionChips) {
-        return new Changelogs(container, mod, withVersionChips);
-    };
-    return factory;
-}
+const StateProvider<ModChangelogViewFactory> modChangelogView(QStringLiteral("modChangelogView"), {});
 
 QWidget* buildVersionCheckTextReadoutForTooltip(ProviderContainer& container, const Mod& mod,
                                                 const std::optional<QString>& changelogUrl,

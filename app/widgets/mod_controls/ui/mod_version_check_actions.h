@@ -8,21 +8,23 @@
 #include "models/mod.h"
 #include "models/mod_info.h"
 #include "models/version_checker_info.h"
+#include "utils/state/provider_container.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class ProviderContainer;
 class QDialog;
 class QWidget;
 
-// The changelog view of a mod, with or without its version chips (`Changelogs`); tests may put
-// another view in its place. Null leaves the tooltip and the dialog without a changelog box.
+// The changelog view of a mod, with or without its version chips. Null leaves the tooltip and
+// the dialog without a changelog box.
 using ModChangelogViewFactory =
     std::function<QWidget*(ProviderContainer& container, const Mod& mod, bool withVersionChips)>;
-ModChangelogViewFactory& modChangelogViewFactory();
+// The container's changelog view: empty until the shell fills it with `Changelogs`; tests may
+// put another view in its place.
+extern const StateProvider<ModChangelogViewFactory> modChangelogView;
 
 // A row, aligned to the bottom: with a changelog address and a changelog view, a framed
 // 400 by 400 box of the changelog over "Right-click for more."; then the framed readout,

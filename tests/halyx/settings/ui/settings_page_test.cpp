@@ -31,10 +31,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -577,6 +579,16 @@ TEST_F(SettingsThemeRowsTest, ThemeListHasHeadersOnlyWithUserThemes) {
     EXPECT_EQ(withUser.mid(0, 3), (QStringList{"!Your themes", "Mine", "!Built-in"}));
     EXPECT_EQ(withUser.mid(3), withoutUser);
     EXPECT_EQ(snackText(), QStringLiteral("Loaded 1 of your themes."));
+}
+
+TEST_F(SettingsThemeRowsTest, TheBoxNamesThePickedThemeOnceTheSwitchHasBuiltTheRowAgain) {
+    ThemeDropdownRow* row = openRow();
+    QPointer<QWidget> before = row->dropdown();
+    ASSERT_NE(row->dropdown()->currentText(), QStringLiteral("Daybreak"));
+    QTest::keyClick(row->dropdown(), Qt::Key_End);
+    ASSERT_TRUE(waitUntil([&] { return settings().themeKey == std::optional<QString>(QStringLiteral("Daybreak")); }));
+    ASSERT_TRUE(waitUntil([&] { return row->dropdown() != before; }));
+    EXPECT_EQ(row->dropdown()->currentText(), QStringLiteral("Daybreak"));
 }
 
 TEST_F(SettingsThemeRowsTest, ReloadOfAFileWithOnlyErrorsWarnsWithTheProblems) {

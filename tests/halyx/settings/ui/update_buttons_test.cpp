@@ -216,10 +216,9 @@ protected:
         qputenv("XDG_DATA_DIRS", desktop.filePath(QStringLiteral("system")).toUtf8());
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("DE");
-        ProtocolRegistration::setExecutablePath(desktop.filePath(QStringLiteral("Halyx Program/halyx")));
+        container->notifier(schemeExecutablePath).set(desktop.filePath(QStringLiteral("Halyx Program/halyx")));
     }
     void TearDown() override {
-        ProtocolRegistration::setExecutablePath({});
         for (const auto& saving : saved) {
             if (saving.wasSet) qputenv(saving.name, saving.value);
             else

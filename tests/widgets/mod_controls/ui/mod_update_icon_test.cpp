@@ -214,13 +214,11 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
     };
     const QString changelog = QStringLiteral("https://example.invalid/CHANGELOG.md");
     // Without a changelog view: no box at all.
-    const ModChangelogViewFactory changelogView = modChangelogViewFactory();
-    modChangelogViewFactory() = nullptr;
     EXPECT_EQ(tooltip(changelog)->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
 
-    modChangelogViewFactory() = [](ProviderContainer&, const Mod&, bool) {
+    (*container).notifier(modChangelogView).set([](ProviderContainer&, const Mod&, bool) {
         return new QLabel(QStringLiteral("2.8.0: faster"));
-    };
+    });
     const auto withBox = tooltip(changelog);
     EXPECT_NE(withBox->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
     const auto labels = withBox->findChildren<QLabel*>();
@@ -228,7 +226,6 @@ TEST_F(ModUpdateIconTest, TheTooltipHasAChangelogBoxOnlyWithAnAddressAndAChangel
                             [](QLabel* label) { return label->text() == u"Right-click for more."; }));
     EXPECT_EQ(tooltip(QString())->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
     EXPECT_EQ(tooltip(std::nullopt)->findChild<QWidget*>(QStringLiteral("changelogBox")), nullptr);
-    modChangelogViewFactory() = changelogView;
 }
 
 TEST_F(ModUpdateIconTest, MutingTheOfferedVersionShowsTheBellAloneAndAllUpdatesTheCrossedOutOne) {

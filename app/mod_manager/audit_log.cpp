@@ -51,6 +51,47 @@ struct AuditActionCodec : AuditTextCodec {
     static Json write(ModAction action) { return modActionName(action).toStdString(); }
 };
 
+struct AuditReasonFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using R = AuditReason;
+        visit("modId", &R::modId, Required<TextCodec>{});
+        visit("modName", &R::modName, Optional<TextCodec>{});
+        visit("version", &R::version, Required<TextCodec>{});
+        visit("fromVersion", &R::fromVersion, Optional<TextCodec>{});
+        visit("profile", &R::profile, Optional<TextCodec>{});
+    }
+};
+
+// Written only when the entry has parts, so an entry without them keeps the four keys. Parts
+// this build cannot read (a kind of a later build, a broken object) are dropped: the entry
+// still has its text.
+struct AuditReasonCodec {
+    static std::optional<AuditReason> read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_object()) return std::nullopt;
+        try {
+            const JsonRecordReader parts(value, "audit reason");
+            const std::optional<QString> kindName = parts.optionalText("kind");
+            const std::optional<AuditReason::Kind> kind = kindName ? auditReasonKindFromName(*kindName) : std::nullopt;
+            if (!kind) return std::nullopt;
+            AuditReason reason;
+            reason.kind = *kind;
+            readFields<AuditReasonFields>(parts, reason);
+            return reason;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    static Json write(const std::optional<AuditReason>& reason) {
+        if (!reason) return nullptr;
+        Json object = Json::object();
+        object["kind"] = auditReasonKindName(reason->kind).toStdString();
+        object.update(writeFields<AuditReasonFields>(*reason, FieldsWithoutValue::leftOut));
+        return object;
+    }
+};
+
 struct AuditEntryFields {
     template <class Visit>
     static void forEach(Visit&& visit) {
@@ -59,6 +100,7 @@ struct AuditEntryFields {
         visit("timestamp", &E::timestamp, AuditTimeCodec{});
         visit("action", &E::action, AuditActionCodec{});
         visit("reason", &E::reason, AuditTextCodec{});
+        visit("reasonParts", &E::reasonParts, AuditReasonCodec{});
     }
 };
 
@@ -80,6 +122,24 @@ std::optional<ModAction> modActionFromName(const QString& name) {
     return std::nullopt;
 }
 
+QString auditReasonKindName(AuditReason::Kind kind) {
+    switch (kind) {
+    case AuditReason::Kind::changed: return QStringLiteral("changed");
+    case AuditReason::Kind::changedAway: return QStringLiteral("changedAway");
+    case AuditReason::Kind::disabled: return QStringLiteral("disabled");
+    case AuditReason::Kind::keptHighest: return QStringLiteral("keptHighest");
+    }
+    return {};
+}
+
+std::optional<AuditReason::Kind> auditReasonKindFromName(const QString& name) {
+    using Kind = AuditReason::Kind;
+    for (Kind kind : {Kind::changed, Kind::changedAway, Kind::disabled, Kind::keptHighest}) {
+        if (auditReasonKindName(kind) == name) return kind;
+    }
+    return std::nullopt;
+}
+
 AuditEntry AuditEntry::fromJson(const Json& json) {
     if (!json.is_object()) throw StoreFormatException(QStringLiteral("An audit entry is not an object."));
     AuditEntry entry;
@@ -87,7 +147,7 @@ AuditEntry AuditEntry::fromJson(const Json& json) {
     return entry;
 }
 
-Json toJson(const AuditEntry& entry) { return writeFields<AuditEntryFields>(entry); }
+Json toJson(const AuditEntry& entry) { return writeFields<AuditEntryFields>(entry, FieldsWithoutValue::leftOut); }
 
 Json AuditLogPersistenceManager::toMap(const QList<AuditEntry>& value) const {
     Json entries = Json::array();
@@ -114,8 +174,9 @@ QList<AuditEntry> AuditLog::appended(const QList<AuditEntry>& entries, AuditEntr
     return next;
 }
 
-QCoro::Task<> AuditLog::addAuditEntry(QString zuliId, ModAction action, QString reason) {
-    AuditEntry entry{zuliId, QDateTime::currentDateTime(), action, reason};
+QCoro::Task<> AuditLog::addAuditEntry(QString zuliId, ModAction action, QString reason,
+                                      std::optional<AuditReason> reasonParts) {
+    AuditEntry entry{zuliId, QDateTime::currentDateTime(), action, reason, std::move(reasonParts)};
     try {
         auto updating = updateState([entry](const QList<AuditEntry>& current) { return appended(current, entry); });
         co_await updating;

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -105,19 +104,6 @@ TEST_F(ThemeApplierTest, FollowingEndsWithTheContextObject) {
     EXPECT_EQ(qApp->styleSheet(), appliedSheet);
 }
 
-double relativeLuminanceOf(const QColor& colour) {
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrastBetween(const QColor& a, const QColor& b) {
-    const double la = relativeLuminanceOf(a);
-    const double lb = relativeLuminanceOf(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A disabled button is dimmed, yet its label stays readable on its own box: at least 3:1
 // between the box and the label's strongest pixel, in the dark theme and the light one.
 TEST_F(ThemeApplierTest, ADisabledButtonsLabelStaysReadableOnItsBox) {
@@ -147,7 +133,7 @@ TEST_F(ThemeApplierTest, ADisabledButtonsLabelStaysReadableOnItsBox) {
         }
         double strongest = 1;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            strongest = std::max(strongest, contrastBetween(QColor(it.key()), QColor(box)));
+            strongest = std::max(strongest, contrastRatio(QColor(it.key()), QColor(box)));
         }
         EXPECT_GE(strongest, 3.0) << "box " << QColor(box).name().toStdString();
     }

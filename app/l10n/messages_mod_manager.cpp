@@ -28,7 +28,7 @@ const MessageTable modManagerMessages("modManager", {
     {"modManager.audit.reason.disabled", u"You disabled %1 (%2 was enabled before).", u"你禁用了 %1（之前启用的是版本 %2）。"},
     {"modManager.audit.reason.keptHighest", u"When validating %1, found multiple enabled versions. Only keeping %2 enabled.",
      u"检查 %1 时发现启用了多个版本，只保留版本 %2。"},
-    {"modManager.audit.reason.profile", u"%1 (profile “%2”)", u"%1（配置方案“%2”）"},
+    {"modManager.audit.reason.profile", u"%1 Made by activating the profile “%2”.", u"%1此变更由启用配置方案“%2”引起。"},
     // QLocale date-time patterns: full month name, day and year, then the time.
     {"modManager.audit.timeFormat", u"MMMM d, yyyy h:mm:ss AP", u"yyyy年M月d日 HH:mm:ss"},
 });

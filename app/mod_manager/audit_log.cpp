@@ -72,8 +72,7 @@ struct AuditReasonCodec {
         if (!value.is_object()) return std::nullopt;
         try {
             const JsonRecordReader parts(value, "audit reason");
-            const std::optional<QString> kindName = parts.optionalText("kind");
-            const std::optional<AuditReason::Kind> kind = kindName ? auditReasonKindFromName(*kindName) : std::nullopt;
+            const std::optional<AuditReason::Kind> kind = tryDecodeEnum<AuditReason::Kind>(parts.value("kind"));
             if (!kind) return std::nullopt;
             AuditReason reason;
             reason.kind = *kind;
@@ -86,7 +85,7 @@ struct AuditReasonCodec {
     static Json write(const std::optional<AuditReason>& reason) {
         if (!reason) return nullptr;
         Json object = Json::object();
-        object["kind"] = auditReasonKindName(reason->kind).toStdString();
+        object["kind"] = encodeEnum(reason->kind);
         object.update(writeFields<AuditReasonFields>(*reason, FieldsWithoutValue::leftOut));
         return object;
     }
@@ -118,24 +117,6 @@ QString modActionName(ModAction action) {
 std::optional<ModAction> modActionFromName(const QString& name) {
     for (ModAction action : {ModAction::enable, ModAction::disable, ModAction::delete_}) {
         if (modActionName(action) == name) return action;
-    }
-    return std::nullopt;
-}
-
-QString auditReasonKindName(AuditReason::Kind kind) {
-    switch (kind) {
-    case AuditReason::Kind::changed: return QStringLiteral("changed");
-    case AuditReason::Kind::changedAway: return QStringLiteral("changedAway");
-    case AuditReason::Kind::disabled: return QStringLiteral("disabled");
-    case AuditReason::Kind::keptHighest: return QStringLiteral("keptHighest");
-    }
-    return {};
-}
-
-std::optional<AuditReason::Kind> auditReasonKindFromName(const QString& name) {
-    using Kind = AuditReason::Kind;
-    for (Kind kind : {Kind::changed, Kind::changedAway, Kind::disabled, Kind::keptHighest}) {
-        if (auditReasonKindName(kind) == name) return kind;
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // configuration folder, the newest 100 entries, oldest first.
 
 #include "utils/store/generic_settings_manager.h"
+#include "utils/enum_table.h"
 #include "utils/json.h"
 #include "utils/state/provider_container.h"
 #include "utils/store/store_notifier.h"
@@ -44,9 +45,11 @@ struct AuditReason {
     bool operator==(const AuditReason&) const = default;
 };
 
-// The member's name: "changed", "changedAway", "disabled", "keptHighest".
-QString auditReasonKindName(AuditReason::Kind kind);
-std::optional<AuditReason::Kind> auditReasonKindFromName(const QString& name);
+// Stored by member name.
+HALYX_ENUM_TABLE(AuditReason::Kind, changed, false, {AuditReason::Kind::changed, "changed", "changed"},
+                 {AuditReason::Kind::changedAway, "changedAway", "changedAway"},
+                 {AuditReason::Kind::disabled, "disabled", "disabled"},
+                 {AuditReason::Kind::keptHighest, "keptHighest", "keptHighest"});
 
 struct AuditEntry {
     QString zuliId;

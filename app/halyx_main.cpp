@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -41,10 +42,12 @@ int halyxMain(int argc, char* argv[]) {
     const QStringList arguments = commandLineArgumentsUtf8(argc, argv);
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halyx"));
+    QApplication::setApplicationName(QLatin1String(halyxApplicationName));
     // Matches the window to the desktop entry (the icon, and the install-link handler).
     QGuiApplication::setDesktopFileName(QStringLiteral("halyx"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // Every window of the program, dialogs too, shows the emblem.
+    QApplication::setWindowIcon(halyxWindowIcon());
     installPlainTextGuard(application);
     installDialogFocus(application);
 
@@ -61,11 +64,20 @@ int halyxMain(int argc, char* argv[]) {
 
 void setUpMainWindow(QMainWindow& window) {
     window.setWindowTitle(QStringLiteral("Halyx"));
+    window.setWindowIcon(halyxWindowIcon());
     window.setGeometry(10, 10, 1280, 720);
     // Black behind everything until the application covers it; a style rule, not a palette,
     // so that it does not pass on to the widgets inside, which take the theme's colours.
     window.setStyleSheet(QStringLiteral("QMainWindow { background-color: black; }"));
     followSystemDarkMode(&window);
+}
+
+QIcon halyxWindowIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/window-icon/%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
 }
 
 std::optional<int> halyxAppMain(const QStringList& arguments, QMainWindow& window) {

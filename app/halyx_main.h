@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QIcon;
 class QMainWindow;
 
 // Set (to anything) in the environment, the program writes `windowShownLine` to standard output
@@ -13,15 +14,23 @@ class QMainWindow;
 inline constexpr const char* exitWhenShownVariable = "HALYX_EXIT_WHEN_SHOWN";
 inline constexpr const char* windowShownLine = "Halyx window shown";
 
+// The application's name; on X11 also the class of its windows, which the desktop entry's
+// StartupWMClass names so that the window is matched to the entry.
+inline constexpr const char* halyxApplicationName = "Halyx";
+
 // The program's side: builds the Qt application and the main window "Halyx" (10, 10, 1280 by
 // 720, black, hidden until the application has built its first screen), hands the arguments
 // without the program path, as UTF-8, to halyxAppMain, and runs the event loop until the
 // window closes. Returns the process exit code.
 Q_DECL_EXPORT int halyxMain(int argc, char* argv[]);
 
-// The main window as halyxMain makes it: title "Halyx", at 10, 10, 1280 by 720, black behind
-// whatever the application has not covered yet, its frame following the system's dark mode.
+// The main window as halyxMain makes it: title "Halyx", the emblem as its icon, at 10, 10, 1280
+// by 720, black behind whatever the application has not covered yet, its frame following the
+// system's dark mode.
 Q_DECL_EXPORT void setUpMainWindow(QMainWindow& window);
+
+// The emblem at the sizes the desktop entry installs, 16 to 256 pixels.
+Q_DECL_EXPORT QIcon halyxWindowIcon();
 
 // The application's entry point: runs the start-up and puts the application into `window`.
 // `arguments` are the command-line arguments without the program path. Returns an exit code

@@ -38,6 +38,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -667,6 +669,22 @@ TEST_F(HalyxAppTest, PickingAnotherLanguageShowsTheSettingsPageTheBarsAndTheMods
         return s.copyWith([](Settings& c) { c.locale = QStringLiteral("en"); });
     }));
     AppLocalizationsSync::resetForTests();
+}
+
+// The window shows the emblem at every size a desktop draws it, as the desktop entry's icons.
+TEST(HalyxMainWindow, TheWindowHasTheEmblemAsItsIconAtEverySize) {
+    QMainWindow window;
+    setUpMainWindow(window);
+    const QIcon icon = window.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage drawn = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(drawn.size(), QSize(size, size));
+        // The emblem: the left bar of its H, above the crossbar.
+        EXPECT_GT(qAlpha(drawn.pixel(size * 35 / 100, size * 35 / 100)), 128);
+    }
 }
 
 }  // namespace

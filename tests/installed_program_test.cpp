@@ -1,12 +1,17 @@
 // Halyx as `cmake --install` puts it into a prefix: the installed program finds its own
-// libraries there, with nothing of the build tree, and runs until its window shows.
+// libraries there, with nothing of the build tree, and runs until its window shows; the desktop
+// finds its entry, its icons and its software-centre metadata.
 
 #include "halyx_main.h"
 #include "support/test_support.h"
+#include "utils/files/file_helpers.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,29 @@ protected:
         return env;
     }
 
+    // Installs into "prefix" below the temp folder and answers the prefix.
+    QString installed() {
+        const QString prefix = path(QStringLiteral("prefix"));
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(
+            QStringLiteral(HALYX_CMAKE_COMMAND),
+            {QStringLiteral("--install"), QStringLiteral(HALYX_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        EXPECT_TRUE(install.waitForFinished(300000));
+        EXPECT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+        return prefix;
+    }
+
+    // Runs a checker of the desktop's own; answers its exit code, its output beside.
+    static int check(const QString& program, const QStringList& arguments, QString& output) {
+        QProcess checker;
+        checker.setProcessChannelMode(QProcess::MergedChannels);
+        checker.start(program, arguments);
+        if (!checker.waitForFinished(120000)) return -1;
+        output = QString::fromUtf8(checker.readAll());
+        return checker.exitStatus() == QProcess::NormalExit ? checker.exitCode() : -1;
+    }
+
     QProcess halyx;
 };
 
@@ -46,13 +74,8 @@ TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndShowsItsWindow) {
     for (const char* folder : {"home/share", "home/config", "home/cache", "tmp"}) {
         ASSERT_TRUE(QDir().mkpath(path(QLatin1String(folder))));
     }
-    const QString prefix = path(QStringLiteral("prefix"));
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(HALYX_CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(HALYX_BINARY_DIR), QStringLiteral("--prefix"), prefix});
-    ASSERT_TRUE(install.waitForFinished(300000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString prefix = installed();
+    ASSERT_FALSE(HasFailure());
 
     const QString program = prefix + QStringLiteral("/" HALYX_INSTALL_BINDIR "/Halyx");
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
@@ -67,6 +90,45 @@ TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndShowsItsWindow) {
     EXPECT_EQ(halyx.exitStatus(), QProcess::NormalExit) << errors.toStdString();
     EXPECT_EQ(halyx.exitCode(), 0) << errors.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String(windowShownLine))) << output.toStdString() << errors.toStdString();
+}
+
+TEST_F(InstalledProgramTest, TheDesktopFindsTheEntryItsIconsAndItsMetadata) {
+    const QString prefix = installed();
+    ASSERT_FALSE(HasFailure());
+    const QString share = prefix + QStringLiteral("/" HALYX_INSTALL_DATADIR);
+
+    // The emblem at every size a desktop asks for, each the size its folder says.
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage icon(share + QStringLiteral("/icons/hicolor/%1x%1/apps/halyx.png").arg(size));
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.size(), QSize(size, size));
+    }
+
+    // The entry matches the program's windows and has its Chinese name, and the desktop's own
+    // checker accepts it.
+    const QString entry = share + QStringLiteral("/applications/halyx.desktop");
+    QHash<QString, QString> keys;
+    for (const QString& line : QString::fromUtf8(readAllBytes(entry)).split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0) keys.insert(line.left(equals), line.mid(equals + 1));
+    }
+    EXPECT_EQ(keys.value(QStringLiteral("StartupWMClass")), QLatin1String(halyxApplicationName));
+    EXPECT_EQ(keys.value(QStringLiteral("Icon")), QStringLiteral("halyx"));
+    EXPECT_EQ(keys.value(QStringLiteral("GenericName[zh_CN]")), QStringLiteral("远行星号模组管理器"));
+    EXPECT_FALSE(keys.value(QStringLiteral("Name[zh_CN]")).isEmpty());
+    QString output;
+    const QString desktopValidator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(desktopValidator.isEmpty()) << "desktop-file-utils is not installed (scripts/setup.sh)";
+    EXPECT_EQ(check(desktopValidator, {entry}, output), 0) << output.toStdString();
+
+    // The software centres' metadata names the entry and passes AppStream's own check, offline.
+    const QString metainfo = share + QStringLiteral("/metainfo/io.github.halyx_app.halyx.metainfo.xml");
+    ASSERT_TRUE(QFileInfo(metainfo).isFile()) << metainfo.toStdString();
+    const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    ASSERT_FALSE(appstream.isEmpty()) << "appstream is not installed (scripts/setup.sh)";
+    EXPECT_EQ(check(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo}, output), 0)
+        << output.toStdString();
 }
 
 }  // namespace

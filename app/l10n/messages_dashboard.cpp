@@ -84,7 +84,7 @@ const MessageTable dashboardMessages("dashboard", {
     {"dashboard.enabledCount", u"%1 of %2 enabled", u"已启用 %1 / %2"},
     {"dashboard.copyModList", u"Copy mod list to clipboard\n\nRight-click to include disabled mods",
      u"将模组列表复制到剪贴板\n\n右键单击可包含已禁用的模组"},
-    {"dashboard.filter", u"Filter...", u"筛选..."},
+    {"dashboard.filter", u"Filter...", u"筛选……"},
     {"dashboard.showAll", u"Show All", u"显示全部"},
     {"dashboard.showingAll", u"Showing all mods", u"正在显示所有模组"},
     {"dashboard.enabledOnly", u"Enabled Only", u"仅已启用"},

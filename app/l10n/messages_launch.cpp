@@ -14,7 +14,7 @@ const MessageTable launchMessages("launch", {
     {"launch.button.tip", u"\nTip: %1 is never required to launch the game.", u"\n提示：启动游戏从来不需要 %1。"},
     {"launch.button.directLaunchWarning", u"Direct Launch is on.\nInvisible ships, zoomed-in combat,\nand more may result.",
      u"已开启直接启动。\n可能导致舰船隐形、战斗画面放大\n等问题。"},
-    {"launch.button.running", u"RUNNING...", u"运行中..."},
+    {"launch.button.running", u"RUNNING...", u"运行中……"},
     {"launch.button.launch", u"LAUNCH", u"启动"},
     {"launch.precheck.title", u"Launch Precheck Failed", u"启动前检查未通过"},
     {"launch.precheck.launchAnyway", u"Launch anyway", u"仍然启动"},

@@ -29,7 +29,7 @@ const MessageTable settingsPageMessages("settings_page", {
     {"settingsPage.showForceUpdateWarningTooltip",
      u"Whether to show the warning when forcing a mod to run on the current game version.",
      u"强制模组在当前游戏版本上运行时，是否显示警告。"},
-    {"settingsPage.showDonationButton", u"Show Donation Button", u"显示捐助按钮"},
+    {"settingsPage.showDonationButton", u"Show Donation Button", u"显示捐赠按钮"},
     {"settingsPage.showDonationButtonTooltip", u"No solicitors!", u"谢绝推销！"},
     {"settingsPage.showReportBugButton", u"Show Report Bug Button", u"显示反馈问题按钮"},
     {"settingsPage.showReportBugButtonTooltip", u"All right then, keep your secrets.", u"好吧，那你就保守秘密吧。"},
@@ -123,7 +123,7 @@ const MessageTable settingsPageMessages("settings_page", {
      u"安装或更新模组时，只保留版本号最高的 %1 个版本，其余版本将被删除。"},
     {"settingsPage.upTo", u" (up to ", u"（最多保留"},
     {"settingsPage.upToClose", u")", u" 个）"},
-    {"settingsPage.cleanUp", u"Clean up...", u"清理..."},
+    {"settingsPage.cleanUp", u"Clean up...", u"清理…"},
     {"settingsPage.cleanUpOne", u"Remove all but the newest version of each mod.", u"每个模组只保留最新版本，删除其余版本。"},
     {"settingsPage.cleanUpN", u"Remove all but the newest %1 versions of each mod.", u"每个模组只保留最新的 %1 个版本，删除其余版本。"},
     {"settingsPage.cleanUpConfirm", u"Prompts for confirmation before deleting anything.", u"删除任何内容前都会先请你确认。"},
@@ -182,10 +182,10 @@ const MessageTable settingsPageMessages("settings_page", {
      u"是否检查游戏正在运行，并锁定 Halyx 的部分功能。\n如果 Halyx 检测有误，请禁用。"},
     {"settingsPage.gameRunningError", u"Error checking if game is running!", u"检查游戏是否运行时出错！"},
     {"settingsPage.skipLinkConfirmation", u"Always install mods from 'Open with Halyx' links without confirming",
-     u"通过“使用 Halyx 打开”链接安装模组时始终不再确认"},
+     u"通过“使用 Halyx 安装”链接安装模组时始终不再确认"},
     {"settingsPage.skipLinkConfirmationTooltip",
      u"When enabled, mods opened via a 'Open with Halyx' link install immediately, skipping the confirmation dialog.",
-     u"启用后，通过“使用 Halyx 打开”链接打开的模组会立即安装，跳过确认对话框。"},
+     u"启用后，通过“使用 Halyx 安装”链接打开的模组会立即安装，跳过确认对话框。"},
 });
 
 }  // namespace

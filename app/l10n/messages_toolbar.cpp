@@ -42,6 +42,7 @@ const MessageTable toolbarMessages("toolbar", {
      u"启用后，只要开启了开发者模式，修改模组的 rules.csv\n就会重新加载游戏内的规则。\n\n"
      u"\n\nrules.csv 热重载已%1。\n\n点击以%2。"},
     // Only for the hot-reload state above: the Chinese completes "热重载已%1", so it has no 已 of its own.
+    {"toolbar.rulesHotReload.name", u"rules.csv hot reload", u"rules.csv 热重载"},
     {"toolbar.rulesHotReload.stateEnabled", u"Enabled", u"启用"},
     {"toolbar.rulesHotReload.stateDisabled", u"Disabled", u"禁用"},
     {"toolbar.enable", u"Enable", u"启用"},

@@ -51,6 +51,46 @@ struct AuditActionCodec : AuditTextCodec {
     static Json write(ModAction action) { return modActionName(action).toStdString(); }
 };
 
+struct AuditReasonFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        using R = AuditReason;
+        visit("modId", &R::modId, Required<TextCodec>{});
+        visit("modName", &R::modName, Optional<TextCodec>{});
+        visit("version", &R::version, Required<TextCodec>{});
+        visit("fromVersion", &R::fromVersion, Optional<TextCodec>{});
+        visit("profile", &R::profile, Optional<TextCodec>{});
+    }
+};
+
+// Written only when the entry has parts, so an entry without them keeps the four keys. Parts
+// this build cannot read (a kind of a later build, a broken object) are dropped: the entry
+// still has its text.
+struct AuditReasonCodec {
+    static std::optional<AuditReason> read(const JsonRecordReader& reader, const char* key) {
+        const Json& value = reader.value(key);
+        if (!value.is_object()) return std::nullopt;
+        try {
+            const JsonRecordReader parts(value, "audit reason");
+            const std::optional<AuditReason::Kind> kind = tryDecodeEnum<AuditReason::Kind>(parts.value("kind"));
+            if (!kind) return std::nullopt;
+            AuditReason reason;
+            reason.kind = *kind;
+            readFields<AuditReasonFields>(parts, reason);
+            return reason;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    static Json write(const std::optional<AuditReason>& reason) {
+        if (!reason) return nullptr;
+        Json object = Json::object();
+        object["kind"] = encodeEnum(reason->kind);
+        object.update(writeFields<AuditReasonFields>(*reason, FieldsWithoutValue::leftOut));
+        return object;
+    }
+};
+
 struct AuditEntryFields {
     template <class Visit>
     static void forEach(Visit&& visit) {
@@ -59,6 +99,7 @@ struct AuditEntryFields {
         visit("timestamp", &E::timestamp, AuditTimeCodec{});
         visit("action", &E::action, AuditActionCodec{});
         visit("reason", &E::reason, AuditTextCodec{});
+        visit("reasonParts", &E::reasonParts, AuditReasonCodec{});
     }
 };
 
@@ -87,7 +128,7 @@ AuditEntry AuditEntry::fromJson(const Json& json) {
     return entry;
 }
 
-Json toJson(const AuditEntry& entry) { return writeFields<AuditEntryFields>(entry); }
+Json toJson(const AuditEntry& entry) { return writeFields<AuditEntryFields>(entry, FieldsWithoutValue::leftOut); }
 
 Json AuditLogPersistenceManager::toMap(const QList<AuditEntry>& value) const {
     Json entries = Json::array();
@@ -114,8 +155,9 @@ QList<AuditEntry> AuditLog::appended(const QList<AuditEntry>& entries, AuditEntr
     return next;
 }
 
-QCoro::Task<> AuditLog::addAuditEntry(QString zuliId, ModAction action, QString reason) {
-    AuditEntry entry{zuliId, QDateTime::currentDateTime(), action, reason};
+QCoro::Task<> AuditLog::addAuditEntry(QString zuliId, ModAction action, QString reason,
+                                      std::optional<AuditReason> reasonParts) {
+    AuditEntry entry{zuliId, QDateTime::currentDateTime(), action, reason, std::move(reasonParts)};
     try {
         auto updating = updateState([entry](const QList<AuditEntry>& current) { return appended(current, entry); });
         co_await updating;

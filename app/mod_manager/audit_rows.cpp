@@ -17,6 +17,33 @@ QString actionLabel(ModAction action) {
     return {};
 }
 
+// The reason in the active language when the entry keeps its parts; else the stored text.
+QString reasonText(const AuditEntry& entry) {
+    if (!entry.reasonParts) return entry.reason;
+    const AuditReason& parts = *entry.reasonParts;
+    const QString name = parts.modName.value_or(parts.modId);
+    QString text;
+    switch (parts.kind) {
+    case AuditReason::Kind::changed:
+        text = parts.fromVersion
+                   ? appText("modManager.audit.reason.changed"_msg).arg(name, parts.version, *parts.fromVersion)
+                   : appText("modManager.audit.reason.enabled"_msg).arg(name, parts.version);
+        break;
+    case AuditReason::Kind::changedAway:
+        text = appText("modManager.audit.reason.changedAway"_msg)
+                   .arg(name, parts.version, parts.fromVersion.value_or(QString()));
+        break;
+    case AuditReason::Kind::disabled:
+        text = appText("modManager.audit.reason.disabled"_msg).arg(name, parts.version);
+        break;
+    case AuditReason::Kind::keptHighest:
+        text = appText("modManager.audit.reason.keptHighest"_msg).arg(name, parts.version);
+        break;
+    }
+    if (parts.profile) text = appText("modManager.audit.reason.profile"_msg).arg(text, *parts.profile);
+    return text;
+}
+
 }  // namespace
 
 QList<QList<AuditEntry>> groupAuditEntries(const QList<AuditEntry>& auditLog) {
@@ -57,7 +84,7 @@ QList<AuditRow> buildAuditRows(const QList<AuditEntry>& auditLog, const QList<Mo
                 row.title = entry.zuliId;
             }
             row.details = actionLabel(entry.action) + QLatin1Char(' ') + locale.toString(entry.timestamp, timeFormat) +
-                          QLatin1Char('\n') + appText("modManager.audit.reason"_msg).arg(entry.reason);
+                          QLatin1Char('\n') + appText("modManager.audit.reason"_msg).arg(reasonText(entry));
             row.endsGroup = i == group.size() - 1;
             rows.append(std::move(row));
         }

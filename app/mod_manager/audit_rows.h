@@ -19,7 +19,8 @@ struct AuditRow {
     // "{name} {version}" of the matching installed variant (its id without a name), else the
     // bare zuliId.
     QString title;
-    // "{action label} {date and time}\nReason: {reason}".
+    // "{action label} {date and time}\nReason: {reason}"; the reason said in the active
+    // language from the entry's parts, or its stored text when it has none.
     QString details;
     // The last row of its burst: a separator line follows it.
     bool endsGroup = false;

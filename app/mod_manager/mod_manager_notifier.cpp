@@ -32,6 +32,17 @@ QString displayedVersion(const ModVariant& variant) {
     return checker ? checker->toString() : versionText(variant.modInfo.version);
 }
 
+// The parts of a reason text, with the name the mod had at the time.
+AuditReason auditReason(AuditReason::Kind kind, const ModVariant& variant, QString version,
+                        std::optional<QString> fromVersion, std::optional<QString> profileName) {
+    return AuditReason{.kind = kind,
+                       .modId = variant.modInfo.id,
+                       .modName = variant.modInfo.name,
+                       .version = std::move(version),
+                       .fromVersion = std::move(fromVersion),
+                       .profile = std::move(profileName)};
+}
+
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString markerPath(const QString& folder, const char* name) { return QDir(folder).filePath(QLatin1String(name)); }
@@ -117,8 +128,9 @@ QCoro::Task<std::optional<QString>> ModManagerNotifier::existingModsFolder() {
     co_return folder;
 }
 
-QCoro::Task<> ModManagerNotifier::addAudit(const QString& zuliId, ModAction action, const QString& reason) {
-    auto adding = container().notifier(modAudit).addAuditEntry(zuliId, action, reason);
+QCoro::Task<> ModManagerNotifier::addAudit(const QString& zuliId, ModAction action, const QString& reason,
+                                           AuditReason parts) {
+    auto adding = container().notifier(modAudit).addAuditEntry(zuliId, action, reason, std::move(parts));
     co_await adding;
 }
 
@@ -138,7 +150,8 @@ QCoro::Task<> ModManagerNotifier::recordLastEnabled(const QString& modId) {
 }
 
 QCoro::Task<> ModManagerNotifier::changeActiveModVariant(Mod mod, std::optional<ModVariant> variant,
-                                                         bool notifyWatchers, bool validateDependencies) {
+                                                         bool notifyWatchers, bool validateDependencies,
+                                                         std::optional<QString> profileName) {
     const std::optional<ModVariant> previouslyEnabled = mod.findFirstEnabled();
     if (!variant) {
         Fimber::i(QStringLiteral("Disabling ") + mod.id() + QStringLiteral("."));
@@ -156,10 +169,10 @@ QCoro::Task<> ModManagerNotifier::changeActiveModVariant(Mod mod, std::optional<
 
     bool changed = false;
     if (variant) {
-        auto switching = switchVariant(mod, *variant, previouslyEnabled);
+        auto switching = switchVariant(mod, *variant, previouslyEnabled, profileName);
         changed = co_await switching;
     } else {
-        auto disabling = disableWholeMod(mod);
+        auto disabling = disableWholeMod(mod, profileName);
         changed = co_await disabling;
     }
     // Nothing to do: no reload, no dependency pass.
@@ -177,7 +190,8 @@ QCoro::Task<> ModManagerNotifier::changeActiveModVariant(Mod mod, std::optional<
 }
 
 QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
-                                                    std::optional<ModVariant> previouslyEnabled) {
+                                                    std::optional<ModVariant> previouslyEnabled,
+                                                    std::optional<QString> profileName) {
     auto folderReading = existingModsFolder();
     const std::optional<QString> modsFolder = co_await folderReading;
 
@@ -246,18 +260,22 @@ QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
 
     const QString keptVersion = versionText(variant.modInfo.version);
     for (const ModVariant& other : othersInPlace) {
-        auto auditing =
-            addAudit(other.zuliId(), ModAction::disable,
-                     QStringLiteral("Changed ") + mod.id() + QStringLiteral(" to ") + keptVersion +
-                         QStringLiteral(", so ") + displayedVersion(other) + QStringLiteral(" has to be disabled."));
+        auto auditing = addAudit(
+            other.zuliId(), ModAction::disable,
+            QStringLiteral("Changed ") + mod.id() + QStringLiteral(" to ") + keptVersion + QStringLiteral(", so ") +
+                displayedVersion(other) + QStringLiteral(" has to be disabled."),
+            auditReason(AuditReason::Kind::changedAway, variant, keptVersion, displayedVersion(other), profileName));
         co_await auditing;
         Fimber::i(QStringLiteral("Disabling '") + other.zuliId() + QStringLiteral("': success."));
     }
     if (!(variantInPlace && listed)) {
-        const QString from = previouslyEnabled ? displayedVersion(*previouslyEnabled) : QStringLiteral("disabled");
-        auto auditing = addAudit(variant.zuliId(), ModAction::enable,
-                                 QStringLiteral("You changed ") + mod.id() + QStringLiteral(" to version ") +
-                                     displayedVersion(variant) + QStringLiteral(" from ") + from + QLatin1Char('.'));
+        const std::optional<QString> from =
+            previouslyEnabled ? std::optional(displayedVersion(*previouslyEnabled)) : std::nullopt;
+        auto auditing = addAudit(
+            variant.zuliId(), ModAction::enable,
+            QStringLiteral("You changed ") + mod.id() + QStringLiteral(" to version ") + displayedVersion(variant) +
+                QStringLiteral(" from ") + from.value_or(QStringLiteral("disabled")) + QLatin1Char('.'),
+            auditReason(AuditReason::Kind::changed, variant, displayedVersion(variant), from, profileName));
         co_await auditing;
         auto recording = recordLastEnabled(mod.id());
         co_await recording;
@@ -268,7 +286,7 @@ QCoro::Task<bool> ModManagerNotifier::switchVariant(Mod mod, ModVariant variant,
     co_return true;
 }
 
-QCoro::Task<bool> ModManagerNotifier::disableWholeMod(Mod mod) {
+QCoro::Task<bool> ModManagerNotifier::disableWholeMod(Mod mod, std::optional<QString> profileName) {
     auto folderReading = existingModsFolder();
     const std::optional<QString> modsFolder = co_await folderReading;
 
@@ -330,10 +348,11 @@ QCoro::Task<bool> ModManagerNotifier::disableWholeMod(Mod mod) {
         }
         // Only variants that the game loaded were enabled before.
         for (const ModVariant& variant : inPlace) {
-            auto auditing =
-                addAudit(variant.zuliId(), ModAction::disable,
-                         QStringLiteral("You disabled ") + mod.id() + QStringLiteral(" (") +
-                             versionText(variant.modInfo.version) + QStringLiteral(" was enabled before)."));
+            auto auditing = addAudit(variant.zuliId(), ModAction::disable,
+                                     QStringLiteral("You disabled ") + mod.id() + QStringLiteral(" (") +
+                                         versionText(variant.modInfo.version) + QStringLiteral(" was enabled before)."),
+                                     auditReason(AuditReason::Kind::disabled, variant,
+                                                 versionText(variant.modInfo.version), std::nullopt, profileName));
             co_await auditing;
             Fimber::i(QStringLiteral("Disabling '") + variant.zuliId() + QStringLiteral("': success."));
         }
@@ -447,7 +466,9 @@ QCoro::Task<> ModManagerNotifier::disableSurplusVariants(Mod mod) {
         auto auditing = addAudit(variant.zuliId(), ModAction::disable,
                                  QStringLiteral("When validating ") + mod.id() +
                                      QStringLiteral(", found multiple enabled versions. Only keeping ") +
-                                     versionText(kept->modInfo.version) + QStringLiteral(" enabled."));
+                                     versionText(kept->modInfo.version) + QStringLiteral(" enabled."),
+                                 auditReason(AuditReason::Kind::keptHighest, *kept, versionText(kept->modInfo.version),
+                                             std::nullopt, std::nullopt));
         co_await auditing;
     }
 }

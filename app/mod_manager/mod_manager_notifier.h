@@ -59,9 +59,11 @@ public:
     // rename or the enabled_mods.json write fails, the renames already made are undone, so the
     // mod never ends with no active variant or two. Then, when asked, reloads the mod's
     // folders and runs the dependency pass with this mod frozen. Throws ModManagerException
-    // for a variant of another mod and for an unmet precondition.
+    // for a variant of another mod and for an unmet precondition. `profileName` names the
+    // profile whose activation asks for the change, in the audit entries.
     QCoro::Task<> changeActiveModVariant(Mod mod, std::optional<ModVariant> variant, bool notifyWatchers = true,
-                                         bool validateDependencies = true);
+                                         bool validateDependencies = true,
+                                         std::optional<QString> profileName = std::nullopt);
 
     // The entry of the user interface: when the variant's game version does not match the
     // game's, the force-game-version dialog (when one is set) decides; else a plain switch.
@@ -101,10 +103,11 @@ private:
     struct FreshState;
     FreshState readState();
     // Each answers whether it changed anything.
-    QCoro::Task<bool> switchVariant(Mod mod, ModVariant variant, std::optional<ModVariant> previouslyEnabled);
-    QCoro::Task<bool> disableWholeMod(Mod mod);
+    QCoro::Task<bool> switchVariant(Mod mod, ModVariant variant, std::optional<ModVariant> previouslyEnabled,
+                                    std::optional<QString> profileName);
+    QCoro::Task<bool> disableWholeMod(Mod mod, std::optional<QString> profileName);
     QCoro::Task<std::optional<QString>> existingModsFolder();
-    QCoro::Task<> addAudit(const QString& zuliId, ModAction action, const QString& reason);
+    QCoro::Task<> addAudit(const QString& zuliId, ModAction action, const QString& reason, AuditReason parts);
     QCoro::Task<> recordLastEnabled(const QString& modId);
     // Keeps only the highest of a mod's variants whose markers are in place.
     QCoro::Task<> disableSurplusVariants(Mod mod);

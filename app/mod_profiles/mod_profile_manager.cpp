@@ -516,7 +516,7 @@ QCoro::Task<bool> ModProfileManagerNotifier::runActivation(QString profileId, bo
                 }
                 Fimber::d(QStringLiteral("Changing active mod variant for %1 to %2.")
                               .arg(change.modId, target ? target->zuliId() : QStringLiteral("null")));
-                auto changing = manager.changeActiveModVariant(*change.mod, target, false, false);
+                auto changing = manager.changeActiveModVariant(*change.mod, target, false, false, profile->name);
                 co_await changing;
                 applied.append(change);
             }

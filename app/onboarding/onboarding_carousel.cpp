@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/game/game_folder_paths.h"
 #include "utils/logging.h"
+#include "widgets/controls/hint_font.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/link_icon.h"
 #include "widgets/tooltip/moving_tooltip.h"
@@ -281,8 +282,8 @@ QWidget* OnboardingCarousel::buildBottomNavigation() {
 
     auto* middle = new QVBoxLayout;
     auto* hint = new QLabel(appText("onboarding.hint"_msg));
-    QFont font = hint->font();
-    font.setItalic(true);
+    hint->setObjectName(QStringLiteral("onboardingHint"));
+    QFont font = hintFont(hint->font());
     if (font.pointSizeF() > 0) {
         font.setPointSizeF(font.pointSizeF() * 0.85);
     } else if (font.pixelSize() > 0) {

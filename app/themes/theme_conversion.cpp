@@ -28,6 +28,17 @@ QString css(const QColor& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
+// `ink` over the opaque `ground` at `opacity`, or as much more opaque as it takes to reach
+// `ratio` against the ground.
+QColor inkReaching(const QColor& ground, const QColor& ink, double opacity, double ratio) {
+    QColor mixed = lerpColor(ground, ink, opacity);
+    while (opacity < 1.0 && contrastRatio(mixed, ground) < ratio) {
+        opacity = std::min(1.0, opacity + 0.02);
+        mixed = lerpColor(ground, ink, opacity);
+    }
+    return mixed;
+}
+
 QString px(double value) { return QString::number(static_cast<int>(std::lround(value))) + QStringLiteral("px"); }
 
 // The family each named font choice stands for.
@@ -125,7 +136,13 @@ HalyxThemeData lightTheme(const HalyxTheme& theme, AppFont font) {
 
 QFont HalyxTextStyle::toFont(const QFont& base) const {
     QFont font = base;
-    if (family) font.setFamilies({*family});
+    // Chinese text takes its glyphs from the Simplified Chinese face: left to the system's
+    // choice, they come in Japanese forms unless the system's locale is Chinese.
+    QStringList families = family ? QStringList{*family} : base.families();
+    if (families.isEmpty()) families.append(base.family());
+    families.removeAll(QLatin1String(chineseFontFamily));
+    families.append(QLatin1String(chineseFontFamily));
+    font.setFamilies(families);
     font.setPixelSize(pixelSize);
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
@@ -214,8 +231,14 @@ QPalette HalyxThemeData::palette() const {
     }
     // A button's container is opaque: the style shades it into a gradient, and a translucent
     // colour came out as a near-white box behind the 38 % label.
-    palette.setColor(QPalette::Disabled, QPalette::Button,
-                     lerpColor(elevatedButtonTheme.backgroundColor.value_or(s.surfaceContainerHigh), s.onSurface, 0.12));
+    const QColor disabledButton =
+        lerpColor(elevatedButtonTheme.backgroundColor.value_or(s.surfaceContainerHigh), s.onSurface, 0.12);
+    palette.setColor(QPalette::Disabled, QPalette::Button, disabledButton);
+    // Dimmed, yet readable on its box: the 38 % label came out below 2.5:1. The style draws the
+    // box lighter than the palette's colour (by up to a fifth for a dark one), so the label is
+    // measured against the box as drawn.
+    const QColor drawnBox = disabledButton.lighter(100 + std::max(1, (180 - qGray(disabledButton.rgb())) / 6));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, inkReaching(drawnBox, s.onSurface, 0.38, 3.5));
     palette.setColor(QPalette::Disabled, QPalette::Highlight, disabledContainer);
     return palette;
 }

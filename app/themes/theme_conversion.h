@@ -40,6 +40,9 @@ enum class TextStyleRole {
 };
 inline constexpr int textStyleRoleCount = 15;
 
+// The family after every style's own, for the Chinese characters: Debian's fonts-noto-cjk.
+inline constexpr const char* chineseFontFamily = "Noto Sans CJK SC";
+
 // One style of the text theme. No family means the platform's default font.
 struct HalyxTextStyle {
     std::optional<QString> family;
@@ -49,7 +52,8 @@ struct HalyxTextStyle {
 
     bool operator==(const HalyxTextStyle&) const = default;
 
-    // The style on top of `base` (the platform's font): family when named, size, weight, spacing.
+    // The style on top of `base` (the platform's font): family when named, then
+    // chineseFontFamily; size, weight, spacing.
     QFont toFont(const QFont& base) const;
 };
 

@@ -125,6 +125,8 @@ ActivityIconButton::ActivityIconButton(ProviderContainer& container, QWidget* pa
     layout->setSpacing(0);
     button_ = new QToolButton;
     button_->setObjectName(QStringLiteral("activityButton"));
+    // Its title; the tooltip lists what runs.
+    button_->setAccessibleName(appText("activity.title"_msg));
     button_->setAutoRaise(true);
     button_->setCursor(Qt::PointingHandCursor);
     button_->setIconSize(QSize(18, 18));

@@ -19,6 +19,7 @@ ChatbotButton::ChatbotButton(int iconSize, QWidget* parent) : QWidget(parent) {
     setFixedSize(64, 64);
     button_ = new QToolButton(this);
     button_->setObjectName(QStringLiteral("chatbotPress"));
+    button_->setAccessibleName(appText("chatbot.tooltip"_msg));
     button_->setAutoRaise(true);
     button_->setCursor(Qt::PointingHandCursor);
     button_->setIcon(glyphIcon(QStringLiteral("sparkle"), QColor(0xFFFFD93D), iconSize));

@@ -85,6 +85,7 @@ GameFolderButton::GameFolderButton(ProviderContainer& container, QWidget* parent
     : ToolbarIconButton(container, QStringLiteral("assets/images/icon-folder-game.svg"), 20, parent) {
     setObjectName(QStringLiteral("gameFolderButton"));
     setToolTip(appText("toolbar.openGameFolder"_msg));
+    setAccessibleName(toolTip());
     container_.listen(
         GameFolderChain::gameFolder, this,
         [this](const AsyncValue<std::optional<QString>>& value) {
@@ -102,6 +103,7 @@ LogFileButton::LogFileButton(ProviderContainer& container, QWidget* parent)
     : ToolbarIconButton(container, QStringLiteral("assets/images/icon-file-debug.svg"), 20, parent) {
     setObjectName(QStringLiteral("logFileButton"));
     setToolTip(appText("toolbar.openLogFolder"_msg));
+    setAccessibleName(toolTip());
     setVisible(logFilePath().has_value());
     connect(this, &QToolButton::clicked, this, &LogFileButton::openLogFolder);
 }
@@ -123,6 +125,8 @@ void LogFileButton::openLogFolder() {
 BugReportButton::BugReportButton(ProviderContainer& container, QWidget* parent)
     : ToolbarIconButton(container, QStringLiteral("bug"), 20, parent) {
     setObjectName(QStringLiteral("bugReportButton"));
+    // Its title; the tooltip says why it is off when it is.
+    setAccessibleName(appText("toolbar.reportBug"_msg));
     auto* dim = new QGraphicsOpacityEffect(this);
     dim->setOpacity(0.5);
     setGraphicsEffect(dim);
@@ -175,6 +179,7 @@ ToolbarLayoutToggle::ToolbarLayoutToggle(ProviderContainer& container, QWidget* 
             setGlyph(settings.useTopToolbar ? QStringLiteral("sidebar") : QStringLiteral("web-page"));
             setToolTip(
                 appText(settings.useTopToolbar ? "toolbar.switchToSidebar"_msg : "toolbar.switchToTopToolbar"_msg));
+            setAccessibleName(toolTip());
         },
         /*fireImmediately=*/true);
     connect(this, &QToolButton::clicked, this, [this] {
@@ -201,6 +206,7 @@ SettingsNavButton::SettingsNavButton(ProviderContainer& container, std::function
     : ToolbarIconButton(container, QStringLiteral("settings"), 20, parent) {
     setObjectName(QStringLiteral("settingsNavButton"));
     setToolTip(appText("toolbar.settings"_msg));
+    setAccessibleName(toolTip());
     setCheckable(true);
     connect(this, &QToolButton::clicked, this, [this, changeTab = std::move(changeTab)] {
         // The check mark follows the page shown, not the click.
@@ -219,6 +225,7 @@ AboutButton::AboutButton(ProviderContainer& container, QWidget* parent)
     : ToolbarIconButton(container, QStringLiteral("assets/images/icon-info.svg"), 20, parent) {
     setObjectName(QStringLiteral("aboutButton"));
     setToolTip(appText("toolbar.about"_msg));
+    setAccessibleName(toolTip());
     connect(this, &QToolButton::clicked, this,
             [this] { ShellActions::instance().showAboutDialog(this, appNameWithModifiers(container_)); });
 }
@@ -227,6 +234,7 @@ ChangelogButton::ChangelogButton(ProviderContainer& container, QWidget* parent)
     : ToolbarIconButton(container, QStringLiteral("assets/images/icon-bullhorn-variant.svg"), 20, parent) {
     setObjectName(QStringLiteral("changelogButton"));
     setToolTip(appText("toolbar.changelog"_msg));
+    setAccessibleName(toolTip());
     connect(this, &QToolButton::clicked, this, [this] {
         ShellActions::instance().showChangelogDialog(container_, this,
                                                      Version::parse(Constants::currentVersionText(), false));
@@ -237,6 +245,7 @@ DonateButton::DonateButton(ProviderContainer& container, QWidget* parent)
     : ToolbarIconButton(container, QStringLiteral("assets/images/icon-donate.svg"), 20, parent) {
     setObjectName(QStringLiteral("donateButton"));
     setToolTip(appText("toolbar.donate"_msg));
+    setAccessibleName(toolTip());
     container_.listen(
         settingsSelector<&Settings::showDonationButton>(), this, [this](bool shown) { setVisible(shown); },
         /*fireImmediately=*/true);
@@ -318,6 +327,7 @@ QString rulesHotReloadTooltip(bool enabled) {
 
 RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, QWidget* parent) : QToolButton(parent) {
     setObjectName(QStringLiteral("rulesHotReloadButton"));
+    setAccessibleName(appText("toolbar.rulesHotReload.name"_msg));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setCheckable(true);
@@ -377,6 +387,7 @@ QString debugReadoutText(bool checkIfGameIsRunning, const std::optional<ProcessD
 DebugToolbarButton::DebugToolbarButton(ProviderContainer& container, QWidget* parent)
     : ToolbarIconButton(container, QStringLiteral("bug-outlined"), 20, parent) {
     setObjectName(QStringLiteral("debugToolbarButton"));
+    setAccessibleName(appText("toolbar.debugInfo"_msg));
     setGlyph(glyph(), &ToolbarColors::tertiary);
     auto refresh = [this] {
         setVisible(container_.read(appSettings).debugMode);

@@ -258,6 +258,7 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     done->setFixedSize(32, 32);
     done->setIconSize(QSize(18, 18));
     done->setToolTip(appText("toolbar.exitRearrangeMode"_msg));
+    done->setAccessibleName(done->toolTip());
     MovingTooltip::followToolTip(done);
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
     doneButton_ = done;
@@ -403,6 +404,7 @@ void FullTopBar::rebuildNavigation() {
         }
         button->setObjectName(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
         button->setToolTip(HalyxToolsUI::tooltip(tool));
+        button->setAccessibleName(HalyxToolsUI::label(tool));
         MovingTooltip::followToolTip(button);
         button->setEnabled(!dragging);
         connect(button, &QAbstractButton::clicked, this, [this, tool, button] {

@@ -112,6 +112,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
         if (toggleCollapsed_) toggleCollapsed_();
     });
     toggle->setToolTip(appText("shell.sidebar.collapse"_msg));
+    toggle->setAccessibleName(toggle->toolTip());
     MovingTooltip::followToolTip(toggle, &container_);
     toggleButton_ = toggle;
     layout->addWidget(toggle);
@@ -153,6 +154,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     done->setObjectName(QStringLiteral("exitRearrangeMode"));
     done->setFixedSize(32, 32);
     done->setToolTip(appText("shell.sidebar.exitRearrangeMode"_msg));
+    done->setAccessibleName(done->toolTip());
     MovingTooltip::followToolTip(done, &container_);
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
     doneRow_ = new QWidget;
@@ -257,6 +259,7 @@ void AppSidebar::contextMenuEvent(QContextMenuEvent* event) {
 void AppSidebar::applyCollapsed(bool collapsed) {
     isCollapsed_ = collapsed;
     toggleButton_->setToolTip(appText(collapsed ? "shell.sidebar.expand"_msg : "shell.sidebar.collapse"_msg));
+    toggleButton_->setAccessibleName(toggleButton_->toolTip());
     styleToggle();
     auto* launchLayout = static_cast<QHBoxLayout*>(launchRow_->layout());
     launchLayout->setContentsMargins(collapsed ? 0 : 16, 0, 0, 0);
@@ -296,6 +299,7 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
         item->setText(QString());
         item->setIcon(QIcon());
         item->setToolTip(rulesHotReloadTooltip(rulesOn));
+        item->setAccessibleName(appText("toolbar.rulesHotReload.name"_msg));
         if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
         item->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
         return;
@@ -305,8 +309,9 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
         tooltip = HalyxToolsUI::tooltip(tool);
         icon = toolIcon(tool, foreground, 20);
     }
-    // Collapsed, the label is hidden and the tooltip stands for it.
+    // Collapsed, the label is hidden and the tooltip stands for it; a screen reader always has it.
     item->setText(isCollapsed_ ? QString() : label);
+    item->setAccessibleName(label);
     item->setToolTip(isCollapsed_ ? tooltip : QString());
     if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
     item->setIcon(icon);

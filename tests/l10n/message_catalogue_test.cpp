@@ -36,6 +36,21 @@ TEST(MessageCatalogue, EveryMessageHasBothLanguagesWithTheSamePlaceholders) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
+// The fixed points of the Chinese glossary that a text can break by itself: the Chinese
+// ellipsis, the one word for donations and the one name of the install links.
+TEST(MessageCatalogue, ChineseTextsUseTheChineseEllipsisAndTheGlossarysWords) {
+    QStringList problems;
+    for (const auto& [id, texts] : MessageCatalogue::instance().messages()) {
+        if (texts.zh.contains(QStringLiteral("..."))) problems << idText(id) + QStringLiteral(": ASCII \"...\"");
+        if (texts.zh.contains(QStringLiteral("捐助"))) problems << idText(id) + QStringLiteral(": 捐助 for 捐赠");
+        // The install links have one Chinese name.
+        if (texts.zh.contains(QStringLiteral("使用 Halyx 打开"))) {
+            problems << idText(id) + QStringLiteral(": “使用 Halyx 打开” for “使用 Halyx 安装”");
+        }
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
 TEST(MessageCatalogue, EveryIdTheCodeUsesIsDefined) {
     const QString appFolder = QStringLiteral(HALYX_SOURCE_DIR "/app");
     ASSERT_TRUE(QFileInfo(appFolder).isDir()) << appFolder.toStdString();

@@ -66,6 +66,13 @@ TEST_F(ModManagerNotifierTest, SwitchingToAnotherVersionRenamesTheMarkersAndReco
     EXPECT_EQ(entries[1].zuliId, two.zuliId());
     EXPECT_EQ(entries[1].action, ModAction::enable);
     EXPECT_EQ(entries[1].reason, QStringLiteral("You changed mmod to version 2.0 from 1.0."));
+    ASSERT_TRUE(entries[0].reasonParts && entries[1].reasonParts);
+    EXPECT_EQ(entries[0].reasonParts->kind, AuditReason::Kind::changedAway);
+    EXPECT_EQ(entries[0].reasonParts->fromVersion, QStringLiteral("1.0"));
+    EXPECT_EQ(entries[1].reasonParts->kind, AuditReason::Kind::changed);
+    EXPECT_EQ(entries[1].reasonParts->version, QStringLiteral("2.0"));
+    EXPECT_EQ(entries[1].reasonParts->fromVersion, QStringLiteral("1.0"));
+    EXPECT_FALSE(entries[1].reasonParts->profile);
 
     const auto metadata =
         waitForTask(container->future(ModState::modsMetadata)).getMergedModMetadata(QStringLiteral("mmod"));
@@ -194,6 +201,11 @@ TEST_F(ModManagerNotifierTest, DisablingASingleVariantModOnlyRemovesItsId) {
     EXPECT_TRUE(exists(QStringLiteral("LazyLib/mod_info.json")));
     ASSERT_EQ(audit().size(), 1);
     EXPECT_EQ(audit()[0].reason, QStringLiteral("You disabled lw_lazylib (3.0.0 was enabled before)."));
+    // Beside the text, what it says, with the mod's name, to say it again in another language.
+    EXPECT_EQ(audit()[0].reasonParts, (AuditReason{.kind = AuditReason::Kind::disabled,
+                                                   .modId = QStringLiteral("lw_lazylib"),
+                                                   .modName = QStringLiteral("LazyLib"),
+                                                   .version = QStringLiteral("3.0.0")}));
 }
 
 TEST_F(ModManagerNotifierTest, DisablingGoesByTheFileEvenBeforeItsChangeWasSeen) {

@@ -260,6 +260,19 @@ TEST_F(ModProfileManagerTest, ActivationSwapsAndDisablesWithTheWatcherPausedAndO
         targetMods.append(variant.modId + QLatin1Char(' ') + variant.version->toString());
     }
     EXPECT_EQ(targetMods, (QStringList{QStringLiteral("alpha 2.0"), QStringLiteral("charlie 1.0")}));
+
+    // Each change the activation made names the mod by its name and the profile, beside the
+    // reason text.
+    const QList<AuditEntry> changes = audit();
+    ASSERT_FALSE(changes.isEmpty());
+    for (const AuditEntry& change : changes) {
+        SCOPED_TRACE(change.zuliId.toStdString());
+        ASSERT_TRUE(change.reasonParts);
+        EXPECT_EQ(change.reasonParts->profile, QStringLiteral("Target"));
+        // The fixture names each mod by its id.
+        EXPECT_EQ(change.reasonParts->modName, change.reasonParts->modId);
+        EXPECT_FALSE(change.reason.isEmpty());
+    }
 }
 
 TEST_F(ModProfileManagerTest, WhileActiveEveryChangeByHandIsCopiedIntoTheProfile) {

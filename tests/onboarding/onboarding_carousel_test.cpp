@@ -1,6 +1,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx_app.h"
+#include "l10n/app_localizations.h"
 #include "onboarding/onboarding_carousel.h"
 #include "widgets/link_icon.h"
 
@@ -10,7 +11,10 @@
 #include <QStackedWidget>
 #include <QVariantAnimation>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +22,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -87,6 +93,42 @@ TEST_F(OnboardingCarouselTest, NextAndFinishWaitForAGameFolderAndEscapeDoesNotLe
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &escape);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The hint line is italic in English; Chinese has no italic face, so it stays upright there.
+TEST_F(OnboardingCarouselTest, TheHintIsItalicOnlyWhereTheLanguageHasItalics) {
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese);
+        applyAppLocale(chinese ? QLocale(QLocale::Chinese, QLocale::China) : QLocale(QLocale::English));
+        OnboardingCarousel dialog(container, nullptr);
+        const auto* hint = child<QLabel>(dialog, "onboardingHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->font().italic(), !chinese);
+    }
+    AppLocalizationsSync::resetForTests();
+}
+
+// With no folder typed yet, the system's folder picker opens in the home folder, not in the
+// working folder the program was started from.
+TEST_F(OnboardingCarouselTest, BrowseOpensThePickerInTheHomeFolder) {
+    ASSERT_NE(QDir::homePath(), QDir::currentPath());
+    OnboardingCarousel dialog(container, nullptr);
+    dialog.show();
+    QString openedIn;
+    // Runs inside the picker's own event loop, once it shows.
+    const std::function<void()> answer = [&] {
+        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (picker == nullptr || !picker->isVisible()) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        openedIn = picker->directory().absolutePath();
+        picker->reject();
+    };
+    QTimer::singleShot(0, answer);
+    child<QToolButton>(dialog, "gameFolderBrowse")->click();
+    EXPECT_EQ(QDir(openedIn).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+    EXPECT_TRUE(child<QLineEdit>(dialog, "gameFolderField")->text().isEmpty());
 }
 
 }  // namespace

@@ -157,6 +157,15 @@ TEST(HalyxThemeExtensionTest, BlendingOvershootStaysInRange) {
     EXPECT_EQ(lerpColor(QColor(0, 0, 0, 0), QColor(0, 0, 0, 255), 0.5).alpha(), 128);
 }
 
+// The known points of the ratio: black on white is 21:1, either way round; a colour on itself 1:1;
+// the grey #777777 on white 4.48:1.
+TEST(HalyxThemeExtensionTest, ContrastRatioGoesByRelativeLuminance) {
+    EXPECT_NEAR(contrastRatio(QColor(Qt::black), QColor(Qt::white)), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(Qt::white), QColor(Qt::black)), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x33, 0x66, 0x99), QColor(0x33, 0x66, 0x99)), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), QColor(Qt::white)), 4.48, 0.01);
+}
+
 TEST(HalyxThemeExtensionTest, BuildCopiesTheThemesFlagsAndTexts) {
     HalyxTheme theme = starsectorHalyxTheme();
     theme.rainbowAccent = true;

@@ -156,8 +156,20 @@ TEST(ThemeConversionTest, FontChoiceAndTheThemesFontFamily) {
     setCurrentAppFont(AppFont::roboto);
 
     const QFont font = convertToThemeData(theme, AppFont::openSans).textTheme.style(TextStyleRole::bodyMedium).toFont(QFont());
-    EXPECT_EQ(font.families(), QStringList{QStringLiteral("Open Sans")});
+    // The named family first; Chinese characters from the Simplified Chinese face after it.
+    EXPECT_EQ(font.families(), (QStringList{QStringLiteral("Open Sans"), QStringLiteral("Noto Sans CJK SC")}));
     EXPECT_EQ(font.pixelSize(), 16);
+}
+
+// Without a family of its own a style keeps the platform's and still names the Chinese face
+// after it, once, as a style built on another style's font does.
+TEST(ThemeConversionTest, EveryStyleNamesTheSimplifiedChineseFaceAfterItsOwnFamily) {
+    QFont platform;
+    platform.setFamilies({QStringLiteral("DejaVu Sans")});
+    const HalyxTextStyle plain{std::nullopt, 14, 400, 0};
+    const QFont once = plain.toFont(platform);
+    EXPECT_EQ(once.families(), (QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")}));
+    EXPECT_EQ(plain.toFont(once).families(), once.families());
 }
 
 TEST(ThemeConversionTest, RainbowAccentColoursTheScrollbars) {

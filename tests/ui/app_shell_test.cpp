@@ -207,6 +207,48 @@ TEST_F(AppShellTest, PagesComeFromTheFactory) {
 
 namespace {
 
+// A screen reader names every button of the bars: the pages by their label, the icon buttons
+// by their title, in both layouts and whether the sidebar shows its labels or not.
+TEST_F(AppShellTest, EveryButtonOfTheBarsHasItsTitleAsAccessibleName) {
+    struct Case {
+        const char* name;
+        bool topToolbar;
+        bool collapsed;
+    };
+    for (const Case c :
+         {Case{"sidebar collapsed", false, true}, Case{"sidebar open", false, false}, Case{"top bar", true, true}}) {
+        SCOPED_TRACE(c.name);
+        waitForTask(container.notifier(appSettings).update([c](const Settings& s) {
+            return s.copyWith([c](Settings& n) {
+                n.useTopToolbar = c.topToolbar;
+                n.isSidebarCollapsed = c.collapsed;
+            });
+        }));
+        AppShell shell(container);
+        shell.resize(1400, 800);
+        shell.show();
+        waitForThemes(container);
+        QList<QWidget*> bars{shell.sidebar(), shell.compactTopBar(), shell.fullTopBar()};
+        QStringList unnamed;
+        int pages = 0;
+        for (QWidget* bar : bars) {
+            if (bar == nullptr) continue;
+            for (QAbstractButton* b : bar->findChildren<QAbstractButton*>()) {
+                if (!b->isVisibleTo(&shell)) continue;
+                if (b->accessibleName().trimmed().isEmpty())
+                    unnamed << b->objectName() + u'/' + b->metaObject()->className();
+                if (b->objectName().startsWith(QStringLiteral("tool-"))) {
+                    ++pages;
+                    const HalyxTools tool = HalyxToolsMapper::decode(b->objectName().mid(5));
+                    EXPECT_EQ(b->accessibleName(), HalyxToolsUI::label(tool)) << b->objectName().toStdString();
+                }
+            }
+        }
+        EXPECT_GT(pages, 0);
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u' ').toStdString();
+    }
+}
+
 TEST_F(AppShellTest, TheSidebarCollapsesAsStoredAndShowsTooltipsOnlyWhenCollapsed) {
     AppShell shell(container);
     AppSidebar* sidebar = shell.sidebar();

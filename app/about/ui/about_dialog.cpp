@@ -3,6 +3,7 @@
 #include "about/ui/about_page.h"
 #include "l10n/app_localizations.h"
 #include "utils/constants.h"
+#include "utils/logging/crash_reporting.h"
 #include "widgets/dialogs/common_dialogs.h"
 
 #include <QDialog>
@@ -32,7 +33,7 @@ QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName) {
     subtitle->setObjectName(QStringLiteral("aboutSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
     layout->addWidget(subtitle);
-    auto* page = new AboutPage(appName);
+    auto* page = new AboutPage(appName, !crashReportDsn().isEmpty());
     page->setMaximumWidth(aboutPageMaxWidth);
     layout->addWidget(dialogScrollingBody(page), 1);
     // Within a window it is a card without a frame that a press beside it closes; alone it

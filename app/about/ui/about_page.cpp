@@ -73,7 +73,7 @@ QString AboutPage::linkedHtml(const QString& text) {
     return html;
 }
 
-AboutPage::AboutPage(const QString& appName, QWidget* parent) : QWidget(parent) {
+AboutPage::AboutPage(const QString& appName, bool sendsCrashReports, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("aboutPage"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
@@ -93,11 +93,17 @@ AboutPage::AboutPage(const QString& appName, QWidget* parent) : QWidget(parent) 
     auto* privacy = new QVBoxLayout;
     privacy->setSpacing(4);
     privacy->addWidget(aboutTitle(appText("about.privacyPolicy"_msg), true));
-    privacy->addWidget(aboutLabel(
-        linkedHtml(appText("about.privacyCollected"_msg).arg(appName, QStringLiteral("Sentry"),
-                                                              QStringLiteral(HALYX_CRASH_REPORT_EXAMPLE_URL))),
-        true));
-    privacy->addWidget(aboutLabel(appText("about.privacyNotAllowed"_msg).arg(appName)));
+    if (sendsCrashReports) {
+        privacy->addWidget(aboutLabel(
+            linkedHtml(appText("about.privacyCollected"_msg)
+                           .arg(appName, QStringLiteral("Sentry"), QStringLiteral(HALYX_CRASH_REPORT_EXAMPLE_URL))),
+            true));
+        privacy->addWidget(aboutLabel(appText("about.privacyNotAllowed"_msg).arg(appName)));
+    } else {
+        // A build without a report service sends no report, whatever the setting says.
+        privacy->addWidget(aboutLabel(appText("about.privacyNoReports"_msg).arg(appName)));
+        privacy->addWidget(aboutLabel(appText("about.privacyInternet"_msg).arg(appName)));
+    }
     privacy->addWidget(aboutLabel(appText("about.privacyNoPersonal"_msg)));
     column->addLayout(privacy);
 

@@ -9,7 +9,9 @@ class AboutPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AboutPage(const QString& appName, QWidget* parent = nullptr);
+    // `sendsCrashReports`: whether this build can send reports at all (it names a report
+    // service); the privacy policy says what the build does.
+    explicit AboutPage(const QString& appName, bool sendsCrashReports, QWidget* parent = nullptr);
 
     // The text as HTML with every web address a link, shown without its scheme; a period that
     // ends an address is not part of it.

@@ -5,6 +5,7 @@
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/hint_font.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/icons/halyx_icons.h"
@@ -40,7 +41,8 @@ QString gameSettingsErrorText(const std::exception_ptr& error) {
 
 QLabel* missingValueLabel(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: #FDD418; font-style: italic;"));
+    label->setStyleSheet(QStringLiteral("color: #FDD418;") +
+                         (hintsInItalics() ? QStringLiteral(" font-style: italic;") : QString()));
     label->setWordWrap(true);
     return label;
 }

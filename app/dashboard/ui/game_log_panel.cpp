@@ -1,6 +1,7 @@
 #include "dashboard/ui/game_log_panel.h"
 
 #include "brannix/brannix_state.h"
+#include "widgets/controls/hint_font.h"
 #include "widgets/game_log/brannix_log.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -85,9 +86,7 @@ GameLogPanel::GameLogPanel(ProviderContainer& container, QWidget* parent) : QWid
 
     auto* footer = new QLabel(appText("gameLog.footer"_msg));
     footer->setWordWrap(true);
-    QFont italic = footer->font();
-    italic.setItalic(true);
-    footer->setFont(italic);
+    footer->setFont(hintFont(footer->font()));
     column->addWidget(footer);
     // Drawn in the theme's text colour, so they follow a theme switch.
     followAppPalette(this, [this, info, footer] {

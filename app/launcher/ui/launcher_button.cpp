@@ -9,6 +9,7 @@
 #include "launcher/ui/launch_precheck_dialog.h"
 #include "themes/theme_manager.h"
 #include "themes/theme_modifiers.h"
+#include "widgets/controls/hint_font.h"
 #include "widgets/controls/toolbar_style.h"
 #include "utils/logging.h"
 #include "vmparams/vmparams_manager.h"
@@ -227,8 +228,7 @@ QWidget* buildLauncherTooltip(const LauncherTooltipInputs& inputs, const HalyxTh
     body += appText("launch.button.ram"_msg).toHtmlEscaped() + QStringLiteral("<b>") + ram.toHtmlEscaped() +
             QStringLiteral(" MB</b>");
     column->addWidget(tooltipLabel(QStringLiteral("launcherTooltipBody"), body, base, scheme.onSurface, Qt::RichText));
-    QFont italic = base;
-    italic.setItalic(true);
+    const QFont italic = hintFont(base);
     QColor faded = scheme.onSurface;
     faded.setAlpha(180);
     column->addWidget(tooltipLabel(QStringLiteral("launcherTooltipTip"),

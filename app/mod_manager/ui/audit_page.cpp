@@ -94,6 +94,7 @@ QWidget* buildRow(const AuditRow& row) {
     title->setObjectName(QStringLiteral("auditTitle"));
     texts->addWidget(title);
     auto* details = new QLabel(row.details);
+    details->setTextFormat(Qt::PlainText);
     details->setObjectName(QStringLiteral("auditDetails"));
     details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "halyx/state/game_folder_chain.h"
 #include "l10n/app_localizations.h"
+#include "widgets/controls/hint_font.h"
 #include "widgets/controls/toolbar_style.h"
 #include "utils/files/file_helpers.h"
 #include "utils/logging.h"
@@ -104,9 +105,7 @@ RamChanger::RamChanger(ProviderContainer& container, QWidget* parent) : QWidget(
     auto* card = new QVBoxLayout(customCard_);
     card->setContentsMargins(8, 8, 8, 8);
     auto* label = new QLabel(appText("launch.ram.custom"_msg));
-    QFont italic = label->font();
-    italic.setItalic(true);
-    label->setFont(italic);
+    label->setFont(hintFont(label->font()));
     label->setAlignment(Qt::AlignHCenter);
     card->addWidget(label);
     auto* entry = new QHBoxLayout;
@@ -295,9 +294,7 @@ ChangeRamWidget::ChangeRamWidget(ProviderContainer& container, QWidget* parent)
     hint->setObjectName(QStringLiteral("ramHint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    QFont italic = hint->font();
-    italic.setItalic(true);
-    hint->setFont(italic);
+    hint->setFont(hintFont(hint->font()));
     column->addWidget(hint);
     column->addStretch(1);
 

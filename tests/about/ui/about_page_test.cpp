@@ -13,12 +13,19 @@ TEST(AboutPageTest, AddressesBecomeLinksWithoutSchemeOrEndingPeriod) {
 }
 
 TEST(AboutPageTest, NamesTheApplication) {
-    AboutPage page(QStringLiteral("Oxle"));
-    bool named = false;
-    for (const QLabel* label : page.findChildren<QLabel*>()) {
-        named = named || label->text().startsWith(QStringLiteral("Oxle is a mod manager, launcher, and toolkit."));
+    for (const bool sends : {true, false}) {
+        SCOPED_TRACE(sends);
+        AboutPage page(QStringLiteral("Oxle"), sends);
+        bool named = false;
+        bool uploads = false;
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            named = named || label->text().startsWith(QStringLiteral("Oxle is a mod manager, launcher, and toolkit."));
+            uploads = uploads || label->text().contains(QStringLiteral("collected and uploaded"));
+        }
+        EXPECT_TRUE(named);
+        // Only a build that can send reports says what they hold and where they go.
+        EXPECT_EQ(uploads, sends);
     }
-    EXPECT_TRUE(named);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "widgets/controls/theme_applier.h"
 
 #include "halyx/settings/settings_test_support.h"
+#include "themes/theme_conversion.h"
 #include "themes/theme_manager.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -118,6 +122,41 @@ TEST_F(ThemeApplierTest, FollowingEndsWithTheContextObject) {
     context.reset();
     waitForTask(container.notifier(AppState::themeData).switchThemes(hegemony));
     EXPECT_EQ(qApp->styleSheet(), appliedSheet);
+}
+
+// A disabled button is dimmed, yet its label stays readable on its own box: at least 3:1
+// between the box and the label's strongest pixel, in the dark theme and the light one.
+TEST_F(ThemeApplierTest, ADisabledButtonsLabelStaysReadableOnItsBox) {
+    for (const HalyxTheme& shown : {starsectorHalyxTheme(), theme(QStringLiteral("Daybreak"))}) {
+        SCOPED_TRACE(shown.id.toStdString());
+        applyThemeToApplication(convertToThemeData(shown));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* next = new QPushButton(QStringLiteral("Next →"), &window);
+        QFont large = next->font();
+        large.setPixelSize(20);
+        next->setFont(large);
+        next->setEnabled(false);
+        layout->addWidget(next);
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage drawn = next->grab().toImage();
+        // The box: the most common colour inside the frame.
+        QHash<QRgb, int> counts;
+        const QRect inside = drawn.rect().adjusted(4, 4, -4, -4);
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) ++counts[drawn.pixel(x, y)];
+        }
+        QRgb box = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(box)) box = it.key();
+        }
+        double strongest = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            strongest = std::max(strongest, contrastRatio(QColor(it.key()), QColor(box)));
+        }
+        EXPECT_GE(strongest, 3.0) << "box " << QColor(box).name().toStdString();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
 #include "widgets/controls/checkbox_with_label.h"
+#include "widgets/controls/hint_font.h"
 #include "widgets/dialog_finished.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
@@ -224,8 +225,7 @@ QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool is
                                                       : entry.downloadUrl.host();
     auto* detail = new DetailLabel(detailText, toggle);
     detail->setObjectName(QStringLiteral("deepLinkTileDetail"));
-    QFont detailFont = detail->font();
-    detailFont.setItalic(true);
+    QFont detailFont = hintFont(detail->font());
     detailFont.setPointSizeF(detailFont.pointSizeF() * 0.9);
     detail->setFont(detailFont);
     const QColor detailColour = entry.error && !entry.alreadyInstalled ? errorColour

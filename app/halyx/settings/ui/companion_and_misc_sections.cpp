@@ -12,6 +12,7 @@
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
+#include "widgets/controls/hint_font.h"
 #include "widgets/controls/labelled_rows.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/controls/snack_bar.h"
@@ -71,9 +72,7 @@ public:
 
         auto* about = new QLabel(appText("settingsPage.companion.about"_msg));
         about->setObjectName(QStringLiteral("companionModAbout"));
-        QFont italic = about->font();
-        italic.setItalic(true);
-        about->setFont(italic);
+        about->setFont(hintFont(about->font()));
         QPalette faint = about->palette();
         faint.setColor(QPalette::WindowText, colorWithOpacity(controlThemeData(this).colorScheme.onSurface, 0.7));
         about->setPalette(faint);

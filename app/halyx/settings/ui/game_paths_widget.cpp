@@ -8,6 +8,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
 #include "widgets/controls/highlightable.h"
+#include "widgets/controls/hint_font.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/controls/theme_applier.h"
@@ -342,9 +343,7 @@ GamePathsWidget::GamePathsWidget(ProviderContainer& container, QWidget* parent)
     auto* note = new QLabel(appText("gamePaths.note"_msg), this);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
-    QFont noteFont = smallerFont(note->font());
-    noteFont.setItalic(true);
-    note->setFont(noteFont);
+    note->setFont(hintFont(smallerFont(note->font())));
     note->setContentsMargins(48, 16, 0, 0);
     column->addWidget(note);
     column->addStretch(1);

@@ -438,3 +438,5 @@ QCoro::Task<> OnboardingCarousel::closeRefusingReports() {
     }
     if (self) done(QDialog::Rejected);
 }
+
+#include "moc_onboarding_carousel.cpp"

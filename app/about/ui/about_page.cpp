@@ -115,3 +115,5 @@ AboutPage::AboutPage(const QString& appName, QWidget* parent) : QWidget(parent) 
     column->addLayout(ai);
     column->addStretch(1);
 }
+
+#include "moc_about_page.cpp"

@@ -392,3 +392,5 @@ void LauncherButton::activate() {
     auto launching = launchGame(container_, this);
     Q_UNUSED(launching);
 }
+
+#include "moc_launcher_button.cpp"

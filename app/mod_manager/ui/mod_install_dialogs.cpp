@@ -286,3 +286,5 @@ QCoro::Task<void> WidgetInstallDialogPresenter::showErrorDialog(QObject* context
     auto finished = dialogFinished(dialog.data());
     co_await finished;
 }
+
+#include "moc_mod_install_dialogs.cpp"

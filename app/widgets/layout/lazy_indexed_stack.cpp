@@ -47,3 +47,5 @@ void LazyIndexedStack::activate(int index) {
     pages_[index] = page;
     slots_[index]->layout()->addWidget(page);
 }
+
+#include "moc_lazy_indexed_stack.cpp"

@@ -398,3 +398,5 @@ void ModDownloadToast::enableInstalledVariant() {
     }
     Fimber::w(QStringLiteral("Cannot enable, mod not found for variant ") + variant->zuliId());
 }
+
+#include "moc_mod_download_toast.cpp"

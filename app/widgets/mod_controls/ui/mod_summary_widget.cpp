@@ -171,3 +171,5 @@ void ModSummaryWidget::rebuild() {
     }
     column_->addWidget(body_);
 }
+
+#include "moc_mod_summary_widget.cpp"

@@ -36,6 +36,7 @@ set(HALYX_PCH_HEADERS
   <nlohmann/json.hpp>
   <qcoro/qcorotask.h>
   <qcoro/qcorotimer.h>
+  ${PROJECT_SOURCE_DIR}/app/utils/state/provider_container.h
 )
 
 # Test programs add what nearly every test reads; one precompiled header per kind of test
@@ -47,13 +48,23 @@ set(HALYX_TEST_PCH_HEADERS
   <gtest/gtest.h>
 )
 
-# Widget programs add the widget headers their sources read most.
+# Widget code adds the widget headers its sources read most.
 set(HALYX_UI_PCH_HEADERS
+  <QtGui/QColor>
+  <QtGui/QPainter>
+  <QtGui/QPainterPath>
+  <QtGui/QMouseEvent>
   <QtWidgets/QWidget>
   <QtWidgets/QApplication>
   <QtWidgets/QLabel>
   <QtWidgets/QVBoxLayout>
-  <QtGui/QPainter>
+  <QtWidgets/QHBoxLayout>
+  <QtWidgets/QPushButton>
+  <QtWidgets/QToolButton>
+  <QtWidgets/QScrollArea>
+  <QtWidgets/QDialog>
+  <QtWidgets/QFrame>
+  <QtWidgets/QLineEdit>
 )
 
 # Test code is compiled for a short build, not for speed: without optimisation a test source
@@ -65,6 +76,11 @@ set(HALYX_TEST_COMPILE_OPTIONS -O0)
 # different helpers the same name.
 option(HALYX_TEST_UNITY_BUILD "Compile the test sources of a folder in batches" ON)
 set(HALYX_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per batch")
+# The libraries' sources, likewise: files of one folder sit side by side in a batch, so their
+# anonymous-namespace helpers need distinct names too (or the file is left out of the batches
+# with SKIP_UNITY_BUILD_INCLUSION).
+option(HALYX_LIB_UNITY_BUILD "Compile the libraries' sources in batches" ON)
+set(HALYX_LIB_UNITY_BATCH 8 CACHE STRING "Library sources per batch")
 
 function(halyx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)

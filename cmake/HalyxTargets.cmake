@@ -84,4 +84,25 @@ set(HALYX_LIB_UNITY_BATCH 8 CACHE STRING "Library sources per batch")
 
 function(halyx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)
+  halyx_moc_only_if_needed(${target})
+endfunction()
+
+# moc runs only for a target whose own sources declare a moc'd class (the libraries compile the
+# moc code of theirs): elsewhere AUTOMOC still adds its step and an empty file compiled with the
+# precompiled header, about a second for each program.
+function(halyx_moc_only_if_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${source_dir}/${src}")
+    endif()
+    if(EXISTS "${src}")
+      file(STRINGS "${src}" moc_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(moc_lines)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()

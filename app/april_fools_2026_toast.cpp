@@ -74,3 +74,5 @@ void AprilFools2026Toast::answerWith(bool show) {
     if (answer_) answer_(show);
     close();
 }
+
+#include "moc_april_fools_2026_toast.cpp"

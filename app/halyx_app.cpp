@@ -334,3 +334,5 @@ QList<DisplayInfo> currentDisplays() {
     }
     return displays;
 }
+
+#include "moc_halyx_app.cpp"

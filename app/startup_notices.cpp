@@ -171,3 +171,5 @@ AppLoadedAction makeFirstFrameAction(FirstFrameAction kind, const QString& error
     }
     throw HalyxException(QStringLiteral("Unknown start-up action."));
 }
+
+#include "moc_startup_notices.cpp"

@@ -36,6 +36,7 @@ set(HALYX_PCH_HEADERS
   <nlohmann/json.hpp>
   <qcoro/qcorotask.h>
   <qcoro/qcorotimer.h>
+  ${PROJECT_SOURCE_DIR}/app/utils/state/provider_container.h
 )
 
 # Test programs add what nearly every test reads; one precompiled header per kind of test
@@ -47,13 +48,23 @@ set(HALYX_TEST_PCH_HEADERS
   <gtest/gtest.h>
 )
 
-# Widget programs add the widget headers their sources read most.
+# Widget code adds the widget headers its sources read most.
 set(HALYX_UI_PCH_HEADERS
+  <QtGui/QColor>
+  <QtGui/QPainter>
+  <QtGui/QPainterPath>
+  <QtGui/QMouseEvent>
   <QtWidgets/QWidget>
   <QtWidgets/QApplication>
   <QtWidgets/QLabel>
   <QtWidgets/QVBoxLayout>
-  <QtGui/QPainter>
+  <QtWidgets/QHBoxLayout>
+  <QtWidgets/QPushButton>
+  <QtWidgets/QToolButton>
+  <QtWidgets/QScrollArea>
+  <QtWidgets/QDialog>
+  <QtWidgets/QFrame>
+  <QtWidgets/QLineEdit>
 )
 
 # Test code is compiled for a short build, not for speed: without optimisation a test source
@@ -65,7 +76,33 @@ set(HALYX_TEST_COMPILE_OPTIONS -O0)
 # different helpers the same name.
 option(HALYX_TEST_UNITY_BUILD "Compile the test sources of a folder in batches" ON)
 set(HALYX_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per batch")
+# The libraries' sources, likewise: files of one folder sit side by side in a batch, so their
+# anonymous-namespace helpers need distinct names too (or the file is left out of the batches
+# with SKIP_UNITY_BUILD_INCLUSION).
+option(HALYX_LIB_UNITY_BUILD "Compile the libraries' sources in batches" ON)
+set(HALYX_LIB_UNITY_BATCH 8 CACHE STRING "Library sources per batch")
 
 function(halyx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)
+  halyx_moc_only_if_needed(${target})
+endfunction()
+
+# moc runs only for a target whose own sources declare a moc'd class (the libraries compile the
+# moc code of theirs): elsewhere AUTOMOC still adds its step and an empty file compiled with the
+# precompiled header, about a second for each program.
+function(halyx_moc_only_if_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${source_dir}/${src}")
+    endif()
+    if(EXISTS "${src}")
+      file(STRINGS "${src}" moc_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(moc_lines)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()

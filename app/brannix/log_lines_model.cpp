@@ -84,3 +84,5 @@ QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
         default: return {};
     }
 }
+
+#include "moc_log_lines_model.cpp"

@@ -23,7 +23,7 @@ const AsyncNotifierProvider<ModProfileManagerNotifier> modProfilesProvider{QStri
 
 namespace {
 
-QString optionalText(const std::shared_ptr<const ModVariant>& variant) {
+QString variantText(const std::shared_ptr<const ModVariant>& variant) {
     return variant ? variant->toString() : QStringLiteral("null");
 }
 
@@ -68,11 +68,11 @@ QString modChangeTypeName(ModChangeType type) {
 QString ModChange::toString() const {
     return QStringLiteral("ModChange{modId: ") + modId + QStringLiteral(", mod: ") +
            (mod ? mod->toString() : QStringLiteral("null")) + QStringLiteral(", fromVariant: ") +
-           optionalText(fromVariant) + QStringLiteral(", toVariant: ") + optionalText(toVariant) +
+           variantText(fromVariant) + QStringLiteral(", toVariant: ") + variantText(toVariant) +
            QStringLiteral(", modProfileVariant: ") +
            (modProfileVariant ? modProfileVariant->toString() : QStringLiteral("null")) +
-           QStringLiteral(", toVariantAlternate: ") + optionalText(toVariantAlternate) + QStringLiteral(", changeType: ") +
-           modChangeTypeName(changeType) + QLatin1Char('}');
+           QStringLiteral(", toVariantAlternate: ") + variantText(toVariantAlternate) +
+           QStringLiteral(", changeType: ") + modChangeTypeName(changeType) + QLatin1Char('}');
 }
 
 std::optional<ModVariant> bestAlternateForMissingVariant(const std::optional<Mod>& mod, const ShallowModVariant& entry) {

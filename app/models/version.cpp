@@ -250,7 +250,9 @@ void alignTokens(const std::vector<VersionToken>& a, const std::vector<VersionTo
     }
 }
 
-QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin1Text(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A JSON scalar in the text form records read it in; lists and objects have none here.
 QString textForm(const Json& value, const char* field) {
@@ -368,8 +370,8 @@ int compareDifferentTexts(const ComparedText& a, const ComparedText& b) {
         if (pa.text != pb.text) {
             const int lexical = pa.text < pb.text ? -1 : 1;
             Fimber::v([&]() -> QString {
-                return latin1(pa.text) + QStringLiteral(" vs ") + latin1(pb.text) + QStringLiteral(" lexical ") +
-                       QString::number(lexical);
+                return latin1Text(pa.text) + QStringLiteral(" vs ") + latin1Text(pb.text) +
+                       QStringLiteral(" lexical ") + QString::number(lexical);
             });
             return lexical;
         }

@@ -439,3 +439,5 @@ QCoro::Task<> OnboardingCarousel::closeRefusingReports() {
     }
     if (self) done(QDialog::Rejected);
 }
+
+#include "moc_onboarding_carousel.cpp"

@@ -69,3 +69,5 @@ void RulesHotReloadWatcher::touch() {
     watch(modFiles_, coreRulesFile_);
     emit touched(count_);
 }
+
+#include "moc_rules_hot_reload.cpp"

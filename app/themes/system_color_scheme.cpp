@@ -94,3 +94,5 @@ void SystemColorSchemeWatcher::setPreference(std::optional<SystemColorScheme> pr
     preference_ = preference;
     emit changed(preference_);
 }
+
+#include "moc_system_color_scheme.cpp"

@@ -455,3 +455,5 @@ void ActivityPopup::leaveEvent(QEvent* event) {
     hovered_ = false;
     if (countdown_->state() == QAbstractAnimation::Paused) countdown_->resume();
 }
+
+#include "moc_activity_icon_button.cpp"

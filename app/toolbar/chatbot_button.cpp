@@ -111,3 +111,5 @@ void ChatbotButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QBrush(sweep), 1.5));
     painter.drawEllipse(centre, r, r);
 }
+
+#include "moc_chatbot_button.cpp"

@@ -51,3 +51,5 @@ void TabButton::paintEvent(QPaintEvent* event) {
         painter.fillRect(QRect(0, height() - 3 - 4, width(), 4), QColor(rainbowSelectedMark));
     }
 }
+
+#include "moc_tab_button.cpp"

@@ -603,3 +603,5 @@ AppBrandHeader::AppBrandHeader(ProviderContainer& container, bool compact, QWidg
 }
 
 QString AppBrandHeader::displayedName() const { return name_->text(); }
+
+#include "moc_toolbar_buttons.cpp"

@@ -465,3 +465,5 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     row->addWidget(strip, 1);
     background_ = hostOnBackground(container, this, content);
 }
+
+#include "moc_top_bars.cpp"

@@ -149,3 +149,5 @@ bool ShellBodyRow::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_activity_panel_frame.cpp"

@@ -260,3 +260,5 @@ void AppShell::showPage(HalyxTools tool) {
 QWidget* AppShell::pageWidget(HalyxTools tool) const { return pages_->page(shellPageIndex(tool)); }
 
 QWidget* AppShell::currentPageWidget() const { return pageWidget(currentPage_); }
+
+#include "moc_app_shell.cpp"

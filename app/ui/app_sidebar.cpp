@@ -490,3 +490,5 @@ bool AppSidebar::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_app_sidebar.cpp"

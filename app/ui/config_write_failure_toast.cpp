@@ -42,3 +42,5 @@ void showConfigWriteFailures(ProviderContainer& container, QWidget* host) {
     QObject::connect(&ConfigWriteFailures::instance(), &ConfigWriteFailures::reported, host, show);
     if (ConfigWriteFailures::instance().hasReported()) show();
 }
+
+#include "moc_config_write_failure_toast.cpp"

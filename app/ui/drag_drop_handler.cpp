@@ -332,3 +332,5 @@ void DragDropHandler::resizeEvent(QResizeEvent* event) {
     layer_->setGeometry(rect());
     placeCentre();
 }
+
+#include "moc_drag_drop_handler.cpp"

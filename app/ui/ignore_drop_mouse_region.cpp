@@ -63,3 +63,5 @@ bool IgnoreDropMouseRegion::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);  // only listening
 }
+
+#include "moc_ignore_drop_mouse_region.cpp"

@@ -143,3 +143,5 @@ void HalyxAppIcon::paintEvent(QPaintEvent*) {
     default: painter.fillPath(emblem, color_.value_or(primary_)); break;
     }
 }
+
+#include "moc_app_icon.cpp"

@@ -199,3 +199,5 @@ void DragDropInstallModOverlay::computeSize(int index) {
         if (--self->pendingSizes_ == 0) emit self->sizesFinished();
     }(QPointer<DragDropInstallModOverlay>(this), sizeLabels_.at(index), entities_.at(index), stop_.get_token());
 }
+
+#include "moc_drag_drop_install_mod_overlay.cpp"

@@ -15,3 +15,5 @@ void LinkIcon::paintEvent(QPaintEvent*) {
                        halyxIconPixmap(QStringLiteral("link"), palette().color(QPalette::WindowText), width(),
                                        devicePixelRatioF()));
 }
+
+#include "moc_link_icon.cpp"

@@ -179,3 +179,5 @@ void ToastDisplayer::place() {
                                                     : column_->totalSizeHint().height();
     setGeometry(host->width() - width, host->height() - height, width, height);
 }
+
+#include "moc_toast_displayer.cpp"

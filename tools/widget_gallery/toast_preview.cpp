@@ -18,7 +18,7 @@
 
 namespace {
 
-ModVariant previewVariant() {
+ModVariant toastVariant() {
     const QString folder = galleryModsFolder() + QStringLiteral("/Shipyard-2.1.0");
     QDir().mkpath(folder + QStringLiteral("/data"));
     QFile info(folder + QStringLiteral("/mod_info.json"));
@@ -78,7 +78,7 @@ void showDownloadToastsPreview(ProviderContainer& container, QWidget* window) {
                                       QStringLiteral("https://example.org/files/Shipyard-2.1.0.zip"),
                                       DownloadStatus::completed, 2 * 1048576 + 300000, 2 * 1048576 + 300000);
     show(installed);
-    installed.installedVariant = previewVariant();
+    installed.installedVariant = toastVariant();
     installed.isInstallComplete = true;
     container.notifier(downloadManager).updateDownload(installed);
 }

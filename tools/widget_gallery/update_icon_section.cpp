@@ -22,7 +22,7 @@ VersionCheckerInfo galleryChecker(int minor, const char* directDownload = nullpt
     return VersionCheckerInfo::fromJson(json);
 }
 
-ModVariant galleryVariant(const QString& id, int minor, bool withChecker) {
+ModVariant updateIconVariant(const QString& id, int minor, bool withChecker) {
     ModVariant variant;
     variant.modInfo.id = id;
     variant.modInfo.name = id;
@@ -53,7 +53,7 @@ QWidget* buildUpdateIconSection(const GalleryOptions& options) {
 
     const auto row = [&](const QString& label, const QString& id, int installed,
                          const std::optional<RemoteVersionCheckResult>& remote, bool withChecker = true) {
-        const ModVariant variant = galleryVariant(id, installed, withChecker);
+        const ModVariant variant = updateIconVariant(id, installed, withChecker);
         ModUpdateIconOptions iconOptions;
         iconOptions.comparison = remote || withChecker ? galleryComparison(variant, remote) : std::nullopt;
         auto* icon = new ModUpdateIcon(container, Mod(id, true, {variant}), variant.modInfo, iconOptions);
@@ -61,7 +61,7 @@ QWidget* buildUpdateIconSection(const GalleryOptions& options) {
         grid->addWidget(new QLabel(label), at, 0);
         grid->addWidget(icon, at, 1, Qt::AlignLeft);
     };
-    const ModVariant installed = galleryVariant(QStringLiteral("any"), 7, true);
+    const ModVariant installed = updateIconVariant(QStringLiteral("any"), 7, true);
     RemoteVersionCheckResult failed = galleryRemote(installed, std::nullopt);
     failed.error = std::make_exception_ptr(HalyxException(QStringLiteral("HTTP 404")));
     row(QStringLiteral("Update, direct download"), QStringLiteral("direct"), 7,
@@ -78,12 +78,12 @@ QWidget* buildUpdateIconSection(const GalleryOptions& options) {
     running.taskStatus = DownloadStatus::downloading;
     running.bytesReceived = 1;
     running.bytesTotal = 2;
-    running.modInfo = galleryVariant(QStringLiteral("busy"), 8, true).modInfo;
+    running.modInfo = updateIconVariant(QStringLiteral("busy"), 8, true).modInfo;
     container.notifier(downloadManager).setState({running});
     row(QStringLiteral("Downloading"), QStringLiteral("busy"), 7, galleryRemote(installed, galleryChecker(8)));
 
     const int readoutRow = grid->rowCount();
-    const ModVariant direct = galleryVariant(QStringLiteral("direct"), 7, true);
+    const ModVariant direct = updateIconVariant(QStringLiteral("direct"), 7, true);
     auto* readout = new VersionCheckTextReadout(container, -1, direct.versionCheckerInfo,
                                                 galleryRemote(direct, galleryChecker(8, "https://example.invalid/lazylib.zip")),
                                                 true);

@@ -121,3 +121,5 @@ AboutPage::AboutPage(const QString& appName, bool sendsCrashReports, QWidget* pa
     column->addLayout(ai);
     column->addStretch(1);
 }
+
+#include "moc_about_page.cpp"

@@ -239,3 +239,5 @@ void ChangeSettingsWidget::showState() {
     vsync_->setChecked(settings.vsync.value_or(false));
     pages_->setCurrentIndex(2);
 }
+
+#include "moc_change_settings_widget.cpp"

@@ -132,3 +132,5 @@ void Dashboard::showRam() {
     const std::optional<QString> ram = container_.read(currentRamAmountInMb);
     section_->setSubtitle(ram ? appText("dashboard.ramSubtitle"_msg).arg(*ram) : appText("dashboard.unknownRamSubtitle"_msg));
 }
+
+#include "moc_dashboard_page.cpp"

@@ -159,3 +159,5 @@ void GameLogPanel::showLog() {
         lines_->setLines(log->errorBlock);
     }
 }
+
+#include "moc_game_log_panel.cpp"

@@ -324,3 +324,5 @@ void LaunchWithSettings::storeResolution() {
         if (heightEmpty || height) s.resolutionHeight = height;
     });
 }
+
+#include "moc_launch_with_settings.cpp"

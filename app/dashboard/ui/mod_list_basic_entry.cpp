@@ -263,3 +263,5 @@ void ModListBasicEntry::toggleMod(ProviderContainer& container, QWidget* host, c
     // The manager reports its own failures as a notice.
     startModVariantSwitch(container, host, mod, toggle.variant);
 }
+
+#include "moc_mod_list_basic_entry.cpp"

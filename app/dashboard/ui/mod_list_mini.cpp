@@ -603,3 +603,5 @@ void ModListMini::updateAll() {
     dialog->setObjectName(QStringLiteral("updateAllDialog"));
     showDialog(dialog);
 }
+
+#include "moc_mod_list_mini.cpp"

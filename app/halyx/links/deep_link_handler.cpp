@@ -324,3 +324,5 @@ const Provider<std::shared_ptr<DeepLinkHandler>> deepLinkHandlerProvider(
         };
         return std::make_shared<DeepLinkHandler>(std::move(options));
     });
+
+#include "moc_deep_link_handler.cpp"

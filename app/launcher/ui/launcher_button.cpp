@@ -405,3 +405,5 @@ void LauncherButton::activate() {
     auto launching = launchGame(container_, this);
     Q_UNUSED(launching);
 }
+
+#include "moc_launcher_button.cpp"

@@ -152,3 +152,5 @@ void AuditPage::rebuild() {
     }
     rows_->addStretch(1);
 }
+
+#include "moc_audit_page.cpp"

@@ -93,3 +93,5 @@ QDialog* showDebugViewDialog(ProviderContainer& container, QWidget* context, con
     showDialog(dialog);
     return dialog;
 }
+
+#include "moc_debug_info_view.cpp"

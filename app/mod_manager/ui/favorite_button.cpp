@@ -64,3 +64,5 @@ void FavoriteButton::paintEvent(QPaintEvent*) {
 void FavoriteButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) toggle();
 }
+
+#include "moc_favorite_button.cpp"

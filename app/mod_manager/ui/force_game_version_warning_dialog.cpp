@@ -126,3 +126,5 @@ void installForceGameVersionWarningDialog(ProviderContainer& container) {
                                                          std::move(afterForcing), true);
             });
 }
+
+#include "moc_force_game_version_warning_dialog.cpp"

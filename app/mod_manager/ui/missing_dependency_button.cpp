@@ -91,3 +91,5 @@ void MissingDependencyButton::press() {
         return;
     }
 }
+
+#include "moc_missing_dependency_button.cpp"

@@ -124,3 +124,5 @@ QDialog* createModDataIssuesDialog(QWidget* context, const QString& modName, con
     options.actions = QList<DialogAction>{{appText("modDataIssues.close"_msg), {}}};
     return createAlertDialog(context, std::move(options));
 }
+
+#include "moc_mod_data_warning_icon.cpp"

@@ -17,8 +17,8 @@
 
 namespace {
 
-const char* const warningYellow = "#FDD418";
-const char* const errorOrange = "#FC6300";
+const char* const warningYellowCss = "#FDD418";
+const char* const errorOrangeCss = "#FC6300";
 
 QWidget* widgetOf(QObject* context) {
     for (QObject* object = context; object; object = object->parent()) {
@@ -80,8 +80,8 @@ ModInstallSelectionDialog::ModInstallSelectionDialog(QList<ModInstallChoice<int>
         const QString version = modInfo.version ? modInfo.version->toString() : QString();
         const char* colour = nullptr;
         switch (isCompatibleWithGame(modInfo, gameVersion)) {
-        case GameCompatibility::incompatible: colour = errorOrange; break;
-        case GameCompatibility::warning: colour = warningYellow; break;
+        case GameCompatibility::incompatible: colour = errorOrangeCss; break;
+        case GameCompatibility::warning: colour = warningYellowCss; break;
         case GameCompatibility::perfectMatch: break;
         }
         auto* versions = new QLabel(QStringLiteral("v") + version.toHtmlEscaped() + QStringLiteral("  •  ") +
@@ -99,7 +99,7 @@ ModInstallSelectionDialog::ModInstallSelectionDialog(QList<ModInstallChoice<int>
         cardLayout->addWidget(description);
         QLabel* status = nullptr;
         if (choice.existingVariant) {
-            status = smallLabel(QString(), QLatin1String(warningYellow));
+            status = smallLabel(QString(), QLatin1String(warningYellowCss));
             cardLayout->addWidget(status);
         }
         setRichToolTip(card, QStringLiteral("<b>mod_info.json</b><pre style=\"font-size: 12pt\">") +
@@ -143,7 +143,7 @@ ModInstallSelectionDialog::ModInstallSelectionDialog(QList<ModInstallChoice<int>
                                     ? appText("install.select.failedHeadingOne"_msg)
                                     : appText("install.select.failedHeadingMany"_msg).arg(invalidItems_.size());
         auto* headingLabel = new QLabel(heading);
-        headingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(errorOrange)));
+        headingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(errorOrangeCss)));
         contentLayout->addWidget(headingLabel);
         for (const InvalidInstallItem& item : invalidItems_) {
             auto* row = new QWidget;
@@ -152,7 +152,7 @@ ModInstallSelectionDialog::ModInstallSelectionDialog(QList<ModInstallChoice<int>
             auto* name = new QLabel(QStringLiteral("⚠ ") + item.name);
             rowLayout->addWidget(name);
             if (item.errorMessage) {
-                auto* message = smallLabel(*item.errorMessage, QLatin1String(errorOrange));
+                auto* message = smallLabel(*item.errorMessage, QLatin1String(errorOrangeCss));
                 message->setWordWrap(true);
                 message->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 rowLayout->addWidget(message);
@@ -286,3 +286,5 @@ QCoro::Task<void> WidgetInstallDialogPresenter::showErrorDialog(QObject* context
     auto finished = dialogFinished(dialog.data());
     co_await finished;
 }
+
+#include "moc_mod_install_dialogs.cpp"

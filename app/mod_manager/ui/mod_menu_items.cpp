@@ -29,11 +29,11 @@
 
 namespace {
 
-constexpr int iconSize = 18;
+constexpr int menuItemIconSize = 18;
 constexpr double unavailableOpacity = 0.5;
 
 QIcon menuIcon(const ModMenuContext& context, const char* name) {
-    return halyxIcon(QString::fromLatin1(name), controlThemeData(context.host.data()).iconColor, iconSize);
+    return halyxIcon(QString::fromLatin1(name), controlThemeData(context.host.data()).iconColor, menuItemIconSize);
 }
 
 std::shared_ptr<MenuItem> item(QString label, QIcon icon, std::function<void()> action = {}) {

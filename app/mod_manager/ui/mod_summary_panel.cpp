@@ -289,3 +289,5 @@ void ModSummaryPanel::rebuild() {
     }
     column_->addStretch(1);
 }
+
+#include "moc_mod_summary_panel.cpp"

@@ -285,3 +285,5 @@ ContextMenu ModVersionSelectionDropdown::versionMenu() {
     menu.look = ContextMenuLook::popupMenu;
     return menu;
 }
+
+#include "moc_mod_version_selection_dropdown.cpp"

@@ -490,3 +490,5 @@ void ModsGridPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeSidePanel();
 }
+
+#include "moc_mods_grid_page.cpp"

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int iconSize = 18;
+constexpr int toolbarMenuIconSize = 18;
 
-QIcon toolbarIcon(QWidget* host, const char* name, int size = iconSize) {
+QIcon toolbarIcon(QWidget* host, const char* name, int size = toolbarMenuIconSize) {
     return halyxIcon(QString::fromLatin1(name), controlThemeData(host).iconColor, size);
 }
 

@@ -177,3 +177,5 @@ ToolbarSelector* buildProfileSelector(ProviderContainer& container, ToolbarProfi
         [refresh](const std::optional<QString>&) { refresh(); }, true);
     return selector;
 }
+
+#include "moc_mods_toolbar_selectors.cpp"

@@ -468,3 +468,5 @@ void ModProfileCard::paintEvent(QPaintEvent*) {
         painter.drawPath(path);
     }
 }
+
+#include "moc_mod_profile_card.cpp"

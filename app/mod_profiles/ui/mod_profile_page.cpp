@@ -537,3 +537,5 @@ QCoro::Task<bool> ModProfilePage::importModProfileFromClipboard() {
     if (self) showSnackBar(this, appText("profiles.page.importFailed"_msg).arg(error.text()));
     co_return false;
 }
+
+#include "moc_mod_profile_page.cpp"

@@ -357,3 +357,5 @@ void showModRecordSourcesDialog(QWidget* context, const QString& recordKey, cons
     dialog->setModal(true);
     dialog->open();
 }
+
+#include "moc_mod_record_sources_dialog.cpp"

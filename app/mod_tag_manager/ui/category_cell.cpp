@@ -123,3 +123,5 @@ bool CategoryCell::eventFilter(QObject* watched, QEvent* event) {
     if (watched == renameField_ && event->type() == QEvent::FocusOut && renaming_) cancelRename();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_category_cell.cpp"

@@ -325,3 +325,5 @@ CategoryIconPickerDialog* showCategoryIconPicker(QWidget* context, std::optional
     dialog->open();
     return dialog;
 }
+
+#include "moc_category_icon_picker.cpp"

@@ -611,3 +611,5 @@ CategoryManagementPopup* showCategoryManagementPopup(QWidget* context, ProviderC
     popup->open();
     return popup;
 }
+
+#include "moc_category_management_popup.cpp"

@@ -72,3 +72,5 @@ void StrikethroughCircle::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(color, 1.5));
     painter.drawLine(QPointF(0.15 * w, h - 0.15 * w), QPointF(w - 0.15 * w, 0.15 * w));
 }
+
+#include "moc_category_swatches.cpp"

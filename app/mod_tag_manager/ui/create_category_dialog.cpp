@@ -146,3 +146,5 @@ CreateCategoryDialog* showCreateCategoryDialog(QWidget* context, const Mod& mod,
     dialog->open();
     return dialog;
 }
+
+#include "moc_create_category_dialog.cpp"

@@ -111,3 +111,5 @@ void RulesHotReload::paintEvent(QPaintEvent*) {
     }
     painter.drawPixmap(target, eye, QRectF(QPointF(0, 0), QSizeF(eye.size())));
 }
+
+#include "moc_rules_hot_reload_view.cpp"

@@ -97,3 +97,5 @@ void GlitterBackgroundState::paint(QPainter& painter, const QSizeF& size, Backgr
     context.time = time_;
     effect_->paint(painter, size, context);
 }
+
+#include "moc_glitter_background_state.cpp"

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double twoPi = 2 * std::numbers::pi;
+constexpr double motesTwoPi = 2 * std::numbers::pi;
 // A little past the squared distance of the widest neighbour rule, so that rounding never
 // skips a neighbour the rule counts.
 constexpr double farthestRule = 76.0 * 76.0;
@@ -45,9 +45,9 @@ void MotesEffect::seed(const QSizeF& size, EffectRandom& random) {
         mote.twinkleRate = random.uniform(0.5, 2.0);
         mote.sides = 3 + random.below(2);
         mote.spin = random.uniform(-1, 1);
-        mote.startAngle = random.uniform(0, twoPi);
+        mote.startAngle = random.uniform(0, motesTwoPi);
         mote.position = QPointF(mote.xFraction * size.width(), mote.yFraction * size.height());
-        const double heading = mote.colorFraction * twoPi;
+        const double heading = mote.colorFraction * motesTwoPi;
         mote.velocity = QPointF(std::cos(heading), std::sin(heading)) * (speed_ * 45 * 0.5);
         motes_.push_back(mote);
     }
@@ -131,7 +131,7 @@ void MotesEffect::draw(QPainter& painter, const QSizeF& size, const BackgroundPa
         polygon.clear();
         const double turn = mote.startAngle + (mote.phase + context.time) * mote.spin;
         for (int j = 0; j < mote.sides; ++j) {
-            const double angle = turn + j * twoPi / mote.sides;
+            const double angle = turn + j * motesTwoPi / mote.sides;
             polygon << mote.position + QPointF(std::cos(angle), std::sin(angle)) * mote.radius;
         }
         painter.drawPolygon(polygon);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double twoPi = 2 * std::numbers::pi;
+constexpr double radarTwoPi = 2 * std::numbers::pi;
 // The wedge trailing the beam, and how long a blip glows after the beam passed it.
 constexpr double wedgeAngle = 0.7;
 constexpr double glowAngle = 1.4;
@@ -58,8 +58,8 @@ void RadarEffect::seed(const QSizeF&, EffectRandom& random) {
 }
 
 double RadarEffect::sweepAngle(double time) const {
-    const double angle = std::fmod(time * 0.6 * speed_, twoPi);
-    return angle < 0 ? angle + twoPi : angle;
+    const double angle = std::fmod(time * 0.6 * speed_, radarTwoPi);
+    return angle < 0 ? angle + radarTwoPi : angle;
 }
 
 void RadarEffect::draw(QPainter& painter, const QSizeF& size, const BackgroundPaintContext& context) {
@@ -122,7 +122,7 @@ void RadarEffect::draw(QPainter& painter, const QSizeF& size, const BackgroundPa
         const Blip& blip = blips_[static_cast<std::size_t>(i)];
         const QPointF position(blip.xFraction * size.width(), blip.yFraction * size.height());
         const double bearing = std::atan2(position.y() - centre.y(), position.x() - centre.x());
-        const double lag = std::fmod(std::fmod(sweep - bearing, twoPi) + twoPi, twoPi);
+        const double lag = std::fmod(std::fmod(sweep - bearing, radarTwoPi) + radarTwoPi, radarTwoPi);
         const double glow = lag < glowAngle ? 1 - lag / glowAngle : 0;
         painter.setBrush(withAlpha(colorAtFraction(context.colors, blip.colorFraction),
                                    blip.baseAlpha * (glow * 0.85 + 0.15) * context.intensity));

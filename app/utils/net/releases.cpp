@@ -115,7 +115,7 @@ struct ReleaseFields {
     }
 };
 
-struct ReplyDeleter {
+struct ReleaseReplyDeleter {
     void operator()(QNetworkReply* reply) const {
         if (reply != nullptr) reply->deleteLater();
     }
@@ -254,7 +254,7 @@ QCoro::Task<QString> downloadFile(QString url, QString destinationFolder, HttpPr
 
         // Always a checking client: the insecure-connection setting never applies here.
         const NetworkAccessManagerPtr manager = makePlainNetworkAccessManager();
-        const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(manager->get(QNetworkRequest(parsed)));
+        const std::unique_ptr<QNetworkReply, ReleaseReplyDeleter> reply(manager->get(QNetworkRequest(parsed)));
         // Goes with this block: a download that did not complete leaves no part file behind.
         std::optional<AtomicFileWriter> file;
         QString finalPath;

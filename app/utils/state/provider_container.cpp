@@ -159,3 +159,5 @@ void ProviderContainer::settle() {
     }
     settling_ = false;
 }
+
+#include "moc_provider_container.cpp"

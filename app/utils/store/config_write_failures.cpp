@@ -42,3 +42,5 @@ void ConfigWriteFailures::resetForTests() {
     reported_ = false;
     unshown_.reset();
 }
+
+#include "moc_config_write_failures.cpp"

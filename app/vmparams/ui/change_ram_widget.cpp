@@ -492,3 +492,5 @@ void VmparamsFileSelectorDialog::rescan() {
         self->rebuildRows();
     }(self, folder);
 }
+
+#include "moc_change_ram_widget.cpp"

@@ -80,3 +80,5 @@ void ContextMenuRegion::timerEvent(QTimerEvent* event) {
     swallowRelease_ = true;
     openAt(target_->mapTo(target_->window(), pressPosition_));
 }
+
+#include "moc_context_menu_region.cpp"

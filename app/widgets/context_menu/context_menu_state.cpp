@@ -115,3 +115,5 @@ bool ContextMenuState::canPop() const { return route_ && !route_->isPopped(); }
 void ContextMenuState::pop(const std::optional<QVariant>& value) {
     if (canPop()) route_->pop(value);
 }
+
+#include "moc_context_menu_state.cpp"

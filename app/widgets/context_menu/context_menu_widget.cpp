@@ -385,3 +385,5 @@ QCoro::Task<std::optional<QVariant>> showContextMenu(QWidget* context, ContextMe
     auto value = co_await waiting;
     co_return value;
 }
+
+#include "moc_context_menu_widget.cpp"

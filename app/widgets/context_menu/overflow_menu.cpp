@@ -235,3 +235,5 @@ std::shared_ptr<MenuItem> PopupStyleMenuAnchor::paddedLabel(const QString& text,
     item->padding = QMargins(4, 0, 0, 0);
     return item;
 }
+
+#include "moc_overflow_menu.cpp"

@@ -45,3 +45,5 @@ void AnimatedGradientBorder::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (animation_->state() == QAbstractAnimation::Running) animation_->pause();
 }
+
+#include "moc_animated_gradient_border.cpp"

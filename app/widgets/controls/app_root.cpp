@@ -17,3 +17,5 @@ ProviderContainer* AppRoot::containerOf(QObject* context) {
 void AppRoot::softRestartApp(QObject* context) {
     if (AppRoot* root = find(context)) auto restarting = root->softRestart();
 }
+
+#include "moc_app_root.cpp"

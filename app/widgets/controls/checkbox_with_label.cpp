@@ -136,3 +136,5 @@ void CheckboxWithLabel::leaveEvent(QEvent* event) {
     TappableRow::leaveEvent(event);
     box_->update();
 }
+
+#include "moc_checkbox_with_label.cpp"

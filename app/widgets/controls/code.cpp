@@ -23,3 +23,5 @@ void Code::paintEvent(QPaintEvent* event) {
     }
     QLabel::paintEvent(event);
 }
+
+#include "moc_code.cpp"

@@ -68,3 +68,5 @@ void Disable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     absorber_->setGeometry(rect());
 }
+
+#include "moc_disable.cpp"

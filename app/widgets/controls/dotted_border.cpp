@@ -49,3 +49,5 @@ void DottedBorder::resizeEvent(QResizeEvent* event) {
     frame_->setGeometry(rect());
     frame_->raise();
 }
+
+#include "moc_dotted_border.cpp"

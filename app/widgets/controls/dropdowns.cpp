@@ -122,3 +122,5 @@ bool DropdownMenuBase::isItemEnabled(int index) const {
     }
     return false;
 }
+
+#include "moc_dropdowns.cpp"

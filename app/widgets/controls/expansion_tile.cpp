@@ -125,3 +125,5 @@ void HalyxExpansionTile::setSubtitle(const QString& subtitle) {
     options_.subtitle = subtitle;
     if (auto* label = findChild<QLabel*>(QStringLiteral("expansionTileSubtitle"))) label->setText(subtitle);
 }
+
+#include "moc_expansion_tile.cpp"

@@ -177,3 +177,5 @@ bool Highlightable::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_highlightable.cpp"

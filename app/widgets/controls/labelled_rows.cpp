@@ -123,3 +123,5 @@ void DisplayChip::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
+
+#include "moc_labelled_rows.cpp"

@@ -120,3 +120,5 @@ void ModeSwitcherBase::paintEvent(QPaintEvent*) {
         painter.drawLine(QPointF(x, 0), QPointF(x, height()));
     }
 }
+
+#include "moc_mode_switcher.cpp"

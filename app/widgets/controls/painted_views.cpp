@@ -115,3 +115,5 @@ QAbstractButton* denseButton(QAbstractButton* button, DenseButtonStyle) {
     button->setMinimumHeight(30);
     return button;
 }
+
+#include "moc_painted_views.cpp"

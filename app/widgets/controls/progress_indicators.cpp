@@ -123,3 +123,5 @@ void ThemedLinearProgressIndicator::paintEvent(QPaintEvent*) {
     painter.fillRect(bar, options_.backgroundColor.value_or(theme.colorScheme.surfaceContainerHighest));
     painter.fillRect(done.intersected(bar), options_.color.value_or(theme.colorScheme.primary));
 }
+
+#include "moc_progress_indicators.cpp"

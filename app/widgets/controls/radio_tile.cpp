@@ -29,3 +29,5 @@ void RadioTileBase::setSelectedLook(bool selected) { radio_->setChecked(selected
 void RadioTileBase::tapped() {
     if (onTap_) onTap_();
 }
+
+#include "moc_radio_tile.cpp"

@@ -185,3 +185,5 @@ void showSnackBar(QWidget* context, const QString& text, std::optional<SnackBarT
     label->setWordWrap(true);
     showSnackBar(context, label, type, std::move(action));
 }
+
+#include "moc_snack_bar.cpp"

@@ -44,3 +44,5 @@ void TappableRow::paintEvent(QPaintEvent*) {
     painter.setBrush(colorWithOpacity(controlThemeData(this).colorScheme.onSurface, pressed_ ? 0.12 : 0.08));
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
+
+#include "moc_tappable_row.cpp"

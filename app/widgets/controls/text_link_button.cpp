@@ -60,3 +60,5 @@ void TextLinkButton::leaveEvent(QEvent* event) {
     if (hover_->state() != QAbstractAnimation::Running) hover_->start();
     QAbstractButton::leaveEvent(event);
 }
+
+#include "moc_text_link_button.cpp"

@@ -119,3 +119,5 @@ void BrannixLog::setLines(QList<LogLine> lines, QString highlight) {
 int BrannixLog::contentWidth() const {
     return model_->lines().isEmpty() ? 200 : static_cast<int>(10 * model_->longestLineLength());
 }
+
+#include "moc_brannix_log.cpp"

@@ -115,3 +115,5 @@ int AdaptiveGridView::heightForWidth(int width) const {
     if (!options_.shrinkWrap) return QScrollArea::heightForWidth(width);
     return grid_->heightForWidth(width);
 }
+
+#include "moc_adaptive_grid_view.cpp"

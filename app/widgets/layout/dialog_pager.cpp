@@ -108,3 +108,5 @@ void DialogPager::showEvent(QShowEvent* event) {
         setFocus(Qt::OtherFocusReason);
     }
 }
+
+#include "moc_dialog_pager.cpp"

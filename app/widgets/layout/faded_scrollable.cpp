@@ -53,3 +53,5 @@ void FadedScrollable::updateFade() {
     fade_->setOpacityMask(QBrush(gradient));
     fade_->setEnabled(true);
 }
+
+#include "moc_faded_scrollable.cpp"

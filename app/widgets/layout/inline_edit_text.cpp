@@ -187,3 +187,5 @@ bool InlineEditText::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_inline_edit_text.cpp"

@@ -60,3 +60,5 @@ void LazyIndexedStack::rebuildPages() {
     if (index_ < 0 || index_ >= count()) return;
     activate(index_);
 }
+
+#include "moc_lazy_indexed_stack.cpp"

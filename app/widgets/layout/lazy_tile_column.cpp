@@ -138,3 +138,5 @@ bool LazyTileColumn::eventFilter(QObject* watched, QEvent* event) {
     if (followed_ && watched == followed_->viewport() && event->type() == QEvent::Resize) syncToView();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_lazy_tile_column.cpp"

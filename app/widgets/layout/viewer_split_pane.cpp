@@ -69,3 +69,5 @@ ViewerSplitPane::ViewerSplitPane(QList<QWidget*> areas, QWidget* parent) : QWidg
 }
 
 QSize ViewerSplitPane::sizeHint() const { return {QWidget::sizeHint().width(), 500}; }
+
+#include "moc_viewer_split_pane.cpp"

@@ -260,3 +260,5 @@ QString ViewerToolbar::headingText() const { return heading_->text(); }
 void ViewerToolbar::updateHeading() {
     heading_->setText(viewerHeadingText(AppLocalizationsSync::instance(), title_, totalCount_, shownCount_));
 }
+
+#include "moc_viewer_toolbar.cpp"

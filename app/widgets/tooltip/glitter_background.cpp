@@ -59,3 +59,5 @@ void GlitterBackground::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     followVisibility();
 }
+
+#include "moc_glitter_background.cpp"

@@ -73,3 +73,5 @@ bool HoverData::watch(QWidget* dependant, std::function<void(bool isHovering)> c
     QObject::connect(box, &HoverableWidget::hoveringChanged, dependant, std::move(changed));
     return true;
 }
+
+#include "moc_hoverable_widget.cpp"

@@ -110,3 +110,5 @@ void ModTooltipFancyTitleHeader::paintEvent(QPaintEvent*) {
     border.arcTo(QRectF(line.right() - 2 * topRadius, line.top(), 2 * topRadius, 2 * topRadius), 90, -90);
     painter.strokePath(border, QPen(borderColor(), 1));
 }
+
+#include "moc_mod_tooltip_fancy_title_header.cpp"

@@ -666,3 +666,5 @@ bool HideTooltipsWhileScrolling::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_moving_tooltip.cpp"

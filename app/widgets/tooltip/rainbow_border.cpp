@@ -52,3 +52,5 @@ bool RainbowBorder::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_rainbow_border.cpp"

@@ -30,3 +30,5 @@ void SafeResizeImage::paintEvent(QPaintEvent*) {
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     painter.drawImage(target, image_);
 }
+
+#include "moc_safe_resize_image.cpp"

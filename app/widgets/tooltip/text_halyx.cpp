@@ -180,3 +180,5 @@ void TextHalyx::updateTooltip() {
     options.warningLevel = warningLevel_;
     MovingTooltip::text(this, text_, options);
 }
+
+#include "moc_text_halyx.cpp"

@@ -583,3 +583,5 @@ void ActivityPanel::confirmClearAll() {
     });
     box->open();
 }
+
+#include "moc_activity_panel.cpp"

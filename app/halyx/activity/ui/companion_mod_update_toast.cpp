@@ -80,3 +80,5 @@ void offerCompanionModUpdates(ProviderContainer& container, QWidget* host) {
         },
         true);
 }
+
+#include "moc_companion_mod_update_toast.cpp"

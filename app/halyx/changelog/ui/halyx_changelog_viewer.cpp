@@ -181,3 +181,5 @@ void HalyxChangelogViewer::showText() {
         shown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
     content_->setCurrentIndex(2);
 }
+
+#include "moc_halyx_changelog_viewer.cpp"

@@ -36,7 +36,7 @@ namespace {
 
 const QColor failureOrange(0xFC, 0x63, 0x00);
 
-QLabel* iconLabel(const QString& name, const QColor& color, int size, const QString& tooltip = {}) {
+QLabel* toastIconLabel(const QString& name, const QColor& color, int size, const QString& tooltip = {}) {
     auto* label = new QLabel;
     label->setPixmap(halyxIcon(name, color, size).pixmap(size, size));
     label->setFixedSize(size, size);
@@ -259,7 +259,7 @@ void ModDownloadToast::rebuild() {
             icon->setObjectName(QStringLiteral("modIcon"));
             leadingBox_->addWidget(icon, 0, Qt::AlignTop);
         } else {
-            QLabel* generic = iconLabel(QStringLiteral("mod"), theme.iconColor, 40);
+            QLabel* generic = toastIconLabel(QStringLiteral("mod"), theme.iconColor, 40);
             generic->setObjectName(QStringLiteral("modIcon"));
             leadingBox_->addWidget(generic, 0, Qt::AlignTop);
         }
@@ -289,7 +289,7 @@ void ModDownloadToast::rebuild() {
             color = failureOrange;
             break;
         }
-        QLabel* icon = iconLabel(name, color, 40, statusText());
+        QLabel* icon = toastIconLabel(name, color, 40, statusText());
         icon->setObjectName(QStringLiteral("statusIcon"));
         leadingBox_->addWidget(icon, 0, Qt::AlignTop);
     }
@@ -316,14 +316,14 @@ void ModDownloadToast::rebuild() {
         sizes->setSpacing(4);
         const qint64 archiveBytes = download_.task ? download_.task->downloaded.value().total : download_.bytesTotal;
         if (archiveBytes > 0) {
-            sizes->addWidget(iconLabel(QStringLiteral("download"), theme.iconColor, 16));
+            sizes->addWidget(toastIconLabel(QStringLiteral("download"), theme.iconColor, 16));
             QLabel* archive = selectableText(bytesAsReadableMB(archiveBytes), QStringLiteral("archiveSize"));
             archive->setToolTip(appText("downloads.toast.archiveSize"_msg));
             sizes->addWidget(archive);
-            if (installedSize_) sizes->addWidget(iconLabel(QStringLiteral("arrow-forward"), theme.iconColor, 16));
+            if (installedSize_) sizes->addWidget(toastIconLabel(QStringLiteral("arrow-forward"), theme.iconColor, 16));
         }
         if (installedSize_) {
-            sizes->addWidget(iconLabel(QStringLiteral("folder"), theme.iconColor, 16));
+            sizes->addWidget(toastIconLabel(QStringLiteral("folder"), theme.iconColor, 16));
             QLabel* installed = selectableText(bytesAsReadableMB(*installedSize_), QStringLiteral("installedSize"));
             installed->setToolTip(appText("downloads.toast.installedSize"_msg));
             sizes->addWidget(installed);
@@ -332,7 +332,7 @@ void ModDownloadToast::rebuild() {
         body_->addLayout(sizes);
         if (!url.isEmpty()) {
             auto* row = new QHBoxLayout;
-            row->addWidget(iconLabel(QStringLiteral("download-done"), theme.iconColor, 14));
+            row->addWidget(toastIconLabel(QStringLiteral("download-done"), theme.iconColor, 14));
             row->addWidget(oneLine(url, QStringLiteral("address")), 1);
             body_->addLayout(row);
         }
@@ -398,3 +398,5 @@ void ModDownloadToast::enableInstalledVariant() {
     }
     Fimber::w(QStringLiteral("Cannot enable, mod not found for variant ") + variant->zuliId());
 }
+
+#include "moc_mod_download_toast.cpp"

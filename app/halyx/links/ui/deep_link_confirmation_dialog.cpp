@@ -318,3 +318,5 @@ QCoro::Task<std::optional<QList<ResolvedModEntry>>> showDeepLinkConfirmationDial
     if (dialog) dialog->deleteLater();
     co_return chosen;
 }
+
+#include "moc_deep_link_confirmation_dialog.cpp"

@@ -132,3 +132,5 @@ QCoro::Task<> checkForUpdatesAfterFirstFrame(QPointer<ProviderContainer> contain
     if (!release || !container || container->isRetired() || !context) co_return;
     SelfUpdateToast::showIn(context, *container, *release);
 }
+
+#include "moc_self_update_toast.cpp"

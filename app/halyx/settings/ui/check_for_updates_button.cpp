@@ -73,3 +73,5 @@ void CheckForUpdatesButton::showUpdateToast(const Release& release) {
     const std::shared_ptr<const FeatureParts> parts = featureParts(container_);
     if (parts->showSelfUpdateToast) parts->showSelfUpdateToast(this, release);
 }
+
+#include "moc_check_for_updates_button.cpp"

@@ -52,3 +52,5 @@ QWidget* rootNoticeContext(ProviderContainer& container, QWidget* fallback) {
     if (auto* root = qobject_cast<QWidget*>(container.read(AppState::appContext).data())) return root;
     return fallback;
 }
+
+#include "moc_debug_controls.cpp"

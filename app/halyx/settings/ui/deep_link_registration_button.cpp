@@ -110,3 +110,5 @@ QCoro::Task<> DeepLinkRegistrationButton::toggle() {
         reportUncaughtError(error);
     }
 }
+
+#include "moc_deep_link_registration_button.cpp"

@@ -144,3 +144,5 @@ QDialog* DiagnosticsCard::showVersionCheckerCache() {
     const QString text = results.valueOrNull() ? fromStd(results.valueOrNull()->toMap().dump(2)) : QString();
     return showInformationDialog(this, appText("debug.versionCheckerCacheTitle"_msg), text);
 }
+
+#include "moc_diagnostics_card.cpp"

@@ -375,3 +375,5 @@ QString GamePathsWidget::pickerStartFolder() const {
     if (game && !game->isEmpty()) return *game;
     return defaultGamePath().value_or(QString());
 }
+
+#include "moc_game_paths_widget.cpp"

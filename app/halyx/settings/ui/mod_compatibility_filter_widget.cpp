@@ -101,3 +101,5 @@ void ModCompatibilityFilterWidget::rebuild() {
     lookup_->setText(compatibilityLookupText(search_->text(), compatibility));
     allMods_->setText(allModsCompatibilityText(loadedVariants(container_), compatibility));
 }
+
+#include "moc_mod_compatibility_filter_widget.cpp"

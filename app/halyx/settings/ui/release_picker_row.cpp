@@ -105,3 +105,5 @@ void ReleasePickerRow::pressUpdate() {
     if (!selectedRelease_) return;
     container_.notifier(AppState::selfUpdate).updateSelf(*selectedRelease_);
 }
+
+#include "moc_release_picker_row.cpp"

@@ -63,3 +63,5 @@ void ForceUpdateColumn::showProgress() {
     bar_->setObjectName(QStringLiteral("selfUpdateProgress"));
     column_->addWidget(bar_);
 }
+
+#include "moc_self_update_actions.cpp"

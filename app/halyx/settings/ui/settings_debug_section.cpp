@@ -495,3 +495,5 @@ void SettingsDebugSection::runUpdateScript() {
         showSnackBar(this, appText("debug.updateScriptError"_msg).arg(QString::fromUtf8(error.what())));
     }
 }
+
+#include "moc_settings_debug_section.cpp"

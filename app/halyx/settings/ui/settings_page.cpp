@@ -244,3 +244,5 @@ QWidget* SettingsPage::debuggingTile() {
     tile->setObjectName(QStringLiteral("debuggingTile"));
     return tile;
 }
+
+#include "moc_settings_page.cpp"

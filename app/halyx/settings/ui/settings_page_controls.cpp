@@ -75,3 +75,5 @@ void DivisionSlider::showValue(double value) {
 }
 
 double DivisionSlider::valueAt(int index) const { return min_ + index * (max_ - min_) / divisions_; }
+
+#include "moc_settings_page_controls.cpp"

@@ -273,3 +273,5 @@ QWidget* createLanguageDropdownRow(ProviderContainer& container, QWidget* parent
         true);
     return holder;
 }
+
+#include "moc_theme_rows.cpp"

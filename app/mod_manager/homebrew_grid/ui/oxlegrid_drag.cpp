@@ -285,3 +285,5 @@ void OxleGridRowDragBehaviour::startDrag() {
     dragging_ = false;
     if (hoverLabel_ != nullptr) hoverLabel_->clear();
 }
+
+#include "moc_oxlegrid_drag.cpp"

@@ -85,3 +85,5 @@ void OxleGridFrozenOverlay::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), theme.colorScheme.surface);
     painter.fillRect(QRect(width() - 1, 0, 1, height()), colorWithOpacity(theme.colorScheme.onSurface, 0.2));
 }
+
+#include "moc_oxlegrid_frozen_overlay.cpp"

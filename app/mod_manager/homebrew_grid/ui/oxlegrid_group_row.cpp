@@ -350,3 +350,5 @@ void DragTargetGroupHeader::resizeEvent(QResizeEvent* event) {
     header_->setGeometry(rect());
     tint_->setGeometry(rect());
 }
+
+#include "moc_oxlegrid_group_row.cpp"

@@ -307,3 +307,5 @@ void OxleGridHeaderDivider::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     if (row_ != nullptr) row_->dividerReleased(index_);
 }
+
+#include "moc_oxlegrid_header_cells.cpp"

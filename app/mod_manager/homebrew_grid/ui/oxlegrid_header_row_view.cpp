@@ -365,3 +365,5 @@ QWidget* OxleGridFrozenHeaderRowView::cellFor(const QString& columnKey) const {
     }
     return nullptr;
 }
+
+#include "moc_oxlegrid_header_row_view.cpp"

@@ -285,3 +285,5 @@ void OxleGridRowParts::setColumnWidths(const QHash<QString, int>& widths, double
         overlay_->setFrozenWidth(frozenBlockWidth);
     }
 }
+
+#include "moc_oxlegrid_row_parts.cpp"

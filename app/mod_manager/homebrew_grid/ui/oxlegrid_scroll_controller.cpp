@@ -37,3 +37,5 @@ void OxleGridScrollController::bindScrollBar(QScrollBar* bar) {
     connect(this, &OxleGridScrollController::offsetChanged, bar, sync);
     connect(bar, &QScrollBar::valueChanged, this, [this](int value) { setOffset(value); });
 }
+
+#include "moc_oxlegrid_scroll_controller.cpp"

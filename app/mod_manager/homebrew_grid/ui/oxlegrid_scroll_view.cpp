@@ -387,3 +387,5 @@ void OxleGridScrollView::placeEntries() {
         });
     }
 }
+
+#include "moc_oxlegrid_scroll_view.cpp"

@@ -160,3 +160,5 @@ OxleGridScrollView::Entry OxleGridViewBase::itemRowEntryLine(const QString& rowK
 std::optional<SortValue> OxleGridViewBase::dropValueOf(const SortValue& value) {
     return value.isNone() ? std::nullopt : std::optional<SortValue>(value);
 }
+
+#include "moc_oxlegrid_view_base.cpp"

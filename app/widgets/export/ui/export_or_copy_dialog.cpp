@@ -152,3 +152,5 @@ QCoro::Task<> showExportOrCopyDialog(QWidget* context, QString kind, std::functi
     auto finishing = dialogFinished(dialog);
     co_await finishing;
 }
+
+#include "moc_export_or_copy_dialog.cpp"

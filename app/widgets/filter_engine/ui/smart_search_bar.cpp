@@ -90,3 +90,5 @@ void SmartSearchBar::take(const QString& completion) {
         },
         Qt::QueuedConnection);
 }
+
+#include "moc_smart_search_bar.cpp"

@@ -182,3 +182,5 @@ void Changelogs::showText() {
 }
 
 QString Changelogs::shownText() const { return text_->toPlainText(); }
+
+#include "moc_changelogs_view.cpp"

@@ -241,3 +241,5 @@ QCoro::Task<> showDeleteModFoldersConfirmationDialog(QList<ModVariant> variants,
         Q_UNUSED(deleting);
     }
 }
+
+#include "moc_delete_mod_folders_dialog.cpp"

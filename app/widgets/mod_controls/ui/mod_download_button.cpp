@@ -115,3 +115,5 @@ HalyxDownloadProgressIndicator::HalyxDownloadProgressIndicator(const HalyxDownlo
 
 QString HalyxDownloadProgressIndicator::text() const { return text_->text(); }
 std::optional<double> HalyxDownloadProgressIndicator::barValue() const { return bar_->value(); }
+
+#include "moc_mod_download_button.cpp"

@@ -205,3 +205,5 @@ void AddNewModsButton::pickAndInstall() {
         auto installing = installer.create({info.absolutePath()}, downloads.batchDownloadFor(entry));
     }
 }
+
+#include "moc_mod_list_buttons.cpp"

@@ -148,3 +148,5 @@ void ModColorBar::paintEvent(QPaintEvent*) {
     painter.setBrush(color_);
     painter.drawRoundedRect(rect(), 2, 2);
 }
+
+#include "moc_mod_pictures.cpp"

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr QRgb warningYellow = 0xFFFDD418;
-constexpr QRgb alertOrange = 0xFFFC6300;
+constexpr QRgb summaryWarningYellow = 0xFFFDD418;
+constexpr QRgb summaryAlertOrange = 0xFFFC6300;
 
 QLabel* summaryLabel(const QString& text, std::optional<QColor> color = std::nullopt, bool bold = false,
                      int maxLines = 0) {
@@ -134,7 +134,7 @@ void ModSummaryWidget::rebuild() {
     if (variant_.modInfo.originalGameVersion) {
         column->addWidget(summaryLabel(appText("dashboard.originalGameVersion"_msg),
                                        QColor::fromRgba(qRgba(253, 212, 24, 204)), true));
-        column->addWidget(summaryLabel(*variant_.modInfo.originalGameVersion, QColor::fromRgba(warningYellow)));
+        column->addWidget(summaryLabel(*variant_.modInfo.originalGameVersion, QColor::fromRgba(summaryWarningYellow)));
     }
     column->addWidget(summaryLabel(appText("dashboard.gameVersion"_msg), std::nullopt, true));
     column->addWidget(summaryLabel(gameVersion.value_or(QString())));
@@ -150,16 +150,16 @@ void ModSummaryWidget::rebuild() {
             using Kind = ModDependencySatisfiedState::Kind;
             std::optional<QColor> color;
             if (line.state == Kind::versionWarning || line.state == Kind::disabled)
-                color = QColor::fromRgba(warningYellow);
+                color = QColor::fromRgba(summaryWarningYellow);
             if (line.state == Kind::versionInvalid || line.state == Kind::missing)
-                color = QColor::fromRgba(alertOrange);
+                color = QColor::fromRgba(summaryAlertOrange);
             versionWarning = versionWarning || line.state == Kind::versionWarning;
             column->addWidget(summaryLabel(line.text, color));
         }
     }
     if (versionWarning) {
         column->addWidget(
-            summaryLabel(appText("dashboard.dependencyVersionWarning"_msg), QColor::fromRgba(alertOrange)));
+            summaryLabel(appText("dashboard.dependencyVersionWarning"_msg), QColor::fromRgba(summaryAlertOrange)));
     }
     if (showIconTip_ && !iconPath) {
         QLabel* tip = summaryLabel(appText("dashboard.iconTip"_msg),
@@ -171,3 +171,5 @@ void ModSummaryWidget::rebuild() {
     }
     column_->addWidget(body_);
 }
+
+#include "moc_mod_summary_widget.cpp"

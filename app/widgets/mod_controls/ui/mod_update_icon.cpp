@@ -104,3 +104,5 @@ void ModUpdateIcon::mouseReleaseEvent(QMouseEvent* event) {
     }
     event->accept();
 }
+
+#include "moc_mod_update_icon.cpp"

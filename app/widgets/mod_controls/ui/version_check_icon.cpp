@@ -196,3 +196,5 @@ VersionCheckTextReadout::VersionCheckTextReadout(ProviderContainer& container, s
         column->addLayout(row);
     }
 }
+
+#include "moc_version_check_icon.cpp"

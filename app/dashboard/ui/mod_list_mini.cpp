@@ -248,6 +248,8 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
     list_->setScrollbarConfig(
         ScrollbarConfig{ScrollbarVisibility::never, ScrollbarVisibility::automatic, ScrollbarVisibility::never});
     listStates_->addWidget(disableIfCannotWriteMods(container_, list_));
+    // Space or Enter on the current row does what its click does.
+    connect(list_, &OxleGridScrollView::entryActivated, this, [this](int index) { clickRow(index); });
     column->addWidget(listArea_, 1);
 
     const auto rowsInput = [this](const auto&) { rowsChanged(); };

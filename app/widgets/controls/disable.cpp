@@ -62,6 +62,15 @@ void Disable::setChildEnabled(bool enabled) {
     }
 }
 
+bool isDisabledByWrapper(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr && !at->isWindow(); at = at->parentWidget()) {
+        if (const auto* wrapper = qobject_cast<const Disable*>(at); wrapper != nullptr && !wrapper->isChildEnabled()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double Disable::childOpacity() const { return opacity_ ? opacity_->opacity() : 1.0; }
 
 void Disable::resizeEvent(QResizeEvent* event) {

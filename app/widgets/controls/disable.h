@@ -30,6 +30,10 @@ private:
     bool enabled_ = true;
 };
 
+// Whether a Disable around `widget` (up to its window) keeps it switched off: such a widget
+// takes no keyboard action either.
+bool isDisabledByWrapper(const QWidget* widget);
+
 // `wrapper(child)` when `condition`, else `child`.
 template <class Wrapper>
 QWidget* conditionalWrap(bool condition, Wrapper&& wrapper, QWidget* child) {

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "utils/logging.h"
 #include "widgets/tooltip/hoverable_widget.h"
 
@@ -189,6 +190,11 @@ OxleGridRowParts::~OxleGridRowParts() = default;
 
 bool OxleGridRowParts::isHovering() const { return box_->isHovering(); }
 
+void OxleGridRowParts::tap() {
+    tapModifiers_ = Qt::NoModifier;
+    if (onTap_) onTap_(tapModifiers_);
+}
+
 QSize OxleGridRowParts::sizeHint() const { return stack_->sizeHint(); }
 
 QSize OxleGridRowParts::minimumSizeHint() const { return stack_->minimumSizeHint(); }
@@ -242,6 +248,8 @@ void OxleGridRowParts::build() {
         old->hide();
         old->deleteLater();
     }
+    // Built again on hover: its controls stay out of the window's Tab chain as the first ones.
+    OxleGridScrollView::takeEntryControls(full);
     fullLine_ = full;
     stack_->setLine(full);
     overlay_ = nullptr;
@@ -251,7 +259,9 @@ void OxleGridRowParts::build() {
             horizontal_, parts_.frozenBlockWidth,
             [this, hovering]() -> QWidget* {
                 try {
-                    return buildLine(parts_.frozenCount, false, hovering);
+                    QWidget* line = buildLine(parts_.frozenCount, false, hovering);
+                    OxleGridScrollView::takeEntryControls(line);
+                    return line;
                 } catch (...) {
                     return buildFailedGridEntry(std::current_exception());
                 }

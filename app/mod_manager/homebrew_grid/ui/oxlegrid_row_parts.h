@@ -61,6 +61,8 @@ public:
 
     const QString& key() const { return key_; }
     bool isHovering() const;
+    // What a plain click on the row does (Space or Enter on the current row).
+    void tap();
     HoverableWidget* hoverBox() const { return box_; }
     // The line of all visible cells as the row builder returned it, and the frozen copy (null
     // without frozen columns).

@@ -1,8 +1,14 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/controls/disable.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -27,6 +33,71 @@ int measuredHeight(QWidget* widget, int width, int fallback) {
     const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     return height > 0 ? height : fallback;
 }
+
+// Marks a control of an entry, taken out of the window's Tab chain; holds its own policy.
+constexpr const char* entryControlProperty = "oxleGridEntryControl";
+// Set by a control that draws its own focus frame.
+constexpr const char* drawsOwnFocusProperty = "halyxDrawsFocus";
+
+// The frame around the focused entry or control, drawn over the entries; the pointer passes.
+class OxleGridFocusFrame final : public QWidget {
+public:
+    explicit OxleGridFocusFrame(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("oxleGridFocusFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(controlThemeData(this).colorScheme.primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+};
+
+// The keys of a focused button of an entry: Enter presses it as Space does; the up and down
+// keys, which a button takes as Tab, move between the entries as they do on the list.
+class OxleGridEntryButtonKeys final : public QObject {
+public:
+    static OxleGridEntryButtonKeys* instance() {
+        static auto* keys = new OxleGridEntryButtonKeys(qApp);
+        return keys;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button == nullptr || (key->modifiers() & ~Qt::KeypadModifier)) return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!button->isEnabled() || isDisabledByWrapper(button)) return false;
+            button->animateClick();
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            for (QWidget* at = button->parentWidget(); at != nullptr; at = at->parentWidget()) {
+                if (auto* view = qobject_cast<OxleGridScrollView*>(at)) {
+                    QCoreApplication::sendEvent(view, key);
+                    return true;
+                }
+            }
+            return false;
+        default: return false;
+        }
+    }
+
+private:
+    using QObject::QObject;
+};
 
 bool barWanted(ScrollbarVisibility visibility, bool needed) {
     switch (visibility) {
@@ -54,9 +125,14 @@ OxleGridScrollView::OxleGridScrollView(QWidget* parent)
     horizontal_->attach();
     viewport_->installEventFilter(this);
     connect(vertical_, &OxleGridScrollController::offsetChanged, this, [this] { placeEntries(); });
-    connect(horizontal_, &OxleGridScrollController::offsetChanged, this,
-            [this](int offset) { line_->move(-offset, 0); });
+    connect(horizontal_, &OxleGridScrollController::offsetChanged, this, [this](int offset) {
+        line_->move(-offset, 0);
+        placeFocusFrame();
+    });
     rebindBars();
+    setFocusPolicy(Qt::StrongFocus);
+    focusFrame_ = new OxleGridFocusFrame(viewport_);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
 void OxleGridScrollView::setScrollbarConfig(ScrollbarConfig config) {
@@ -117,6 +193,17 @@ void OxleGridScrollView::setHeaderHeight(int height) {
 }
 
 void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder) {
+    // What the user looks at stays where it is: the entries in view, by identity, with how far
+    // the view is scrolled past each. Pixels alone would move it whenever entries above change
+    // their number or height (an install, a version check, rows measured again).
+    QVector<std::pair<QString, int>> anchors;
+    if (const int first = firstVisibleEntry(); first >= 0 && vertical_->offset() > 0) {
+        const int offset = vertical_->offset();
+        const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
+        for (int i = first; i < entries_.size() && tops_.at(i) < offset + std::max(1, visibleHeight); ++i) {
+            anchors.append({entries_.at(i).identity, offset - tops_.at(i)});
+        }
+    }
     QHash<QString, int> seen;
     for (Entry& entry : entries) {
         const int repeat = seen[entry.identity]++;
@@ -138,6 +225,10 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         }
         const auto measure = measured_.constFind(entry.identity);
         if (measure != measured_.constEnd() && measure->first == entry.stamp) {
+            heights_[i] = measure->second;
+            keptMeasures.insert(entry.identity, *measure);
+        } else if (measure != measured_.constEnd()) {
+            // Shown anew, most likely as high as before: the best guess until it is measured.
             heights_[i] = measure->second;
             keptMeasures.insert(entry.identity, *measure);
         } else {
@@ -169,7 +260,24 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         }
     }
     recomputeTops();
+    for (const auto& [identity, past] : std::as_const(anchors)) {
+        const auto index = indexOf.constFind(identity);
+        if (index == indexOf.constEnd()) continue;
+        placeFrame();
+        vertical_->setOffset(tops_.at(*index) + past);
+        break;
+    }
     relayout();
+}
+
+int OxleGridScrollView::firstVisibleEntry() const {
+    if (entries_.isEmpty()) return -1;
+    const int offset = vertical_->offset();
+    const auto after = std::upper_bound(tops_.cbegin(), tops_.cend(), offset);
+    int index = std::max(0, int(after - tops_.cbegin()) - 1);
+    // An entry that ends at the offset (or takes no room) is not in view.
+    while (index + 1 < entries_.size() && tops_.at(index) + heights_.at(index) <= offset) ++index;
+    return index;
 }
 
 QWidget* OxleGridScrollView::entryWidget(int index) const {
@@ -334,6 +442,7 @@ void OxleGridScrollView::placeEntries() {
                 built = Built{builder_ ? builder_(i) : nullptr, entry.stamp, i};
                 if (built.widget == nullptr) built.widget = new QWidget(canvas_);
                 if (built.widget->parentWidget() != canvas_) built.widget->setParent(canvas_);
+                takeEntryControls(built.widget);
             }
             built.index = i;
             inView.insert(entry.identity, built);
@@ -378,6 +487,8 @@ void OxleGridScrollView::placeEntries() {
         built.widget->show();
     }
     placing_ = false;
+    if (!restoreIdentity_.isEmpty()) restoreFocusLater(QString(), restoreControlX_);
+    placeFocusFrame();
     if (deferred && !continuationQueued_) {
         continuationQueued_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -386,6 +497,297 @@ void OxleGridScrollView::placeEntries() {
             placeEntries();
         });
     }
+}
+
+// ---- the keyboard
+
+int OxleGridScrollView::currentEntry() const {
+    if (currentIdentity_.isEmpty()) return -1;
+    for (int i = 0; i < entries_.size(); ++i) {
+        if (entries_.at(i).identity == currentIdentity_) return i;
+    }
+    return -1;
+}
+
+void OxleGridScrollView::setCurrentEntry(int index) {
+    if (index < 0 || index >= entries_.size()) return;
+    currentIdentity_ = entries_.at(index).identity;
+    ensureEntryVisible(index);
+    placeFocusFrame();
+}
+
+void OxleGridScrollView::ensureEntryVisible(int index) {
+    if (index < 0 || index >= entries_.size()) return;
+    // Scrolling builds and measures the entries it reaches, which may move this one: a few
+    // rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
+        const int top = tops_.at(index);
+        const int bottom = top + heights_.at(index);
+        const int offset = vertical_->offset();
+        if (top < offset) {
+            vertical_->setOffset(top);
+        } else if (bottom > offset + visibleHeight) {
+            vertical_->setOffset(std::min(top, bottom - visibleHeight));
+        } else {
+            return;
+        }
+    }
+}
+
+void OxleGridScrollView::takeEntryControls(QWidget* widget) {
+    if (widget == nullptr) return;
+    QList<QWidget*> found = widget->findChildren<QWidget*>();
+    found.prepend(widget);
+    for (QWidget* control : std::as_const(found)) {
+        if (control->property(entryControlProperty).isValid() || !(control->focusPolicy() & Qt::TabFocus)) continue;
+        control->setProperty(entryControlProperty, int(control->focusPolicy()));
+        control->setFocusPolicy(Qt::FocusPolicy(control->focusPolicy() & ~Qt::TabFocus));
+        if (qobject_cast<QAbstractButton*>(control) != nullptr)
+            control->installEventFilter(OxleGridEntryButtonKeys::instance());
+    }
+}
+
+QList<QWidget*> OxleGridScrollView::entryControls(int index) const {
+    QWidget* entry = entryWidget(index);
+    if (entry == nullptr) return {};
+    QList<QWidget*> found = entry->findChildren<QWidget*>();
+    found.prepend(entry);
+    QList<std::pair<QPoint, QWidget*>> controls;
+    for (QWidget* control : std::as_const(found)) {
+        if (!control->property(entryControlProperty).isValid()) continue;
+        if (!control->isVisibleTo(entry) || !control->isEnabled() || isDisabledByWrapper(control)) continue;
+        controls.append({control->mapTo(entry, QPoint(0, 0)), control});
+    }
+    // Left to right as they are seen, then top to bottom.
+    std::stable_sort(controls.begin(), controls.end(), [](const auto& a, const auto& b) {
+        return a.first.x() != b.first.x() ? a.first.x() < b.first.x() : a.first.y() < b.first.y();
+    });
+    QList<QWidget*> ordered;
+    for (const auto& [place, control] : controls) ordered.append(control);
+    return ordered;
+}
+
+int OxleGridScrollView::entryHolding(const QWidget* widget) const {
+    while (widget != nullptr && widget->parentWidget() != canvas_) widget = widget->parentWidget();
+    if (widget == nullptr) return -1;
+    for (const Built& built : built_) {
+        if (built.widget == widget) return built.index;
+    }
+    return -1;
+}
+
+void OxleGridScrollView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    int current = currentEntry();
+    if (event->reason() == Qt::MouseFocusReason) {
+        // A click on an entry makes it current.
+        const QPoint at = canvas_->mapFromGlobal(QCursor::pos());
+        for (const Built& built : std::as_const(built_)) {
+            if (built.widget != nullptr && built.widget->geometry().contains(at)) current = built.index;
+        }
+    }
+    if (current < 0) current = firstVisibleEntry();
+    while (current >= 0 && current + 1 < entries_.size() && heights_.at(current) == 0) ++current;
+    if (current >= 0) currentIdentity_ = entries_.at(current).identity;
+    if (event->reason() != Qt::MouseFocusReason) ensureEntryVisible(current);
+    placeFocusFrame();
+}
+
+void OxleGridScrollView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    placeFocusFrame();
+}
+
+void OxleGridScrollView::keyPressEvent(QKeyEvent* event) {
+    pointerFocus_ = false;
+    if (event->modifiers() & ~(Qt::KeypadModifier)) return QWidget::keyPressEvent(event);
+    // A page: as many entries as the current one's height fits in the view.
+    const int current = currentEntry();
+    const int rowHeight =
+        current >= 0 ? std::max(1, heights_.at(current)) : OxleGridScrollView::Entry().estimatedHeight;
+    const int page = std::max(1, (viewport_->height() - headerHeight_) / rowHeight);
+    switch (event->key()) {
+    case Qt::Key_Down: stepCurrent(1); break;
+    case Qt::Key_Up: stepCurrent(-1); break;
+    case Qt::Key_PageDown: stepCurrent(page); break;
+    case Qt::Key_PageUp: stepCurrent(-page); break;
+    case Qt::Key_Home: stepCurrent(-int(entries_.size())); break;
+    case Qt::Key_End: stepCurrent(int(entries_.size())); break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (hasFocus() && currentEntry() >= 0 && !isDisabledByWrapper(this)) emit entryActivated(currentEntry());
+        break;
+    default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void OxleGridScrollView::stepCurrent(int steps) {
+    if (entries_.isEmpty()) return;
+    int index = currentEntry();
+    if (index < 0) index = firstVisibleEntry();
+    const int direction = steps < 0 ? -1 : 1;
+    int target = index;
+    // Entries that take no room are passed over.
+    for (int moved = 0, i = index + direction; i >= 0 && i < entries_.size() && moved < std::abs(steps);
+         i += direction) {
+        if (heights_.at(i) == 0) continue;
+        target = i;
+        ++moved;
+    }
+    setCurrentEntry(target);
+    // From a control of a row the focus comes back to the list, on the new current entry.
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+}
+
+bool OxleGridScrollView::focusNextPrevChild(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && canvas_->isAncestorOf(focus)) {
+        const int index = entryHolding(focus);
+        if (!focus->isVisible() || index < 0) {
+            // The control is going (its entry, or its part, is being built again): the focus
+            // waits here and returns to the control in its place.
+            const QWidget* holder = focus;
+            while (holder->parentWidget() != canvas_) holder = holder->parentWidget();
+            QString identity;
+            for (auto it = built_.cbegin(); it != built_.cend() && identity.isEmpty(); ++it) {
+                if (it->widget == holder) identity = it.key();
+            }
+            if (identity.isEmpty()) identity = currentIdentity_;
+            const int controlX = focus->mapTo(holder, QPoint(0, 0)).x();
+            setFocus(Qt::OtherFocusReason);
+            restoreFocusLater(identity, controlX);
+            return true;
+        }
+        pointerFocus_ = false;
+        const QList<QWidget*> controls = entryControls(index);
+        const int at = int(controls.indexOf(focus));
+        if (next && at >= 0 && at + 1 < controls.size()) {
+            controls.at(at + 1)->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (!next && at > 0) {
+            controls.at(at - 1)->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        if (!next) {
+            setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        return focusOutside(true);
+    }
+    if (focus == this) {
+        pointerFocus_ = false;
+        if (next) {
+            const QList<QWidget*> controls = entryControls(currentEntry());
+            if (!controls.isEmpty()) {
+                controls.first()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return focusOutside(next);
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool OxleGridScrollView::focusOutside(bool next) {
+    QWidget* top = window();
+    const auto takesTab = [top, this](QWidget* candidate) {
+        return candidate != this && !isAncestorOf(candidate) && (candidate->focusPolicy() & Qt::TabFocus) &&
+               candidate->isVisibleTo(top) && candidate->isEnabled() && candidate->window() == top;
+    };
+    for (QWidget* candidate = next ? nextInFocusChain() : previousInFocusChain();
+         candidate != nullptr && candidate != this;
+         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
+        if (!takesTab(candidate)) continue;
+        candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void OxleGridScrollView::followFocus(QWidget* now) {
+    // The frame shows the keyboard's focus; a click shows where it went by itself.
+    if (now == this || (now != nullptr && canvas_->isAncestorOf(now))) {
+        pointerFocus_ = QGuiApplication::mouseButtons() != Qt::NoButton;
+    }
+    if (now != nullptr && canvas_->isAncestorOf(now)) {
+        const int index = entryHolding(now);
+        if (index >= 0) {
+            // A control built after its entry was taken: it leaves the window's chain too.
+            if (!now->property(entryControlProperty).isValid()) takeEntryControls(entryWidget(index));
+            restoreIdentity_.clear();
+            currentIdentity_ = entries_.at(index).identity;
+            ensureEntryVisible(index);
+        }
+    }
+    placeFocusFrame();
+}
+
+void OxleGridScrollView::restoreFocusLater(const QString& identity, int controlX) {
+    if (!identity.isEmpty()) {
+        restoreIdentity_ = identity;
+        restoreControlX_ = controlX;
+    }
+    if (restoreIdentity_.isEmpty()) return;
+    QTimer::singleShot(0, this, [this] {
+        if (restoreIdentity_.isEmpty() || !hasFocus()) {
+            restoreIdentity_.clear();
+            return;
+        }
+        const auto built = built_.constFind(restoreIdentity_);
+        if (built == built_.constEnd() || built->widget == nullptr) {
+            // Again once it is built, unless it is gone from the list.
+            const bool listed = std::any_of(entries_.cbegin(), entries_.cend(),
+                                            [this](const Entry& entry) { return entry.identity == restoreIdentity_; });
+            if (!listed) restoreIdentity_.clear();
+            return;
+        }
+        const QString identity = restoreIdentity_;
+        restoreIdentity_.clear();
+        currentIdentity_ = identity;
+        // The control nearest to where the old one was.
+        QWidget* nearest = nullptr;
+        int distance = 0;
+        for (QWidget* control : entryControls(built->index)) {
+            const int away = std::abs(control->mapTo(built->widget, QPoint(0, 0)).x() - restoreControlX_);
+            if (nearest == nullptr || away < distance) {
+                nearest = control;
+                distance = away;
+            }
+        }
+        if (nearest != nullptr) nearest->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+QRect OxleGridScrollView::focusFrameRect() const {
+    return focusFrame_->isVisible() ? focusFrame_->geometry() : QRect();
+}
+
+void OxleGridScrollView::placeFocusFrame() {
+    QWidget* focus = QApplication::focusWidget();
+    QRect target;
+    if (pointerFocus_) focus = nullptr;
+    const QRect rows(0, headerHeight_, viewport_->width(), std::max(0, viewport_->height() - headerHeight_));
+    if (focus == this) {
+        if (QWidget* entry = entryWidget(currentEntry())) {
+            target = QRect(entry->mapTo(viewport_, QPoint(0, 0)), entry->size()).intersected(rows);
+        }
+    } else if (focus != nullptr && canvas_->isAncestorOf(focus) && focus->isVisible() &&
+               !focus->property(drawsOwnFocusProperty).toBool()) {
+        target = QRect(focus->mapTo(viewport_, QPoint(0, 0)), focus->size()).adjusted(-2, -2, 2, 2).intersected(rows);
+    }
+    if (target.isEmpty()) {
+        focusFrame_->hide();
+        return;
+    }
+    focusFrame_->setGeometry(target);
+    focusFrame_->raise();
+    focusFrame_->show();
+    focusFrame_->update();
 }
 
 #include "moc_oxlegrid_scroll_view.cpp"

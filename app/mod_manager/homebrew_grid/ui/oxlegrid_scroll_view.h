@@ -9,6 +9,13 @@
 // an entry without a known height is measured once built. Once the view has been drawn, one turn
 // of the event loop builds entries only for a while, those in view first: the rest follow on the
 // next turns, so scrolling far never blocks the user-interface thread for long.
+//
+// The keyboard: the view is one stop of the window's Tab chain with a current entry, which the
+// arrow keys, Page Up/Down, Home and End move and which stays scrolled into view; Tab goes
+// through the current entry's controls (left to right) and then leaves the list, Shift+Tab goes
+// back. Space or Enter on the current entry reports it as activated. The controls of the entries
+// are kept out of the window's own chain, so Tab never wanders through rows out of view. A
+// frame in the theme's primary colour shows where the focus is.
 
 #include "mod_manager/homebrew_grid/ui/scrollbar_config.h"
 
@@ -88,13 +95,38 @@ public:
     // The widget the line scrolls in (the grid's visible area).
     QWidget* viewport() const { return viewport_; }
 
+    // The first entry at least partly in view below the header area, or -1 without entries.
+    int firstVisibleEntry() const;
+
+    // ---- the keyboard
+    // The current entry, or -1 before the list first had the focus or when it has no entries.
+    int currentEntry() const;
+    // Makes an entry current and scrolls it into view.
+    void setCurrentEntry(int index);
+    // Scrolls so that the whole entry is in view, as little as needed.
+    void ensureEntryVisible(int index);
+    // The controls of a built entry that Tab goes through, in the order it takes them.
+    QList<QWidget*> entryControls(int index) const;
+    // Takes the controls below `widget` out of the window's Tab chain (they keep their click
+    // focus) and lets Enter press a focused button as Space does. Entries are taken when built;
+    // a part of an entry that builds its controls again calls it for them.
+    static void takeEntryControls(QWidget* widget);
+    // Where the focus frame is drawn (in the viewport), or an empty rectangle while none shows.
+    QRect focusFrameRect() const;
+
 signals:
     void lineWidthChanged(int lineWidth);
+    // Space or Enter on the current entry.
+    void entryActivated(int index);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Built {
@@ -110,6 +142,17 @@ private:
     int totalHeight() const;
     void retire(Built built);
     void rebindBars();
+    // The entry whose widget holds `widget`, or -1.
+    int entryHolding(const QWidget* widget) const;
+    // The next (or previous) widget of the window's Tab chain outside this view.
+    bool focusOutside(bool next);
+    void followFocus(QWidget* now);
+    void placeFocusFrame();
+    // Moves the current entry by `steps` entries that can show (a page when `page`).
+    void stepCurrent(int steps);
+    // An entry's part is built again while one of its controls has the focus: the focus waits
+    // on the view and goes to the control in the same place once the entry shows again.
+    void restoreFocusLater(const QString& identity, int controlX);
 
     OxleGridScrollController* vertical_;
     OxleGridScrollController* horizontal_;
@@ -140,4 +183,14 @@ private:
     bool continuationQueued_ = false;
     // The placing that finishes what an earlier one left: it also builds around the view.
     bool continuing_ = false;
+
+    // The current entry, by identity so that it survives new entry lists.
+    QString currentIdentity_;
+    QWidget* focusFrame_ = nullptr;
+    // The control the focus goes back to when its entry has been built again.
+    QString restoreIdentity_;
+    // The focus came with a click: no frame until a key moves it.
+    bool pointerFocus_ = false;
+    // Where the control lay in its entry, from the left.
+    int restoreControlX_ = 0;
 };

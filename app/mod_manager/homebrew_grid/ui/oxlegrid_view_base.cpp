@@ -65,6 +65,13 @@ OxleGridViewBase::OxleGridViewBase(QWidget* parent) : QWidget(parent), scrollVie
     layout->addWidget(scrollView_);
     // The grid itself is covered by its scroll view: its first frame is the viewport's.
     scrollView_->viewport()->installEventFilter(this);
+    setFocusProxy(scrollView_);
+    connect(scrollView_, &OxleGridScrollView::entryActivated, this, [this](int index) {
+        QWidget* entry = scrollView_->entryWidget(index);
+        auto* row = qobject_cast<OxleGridRowParts*>(entry);
+        if (row == nullptr && entry != nullptr) row = entry->findChild<OxleGridRowParts*>();
+        if (row != nullptr) row->tap();
+    });
 }
 
 bool OxleGridViewBase::eventFilter(QObject* watched, QEvent* event) {

@@ -2,11 +2,18 @@
 
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "support/test_support.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -54,7 +61,184 @@ int scrollViewVisibleTop(OxleGridScrollView& view, int index) {
     return view.entryWidget(index)->mapTo(view.viewport(), QPoint(0, 0)).y();
 }
 
+// A field, a list of 300 rows (each with the buttons "a" and "b" after its name, the
+// buttons' clicks counted), and a field after it, in an active window.
+struct KeyboardListWindow {
+    QWidget window;
+    QLineEdit* before = new QLineEdit;
+    OxleGridScrollView* view = new OxleGridScrollView;
+    QLineEdit* after = new QLineEdit;
+    QStringList clicks;
+
+    KeyboardListWindow() {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(view, 1);
+        column->addWidget(after);
+        window.resize(600, 500);
+        view->setContentWidth(300);
+        setRows(1);
+        window.show();
+        window.activateWindow();
+    }
+    void setRows(std::uint64_t stamp, int insertedAbove = 0) {
+        QVector<OxleGridScrollView::Entry> entries;
+        for (int i = -insertedAbove; i < 300; ++i) entries.append({QString::number(i), stamp, std::nullopt, 40});
+        view->setEntries(entries, [this, insertedAbove](int index) {
+            const QString name = QString::number(index - insertedAbove);
+            auto* row = new QWidget(view->entryParent());
+            row->setObjectName(name);
+            auto* line = new QHBoxLayout(row);
+            // Every seventh row is higher than the others and than its estimate.
+            if (index % 7 == 0) line->setContentsMargins(0, 16, 0, 16);
+            line->addWidget(new QLabel(name), 1);
+            for (const QString& button : {QStringLiteral("a"), QStringLiteral("b")}) {
+                auto* press = new QPushButton(button);
+                press->setObjectName(button);
+                QObject::connect(press, &QPushButton::clicked, row, [this, name, button] { clicks << name + button; });
+                line->addWidget(press);
+            }
+            return row;
+        });
+    }
+    QString focusedName() const {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == view) return QStringLiteral("list");
+        if (focus == before || focus == after)
+            return focus == before ? QStringLiteral("before") : QStringLiteral("after");
+        if (focus == nullptr || focus->parentWidget() == nullptr) return {};
+        return focus->parentWidget()->objectName() + focus->objectName();
+    }
+    // The name of the current row.
+    QString current() const {
+        QWidget* row = view->entryWidget(view->currentEntry());
+        return row != nullptr ? row->objectName() : QString();
+    }
+    // Whether the current row lies wholly in the view below the header area.
+    bool currentInView() const {
+        QWidget* row = view->entryWidget(view->currentEntry());
+        if (row == nullptr) return false;
+        const QRect shown(row->mapTo(view->viewport(), QPoint(0, 0)), row->size());
+        return shown.top() >= view->headerAreaHeight() && shown.bottom() < view->viewport()->height();
+    }
+    QString firstVisibleName() const {
+        QWidget* row = view->entryWidget(view->firstVisibleEntry());
+        return row != nullptr ? row->objectName() : QString();
+    }
+};
+
 }  // namespace
+
+TEST(OxleGridScrollViewKeyboardTest,
+     TabEntersTheListArrowsMoveBetweenRowsAndTabGoesThroughTheCurrentRowsControlsAndOut) {
+    KeyboardListWindow list;
+    ASSERT_TRUE(runUntil([&] { return list.window.isActiveWindow(); }));
+    list.before->setFocus();
+    QSignalSpy activated(list.view, &OxleGridScrollView::entryActivated);
+
+    QTest::keyClick(list.before, Qt::Key_Tab);
+    EXPECT_EQ(list.focusedName(), QStringLiteral("list")) << "the buttons of the rows are not stops of their own";
+    EXPECT_EQ(list.current(), QStringLiteral("0"));
+    const QRect row0(list.view->entryWidget(0)->mapTo(list.view->viewport(), QPoint(0, 0)),
+                     list.view->entryWidget(0)->size());
+    EXPECT_EQ(list.view->focusFrameRect(), row0) << "the focused row is framed";
+
+    // Each key, then the row it makes current; the current row is always wholly in view.
+    const struct {
+        Qt::Key key;
+        QString current;
+    } moves[] = {{Qt::Key_Down, "1"}, {Qt::Key_Down, "2"}, {Qt::Key_Up, "1"},     {Qt::Key_End, "299"},
+                 {Qt::Key_Up, "298"}, {Qt::Key_Home, "0"}, {Qt::Key_PageDown, ""}};
+    for (const auto& move : moves) {
+        QTest::keyClick(list.view, move.key);
+        if (!move.current.isEmpty()) EXPECT_EQ(list.current(), move.current) << move.key;
+        EXPECT_TRUE(list.currentInView()) << move.key << " " << list.current().toStdString();
+    }
+    EXPECT_GT(list.current().toInt(), 5) << "a page moves by a screenful";
+    for (int i = 0; i < 40; ++i) QTest::keyClick(list.view, Qt::Key_Down);
+    const QString current = list.current();
+    EXPECT_TRUE(list.currentInView());
+    EXPECT_FALSE(list.view->focusFrameRect().isEmpty());
+
+    QTest::keyClick(list.view, Qt::Key_Space);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toInt(), list.view->currentEntry());
+
+    // Tab: the current row's buttons left to right, framed, then out of the list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(list.focusedName(), current + QStringLiteral("a"));
+    EXPECT_TRUE(list.view->focusFrameRect().contains(QRect(
+        QApplication::focusWidget()->mapTo(list.view->viewport(), QPoint(0, 0)), QApplication::focusWidget()->size())));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(list.focusedName(), current + QStringLiteral("b"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(runUntil([&] { return list.clicks.size() == 2; }));
+    EXPECT_EQ(list.clicks, (QStringList{current + "b", current + "b"})) << "Space and Enter press the focused button";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(list.focusedName(), QStringLiteral("after"));
+    EXPECT_TRUE(list.view->focusFrameRect().isEmpty());
+
+    // Shift+Tab comes back to the list on the same row, then to the field before it.
+    QTest::keyClick(list.after, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(list.focusedName(), QStringLiteral("list"));
+    EXPECT_EQ(list.current(), current);
+    QTest::keyClick(list.view, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(list.focusedName(), QStringLiteral("before"));
+
+    // An arrow key on a button moves to the next row, with the focus on the list again.
+    QTest::keyClick(list.before, Qt::Key_Tab);
+    QTest::keyClick(list.view, Qt::Key_Tab);
+    EXPECT_EQ(list.focusedName(), current + QStringLiteral("a"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(list.focusedName(), QStringLiteral("list"));
+    EXPECT_EQ(list.current(), QString::number(current.toInt() + 1));
+}
+
+TEST(OxleGridScrollViewKeyboardTest, ARowBuiltAgainKeepsTheFocusOnTheControlInItsPlace) {
+    KeyboardListWindow list;
+    ASSERT_TRUE(runUntil([&] { return list.window.isActiveWindow(); }));
+    list.before->setFocus();
+    QTest::keyClick(list.before, Qt::Key_Tab);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(list.view, Qt::Key_Down);
+    QTest::keyClick(list.view, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(list.focusedName(), QStringLiteral("3b"));
+    const QPointer<QWidget> old = QApplication::focusWidget();
+
+    list.setRows(2);
+    EXPECT_TRUE(runUntil([&] {
+        return QApplication::focusWidget() != old && list.focusedName() == QStringLiteral("3b");
+    })) << list.focusedName().toStdString();
+}
+
+TEST(OxleGridScrollViewKeyboardTest, NewEntriesKeepTheFirstVisibleRowWhereverRowsAreAddedOrBuiltAgain) {
+    // Every seventh row is taller than its estimate: pixels alone would drift.
+    const struct {
+        std::uint64_t stamp;
+        int insertedAbove;
+    } changes[] = {{1, 0}, {2, 0}, {3, 4}, {3, 4}, {4, 0}};
+    KeyboardListWindow list;
+    QTest::qWaitForWindowExposed(&list.window);
+    list.view->vertical()->setOffset(list.view->entryRect(220).top() - list.view->headerAreaHeight() + 10);
+    ASSERT_TRUE(runUntil([&] { return list.firstVisibleName() == QStringLiteral("220"); }));
+    // The user's own scroll is what the view keeps.
+    list.view->vertical()->scrollBy(5);
+    const int past =
+        list.view->vertical()->offset() - (list.view->entryRect(220).top() - list.view->headerAreaHeight());
+    for (const auto& change : changes) {
+        list.setRows(change.stamp, change.insertedAbove);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list.firstVisibleName(), QStringLiteral("220")) << change.stamp << " " << change.insertedAbove;
+        EXPECT_EQ(list.view->vertical()->offset() -
+                      (list.view->entryRect(list.view->firstVisibleEntry()).top() - list.view->headerAreaHeight()),
+                  past);
+    }
+    // At the top the list stays at the top: rows added above show.
+    list.view->vertical()->setOffset(0);
+    list.setRows(5, 2);
+    EXPECT_EQ(list.view->vertical()->offset(), 0);
+}
 
 TEST(OxleGridScrollViewTest, AListWithoutAHeaderAreaStartsAtTheTopAndScrollsToItsLastEntry) {
     OxleGridScrollView view;

@@ -15,7 +15,9 @@
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "widgets/controls/checkbox_with_label.h"
+#include "widgets/controls/control_theme.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
 
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -422,3 +425,51 @@ TEST_F(ModListMiniUpdatesTest, TheHeaderCountsMutedUpdatesBesideTheBell) {
 }
 
 }  // namespace
+
+TEST_F(ModListMiniTest, TabReachesTheListAndARowsCheckBoxAndSpaceEnablesOrDisablesTheMod) {
+    ASSERT_TRUE(runUntil([&] {
+        const auto& running = container->read(ModState::isGameRunning);
+        return entryOf(QStringLiteral("two")) && running.hasData() && !*running.valueOrNull();
+    }));
+    window->activateWindow();
+    ASSERT_TRUE(runUntil([&] { return window->isActiveWindow(); }));
+    OxleGridScrollView* rows = list->list();
+    list->filterField()->setFocus();
+    for (int presses = 0; presses < 10 && QApplication::focusWidget() != rows; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), rows);
+    EXPECT_FALSE(rows->focusFrameRect().isEmpty()) << "the current row is framed";
+    for (int presses = 0; presses < 5 && rows->currentEntry() != rowOf(QStringLiteral("two")); ++presses) {
+        QTest::keyClick(rows, Qt::Key_Down);
+    }
+    ASSERT_EQ(rows->currentEntry(), rowOf(QStringLiteral("two")));
+
+    // Tab: the row's check box, which frames itself in the theme's primary colour.
+    QTest::keyClick(rows, Qt::Key_Tab);
+    CheckboxWithLabel* box = entryOf(QStringLiteral("two"))->checkbox();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    const QImage drawn = box->grab().toImage();
+    const QColor primary = controlThemeData(box).colorScheme.primary;
+    const QColor edge = drawn.pixelColor(drawn.width() / 2, int(drawn.devicePixelRatio()));
+    EXPECT_LT(std::abs(edge.red() - primary.red()) + std::abs(edge.green() - primary.green()) +
+                  std::abs(edge.blue() - primary.blue()),
+              60)
+        << edge.name().toStdString() << " " << primary.name().toStdString();
+
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return enabledIdsOnDisk().contains(QStringLiteral("two")); }));
+    EXPECT_TRUE(exists(QStringLiteral("Two-2/mod_info.json")));
+
+    // Space on the row itself does what its click does: the mod is disabled again.
+    // The row is built again checked, and the focus comes back to its check box.
+    ASSERT_TRUE(runUntil([&] {
+        ModListBasicEntry* entry = entryOf(QStringLiteral("two"));
+        return entry != nullptr && entry->isChecked() && QApplication::focusWidget() == entry->checkbox();
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), rows);
+    ASSERT_EQ(rows->currentEntry(), rowOf(QStringLiteral("two")));
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_TRUE(runUntil([&] { return !enabledIdsOnDisk().contains(QStringLiteral("two")); }));
+}

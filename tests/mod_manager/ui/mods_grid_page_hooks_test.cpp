@@ -15,6 +15,8 @@
 #include "support/local_http_server.h"
 #include "ui/page_parts.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "support/rows_across_settings_write.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
@@ -27,6 +29,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -112,6 +115,23 @@ protected:
         for (const TextHalyx* text : page->findChildren<TextHalyx*>()) texts.append(text->text());
         for (const QLabel* label : page->findChildren<QLabel*>()) texts.append(label->text());
         return texts;
+    }
+
+    // The key of the row at the top of the grid's view, below its header.
+    QString firstVisibleRowKey() const {
+        OxleGridScrollView* view = page->grid()->scrollView();
+        QWidget* entry = view->entryWidget(view->firstVisibleEntry());
+        auto* row = qobject_cast<OxleGridRowParts*>(entry);
+        if (row == nullptr && entry != nullptr) row = entry->findChild<OxleGridRowParts*>();
+        return row != nullptr ? row->key() : QString();
+    }
+
+    // `count` disabled mods named mod_000 onwards.
+    void addPlainMods(int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("mod_%1").arg(i, 3, 10, QLatin1Char('0'));
+            addVariant(id, QStringLiteral("mod_info.json.disabled"), modInfo(id, QStringLiteral("1.0")));
+        }
     }
 
     LocalHttpServer server;
@@ -544,4 +564,97 @@ TEST_F(ModsPageAsShownTest, ANewSearchStartsAtTheTopOfTheList) {
         QWidget* first = page->grid()->rowWidget(QStringLiteral("mod_100"));
         return vertical->offset() == 0 && first != nullptr && first->isVisibleTo(page.get());
     })) << vertical->offset();
+}
+
+TEST_F(ModsPageAsShownTest, TabReachesTheGridAndTheControlsOfItsCurrentRowAndSpaceEnablesTheMod) {
+    addPlainMods(40);
+    writeEnabledMods({});
+    start();
+    showPage();
+    window->activateWindow();
+    ASSERT_TRUE(runUntil([&] { return window->isActiveWindow(); }));
+    OxleGridScrollView* view = page->grid()->scrollView();
+    auto* field = page->findChild<SmartSearchBar*>()->findChild<QLineEdit*>();
+    field->setFocus();
+
+    // From the search field, Tab reaches the grid as one stop, with its first row framed.
+    for (int presses = 0; presses < 20 && QApplication::focusWidget() != view; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    EXPECT_FALSE(view->focusFrameRect().isEmpty());
+
+    // Down to the twelfth mod, past the group header, kept in view.
+    for (int i = 0; i < 12; ++i) QTest::keyClick(view, Qt::Key_Down);
+    auto* current = qobject_cast<OxleGridRowParts*>(view->entryWidget(view->currentEntry()));
+    ASSERT_NE(current, nullptr);
+    const QString id = current->key();
+    EXPECT_EQ(id, QStringLiteral("mod_011"));
+    const int top = current->mapTo(view->viewport(), QPoint(0, 0)).y();
+    EXPECT_GE(top, view->headerAreaHeight());
+    EXPECT_LE(top + current->height(), view->viewport()->height());
+
+    // Tab goes through that row's controls only, each framed, to its "Enable".
+    QWidget* enable = nullptr;
+    for (int presses = 0; presses < 10 && enable == nullptr; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(current->isAncestorOf(focus)) << presses;
+        const QRect control(focus->mapTo(view->viewport(), QPoint(0, 0)), focus->size());
+        EXPECT_TRUE(view->focusFrameRect().contains(control)) << focus->objectName().toStdString();
+        if (focus->objectName() == u"versionMainButton") enable = focus;
+    }
+    ASSERT_NE(enable, nullptr);
+    EXPECT_EQ(qobject_cast<QPushButton*>(enable)->text(), QStringLiteral("Enable"));
+
+    QTest::keyClick(enable, Qt::Key_Space);
+    EXPECT_TRUE(runUntil([&] { return enabledIdsOnDisk() == QStringList{id}; }));
+    EXPECT_TRUE(exists(id + QStringLiteral("/mod_info.json")));
+    // The row moved to the enabled group and was built again: the keyboard stays in the grid.
+    EXPECT_TRUE(runUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == view || (focus != nullptr && view->isAncestorOf(focus));
+    }));
+}
+
+TEST_F(ModsPageAsShownTest, TheFirstVisibleRowStaysWhenAnInstallOrANewLookChangesTheList) {
+    addPlainMods(300);
+    writeEnabledMods({});
+    start();
+    showPage();
+    OxleGridScrollController* vertical = page->grid()->scrollView()->vertical();
+    ASSERT_TRUE(runUntil([&] { return vertical->maximum() > 200 * 40; }));
+    vertical->setOffset(200 * 40 + 7);
+    ASSERT_TRUE(runUntil([&] { return firstVisibleRowKey().startsWith(QStringLiteral("mod_")); }));
+    const QString anchor = firstVisibleRowKey();
+
+    // Each change the way it reaches the page: an installed folder read in (named to sort
+    // above), a setting that changes every row's look, a second install.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"install",
+         [&] {
+             addVariant(QStringLiteral("aaa_new"), QStringLiteral("mod_info.json.disabled"),
+                        modInfo(QStringLiteral("aaa_new"), QStringLiteral("1.0")));
+             waitForTask(container->notifier(ModState::modVariants)
+                             .reloadModVariantsFromFolders(QStringList{mods + QStringLiteral("/aaa_new")}));
+             ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 301; }));
+         }},
+        {"rows' look",
+         [&] { setSettings([](Settings& settings) { settings.modsGridColorful = !settings.modsGridColorful; }); }},
+        {"second install",
+         [&] {
+             addVariant(QStringLiteral("aab_new"), QStringLiteral("mod_info.json.disabled"),
+                        modInfo(QStringLiteral("aab_new"), QStringLiteral("1.0")));
+             waitForTask(container->notifier(ModState::modVariants)
+                             .reloadModVariantsFromFolders(QStringList{mods + QStringLiteral("/aab_new")}));
+             ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 302; }));
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        // The page rebuilds on the next turn; the rows come as they are built.
+        runFor(50ms);
+        EXPECT_TRUE(runUntil([&] { return !firstVisibleRowKey().isEmpty(); })) << name;
+        EXPECT_EQ(firstVisibleRowKey(), anchor) << name;
+    }
 }

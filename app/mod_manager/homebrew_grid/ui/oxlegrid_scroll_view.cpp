@@ -579,6 +579,12 @@ int OxleGridScrollView::entryHolding(const QWidget* widget) const {
 
 void OxleGridScrollView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason) {
+        restoreIdentity_.clear();
+    } else if (!restoreIdentity_.isEmpty()) {
+        restoreFocusLater(QString(), restoreControlX_);
+    }
     int current = currentEntry();
     if (event->reason() == Qt::MouseFocusReason) {
         // A click on an entry makes it current.
@@ -601,6 +607,7 @@ void OxleGridScrollView::focusOutEvent(QFocusEvent* event) {
 
 void OxleGridScrollView::keyPressEvent(QKeyEvent* event) {
     pointerFocus_ = false;
+    restoreIdentity_.clear();
     if (event->modifiers() & ~(Qt::KeypadModifier)) return QWidget::keyPressEvent(event);
     // A page: as many entries as the current one's height fits in the view.
     const int current = currentEntry();
@@ -680,6 +687,7 @@ bool OxleGridScrollView::focusNextPrevChild(bool next) {
     }
     if (focus == this) {
         pointerFocus_ = false;
+        restoreIdentity_.clear();
         if (next) {
             const QList<QWidget*> controls = entryControls(currentEntry());
             if (!controls.isEmpty()) {
@@ -714,6 +722,10 @@ void OxleGridScrollView::followFocus(QWidget* now) {
     if (now == this || (now != nullptr && canvas_->isAncestorOf(now))) {
         pointerFocus_ = QGuiApplication::mouseButtons() != Qt::NoButton;
     }
+    // The user moved the focus elsewhere: it no longer returns to the control that went.
+    if (now != nullptr && now != this && !isAncestorOf(now) && now->focusPolicy() != Qt::NoFocus) {
+        restoreIdentity_.clear();
+    }
     if (now != nullptr && canvas_->isAncestorOf(now)) {
         const int index = entryHolding(now);
         if (index >= 0) {
@@ -734,10 +746,8 @@ void OxleGridScrollView::restoreFocusLater(const QString& identity, int controlX
     }
     if (restoreIdentity_.isEmpty()) return;
     QTimer::singleShot(0, this, [this] {
-        if (restoreIdentity_.isEmpty() || !hasFocus()) {
-            restoreIdentity_.clear();
-            return;
-        }
+        // Until the focus is back (a page shown over the list meanwhile keeps it a while).
+        if (restoreIdentity_.isEmpty() || !hasFocus()) return;
         const auto built = built_.constFind(restoreIdentity_);
         if (built == built_.constEnd() || built->widget == nullptr) {
             // Again once it is built, unless it is gone from the list.

@@ -98,8 +98,8 @@ ChangeSettingsWidget::ChangeSettingsWidget(ProviderContainer& container, QWidget
     auto* fpsTitle = new QHBoxLayout;
     fpsTitle->addWidget(new QLabel(appText("dashboard.fpsLimit"_msg)));
     auto* info = new QLabel;
-    info->setPixmap(halyxIconPixmap(QStringLiteral("assets/images/icon-info.svg"),
-                                    palette().color(QPalette::WindowText), 16, devicePixelRatioF()));
+    info->setObjectName(QStringLiteral("fpsInfoIcon"));
+    fpsInfo_ = info;
     info->setToolTip(appText("dashboard.fpsRecommended"_msg));
     fpsTitle->addWidget(info);
     fpsTitle->addStretch(1);
@@ -159,6 +159,8 @@ ChangeSettingsWidget::ChangeSettingsWidget(ProviderContainer& container, QWidget
         openFile_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-file-settings.svg"), icon, 24));
         openFile_->setIconSize(QSize(24, 24));
         reset_->setIcon(halyxIcon(QStringLiteral("restart"), icon, 18));
+        fpsInfo_->setPixmap(
+            halyxIconPixmap(QStringLiteral("assets/images/icon-info.svg"), icon, 16, fpsInfo_->devicePixelRatioF()));
     });
 }
 

@@ -59,6 +59,7 @@ private:
     QLabel* fpsValue_ = nullptr;
     QSlider* slider_ = nullptr;
     QToolButton* reset_ = nullptr;
+    QLabel* fpsInfo_ = nullptr;
     QLabel* vsyncMissing_ = nullptr;
     QCheckBox* vsync_ = nullptr;
     QToolButton* openFile_ = nullptr;

@@ -8,7 +8,9 @@
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "vmparams/vmparams_manager.h"
+#include "widgets/controls/control_theme.h"
 #include "widgets/controls/expansion_tile.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include <QFrame>
@@ -108,7 +110,8 @@ Dashboard::Dashboard(ProviderContainer& container, DashboardParts parts, QWidget
     container_.listen(vmparamsManagerProvider, static_cast<QObject*>(this), [this](const auto&) { showRam(); });
     container_.listen(currentRamAmountInMb, static_cast<QObject*>(this), [this](const auto&) { showRam(); });
     showGameState();
-    showRam();
+    // The section's icon is drawn in the theme's text colour.
+    followThemeColors(container_, this, [this] { showRam(); });
 }
 
 void Dashboard::showGameState() {
@@ -127,7 +130,8 @@ void Dashboard::showRam() {
     sectionIcon_->setPixmap(mismatch ? halyxIconPixmap(QStringLiteral("assets/images/icon-warning.svg"),
                                                        QColor(0xFFFDD418), 32, devicePixelRatioF())
                                      : halyxIconPixmap(QStringLiteral("dashboard"),
-                                                       palette().color(QPalette::WindowText), 32, devicePixelRatioF()));
+                                                       controlThemeData(this).colorScheme.onSurface, 32,
+                                                       devicePixelRatioF()));
     sectionIcon_->setProperty("ramMismatch", mismatch);
     const std::optional<QString> ram = container_.read(currentRamAmountInMb);
     section_->setSubtitle(ram ? appText("dashboard.ramSubtitle"_msg).arg(*ram) : appText("dashboard.unknownRamSubtitle"_msg));

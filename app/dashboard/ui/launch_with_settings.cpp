@@ -10,6 +10,7 @@
 #include "utils/logging.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -148,8 +149,11 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
     executable_->setObjectName(QStringLiteral("gameExecutable"));
     executable_->setTextFormat(Qt::PlainText);
     auto* edit = new QToolButton;
+    edit->setObjectName(QStringLiteral("changeExecutable"));
     edit->setAutoRaise(true);
-    edit->setIcon(halyxIcon(QStringLiteral("edit"), palette().color(QPalette::WindowText), 16));
+    followThemeColors(container_, edit, [edit] {
+        edit->setIcon(halyxIcon(QStringLiteral("edit"), controlThemeData(edit).colorScheme.onSurface, 16));
+    });
     edit->setToolTip(appText("dashboard.changeExecutable"_msg));
     connect(edit, &QToolButton::clicked, this, [this] {
         container_.notifier(AppState::navigationRequest)

@@ -1,10 +1,14 @@
 #include "dashboard/ui/dashboard_page.h"
 
+#include "dashboard/ui/change_settings_widget.h"
 #include "dashboard/ui/launch_with_settings.h"
+#include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
 #include "models/launch_settings.h"
+#include "themes/theme_conversion.h"
+#include "themes/theme_manager.h"
 #include "vmparams/vmparams_manager.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "ui/page_parts.h"
@@ -15,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -176,3 +182,38 @@ TEST_F(DashboardPageTest, WhileTheGameRunsTheLaunchCardTakesNoInput) {
 }
 
 }  // namespace
+
+TEST_F(DashboardPageTest, TheSectionIconThePencilAndTheFpsHintTakeTheNextThemesColourAtOnce) {
+    auto* root = new ControlsTestRoot(container);
+    shown = root;
+    root->resize(1200, 800);
+    auto* column = new QVBoxLayout(root);
+    Dashboard* page = createDashboardPage(container);
+    column->addWidget(page);
+    auto* settingsCard = new ChangeSettingsWidget(container);
+    column->addWidget(settingsCard);
+    root->show();
+    const ThemeState dark = waitForTask(container.future(AppState::themeData));
+    auto* pencil = page->findChild<QToolButton*>(QStringLiteral("changeExecutable"));
+    auto* fpsInfo = settingsCard->findChild<QLabel*>(QStringLiteral("fpsInfoIcon"));
+    ASSERT_NE(pencil, nullptr);
+    ASSERT_NE(fpsInfo, nullptr);
+    // What each icon is drawn in now.
+    const auto inks = [&] {
+        return QList<QColor>{controlsIconInk(page->sectionIcon()->pixmap().toImage()),
+                             controlsIconInk(pencil->icon().pixmap(16).toImage()),
+                             controlsIconInk(fpsInfo->pixmap().toImage())};
+    };
+    const QColor darkInk = dark.themeData.colorScheme.onSurface;
+    EXPECT_TRUE(runUntil([&] { return inks() == QList<QColor>(3, darkInk); }))
+        << inks().at(0).name().toStdString() << " " << inks().at(1).name().toStdString() << " "
+        << inks().at(2).name().toStdString();
+
+    const HalyxTheme daybreak = *dark.availableThemes.find(QStringLiteral("Daybreak"));
+    waitForTask(container.notifier(AppState::themeData).switchThemes(daybreak));
+    const QColor lightInk = convertToThemeData(daybreak).colorScheme.onSurface;
+    ASSERT_NE(lightInk, darkInk);
+    EXPECT_TRUE(runUntil([&] { return inks() == QList<QColor>(3, lightInk); }))
+        << inks().at(0).name().toStdString() << " " << inks().at(1).name().toStdString() << " "
+        << inks().at(2).name().toStdString();
+}

@@ -52,18 +52,21 @@ QWidget* leftAligned(QWidget* child) {
     return row;
 }
 
-// The experimental mark after the preview label: the icon colour at 80 %, tilted.
-QWidget* experimentalLabel(const QString& text, const QColor& iconColor) {
+// The experimental mark after the preview label: the icon colour at 80 %, tilted, in the theme
+// in force.
+QWidget* experimentalLabel(ProviderContainer& container, const QString& text) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new QLabel(text));
-    QPixmap icon = halyxIconPixmap(QStringLiteral("assets/images/icon-experimental.svg"),
-                                   colorWithOpacity(iconColor, 0.8), 20, 1.0);
-    icon = icon.transformed(QTransform().rotate(-15), Qt::SmoothTransformation);
     auto* picture = new QLabel;
-    picture->setPixmap(icon);
+    picture->setObjectName(QStringLiteral("experimentalIcon"));
+    followThemeColors(container, picture, [picture] {
+        const QPixmap icon = halyxIconPixmap(QStringLiteral("assets/images/icon-experimental.svg"),
+                                             colorWithOpacity(controlThemeData(picture).iconColor, 0.8), 20, 1.0);
+        picture->setPixmap(icon.transformed(QTransform().rotate(-15), Qt::SmoothTransformation));
+    });
     layout->addWidget(picture);
     return row;
 }
@@ -112,12 +115,11 @@ SettingsPage::SettingsPage(ProviderContainer& container, int pageMargin, QWidget
 
 QWidget* SettingsPage::updatesSection() {
     auto* previews = settingsCheckbox(
-        container_,
-        {.objectName = QStringLiteral("updateToPrereleases"),
-         .labelWidget = experimentalLabel(appText("settingsPage.previews"_msg), controlThemeData(this).iconColor),
-         .read = [](const Settings& s) { return s.updateToPrereleases; },
-         .write = [](Settings& s, bool on) { s.updateToPrereleases = on; },
-         .tooltip = appText("settingsPage.previewsTooltip"_msg)});
+        container_, {.objectName = QStringLiteral("updateToPrereleases"),
+                     .labelWidget = experimentalLabel(container_, appText("settingsPage.previews"_msg)),
+                     .read = [](const Settings& s) { return s.updateToPrereleases; },
+                     .write = [](Settings& s, bool on) { s.updateToPrereleases = on; },
+                     .tooltip = appText("settingsPage.previewsTooltip"_msg)});
 
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);

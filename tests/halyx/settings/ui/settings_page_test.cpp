@@ -11,10 +11,12 @@
 #include "halyx/state/mod_state.h"
 #include "mod_manager/mod_manager_test_support.h"
 #include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
+#include "themes/theme_conversion.h"
 #include "themes/theme_manager.h"
 #include "themes/user_themes.h"
 #include "utils/state/completer.h"
 #include "widgets/controls/checkbox_with_label.h"
+#include "widgets/controls/controls_test_support.h"
 #include "widgets/controls/disable.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/labelled_rows.h"
@@ -109,8 +111,9 @@ protected:
         SettingsFileManager(configFolder()).writeSync(settings);
     }
 
-    SettingsPage* openPage() {
-        window = std::make_unique<QWidget>();
+    // In an application root, the page draws in the container's theme.
+    SettingsPage* openPage(bool inAppRoot = false) {
+        window = inAppRoot ? std::make_unique<ControlsTestRoot>(*container) : std::make_unique<QWidget>();
         window->resize(1200, 900);
         auto* layout = new QVBoxLayout(window.get());
         // The changelog comes from its feature, as the shell provides it.
@@ -513,6 +516,25 @@ TEST_F(SettingsPageTest, CompanionInstallIsBusyAndOffUntilItEndsAndReportsAFailu
     ASSERT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("Game mods folder not configured"); }));
     EXPECT_FALSE(find<QWidget>(QStringLiteral("companionModBusy"))->isVisible());
     EXPECT_TRUE(install->isEnabled());
+}
+
+TEST_F(SettingsPageTest, TheExperimentalMarkTakesTheNextThemesIconColourAtOnce) {
+    start();
+    openPage(/*inAppRoot=*/true);
+    auto* flask = find<QLabel>(QStringLiteral("experimentalIcon"));
+    const ThemeState dark = waitForTask(container->future(AppState::themeData));
+    // The mark is tilted: its most opaque pixel is the icon colour at 80 %, on nothing.
+    const auto ink = [&] { return controlsIconInk(flask->pixmap().toImage()); };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    EXPECT_TRUE(runUntil([&] { return near(ink(), dark.themeData.iconColor); })) << ink().name().toStdString();
+
+    const HalyxTheme daybreak = *dark.availableThemes.find(QStringLiteral("Daybreak"));
+    waitForTask(container->notifier(AppState::themeData).switchThemes(daybreak));
+    const QColor light = convertToThemeData(daybreak).iconColor;
+    ASSERT_FALSE(near(light, dark.themeData.iconColor));
+    EXPECT_TRUE(runUntil([&] { return near(ink(), light); })) << ink().name().toStdString();
 }
 
 TEST_F(SettingsPageTest, LanguageSystemStoresNoValue) {

@@ -788,7 +788,8 @@ void OxleGridScrollView::placeFocusFrame() {
         }
     } else if (focus != nullptr && canvas_->isAncestorOf(focus) && focus->isVisible() &&
                !focus->property(drawsOwnFocusProperty).toBool()) {
-        target = QRect(focus->mapTo(viewport_, QPoint(0, 0)), focus->size()).adjusted(-2, -2, 2, 2).intersected(rows);
+        // A pixel of air between the control's own edge and the frame.
+        target = QRect(focus->mapTo(viewport_, QPoint(0, 0)), focus->size()).adjusted(-3, -3, 3, 3).intersected(rows);
     }
     if (target.isEmpty()) {
         focusFrame_->hide();

@@ -628,27 +628,20 @@ TEST_F(ModsPageAsShownTest, TheFirstVisibleRowStaysWhenAnInstallOrANewLookChange
     ASSERT_TRUE(runUntil([&] { return firstVisibleRowKey().startsWith(QStringLiteral("mod_")); }));
     const QString anchor = firstVisibleRowKey();
 
-    // Each change the way it reaches the page: an installed folder read in (named to sort
-    // above), a setting that changes every row's look, a second install.
+    // An installed folder read in, as the installer reads what it put in place.
+    const auto install = [&](const QString& id, qsizetype shownAfter) {
+        addVariant(id, QStringLiteral("mod_info.json.disabled"), modInfo(id, QStringLiteral("1.0")));
+        waitForTask(
+            container->notifier(ModState::modVariants).reloadModVariantsFromFolders(QStringList{mods + '/' + id}));
+        ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == shownAfter; }));
+    };
+    // Each change the way it reaches the page: an install (named to sort above), a setting that
+    // changes every row's look, a second install.
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
-        {"install",
-         [&] {
-             addVariant(QStringLiteral("aaa_new"), QStringLiteral("mod_info.json.disabled"),
-                        modInfo(QStringLiteral("aaa_new"), QStringLiteral("1.0")));
-             waitForTask(container->notifier(ModState::modVariants)
-                             .reloadModVariantsFromFolders(QStringList{mods + QStringLiteral("/aaa_new")}));
-             ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 301; }));
-         }},
+        {"install", [&] { install(QStringLiteral("aaa_new"), 301); }},
         {"rows' look",
          [&] { setSettings([](Settings& settings) { settings.modsGridColorful = !settings.modsGridColorful; }); }},
-        {"second install",
-         [&] {
-             addVariant(QStringLiteral("aab_new"), QStringLiteral("mod_info.json.disabled"),
-                        modInfo(QStringLiteral("aab_new"), QStringLiteral("1.0")));
-             waitForTask(container->notifier(ModState::modVariants)
-                             .reloadModVariantsFromFolders(QStringList{mods + QStringLiteral("/aab_new")}));
-             ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 302; }));
-         }},
+        {"second install", [&] { install(QStringLiteral("aab_new"), 302); }},
     };
     for (const auto& [name, change] : changes) {
         change();

@@ -596,7 +596,9 @@ void OxleGridScrollView::focusInEvent(QFocusEvent* event) {
     if (current < 0) current = firstVisibleEntry();
     while (current >= 0 && current + 1 < entries_.size() && heights_.at(current) == 0) ++current;
     if (current >= 0) currentIdentity_ = entries_.at(current).identity;
-    if (event->reason() != Qt::MouseFocusReason) ensureEntryVisible(current);
+    // Only Tab brings the current row into view: the focus coming back (another window, a row
+    // built again) leaves the scroll position to the user.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) ensureEntryVisible(current);
     placeFocusFrame();
 }
 
@@ -733,7 +735,7 @@ void OxleGridScrollView::followFocus(QWidget* now) {
             if (!now->property(entryControlProperty).isValid()) takeEntryControls(entryWidget(index));
             restoreIdentity_.clear();
             currentIdentity_ = entries_.at(index).identity;
-            ensureEntryVisible(index);
+            if (!quietFocus_) ensureEntryVisible(index);
         }
     }
     placeFocusFrame();
@@ -749,8 +751,12 @@ void OxleGridScrollView::restoreFocusLater(const QString& identity, int controlX
         // Until the focus is back (a page shown over the list meanwhile keeps it a while).
         if (restoreIdentity_.isEmpty() || !hasFocus()) return;
         const auto built = built_.constFind(restoreIdentity_);
-        if (built == built_.constEnd() || built->widget == nullptr) {
-            // Again once it is built, unless it is gone from the list.
+        const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
+        const bool inSight = built != built_.constEnd() &&
+                             tops_.at(built->index) + heights_.at(built->index) > vertical_->offset() &&
+                             tops_.at(built->index) < vertical_->offset() + visibleHeight;
+        if (built == built_.constEnd() || built->widget == nullptr || !inSight) {
+            // Again once it is built and in sight, unless it is gone from the list.
             const bool listed = std::any_of(entries_.cbegin(), entries_.cend(),
                                             [this](const Entry& entry) { return entry.identity == restoreIdentity_; });
             if (!listed) restoreIdentity_.clear();
@@ -769,7 +775,10 @@ void OxleGridScrollView::restoreFocusLater(const QString& identity, int controlX
                 distance = away;
             }
         }
-        if (nearest != nullptr) nearest->setFocus(Qt::OtherFocusReason);
+        if (nearest == nullptr) return;
+        quietFocus_ = true;
+        nearest->setFocus(Qt::OtherFocusReason);
+        quietFocus_ = false;
     });
 }
 

@@ -189,6 +189,8 @@ private:
     QWidget* focusFrame_ = nullptr;
     // The control the focus goes back to when its entry has been built again.
     QString restoreIdentity_;
+    // The focus goes back to a control built again: the view stays where the user left it.
+    bool quietFocus_ = false;
     // The focus came with a click: no frame until a key moves it.
     bool pointerFocus_ = false;
     // Where the control lay in its entry, from the left.

@@ -210,6 +210,17 @@ TEST(OxleGridScrollViewKeyboardTest, ARowBuiltAgainKeepsTheFocusOnTheControlInIt
     EXPECT_TRUE(runUntil([&] {
         return QApplication::focusWidget() != old && list.focusedName() == QStringLiteral("3b");
     })) << list.focusedName().toStdString();
+    // Scrolled away, the list keeps the focus and the user's position; scrolled back, the control
+    // has it again, and nothing scrolls by itself.
+    list.view->vertical()->setOffset(list.view->entryRect(150).top() - list.view->headerAreaHeight());
+    ASSERT_EQ(list.firstVisibleName(), QStringLiteral("150"));
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(list.focusedName(), QStringLiteral("list"));
+    EXPECT_EQ(list.firstVisibleName(), QStringLiteral("150"));
+    list.view->vertical()->setOffset(0);
+    EXPECT_TRUE(runUntil([&] { return list.focusedName() == QStringLiteral("3b"); }))
+        << list.focusedName().toStdString();
+    EXPECT_EQ(list.view->vertical()->offset(), 0);
 }
 
 TEST(OxleGridScrollViewKeyboardTest, NewEntriesKeepTheFirstVisibleRowWhereverRowsAreAddedOrBuiltAgain) {

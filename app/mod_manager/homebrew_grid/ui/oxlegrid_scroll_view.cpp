@@ -540,7 +540,8 @@ void OxleGridScrollView::takeEntryControls(QWidget* widget) {
     QList<QWidget*> found = widget->findChildren<QWidget*>();
     found.prepend(widget);
     for (QWidget* control : std::as_const(found)) {
-        if (control->property(entryControlProperty).isValid() || !(control->focusPolicy() & Qt::TabFocus)) continue;
+        // A control taken before has no Tab focus any more: only the policy is read per widget.
+        if (!(control->focusPolicy() & Qt::TabFocus)) continue;
         control->setProperty(entryControlProperty, int(control->focusPolicy()));
         control->setFocusPolicy(Qt::FocusPolicy(control->focusPolicy() & ~Qt::TabFocus));
         if (qobject_cast<QAbstractButton*>(control) != nullptr)

@@ -3,6 +3,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "support/test_support.h"
+#include "widgets/controls/disable.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -445,4 +446,37 @@ TEST(OxleGridFrozenOverlayTest, ShowsNothingUntilScrolledSidewaysThenSitsAtTheVi
     auto* looseOverlay = new OxleGridFrozenOverlay(&loose, 100, new QLabel, std::nullopt, &other);
     other.show();
     EXPECT_FALSE(looseOverlay->isVisible());
+}
+
+TEST(OxleGridScrollViewKeyboardTest, TabPassesOverAControlItsWrapperSwitchedOff) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* view = new OxleGridScrollView;
+    auto* after = new QLineEdit;
+    column->addWidget(view, 1);
+    column->addWidget(after);
+    window.resize(500, 300);
+    int pressed = 0;
+    view->setEntries({{QStringLiteral("row"), 1, std::nullopt, 40}}, [&](int) {
+        auto* row = new QWidget(view->entryParent());
+        auto* line = new QHBoxLayout(row);
+        auto* open = new QPushButton(QStringLiteral("open"));
+        open->setObjectName(QStringLiteral("open"));
+        auto* dimmed = new QPushButton(QStringLiteral("enable"));
+        QObject::connect(dimmed, &QPushButton::clicked, row, [&pressed] { ++pressed; });
+        line->addWidget(open);
+        line->addWidget(new Disable(dimmed, /*isEnabled=*/false));
+        return row;
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }));
+    view->setFocus(Qt::TabFocusReason);
+
+    ASSERT_EQ(view->entryControls(0).size(), 1);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("open"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "the dimmed button is no stop";
+    EXPECT_EQ(pressed, 0);
 }

@@ -610,10 +610,13 @@ TEST_F(ModsPageAsShownTest, TabReachesTheGridAndTheControlsOfItsCurrentRowAndSpa
     QTest::keyClick(enable, Qt::Key_Space);
     EXPECT_TRUE(runUntil([&] { return enabledIdsOnDisk() == QStringList{id}; }));
     EXPECT_TRUE(exists(id + QStringLiteral("/mod_info.json")));
-    // The row moved to the enabled group and was built again: the keyboard stays in the grid.
+    // The row moved to the enabled group: the keyboard stays in the grid, on the row now in its
+    // place, framed.
     EXPECT_TRUE(runUntil([&] {
         QWidget* focus = QApplication::focusWidget();
-        return focus == view || (focus != nullptr && view->isAncestorOf(focus));
+        auto* now = qobject_cast<OxleGridRowParts*>(view->entryWidget(view->currentEntry()));
+        return focus == view && now != nullptr && now->key() == QStringLiteral("mod_012") &&
+               !view->focusFrameRect().isEmpty();
     }));
 }
 

@@ -204,6 +204,14 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
             anchors.append({entries_.at(i).identity, offset - tops_.at(i)});
         }
     }
+    // Should the current entry go (or move to another group), the next one still listed after it
+    // becomes current, else the one before it.
+    QStringList currentFollowers;
+    if (const int current = currentEntry(); current >= 0) {
+        for (int i = current + 1; i < entries_.size() && i <= current + 20; ++i)
+            currentFollowers << entries_.at(i).identity;
+        for (int i = current - 1; i >= 0 && i >= current - 20; --i) currentFollowers << entries_.at(i).identity;
+    }
     QHash<QString, int> seen;
     for (Entry& entry : entries) {
         const int repeat = seen[entry.identity]++;
@@ -236,6 +244,12 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         }
     }
     measured_ = std::move(keptMeasures);
+    // Before any widget goes: a focused control that goes hands the focus to the new current entry.
+    if (!currentFollowers.isEmpty() && !indexOf.contains(currentIdentity_)) {
+        const auto follower = std::find_if(currentFollowers.cbegin(), currentFollowers.cend(),
+                                           [&indexOf](const QString& identity) { return indexOf.contains(identity); });
+        currentIdentity_ = follower != currentFollowers.cend() ? *follower : QString();
+    }
 
     // Widgets of entries that are gone or show something else go now; the others learn their
     // new place.

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -32,7 +33,9 @@ public:
 
 // Checks every installed mod's remote version file and keeps the answers. A cached answer
 // at most an hour old is used again instead of a new request; every build (one per change
-// of the mod list) fetches only what is older or not known yet.
+// of the mod list) fetches only what is older or not known yet. The checks go by server: each
+// server is asked for one file first, and once a server does not answer (refused, unreachable,
+// timed out) its remaining mods are not asked for in this pass but get a result saying so.
 class VersionCheckerAsyncProvider final : public GenericSettingsAsyncNotifier<VersionCheckerState> {
 public:
     struct Inputs {
@@ -70,8 +73,19 @@ protected:
     VersionCheckerState createDefaultState() override { return {}; }
 
 private:
+    struct ServerChecks;
     QCoro::Task<> prepareCache();
-    QCoro::Task<> runCheck(ModVariant variant, std::shared_ptr<HalyxHttpClient> client);
+    // The checks of the mods whose version files lie on one server.
+    QCoro::Task<> checkServer(std::shared_ptr<ServerChecks> server, std::shared_ptr<HalyxHttpClient> client);
+    // Checks the server's waiting mods one after another, until none is left, the server stops
+    // answering, or `once` is set and one has been checked.
+    QCoro::Task<> checkServerMods(std::shared_ptr<ServerChecks> server, std::shared_ptr<HalyxHttpClient> client,
+                                  bool once);
+    struct CheckOutcome {
+        // None when the check succeeded.
+        std::exception_ptr error;
+    };
+    QCoro::Task<CheckOutcome> runCheck(ModVariant variant, std::shared_ptr<HalyxHttpClient> client);
     // Keeps a result for the next published batch.
     void queueResult(RemoteVersionCheckResult result);
     QCoro::Task<> publishSoon();

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include <functional>
 
@@ -295,4 +297,78 @@ TEST_F(VersionCheckerNotifierTest, ResultsArrivingTogetherArePublishedAsOneState
                   QStringLiteral("No remote version URL for ") + variant.modInfo.id);
     }
     EXPECT_EQ(server.receivedCount(), 1);
+}
+
+TEST_F(VersionCheckerNotifierTest, AServerThatDoesNotAnswerIsAskedOnceAndTheOthersAreStillChecked) {
+    // Every attempt at the silent server times out quickly.
+    client = HalyxHttpClient::create(HttpClientSettings{}, HttpClientTimings{150ms, 10ms});
+    quint16 refusingPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        refusingPort = closed.serverPort();
+    }
+    LocalHttpServer silent;
+    silent.setFallback([](const LocalHttpRequest&) { return LocalHttpResponse::text("{}").held(); });
+    ASSERT_TRUE(silent.listen());
+    const QString refusingServer = QStringLiteral("127.0.0.1:%1").arg(refusingPort);
+    const QString silentServer = QStringLiteral("127.0.0.1:%1").arg(silent.port());
+
+    QList<ModVariant> onRefusing;
+    QList<ModVariant> onSilent;
+    for (int index = 0; index < 6; ++index) {
+        const QString file = QStringLiteral("/m%1.version").arg(index);
+        onRefusing.append(makeVariant(QStringLiteral("refused%1").arg(index), QStringLiteral("1.0"),
+                                      checkerInfo(QStringLiteral("http://") + refusingServer + file, 1, 0)));
+        onSilent.append(makeVariant(QStringLiteral("silent%1").arg(index), QStringLiteral("1.0"),
+                                    checkerInfo(silent.url(file), 1, 0)));
+    }
+    container->notifier(installed).set(QList<ModVariant>{alpha, beta, gamma} + onRefusing + onSilent);
+
+    const VersionCheckerState checked = stateWithResults(15);
+    // One series of two attempts per server that does not answer, not one per mod.
+    EXPECT_EQ(silent.receivedCount(), 2);
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("Request timed out on attempt")), 2);
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("Request failed on attempt")), 2);
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("Error fetching remote version info for ")), 2);
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("Version check: ") + refusingServer +
+                                               QStringLiteral(" did not answer (Connection refused); 5 more mods")),
+              1);
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("Version check: ") + silentServer +
+                                               QStringLiteral(" did not answer (No data received for")),
+              1);
+    EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("Version check: 5 of 15 mods checked on 3 servers, 2 of them "
+                                                       "failed; 10 not checked because 2 servers did not answer.")),
+              1);
+
+    // The good server beside them is checked as usual.
+    for (const char* mod : {"alpha", "beta", "gamma"}) EXPECT_EQ(requestsFor(mod), 1) << mod;
+    EXPECT_TRUE(updateCheck(Mod(alpha.modInfo.id, true, {alpha}), checked)->hasUpdate());
+    // Every mod on the silent servers has a result without a remote version; those not asked say why.
+    int notChecked = 0;
+    for (const ModVariant& variant : onRefusing + onSilent) {
+        const RemoteVersionCheckResult& result = checked.versionCheckResultsByZuliId[variant.zuliId()];
+        EXPECT_FALSE(result.remoteVersion) << variant.modInfo.id.toStdString();
+        ASSERT_TRUE(result.errorText()) << variant.modInfo.id.toStdString();
+        if (result.errorText()->startsWith(QStringLiteral("Not checked: "))) ++notChecked;
+    }
+    EXPECT_EQ(notChecked, 10);
+    EXPECT_EQ(
+        checked.versionCheckResultsByZuliId[onRefusing[1].zuliId()].errorText(),
+        QStringLiteral("Not checked: ") + refusingServer + QStringLiteral(" did not answer (Connection refused)."));
+    silent.releaseAllHeld();
+}
+
+TEST_F(VersionCheckerNotifierTest, AServerThatAnswersWithErrorsKeepsBeingAsked) {
+    // Statuses and unreadable files are answers: every mod on the server is still asked.
+    QList<ModVariant> failing;
+    for (int index = 0; index < 4; ++index) {
+        failing.append(makeVariant(QStringLiteral("gone%1").arg(index), QStringLiteral("1.0"),
+                                   checkerInfo(server.url(QStringLiteral("/gone%1.version").arg(index)), 1, 0)));
+    }
+    container->notifier(installed).set(failing + QList<ModVariant>{alpha});
+
+    stateWithResults(5);
+    EXPECT_EQ(server.receivedCount(), 5);
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("did not answer")), 0);
 }

@@ -128,7 +128,7 @@ private:
     void onFinished() {
         if (settled_) return;
         try {
-            if (isTransportFailure(*reply_)) throw HttpException(reply_->errorString());
+            if (isTransportFailure(*reply_)) throw HttpConnectionException(reply_->errorString());
             ensureHead();
             consume();
             settle(nullptr);
@@ -532,6 +532,29 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method,
             response.data = body;
         }
         co_return response;
+    }
+}
+
+bool isServerNotAnswering(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpAttemptsFailedException& failed) {
+        if (!failed.lastAttemptError()) return false;
+        try {
+            std::rethrow_exception(failed.lastAttemptError());
+        } catch (const HttpIncompleteBodyException&) {
+            // It answered, but cut the body off.
+            return false;
+        } catch (const HttpConnectionException&) {
+            return true;
+        } catch (const HttpTimeoutException&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    } catch (...) {
+        return false;
     }
 }
 

@@ -43,6 +43,13 @@ public:
     using HttpException::HttpException;
 };
 
+// No answer came: the connection was refused, could not be made or broke off (a failure of the
+// connection, TLS or protocol, as opposed to an answer with an error status).
+class HttpConnectionException : public HttpException {
+public:
+    using HttpException::HttpException;
+};
+
 // The server answered, but not with a success status where one was required.
 class HttpStatusException : public HttpException {
 public:
@@ -141,6 +148,10 @@ private:
     int attempts_;
     std::exception_ptr lastAttemptError_;
 };
+
+// Whether a request failed because its server did not answer at all: every attempt was refused,
+// could not connect or timed out. The next request to that server would most likely fare the same.
+bool isServerNotAnswering(const std::exception_ptr& error);
 
 // Lets the owner of a request end it early (a cancelled download): a request that is waiting
 // never starts, a running one is aborted, and neither is tried again. Ends in

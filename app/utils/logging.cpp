@@ -174,8 +174,9 @@ void Fimber::log(LogLevel level, const QString& message, const LoggedError& ex,
     entry.stackTrace = stacktrace ? stacktrace : ex.stackTrace();
     if (isOffMainThread()) {
         // The loggers and the log file live on the main thread. Keep the stack of the
-        // thread that logged, not the event loop's that will print it.
-        if (!entry.stackTrace) entry.stackTrace = StackTrace::current();
+        // thread that logged, not the event loop's that will print it (only entries from
+        // warning up show one).
+        if (!entry.stackTrace && level >= LogLevel::warning) entry.stackTrace = StackTrace::current();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [entry] { dispatch(entry); }, Qt::QueuedConnection);
         return;

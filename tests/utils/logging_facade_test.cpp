@@ -172,3 +172,23 @@ TEST(ScrubPath, RedactsUserFolders) {
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(Fimber::scrubPath(text), expected) << text.toStdString();
 }
+
+TEST_F(LoggingFacadeTest, FromAnotherThreadOnlyWarningsAndErrorsTakeTheThreadsStack) {
+    useLogger();
+    std::thread other([] {
+        Fimber::d(QStringLiteral("d"));
+        Fimber::i(QStringLiteral("i"), QStringLiteral("an error at info"));
+        Fimber::w(QStringLiteral("w"));
+        Fimber::e(QStringLiteral("e"), QStringLiteral("boom"));
+    });
+    other.join();
+    for (int turn = 0; turn < 100 && logger->entries.size() < 4; ++turn) QCoreApplication::processEvents();
+
+    ASSERT_EQ(logger->entries.size(), 4u);
+    EXPECT_FALSE(logger->entries[0].stackTrace.has_value());
+    EXPECT_FALSE(logger->entries[1].stackTrace.has_value());
+    ASSERT_TRUE(logger->entries[2].stackTrace.has_value());
+    EXPECT_FALSE(logger->entries[2].stackTrace->isEmpty());
+    ASSERT_TRUE(logger->entries[3].stackTrace.has_value());
+    EXPECT_FALSE(logger->entries[3].stackTrace->isEmpty());
+}

@@ -97,7 +97,10 @@ Clock::time_point PrettyPrinterCustom::startTime() {
 QStringList PrettyPrinterCustom::log(const LogEntry& entry) const {
     std::optional<QString> frames;
     const bool hasError = entry.error.isPresent();
-    if (hasError || stackTraceMethodCount_ > 0) {
+    // Below warning an entry shows no frames: naming them costs more than the run's busiest
+    // logging is worth (each frame is looked up in the symbol tables).
+    const bool showsFrames = entry.level >= LogLevel::warning;
+    if (showsFrames && (hasError || stackTraceMethodCount_ > 0)) {
         const StackTrace stack = entry.stackTrace ? *entry.stackTrace : StackTrace::current();
         frames = formatStackTrace(stack, hasError ? errorMethodCount : stackTraceMethodCount_);
     }

@@ -8,8 +8,8 @@
 #include <optional>
 
 // Turns one log entry into a framed block of lines: borders, the error, a few stack
-// frames leading to Halyx's own code, a time line and the message lines with the
-// level's mark, optionally coloured for a terminal.
+// frames leading to Halyx's own code (for warnings and errors only), a time line and the
+// message lines with the level's mark, optionally coloured for a terminal.
 class PrettyPrinterCustom {
 public:
     static constexpr int errorMethodCount = 8;

@@ -182,18 +182,18 @@ TEST(PrettyPrinter, FormattingDropsLoggingFramesRenumbersAndHonoursTheLimits) {
     EXPECT_EQ(console.formatStackTrace(StackTrace(), 20), std::nullopt);
 }
 
-TEST(PrettyPrinter, EntriesWithoutStackShowWhereTheyWerePrinted) {
+TEST(PrettyPrinter, WarningsWithoutStackShowWhereTheyWerePrinted) {
     const PrettyPrinterCustom console(false, 20, 0);
     const PrettyPrinterCustom file(false, 7, 4);
 
-    const QStringList consoleFrames = frameLines(console.log(entry(LogLevel::info, "here")));
+    const QStringList consoleFrames = frameLines(console.log(entry(LogLevel::warning, "here")));
     ASSERT_FALSE(consoleFrames.isEmpty());
     EXPECT_TRUE(consoleFrames[0].startsWith("│ #0   ")) << consoleFrames[0].toStdString();
     // The printer's own frames are gone: the first one is this test.
     EXPECT_TRUE(consoleFrames[0].contains("TestBody")) << consoleFrames[0].toStdString();
     EXPECT_LE(consoleFrames.size(), 20);
 
-    const QStringList fileFrames = frameLines(file.log(entry(LogLevel::info, "here")));
+    const QStringList fileFrames = frameLines(file.log(entry(LogLevel::warning, "here")));
     ASSERT_FALSE(fileFrames.isEmpty());
     EXPECT_TRUE(fileFrames[0].startsWith("│ #4   "));
     EXPECT_LE(fileFrames.size(), 3);
@@ -206,4 +206,22 @@ TEST(PrettyPrinter, EntriesWithoutStackShowWhereTheyWerePrinted) {
     const QStringList consoleErrorFrames =
         frameLines(console.log(entry(LogLevel::error, "failed", QStringLiteral("boom"))));
     EXPECT_EQ(consoleErrorFrames.size(), 8);
+}
+
+TEST(PrettyPrinter, EntriesBelowWarningShowNoFrames) {
+    const PrettyPrinterCustom console(false, 20, 0);
+    const PrettyPrinterCustom file(false, 7, 4);
+    for (const LogLevel level : {LogLevel::trace, LogLevel::debug, LogLevel::info}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        // Neither where it was printed, nor a stack it carries, nor one its error carries.
+        for (const PrettyPrinterCustom* printer : {&console, &file}) {
+            EXPECT_TRUE(frameLines(printer->log(entry(level, "here"))).isEmpty());
+            EXPECT_TRUE(frameLines(printer->log(entry(level, "here", {}, foreignStack(10)))).isEmpty());
+            const QStringList withError =
+                printer->log(entry(level, "failed", QStringLiteral("boom"), foreignStack(10)));
+            EXPECT_TRUE(frameLines(withError).isEmpty());
+            EXPECT_EQ(withError.at(1), QStringLiteral("│ boom"));
+        }
+    }
+    EXPECT_FALSE(frameLines(file.log(entry(LogLevel::warning, "here", {}, foreignStack(10)))).isEmpty());
 }

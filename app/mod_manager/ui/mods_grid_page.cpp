@@ -208,7 +208,14 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     container_.listen(ModState::modCompatibility, this, changed);
     container_.listen(ModState::isGameRunning, this, changed);
     container_.listen(settingsSelector<&modsRowsSettings>(), this, changed);
-    container_.listen(versionCheckResultsProvider, this, changed);
+    resultsBatch_ = new QTimer(this);
+    resultsBatch_->setSingleShot(true);
+    resultsBatch_->setInterval(resultsBatchMs);
+    connect(resultsBatch_, &QTimer::timeout, this, [this] { rebuildNow(); });
+    container_.listen(versionCheckResultsProvider, this, [this](const auto&) {
+        ++rowsRevision_;
+        scheduleResultsRebuild();
+    });
     container_.listen(categoryManagerProvider, this, changed);
     if (hooks_.filterMods) {
         container_.listen(modsGridSearchControllerProvider, this, [this, changed](const ModsGridSearchState& search) {
@@ -231,8 +238,15 @@ void ModsGridPage::scheduleRebuild() {
     });
 }
 
+void ModsGridPage::scheduleResultsRebuild() {
+    // A rebuild already on its way takes the results along.
+    if (rebuildScheduled_ || resultsBatch_->isActive()) return;
+    resultsBatch_->start();
+}
+
 void ModsGridPage::rebuildNow() {
     rebuildScheduled_ = false;
+    if (resultsBatch_ != nullptr) resultsBatch_->stop();
     allMods_ = container_.read(ModState::mods);
     filteredMods_ = hooks_.filterMods ? hooks_.filterMods(allMods_) : allMods_;
 

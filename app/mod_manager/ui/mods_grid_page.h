@@ -25,6 +25,7 @@
 
 class ProviderContainer;
 class ModsGridPage;
+class QTimer;
 
 // The mods' grid is compiled once, in mods_grid_instance.cpp.
 extern template class OxleGridModel<Mod>;
@@ -82,8 +83,14 @@ public:
     // Rebuilds now instead of on the next event-loop turn.
     void rebuildNow();
 
+    // How long version-check results wait to be shown together: one frame.
+    static constexpr int resultsBatchMs = 16;
+
 private:
     void scheduleRebuild();
+    // Version-check results come one server answer at a time: they are shown in one rebuild per
+    // frame at most, never one by one.
+    void scheduleResultsRebuild();
     OxleGridProps<Mod> gridProps();
     QWidget* buildRow(QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers);
     void paintRowBackground(QWidget* row, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers);
@@ -103,6 +110,7 @@ private:
     QList<Mod> filteredMods_;
     ModsGridDerivedLists derived_;
     bool rebuildScheduled_ = false;
+    QTimer* resultsBatch_ = nullptr;
     // The query the rows were last filtered by: a new one starts the list at the top.
     QString shownQuery_;
     bool scrollToTop_ = false;

@@ -23,8 +23,9 @@ namespace {
 constexpr int cacheExtent = 120;
 // Built entries kept after they scroll out of view, for scrolling back.
 constexpr int spareLimit = 48;
-// Once the view has been drawn, one turn of the event loop builds entries for at most this long
-// (and at least one): the rest, and the entries around the view, follow on the next turns.
+// Once the view has been drawn, one turn of the event loop builds the entries around the view for
+// at most this long: the rest follow on the next turns. The entries in view are always built in
+// the turn that places them, so no frame shows a part of the view empty or stale.
 constexpr qint64 buildBudgetNs = 20'000'000;
 // One notch of the wheel: three steps of 20 pixels, as the platform's lists scroll.
 constexpr int wheelNotchPixels = 60;
@@ -404,7 +405,7 @@ void OxleGridScrollView::placeEntries() {
     if (placing_) return;
     placing_ = true;
     // Until the first frame every entry in the band is built at once: the first frame shows
-    // them all. Afterwards the entries in view come first, within the budget.
+    // them all. Afterwards the entries in view are built now, those around it within the budget.
     const bool budgeted = drawn_;
     const bool continuing = continuing_;
     continuing_ = false;
@@ -442,7 +443,8 @@ void OxleGridScrollView::placeEntries() {
             }
             if (built.widget == nullptr || built.stamp != entry.stamp) {
                 const bool inSight = tops_.at(i) + heights_.at(i) > offset && tops_.at(i) < offset + visibleHeight;
-                if (budgeted && ((!inSight && !continuing) || (builtNow > 0 && spent.nsecsElapsed() > buildBudgetNs))) {
+                const bool overBudget = builtNow > 0 && spent.nsecsElapsed() > buildBudgetNs;
+                if (budgeted && !inSight && (!continuing || overBudget)) {
                     // Built on a later turn; a stale widget stays meanwhile.
                     deferred = true;
                     if (built.widget != nullptr) {

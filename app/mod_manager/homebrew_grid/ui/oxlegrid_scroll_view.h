@@ -6,9 +6,9 @@
 // little around it) exist as widgets: the grid describes every entry cheaply (an identity, a
 // stamp of what it shows, its height when known) and builds one when it scrolls into view. An
 // entry whose identity and stamp are unchanged keeps its widget across scrolling and rebuilds;
-// an entry without a known height is measured once built. Once the view has been drawn, one turn
-// of the event loop builds entries only for a while, those in view first: the rest follow on the
-// next turns, so scrolling far never blocks the user-interface thread for long.
+// an entry without a known height is measured once built. Once the view has been drawn, the
+// entries in view are built in the turn that places them (no frame shows the view half built),
+// and those around the view only for a while per turn: the rest follow on the next turns.
 //
 // The keyboard: the view is one stop of the window's Tab chain with a current entry, which the
 // arrow keys, Page Up/Down, Home and End move and which stays scrolled into view; Tab goes

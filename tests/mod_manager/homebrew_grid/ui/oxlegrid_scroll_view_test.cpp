@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -479,4 +480,99 @@ TEST(OxleGridScrollViewKeyboardTest, TabPassesOverAControlItsWrapperSwitchedOff)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after) << "the dimmed button is no stop";
     EXPECT_EQ(pressed, 0);
+}
+
+namespace {
+
+// At every frame of the viewport: whether each entry in view had its widget, shown, of the
+// entry's current stamp (the builder names it in the label's text).
+class ScrollViewFrameCheck final : public QObject {
+public:
+    ScrollViewFrameCheck(OxleGridScrollView& view, const std::uint64_t& stamp) : view_(view), stamp_(stamp) {
+        view.viewport()->installEventFilter(this);
+    }
+    int frames = 0;
+    QStringList faults;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        ++frames;
+        const int top = view_.vertical()->offset() + view_.headerAreaHeight();
+        const int bottom = view_.vertical()->offset() + view_.viewport()->height();
+        for (int index = 0; index < view_.entryCount(); ++index) {
+            const QRect rect = view_.entryRect(index);
+            if (rect.bottom() < top || rect.top() >= bottom) continue;
+            const auto* label = qobject_cast<QLabel*>(view_.entryWidget(index));
+            if (label == nullptr || !label->isVisible()) {
+                faults << QStringLiteral("frame %1: row %2 empty").arg(frames).arg(index);
+            } else if (!label->text().endsWith(QStringLiteral("@%1").arg(stamp_))) {
+                faults << QStringLiteral("frame %1: row %2 stale (%3)").arg(frames).arg(index).arg(label->text());
+            }
+        }
+        return false;
+    }
+
+private:
+    OxleGridScrollView& view_;
+    const std::uint64_t& stamp_;
+};
+
+}  // namespace
+
+TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSlowToBuild) {
+    OxleGridScrollView view;
+    view.resize(600, 830);
+    view.setContentWidth(300);
+    std::uint64_t stamp = 1;
+    int rows = 400;
+    // Rows that take 3 ms each: a view of 20 costs more than one turn's building budget.
+    const auto slowBuilder = [&stamp](int index) {
+        QElapsedTimer cost;
+        cost.start();
+        while (cost.nsecsElapsed() < 3'000'000) {}
+        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
+        label->setFixedHeight(40);
+        return label;
+    };
+    const auto entries = [&] {
+        QVector<OxleGridScrollView::Entry> made;
+        for (int i = 0; i < rows; ++i) made.append({QStringLiteral("mod%1").arg(i), stamp, 40, 40});
+        return made;
+    };
+    view.setEntries(entries(), slowBuilder);
+    view.show();
+    ScrollViewFrameCheck check(view, stamp);
+    const auto nextFrame = [&] {
+        const int seen = check.frames;
+        view.viewport()->update();
+        for (int turn = 0; turn < 500 && check.frames == seen; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_GT(check.frames, seen);
+    };
+    nextFrame();
+
+    // Results arriving: every row shows something new, batch after batch.
+    for (int batch = 0; batch < 3; ++batch) {
+        ++stamp;
+        view.setEntries(entries(), slowBuilder);
+        nextFrame();
+    }
+    // A new list (an install): another row count, then scrolled far and given a new list again.
+    ++stamp;
+    rows = 401;
+    view.setEntries(entries(), slowBuilder);
+    nextFrame();
+    view.vertical()->setOffset(300 * 40);
+    nextFrame();
+    ++stamp;
+    view.setEntries(entries(), slowBuilder);
+    nextFrame();
+    // The rows around the view follow on later turns.
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    nextFrame();
+
+    EXPECT_GE(check.frames, 8);
+    EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -93,9 +93,12 @@ std::optional<QString> changelogUrlOf(const VersionCheckComparison& comparison) 
 }
 
 int getSortValueForUpdateStatus(const Mod& mod, const VersionCheckerState* state, const ModsMetadata* metadata) {
-    const std::optional<VersionCheckComparison> comparison =
-        updateCheck(mod, state ? std::optional<VersionCheckerState>(*state) : std::nullopt);
-    if (!comparison || !comparison->comparisonInt) return -20;
+    if (state == nullptr) return -20;
+    // Asked for every mod on every rebuild: the pick copies nothing.
+    const std::optional<UpdateCheckPick> comparison =
+        pickUpdateCheck(mod.modVariants(), state->versionCheckResultsByZuliId);
+    const std::optional<int> comparisonInt = comparison ? comparison->comparisonInt() : std::nullopt;
+    if (!comparisonInt) return -20;
     const std::optional<QString> remoteVersion = comparison->remoteVersionString();
     bool hidden = false;
     if (metadata != nullptr) {
@@ -103,8 +106,10 @@ int getSortValueForUpdateStatus(const Mod& mod, const VersionCheckerState* state
             hidden = merged->areUpdatesMuted || (remoteVersion && merged->isUpdateHidden(*remoteVersion));
         }
     }
-    const bool hasChangelog = changelogUrlOf(*comparison).has_value();
-    if (*comparison->comparisonInt < 0 && !hidden) return hasChangelog ? 21 : 20;
+    const std::optional<QString> changelog =
+        getChangelogUrl(comparison->variant->versionCheckerInfo, comparison->result);
+    const bool hasChangelog = changelog && !changelog->isEmpty();
+    if (*comparisonInt < 0 && !hidden) return hasChangelog ? 21 : 20;
     return hasChangelog ? 1 : 0;
 }
 

@@ -8,13 +8,20 @@
 
 template struct OxleGridColumn<Mod>;
 
-bool isModUpdateMuted(const Mod& mod, const VersionCheckComparison& comparison, const ModsMetadata* metadata) {
+namespace {
+
+bool isUpdateToMuted(const Mod& mod, const std::optional<QString>& remote, const ModsMetadata* metadata) {
     if (metadata == nullptr) return false;
     const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id());
     if (!merged) return false;
     if (merged->areUpdatesMuted) return true;
-    const std::optional<QString> remote = comparison.remoteVersionString();
     return remote && merged->isUpdateHidden(*remote);
+}
+
+}  // namespace
+
+bool isModUpdateMuted(const Mod& mod, const VersionCheckComparison& comparison, const ModsMetadata* metadata) {
+    return isUpdateToMuted(mod, comparison.remoteVersionString(), metadata);
 }
 
 QList<Mod> modsWithUpdates(const QList<Mod>& filteredMods, const ModsUpdatesInputs& inputs) {
@@ -25,11 +32,12 @@ QList<Mod> modsWithUpdates(const QList<Mod>& filteredMods, const ModsUpdatesInpu
     QList<Mod> updates;
     for (const Mod& mod : filteredMods) {
         if (!inputs.showDisabledMods && !mod.isEnabledOnUi()) continue;
-        const std::optional<VersionCheckComparison> comparison =
-            updateCheck(mod.modVariants(), inputs.versionChecks->versionCheckResultsByZuliId);
+        // Every mod is asked on every rebuild: the pick copies nothing.
+        const std::optional<UpdateCheckPick> comparison =
+            pickUpdateCheck(mod.modVariants(), inputs.versionChecks->versionCheckResultsByZuliId);
         if (!comparison || !comparison->hasUpdate()) continue;
         if (inputs.visibility == ModsGridUpdateVisibility::showUnmuted &&
-            isModUpdateMuted(mod, *comparison, inputs.metadata)) {
+            isUpdateToMuted(mod, comparison->remoteVersionString(), inputs.metadata)) {
             continue;
         }
         updates.append(mod);

@@ -74,18 +74,26 @@ struct StateFields {
 };
 
 // Local version-checker version against the result's remote one.
-std::optional<int> compareLocalWithRemote(const ModVariant& variant,
-                                          const std::optional<RemoteVersionCheckResult>& result) {
-    if (!result || !variant.versionCheckerInfo || !variant.versionCheckerInfo->modVersion) return std::nullopt;
-    std::optional<VersionObject> remote;
-    if (result->remoteVersion) remote = result->remoteVersion->modVersion;
+std::optional<int> compareLocalWithRemote(const ModVariant& variant, const RemoteVersionCheckResult* result) {
+    if (result == nullptr || !variant.versionCheckerInfo || !variant.versionCheckerInfo->modVersion) {
+        return std::nullopt;
+    }
+    static const std::optional<VersionObject> none;
+    const std::optional<VersionObject>& remote = result->remoteVersion ? result->remoteVersion->modVersion : none;
     return variant.versionCheckerInfo->modVersion->compareTo(remote);
 }
 
+std::optional<int> compareLocalWithRemote(const ModVariant& variant,
+                                          const std::optional<RemoteVersionCheckResult>& result) {
+    return compareLocalWithRemote(variant, result ? &*result : nullptr);
+}
+
 // The variants from highest to lowest version; equal ones keep their order.
-std::vector<ModVariant> highestFirst(const QList<ModVariant>& variants) {
-    std::vector<ModVariant> sorted(variants.begin(), variants.end());
-    stableSortByComparison(sorted, [](const ModVariant& a, const ModVariant& b) { return b.compareTo(a); });
+std::vector<const ModVariant*> highestFirst(const QList<ModVariant>& variants) {
+    std::vector<const ModVariant*> sorted;
+    sorted.reserve(static_cast<std::size_t>(variants.size()));
+    for (const ModVariant& variant : variants) sorted.push_back(&variant);
+    stableSortByComparison(sorted, [](const ModVariant* a, const ModVariant* b) { return b->compareTo(*a); });
     return sorted;
 }
 
@@ -139,6 +147,11 @@ RemoteVersionCheckResult remoteVersionCheckResultFromJson(const Json& json) {
 
 std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
                                        const std::optional<RemoteVersionCheckResult>& remote) {
+    return getChangelogUrl(local, remote ? &*remote : nullptr);
+}
+
+std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
+                                       const RemoteVersionCheckResult* remote) {
     const std::optional<QString> candidates[] = {
         remote && remote->remoteVersion ? remote->remoteVersion->changelogURL : std::nullopt,
         local ? local->changelogURL : std::nullopt,
@@ -240,12 +253,14 @@ VersionCheckComparison updateCheck(const ModVariant& variant, const std::optiona
     return VersionCheckComparison(variant, result);
 }
 
-std::optional<VersionCheckComparison> updateCheck(const QList<ModVariant>& variants,
-                                                  const QMap<QString, RemoteVersionCheckResult>& resultsByZuliId) {
-    for (const ModVariant& candidate : highestFirst(variants)) {
-        const auto found = resultsByZuliId.constFind(candidate.zuliId());
-        if (found == resultsByZuliId.cend() || !candidate.versionCheckerInfo) continue;
-        const RemoteVersionCheckResult& result = found.value();
+std::optional<UpdateCheckPick> pickUpdateCheck(const QList<ModVariant>& variants,
+                                               const QMap<QString, RemoteVersionCheckResult>& resultsByZuliId) {
+    if (resultsByZuliId.isEmpty()) return std::nullopt;
+    const std::vector<const ModVariant*> sorted = highestFirst(variants);
+    for (const ModVariant* candidate : sorted) {
+        const auto found = resultsByZuliId.constFind(candidate->zuliId());
+        if (found == resultsByZuliId.cend() || !candidate->versionCheckerInfo) continue;
+        const RemoteVersionCheckResult* result = &found.value();
         bool noneAtLeastAsNew = true;
         for (const ModVariant& other : variants) {
             const std::optional<int> comparison = compareLocalWithRemote(other, result);
@@ -254,11 +269,31 @@ std::optional<VersionCheckComparison> updateCheck(const QList<ModVariant>& varia
                 break;
             }
         }
-        if (noneAtLeastAsNew) return result.compareToLocal(candidate);
-        // An installed variant is already at least as new as the remote: judge by the newest.
-        return result.compareToLocal(*findHighestVersion(variants));
+        if (noneAtLeastAsNew) return UpdateCheckPick{candidate, result};
+        // An installed variant is already at least as new as the remote: judge by the newest,
+        // the first of the highest (as findHighestVersion picks).
+        return UpdateCheckPick{sorted.front(), result};
     }
     return std::nullopt;
+}
+
+std::optional<int> UpdateCheckPick::comparisonInt() const { return compareLocalWithRemote(*variant, result); }
+
+bool UpdateCheckPick::hasUpdate() const {
+    const std::optional<int> comparison = comparisonInt();
+    return comparison && *comparison < 0;
+}
+
+std::optional<QString> UpdateCheckPick::remoteVersionString() const {
+    if (result == nullptr || !result->remoteVersion || !result->remoteVersion->modVersion) return std::nullopt;
+    return result->remoteVersion->modVersion->toString();
+}
+
+std::optional<VersionCheckComparison> updateCheck(const QList<ModVariant>& variants,
+                                                  const QMap<QString, RemoteVersionCheckResult>& resultsByZuliId) {
+    const std::optional<UpdateCheckPick> pick = pickUpdateCheck(variants, resultsByZuliId);
+    if (!pick) return std::nullopt;
+    return pick->result->compareToLocal(*pick->variant);
 }
 
 std::optional<VersionCheckComparison> updateCheck(const Mod& mod, const std::optional<VersionCheckerState>& state) {

@@ -72,6 +72,8 @@ RemoteVersionCheckResult remoteVersionCheckResultFromJson(const Json& json);
 // the local file's; none when neither does.
 std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
                                        const std::optional<RemoteVersionCheckResult>& remote);
+std::optional<QString> getChangelogUrl(const std::optional<VersionCheckerInfo>& local,
+                                       const RemoteVersionCheckResult* remote);
 
 // A variant compared with a remote result.
 struct VersionCheckComparison {
@@ -119,3 +121,18 @@ VersionCheckComparison updateCheck(const ModVariant& variant, const std::optiona
 std::optional<VersionCheckComparison> updateCheck(const QList<ModVariant>& variants,
                                                   const QMap<QString, RemoteVersionCheckResult>& resultsByZuliId);
 std::optional<VersionCheckComparison> updateCheck(const Mod& mod, const std::optional<VersionCheckerState>& state);
+
+// What the comparison of a mod's variants looks at, pointing into its arguments: a list rebuilt
+// for every mod asks this, without copying a variant or a result.
+struct UpdateCheckPick {
+    const ModVariant* variant = nullptr;
+    const RemoteVersionCheckResult* result = nullptr;
+
+    // As VersionCheckComparison's.
+    std::optional<int> comparisonInt() const;
+    bool hasUpdate() const;
+    std::optional<QString> remoteVersionString() const;
+};
+// None when updateCheck of the variants would answer none.
+std::optional<UpdateCheckPick> pickUpdateCheck(const QList<ModVariant>& variants,
+                                               const QMap<QString, RemoteVersionCheckResult>& resultsByZuliId);

@@ -1,8 +1,9 @@
 // The dashboard's mod list offscreen over a generated game folder of 1,000 mods: from "the mod
-// list is known" to the list's first rows, then the longest gap of the event loop while a
-// two-term search with an exclusion is typed letter by letter (and cleared), and while the list
-// scrolls through all its rows a page at a time, each step an event of the loop. Typing starts
-// half a second after the first rows. No gap may exceed 50 ms. Reported as counters: first_rows_ms, typing_stall_ms, scroll_stall_ms.
+// list is known" to the list's first painted frame full of rows, then the longest gap of the
+// event loop while a two-term search with an exclusion is typed letter by letter (and cleared),
+// and while the list scrolls through all its rows a page at a time, each step an event of the
+// loop. Typing starts right after that first frame. No gap may exceed 50 ms. Reported as
+// counters: first_rows_ms, typing_stall_ms, scroll_stall_ms.
 #include "dashboard/ui/mod_list_mini.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
@@ -32,18 +33,16 @@ void BM_DashboardModListOffscreen(benchmark::State& state) {
         QElapsedTimer firstRows;
         firstRows.start();
         auto list = std::make_unique<ModListMini>(*container, host);
+        PaintedRowsWatch frames(list->list());
         list->setGeometry(0, 0, 400, 880);
         list->show();
-        if (!runPageBenchUntil([&] { return list->rowWidget(1) != nullptr; })) {
-            state.SkipWithError("the list never showed its rows");
+        if (!runPageBenchUntil([&] { return frames.fullFrames() > 0; })) {
+            state.SkipWithError("the list never painted a view full of rows");
             return;
         }
         state.counters["first_rows_ms"] = static_cast<double>(firstRows.nsecsElapsed()) / 1e6;
-        // Half a second before the first letter, as a user takes at least: the list's first
-        // frame and what it starts in the background (the mods' search tags) are done by then.
-        QElapsedTimer settle;
-        settle.start();
-        runPageBenchUntil([&settle] { return settle.elapsed() >= 500; });
+        // Typing starts at once: what the list started in the background (the mods' search
+        // tags) still runs and counts in the stall.
 
         double typingStall = 0;
         {

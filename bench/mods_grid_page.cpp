@@ -3,12 +3,14 @@
 // loop (a zero-interval timer measures it) while the grid scrolls through the whole list a page
 // at a time and while a search is typed letter by letter, each step an event of the loop. The
 // first rows must show within 300 ms and no gap may exceed 50 ms. Reported as counters:
-// first_rows_ms, scroll_stall_ms, typing_stall_ms.
+// first_rows_ms, scroll_stall_ms, typing_stall_ms. Two more cases measure painted frames: the
+// start-up (the page open and empty, then the list arrives) and version-check results arriving.
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx_app.h"
 #include "halyx/state/mod_state.h"
 #include "mod_manager/mods_grid_search_controller.h"
 #include "mod_manager/ui/mods_grid_page.h"
+#include "mod_manager/version_checker_notifier.h"
 #include "ui/page_parts.h"
 #include "page_bench_support.h"
 #include "widgets/plain_text_guard.h"
@@ -114,6 +116,104 @@ void BM_ModsGridPageAsShellBuildsIt(benchmark::State& state) {
          }});
 }
 BENCHMARK(BM_ModsGridPageAsShellBuildsIt)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The grid's list view of a page.
+OxleGridScrollView* modsGridList(ModsGridPage& page) { return page.grid()->scrollView(); }
+
+// Start-up as the user meets it: the page is open and empty, then the game folder is set and the
+// mod list arrives. Stops at the first painted frame whose view is full of rows. Counters:
+// full_view_ms (from the game folder to that frame), short_frames (frames with the list known but
+// fewer rows than fit in view), longest stall.
+void BM_ModsGridPageStartUp(benchmark::State& state) {
+    for (auto _ : state) {
+        PageBenchApp bench;
+        bench.open(pageBenchRoot().filePath(QStringLiteral("start-up")));
+        std::unique_ptr<ModsGridPage> page(createModsGridPage(*bench.container, bench.host));
+        page->setGeometry(bench.host->rect());
+        page->show();
+        runPageBenchUntil([&] { return page->gridController().has_value(); });
+        PaintedRowsWatch frames(modsGridList(*page));
+        StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        bench.pointAtGame();
+        int shortWithList = 0;
+        int framesSeen = 0;
+        const bool full = runPageBenchUntil([&] {
+            if (frames.frames() != framesSeen) {
+                framesSeen = frames.frames();
+                if (modsGridList(*page)->entryCount() > 0 && frames.fullFrames() == 0) ++shortWithList;
+            }
+            return frames.fullFrames() > 0 && bench.container->read(ModState::mods).size() == 1000;
+        });
+        const double fullMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (!full) {
+            state.SkipWithError("the view never showed a frame full of rows");
+            return;
+        }
+        state.counters["full_view_ms"] = fullMs;
+        state.counters["short_frames"] = shortWithList;
+        state.counters["stall_ms"] = probe.longestMs();
+        page.reset();
+        bench.app.reset();
+    }
+}
+BENCHMARK(BM_ModsGridPageStartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Version-check results arriving: 1,000 mods (1,400 variants) whose version files lie on a
+// server on 127.0.0.1 that holds every request until the page shows its rows, then answers them
+// as fast as the client asks (20 at once). From the release to the last result in the grid:
+// the longest stall, the frames painted, and those with fewer rows than the view holds.
+void BM_ModsGridPageResultsArrive(benchmark::State& state) {
+    VersionFileServer server;
+    if (!server.listen()) {
+        state.SkipWithError("the version-file server could not listen");
+        return;
+    }
+    for (auto _ : state) {
+        server.hold();
+        VersionCheckerAsyncProvider::clearCacheOnNextCheck = true;
+        PageBenchApp bench;
+        if (!bench.start(pageBenchRoot().filePath(QStringLiteral("results")), server.url())) {
+            state.SkipWithError("the mod list never loaded");
+            return;
+        }
+        std::unique_ptr<ModsGridPage> page(createModsGridPage(*bench.container, bench.host));
+        page->setGeometry(bench.host->rect());
+        page->show();
+        PaintedRowsWatch frames(modsGridList(*page));
+        if (!runPageBenchUntil([&] { return frames.fullFrames() > 0; })) {
+            state.SkipWithError("the view never showed a frame full of rows");
+            return;
+        }
+        const int framesBefore = frames.frames();
+        const int shortBefore = frames.shortFrames();
+        const auto resultsShown = [&] {
+            const auto& checks = bench.container->read(versionCheckResultsProvider);
+            const VersionCheckerState* known = checks.valueOrNull();
+            return known != nullptr && known->versionCheckResultsByZuliId.size() >= 1000;
+        };
+        StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        server.release();
+        const bool arrived = runPageBenchUntil([&] { return server.answered() >= 1000 && resultsShown(); });
+        // The frames of the last batch: the page shows results a frame after they come.
+        const int framesAtEnd = frames.frames();
+        runPageBenchUntil([&] { return frames.frames() > framesAtEnd + 1; }, std::chrono::seconds(2));
+        if (!arrived) {
+            state.SkipWithError("the results never all arrived");
+            return;
+        }
+        state.counters["results_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.counters["stall_ms"] = probe.longestMs();
+        state.counters["frames"] = frames.frames() - framesBefore;
+        state.counters["short_frames"] = frames.shortFrames() - shortBefore;
+        page.reset();
+        bench.app.reset();
+    }
+}
+BENCHMARK(BM_ModsGridPageResultsArrive)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

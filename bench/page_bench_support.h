@@ -1,16 +1,22 @@
 #pragma once
 
 // What the offscreen page benchmarks share: a generated game folder of 1,000 mods, waiting for
-// a condition while the event loop turns, a step run as an event of the loop, and the probe of
-// the longest gap between two turns of the loop (the stall a user would feel).
+// a condition while the event loop turns, a step run as an event of the loop, the probe of the
+// longest gap between two turns of the loop (the stall a user would feel), the watch of a list's
+// painted frames (whether each showed the view full of rows), and a version-file server.
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "halyx_app.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "utils/constants.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +25,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
+
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +41,10 @@ inline void writePageBenchFile(const QString& path, const QByteArray& content) {
     if (file.open(QIODevice::WriteOnly)) file.write(content);
 }
 
-// 1,000 mods; every fifth has two more versions in folders of their own, disabled.
-inline QString makePageBenchGame(const QString& root) {
+// 1,000 mods; every fifth has two more versions in folders of their own, disabled. With a
+// `versionServer` ("http://127.0.0.1:<port>") each variant has a version-checker file whose
+// master file lies there.
+inline QString makePageBenchGame(const QString& root, const QString& versionServer = QString()) {
     const QString game = root + QStringLiteral("/Starsector");
     QStringList enabled;
     for (int i = 0; i < 1000; ++i) {
@@ -51,6 +61,16 @@ inline QString makePageBenchGame(const QString& root) {
             writePageBenchFile(game + QStringLiteral("/mods/%1-%2/").arg(id).arg(v) +
                                    (v == 0 ? QStringLiteral("mod_info.json") : QStringLiteral("mod_info.json.disabled")),
                                info);
+            if (versionServer.isEmpty()) continue;
+            const QString folder = game + QStringLiteral("/mods/%1-%2/").arg(id).arg(v);
+            writePageBenchFile(folder + QStringLiteral("data/config/version/version_files.csv"),
+                               "version file\ndata/config/version/bench.version\n");
+            writePageBenchFile(folder + QStringLiteral("data/config/version/bench.version"),
+                               QStringLiteral(R"({"masterVersionFile": "%1/%2.version", "modName": "Bench Mod",
+                                   "modVersion": {"major": 1, "minor": %3, "patch": 0}})")
+                                   .arg(versionServer, id)
+                                   .arg(v)
+                                   .toUtf8());
         }
         if (i % 2 == 0) enabled.append(QLatin1Char('"') + id + QLatin1Char('"'));
     }
@@ -114,6 +134,100 @@ inline double longestScrollStall(QWidget* scrolled) {
     return probe.longestMs();
 }
 
+// Watches the frames a list paints: at each, whether every row that fits in view (while the
+// list has that many) was built and shown. Counts the frames and those that fell short.
+class PaintedRowsWatch final : public QObject {
+public:
+    explicit PaintedRowsWatch(OxleGridScrollView* view) : view_(view) { view->viewport()->installEventFilter(this); }
+    int frames() const { return frames_; }
+    int shortFrames() const { return shortFrames_; }
+    int fullFrames() const { return fullFrames_; }
+    // The fewest rows a frame showed, against the rows that fit in view then.
+    int fewestShown() const { return fewestShown_; }
+    int fitting() const { return fitting_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        ++frames_;
+        const int top = view_->vertical()->offset() + view_->headerAreaHeight();
+        const int bottom = view_->vertical()->offset() + view_->viewport()->height();
+        int fit = 0;
+        int shown = 0;
+        for (int index = 0; index < view_->entryCount(); ++index) {
+            const QRect rect = view_->entryRect(index);
+            if (rect.bottom() < top) continue;
+            if (rect.top() >= bottom) break;
+            ++fit;
+            const QWidget* row = view_->entryWidget(index);
+            if (row != nullptr && row->isVisible()) ++shown;
+        }
+        fitting_ = fit;
+        if (fit > 0 && shown == fit) ++fullFrames_;
+        if (shown < fit || fit == 0) {
+            ++shortFrames_;
+            fewestShown_ = std::min(fewestShown_, shown);
+        }
+        return false;
+    }
+
+private:
+    OxleGridScrollView* view_;
+    int frames_ = 0;
+    int shortFrames_ = 0;
+    int fullFrames_ = 0;
+    int fewestShown_ = 1 << 30;
+    int fitting_ = 0;
+};
+
+// Answers every GET with the same version file ("modVersion" 1.9) and closes the connection.
+// While held, requests wait; release() answers them and every later one at once.
+class VersionFileServer final {
+public:
+    bool listen() {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) return;
+                    if (held_) {
+                        waiting_.append(socket);
+                    } else {
+                        answer(socket);
+                    }
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        return server_.listen(QHostAddress::LocalHost, 0);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    void hold() { held_ = true; }
+    void release() {
+        held_ = false;
+        for (QTcpSocket* socket : std::exchange(waiting_, {})) {
+            if (socket != nullptr) answer(socket);
+        }
+    }
+    int answered() const { return answered_; }
+
+private:
+    void answer(QTcpSocket* socket) {
+        static const QByteArray body =
+            R"({"modName": "Bench Mod", "modVersion": {"major": 1, "minor": 9, "patch": 0}})";
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
+            "Content-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        ++answered_;
+    }
+
+    QTcpServer server_;
+    bool held_ = false;
+    QList<QPointer<QTcpSocket>> waiting_;
+    int answered_ = 0;
+};
+
 // One folder for the whole program: a page's stores may still write their last change after
 // its benchmark ended, into the configuration folder, which must then still be there.
 inline QTemporaryDir& pageBenchRoot() {
@@ -133,19 +247,29 @@ struct PageBenchApp {
     QWidget* host = nullptr;
     ProviderContainer* container = nullptr;
 
+    QString game;
+
     // False when the mods never load.
-    bool start(const QString& folder) {
-        const QString game = makePageBenchGame(folder);
+    bool start(const QString& folder, const QString& versionServer = QString()) {
+        open(folder, versionServer);
+        pointAtGame();
+        return runPageBenchUntil([this] { return container->read(ModState::mods).size() == 1000; });
+    }
+    // The application shown with the game folder made but not set yet: no mod is known.
+    void open(const QString& folder, const QString& versionServer = QString()) {
+        game = makePageBenchGame(folder, versionServer);
         app = std::make_unique<RestartableApp>([this](ProviderContainer&) { return host = new QWidget; });
         app->resize(1600, 900);
         app->show();
         container = &app->container();
-        container->notifier(appSettings).updateUnawaited([game](const Settings& settings) {
+    }
+    // Sets the game folder: the scan starts and the mod list follows.
+    void pointAtGame() {
+        container->notifier(appSettings).updateUnawaited([game = game](const Settings& settings) {
             Settings changed = settings;
             changed.gameDir = game;
             return changed;
         });
-        return runPageBenchUntil([this] { return container->read(ModState::mods).size() == 1000; });
     }
 };
 

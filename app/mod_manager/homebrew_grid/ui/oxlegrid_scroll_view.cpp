@@ -23,9 +23,8 @@ namespace {
 constexpr int cacheExtent = 120;
 // Built entries kept after they scroll out of view, for scrolling back.
 constexpr int spareLimit = 48;
-// Once the view has been drawn, one turn of the event loop builds the entries around the view for
-// at most this long: the rest follow on the next turns. The entries in view are always built in
-// the turn that places them, so no frame shows a part of the view empty or stale.
+// Once the view has been drawn, one turn of the event loop builds entries for at most this long
+// (and at least one): the rest, and the entries around the view, follow on the next turns.
 constexpr qint64 buildBudgetNs = 20'000'000;
 // One notch of the wheel: three steps of 20 pixels, as the platform's lists scroll.
 constexpr int wheelNotchPixels = 60;
@@ -252,11 +251,13 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         currentIdentity_ = follower != currentFollowers.cend() ? *follower : QString();
     }
 
-    // Widgets of entries that are gone or show something else go now; the others learn their
-    // new place.
+    // Nothing of the change shows before the entries in view are built for it.
+    if (drawn_) freezeFrame();
+    // Widgets of entries that are gone go now; the others learn their new place (one that shows
+    // something else stays until it is built again).
     for (auto it = built_.begin(); it != built_.end();) {
         const auto index = indexOf.constFind(it.key());
-        if (index == indexOf.constEnd() || entries_.at(*index).stamp != it->stamp) {
+        if (index == indexOf.constEnd()) {
             retire(*it);
             it = built_.erase(it);
         } else {
@@ -293,6 +294,19 @@ int OxleGridScrollView::firstVisibleEntry() const {
     // An entry that ends at the offset (or takes no room) is not in view.
     while (index + 1 < entries_.size() && tops_.at(index) + heights_.at(index) <= offset) ++index;
     return index;
+}
+
+void OxleGridScrollView::freezeFrame() {
+    if (frozen_) return;
+    frozen_ = true;
+    viewport_->setUpdatesEnabled(false);
+}
+
+void OxleGridScrollView::thawFrame() {
+    if (!frozen_) return;
+    frozen_ = false;
+    // Paints the whole view once, with every entry in sight built.
+    viewport_->setUpdatesEnabled(true);
 }
 
 QWidget* OxleGridScrollView::entryWidget(int index) const {
@@ -405,8 +419,11 @@ void OxleGridScrollView::placeEntries() {
     if (placing_) return;
     placing_ = true;
     // Until the first frame every entry in the band is built at once: the first frame shows
-    // them all. Afterwards the entries in view are built now, those around it within the budget.
+    // them all. Afterwards the entries in view come first, within the budget, and the view keeps
+    // its last frame until every entry in view is built.
     const bool budgeted = drawn_;
+    if (budgeted) freezeFrame();
+    bool inSightDeferred = false;
     const bool continuing = continuing_;
     continuing_ = false;
     QElapsedTimer spent;
@@ -444,9 +461,10 @@ void OxleGridScrollView::placeEntries() {
             if (built.widget == nullptr || built.stamp != entry.stamp) {
                 const bool inSight = tops_.at(i) + heights_.at(i) > offset && tops_.at(i) < offset + visibleHeight;
                 const bool overBudget = builtNow > 0 && spent.nsecsElapsed() > buildBudgetNs;
-                if (budgeted && !inSight && (!continuing || overBudget)) {
+                if (budgeted && ((!inSight && !continuing) || overBudget)) {
                     // Built on a later turn; a stale widget stays meanwhile.
                     deferred = true;
+                    inSightDeferred = inSightDeferred || inSight;
                     if (built.widget != nullptr) {
                         built.index = i;
                         inView.insert(entry.identity, built);
@@ -505,6 +523,7 @@ void OxleGridScrollView::placeEntries() {
     placing_ = false;
     if (!restoreIdentity_.isEmpty()) restoreFocusLater(QString(), restoreControlX_);
     placeFocusFrame();
+    if (!inSightDeferred) thawFrame();
     if (deferred && !continuationQueued_) {
         continuationQueued_ = true;
         QTimer::singleShot(0, this, [this] {

@@ -6,9 +6,11 @@
 // little around it) exist as widgets: the grid describes every entry cheaply (an identity, a
 // stamp of what it shows, its height when known) and builds one when it scrolls into view. An
 // entry whose identity and stamp are unchanged keeps its widget across scrolling and rebuilds;
-// an entry without a known height is measured once built. Once the view has been drawn, the
-// entries in view are built in the turn that places them (no frame shows the view half built),
-// and those around the view only for a while per turn: the rest follow on the next turns.
+// an entry without a known height is measured once built. Once the view has been drawn, one turn
+// of the event loop builds entries only for a while, those in view first: the rest follow on the
+// next turns, so scrolling far never blocks the user-interface thread for long. Meanwhile the
+// view keeps its last frame: the next one shows every entry in view built, never a half-built
+// view.
 //
 // The keyboard: the view is one stop of the window's Tab chain with a current entry, which the
 // arrow keys, Page Up/Down, Home and End move and which stays scrolled into view; Tab goes
@@ -153,6 +155,9 @@ private:
     // An entry's part is built again while one of its controls has the focus: the focus waits
     // on the view and goes to the control in the same place once the entry shows again.
     void restoreFocusLater(const QString& identity, int controlX);
+    // Holds the view's last frame while the entries in view are not all built yet.
+    void freezeFrame();
+    void thawFrame();
 
     OxleGridScrollController* vertical_;
     OxleGridScrollController* horizontal_;
@@ -181,6 +186,7 @@ private:
     // Whether the view has been drawn: from then on building entries is spread over turns.
     bool drawn_ = false;
     bool continuationQueued_ = false;
+    bool frozen_ = false;
     // The placing that finishes what an earlier one left: it also builds around the view.
     bool continuing_ = false;
 

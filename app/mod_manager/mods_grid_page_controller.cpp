@@ -45,6 +45,28 @@ QList<Mod> modsWithUpdates(const QList<Mod>& filteredMods, const ModsUpdatesInpu
     return updates;
 }
 
+QSet<QString> modsWithChangedChecks(const QList<Mod>& mods, const VersionCheckerState* before,
+                                    const VersionCheckerState* after) {
+    static const QMap<QString, RemoteVersionCheckResult> none;
+    const QMap<QString, RemoteVersionCheckResult>& old = before ? before->versionCheckResultsByZuliId : none;
+    const QMap<QString, RemoteVersionCheckResult>& now = after ? after->versionCheckResultsByZuliId : none;
+    QSet<QString> changed;
+    if (old.isSharedWith(now)) return changed;
+    for (const Mod& mod : mods) {
+        for (const ModVariant& variant : mod.modVariants()) {
+            const QString zuliId = variant.zuliId();
+            const auto was = old.constFind(zuliId);
+            const auto is = now.constFind(zuliId);
+            const bool hadOne = was != old.cend();
+            if (hadOne != (is != now.cend()) || (hadOne && !(*was == *is))) {
+                changed.insert(mod.id());
+                break;
+            }
+        }
+    }
+    return changed;
+}
+
 QHash<QString, int> loadOrderNumbers(const QList<Mod>& allMods) {
     struct Entry {
         QString sortValue;

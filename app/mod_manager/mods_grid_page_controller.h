@@ -114,6 +114,11 @@ struct ModRowLook {
 // on-inverse-surface at 20 %. Transparent: nothing to paint.
 QColor modRowBackground(const ModRowLook& look, const ModRowColors& colors);
 
+// The ids of the mods among `mods` for which a variant's stored result differs between the two
+// states (none counts as empty): only their rows show something new when results arrive.
+QSet<QString> modsWithChangedChecks(const QList<Mod>& mods, const VersionCheckerState* before,
+                                    const VersionCheckerState* after);
+
 // Everything the page derives in one build; one call, so a benchmark measures exactly what a
 // build costs.
 struct ModsGridDerivedLists {

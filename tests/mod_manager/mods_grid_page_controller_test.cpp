@@ -239,3 +239,47 @@ TEST(ModsGridPageControllerTest, RowBackgroundsMarkFavouritesPalettesChecksAndHo
                                                    << c.expected.name(QColor::HexArgb).toStdString();
     }
 }
+
+TEST(ModsGridPageControllerTest, ChangedChecksNameTheModsWhoseVariantsGotAnotherResult) {
+    const PageUpdateMod alpha = pageUpdateMod(QStringLiteral("alpha"), true, 1);
+    const PageUpdateMod beta = pageUpdateMod(QStringLiteral("beta"), true, 1);
+    // Two variants: a result for its second variant alone changes it too.
+    const ModVariant gammaOld =
+        makeVariant(QStringLiteral("gamma"), QStringLiteral("0.9"), checkerInfo(pageUpdateUrl, 0, 9));
+    const ModVariant gammaNew =
+        makeVariant(QStringLiteral("gamma"), QStringLiteral("1.0"), checkerInfo(pageUpdateUrl, 1, 0));
+    const Mod gamma(QStringLiteral("gamma"), true, {gammaOld, gammaNew});
+    const QList<Mod> mods{alpha.mod, beta.mod, gamma};
+
+    VersionCheckerState first;
+    first.versionCheckResultsByZuliId.insert(alpha.result.zuliId.value(), alpha.result);
+    first.versionCheckResultsByZuliId.insert(beta.result.zuliId.value(), beta.result);
+    VersionCheckerState second = first;
+    RemoteVersionCheckResult newer = resultFor(alpha.mod.modVariants().first(), checkerInfo(pageUpdateUrl, 1, 7));
+    second.versionCheckResultsByZuliId.insert(alpha.result.zuliId.value(), newer);
+    second.versionCheckResultsByZuliId.insert(gammaNew.zuliId(), resultFor(gammaNew, checkerInfo(pageUpdateUrl, 1, 2)));
+    // Equal results in a map of its own, not a shared copy.
+    VersionCheckerState rebuilt;
+    for (auto it = first.versionCheckResultsByZuliId.cbegin(); it != first.versionCheckResultsByZuliId.cend(); ++it) {
+        rebuilt.versionCheckResultsByZuliId.insert(it.key(), it.value());
+    }
+    VersionCheckerState betaGone = first;
+    betaGone.versionCheckResultsByZuliId.remove(beta.result.zuliId.value());
+
+    const struct {
+        const char* name;
+        const VersionCheckerState* before;
+        const VersionCheckerState* after;
+        QSet<QString> expected;
+    } cases[] = {
+        {"the same state", &first, &first, {}},
+        {"equal results", &first, &rebuilt, {}},
+        {"a changed and an added result", &first, &second, {"alpha", "gamma"}},
+        {"a removed result", &first, &betaGone, {"beta"}},
+        {"from none", nullptr, &first, {"alpha", "beta"}},
+        {"to none", &second, nullptr, {"alpha", "beta", "gamma"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(modsWithChangedChecks(mods, c.before, c.after), c.expected) << c.name;
+    }
+}

@@ -212,10 +212,8 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     resultsBatch_->setSingleShot(true);
     resultsBatch_->setInterval(resultsBatchMs);
     connect(resultsBatch_, &QTimer::timeout, this, [this] { rebuildNow(); });
-    container_.listen(versionCheckResultsProvider, this, [this](const auto&) {
-        ++rowsRevision_;
-        scheduleResultsRebuild();
-    });
+    // Results change the rows of their own mods only: those are built again, the others stay.
+    container_.listen(versionCheckResultsProvider, this, [this](const auto&) { scheduleResultsRebuild(); });
     container_.listen(categoryManagerProvider, this, changed);
     if (hooks_.filterMods) {
         container_.listen(modsGridSearchControllerProvider, this, [this, changed](const ModsGridSearchState& search) {
@@ -360,6 +358,8 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     props.state = &container_;
     // Only the search changes the page without changing its rows' look.
     props.rowsRevision = rowsRevision_;
+    props.changedItemKeys = modsWithChangedChecks(allMods_, &shownChecks_, inputs.versionChecks);
+    shownChecks_ = inputs.versionChecks ? *inputs.versionChecks : VersionCheckerState{};
     return props;
 }
 

@@ -117,6 +117,8 @@ private:
     // Counts the changes of what rows show (everything but the search), for the grid to keep
     // rows while only the search changes.
     std::uint64_t rowsRevision_ = 0;
+    // The version checks the rows were last given, to tell which rows new results change.
+    VersionCheckerState shownChecks_;
     // The groupings live as long as the page: the grid keeps the grouping the user chose.
     QList<std::shared_ptr<OxleGridGroup<Mod>>> groupings_;
     // Icons whose palette was asked for ("Colorful").

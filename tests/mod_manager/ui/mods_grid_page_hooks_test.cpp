@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -653,4 +654,41 @@ TEST_F(ModsPageAsShownTest, TheFirstVisibleRowStaysWhenAnInstallOrANewLookChange
         EXPECT_TRUE(runUntil([&] { return !firstVisibleRowKey().isEmpty(); })) << name;
         EXPECT_EQ(firstVisibleRowKey(), anchor) << name;
     }
+}
+
+TEST_F(ModsPageAsShownTest, ArrivingResultsBuildAgainOnlyTheRowsOfTheirMods) {
+    // Every remote file says 1.0 at first: no update.
+    for (const char* mod : {"alpha", "beta", "gamma"})
+        addCheckedMod(QLatin1String(mod), QStringLiteral("1.0"), true, 0);
+    writeEnabledMods(enabledMods);
+    start();
+    setSettings([](Settings& settings) { settings.modsGridUpdateVisibility = ModsGridUpdateVisibility::showAll; });
+    showPage();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const VersionCheckerState* checks = container->read(versionCheckResultsProvider).valueOrNull();
+            return checks != nullptr && checks->versionCheckResultsByZuliId.size() == 3;
+        },
+        20s));
+    waitForTask(container->future(versionCheckResultsProvider));
+    page->rebuildNow();
+    const QPointer<QWidget> alphaRow = page->grid()->rowWidget(QStringLiteral("alpha"));
+    const QPointer<QWidget> betaRow = page->grid()->rowWidget(QStringLiteral("beta"));
+    const QPointer<QWidget> gammaRow = page->grid()->rowWidget(QStringLiteral("gamma"));
+    ASSERT_TRUE(alphaRow && betaRow && gammaRow);
+    EXPECT_TRUE(page->derivedLists().updates.isEmpty());
+
+    // Alpha is checked again and now has an update: its row alone is built again.
+    server.route(QStringLiteral("/alpha.version"),
+                 [](const LocalHttpRequest&) { return LocalHttpResponse::text(wiredRemoteVersion(5)); });
+    std::optional<ModVariant> alpha;
+    for (const Mod& mod : container->read(ModState::mods)) {
+        if (mod.id() == QStringLiteral("alpha")) alpha = mod.modVariants().first();
+    }
+    ASSERT_TRUE(alpha);
+    waitForTask(container->notifier(versionCheckResultsProvider).refresh(true, false, QList<ModVariant>{*alpha}));
+    ASSERT_TRUE(runUntil([&] { return page->derivedLists().updates.size() == 1; }));
+    EXPECT_NE(page->grid()->rowWidget(QStringLiteral("alpha")), alphaRow.data());
+    EXPECT_EQ(page->grid()->rowWidget(QStringLiteral("beta")), betaRow.data());
+    EXPECT_EQ(page->grid()->rowWidget(QStringLiteral("gamma")), gammaRow.data());
 }

@@ -21,6 +21,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,10 @@ struct OxleGridProps {
     // items instead of building them again (a search letter then builds only rows new to the
     // view). None: new inputs build every row in view again.
     std::optional<std::uint64_t> rowsRevision;
+    // Keys of items that compare equal to their last version but whose rows show something new
+    // (what the cells read besides the item changed for them alone): while the rows revision
+    // stays, only these rows are built again.
+    QSet<QString> changedItemKeys;
     // The height of every item row; none: each row takes its own height.
     std::optional<double> rowHeight;
     ScrollbarConfig scrollbarConfig;

@@ -136,6 +136,9 @@ void OxleGrid<T>::noteRowChanges() {
             if (item) note(*item);
         }
         for (const T& item : props_.pinnedItems) note(item);
+        if (keep) {
+            for (const QString& key : props_.changedItemKeys) noteItemChanged(key);
+        }
     }
 }
 

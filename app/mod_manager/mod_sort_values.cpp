@@ -58,16 +58,17 @@ std::optional<QString> getSortValueForModIcon(const Mod& mod) {
     return shown->iconFilePath();
 }
 
+// Sort values are read for every mod on every rebuild: the fields are read where the merged
+// entry would take them from, without merging.
 qint64 getSortValueForFirstSeen(const Mod& mod, const ModsMetadata* metadata) {
     if (metadata == nullptr) return 0;
-    const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id());
-    return merged ? merged->firstSeen : 0;
+    const ModMetadata* leading = metadata->leadingModMetadata(mod.id());
+    return leading ? leading->firstSeen : 0;
 }
 
 qint64 getSortValueForLastEnabled(const Mod& mod, const ModsMetadata* metadata) {
     if (metadata == nullptr) return 0;
-    const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id());
-    return merged ? merged->lastEnabled.value_or(0) : 0;
+    return metadata->mergedLastEnabled(mod.id()).value_or(0);
 }
 
 qint64 getSortValueForLastUpdated(const Mod& mod, const ModsMetadata* metadata) {
@@ -102,8 +103,8 @@ int getSortValueForUpdateStatus(const Mod& mod, const VersionCheckerState* state
     const std::optional<QString> remoteVersion = comparison->remoteVersionString();
     bool hidden = false;
     if (metadata != nullptr) {
-        if (const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id())) {
-            hidden = merged->areUpdatesMuted || (remoteVersion && merged->isUpdateHidden(*remoteVersion));
+        if (const ModMetadata* leading = metadata->leadingModMetadata(mod.id())) {
+            hidden = leading->areUpdatesMuted || (remoteVersion && leading->isUpdateHidden(*remoteVersion));
         }
     }
     const std::optional<QString> changelog =

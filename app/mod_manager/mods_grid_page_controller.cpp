@@ -12,10 +12,10 @@ namespace {
 
 bool isUpdateToMuted(const Mod& mod, const std::optional<QString>& remote, const ModsMetadata* metadata) {
     if (metadata == nullptr) return false;
-    const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id());
-    if (!merged) return false;
-    if (merged->areUpdatesMuted) return true;
-    return remote && merged->isUpdateHidden(*remote);
+    const ModMetadata* leading = metadata->leadingModMetadata(mod.id());
+    if (leading == nullptr) return false;
+    if (leading->areUpdatesMuted) return true;
+    return remote && leading->isUpdateHidden(*remote);
 }
 
 }  // namespace
@@ -95,8 +95,8 @@ QString loadOrderText(const QHash<QString, int>& numbers, const QString& modId) 
 
 bool isModFavorited(const Mod& mod, const ModsMetadata* metadata) {
     if (metadata == nullptr) return false;
-    const std::optional<ModMetadata> merged = metadata->getMergedModMetadata(mod.id());
-    return merged && merged->isFavorited;
+    const ModMetadata* leading = metadata->leadingModMetadata(mod.id());
+    return leading != nullptr && leading->isFavorited;
 }
 
 std::optional<int> compareFavoritesFirst(const Mod& a, const Mod& b, const QSet<QString>& favoriteIds,

@@ -212,6 +212,18 @@ std::optional<ModMetadata> ModsMetadata::getMergedModMetadata(const QString& mod
     return std::nullopt;
 }
 
+const ModMetadata* ModsMetadata::leadingModMetadata(const QString& modId) const {
+    if (const ModMetadata* user = userMetadata.find(modId)) return user;
+    return baseMetadata.find(modId);
+}
+
+std::optional<qint64> ModsMetadata::mergedLastEnabled(const QString& modId) const {
+    const ModMetadata* user = userMetadata.find(modId);
+    if (user && user->lastEnabled) return user->lastEnabled;
+    const ModMetadata* base = baseMetadata.find(modId);
+    return base ? base->lastEnabled : std::nullopt;
+}
+
 std::optional<ModVariantMetadata> ModsMetadata::getMergedModVariantMetadata(const QString& modId,
                                                                             const QString& zuliId) const {
     const ModMetadata* user = userMetadata.find(modId);

@@ -62,6 +62,12 @@ struct ModsMetadata {
 
     // The user's entry backfilled from the recorded one when both exist, else whichever does.
     std::optional<ModMetadata> getMergedModMetadata(const QString& modId) const;
+    // The entry whose own fields the merged one keeps (all but the variants, `lastEnabled` and
+    // `color`, which it backfills): the user's, else the recorded one; null when neither exists.
+    // For a list that reads one such field of every mod without merging each.
+    const ModMetadata* leadingModMetadata(const QString& modId) const;
+    // The merged entry's `lastEnabled`, without merging.
+    std::optional<qint64> mergedLastEnabled(const QString& modId) const;
     std::optional<ModVariantMetadata> getMergedModVariantMetadata(const QString& modId, const QString& zuliId) const;
 
     bool operator==(const ModsMetadata&) const = default;

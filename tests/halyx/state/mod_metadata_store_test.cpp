@@ -303,6 +303,25 @@ TEST(ModMetadataRecords, TheUsersEntryIsMergedOverTheRecordedOne) {
     EXPECT_EQ(metadata.getMergedModMetadata(QStringLiteral("c")), std::nullopt);
     EXPECT_EQ(metadata.getMergedModVariantMetadata(QStringLiteral("a"), QStringLiteral("a-2"))->firstSeen, 102);
 
+    // Read without merging, the fields the merged entry keeps and its backfilled lastEnabled agree.
+    ModMetadata lastOnly;
+    lastOnly.lastEnabled = 300;
+    metadata.userMetadata.insert(QStringLiteral("d"), lastOnly);
+    metadata.baseMetadata.insert(QStringLiteral("d"), base);
+    for (const char* id : {"a", "b", "c", "d"}) {
+        const QString modId = QLatin1String(id);
+        const std::optional<ModMetadata> full = metadata.getMergedModMetadata(modId);
+        const ModMetadata* leading = metadata.leadingModMetadata(modId);
+        ASSERT_EQ(leading != nullptr, full.has_value()) << id;
+        EXPECT_EQ(metadata.mergedLastEnabled(modId), full ? full->lastEnabled : std::nullopt) << id;
+        if (!full) continue;
+        EXPECT_EQ(leading->firstSeen, full->firstSeen) << id;
+        EXPECT_EQ(leading->isFavorited, full->isFavorited) << id;
+        EXPECT_EQ(leading->areUpdatesMuted, full->areUpdatesMuted) << id;
+        EXPECT_EQ(leading->mutedUpdateVersion, full->mutedUpdateVersion) << id;
+    }
+    EXPECT_EQ(metadata.mergedLastEnabled(QStringLiteral("d")), 300);
+
     ModMetadata muted;
     muted.mutedUpdateVersion = QStringLiteral("1.2");
     EXPECT_TRUE(muted.isUpdateHidden(QStringLiteral("1.2")));

@@ -167,10 +167,4 @@ BENCHMARK(BM_InstallAgainstPlainSevenZip)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "core_benchmark_main.h"

@@ -200,10 +200,4 @@ BENCHMARK(BM_ChangesOf50SaveCardsAgainst1000Mods)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "core_benchmark_main.h"

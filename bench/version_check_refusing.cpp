@@ -148,10 +148,4 @@ BENCHMARK(BM_VersionCheckAgainstARefusingServer)->Iterations(1)->Unit(benchmark:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "core_benchmark_main.h"

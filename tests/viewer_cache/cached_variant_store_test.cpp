@@ -3,6 +3,7 @@
 #include "models/models_test_support.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,9 +16,13 @@ class CachedVariantStoreTest : public TempFolderTest {
 protected:
     QString cacheRoot() const { return path(QStringLiteral("cache/viewer")); }
     QString domainFile(const QString& name) const { return cacheRoot() + QStringLiteral("/ships/") + name; }
-    void flush() { waitForFuture(store.flush()); }
-    static void waitForFuture(QFuture<void> future) {
-        ASSERT_TRUE(runUntil([&] { return future.isFinished(); }));
+    void flush() {
+        QFuture<void> flushed = store.flush();
+        ASSERT_TRUE(runUntil([&] { return flushed.isFinished(); }));
+    }
+    // Lines logged on the write thread reach the loggers through the event loop.
+    bool loggedOnce(LogLevel level, const QString& text) const {
+        return runUntil([&] { return log.count(level, text) >= 1; }) && log.count(level, text) == 1;
     }
 
     // Every file below the cache root, relative to it.
@@ -118,7 +123,8 @@ TEST_F(CachedVariantStoreTest, AZuliIdThatIsAPathReadsAndWritesNothingOutsideThe
     for (const auto& [id, entry] : hits) EXPECT_EQ(entry.payload, "written") << id.toStdString();
     EXPECT_FALSE(hits.contains(QStringLiteral("../escape")));
     EXPECT_FALSE(hits.contains(QStringLiteral("sub/inner")));
-    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("[ships] cache write failed for ")), 3);
+    EXPECT_TRUE(
+        runUntil([&] { return log.count(LogLevel::warning, QStringLiteral("[ships] cache write failed for ")) == 3; }));
 }
 
 TEST_F(CachedVariantStoreTest, AWriteThatFailsAfterItsTemporaryFileExistsLeavesNoTemporaryFile) {
@@ -129,7 +135,7 @@ TEST_F(CachedVariantStoreTest, AWriteThatFailsAfterItsTemporaryFileExistsLeavesN
     flush();
     EXPECT_EQ(filesBelowRoot(),
               (QStringList{QStringLiteral("ships/mod-1.mp/occupied"), QStringLiteral("ships/mod-2.mp")}));
-    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("[ships] cache write failed for mod-1: ")), 1);
+    EXPECT_TRUE(loggedOnce(LogLevel::warning, QStringLiteral("[ships] cache write failed for mod-1: ")));
 }
 
 TEST_F(CachedVariantStoreTest, TwoStoresOfOneDomainUseTheirOwnTemporaryNames) {

@@ -17,6 +17,17 @@ std::atomic<int> nextViewerStoreSerial{0};
 
 QString viewerCacheMp() { return QStringLiteral(".mp"); }
 
+// The reads of readAll run here, not on the shared pool: readAll itself runs there and waits
+// for them, and on two cores two such waits would hold every thread of the shared pool.
+QThreadPool& viewerCacheReadPool() {
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(4);
+        return created;
+    }();
+    return *pool;
+}
+
 }  // namespace
 
 CachedVariantStore::CachedVariantStore(QString domain, QString cacheRoot)
@@ -103,7 +114,7 @@ std::map<QString, CachedEntry> CachedVariantStore::readAll(const QSet<QString>& 
     if (zuliIds.isEmpty() || !QFileInfo(domainFolder()).isDir()) return hits;
     const QList<QString> ids(zuliIds.cbegin(), zuliIds.cend());
     const QList<ReadResult> results = QtConcurrent::blockingMapped(
-        ids, [this, schemaVersion](const QString& id) { return readOne(id, schemaVersion); });
+        &viewerCacheReadPool(), ids, [this, schemaVersion](const QString& id) { return readOne(id, schemaVersion); });
     int versionMismatches = 0;
     int decodeFailures = 0;
     for (qsizetype i = 0; i < ids.size(); ++i) {

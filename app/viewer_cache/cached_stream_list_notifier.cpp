@@ -8,23 +8,32 @@ namespace {
 
 template <class V>
 std::optional<V> settledValue(const AsyncValue<V>& value) {
-    if (value.hasData()) return *value.valueOrNull();
+    // While reloading, the value it had: a reload that ends the same starts no build.
+    if (value.hasData() || (value.isLoading() && value.hasValue())) return *value.valueOrNull();
     // A failed lookup counts as none, as a missing folder or an unknown version does.
     if (value.hasError()) return V{};
     return std::nullopt;
 }
 
-}  // namespace
+// Only whether the scan failed: a reload of the variants alone starts no build.
+const Provider<bool> viewerModVariantsFailed(QStringLiteral("viewerModVariantsFailed"),
+                                             [](Ref& ref) { return ref.watch(ModState::modVariants).hasError(); });
 
-ViewerBuildInputs watchAppViewerInputs(Ref& ref) {
+// Compared as a whole, so a watched value that changed without changing the inputs starts no
+// build.
+const Provider<ViewerBuildInputs> appViewerInputs(QStringLiteral("appViewerInputs"), [](Ref& ref) {
     ViewerBuildInputs inputs;
     inputs.sources = ref.watch(orderedSourcesProvider(false));
     inputs.modsHaveLoaded = ref.watch(ModState::modsHaveLoaded);
-    inputs.modVariantsFailed = ref.watch(ModState::modVariants).hasError();
+    inputs.modVariantsFailed = ref.watch(viewerModVariantsFailed);
     inputs.gameCoreFolder = settledValue(ref.watch(GameFolderChain::gameCoreFolder));
     inputs.gameVersion = settledValue(ref.watch(GameFolderChain::starsectorVersion));
     return inputs;
-}
+});
+
+}  // namespace
+
+ViewerBuildInputs watchAppViewerInputs(Ref& ref) { return ref.watch(appViewerInputs); }
 
 namespace viewer_cache_detail {
 

@@ -57,6 +57,7 @@ public:
     }
     // Set before a build starts, read by its parses.
     QString throwOn;
+    QString nothingFor;
     bool recordNothing = false;
 
 private:
@@ -67,6 +68,7 @@ private:
             parsed_.append(key);
         }
         if (key == throwOn) throw HalyxException(QStringLiteral("broken table in ") + key);
+        if (key == nothingFor) return std::nullopt;
         const QString data = root + QStringLiteral("/data");
         const QStringList listing = listFolderEntries(data, true);
         if (!recordNothing) recorder.directory(data, listing, true);
@@ -372,4 +374,23 @@ TEST_F(CachedStreamListNotifierTest, ANewBuildSupersedesTheRunningOne) {
     QStringList expected = modKeys(fewer.sources);
     expected.sort();
     EXPECT_EQ(keys, expected);
+}
+
+TEST_F(CachedStreamListNotifierTest, AParserThatGivesNothingForACachedModKeepsItsCachedItems) {
+    const ViewerBuildInputs inputs = readyInputs(fixtureMods);
+    runBuild(inputs);
+    const QList<TableItem> first = currentItems();
+    QString magicKey;
+    for (const TableItem& item : first) {
+        if (item.sourceKey != MergeSource::vanilla().key) magicKey = item.sourceKey;
+    }
+    ASSERT_FALSE(magicKey.isEmpty());
+    domain->nothingFor = magicKey;
+    events.clear();
+    domain->clearParsed();
+    container->notifier(tables).requestFullParse();
+    container->invalidate(tables);
+    ASSERT_TRUE(runUntil([&] { return events.contains(QStringLiteral("complete")); }));
+    EXPECT_TRUE(domain->parsed().contains(magicKey));
+    EXPECT_EQ(currentItems(), first);
 }

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -22,7 +24,8 @@ QString viewerCacheMp() { return QStringLiteral(".mp"); }
 QThreadPool& viewerCacheReadPool() {
     static QThreadPool* const pool = [] {
         auto* created = new QThreadPool;
-        created->setMaxThreadCount(4);
+        // As many as the cores the process may use: more only compete with the window's thread.
+        created->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         return created;
     }();
     return *pool;

@@ -24,7 +24,7 @@ set(HALYX_LEVELS
   "mod_tag_manager/models mod_manager/homebrew_grid mod_tag_manager"
   "halyx/settings"
   "halyx/state vmparams themes"
-  "mod_manager brannix halyx/changelog"
+  "mod_manager brannix halyx/changelog viewer_cache"
   "changelogs mod_records"
   "halyx/downloads"
   "halyx/activity"

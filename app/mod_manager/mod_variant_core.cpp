@@ -17,7 +17,7 @@ namespace {
 
 QString markerIn(const QString& folder, const char* name) { return QDir(folder).filePath(QLatin1String(name)); }
 
-bool pathTaken(const QString& path) {
+bool markerPathTaken(const QString& path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
@@ -95,7 +95,7 @@ void ModVariantCore::renameFile(const QString& from, const QString& to) {
     int error = errno;
     if (error == EINVAL || error == ENOSYS) {
         // A file system without no-replace renames: look first, then rename.
-        if (pathTaken(to)) {
+        if (markerPathTaken(to)) {
             error = EEXIST;
         } else if (::rename(source.constData(), target.constData()) == 0) {
             return;

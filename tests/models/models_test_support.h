@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -43,7 +44,12 @@ public:
 
 private:
     struct Sink final : LogSink {
-        void log(const LogEntry& entry) override { entries.push_back(entry); }
+        // Work on the thread pool logs too (the viewer cache's reads and writes).
+        void log(const LogEntry& entry) override {
+            const std::lock_guard guard(lock);
+            entries.push_back(entry);
+        }
+        std::mutex lock;
         std::vector<LogEntry> entries;
     };
     std::shared_ptr<Sink> sink_ = std::make_shared<Sink>();

@@ -3,9 +3,8 @@
 // The merge-order sources that the viewers read, as a provider family keyed by the
 // only-enabled-mods flag, over the application's list of mods.
 //
-// Wiring: one shared instance over the mods provider, for example
-//   const OrderedSourcesProviderFamily orderedSourcesProvider(ModState::mods);
-// and readers watch orderedSourcesProvider(onlyEnabledMods).
+// Readers watch the application's one instance, orderedSourcesProvider(onlyEnabledMods),
+// declared at the end over ModState::mods; tests may make their own over their own mods.
 
 #include "models/merge_source.h"
 #include "utils/state/provider_container.h"
@@ -55,3 +54,6 @@ OrderedSourcesProviderFamily::OrderedSourcesProviderFamily(const ModsProvider& m
               return last;
           });
       }) {}
+
+// The application's sources, over ModState::mods.
+extern const OrderedSourcesProviderFamily orderedSourcesProvider;

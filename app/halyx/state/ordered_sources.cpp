@@ -1,0 +1,3 @@
+#include "halyx/state/ordered_sources.h"
+
+const OrderedSourcesProviderFamily orderedSourcesProvider(ModState::mods);

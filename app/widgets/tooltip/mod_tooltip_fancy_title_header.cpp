@@ -48,13 +48,20 @@ void ModTooltipFancyTitleHeader::generatePalette() {
     const quint64 generation = ++generation_;
     QCoro::Task<std::optional<ColorPalette>> generating = ModIconPalettes::generatePalette(iconPath_);
     QCoro::connect(std::move(generating), this, [this, generation](const std::optional<ColorPalette>& palette) {
-        // A later icon has taken over.
-        if (generation != generation_) return;
-        const std::optional<HalyxTheme> theme = toHalyxTheme(palette, currentTheme().colorScheme);
-        if (theme) paletteTheme_ = convertToThemeData(*theme);
-        applyColors();
-        emit paletteGenerated();
+        // A look-up that ends at once (a cached palette, no icon, a decode quicker than this
+        // thread) would otherwise answer inside the constructor, before anyone could listen.
+        QMetaObject::invokeMethod(
+            this, [this, generation, palette] { applyPalette(generation, palette); }, Qt::QueuedConnection);
     });
+}
+
+void ModTooltipFancyTitleHeader::applyPalette(quint64 generation, const std::optional<ColorPalette>& palette) {
+    // A later icon has taken over.
+    if (generation != generation_) return;
+    const std::optional<HalyxTheme> theme = toHalyxTheme(palette, currentTheme().colorScheme);
+    if (theme) paletteTheme_ = convertToThemeData(*theme);
+    applyColors();
+    emit paletteGenerated();
 }
 
 QColor ModTooltipFancyTitleHeader::backgroundColor() const {

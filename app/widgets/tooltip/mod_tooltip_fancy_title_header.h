@@ -11,6 +11,7 @@
 #include <optional>
 
 class ProviderContainer;
+struct ColorPalette;
 
 class ModTooltipFancyTitleHeader final : public QWidget {
     Q_OBJECT
@@ -33,7 +34,8 @@ public:
     QColor textColor() const;
 
 signals:
-    // The icon's palette was looked for (found or not).
+    // The icon's palette was looked for (found or not); always from the event loop, never
+    // inside the call that asked.
     void paletteGenerated();
 
 protected:
@@ -41,6 +43,7 @@ protected:
 
 private:
     void generatePalette();
+    void applyPalette(quint64 generation, const std::optional<ColorPalette>& palette);
     void applyColors();
     HalyxThemeData currentTheme() const;
 

@@ -41,6 +41,13 @@ TEST(ModTooltipFancyTitleHeaderTest, FramesTheRowInTheIconsColoursOrInTheCurrent
     EXPECT_EQ(row->geometry().top(), 5) << "the border and 4 above the row";
     EXPECT_EQ(row->geometry().right(), 299) << "no border on the right";
 
+    // A second card for the same icon finds its palette cached, and still says so once made.
+    ModTooltipFancyTitleHeader again(iconPath, nullptr);
+    int generatedAgain = 0;
+    QObject::connect(&again, &ModTooltipFancyTitleHeader::paletteGenerated, [&] { ++generatedAgain; });
+    ASSERT_TRUE(runUntil([&] { return generatedAgain > 0; }));
+    EXPECT_EQ(again.backgroundColor(), iconTheme.colorScheme.surface);
+
     // Without an icon: the current theme's low surface container.
     generated = 0;
     header.setIconPath(std::nullopt);

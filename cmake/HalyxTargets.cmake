@@ -71,11 +71,13 @@ set(HALYX_UI_PCH_HEADERS
 # compiles in about two thirds of the time, and the code it exercises (halyx_core, halyx_app) keeps the
 # build type's optimisation. The last -O on the command line wins.
 set(HALYX_TEST_COMPILE_OPTIONS -O0)
-# Test sources are compiled a few at a time in one unit (see tests/CMakeLists.txt); the helpers
-# of a test file stay in its anonymous namespace, so two files of one folder must not give
-# different helpers the same name.
+# Test sources are compiled many at a time in one unit (see tests/CMakeLists.txt): each unit
+# loads the 200 MB precompiled header and instantiates GoogleTest's and the state container's
+# templates again, so 32 a unit costs about a sixth less CPU than 8, and a test program is still
+# one or two units. The helpers of a test file stay in its anonymous namespace, so two files of
+# one folder must not give different helpers the same name.
 option(HALYX_TEST_UNITY_BUILD "Compile the test sources of a folder in batches" ON)
-set(HALYX_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per batch")
+set(HALYX_TEST_UNITY_BATCH 32 CACHE STRING "Test sources per batch")
 # The libraries' sources, likewise: files of one folder sit side by side in a batch, so their
 # anonymous-namespace helpers need distinct names too (or the file is left out of the batches
 # with SKIP_UNITY_BUILD_INCLUSION).

@@ -21,7 +21,7 @@
 namespace {
 
 // The sample items: names of the game's ships, which no language translates.
-const QStringList galleryShips = {
+const QStringList layoutShipNames = {
     QStringLiteral("Onslaught"), QStringLiteral("Paragon"),  QStringLiteral("Conquest"),
     QStringLiteral("Hammerhead"), QStringLiteral("Wolf"),     QStringLiteral("Lasher"),
     QStringLiteral("Eagle"),      QStringLiteral("Falcon"),   QStringLiteral("Dominator"),
@@ -50,7 +50,7 @@ QWidget* galleryFadedList() {
     list->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
-    for (const QString& ship : galleryShips) layout->addWidget(galleryPlain(ship));
+    for (const QString& ship : layoutShipNames) layout->addWidget(galleryPlain(ship));
     list->setWidget(content);
     // Scrolled a little, so both ends fade.
     QTimer::singleShot(0, list, [list] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 5); });
@@ -63,7 +63,7 @@ QWidget* galleryStack() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
     QList<LazyIndexedStack::PageBuilder> pages;
-    for (int i = 0; i < 4; ++i) pages << [i] { return galleryCard(galleryShips.at(i), 60); };
+    for (int i = 0; i < 4; ++i) pages << [i] { return galleryCard(layoutShipNames.at(i), 60); };
     auto* stack = new LazyIndexedStack(pages, 0);
     for (int i = 0; i < 4; ++i) {
         auto* button = new QPushButton(QString::number(i + 1));
@@ -76,7 +76,7 @@ QWidget* galleryStack() {
 }
 
 QWidget* galleryPager() {
-    return DialogPager::over(galleryShips.mid(0, 3), 1, [](const QString& ship, QWidget* controls) {
+    return DialogPager::over(layoutShipNames.mid(0, 3), 1, [](const QString& ship, QWidget* controls) {
         auto* page = new QWidget;
         auto* row = new QHBoxLayout(page);
         row->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +112,7 @@ QWidget* buildLayoutSection(const GalleryOptions& options) {
     column->addWidget(galleryStack());
     column->addStretch(1);
     middle->addLayout(column, 1);
-    auto* split = new ViewerSplitPane({galleryCard(galleryShips.at(4), 40), galleryCard(galleryShips.at(5), 40)});
+    auto* split = new ViewerSplitPane({galleryCard(layoutShipNames.at(4), 40), galleryCard(layoutShipNames.at(5), 40)});
     split->setFixedHeight(160);
     middle->addWidget(split, 1);
     layout->addLayout(middle);
@@ -121,7 +121,7 @@ QWidget* buildLayoutSection(const GalleryOptions& options) {
     gridOptions.spacing = {160, 8, 8};
     gridOptions.shrinkWrap = true;
     layout->addWidget(AdaptiveGridView::over(
-        galleryShips.mid(0, 7), [](const QString& ship, int) { return galleryCard(ship, 44); }, gridOptions));
+        layoutShipNames.mid(0, 7), [](const QString& ship, int) { return galleryCard(ship, 44); }, gridOptions));
     layout->addStretch(1);
     return section;
 }

@@ -83,6 +83,9 @@ set(HALYX_TEST_UNITY_BATCH 32 CACHE STRING "Test sources per batch")
 # with SKIP_UNITY_BUILD_INCLUSION).
 option(HALYX_LIB_UNITY_BUILD "Compile the libraries' sources in batches" ON)
 set(HALYX_LIB_UNITY_BATCH 8 CACHE STRING "Library sources per batch")
+# The core library takes twice as many a batch (about an eighth less CPU for each of its files):
+# no page lives there, so the rebuild after a change to a page does not wait for a larger batch.
+set(HALYX_CORE_UNITY_BATCH 16 CACHE STRING "Core library sources per batch")
 
 function(halyx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)

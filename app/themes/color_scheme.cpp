@@ -6,7 +6,7 @@
 
 namespace {
 
-double sanitizeDegrees(double degrees) {
+double wrappedDegrees(double degrees) {
     degrees = std::fmod(degrees, 360.0);
     return degrees < 0 ? degrees + 360.0 : degrees;
 }
@@ -17,7 +17,7 @@ HalyxColorScheme HalyxColorScheme::fromSeed(const QColor& seed, Brightness brigh
     const Hct source = Hct::fromColor(seed);
     const TonalPalette primary(source.hue(), 36.0);
     const TonalPalette secondary(source.hue(), 16.0);
-    const TonalPalette tertiary(sanitizeDegrees(source.hue() + 60.0), 24.0);
+    const TonalPalette tertiary(wrappedDegrees(source.hue() + 60.0), 24.0);
     const TonalPalette neutral(source.hue(), 6.0);
     const TonalPalette neutralVariant(source.hue(), 8.0);
     const TonalPalette error(25.0, 84.0);

@@ -12,7 +12,7 @@ std::atomic<AppFont> appFont{AppFont::roboto};
 
 const QColor signalOrange(0xFC, 0x63, 0x00);
 
-QColor withAlpha(const QColor& color, double opacity) {
+QColor withOpacity(const QColor& color, double opacity) {
     QColor result = color;
     result.setAlpha(static_cast<int>(std::lround(opacity * 255)));
     return result;
@@ -87,14 +87,14 @@ HalyxThemeData customizeTheme(const HalyxTheme& theme, const HalyxColorScheme& s
     data.cardTheme = CardThemeData{surfaceContainer, 4.0, QColor(Qt::transparent)};
     data.appBarTheme = AppBarThemeData{surfaceContainer};
     data.outlinedButtonTheme = OutlinedButtonThemeData{lerpColor(theme.primary, surfaceContainer, 0.7),
-                                                       withAlpha(seed.onSurface, 0.8), seed.onSurface};
+                                                       withOpacity(seed.onSurface, 0.8), seed.onSurface};
     data.elevatedButtonTheme = ElevatedButtonThemeData{seed.surfaceContainer};
     data.floatingActionButtonTheme = FloatingActionButtonThemeData{theme.primary, seed.surface};
     data.checkboxTheme = CheckboxThemeData{QColor(Qt::transparent)};
     data.sliderTheme = SliderThemeData{false, QSizeF(4, 20), 0.0, 4.0};
     data.progressIndicatorTheme = ProgressIndicatorThemeData{false, QColor(Qt::transparent), 0.0};
     if (theme.rainbowAccent) {
-        data.scrollbarTheme = ScrollbarThemeData{theme.primary, withAlpha(theme.primary, 0.7)};
+        data.scrollbarTheme = ScrollbarThemeData{theme.primary, withOpacity(theme.primary, 0.7)};
     }
     return data;
 }
@@ -123,7 +123,7 @@ HalyxThemeData lightTheme(const HalyxTheme& theme, AppFont font) {
     if (theme.secondary) data.colorScheme.secondary = *theme.secondary;
     applySurfaceContainers(data.colorScheme, theme, data.windowBackgroundColor);
     data.textTheme.style(TextStyleRole::bodyMedium).pixelSize = 16;
-    data.iconColor = withAlpha(data.colorScheme.onSurface, 0.7);
+    data.iconColor = withOpacity(data.colorScheme.onSurface, 0.7);
     data.tabBarTheme = TabBarThemeData{data.colorScheme.onSurface, data.colorScheme.onSurfaceVariant};
     // Light themes replace the outlined buttons' settings with a lighter border only.
     data.outlinedButtonTheme = OutlinedButtonThemeData{lerpColor(theme.primary, data.windowBackgroundColor, 0.2),
@@ -223,8 +223,8 @@ QPalette HalyxThemeData::palette() const {
         palette.setColor(group, QPalette::Shadow, s.shadow);
     }
     // Material draws disabled content at 38% and disabled containers at 12% of on-surface.
-    const QColor disabledContent = withAlpha(s.onSurface, 0.38);
-    const QColor disabledContainer = withAlpha(s.onSurface, 0.12);
+    const QColor disabledContent = withOpacity(s.onSurface, 0.38);
+    const QColor disabledContainer = withOpacity(s.onSurface, 0.12);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
                                            QPalette::HighlightedText, QPalette::PlaceholderText}) {
         palette.setColor(QPalette::Disabled, role, disabledContent);
@@ -263,9 +263,10 @@ QString HalyxThemeData::styleSheet() const {
         rules << QStringLiteral("QPushButton[halyxButton=\"outlined\"], QToolButton[halyxButton=\"outlined\"] { %1 }")
                      .arg(outlined.join(QLatin1Char(' ')));
         // Disabled: Material's 38 % content on no container, readable on every surface.
-        rules << QStringLiteral("QPushButton[halyxButton=\"outlined\"]:disabled, QToolButton[halyxButton=\"outlined\"]:disabled "
-                                "{ color: %1; border-color: %2; }")
-                     .arg(css(withAlpha(s.onSurface, 0.38)), css(withAlpha(s.onSurface, 0.12)));
+        rules << QStringLiteral(
+                     "QPushButton[halyxButton=\"outlined\"]:disabled, QToolButton[halyxButton=\"outlined\"]:disabled "
+                     "{ color: %1; border-color: %2; }")
+                     .arg(css(withOpacity(s.onSurface, 0.38)), css(withOpacity(s.onSurface, 0.12)));
     }
     rules << QStringLiteral("QPushButton[halyxButton=\"elevated\"] { background-color: %1; color: %2; border: none; "
                             "border-radius: 4px; padding: 6px 16px; }")
@@ -314,7 +315,7 @@ QString HalyxThemeData::styleSheet() const {
     }
 
     if (scrollbarTheme.thumbDraggedColor || scrollbarTheme.thumbHoveredColor) {
-        const QColor idle = withAlpha(s.onSurface, 0.3);
+        const QColor idle = withOpacity(s.onSurface, 0.3);
         rules << QStringLiteral("QScrollBar:vertical { width: 10px; background: transparent; margin: 0; }");
         rules << QStringLiteral("QScrollBar:horizontal { height: 10px; background: transparent; margin: 0; }");
         rules << QStringLiteral("QScrollBar::handle { background-color: %1; border-radius: 4px; min-height: 24px; "

@@ -2,7 +2,7 @@
 
 namespace {
 
-QColor withAlpha(QColor color, int alpha) {
+QColor withAlphaValue(QColor color, int alpha) {
     color.setAlpha(alpha);
     return color;
 }
@@ -19,8 +19,8 @@ TooltipFrameColors starsectorTooltipColors(const HalyxThemeData& theme) {
     const HalyxColorScheme& scheme = theme.colorScheme;
     const QColor text = theme.brightness == Brightness::light ? orFallback(scheme.onInverseSurface, scheme.surface)
                                                               : scheme.onSurface;
-    return TooltipFrameColors{withAlpha(orFallback(scheme.surfaceContainerLowest, scheme.surface), 230),
-                              withAlpha(scheme.secondary, 150), text};
+    return TooltipFrameColors{withAlphaValue(orFallback(scheme.surfaceContainerLowest, scheme.surface), 230),
+                              withAlphaValue(scheme.secondary, 150), text};
 }
 
 std::optional<QColor> tooltipWarningTextColor(TooltipWarningLevel level) {

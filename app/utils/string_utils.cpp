@@ -6,11 +6,9 @@
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isPlainDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-bool isAsciiAlphanumeric(QChar c) {
-    return isAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+bool isPlainAlphanumeric(QChar c) { return isPlainDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // Calls `visit` with each grapheme cluster of the text, in order.
 template <typename Visit>
@@ -41,7 +39,7 @@ int compareCodeUnits(const QString& a, const QString& b) {
 }
 
 std::optional<qint64> digitRunAsInteger(const QString& piece) {
-    if (piece.isEmpty() || !std::all_of(piece.begin(), piece.end(), isAsciiDigit)) return std::nullopt;
+    if (piece.isEmpty() || !std::all_of(piece.begin(), piece.end(), isPlainDigit)) return std::nullopt;
     bool ok = false;
     const qint64 value = piece.toLongLong(&ok);
     if (!ok) return std::nullopt;
@@ -57,13 +55,13 @@ QStringList splitIntoAlphaAndNumeric(const QString& text) {
         QString kept;
         forEachGrapheme(text.mid(start, end - start), [&](QStringView grapheme) {
             // A letter with combining marks counts as a letter and stays whole.
-            if (std::any_of(grapheme.begin(), grapheme.end(), isAsciiAlphanumeric)) kept += grapheme;
+            if (std::any_of(grapheme.begin(), grapheme.end(), isPlainAlphanumeric)) kept += grapheme;
         });
         if (!kept.isEmpty()) pieces.append(kept);
         start = end;
     };
     for (qsizetype i = 1; i < text.size(); ++i) {
-        if (isAsciiDigit(text.at(i - 1)) != isAsciiDigit(text.at(i))) addPiece(i);
+        if (isPlainDigit(text.at(i - 1)) != isPlainDigit(text.at(i))) addPiece(i);
     }
     addPiece(text.size());
     return pieces;
@@ -218,7 +216,7 @@ QString skipLinesWhile(const QString& text, const std::function<bool(const QStri
 QString alphanumericLower(const QString& text) {
     QString result;
     for (const QChar c : text.toLower()) {
-        if (isAsciiDigit(c) || (c >= u'a' && c <= u'z')) result += c;
+        if (isPlainDigit(c) || (c >= u'a' && c <= u'z')) result += c;
     }
     return result;
 }

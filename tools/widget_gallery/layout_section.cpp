@@ -22,10 +22,9 @@ namespace {
 
 // The sample items: names of the game's ships, which no language translates.
 const QStringList layoutShipNames = {
-    QStringLiteral("Onslaught"), QStringLiteral("Paragon"),  QStringLiteral("Conquest"),
-    QStringLiteral("Hammerhead"), QStringLiteral("Wolf"),     QStringLiteral("Lasher"),
-    QStringLiteral("Eagle"),      QStringLiteral("Falcon"),   QStringLiteral("Dominator"),
-    QStringLiteral("Medusa"),     QStringLiteral("Aurora"),   QStringLiteral("Tempest"),
+    QStringLiteral("Onslaught"), QStringLiteral("Paragon"), QStringLiteral("Conquest"), QStringLiteral("Hammerhead"),
+    QStringLiteral("Wolf"),      QStringLiteral("Lasher"),  QStringLiteral("Eagle"),    QStringLiteral("Falcon"),
+    QStringLiteral("Dominator"), QStringLiteral("Medusa"),  QStringLiteral("Aurora"),   QStringLiteral("Tempest"),
 };
 
 QLabel* galleryPlain(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "halyx/startup/command_line.h"
 #include "qt_startup_environment.h"
+#include "startup_trace.h"
 #include "widgets/dialogs/dialog_focus.h"
 #include "widgets/plain_text_guard.h"
 #include "window_theme_hint.h"
@@ -54,6 +55,7 @@ int halyxMain(int argc, char* argv[]) {
     QMainWindow window;
     setUpMainWindow(window);
     if (!qEnvironmentVariableIsEmpty(exitWhenShownVariable)) window.installEventFilter(new ExitWhenShown(&window));
+    installStartupTrace(window);
 
     if (const std::optional<int> exitCode = halyxAppMain(arguments, window)) return *exitCode;
 

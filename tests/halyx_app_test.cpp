@@ -688,3 +688,64 @@ TEST(HalyxMainWindow, TheWindowHasTheEmblemAsItsIconAtEverySize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every top-level widget other than the main window that shows, named with its size.
+class TopLevelShowRecorder final : public QObject {
+public:
+    explicit TopLevelShowRecorder(const QWidget& mainWindow) : mainWindow_(mainWindow) {
+        qApp->installEventFilter(this);
+    }
+    ~TopLevelShowRecorder() override { qApp->removeEventFilter(this); }
+
+    QStringList shownBesideMainWindow;
+    bool mainWindowShown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow()) return false;
+        if (widget == &mainWindow_) {
+            mainWindowShown = true;
+            return false;
+        }
+        shownBesideMainWindow << QStringLiteral("%1 \"%2\" %3x%4%5")
+                                     .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                                     .arg(widget->width())
+                                     .arg(widget->height())
+                                     .arg(mainWindowShown ? QString() : QStringLiteral(" (before the main window)"));
+        return false;
+    }
+
+private:
+    const QWidget& mainWindow_;
+};
+
+}  // namespace
+
+// A control that shows itself before it has a parent is mapped as a small window of its own,
+// on the desktop ahead of the main window.
+TEST_F(HalyxAppTest, AStartShowsNoWindowOfItsOwnBesideTheMainWindow) {
+    storeSetUpGame(HalyxTools::modManager);
+    // The window as the program makes and shows it: once the event loop runs.
+    QMainWindow window;
+    setUpMainWindow(window);
+    TopLevelShowRecorder recorder(window);
+    TestStartupEnvironment env(window, configFolder());
+    ASSERT_TRUE(runStartup({}, env));
+    QTimer::singleShot(0, &window, [&window] { window.show(); });
+
+    ASSERT_TRUE(waitUntil([&] { return recorder.mainWindowShown; }));
+    HalyxApp* halyx = builtApp(*env.root());
+    ASSERT_NE(halyx, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return halyx->shell()->isVisible(); }));
+    EXPECT_EQ(halyx->shell()->currentPage(), HalyxTools::modManager);
+    // The top bar's buttons and the page's toolbar are in place, inside the window.
+    const auto* gameFolder = window.findChild<QWidget*>(QStringLiteral("gameFolderButton"));
+    ASSERT_NE(gameFolder, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return gameFolder->isVisible(); }));
+    EXPECT_EQ(gameFolder->window(), &window);
+    EXPECT_TRUE(recorder.shownBesideMainWindow.isEmpty()) << recorder.shownBesideMainWindow.join(u", ").toStdString();
+}

@@ -266,11 +266,13 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
 
     row->addWidget(verticalLine(
         container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.6); }, 24, 4, 8));
-    row->addWidget(new DebugToolbarButton(container_));
-    row->addWidget(new GameFolderButton(container_));
-    row->addWidget(new LogFileButton(container_));
-    row->addWidget(new BugReportButton(container_));
-    row->addWidget(new ToolbarLayoutToggle(container_));
+    // Built inside their parent: a button that shows itself while it has none would first be
+    // mapped as a window of its own.
+    row->addWidget(new DebugToolbarButton(container_, content));
+    row->addWidget(new GameFolderButton(container_, content));
+    row->addWidget(new LogFileButton(container_, content));
+    row->addWidget(new BugReportButton(container_, content));
+    row->addWidget(new ToolbarLayoutToggle(container_, content));
     row->addWidget(new ActivityIconButton(container_));
     settingsButton_ = new SettingsNavButton(container_, [this](HalyxTools tool) {
         if (changeTab_) changeTab_(tool);
@@ -282,12 +284,12 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     auto* strip = new RightAlignedStrip(scrollController);
     strip_ = strip;
     strip->setObjectName(QStringLiteral("fullTopBarStrip"));
-    strip->addWidget(new FilePermissionShield(container_));
-    strip->addWidget(new AdminPermissionShield(container_));
-    strip->addWidget(new ChangelogButton(container_));
-    strip->addWidget(new AboutButton(container_));
-    strip->addWidget(new DonateButton(container_));
-    strip->addWidget(new RulesHotReloadButton(container_, /*inFullTopBar=*/true));
+    strip->addWidget(new FilePermissionShield(container_, strip));
+    strip->addWidget(new AdminPermissionShield(container_, strip));
+    strip->addWidget(new ChangelogButton(container_, strip));
+    strip->addWidget(new AboutButton(container_, strip));
+    strip->addWidget(new DonateButton(container_, strip));
+    strip->addWidget(new RulesHotReloadButton(container_, /*inFullTopBar=*/true, strip));
     row->addWidget(strip, 1);
 
     background_ = hostOnBackground(container_, this, content);
@@ -444,10 +446,11 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     auto* strip = new RightAlignedStrip(scrollController);
     strip_ = strip;
     strip->setObjectName(QStringLiteral("compactTopBarStrip"));
-    strip->addWidget(new DebugToolbarButton(container));
-    strip->addWidget(new GameFolderButton(container));
-    strip->addWidget(new LogFileButton(container));
-    strip->addWidget(new BugReportButton(container));
+    // Built inside their parent, as in the full bar.
+    strip->addWidget(new DebugToolbarButton(container, strip));
+    strip->addWidget(new GameFolderButton(container, strip));
+    strip->addWidget(new LogFileButton(container, strip));
+    strip->addWidget(new BugReportButton(container, strip));
     strip->addWidget(new ActivityIconButton(container));
     auto* divider = new QWidget;
     divider->setFixedSize(1, 16);
@@ -457,11 +460,11 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
         divider->setStyleSheet(QStringLiteral("background: %1;").arg(dividerColor.name(QColor::HexArgb)));
     });
     strip->addWidget(divider);
-    strip->addWidget(new FilePermissionShield(container));
-    strip->addWidget(new AdminPermissionShield(container));
-    strip->addWidget(new DonateButton(container));
-    strip->addWidget(new ChangelogButton(container));
-    strip->addWidget(new AboutButton(container));
+    strip->addWidget(new FilePermissionShield(container, strip));
+    strip->addWidget(new AdminPermissionShield(container, strip));
+    strip->addWidget(new DonateButton(container, strip));
+    strip->addWidget(new ChangelogButton(container, strip));
+    strip->addWidget(new AboutButton(container, strip));
     row->addWidget(strip, 1);
     background_ = hostOnBackground(container, this, content);
 }

@@ -362,8 +362,10 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
             groupings.append({grouping->key(), grouping->displayName(), grouping->isGroupingEnabled()});
         }
     }
-    row->addWidget(buildGroupBySelector(container, groupings));
-    row->addWidget(buildThenBySelector(container, groupings));
+    // Inside the toolbar from the start: one hidden or shown while it has no parent would be a
+    // window of its own.
+    row->addWidget(buildGroupBySelector(container, groupings, toolbar));
+    row->addWidget(buildThenBySelector(container, groupings, toolbar));
     row->addStretch(1);
 
     SmartSearchBar::Options search;

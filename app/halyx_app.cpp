@@ -15,6 +15,7 @@
 #include "halyx/startup/startup_sequence.h"
 #include "halyx/settings/settings_file_manager.h"
 #include "halyx/startup/startup_values.h"
+#include "halyx/state/mod_state.h"
 #include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/ui/settings_debug_section.h"
 #include "startup_notices.h"
@@ -69,6 +70,14 @@ void RestartableApp::build() {
     container_ = std::make_unique<ProviderContainer>();
     // The stores sit below the archive tool: their backups are packed with what this fills in.
     container_->notifier(backupPacker).set(&compressBackupFile);
+    // The mods folder scan (and the saved list beside it) runs on worker threads: started now,
+    // it reads while the theme loads and the pages are built, instead of after them.
+    try {
+        container_->read(ModState::modVariants);
+        container_->read(ModState::enabledModIds);
+    } catch (...) {
+        Fimber::w(QStringLiteral("Error starting the mods folder scan."), std::current_exception());
+    }
     // Widgets take the style sheet's sizes, the fonts and the colours in force when they are
     // built. A soft restart builds under the theme already applied; a cold start waits for the
     // first theme (or its failure), so that both build the same application.

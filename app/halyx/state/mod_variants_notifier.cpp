@@ -127,17 +127,21 @@ ModVariantsNotifier::~ModVariantsNotifier() { debouncer_.cancel(); }
 QCoro::Task<QList<ModVariant>> ModVariantsNotifier::build(Ref& ref) {
     ref_.emplace(ref);
     Ref current = ref;
-    // Until build first waits, the container is still computing this provider: a list
-    // published before then would be overwritten by its loading state.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-
     watch_.reset();
     debouncer_.cancel();
     pendingChanges_.clear();
 
+    // The scan starts now, not a turn of the event loop later, when the pages being built may
+    // hold the loop. Until build first waits, the container is still computing this provider:
+    // a list published before then would be overwritten by its loading state, so it is only
+    // held, and returned below.
+    buildWaited_ = false;
+    auto reloading = reloadModVariants();
+    buildWaited_ = true;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+
     std::exception_ptr failure;
     try {
-        auto reloading = reloadModVariants();
         co_await reloading;
     } catch (...) {
         failure = std::current_exception();
@@ -278,11 +282,19 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             try {
                 // What a killed write of ours left in the mods folder (a temporary
                 // enabled_mods.json) goes; the game and the other tools never look at it.
+                // It only touches files at the top of the folder, so the scan of its subfolders
+                // need not wait for it.
                 const QString modsFolder = configured->modsFolder;
                 auto cleaning = runInBackground([modsFolder] { return removeStaleTemporaryFiles(modsFolder); });
+                std::exception_ptr readFailure;
+                try {
+                    auto scanning = getModsVariantsInFolder(configured->modsFolder, false);
+                    variants = co_await scanning;
+                } catch (...) {
+                    readFailure = std::current_exception();
+                }
                 co_await cleaning;
-                auto scanning = getModsVariantsInFolder(configured->modsFolder, false);
-                variants = co_await scanning;
+                if (readFailure) std::rethrow_exception(readFailure);
             } catch (...) {
                 scanFailure = std::current_exception();
             }
@@ -403,5 +415,5 @@ QCoro::Task<> ModVariantsNotifier::onModsFolderChanged(QStringList files) {
 
 void ModVariantsNotifier::publish(QList<ModVariant> variants) {
     held_ = variants;
-    setData(std::move(variants));
+    if (buildWaited_) setData(std::move(variants));
 }

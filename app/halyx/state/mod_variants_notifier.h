@@ -92,6 +92,8 @@ private:
     std::optional<QList<ModVariant>> held_;
     bool hasLoaded_ = false;
     bool isReloadingInternal_ = false;
+    // False while build runs before its first wait: a list found then is only held.
+    bool buildWaited_ = true;
     // The full scan that runs and has not published yet, whose saved list may show (0: none).
     int savedListScan_ = 0;
     int fullScans_ = 0;

@@ -13,13 +13,15 @@ struct ModFields {
     }
 };
 
+// The picks are places in the mod's own list of variants, which its copies share: a thousand
+// mods keep one copy of each variant, not one per pick.
 struct Mod::Derived {
     std::once_flag once;
     QList<ModVariant> enabledVariants;
-    std::optional<ModVariant> firstEnabled;
-    std::optional<ModVariant> firstDisabled;
-    std::optional<ModVariant> highestVersion;
-    std::optional<ModVariant> highestEnabledVersion;
+    qsizetype firstEnabled = -1;
+    qsizetype firstDisabled = -1;
+    qsizetype highestVersion = -1;
+    qsizetype highestEnabledVersion = -1;
 };
 
 Mod::Mod(QString id, bool isEnabledInGame, QList<ModVariant> modVariants)
@@ -30,37 +32,49 @@ const Mod::Derived& Mod::derived() const {
     if (!derived_) derived_ = std::make_shared<Derived>();
     Derived& derived = *derived_;
     std::call_once(derived.once, [&] {
-        QList<ModVariant> inPlace;
-        for (const ModVariant& variant : modVariants_) {
+        // The greatest by ModVariant::compareTo, of equal ones the earliest.
+        const auto higher = [this](qsizetype candidate, qsizetype best) {
+            return best < 0 || modVariants_.at(candidate).compareTo(modVariants_.at(best)) > 0;
+        };
+        for (qsizetype i = 0; i < modVariants_.size(); ++i) {
+            const ModVariant& variant = modVariants_.at(i);
             if (isEnabled(variant)) {
                 derived.enabledVariants.append(variant);
-                if (!derived.firstEnabled) derived.firstEnabled = variant;
-            } else if (!derived.firstDisabled) {
-                derived.firstDisabled = variant;
+                if (derived.firstEnabled < 0) derived.firstEnabled = i;
+            } else if (derived.firstDisabled < 0) {
+                derived.firstDisabled = i;
             }
-            if (variant.hasNonBrickedModInfo) inPlace.append(variant);
+            if (higher(i, derived.highestVersion)) derived.highestVersion = i;
+            if (variant.hasNonBrickedModInfo && higher(i, derived.highestEnabledVersion)) {
+                derived.highestEnabledVersion = i;
+            }
         }
-        derived.highestVersion = ::findHighestVersion(modVariants_);
-        derived.highestEnabledVersion = ::findHighestVersion(inPlace);
     });
     return derived;
 }
 
 bool Mod::isEnabled(const ModVariant& variant) const { return isEnabledInGame_ && variant.hasNonBrickedModInfo; }
 
+std::optional<ModVariant> Mod::variantAt(qsizetype index) const {
+    if (index < 0) return std::nullopt;
+    return modVariants_.at(index);
+}
+
 const QList<ModVariant>& Mod::enabledVariants() const { return derived().enabledVariants; }
 
-std::optional<ModVariant> Mod::findFirstEnabled() const { return derived().firstEnabled; }
+std::optional<ModVariant> Mod::findFirstEnabled() const { return variantAt(derived().firstEnabled); }
 
-std::optional<ModVariant> Mod::findFirstDisabled() const { return derived().firstDisabled; }
+std::optional<ModVariant> Mod::findFirstDisabled() const { return variantAt(derived().firstDisabled); }
 
-std::optional<ModVariant> Mod::findHighestVersion() const { return derived().highestVersion; }
+std::optional<ModVariant> Mod::findHighestVersion() const { return variantAt(derived().highestVersion); }
 
-std::optional<ModVariant> Mod::findHighestEnabledVersion() const { return derived().highestEnabledVersion; }
+std::optional<ModVariant> Mod::findHighestEnabledVersion() const {
+    return variantAt(derived().highestEnabledVersion);
+}
 
 std::optional<ModVariant> Mod::findFirstEnabledOrHighestVersion() const {
     const Derived& picked = derived();
-    return picked.firstEnabled ? picked.firstEnabled : picked.highestVersion;
+    return variantAt(picked.firstEnabled >= 0 ? picked.firstEnabled : picked.highestVersion);
 }
 
 QString Mod::name() const {

@@ -68,6 +68,8 @@ private:
     friend struct ModFields;
     struct Derived;
     const Derived& derived() const;
+    // A copy of the variant at a place of modVariants_; none for -1.
+    std::optional<ModVariant> variantAt(qsizetype index) const;
 
     QString id_;
     bool isEnabledInGame_ = false;

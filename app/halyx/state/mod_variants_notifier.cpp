@@ -17,6 +17,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,6 +168,9 @@ QCoro::Task<QList<ModVariant>> ModVariantsNotifier::build(Ref& ref) {
 
 bool ModVariantsNotifier::updateShouldNotify(const AsyncValue<QList<ModVariant>>& previous,
                                              const AsyncValue<QList<ModVariant>>& next) const {
+    // The first full scan is news even when it agrees with the saved list shown before it:
+    // what waits for the mods to have loaded hears of it.
+    if (std::exchange(loadToAnnounce_, false) && next.hasValue()) return true;
     if (previous.state() != next.state() || previous.errorPointer() != next.errorPointer()) return true;
     if (previous.hasValue() != next.hasValue()) return true;
     return previous.hasValue() && !sameVariantsInEveryField(*previous.valueOrNull(), *next.valueOrNull());
@@ -302,6 +306,7 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             if (scanFailure) std::rethrow_exception(scanFailure);
             Fimber::i(QStringLiteral("Mod folder scan finished: ") + QString::number(variants.size()) +
                       QStringLiteral(" variant(s) in ") + configured->modsFolder);
+            if (!hasLoaded_) loadToAnnounce_ = true;
             hasLoaded_ = true;
             publish(variants);
             ModVariant::iconCache().clear();

@@ -271,6 +271,33 @@ TEST_F(ModVariantsNotifierTest, TheSavedListIsShownBeforeTheScanAndReplacedByIt)
     EXPECT_EQ((*saved)[7].hasNonBrickedModInfo, false);
 }
 
+// A second start on a cold disk: the saved list shows first, and the scan finds the same mods.
+// Its list changes nothing a page shows, yet it is news to what waits for the mods to load.
+TEST_F(ModVariantsNotifierTest, AScanThatAgreesWithTheSavedListShownStillTellsThatTheModsHaveLoaded) {
+    writeMod(QStringLiteral("Slow/mod_info.json"), descriptor("slow", "1.0", "0.98a"));
+    configureGame();
+    scannedVariants();
+    ASSERT_TRUE(runUntil([&] { return cacheText().contains("Slow"); }));
+    waitForTask(notifier().cache().flush());
+    retireDrained(std::move(container));
+
+    container = std::make_unique<ProviderContainer>();
+    ASSERT_TRUE(QFile::remove(modPath(QStringLiteral("Slow/mod_info.json"))));
+    SlowFile slowDescriptor(modPath(QStringLiteral("Slow/mod_info.json")));
+    QList<bool> loadedWhenNotified;
+    subscription = container->listen(modVariants, [&](const AsyncValue<QList<ModVariant>>& value) {
+        if (value.hasValue()) loadedWhenNotified.append(notifier().hasLoaded());
+    });
+    configureGame();
+    ASSERT_TRUE(runUntil([&] { return !loadedWhenNotified.isEmpty(); }));
+    EXPECT_EQ(loadedWhenNotified, QList<bool>{false});
+    ASSERT_TRUE(slowDescriptor.deliver(descriptor("slow", "1.0", "0.98a")));
+    scannedVariants();
+    EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("Showing 8 mod(s) from the last launch")), 1);
+    ASSERT_TRUE(runUntil([&] { return loadedWhenNotified.size() == 2; }));
+    EXPECT_EQ(loadedWhenNotified.last(), true);
+}
+
 TEST_F(ModVariantsNotifierTest, ASavedListReadAfterTheScanIsNeverShown) {
     // The scan does not wait for the saved list: on a warm disk its list comes first, and a
     // saved list that arrives later must not replace it.

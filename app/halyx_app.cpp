@@ -38,6 +38,12 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <QElapsedTimer>
+
 #include <qcoro/qcorotimer.h>
 #include <qcoro/qcorosignal.h>
 
@@ -46,6 +52,19 @@ namespace {
 constexpr auto closeInterceptedProperty = "halyxCloseIntercepted";
 // A move or resize counts as ended after this much quiet.
 constexpr std::chrono::milliseconds frameChangeSettleTime{300};
+// Once the first scan is shown, the start-up's peak is over.
+constexpr std::chrono::milliseconds startupMemoryReleaseDelay{1000};
+
+// The scan reads a thousand descriptors on many threads at once; what they freed stays with
+// the allocator, in each thread's arena, unless it is handed back to the system.
+void releaseStartupMemory() {
+#ifdef __GLIBC__
+    QElapsedTimer spent;
+    spent.start();
+    ::malloc_trim(0);
+    Fimber::i(QStringLiteral("Returned the start-up's freed memory to the system in %1 ms.").arg(spent.elapsed()));
+#endif
+}
 
 }  // namespace
 
@@ -204,6 +223,17 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
 
     shell_ = new AppShell(container_, options_.pageFactory);
     layout->addWidget(shell_);
+
+    // Once per process (a soft restart does not start up again).
+    static bool startupMemoryReleaseQueued = false;
+    container_.listen(
+        ModState::modsHaveLoaded, this,
+        [](bool loaded) {
+            if (!loaded || startupMemoryReleaseQueued) return;
+            startupMemoryReleaseQueued = true;
+            QTimer::singleShot(startupMemoryReleaseDelay, qApp, &releaseStartupMemory);
+        },
+        /*fireImmediately=*/true);
 }
 
 HalyxApp::~HalyxApp() {

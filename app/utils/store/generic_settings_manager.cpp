@@ -103,6 +103,24 @@ QCoro::Task<> GenericAsyncSettingsManagerBase::resolveFile() {
     Fimber::i(QStringLiteral("Settings file path resolved: ") + settingsFile_);
 }
 
+Json decodeStoreDocument(const QByteArray& bytes, FileFormat format) {
+    if (format == FileFormat::msgpack) {
+        Json decoded = decodeMsgpack(bytes);
+        if (!decoded.is_object()) {
+            throw StoreFormatException(QStringLiteral("Expected decoded msgpack payload to be a Map, got ") +
+                                       QString::fromUtf8(decoded.type_name()));
+        }
+        return decoded;
+    }
+    // The parser rejects malformed UTF-8 as well as malformed JSON.
+    Json parsed = parseStoreJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!parsed.is_object()) {
+        throw StoreFormatException(QStringLiteral("Expected a JSON object, got ") +
+                                   QString::fromUtf8(parsed.type_name()));
+    }
+    return parsed;
+}
+
 QCoro::Task<QByteArray> GenericAsyncSettingsManagerBase::readStoreBytes() {
     const QString path = settingsFile_;
     const QString name = fileName();

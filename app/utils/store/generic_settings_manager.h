@@ -5,6 +5,7 @@
 #include "utils/files/file_helpers.h"
 #include "utils/json.h"
 #include "utils/logging.h"
+#include "utils/state/run_in_background.h"
 #include "utils/store/msgpack.h"
 #include "utils/store/numbered_backups.h"
 
@@ -43,6 +44,9 @@ inline constexpr int storeJsonMaxDepth = msgpackMaxDepth;
 // The JSON value of a store file's text. Throws the parser's error for malformed JSON or UTF-8
 // and StoreFormatException for containers nested deeper than storeJsonMaxDepth.
 Json parseStoreJson(std::string_view utf8);
+// A store file's bytes as the map it holds; throws as GenericAsyncSettingsManager::deserialize
+// does before fromMap. Touches no shared state, so it may run on a worker thread.
+Json decodeStoreDocument(const QByteArray& bytes, FileFormat format);
 
 // What every store has apart from its value type: its file, the atomic write with retries,
 // backups, and the list of live stores that the orderly close flushes.
@@ -206,7 +210,12 @@ QCoro::Task<T> GenericAsyncSettingsManager<T>::read(T defaultState, bool forceLo
     const QByteArray bytes = co_await readStoreBytes();
     std::exception_ptr failure;
     try {
-        T value = deserialize(bytes);
+        // The parse of a large store (a thousand mod records) runs on a worker, out of the
+        // start-up's way on this thread; fromMap stays here.
+        auto decode = [bytes, format = fileFormat()] { return decodeStoreDocument(bytes, format); };
+        auto decoding = runInBackground(std::move(decode));
+        const Json document = co_await decoding;
+        T value = fromMap(document);
         Fimber::i(fileName() + QStringLiteral(" successfully loaded from disk."));
         cachedValue_ = value;
         co_return value;
@@ -335,19 +344,5 @@ QByteArray GenericAsyncSettingsManager<T>::serialize(const T& value) const {
 
 template <class T>
 T GenericAsyncSettingsManager<T>::deserialize(const QByteArray& bytes) const {
-    if (fileFormat() == FileFormat::msgpack) {
-        Json decoded = decodeMsgpack(bytes);
-        if (!decoded.is_object()) {
-            throw StoreFormatException(QStringLiteral("Expected decoded msgpack payload to be a Map, got ") +
-                                       QString::fromUtf8(decoded.type_name()));
-        }
-        return fromMap(decoded);
-    }
-    // The parser rejects malformed UTF-8 as well as malformed JSON.
-    const Json parsed = parseStoreJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!parsed.is_object()) {
-        throw StoreFormatException(QStringLiteral("Expected a JSON object, got ") +
-                                   QString::fromUtf8(parsed.type_name()));
-    }
-    return fromMap(parsed);
+    return fromMap(decodeStoreDocument(bytes, fileFormat()));
 }

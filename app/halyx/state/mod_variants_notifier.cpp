@@ -128,21 +128,17 @@ ModVariantsNotifier::~ModVariantsNotifier() { debouncer_.cancel(); }
 QCoro::Task<QList<ModVariant>> ModVariantsNotifier::build(Ref& ref) {
     ref_.emplace(ref);
     Ref current = ref;
+    // Until build first waits, the container is still computing this provider: a list
+    // published before then would be overwritten by its loading state.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+
     watch_.reset();
     debouncer_.cancel();
     pendingChanges_.clear();
 
-    // The scan starts now, not a turn of the event loop later, when the pages being built may
-    // hold the loop. Until build first waits, the container is still computing this provider:
-    // a list published before then would be overwritten by its loading state, so it is only
-    // held, and returned below.
-    buildWaited_ = false;
-    auto reloading = reloadModVariants();
-    buildWaited_ = true;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-
     std::exception_ptr failure;
     try {
+        auto reloading = reloadModVariants();
         co_await reloading;
     } catch (...) {
         failure = std::current_exception();
@@ -420,5 +416,5 @@ QCoro::Task<> ModVariantsNotifier::onModsFolderChanged(QStringList files) {
 
 void ModVariantsNotifier::publish(QList<ModVariant> variants) {
     held_ = variants;
-    if (buildWaited_) setData(std::move(variants));
+    setData(std::move(variants));
 }

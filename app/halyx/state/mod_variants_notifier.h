@@ -92,8 +92,6 @@ private:
     std::optional<QList<ModVariant>> held_;
     bool hasLoaded_ = false;
     bool isReloadingInternal_ = false;
-    // False while build runs before its first wait: a list found then is only held.
-    bool buildWaited_ = true;
     // Set when the first full scan ended, until its list has been published.
     mutable bool loadToAnnounce_ = false;
     // The full scan that runs and has not published yet, whose saved list may show (0: none).

@@ -48,15 +48,16 @@ QString makeStartupBenchGame(const QString& root) {
     const QString game = root + QStringLiteral("/Starsector");
     const QString mods = game + QStringLiteral("/mods");
     writeStartupBenchFile(game + QStringLiteral("/starsector.sh"), "#!/bin/sh\n");
-    QFile::setPermissions(game + QStringLiteral("/starsector.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(game + QStringLiteral("/starsector.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(game + QStringLiteral("/saves"));
     QDir().mkpath(game + QStringLiteral("/data/config"));
     QJsonArray enabled;
     for (int i = 0; i < 1000; ++i) {
         const QString id = QStringLiteral("synthetic_mod_%1").arg(i);
-        const QStringList versions = i % 3 != 0 ? QStringList{QStringLiteral("1.0.%1").arg(i)}
-                                                : QStringList{QStringLiteral("1.%1.0").arg(i % 7),
-                                                              QStringLiteral("2.%1.1").arg(i % 5)};
+        const QStringList versions =
+            i % 3 != 0 ? QStringList{QStringLiteral("1.0.%1").arg(i)}
+                       : QStringList{QStringLiteral("1.%1.0").arg(i % 7), QStringLiteral("2.%1.1").arg(i % 5)};
         for (int j = 0; j < versions.size(); ++j) {
             const bool active = versions.size() == 1 || j == 1;
             const QJsonObject info{{QStringLiteral("id"), id},
@@ -169,11 +170,12 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
     const QString dataHome = root.path() + QStringLiteral("/share");
     const QString config = dataHome + QStringLiteral("/Halyx");
     const QString cacheFile = config + QStringLiteral("/cache/halyx_mod_list_cache.json");
-    const QByteArray settings = QJsonDocument(QJsonObject{{QStringLiteral("gameDir"), game},
-                                                          {QStringLiteral("allowCrashReporting"), false},
-                                                          {QStringLiteral("deepLinkProtocolRegistered"), false},
-                                                          {QStringLiteral("defaultTool"), QStringLiteral("modManager")}})
-                                    .toJson();
+    const QByteArray settings =
+        QJsonDocument(QJsonObject{{QStringLiteral("gameDir"), game},
+                                  {QStringLiteral("allowCrashReporting"), false},
+                                  {QStringLiteral("deepLinkProtocolRegistered"), false},
+                                  {QStringLiteral("defaultTool"), QStringLiteral("modManager")}})
+            .toJson();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display.display());

@@ -68,9 +68,7 @@ std::optional<ModVariant> Mod::findFirstDisabled() const { return variantAt(deri
 
 std::optional<ModVariant> Mod::findHighestVersion() const { return variantAt(derived().highestVersion); }
 
-std::optional<ModVariant> Mod::findHighestEnabledVersion() const {
-    return variantAt(derived().highestEnabledVersion);
-}
+std::optional<ModVariant> Mod::findHighestEnabledVersion() const { return variantAt(derived().highestEnabledVersion); }
 
 std::optional<ModVariant> Mod::findFirstEnabledOrHighestVersion() const {
     const Derived& picked = derived();

@@ -372,10 +372,8 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     search.onChanged = [&container](const QString& text) {
         container.notifier(modsGridSearchControllerProvider).updateSearchQuery(text);
     };
-    search.onSubmitted = [&container](const QString&) {
-        container.notifier(modsGridSearchControllerProvider).submitSearchQuery();
-    };
-    search.initialQuery = container.read(modsGridSearchControllerProvider).currentSearchQuery;
+    search.onSubmitted = [&container] { container.notifier(modsGridSearchControllerProvider).submitSearchQuery(); };
+    search.query = container.read(modsGridSearchControllerProvider).currentSearchQuery;
     search.hintText = appText("modsPageParts.searchHint"_msg);
     auto* searchBar = new SmartSearchBar(search, &container);
     searchBar->setObjectName(QStringLiteral("modsSearchBar"));

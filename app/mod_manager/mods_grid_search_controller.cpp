@@ -191,6 +191,14 @@ QList<SearchField<Mod>> modsGridSearchFields() {
 
 ModsGridSearchController::ModsGridSearchController(ModsSource mods) : mods_(std::move(mods)) {
     if (!mods_) mods_ = [](Ref& ref) { return ref.watch(ModState::mods); };
+    authorGroup_ = std::make_shared<ChipFilterGroup<Mod>>(
+        QStringLiteral("author"), appText("modsSearch.filter.author"_msg), [](const Mod& mod) {
+            const std::optional<ModInfo> info = displayedInfo(mod);
+            return info ? info->author.value_or(QString()) : QString();
+        });
+    filters_ =
+        std::make_unique<FilterScopeController<Mod>>(QList<FilterScopeController<Mod>::GroupPtr>{authorGroup_},
+                                                     FilterScope{QStringLiteral("mods"), QStringLiteral("main")});
 }
 
 ModsGridSearchState ModsGridSearchController::build(Ref& ref) {
@@ -216,6 +224,8 @@ ModsGridSearchState ModsGridSearchController::build(Ref& ref) {
         indexedAs.insert(mod.id(), now);
     }
     indexedAs_ = std::move(indexedAs);
+    filters_->loadPersisted(*ref.read(filterGroupPersistenceProvider));
+    filters_->applyPendingChipMerge(mods);
 
     state.allMods = mods;
     state.modSearchIndices = std::move(texts);
@@ -259,6 +269,14 @@ void ModsGridSearchController::submitSearchQuery() {
     });
 }
 
+void ModsGridSearchController::filtersChanged(const QString& groupId) {
+    filters_->maybePersist(groupId, *container().read(filterGroupPersistenceProvider));
+    ModsGridSearchState next = state();
+    next.filteredMods = filter(next.allMods, next.currentSearchQuery, next.modSearchIndices);
+    previous_ = next;
+    setState(std::move(next));
+}
+
 QList<SearchFieldMeta> ModsGridSearchController::searchFieldsMeta() const {
     QList<SearchFieldMeta> metas;
     const QList<Mod> mods = state().allMods;
@@ -269,7 +287,7 @@ QList<SearchFieldMeta> ModsGridSearchController::searchFieldsMeta() const {
 QList<Mod> ModsGridSearchController::filter(const QList<Mod>& mods, const QString& query,
                                             const QHash<QString, QString>& texts) const {
     static const std::function<QString(const Mod&)> keyOf = [](const Mod& mod) { return mod.id(); };
-    return applyQuery(mods, query, fieldsByKey_, texts, keyOf);
+    return filters_->applyChipFilters(applyQuery(mods, query, fieldsByKey_, texts, keyOf));
 }
 
 const NotifierProvider<ModsGridSearchController> modsGridSearchControllerProvider(

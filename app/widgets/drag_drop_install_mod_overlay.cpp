@@ -78,7 +78,7 @@ QFont sized(const QFont& base, int pixels, bool bold = false, bool italic = fals
     return font;
 }
 
-QColor withAlpha(QColor color, double opacity) {
+QColor overlayWithAlpha(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
 }
@@ -164,8 +164,8 @@ DragDropInstallModOverlay::DragDropInstallModOverlay(QStringList entities, QList
         const QColor onSurface = palette.color(QPalette::WindowText);
         setStyleSheet(QStringLiteral("#dragDropInstallModOverlay { background: %1; border-radius: 6px; }")
                           .arg(palette.color(QPalette::AlternateBase).name(QColor::HexArgb)));
-        border->setColor(withAlpha(onSurface, 0.5));
-        icon->setPixmap(folderPlusIcon(64, withAlpha(onSurface, 0.9), devicePixelRatioF()));
+        border->setColor(overlayWithAlpha(onSurface, 0.5));
+        icon->setPixmap(folderPlusIcon(64, overlayWithAlpha(onSurface, 0.9), devicePixelRatioF()));
     });
 
     pendingSizes_ = static_cast<int>(entities_.size());

@@ -22,6 +22,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
 #include "widgets/dialogs/common_dialogs.h"
+#include "mod_manager/ui/mods_filters_button.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
@@ -380,6 +381,7 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     searchBar->setMaximumSize(300, 30);
     searchBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(searchBar, 1);
+    row->addWidget(buildModsFiltersButton(container));
 
     auto* sidePanel = new QToolButton;
     sidePanel->setObjectName(QStringLiteral("modsSidePanelButton"));

@@ -359,7 +359,7 @@ void ChipFlowView::layOut(int width) const {
     int x = 0;
     int y = 0;
     for (const Chip& chip : chips_) {
-        int chipWidth = chipPadding * 2 + chipMarkSize + 4 + metrics.horizontalAdvance(chip.label);
+        int chipWidth = chipPadding * 2 + chipMarkSize + 6 + metrics.horizontalAdvance(chip.label);
         if (chip.count) chipWidth += 4 + small.horizontalAdvance(QString::number(*chip.count));
         chipWidth = std::min(chipWidth, std::max(40, width));
         if (x > 0 && x + chipWidth > width) {
@@ -464,6 +464,8 @@ void ChipFlowView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool ChipFlowView::event(QEvent* event) {
+    // The style sets the font after the chips were first laid out.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) laidOutWidth_ = -1;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = chipAt(help->pos());

@@ -63,9 +63,11 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (const QSize given = index.data(Qt::SizeHintRole).toSize(); given.height() > 0)
+            return {option.rect.width(), given.height()};
         if (index.data(suggestionRole).toInt() < 0) return {option.rect.width(), dividerHeight};
         const bool twoLines = !index.data(suggestionDetailRole).toString().isEmpty();
-        return {option.rect.width(), twoLines ? 40 : 28};
+        return {option.rect.width(), twoLines ? 44 : 28};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -85,7 +87,7 @@ public:
         const QPixmap icon =
             halyxIconPixmap(iconNameFor(kind), scheme.onSurfaceVariant, 16, painter->device()->devicePixelRatioF());
         painter->drawPixmap(QRect(box.left() + 8, box.top() + 6, 16, 16), icon);
-        const QRect textBox = box.adjusted(32, 4, -8, -4);
+        const QRect textBox = box.adjusted(32, 3, -8, -3);
         const QString label = index.data(Qt::DisplayRole).toString();
         const QString detail = index.data(suggestionDetailRole).toString();
         QFont font = option.font;
@@ -93,7 +95,7 @@ public:
         painter->setPen(scheme.onSurface);
         const QFontMetrics metrics(font);
         painter->drawText(QRect(textBox.left(), textBox.top(), textBox.width(), 20),
-                          Qt::AlignVCenter | Qt::TextSingleLine,
+                          Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
                           metrics.elidedText(label, Qt::ElideRight, textBox.width()));
         if (!detail.isEmpty()) {
             QFont small = font;
@@ -101,7 +103,7 @@ public:
             painter->setFont(small);
             painter->setPen(scheme.onSurfaceVariant);
             painter->drawText(QRect(textBox.left(), textBox.top() + 18, textBox.width(), 14),
-                              Qt::AlignVCenter | Qt::TextSingleLine,
+                              Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
                               QFontMetrics(small).elidedText(detail, Qt::ElideRight, textBox.width()));
         }
         painter->restore();
@@ -164,6 +166,8 @@ SmartSearchBar::SmartSearchBar(Options options, ProviderContainer* container, QW
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The bar paints its own box; the row lies on it.
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     row_ = new QWidget;
     row_->setAutoFillBackground(false);
     rowLayout_ = new QHBoxLayout(row_);
@@ -371,10 +375,11 @@ void SmartSearchBar::showOrUpdateDropdown() {
         item->setData(suggestionRole, i);
         item->setData(suggestionDetailRole, suggestion.detail);
         item->setData(suggestionKindRole, int(suggestion.kind));
-        item->setSizeHint(QSize(0, suggestion.detail.isEmpty() ? 28 : 40));
+        item->setSizeHint(QSize(0, suggestion.detail.isEmpty() ? 28 : 44));
         if (i == highlighted_) item->setSelected(true);
     }
     list->blockSignals(false);
+    list->doItemsLayout();
     if (!list->property("halyxConnected").toBool()) {
         list->setProperty("halyxConnected", true);
         // Pressing a row is no focus change: the field keeps the focus throughout.
@@ -391,7 +396,7 @@ void SmartSearchBar::showOrUpdateDropdown() {
         }
     }
 
-    int contentHeight = 2;
+    int contentHeight = 2 + 2 * list->frameWidth() + 8;
     for (int row = 0; row < list->count(); ++row) contentHeight += list->item(row)->sizeHint().height();
     const int width = std::max(this->width(), dropdownMinWidth);
     const int height = std::min(contentHeight, dropdownMaxHeight);

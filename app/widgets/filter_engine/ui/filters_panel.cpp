@@ -344,9 +344,23 @@ ChipFlowView::ChipFlowView(QWidget* parent) : QWidget(parent) {
 void ChipFlowView::setChips(QList<Chip> chips, std::function<ChipState(const QString&)> stateOf) {
     chips_ = std::move(chips);
     stateOf_ = std::move(stateOf);
-    laidOutWidth_ = -1;
+    measureChips();
     updateGeometry();
     update();
+}
+
+void ChipFlowView::measureChips() {
+    // Once per set of chips and font: the layout passes of a resize only add the widths up.
+    const QFontMetrics metrics(font());
+    const QFontMetrics small(smallerFont(font()));
+    widths_.clear();
+    widths_.reserve(chips_.size());
+    for (const Chip& chip : chips_) {
+        int width = chipPadding * 2 + chipMarkSize + 6 + metrics.horizontalAdvance(chip.label);
+        if (chip.count) width += 4 + small.horizontalAdvance(QString::number(*chip.count));
+        widths_.append(width);
+    }
+    laidOutWidth_ = -1;
 }
 
 void ChipFlowView::layOut(int width) const {
@@ -354,14 +368,10 @@ void ChipFlowView::layOut(int width) const {
     laidOutWidth_ = width;
     rects_.clear();
     rects_.reserve(chips_.size());
-    const QFontMetrics metrics(font());
-    const QFontMetrics small(smallerFont(font()));
     int x = 0;
     int y = 0;
-    for (const Chip& chip : chips_) {
-        int chipWidth = chipPadding * 2 + chipMarkSize + 6 + metrics.horizontalAdvance(chip.label);
-        if (chip.count) chipWidth += 4 + small.horizontalAdvance(QString::number(*chip.count));
-        chipWidth = std::min(chipWidth, std::max(40, width));
+    for (const int measured : widths_) {
+        const int chipWidth = std::min(measured, std::max(40, width));
         if (x > 0 && x + chipWidth > width) {
             x = 0;
             y += chipHeight + chipSpacing;
@@ -465,7 +475,7 @@ void ChipFlowView::mouseReleaseEvent(QMouseEvent* event) {
 
 bool ChipFlowView::event(QEvent* event) {
     // The style sets the font after the chips were first laid out.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) laidOutWidth_ = -1;
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) measureChips();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = chipAt(help->pos());

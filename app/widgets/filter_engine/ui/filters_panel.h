@@ -226,10 +226,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void measureChips();
     void layOut(int width) const;
     int chipAt(const QPoint& point) const;
 
     QList<Chip> chips_;
+    QList<int> widths_;
     std::function<ChipState(const QString&)> stateOf_;
     std::function<void(const QString&, bool)> onClick_;
     mutable QList<QRect> rects_;

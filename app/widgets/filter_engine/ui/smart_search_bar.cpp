@@ -40,6 +40,20 @@ QString pillLabel(const FieldToken& token) {
            dslOperatorSuffix(token.op) + token.value;
 }
 
+// A query's field tokens, and its free words joined by spaces.
+std::pair<QList<FieldToken>, QString> fieldTokensAndWords(const ParsedQuery& parsed) {
+    QList<FieldToken> fields;
+    QStringList words;
+    for (const QueryToken& token : parsed.tokens) {
+        if (const auto* field = std::get_if<FieldToken>(&token)) {
+            fields.append(*field);
+        } else {
+            words.append(std::get<TextToken>(token).text);
+        }
+    }
+    return {fields, words.join(QLatin1Char(' '))};
+}
+
 bool isInsideOpenQuote(const QString& text) { return text.count(QLatin1Char('"')) % 2 != 0; }
 
 QString withoutTrailingSpaces(QString text) {
@@ -184,18 +198,17 @@ SmartSearchBar::SmartSearchBar(Options options, ProviderContainer* container, QW
     scroll_->setWidget(row_);
     box->addWidget(scroll_, 1);
 
-    clear_ = new QToolButton;
-    clear_->setObjectName(QStringLiteral("clearSearch"));
-    clear_->setAutoRaise(true);
-    clear_->setFocusPolicy(Qt::NoFocus);
-    clear_->setToolTip(appText("filters.search.clear"_msg));
-    box->addWidget(clear_);
-    info_ = new QToolButton;
-    info_->setObjectName(QStringLiteral("searchReference"));
-    info_->setAutoRaise(true);
-    info_->setFocusPolicy(Qt::NoFocus);
-    info_->setToolTip(appText("filters.search.reference"_msg));
-    box->addWidget(info_);
+    const auto barButton = [box](const QString& name, const QString& tooltip) {
+        auto* button = new QToolButton;
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(tooltip);
+        box->addWidget(button);
+        return button;
+    };
+    clear_ = barButton(QStringLiteral("clearSearch"), appText("filters.search.clear"_msg));
+    info_ = barButton(QStringLiteral("searchReference"), appText("filters.search.reference"_msg));
 
     const auto applyIcons = [this, icon] {
         const HalyxColorScheme& scheme = controlThemeData(this).colorScheme;
@@ -261,19 +274,11 @@ void SmartSearchBar::submit() {
 void SmartSearchBar::updateClearButton() { clear_->setVisible(!pills_.isEmpty() || !field_->text().isEmpty()); }
 
 void SmartSearchBar::initFromQuery(const QString& query) {
-    const ParsedQuery parsed = SearchDslParser::parse(query);
-    pills_.clear();
-    QStringList words;
-    for (const QueryToken& token : parsed.tokens) {
-        if (const auto* field = std::get_if<FieldToken>(&token)) {
-            pills_.append(*field);
-        } else {
-            words.append(std::get<TextToken>(token).text);
-        }
-    }
+    const auto [fields, words] = fieldTokensAndWords(SearchDslParser::parse(query));
+    pills_ = fields;
     editingPill_.reset();
     selectedPill_ = -1;
-    setTextSilently(words.join(QLatin1Char(' ')), false);
+    setTextSilently(words, false);
     rebuildRow();
 }
 
@@ -317,18 +322,9 @@ void SmartSearchBar::insertPills(const QList<FieldToken>& tokens) {
 }
 
 void SmartSearchBar::commitAllFieldTokens() {
-    const ParsedQuery parsed = SearchDslParser::parse(field_->text().trimmed());
-    QList<FieldToken> fields;
-    QStringList words;
-    for (const QueryToken& token : parsed.tokens) {
-        if (const auto* field = std::get_if<FieldToken>(&token)) {
-            fields.append(*field);
-        } else {
-            words.append(std::get<TextToken>(token).text);
-        }
-    }
+    const auto [fields, words] = fieldTokensAndWords(SearchDslParser::parse(field_->text().trimmed()));
     if (fields.isEmpty()) return;
-    setTextSilently(words.join(QLatin1Char(' ')));
+    setTextSilently(words);
     insertPills(fields);
 }
 
@@ -447,20 +443,13 @@ void SmartSearchBar::acceptSuggestion(int index) {
 
 void SmartSearchBar::editPill(int index) {
     if (index < 0 || index >= pills_.size()) return;
-    const ParsedQuery typed = SearchDslParser::parse(field_->text());
-    QStringList words;
-    for (const QueryToken& token : typed.tokens) {
-        if (const auto* field = std::get_if<FieldToken>(&token)) {
-            pills_.append(*field);
-        } else {
-            words.append(std::get<TextToken>(token).text);
-        }
-    }
+    const auto [typedFields, words] = fieldTokensAndWords(SearchDslParser::parse(field_->text()));
+    pills_.append(typedFields);
     const FieldToken pill = pills_.takeAt(index);
     selectedPill_ = -1;
     editingPill_ = index;
     const QString pillText = pill.toQueryString();
-    setTextSilently(words.isEmpty() ? pillText : pillText + QLatin1Char(' ') + words.join(QLatin1Char(' ')));
+    setTextSilently(words.isEmpty() ? pillText : pillText + QLatin1Char(' ') + words);
     rebuildRow();
     field_->setFocus();
     focused_ = field_->hasFocus() || focused_;

@@ -2,7 +2,9 @@
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
+#include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/dropdowns.h"
 #include "widgets/filter_engine/filter_group_persistence.h"
 #include "widgets/icons/halyx_icons.h"
 
@@ -850,14 +852,19 @@ CompositeFilterCard::CompositeFilterCard(QString groupId, QString name, QStringL
         if (model.kind == CompositeRowModel::Kind::check) {
             auto* line = new QHBoxLayout;
             line->setSpacing(6);
-            auto* box = new QCheckBox(model.label);
-            box->setObjectName(QStringLiteral("compositeCheck"));
-            box->setChecked(model.value());
-            if (model.tooltip) box->setToolTip(*model.tooltip);
-            connect(box, &QCheckBox::toggled, this, [setValue = model.setValue, onChanged](bool checked) {
-                setValue(checked);
-                if (onChanged) onChanged();
+            auto* box = new CheckboxWithLabel(CheckboxWithLabel::Options{
+                .labelText = model.label,
+                .value = model.value(),
+                .onChanged =
+                    [setValue = model.setValue, onChanged](std::optional<bool> checked) {
+                        // The box reports no state only when tristate: off.
+                        setValue(checked.value_or(false));
+                        if (onChanged) onChanged();
+                    },
+                .expand = false,
             });
+            box->setObjectName(QStringLiteral("compositeCheck"));
+            if (model.tooltip) box->setToolTip(*model.tooltip);
             line->addWidget(box);
             if (model.badgeCount) {
                 if (const int count = model.badgeCount(); count >= 1) {
@@ -874,26 +881,21 @@ CompositeFilterCard::CompositeFilterCard(QString groupId, QString name, QStringL
         } else {
             auto* label = plainTextLabel(model.label, smallerFont(font()));
             layout->addWidget(label);
-            auto* choice = new QComboBox;
+            QList<DropdownEntry<int>> entries;
+            for (int i = 0; i < model.entries.size(); ++i) {
+                const QVariant icon = model.entryIcons.value(i);
+                entries.append({model.entries[i], i, icon.canConvert<QIcon>() ? icon.value<QIcon>() : QIcon()});
+            }
+            auto* choice = new HalyxDropdownMenu<int>(entries, model.currentEntry(), {});
             choice->setObjectName(QStringLiteral("compositeChoice"));
             choice->setFocusPolicy(Qt::NoFocus);
             for (int i = 0; i < model.entries.size(); ++i) {
-                const QVariant icon = model.entryIcons.value(i);
-                if (icon.canConvert<QIcon>()) {
-                    choice->addItem(icon.value<QIcon>(), model.entries[i]);
-                } else {
-                    choice->addItem(model.entries[i]);
-                }
                 if (const std::optional<QString> tip = model.entryTooltips.value(i)) {
                     choice->setItemData(i, *tip, Qt::ToolTipRole);
                 }
             }
-            choice->setCurrentIndex(model.currentEntry());
             const auto accent = [choice, accented = model.accented, scheme] {
-                QPalette palette = choice->palette();
-                palette.setColor(QPalette::ButtonText, accented() ? scheme.primary : scheme.onSurface);
-                palette.setColor(QPalette::Text, accented() ? scheme.primary : scheme.onSurface);
-                choice->setPalette(palette);
+                choice->setBorderColor(accented() ? std::optional<QColor>(scheme.primary) : std::nullopt);
             };
             accent();
             connect(choice, qOverload<int>(&QComboBox::activated), this,

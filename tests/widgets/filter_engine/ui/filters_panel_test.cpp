@@ -6,6 +6,8 @@
 #include "widgets/filter_engine/filter_scope_controller.h"
 #include "widgets/filter_engine/ui/filter_group_renderer.h"
 
+#include "widgets/controls/checkbox_with_label.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -213,9 +215,10 @@ TEST_F(FiltersPanelTest, TheSaveToggleSwitchesSavingAndAChipChangeIsSavedWhileOn
 
 TEST_F(FiltersPanelTest, TheCompositeCardEditsItsFieldsAndTheTitleHidesThePanel) {
     showCards(gallery);
-    auto* check = panel->cards()[2]->findChild<QCheckBox*>(QStringLiteral("compositeCheck"));
+    auto* check = panel->cards()[2]->findChild<CheckboxWithLabel*>(QStringLiteral("compositeCheck"));
     ASSERT_NE(check, nullptr);
     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+    EXPECT_EQ(check->value(), true);
     EXPECT_TRUE(misc->isActive());
     EXPECT_EQ(misc->serialize()["confirmed"], Json(true));
     auto* choice = panel->cards()[2]->findChild<QComboBox*>(QStringLiteral("compositeChoice"));

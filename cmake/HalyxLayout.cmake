@@ -14,7 +14,7 @@ set(HALYX_CORE_PLACES_AMONG_UI widgets/filter_engine widgets/smart_search widget
 # belongs to the longest folder prefix listed here; a core folder missing from the table fails
 # the check, so every new folder is placed on purpose.
 set(HALYX_LEVELS
-  "utils widgets/filter_engine"
+  "utils"
   "utils/state utils/files utils/platform"
   "utils/logging utils/store utils/net l10n halyx companion_mod"
   "starsector_json compression"
@@ -22,7 +22,7 @@ set(HALYX_LEVELS
   "catalog process_detection portraits"
   "utils/search utils/game starsector_json/merge"
   "mod_tag_manager/models mod_manager/homebrew_grid mod_tag_manager"
-  "halyx/settings"
+  "halyx/settings widgets/filter_engine"
   "halyx/state vmparams themes"
   "mod_manager brannix halyx/changelog viewer_cache"
   "changelogs mod_records"

@@ -13,6 +13,8 @@ const MessageTable modsSearchMessages("modsSearch", {
     {"modsSearch.field.gameVersion", u"Game version compatibility", u"兼容的游戏版本"},
     {"modsSearch.field.dependency", u"Name or ID of a mod it requires", u"所需前置模组的名称或 ID"},
     {"modsSearch.field.enabled", u"Whether the mod is enabled (true/false)", u"模组是否已启用（true/false）"},
+    // The chip group of the mods' authors in the filters panel.
+    {"modsSearch.filter.author", u"Author", u"作者"},
 });
 
 }  // namespace

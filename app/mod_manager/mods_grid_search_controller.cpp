@@ -101,11 +101,11 @@ QList<SearchField<Mod>> modsGridSearchFields() {
     Field name;
     name.key = QStringLiteral("name");
     name.description = appText("modsSearch.field.name"_msg);
-    name.suggestions = [](const QList<Mod>& mods) {
+    name.valueSuggestions = [](const QList<Mod>& mods) {
         return distinctSortedLower(mods, [](const ModInfo& info) { return QStringList{info.name.value_or(QString())}; });
     };
-    name.matches = [](const Mod& mod, QueryOperator op, const QString& value) {
-        if (op != QueryOperator::equals) return false;
+    name.matcher = [](const Mod& mod, DslOperator op, const QString& value) {
+        if (op != DslOperator::equals) return false;
         const std::optional<ModInfo> info = displayedInfo(mod);
         return info && info->name && info->name->contains(value, Qt::CaseInsensitive);
     };
@@ -113,15 +113,15 @@ QList<SearchField<Mod>> modsGridSearchFields() {
     Field author;
     author.key = QStringLiteral("author");
     author.description = appText("modsSearch.field.author"_msg);
-    author.suggestions = [](const QList<Mod>& mods) {
+    author.valueSuggestions = [](const QList<Mod>& mods) {
         return distinctSortedLower(mods,
                                    [](const ModInfo& info) { return QStringList{info.author.value_or(QString())}; });
     };
     // Looking up an author's other names walks the whole alias table, too slow for every mod on
     // every keystroke: each author's names are looked up once. UI thread only.
-    author.matches = [namesOf = std::make_shared<QHash<QString, QStringList>>()](
-                         const Mod& mod, QueryOperator op, const QString& value) {
-        if (op != QueryOperator::equals) return false;
+    author.matcher = [namesOf = std::make_shared<QHash<QString, QStringList>>()](const Mod& mod, DslOperator op,
+                                                                                 const QString& value) {
+        if (op != DslOperator::equals) return false;
         const std::optional<ModInfo> info = displayedInfo(mod);
         if (!info || !info->author) return false;
         auto names = namesOf->constFind(*info->author);
@@ -135,7 +135,7 @@ QList<SearchField<Mod>> modsGridSearchFields() {
     Field dependency;
     dependency.key = QStringLiteral("dependency");
     dependency.description = appText("modsSearch.field.dependency"_msg);
-    dependency.suggestions = [](const QList<Mod>& mods) {
+    dependency.valueSuggestions = [](const QList<Mod>& mods) {
         return distinctSortedLower(mods, [](const ModInfo& info) {
             QStringList texts;
             for (const Dependency& one : info.dependencies) {
@@ -144,8 +144,8 @@ QList<SearchField<Mod>> modsGridSearchFields() {
             return texts;
         });
     };
-    dependency.matches = [](const Mod& mod, QueryOperator op, const QString& value) {
-        if (op != QueryOperator::equals) return false;
+    dependency.matcher = [](const Mod& mod, DslOperator op, const QString& value) {
+        if (op != DslOperator::equals) return false;
         const std::optional<ModInfo> info = displayedInfo(mod);
         if (!info) return false;
         return std::any_of(info->dependencies.cbegin(), info->dependencies.cend(), [&](const Dependency& one) {
@@ -157,9 +157,11 @@ QList<SearchField<Mod>> modsGridSearchFields() {
     Field enabled;
     enabled.key = QStringLiteral("enabled");
     enabled.description = appText("modsSearch.field.enabled"_msg);
-    enabled.suggestions = [](const QList<Mod>&) { return QStringList{QStringLiteral("true"), QStringLiteral("false")}; };
-    enabled.matches = [](const Mod& mod, QueryOperator op, const QString& value) {
-        if (op != QueryOperator::equals) return false;
+    enabled.valueSuggestions = [](const QList<Mod>&) {
+        return QStringList{QStringLiteral("true"), QStringLiteral("false")};
+    };
+    enabled.matcher = [](const Mod& mod, DslOperator op, const QString& value) {
+        if (op != DslOperator::equals) return false;
         const QString wanted = value.toLower();
         if (wanted == QLatin1String("true")) return mod.isEnabledOnUi();
         if (wanted == QLatin1String("false")) return !mod.isEnabledOnUi();
@@ -189,6 +191,14 @@ QList<SearchField<Mod>> modsGridSearchFields() {
 
 ModsGridSearchController::ModsGridSearchController(ModsSource mods) : mods_(std::move(mods)) {
     if (!mods_) mods_ = [](Ref& ref) { return ref.watch(ModState::mods); };
+    authorGroup_ = std::make_shared<ChipFilterGroup<Mod>>(
+        QStringLiteral("author"), appText("modsSearch.filter.author"_msg), [](const Mod& mod) {
+            const std::optional<ModInfo> info = displayedInfo(mod);
+            return info ? info->author.value_or(QString()) : QString();
+        });
+    filters_ =
+        std::make_unique<FilterScopeController<Mod>>(QList<FilterScopeController<Mod>::GroupPtr>{authorGroup_},
+                                                     FilterScope{QStringLiteral("mods"), QStringLiteral("main")});
 }
 
 ModsGridSearchState ModsGridSearchController::build(Ref& ref) {
@@ -214,6 +224,8 @@ ModsGridSearchState ModsGridSearchController::build(Ref& ref) {
         indexedAs.insert(mod.id(), now);
     }
     indexedAs_ = std::move(indexedAs);
+    filters_->loadPersisted(*ref.read(filterGroupPersistenceProvider));
+    filters_->applyPendingChipMerge(mods);
 
     state.allMods = mods;
     state.modSearchIndices = std::move(texts);
@@ -257,6 +269,14 @@ void ModsGridSearchController::submitSearchQuery() {
     });
 }
 
+void ModsGridSearchController::filtersChanged(const QString& groupId) {
+    filters_->maybePersist(groupId, *container().read(filterGroupPersistenceProvider));
+    ModsGridSearchState next = state();
+    next.filteredMods = filter(next.allMods, next.currentSearchQuery, next.modSearchIndices);
+    previous_ = next;
+    setState(std::move(next));
+}
+
 QList<SearchFieldMeta> ModsGridSearchController::searchFieldsMeta() const {
     QList<SearchFieldMeta> metas;
     const QList<Mod> mods = state().allMods;
@@ -267,7 +287,7 @@ QList<SearchFieldMeta> ModsGridSearchController::searchFieldsMeta() const {
 QList<Mod> ModsGridSearchController::filter(const QList<Mod>& mods, const QString& query,
                                             const QHash<QString, QString>& texts) const {
     static const std::function<QString(const Mod&)> keyOf = [](const Mod& mod) { return mod.id(); };
-    return applyQuery(mods, query, fieldsByKey_, texts, keyOf);
+    return filters_->applyChipFilters(applyQuery(mods, query, fieldsByKey_, texts, keyOf));
 }
 
 const NotifierProvider<ModsGridSearchController> modsGridSearchControllerProvider(

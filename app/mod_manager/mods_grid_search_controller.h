@@ -7,6 +7,7 @@
 
 #include "models/mod.h"
 #include "utils/state/provider_container.h"
+#include "widgets/filter_engine/filter_scope_controller.h"
 #include "widgets/filter_engine/search_field.h"
 
 #include <QHash>
@@ -67,6 +68,13 @@ public:
     // One entry per field, in field order; suggestions come from the current mods.
     QList<SearchFieldMeta> searchFieldsMeta() const;
 
+    // The page's filter groups (scope "mods"/"main"): the mods' authors as chips. They apply to
+    // what the search keeps.
+    FilterScopeController<Mod>& filters() { return *filters_; }
+    std::shared_ptr<ChipFilterGroup<Mod>> authorGroup() const { return authorGroup_; }
+    // After the filters panel changed a group: saves it when its saving is on and filters again.
+    void filtersChanged(const QString& groupId);
+
     // The history as it becomes after `query` is submitted.
     static QStringList historyWith(const QStringList& history, const QString& query);
 
@@ -82,6 +90,8 @@ private:
     QList<Mod> filter(const QList<Mod>& mods, const QString& query, const QHash<QString, QString>& texts) const;
 
     ModsSource mods_;
+    std::shared_ptr<ChipFilterGroup<Mod>> authorGroup_;
+    std::unique_ptr<FilterScopeController<Mod>> filters_;
     QList<SearchField<Mod>> fields_;
     QHash<QString, SearchField<Mod>> fieldsByKey_;
     QHash<QString, IndexedAs> indexedAs_;

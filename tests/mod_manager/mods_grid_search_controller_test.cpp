@@ -85,6 +85,9 @@ TEST_F(ModsGridSearchTest, WordsAndFieldsFilterTheDisplayedVariants) {
         {"  ", {"abg", "nex", "vic", "bare"}},
         {"abg", {"abg"}},
         {"beta-gamma", {"abg"}},
+        // A minus sign negates field tokens only: before a word it is part of the word.
+        {"-gamma", {"abg"}},
+        {"-nexerelin", {}},
         {"ALPHA", {"abg"}},
         {"version:>1.0", {}},
         {"-version:>1.0", {"abg", "nex", "vic", "bare"}},
@@ -172,9 +175,9 @@ TEST_F(ModsGridSearchTest, SuggestionsComeFromTheCurrentMods) {
     for (const SearchFieldMeta& meta : metas) keys << meta.key;
     EXPECT_EQ(keys, (QStringList{"name", "id", "author", "version", "gameversion", "dependency", "enabled"}));
     EXPECT_EQ(metas[0].description, QStringLiteral("Mod name"));
-    EXPECT_EQ(metas[2].suggestions(), (QStringList{"histidine", "puretilt", "sir alex"}));
-    EXPECT_EQ(metas[5].suggestions(), (QStringList{"lazylib", "lw_lazylib", "magiclib"}));
-    EXPECT_EQ(metas[6].suggestions(), (QStringList{"true", "false"}));
+    EXPECT_EQ(metas[2].valueSuggestions(), (QStringList{"histidine", "puretilt", "sir alex"}));
+    EXPECT_EQ(metas[5].valueSuggestions(), (QStringList{"lazylib", "lw_lazylib", "magiclib"}));
+    EXPECT_EQ(metas[6].valueSuggestions(), (QStringList{"true", "false"}));
 }
 
 TEST(ModsSearchHistory, SubmittedQueriesLeadWithoutRepeatsAndAtMostTen) {

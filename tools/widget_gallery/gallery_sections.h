@@ -39,6 +39,10 @@ QWidget* buildAuditPagePreview(const GalleryOptions& options);
 // "category", ...); with `openSidePanel` the side panel opens on a mod with two versions.
 QWidget* buildModsPagePreview(const GalleryOptions& options, const QString& grouping, bool openSidePanel);
 
+// A list page's filters panel (chips, a range, a composite group) beside the smart search bar
+// with pills and its suggestions shown, over made-up ships.
+QWidget* buildFiltersPreview(const GalleryOptions& options);
+
 // The download toast in each of its states, in the toast area of `window`.
 void showDownloadToastsPreview(ProviderContainer& container, QWidget* window);
 // Appends an entry in this state to the download list.

@@ -1,7 +1,7 @@
 // halyx_widget_gallery [--theme <id>] [--language en|zh] [--open-menu] [--show-tooltip]
 //                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams|install-link]
 //                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
-//                      [--side-panel] [--settings-page] [--settings-debug top|end]
+//                      [--side-panel] [--settings-page] [--settings-debug top|end] [--filters]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -63,9 +63,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption settingsDebugOption(QStringLiteral("settings-debug"),
                                                  QStringLiteral("Show the settings page's debug section, at its top or end."),
                                                  QStringLiteral("part"));
-    parser.addOptions({themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption, auditOption,
-                       toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption, settingsPageOption,
-                       settingsDebugOption});
+    const QCommandLineOption filtersOption(
+        QStringLiteral("filters"), QStringLiteral("Show the filters panel and the search bar over made-up ships."));
+    parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
+                       auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
+                       settingsPageOption, settingsDebugOption});
     parser.process(app);
     SyncAppLocalizationsDelegate::load(QLocale(parser.value(languageOption) == QLatin1String("zh") ? QLocale::Chinese
                                                                                                    : QLocale::English));
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
         return showAlone(buildSettingsDebugPreview(options, parser.value(settingsDebugOption) == QLatin1String("end")), 1100,
                          980);
     }
+    if (parser.isSet(filtersOption)) return showAlone(buildFiltersPreview(options), 1000, 860);
     if (parser.isSet(auditOption)) return showAlone(buildAuditPagePreview(options), 370, 540);
     if (parser.isSet(gridOption)) return showAlone(buildGridSection(options), 1000, 640);
     if (parser.isSet(launchOption)) return showAlone(buildLaunchPreview(options), 760, 760);

@@ -3,6 +3,7 @@
 #include "models/record_hooks.h"
 #include "utils/json/record_mapping.h"
 #include "utils/logging.h"
+#include "widgets/filter_engine/filter_scope.h"
 
 #include <QByteArray>
 
@@ -92,7 +93,7 @@ Json withDefaults(const Json& stored, const Json& defaults) {
 }
 
 const Json& ownerFilterGroupDefaults() {
-    static const Json defaults = Json{{"schemaVersion", 2}, {"selections", Json::object()}};
+    static const Json defaults = toJson(PersistedFilterGroup{});
     return defaults;
 }
 

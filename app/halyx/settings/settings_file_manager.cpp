@@ -1,6 +1,7 @@
 #include "halyx/settings/settings_file_manager.h"
 
 #include "utils/json/record_mapping.h"
+#include "widgets/filter_engine/filter_scope.h"
 #include "utils/store/atomic_write.h"
 #include "utils/store/config_write_failures.h"
 #include "compression/compress_backup_file.h"
@@ -40,7 +41,7 @@ Settings dropStalePersistedFilterGroups(const Settings& settings) {
         } catch (const std::exception&) {
             // Unreadable as a version: not the current schema.
         }
-        if (schemaVersion == 2) {
+        if (schemaVersion == PersistedFilterGroup::currentSchemaVersion) {
             kept[key] = group;
         } else {
             ++dropped;

@@ -22,6 +22,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
 #include "widgets/dialogs/common_dialogs.h"
+#include "mod_manager/ui/mods_filters_button.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
@@ -374,16 +375,15 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     search.onChanged = [&container](const QString& text) {
         container.notifier(modsGridSearchControllerProvider).updateSearchQuery(text);
     };
-    search.onSubmitted = [&container](const QString&) {
-        container.notifier(modsGridSearchControllerProvider).submitSearchQuery();
-    };
-    search.initialQuery = container.read(modsGridSearchControllerProvider).currentSearchQuery;
+    search.onSubmitted = [&container] { container.notifier(modsGridSearchControllerProvider).submitSearchQuery(); };
+    search.query = container.read(modsGridSearchControllerProvider).currentSearchQuery;
     search.hintText = appText("modsPageParts.searchHint"_msg);
     auto* searchBar = new SmartSearchBar(search, &container);
     searchBar->setObjectName(QStringLiteral("modsSearchBar"));
     searchBar->setMaximumSize(300, 30);
     searchBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(searchBar, 1);
+    row->addWidget(buildModsFiltersButton(container));
 
     auto* sidePanel = new QToolButton;
     sidePanel->setObjectName(QStringLiteral("modsSidePanelButton"));

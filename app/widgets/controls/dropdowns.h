@@ -23,6 +23,11 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool isPopupOpen() const { return popupOpen_; }
     bool isItemEnabled(int index) const;
+    // An accent while the field filters something, for instance; none: the outline colour.
+    void setBorderColor(std::optional<QColor> color) {
+        borderColor_ = std::move(color);
+        update();
+    }
 
 protected:
     // The entry stays in the list but cannot be chosen.

@@ -1,84 +1,83 @@
 #include "widgets/filter_engine/parsed_query.h"
 
-#include <QStringList>
+#include <QRegularExpression>
 
 namespace {
 
-// Splits at blanks outside double quotes; the quotes stay in the pieces so that a field's
-// quoted value can still be told from its key.
-QStringList splitOutsideQuotes(const QString& query) {
-    QStringList pieces;
+DslOperator dslOperatorOf(const QString& written) {
+    if (written == QLatin1String(":>=")) return DslOperator::greaterThanOrEqual;
+    if (written == QLatin1String(":<=")) return DslOperator::lessThanOrEqual;
+    if (written == QLatin1String(":>")) return DslOperator::greaterThan;
+    if (written == QLatin1String(":<")) return DslOperator::lessThan;
+    return DslOperator::equals;
+}
+
+QueryToken parseDslToken(const QString& part) {
+    // The alternatives are tried in order, so ":>=" wins over ":>" and ":".
+    static const QRegularExpression quoted(QString::fromLatin1("^([^:]+)(:>=|:<=|:>|:<|:)\"([^\"]*)\"$"));
+    static const QRegularExpression plain(QString::fromLatin1("^([^:]+)(:>=|:<=|:>|:<|:)(.+)$"));
+    const bool negated = part.size() > 1 && part.startsWith(QLatin1Char('-'));
+    const QString examined = negated ? part.mid(1) : part;
+    // An unclosed quote is text still being typed, never a field's value.
+    if (examined.count(QLatin1Char('"')) % 2 != 0) return TextToken{part};
+    QRegularExpressionMatch match = quoted.match(examined);
+    if (!match.hasMatch()) match = plain.match(examined);
+    if (!match.hasMatch()) return TextToken{part};
+    return FieldToken{match.captured(1), dslOperatorOf(match.captured(2)), match.captured(3), negated};
+}
+
+}  // namespace
+
+QString dslOperatorSuffix(DslOperator op) {
+    switch (op) {
+    case DslOperator::equals: return {};
+    case DslOperator::greaterThan: return QStringLiteral(">");
+    case DslOperator::lessThan: return QStringLiteral("<");
+    case DslOperator::greaterThanOrEqual: return QStringLiteral(">=");
+    case DslOperator::lessThanOrEqual: return QStringLiteral("<=");
+    }
+    return {};
+}
+
+QString FieldToken::toQueryString() const {
+    const QString written = value.contains(QLatin1Char(' ')) ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+    return (negated ? QStringLiteral("-") : QString()) + field + QLatin1Char(':') + dslOperatorSuffix(op) + written;
+}
+
+bool ParsedQuery::isEmpty() const {
+    return std::all_of(tokens.cbegin(), tokens.cend(), [](const QueryToken& token) {
+        const auto* text = std::get_if<TextToken>(&token);
+        return text && text->text.trimmed().isEmpty();
+    });
+}
+
+const ParsedQuery& ParsedQuery::empty() {
+    static const ParsedQuery none;
+    return none;
+}
+
+QStringList SearchDslParser::splitRespectingQuotes(const QString& text) {
+    QStringList parts;
     QString current;
     bool quoted = false;
-    for (const QChar c : query) {
-        if (c == QLatin1Char('"')) quoted = !quoted;
-        if (!quoted && c.isSpace()) {
-            if (!current.isEmpty()) pieces.append(current);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (!current.isEmpty()) parts.append(current);
             current.clear();
             continue;
         }
         current.append(c);
     }
-    if (!current.isEmpty()) pieces.append(current);
-    return pieces;
+    if (!current.isEmpty()) parts.append(current);
+    return parts;
 }
 
-QString unquoted(QString text) {
-    text.remove(QLatin1Char('"'));
-    return text;
-}
-
-bool isKeyChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-
-}  // namespace
-
-QString queryOperatorText(QueryOperator op) {
-    switch (op) {
-    case QueryOperator::equals: return QStringLiteral(":");
-    case QueryOperator::greater: return QStringLiteral(":>");
-    case QueryOperator::less: return QStringLiteral(":<");
-    case QueryOperator::greaterOrEqual: return QStringLiteral(":>=");
-    case QueryOperator::lessOrEqual: return QStringLiteral(":<=");
-    }
-    return QStringLiteral(":");
-}
-
-QString QueryToken::asLowerText() const {
-    if (!key) return value.toLower();
-    return ((negated ? QStringLiteral("-") : QString()) + *key + queryOperatorText(op) + value).toLower();
-}
-
-ParsedQuery ParsedQuery::parse(const QString& query) {
+ParsedQuery SearchDslParser::parse(const QString& query) {
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty()) return ParsedQuery::empty();
     ParsedQuery parsed;
-    for (QString piece : splitOutsideQuotes(query)) {
-        QueryToken token;
-        // A lone "-" is a word of its own, not an empty negation.
-        if (piece.size() > 1 && piece.startsWith(QLatin1Char('-'))) {
-            token.negated = true;
-            piece.remove(0, 1);
-        }
-        qsizetype colon = 0;
-        while (colon < piece.size() && isKeyChar(piece[colon])) ++colon;
-        if (colon > 0 && colon < piece.size() && piece[colon] == QLatin1Char(':')) {
-            token.key = piece.left(colon);
-            QString rest = piece.mid(colon + 1);
-            for (const auto& [sign, op] : {std::pair{QStringLiteral(">="), QueryOperator::greaterOrEqual},
-                                           std::pair{QStringLiteral("<="), QueryOperator::lessOrEqual},
-                                           std::pair{QStringLiteral(">"), QueryOperator::greater},
-                                           std::pair{QStringLiteral("<"), QueryOperator::less}}) {
-                if (rest.startsWith(sign)) {
-                    token.op = op;
-                    rest.remove(0, sign.size());
-                    break;
-                }
-            }
-            token.value = unquoted(rest);
-        } else {
-            token.value = unquoted(piece);
-        }
-        // A pair of quotes around nothing asks for nothing.
-        if (!token.key && token.value.trimmed().isEmpty()) continue;
-        parsed.tokens.append(std::move(token));
-    }
+    for (const QString& part : splitRespectingQuotes(trimmed)) parsed.tokens.append(parseDslToken(part));
     return parsed;
 }

@@ -1,41 +1,61 @@
 #pragma once
 
-// The search language the filter bars share: words separated by blanks outside double quotes,
-// "-" in front of a word negates it, and "key:value" (with an optional ">", "<", ">=" or "<="
-// before the value, which may be quoted) asks one field of the items.
+// The search language the list pages share: words separated by spaces outside double quotes,
+// and field tokens "field:value" with an optional ">", "<", ">=" or "<=" before the value,
+// which may be quoted; a leading "-" negates a field token. A "-" before a free word is part of
+// the word: free text is never negated.
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-#include <optional>
+#include <variant>
 
-enum class QueryOperator { equals, greater, less, greaterOrEqual, lessOrEqual };
+enum class DslOperator { equals, greaterThan, lessThan, greaterThanOrEqual, lessThanOrEqual };
 
-// ":" for equals, else the comparison's sign as typed after the colon.
-QString queryOperatorText(QueryOperator op);
+// What follows the colon for the operator: nothing, ">", "<", ">=" or "<=".
+QString dslOperatorSuffix(DslOperator op);
 
-struct QueryToken {
-    bool negated = false;
-    // Set for a field token; none for a free word.
-    std::optional<QString> key;
-    QueryOperator op = QueryOperator::equals;
-    // The free word, or the field's value; quotes removed, case kept.
-    QString value;
+struct TextToken {
+    // As it stood in the query, quotes and a leading minus sign included.
+    QString text;
 
-    bool isField() const { return key.has_value(); }
-    // How a field token reads as a free word: "-" when negated, the key, ":", the operator
-    // and the value, lower-cased. A free word's lower-cased text.
-    QString asLowerText() const;
-
-    bool operator==(const QueryToken&) const = default;
+    bool operator==(const TextToken&) const = default;
 };
+
+struct FieldToken {
+    // Everything before the first colon, case kept.
+    QString field;
+    DslOperator op = DslOperator::equals;
+    // For a quoted value the text between the quotes.
+    QString value;
+    bool negated = false;
+
+    // "-" when negated, the field, ":", the operator and the value, quoted when it holds a
+    // space.
+    QString toQueryString() const;
+
+    bool operator==(const FieldToken&) const = default;
+};
+
+using QueryToken = std::variant<TextToken, FieldToken>;
 
 struct ParsedQuery {
     QList<QueryToken> tokens;
 
-    static ParsedQuery parse(const QString& query);
-    // Nothing to filter by: the query was empty or held only blanks.
-    bool isBlank() const { return tokens.isEmpty(); }
+    // No tokens, or only free text that is blank.
+    bool isEmpty() const;
+    // The parse of every blank query.
+    static const ParsedQuery& empty();
 
     bool operator==(const ParsedQuery&) const = default;
 };
+
+namespace SearchDslParser {
+
+ParsedQuery parse(const QString& query);
+// The raw token texts: split at spaces (U+0020 only) outside double quotes, quotes kept; an
+// unclosed quote keeps the rest of the text in one token.
+QStringList splitRespectingQuotes(const QString& text);
+
+}  // namespace SearchDslParser

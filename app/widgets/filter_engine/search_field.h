@@ -1,7 +1,7 @@
 #pragma once
 
-// One field a search bar can ask by key ("author:alex"), and the filter that applies a query
-// of the search language to a list of items.
+// One field a search bar can ask by key ("size:large", "range:>=800"), and applyQuery, which
+// filters a list of items by a query of the search language.
 
 #include "widgets/filter_engine/parsed_query.h"
 
@@ -15,90 +15,148 @@
 #include <functional>
 #include <optional>
 
-// What a search bar shows of a field: its key and help text, and its value suggestions,
-// computed only when the bar asks for them.
+// The description's ending for a numeric field, in the current language.
+QString numericFieldDescriptionSuffix();
+
+// What a search bar shows of a field; the value suggestions are computed only when asked.
 struct SearchFieldMeta {
     QString key;
     QString description;
-    bool numeric = false;
-    std::function<QStringList()> suggestions;
+    bool isNumeric = false;
+    std::function<QStringList()> valueSuggestions;
 };
+
+namespace search_field_detail {
+
+// Distinct non-empty lower-cased texts, in ascending code-unit order.
+QStringList sortedDistinctLower(const QSet<QString>& texts);
+
+}  // namespace search_field_detail
 
 template <class T>
 struct SearchField {
     QString key;
     QString description;
-    bool numeric = false;
-    // The values worth offering for this field over the given items.
-    std::function<QStringList(const QList<T>&)> suggestions;
-    // Whether the item fits `op` and `value` (the value as typed, case kept).
-    std::function<bool(const T&, QueryOperator, const QString&)> matches;
+    bool isNumeric = false;
+    // The values worth offering after "key:" over all the page's items.
+    std::function<QStringList(const QList<T>&)> valueSuggestions;
+    // Whether the item fits the operator and the value (as typed, case kept).
+    std::function<bool(const T&, DslOperator, const QString&)> matcher;
 
-    // A field over one text of the item: suggests the distinct non-empty lower-cased texts,
-    // sorted; matches only the plain ":" form, when the text equals the value ignoring case.
+    // Compares the item's number with the value read as a decimal number; an item without a
+    // number, or a value that is no number, never matches.
+    static SearchField numeric(QString key, const QString& description,
+                               std::function<std::optional<double>(const T&)> getNumber) {
+        SearchField field;
+        field.key = std::move(key);
+        field.description = description + numericFieldDescriptionSuffix();
+        field.isNumeric = true;
+        field.valueSuggestions = [](const QList<T>&) { return QStringList(); };
+        field.matcher = [getNumber = std::move(getNumber)](const T& item, DslOperator op, const QString& value) {
+            bool ok = false;
+            const double wanted = value.toDouble(&ok);
+            if (!ok) return false;
+            const std::optional<double> number = getNumber(item);
+            if (!number) return false;
+            switch (op) {
+            case DslOperator::equals: return *number == wanted;
+            case DslOperator::greaterThan: return *number > wanted;
+            case DslOperator::lessThan: return *number < wanted;
+            case DslOperator::greaterThanOrEqual: return *number >= wanted;
+            case DslOperator::lessThanOrEqual: return *number <= wanted;
+            }
+            return false;
+        };
+        return field;
+    }
+
+    // The item's text equals the value ignoring case; only the plain ":" matches.
     static SearchField string(QString key, QString description,
                               std::function<std::optional<QString>(const T&)> getText) {
         SearchField field;
         field.key = std::move(key);
         field.description = std::move(description);
-        field.suggestions = [getText](const QList<T>& items) {
+        field.valueSuggestions = [getText](const QList<T>& items) {
             QSet<QString> seen;
             for (const T& item : items) {
-                const std::optional<QString> text = getText(item);
-                if (text && !text->isEmpty()) seen.insert(text->toLower());
+                if (const std::optional<QString> text = getText(item)) seen.insert(*text);
             }
-            QStringList values(seen.cbegin(), seen.cend());
-            std::sort(values.begin(), values.end());
-            return values;
+            return search_field_detail::sortedDistinctLower(seen);
         };
-        field.matches = [getText](const T& item, QueryOperator op, const QString& value) {
-            if (op != QueryOperator::equals) return false;
+        field.matcher = [getText](const T& item, DslOperator op, const QString& value) {
+            if (op != DslOperator::equals) return false;
             const std::optional<QString> text = getText(item);
             return text && text->compare(value, Qt::CaseInsensitive) == 0;
         };
         return field;
     }
 
-    // The field as a search bar shows it; the suggestions are computed from `items` when asked.
+    // Any of the item's texts (tags, hints) equals the value ignoring case.
+    static SearchField multiValue(QString key, QString description,
+                                  std::function<std::optional<QStringList>(const T&)> getTexts) {
+        SearchField field;
+        field.key = std::move(key);
+        field.description = std::move(description);
+        field.valueSuggestions = [getTexts](const QList<T>& items) {
+            QSet<QString> seen;
+            for (const T& item : items) {
+                if (const std::optional<QStringList> texts = getTexts(item)) {
+                    for (const QString& text : *texts) seen.insert(text);
+                }
+            }
+            return search_field_detail::sortedDistinctLower(seen);
+        };
+        field.matcher = [getTexts](const T& item, DslOperator op, const QString& value) {
+            if (op != DslOperator::equals) return false;
+            const std::optional<QStringList> texts = getTexts(item);
+            return texts && std::any_of(texts->cbegin(), texts->cend(), [&](const QString& text) {
+                       return text.compare(value, Qt::CaseInsensitive) == 0;
+                   });
+        };
+        return field;
+    }
+
+    // The field as a search bar shows it; its suggestions are computed from `items` when asked.
     SearchFieldMeta toMeta(QList<T> items) const {
-        return SearchFieldMeta{key, description, numeric,
-                               [suggest = suggestions, items = std::move(items)] {
+        return SearchFieldMeta{key, description, isNumeric, [suggest = valueSuggestions, items = std::move(items)] {
                                    return suggest ? suggest(items) : QStringList();
                                }};
     }
 };
 
-// The items that match `query`, in their order. A blank query keeps every item. Otherwise each
-// token must match: a free word must occur in the item's search text (lower-cased, as kept in
-// `searchTexts` by item key; an item without one fails), or must not when it starts with "-";
-// a field token of a known key is the field's decision, inverted by "-"; a field token of
-// another key is taken as its text form ("-" when negated, key, ":", value) and must occur in
-// the search text, inverted by "-".
+// The items that match every token of `query`, in their order; a blank query gives `items`
+// itself. A free word must occur in the item's search text (lower-cased, by item id; an item
+// without one fails). A field token of a listed field is its matcher's decision; one of another
+// field is looked up in the search text as its own text ("-" included when negated). A negated
+// field token inverts its decision.
 template <class T>
 QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QString, SearchField<T>>& fieldsByKey,
-                    const QHash<QString, QString>& searchTexts, const std::function<QString(const T&)>& keyOf) {
-    const ParsedQuery parsed = ParsedQuery::parse(query);
-    if (parsed.isBlank()) return items;
+                    const QHash<QString, QString>& searchIndices, const std::function<QString(const T&)>& idOf) {
+    if (query.trimmed().isEmpty()) return items;
+    const ParsedQuery parsed = SearchDslParser::parse(query);
+    if (parsed.isEmpty()) return items;
 
-    struct Step {
-        const SearchField<T>* field = nullptr;
-        QueryToken token;
-        QString text;  // for the words looked up in the search text
-        bool inverted = false;
+    struct LoweredToken {
+        QString lowered;
+        const FieldToken* field = nullptr;
+        const SearchField<T>* searchField = nullptr;
     };
-    QList<Step> steps;
+    QList<LoweredToken> steps;
     bool needsText = false;
     for (const QueryToken& token : parsed.tokens) {
-        Step step;
-        step.token = token;
-        const auto found = token.key ? fieldsByKey.constFind(*token.key) : fieldsByKey.cend();
-        if (found != fieldsByKey.cend()) {
-            step.field = &*found;
-            step.inverted = token.negated;
-        } else {
-            step.text = token.asLowerText();
-            step.inverted = token.negated;
+        LoweredToken step;
+        if (const auto* text = std::get_if<TextToken>(&token)) {
+            step.lowered = text->text.toLower();
             needsText = true;
+        } else {
+            step.field = &std::get<FieldToken>(token);
+            const auto found = fieldsByKey.constFind(step.field->field);
+            if (found != fieldsByKey.cend()) {
+                step.searchField = &*found;
+            } else {
+                step.lowered = step.field->toQueryString().toLower();
+                needsText = true;
+            }
         }
         steps.append(std::move(step));
     }
@@ -107,15 +165,16 @@ QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QSt
     for (const T& item : items) {
         const QString* text = nullptr;
         if (needsText) {
-            const auto found = searchTexts.constFind(keyOf(item));
-            if (found != searchTexts.cend()) text = &*found;
+            const auto found = searchIndices.constFind(idOf(item));
+            if (found != searchIndices.cend()) text = &*found;
         }
-        const bool matchesAll = std::all_of(steps.cbegin(), steps.cend(), [&](const Step& step) {
-            if (step.field) return step.field->matches(item, step.token.op, step.token.value) != step.inverted;
-            if (!text) return false;
-            return text->contains(step.text) != step.inverted;
+        const bool passes = std::all_of(steps.cbegin(), steps.cend(), [&](const LoweredToken& step) {
+            if (!step.field) return text && text->contains(step.lowered);
+            const bool result = step.searchField ? step.searchField->matcher(item, step.field->op, step.field->value)
+                                                 : text && text->contains(step.lowered);
+            return result != step.field->negated;
         });
-        if (matchesAll) kept.append(item);
+        if (passes) kept.append(item);
     }
     return kept;
 }

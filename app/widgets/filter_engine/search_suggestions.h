@@ -1,8 +1,8 @@
 #pragma once
 
-// What the search bar offers below its field while the user types: the search history while
-// the field is empty, the fields' keys while a word is begun, a field's values once its key and
-// ":" are typed. Accepting a suggestion replaces the field's whole text by `completion`.
+// What the search bar offers below its field while the user types: the history and every field
+// while the field is empty, the fields whose keys are like the word being typed, and a field's
+// values once its key and ":" are typed, ranked by how close they are to what follows.
 
 #include "widgets/filter_engine/search_field.h"
 
@@ -10,20 +10,25 @@
 #include <QString>
 #include <QStringList>
 
+enum class SuggestionKind { fieldName, fieldValue, historyEntry };
+
 struct SearchSuggestion {
-    // What the list shows: a history entry, "key:", or a value.
+    SuggestionKind kind = SuggestionKind::fieldName;
     QString label;
-    // The field's help text beside a key; empty otherwise.
-    QString description;
-    // The search text once the suggestion is taken.
-    QString completion;
+    // What replaces the word being typed (a history entry: the whole query).
+    QString insertText;
+    // A field's description; empty for the other kinds.
+    QString detail;
 
     bool operator==(const SearchSuggestion&) const = default;
 };
 
-// Suggestions for `text` (the cursor at its end), in the order shown: history entries first
-// (all of them for a blank text, else those that begin with the text and differ from it), then
-// the keys that begin with the last word (without its "-"), or the values of the last word's
-// field that begin with what follows its ":" (quoted when they hold a blank).
-QList<SearchSuggestion> searchSuggestions(const QString& text, const QList<SearchFieldMeta>& fields,
+// Suggestions for the bar's `text` (the cursor at its end); history and fields for an empty
+// text only while the bar has focus.
+QList<SearchSuggestion> searchSuggestions(const QString& text, bool focused, const QList<SearchFieldMeta>& fields,
                                           const QStringList& history);
+
+// How far `term` is from the typed `fragment`, lower is closer; 0 for the same text.
+double fuzzySearchScore(const QString& term, const QString& fragment);
+// The candidates scoring under 1.5 against `fragment`, closest first (ties keep their order).
+QStringList fuzzyRanked(const QStringList& candidates, const QString& fragment);

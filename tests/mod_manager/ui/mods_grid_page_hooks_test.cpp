@@ -20,12 +20,14 @@
 #include "support/rows_across_settings_write.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/filter_engine/ui/filters_panel.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_update_icon.h"
 #include "widgets/tooltip/hoverable_widget.h"
 #include "widgets/tooltip/text_halyx.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -691,4 +693,47 @@ TEST_F(ModsPageAsShownTest, ArrivingResultsBuildAgainOnlyTheRowsOfTheirMods) {
     EXPECT_NE(page->grid()->rowWidget(QStringLiteral("alpha")), alphaRow.data());
     EXPECT_EQ(page->grid()->rowWidget(QStringLiteral("beta")), betaRow.data());
     EXPECT_EQ(page->grid()->rowWidget(QStringLiteral("gamma")), gammaRow.data());
+}
+
+TEST_F(ModsPageAsShownTest, TheSearchBarMakesPillsAndTheAuthorChipsFilterTheRealMods) {
+    for (const char* mod : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) addFixtureMod(QString::fromLatin1(mod));
+    writeEnabledMods({QStringLiteral("lw_lazylib")});
+    start();
+    showPage();
+    ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 4; }));
+
+    auto* search = page->findChild<SmartSearchBar*>();
+    ASSERT_NE(search, nullptr);
+    search->field()->setFocus();
+    QTest::keyClicks(search->field(), QStringLiteral("-enabled:true "));
+    ASSERT_EQ(search->pills().size(), 1);
+    EXPECT_TRUE(search->pills().first().negated);
+    ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 3; }));
+    EXPECT_FALSE(idsOf(page->filteredMods()).contains(QStringLiteral("lw_lazylib")));
+
+    auto* filtersButton = page->findChild<QToolButton*>(QStringLiteral("modsFiltersButton"));
+    ASSERT_NE(filtersButton, nullptr);
+    QTest::mouseClick(filtersButton, Qt::LeftButton);
+    QWidget* popup = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("modsFiltersPopup") && widget->isVisible()) popup = widget;
+        }
+        return popup != nullptr;
+    }));
+    auto* card = dynamic_cast<GridFilterWidget*>(popup->findChild<QFrame*>(QStringLiteral("chipFilterCard")));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->visibleValues(), (QStringList{"Astarat, PureTilt", "Histidine (original by Zaphide)", "LazyWizard",
+                                                  "Modding Community: Dark.Revenant, LazyWizard, Nicke, Originem, "
+                                                  "Rubi, Schaf-Unschaf, Snrasha, Tartiflette, Wyvern..."}));
+    const QRect chip = card->chips()->chipRect(QStringLiteral("Histidine (original by Zaphide)"));
+    QTest::mouseClick(card->chips(), Qt::LeftButton, {}, chip.center());
+    ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 1; }));
+    EXPECT_EQ(idsOf(page->filteredMods()), QStringList{"nexerelin"});
+    // Excluded, the author's mod goes and the search's other two stay.
+    QTest::mouseClick(card->chips(), Qt::LeftButton, {}, chip.center());
+    ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 2; }));
+    EXPECT_FALSE(idsOf(page->filteredMods()).contains(QStringLiteral("nexerelin")));
+    EXPECT_EQ(filtersButton->findChild<QLabel*>(QStringLiteral("activeFilterCount"))->text(), QStringLiteral("1"));
+    popup->close();
 }

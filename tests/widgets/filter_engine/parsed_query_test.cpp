@@ -5,68 +5,98 @@
 
 namespace {
 
-QueryToken queryWord(const char* text, bool negated = false) { return QueryToken{negated, std::nullopt, QueryOperator::equals, text}; }
-QueryToken queryField(const char* key, const char* value, QueryOperator op = QueryOperator::equals, bool negated = false) {
-    return QueryToken{negated, QString::fromUtf8(key), op, QString::fromUtf8(value)};
+QueryToken queryText(const char* text) { return TextToken{QString::fromUtf8(text)}; }
+QueryToken queryField(const char* field, const char* value, DslOperator op = DslOperator::equals,
+                      bool negated = false) {
+    return FieldToken{QString::fromUtf8(field), op, QString::fromUtf8(value), negated};
 }
 
-TEST(ParsedQuery, SplitsWordsNegationsFieldsOperatorsAndQuotes) {
+TEST(SearchDslParser, SplitsTextAndFieldTokens) {
     struct Case {
         const char* query;
         QList<QueryToken> tokens;
     };
     const Case cases[] = {
         {"", {}},
-        {"   \t ", {}},
-        {"\"\"", {}},
-        {"Alpha  beta", {queryWord("Alpha"), queryWord("beta")}},
-        {"-beta", {queryWord("beta", true)}},
-        {"-", {queryWord("-")}},
-        {"\"alpha beta\" gamma", {queryWord("alpha beta"), queryWord("gamma")}},
-        {"author:Alex", {queryField("author", "Alex")}},
-        {"-enabled:true", {queryField("enabled", "true", QueryOperator::equals, true)}},
-        {"version:>1.0 version:<2 version:>=1.5 version:<=3",
-         {queryField("version", "1.0", QueryOperator::greater), queryField("version", "2", QueryOperator::less),
-          queryField("version", "1.5", QueryOperator::greaterOrEqual), queryField("version", "3", QueryOperator::lessOrEqual)}},
-        {"name:\"alpha beta\" x", {queryField("name", "alpha beta"), queryWord("x")}},
-        {"name:", {queryField("name", "")}},
-        // No key before the colon, or a key with characters a key cannot hold: a word.
-        {":bar", {queryWord(":bar")}},
-        {"a.b:c", {queryWord("a.b:c")}},
+        {"   ", {}},
+        {"Alpha  beta", {queryText("Alpha"), queryText("beta")}},
+        // The minus sign negates field tokens only.
+        {"-foo", {queryText("-foo")}},
+        {"-", {queryText("-")}},
+        {"\"alpha beta\" gamma", {queryText("\"alpha beta\""), queryText("gamma")}},
+        {"size:large", {queryField("size", "large")}},
+        {"-type:missile", {queryField("type", "missile", DslOperator::equals, true)}},
+        {"range:>=800 range:<=9 range:>1 range:<2",
+         {queryField("range", "800", DslOperator::greaterThanOrEqual),
+          queryField("range", "9", DslOperator::lessThanOrEqual), queryField("range", "1", DslOperator::greaterThan),
+          queryField("range", "2", DslOperator::lessThan)}},
+        {"designation:\"heavy cruiser\" x", {queryField("designation", "heavy cruiser"), queryText("x")}},
+        {"name:\"\"", {queryField("name", "")}},
+        {"name:", {queryText("name:")}},
+        {"range:>", {queryField("range", ">")}},
+        {"a:b:c", {queryField("a", "b:c")}},
+        {"Size:large", {queryField("Size", "large")}},
+        // An unclosed quote keeps the rest in one token that neither pattern matches.
+        {"size:\"heavy cruiser", {queryText("size:\"heavy cruiser")}},
+        // Only U+0020 separates tokens.
+        {"a\tb", {queryText("a\tb")}},
+        {":bar", {queryText(":bar")}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ParsedQuery::parse(QString::fromUtf8(c.query)).tokens, c.tokens) << c.query;
+        EXPECT_EQ(SearchDslParser::parse(QString::fromUtf8(c.query)).tokens, c.tokens) << c.query;
     }
+    EXPECT_EQ(SearchDslParser::parse(QStringLiteral("  ")), ParsedQuery::empty());
+    EXPECT_TRUE(ParsedQuery{{TextToken{QStringLiteral(" ")}}}.isEmpty());
 }
 
-TEST(ParsedQuery, FieldTokensReadAsTextKeepTheirSignKeyAndOperator) {
-    EXPECT_EQ(queryField("Foo", "Bar").asLowerText(), QStringLiteral("foo:bar"));
-    EXPECT_EQ(queryField("foo", "bar", QueryOperator::equals, true).asLowerText(), QStringLiteral("-foo:bar"));
-    EXPECT_EQ(queryField("foo", "1", QueryOperator::greaterOrEqual).asLowerText(), QStringLiteral("foo:>=1"));
-    EXPECT_EQ(queryWord("Beta", true).asLowerText(), QStringLiteral("beta"));
+TEST(SearchDslParser, FieldTokensPrintBackToTheirCanonicalText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"range:>=800", "range:>=800"},
+        {"-designation:\"heavy cruiser\"", "-designation:\"heavy cruiser\""},
+        {"size:\"large\"", "size:large"},
+        {"op:<3", "op:<3"},
+    };
+    for (const auto& [query, printed] : cases) {
+        const ParsedQuery parsed = SearchDslParser::parse(QString::fromUtf8(query));
+        ASSERT_EQ(parsed.tokens.size(), 1) << query;
+        EXPECT_EQ(std::get<FieldToken>(parsed.tokens.first()).toQueryString(), QString::fromUtf8(printed));
+    }
+    // An empty value prints as the field and a colon, which reads back as free text.
+    const QString empty = FieldToken{QStringLiteral("name"), DslOperator::equals, QString(), false}.toQueryString();
+    EXPECT_EQ(empty, QStringLiteral("name:"));
+    EXPECT_EQ(SearchDslParser::parse(empty).tokens, QList<QueryToken>{queryText("name:")});
 }
 
-struct Fruit {
+struct Hull {
     QString id;
-    QString colour;
+    std::optional<QString> size;
+    std::optional<double> range;
+    std::optional<QStringList> hints;
 };
 
 class ApplyQuery : public ::testing::Test {
 protected:
-    const QList<Fruit> fruits{{"apple", "Red"}, {"banana", "yellow"}, {"cherry", "red"}, {"plain", ""}};
-    QHash<QString, SearchField<Fruit>> fields{
-        {"colour", SearchField<Fruit>::string(QStringLiteral("colour"), QStringLiteral("Colour"),
-                                              [](const Fruit& fruit) -> std::optional<QString> { return fruit.colour; })}};
-    // "plain" has no search text at all.
-    const QHash<QString, QString> texts{{"apple", "apple\nred\nfoo:bar"}, {"banana", "banana\nyellow\n-foo:bar"},
-                                        {"cherry", "cherry\nred"}};
+    const QList<Hull> hulls{{"onslaught", "large", 800, QStringList{"Carrier", "Station"}},
+                            {"lasher", "small", 500, QStringList{}},
+                            {"paragon", "large", 1000, std::nullopt},
+                            {"probe", std::nullopt, std::nullopt, std::nullopt}};
+    QHash<QString, SearchField<Hull>> fields{
+        {"size", SearchField<Hull>::string(QStringLiteral("size"), QStringLiteral("Hull size"),
+                                           [](const Hull& hull) { return hull.size; })},
+        {"range", SearchField<Hull>::numeric(QStringLiteral("range"), QStringLiteral("Range"),
+                                             [](const Hull& hull) { return hull.range; })},
+        {"hint", SearchField<Hull>::multiValue(QStringLiteral("hint"), QStringLiteral("Hints"),
+                                               [](const Hull& hull) { return hull.hints; })}};
+    // "probe" has no search text at all.
+    const QHash<QString, QString> texts{
+        {"onslaught", "onslaught\nzzz:abc"}, {"lasher", "lasher\n-zzz:abc\n-foo"}, {"paragon", "paragon\nfoo"}};
 
+    QList<Hull> filtered(const QString& query) const {
+        return applyQuery<Hull>(hulls, query, fields, texts, [](const Hull& hull) { return hull.id; });
+    }
     QStringList idsFor(const char* query) const {
         QStringList ids;
-        for (const Fruit& fruit :
-             applyQuery<Fruit>(fruits, QString::fromUtf8(query), fields, texts, [](const Fruit& f) { return f.id; })) {
-            ids << fruit.id;
-        }
+        for (const Hull& hull : filtered(QString::fromUtf8(query))) ids << hull.id;
         return ids;
     }
 };
@@ -77,26 +107,51 @@ TEST_F(ApplyQuery, EveryTokenMustMatch) {
         QStringList ids;
     };
     const Case cases[] = {
-        {"", {"apple", "banana", "cherry", "plain"}},
-        {"   ", {"apple", "banana", "cherry", "plain"}},
-        {"RED", {"apple", "cherry"}},
-        {"red an", {}},
-        {"-red", {"banana"}},  // an item without a search text never passes a word
-        {"colour:RED", {"apple", "cherry"}},
-        {"-colour:red", {"banana", "plain"}},
-        {"colour:>a", {}},  // string fields decide only the plain form
-        {"-colour:>a", {"apple", "banana", "cherry", "plain"}},
-        // An unknown key is looked up as its own text, sign included.
-        {"foo:bar", {"apple", "banana"}},
-        {"-foo:bar", {"apple", "cherry"}},
+        {"LASH", {"lasher"}},
+        {"on ght", {"onslaught"}},
+        {"-foo", {"lasher"}},
+        {"size:large", {"onslaught", "paragon"}},
+        {"size:LARGE size:small", {}},
+        {"-size:large", {"lasher", "probe"}},
+        {"size:larg", {}},
+        {"size:>missile", {}},
+        {"range:>=800", {"onslaught", "paragon"}},
+        {"range:>=abc", {}},
+        {"range:800", {"onslaught"}},
+        {"range:800.0", {"onslaught"}},
+        {"range:<800", {"lasher"}},
+        {"range:<=8e2", {"onslaught", "lasher"}},
+        {"-range:>600", {"lasher", "probe"}},
+        {"hint:carrier", {"onslaught"}},
+        {"-hint:carrier", {"lasher", "paragon", "probe"}},
+        // A field the page does not list is looked up as text, its minus sign included.
+        {"zzz:abc", {"onslaught", "lasher"}},
+        // Without a search text the token cannot be found, so its negation keeps the item.
+        {"-zzz:abc", {"onslaught", "paragon", "probe"}},
+        {"Size:large", {}},
+        {"size:\"large", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(idsFor(c.query), c.ids) << c.query;
 }
 
-TEST_F(ApplyQuery, StringFieldSuggestsDistinctLowerCasedValuesSorted) {
-    const SearchFieldMeta meta = fields.value(QStringLiteral("colour")).toMeta(fruits);
-    EXPECT_EQ(meta.key, QStringLiteral("colour"));
-    EXPECT_EQ(meta.suggestions(), (QStringList{"red", "yellow"}));
+TEST_F(ApplyQuery, AnEmptyQueryReturnsTheSameList) {
+    for (const char* query : {"", "   "}) {
+        const QList<Hull> result = filtered(QString::fromUtf8(query));
+        EXPECT_EQ(result.constData(), hulls.constData()) << query;
+    }
+    EXPECT_NE(filtered(QStringLiteral("o")).constData(), hulls.constData());
+}
+
+TEST_F(ApplyQuery, FieldsSuggestDistinctLowerCasedValuesOnDemand) {
+    const SearchFieldMeta size = fields.value(QStringLiteral("size")).toMeta(hulls);
+    EXPECT_FALSE(size.isNumeric);
+    EXPECT_EQ(size.valueSuggestions(), (QStringList{"large", "small"}));
+    EXPECT_EQ(fields.value(QStringLiteral("hint")).toMeta(hulls).valueSuggestions(),
+              (QStringList{"carrier", "station"}));
+    const SearchFieldMeta range = fields.value(QStringLiteral("range")).toMeta(hulls);
+    EXPECT_TRUE(range.isNumeric);
+    EXPECT_EQ(range.description, QStringLiteral("Range; supports numeric operators"));
+    EXPECT_TRUE(range.valueSuggestions().isEmpty());
 }
 
 }  // namespace

@@ -602,7 +602,12 @@ TEST_F(ModsPageAsShownTest, TabReachesTheGridAndTheControlsOfItsCurrentRowAndSpa
     for (int presses = 0; presses < 10 && enable == nullptr; ++presses) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
-        ASSERT_TRUE(current->isAncestorOf(focus)) << presses;
+        // Late data (sizes, checks) may build the row again under load: the focus must stay in
+        // whichever widget now shows the same mod.
+        auto* row = qobject_cast<OxleGridRowParts*>(view->entryWidget(view->currentEntry()));
+        ASSERT_NE(row, nullptr) << presses;
+        ASSERT_EQ(row->key(), id) << presses;
+        ASSERT_TRUE(row->isAncestorOf(focus)) << presses;
         const QRect control(focus->mapTo(view->viewport(), QPoint(0, 0)), focus->size());
         EXPECT_TRUE(view->focusFrameRect().contains(control)) << focus->objectName().toStdString();
         if (focus->objectName() == u"versionMainButton") enable = focus;

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString optionalText(const std::optional<QString>& text) { return text.value_or(QStringLiteral("null")); }
+QString checkResultText(const std::optional<QString>& text) { return text.value_or(QStringLiteral("null")); }
 
 // A version file as its own record reads it: a value that is no object fails as that record.
 struct CheckerInfoCodec {
@@ -124,9 +124,9 @@ VersionCheckComparison RemoteVersionCheckResult::compareToLocal(const ModVariant
 }
 
 QString RemoteVersionCheckResult::toString() const {
-    return QStringLiteral("VersionCheckResult{zuliId: ") + optionalText(zuliId) + QStringLiteral(", remoteVersion: ") +
+    return QStringLiteral("VersionCheckResult{zuliId: ") + checkResultText(zuliId) + QStringLiteral(", remoteVersion: ") +
            (remoteVersion ? remoteVersion->toString() : QStringLiteral("null")) + QStringLiteral(", error: ") +
-           optionalText(errorText()) + QStringLiteral(", uri: ") + optionalText(uri) + QStringLiteral(", timestamp: ") +
+           checkResultText(errorText()) + QStringLiteral(", uri: ") + checkResultText(uri) + QStringLiteral(", timestamp: ") +
            timestamp.toString(Qt::ISODateWithMs) + QLatin1Char('}');
 }
 

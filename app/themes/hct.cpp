@@ -60,7 +60,7 @@ Mat3 inverse(const Mat3& m) {
 
 double signum(double x) { return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0); }
 
-double sanitizeDegrees(double degrees) {
+double hctSanitizeDegrees(double degrees) {
     degrees = std::fmod(degrees, 360.0);
     if (degrees < 0) degrees += 360.0;
     return degrees;
@@ -357,7 +357,7 @@ double lstarFromColor(const QColor& color) {
 
 QColor solveToColor(double hueDegrees, double chroma, double lstar) {
     if (chroma < 0.0001 || lstar < 0.0001 || lstar > 99.9999) return colorFromLstar(lstar);
-    const double hueRadians = sanitizeDegrees(hueDegrees) / 180.0 * pi;
+    const double hueRadians = hctSanitizeDegrees(hueDegrees) / 180.0 * pi;
     const double y = yFromLstar(lstar);
     if (const std::optional<QColor> exact = findResultByJ(hueRadians, chroma, y)) return *exact;
     return colorFromLinrgb(bisectToLimit(y, hueRadians));
@@ -383,7 +383,7 @@ Cam16 Cam16::fromColor(const QColor& color) {
     const double b = (rA + gA - 2.0 * bA) / 9.0;
     const double u = (20.0 * rA + 20.0 * gA + 21.0 * bA) / 20.0;
     const double p2 = (40.0 * rA + 20.0 * gA + bA) / 20.0;
-    const double hue = sanitizeDegrees(std::atan2(b, a) * 180.0 / pi);
+    const double hue = hctSanitizeDegrees(std::atan2(b, a) * 180.0 / pi);
     const double ac = p2 * vc.nbb;
     const double j = 100.0 * std::pow(ac / vc.aw, vc.c * vc.z);
     const double huePrime = hue < 20.14 ? hue + 360 : hue;

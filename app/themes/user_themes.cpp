@@ -27,7 +27,7 @@ QString withoutCommentLines(const QString& text) {
     return lines.join(QLatin1Char('\n'));
 }
 
-const Json* member(const Json& object, const char* key) {
+const Json* userThemeMember(const Json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return nullptr;
     return &*found;
@@ -43,7 +43,7 @@ HalyxTheme themeFromEntry(const QString& key, const Json& entry) {
     for (const char* notRead : notFromUserEntries) codes.erase(notRead);
     codes["id"] = toStd(QStringLiteral("user:") + key);
     codes["isUserTheme"] = true;
-    if (member(codes, "displayName") == nullptr) codes["displayName"] = toStd(key);
+    if (userThemeMember(codes, "displayName") == nullptr) codes["displayName"] = toStd(key);
     try {
         return HalyxTheme::fromHexCodes(codes);
     } catch (const ThemeMemberColorException& error) {
@@ -73,7 +73,7 @@ QString exceptionText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-std::optional<StackTrace> stackOf(const std::exception& error) {
+std::optional<StackTrace> userThemeStackOf(const std::exception& error) {
     if (const auto* halyx = dynamic_cast<const HalyxException*>(&error)) return halyx->stackTrace();
     return std::nullopt;
 }
@@ -133,7 +133,7 @@ UserThemesReadResult UserThemes::parse(const QString& text) {
     } catch (const std::exception& error) {
         return unreadable(error);
     }
-    const Json* themes = root.is_object() ? member(root, "themes") : nullptr;
+    const Json* themes = root.is_object() ? userThemeMember(root, "themes") : nullptr;
     if (themes == nullptr || !themes->is_object()) {
         return UserThemesReadResult{{appText("themes.userThemes.noThemesSection"_msg)}, {}};
     }
@@ -145,7 +145,7 @@ UserThemesReadResult UserThemes::parse(const QString& text) {
             if (!entry.is_object()) throw UserThemeEntryException(appText("themes.userThemes.entryNotObject"_msg));
             QStringList missing;
             for (const char* required : {"primary", "surfaceContainer"}) {
-                if (member(entry, required) == nullptr) missing.append(keyText(required));
+                if (userThemeMember(entry, required) == nullptr) missing.append(keyText(required));
             }
             if (missing.size() == 1) {
                 result.problems.append(appText("themes.userThemes.memberMissing"_msg).arg(key, missing[0]));
@@ -158,7 +158,7 @@ UserThemesReadResult UserThemes::parse(const QString& text) {
             }
             result.themes.append(themeFromEntry(key, entry));
         } catch (const std::exception& error) {
-            Fimber::w(QStringLiteral("Couldn't load user theme '%1'.").arg(key), error, stackOf(error));
+            Fimber::w(QStringLiteral("Couldn't load user theme '%1'.").arg(key), error, userThemeStackOf(error));
             result.problems.append(appText("themes.userThemes.entryFailed"_msg).arg(key, exceptionText(error)));
         }
     }

@@ -22,7 +22,7 @@ QFont themeFont(const HalyxThemeData& theme, TextStyleRole role) {
     return theme.textTheme.style(role).toFont(QApplication::font());
 }
 
-QColor withOpacity(QColor color, double alpha) {
+QColor tooltipWithOpacity(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
     return color;
 }
@@ -48,7 +48,7 @@ public:
     explicit SectionBand(QWidget* parent = nullptr) : QWidget(parent) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), withOpacity(tooltipTitleBlue, 0.1)); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tooltipWithOpacity(tooltipTitleBlue, 0.1)); }
 };
 
 class Hairline final : public QWidget {
@@ -109,7 +109,7 @@ QWidget* statsTable(const HalyxThemeData& theme, const TooltipStatTable& rows, s
 QWidget* noteLine(const HalyxThemeData& theme, const TooltipStatEntry& note) {
     QFont font = themeFont(theme, TextStyleRole::bodySmall);
     font.setItalic(true);
-    QLabel* label = plainLabel(note.value, font, withOpacity(theme.colorScheme.onSurface, 0.55));
+    QLabel* label = plainLabel(note.value, font, tooltipWithOpacity(theme.colorScheme.onSurface, 0.55));
     label->setObjectName(QStringLiteral("tooltipStatNote"));
     label->setWordWrap(true);
     label->setAlignment(note.rightAlign ? Qt::AlignRight : Qt::AlignLeft);
@@ -184,9 +184,9 @@ QWidget* tooltipTitleWithDesignType(const HalyxThemeData& theme, const QString& 
         row->setSpacing(0);
         if (showDesignTypeLabel) {
             row->addWidget(plainLabel(appText("inGameTooltip.designTypeLabel"_msg), body,
-                                      withOpacity(theme.colorScheme.onSurface, 0.5)));
+                                      tooltipWithOpacity(theme.colorScheme.onSurface, 0.5)));
         }
-        QLabel* type = plainLabel(*designType, body, withOpacity(theme.colorScheme.onSurface, 0.8));
+        QLabel* type = plainLabel(*designType, body, tooltipWithOpacity(theme.colorScheme.onSurface, 0.8));
         type->setObjectName(QStringLiteral("tooltipDesignType"));
         row->addWidget(type);
         row->addStretch(1);
@@ -202,7 +202,7 @@ QWidget* tooltipDesignTypeRow(const HalyxThemeData& theme, const QString& design
     layout->setSpacing(6);
     const QFont body = themeFont(theme, TextStyleRole::bodySmall);
     layout->addWidget(plainLabel(appText("inGameTooltip.designTypeRow"_msg), body,
-                                 withOpacity(theme.colorScheme.onSurface, 200.0 / 255.0)));
+                                 tooltipWithOpacity(theme.colorScheme.onSurface, 200.0 / 255.0)));
     QFont bold = body;
     bold.setWeight(QFont::Bold);
     QLabel* type = plainLabel(designType, bold);
@@ -227,7 +227,7 @@ QWidget* tooltipSectionHeader(const HalyxThemeData& theme, const QString& text) 
 }
 
 QWidget* tooltipHairline(const HalyxThemeData& theme) {
-    auto* line = new Hairline(withOpacity(theme.colorScheme.onSurface, 0.1));
+    auto* line = new Hairline(tooltipWithOpacity(theme.colorScheme.onSurface, 0.1));
     line->setObjectName(QStringLiteral("tooltipHairline"));
     return line;
 }
@@ -289,7 +289,7 @@ QWidget* descriptionWithSubstitutions(const HalyxThemeData& theme, const QString
         noteFont.setItalic(true);
         noteFont.setPixelSize(std::max(1, theme.textTheme.style(TextStyleRole::bodySmall).pixelSize - 1));
         const QString note = appText("inGameTooltip.placeholderNote"_msg);
-        const QColor noteColor = withOpacity(theme.colorScheme.onSurface, 0.7);
+        const QColor noteColor = tooltipWithOpacity(theme.colorScheme.onSurface, 0.7);
         const qsizetype at = note.indexOf(QStringLiteral("%1"));
         QString noteHtml = at < 0 ? coloured(note, noteColor)
                                   : coloured(note.left(at), noteColor) + coloured(QStringLiteral("%s"), highlight) +

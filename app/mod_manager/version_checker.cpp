@@ -124,10 +124,11 @@ VersionCheckComparison RemoteVersionCheckResult::compareToLocal(const ModVariant
 }
 
 QString RemoteVersionCheckResult::toString() const {
-    return QStringLiteral("VersionCheckResult{zuliId: ") + checkResultText(zuliId) + QStringLiteral(", remoteVersion: ") +
-           (remoteVersion ? remoteVersion->toString() : QStringLiteral("null")) + QStringLiteral(", error: ") +
-           checkResultText(errorText()) + QStringLiteral(", uri: ") + checkResultText(uri) + QStringLiteral(", timestamp: ") +
-           timestamp.toString(Qt::ISODateWithMs) + QLatin1Char('}');
+    return QStringLiteral("VersionCheckResult{zuliId: ") + checkResultText(zuliId) +
+           QStringLiteral(", remoteVersion: ") + (remoteVersion ? remoteVersion->toString() : QStringLiteral("null")) +
+           QStringLiteral(", error: ") + checkResultText(errorText()) + QStringLiteral(", uri: ") +
+           checkResultText(uri) + QStringLiteral(", timestamp: ") + timestamp.toString(Qt::ISODateWithMs) +
+           QLatin1Char('}');
 }
 
 bool RemoteVersionCheckResult::operator==(const RemoteVersionCheckResult& other) const {

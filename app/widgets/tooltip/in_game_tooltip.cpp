@@ -48,7 +48,9 @@ public:
     explicit SectionBand(QWidget* parent = nullptr) : QWidget(parent) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tooltipWithOpacity(tooltipTitleBlue, 0.1)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), tooltipWithOpacity(tooltipTitleBlue, 0.1));
+    }
 };
 
 class Hairline final : public QWidget {

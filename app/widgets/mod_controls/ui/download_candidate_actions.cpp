@@ -1,0 +1,112 @@
+#include "widgets/mod_controls/ui/download_candidate_actions.h"
+
+#include "halyx/downloads/download_manager.h"
+#include "halyx/links/deep_link.h"
+#include "halyx/links/deep_link_handler.h"
+#include "l10n/app_localizations.h"
+#include "utils/logging.h"
+#include "utils/state/provider_container.h"
+#include "widgets/app_icon.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/dialogs/common_dialogs.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/open_web_address.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// Catalog, forum and AI data name these addresses: only web pages may open.
+void openCatalogAddress(const CatalogOpenUrl& openUrl, const QString& address) {
+    if (!isOpenableWebAddress(address)) {
+        Fimber::w(QStringLiteral("Not opening a catalog address that is not http or https: ") + address);
+        return;
+    }
+    openUrl(address);
+}
+
+}  // namespace
+
+void executeDownloadCandidate(QWidget* context, ProviderContainer& container, const DownloadCandidate& candidate,
+                              const CatalogOpenUrl& openUrl, const QString& modName,
+                              const DownloadSourceHint& sourceHint, bool hasOwnBusyIndicator) {
+    if (candidate.kind == DownloadCandidateKind::halyxDeepLink) {
+        const std::optional<QString> link = quorlinkToDeepLinkUri(candidate.url);
+        if (!link) {
+            openCatalogAddress(openUrl, candidate.url);
+            return;
+        }
+        if (!hasOwnBusyIndicator && context != nullptr)
+            showSnackBar(context, appText("catalog.preparingInstall"_msg).arg(modName), SnackBarType::info);
+        container.read(deepLinkHandlerProvider)->handleUriString(*link, sourceHint);
+        return;
+    }
+    if (candidate.kind != DownloadCandidateKind::website && !candidate.requiresManualStep) {
+        confirmAndDownloadModViaManager(context, container, candidate.url, modName, true, sourceHint);
+        return;
+    }
+    openCatalogAddress(openUrl, candidate.url);
+}
+
+QCoro::Task<bool> confirmAndDownloadMod(QWidget* context, QString modName, std::function<void()> action,
+                                        bool skipDialog) {
+    if (!skipDialog) {
+        auto accepted = std::make_shared<bool>(false);
+        AlertDialogOptions options;
+        options.title = modName;
+        options.content = appText("catalog.confirmDownload.text"_msg).arg(modName);
+        options.actions =
+            QList<DialogAction>{{appText("catalog.confirmDownload.cancel"_msg), {}},
+                                {appText("catalog.confirmDownload.download"_msg), [accepted] { *accepted = true; }}};
+        options.closeOnClickOutside = true;
+        QDialog* dialog = createAlertDialog(context, std::move(options));
+        dialog->setObjectName(QStringLiteral("confirmDownloadDialog"));
+        auto showing = showDialogAndWait(dialog);
+        co_await showing;
+        if (!*accepted) co_return false;
+    }
+    action();
+    co_return true;
+}
+
+QCoro::Task<bool> confirmAndDownloadModViaManager(QWidget* context, ProviderContainer& container, QString address,
+                                                  QString modName, bool skipDialog,
+                                                  std::optional<DownloadSourceHint> sourceHint) {
+    // The container outlives the dialog: it belongs to the application, not to the view.
+    ProviderContainer* manager = &container;
+    std::function<void()> download = [manager, address, modName, sourceHint] {
+        manager->notifier(downloadManager).downloadAndInstallMod(modName, address, sourceHint);
+    };
+    auto confirming = confirmAndDownloadMod(context, modName, std::move(download), skipDialog);
+    const bool ran = co_await confirming;
+    co_return ran;
+}
+
+QString downloadCandidateSubtitle(const DownloadCandidate& candidate) {
+    QStringList parts;
+    if (candidate.host && !candidate.host->isEmpty()) parts << *candidate.host;
+    if (candidate.requiresManualStep) parts << QStringLiteral("opens in browser");
+    return parts.join(QStringLiteral(" · "));
+}
+
+QWidget* downloadCandidateIconWidget(ProviderContainer& container, const DownloadCandidate& candidate,
+                                     QWidget* parent) {
+    if (!candidate.requiresManualStep && candidate.kind == DownloadCandidateKind::halyxDeepLink)
+        return new HalyxAppIcon(container, 16, 16, std::nullopt, std::nullopt, parent);
+    QString name = QStringLiteral("download");
+    if (candidate.requiresManualStep) {
+        name = QStringLiteral("open_in_new");
+    } else if (candidate.kind == DownloadCandidateKind::website) {
+        name = QStringLiteral("open_in_browser");
+    } else if (candidate.kind == DownloadCandidateKind::forumMirror) {
+        name = QStringLiteral("cloud_download");
+    }
+    auto* icon = new QLabel(parent);
+    icon->setFixedSize(16, 16);
+    icon->setPixmap(halyxIcon(name, icon->palette().color(QPalette::WindowText), 16).pixmap(16, 16));
+    return icon;
+}

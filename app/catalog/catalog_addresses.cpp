@@ -1,5 +1,16 @@
 #include "catalog/catalog_addresses.h"
 
+#include <optional>
+
+namespace {
+
+std::optional<CatalogAddresses>& catalogAddressesForTests() {
+    static std::optional<CatalogAddresses> addresses;
+    return addresses;
+}
+
+}  // namespace
+
 const CatalogAddresses& CatalogAddresses::fromBuild() {
     static const CatalogAddresses addresses{
         QStringLiteral("https://raw.githubusercontent.com/halyx-app/halyx-catalog/refs/heads/main/"),
@@ -16,3 +27,7 @@ const CatalogAddresses& CatalogAddresses::fromBuild() {
     };
     return addresses;
 }
+
+CatalogAddresses CatalogAddresses::inForce() { return catalogAddressesForTests().value_or(fromBuild()); }
+
+void CatalogAddresses::setInForceForTests(const CatalogAddresses& addresses) { catalogAddressesForTests() = addresses; }

@@ -29,6 +29,10 @@ struct CatalogAddresses {
 
     // The addresses this build uses.
     static const CatalogAddresses& fromBuild();
+    // The addresses a new state container starts with: the build's, unless a test program
+    // has set others for all of its tests.
+    static CatalogAddresses inForce();
+    static void setInForceForTests(const CatalogAddresses& addresses);
 
     bool operator==(const CatalogAddresses&) const = default;
 };

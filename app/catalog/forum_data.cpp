@@ -191,6 +191,12 @@ ForumDataBundle ForumDataBundle::fromJson(const Json& json) {
     return bundle;
 }
 
+ForumDataBundle forumDataBundleFromText(const QString& text) {
+    const Json document = parseCatalogJson(text);
+    if (!document.is_object()) throw RecordMappingException(QStringLiteral("The forum data bundle is not an object."));
+    return ForumDataBundle::fromJson(document);
+}
+
 ForumDetailsByTopicId parseForumDetails(const QString& text) {
     const Json document = parseCatalogJson(text);
     if (!document.is_object()) throw RecordMappingException(QStringLiteral("The forum data bundle is not an object."));

@@ -87,6 +87,10 @@ struct ForumDataBundle {
     bool operator==(const ForumDataBundle&) const = default;
 };
 
+// The bundle of a document's text (ForumDataBundle::fromJson); throws for text that is not a
+// JSON object.
+ForumDataBundle forumDataBundleFromText(const QString& text);
+
 // The posts of a bundle's text ("details", keyed by the topic id as decimal text). An entry
 // whose key is no number or whose value does not decode is skipped. Throws for text that is
 // not a JSON object.

@@ -21,3 +21,12 @@ inline QString catalogSampleText(const QString& name) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
 }
+
+// For every test of a program: the catalog's documents are asked of a closed loopback port,
+// so a test that loads the catalog without a server of its own never leaves the machine.
+inline void keepCatalogOffTheNetwork() {
+    CatalogAddresses addresses = CatalogAddresses::fromBuild();
+    addresses.catalogRawBaseUrl = QStringLiteral("http://127.0.0.1:9/");
+    addresses.fossicApiBaseUrl = QStringLiteral("http://127.0.0.1:9/fossic");
+    CatalogAddresses::setInForceForTests(addresses);
+}

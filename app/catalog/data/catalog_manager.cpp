@@ -3,6 +3,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "utils/json.h"
 #include "utils/logging.h"
+#include "utils/state/run_in_background.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -25,8 +26,7 @@ constexpr std::chrono::hours catalogSevenDays{24 * 7};
 
 }  // namespace
 
-const StateProvider<CatalogAddresses> catalogAddressesProvider(QStringLiteral("catalogAddresses"),
-                                                               CatalogAddresses::fromBuild());
+const NotifierProvider<CatalogAddressesNotifier> catalogAddressesProvider(QStringLiteral("catalogAddresses"));
 
 const Provider<CachedJsonFetcher> modRepoFetcherProvider(QStringLiteral("modRepoFetcher"), [](Ref& ref) {
     return catalogFetcher("mod_repo",
@@ -84,7 +84,9 @@ const AsyncProvider<ModRepoFile> oxleCatalogDataProvider(
         started.start();
         auto fetching = fetcher.fetch();
         const QString text = co_await fetching;
-        ModRepoFile file = ModRepoFile::fromJson(text);
+        // Thousands of entries: decoded off the UI thread.
+        auto decoding = runInBackground([text] { return ModRepoFile::fromJson(text); });
+        ModRepoFile file = co_await decoding;
         Fimber::i(QStringLiteral("Parsed %1 catalog mods in %2ms").arg(file.items.size()).arg(started.elapsed()));
         co_return file;
     });
@@ -127,11 +129,13 @@ const AsyncProvider<FossicCatalogData> fossicCatalogDataProvider(
         started.start();
         auto fetching = fetcher.fetch();
         const QString text = co_await fetching;
-        const QList<FossicMod> mods = FossicMod::parseList(text);
+        auto parsing = runInBackground([text] { return FossicMod::parseList(text); });
+        const QList<FossicMod> mods = co_await parsing;
         if (mods.isEmpty()) throw HalyxException(QStringLiteral("Fossic mod index was empty or unparseable"));
         auto fetchingMeta = fetchFossicMeta(ref.container());
         const FossicMeta meta = co_await fetchingMeta;
-        FossicCatalogData data = convertFossicMods(mods, meta, start);
+        auto converting = runInBackground([mods, meta, start] { return convertFossicMods(mods, meta, start); });
+        FossicCatalogData data = co_await converting;
         Fimber::i(
             QStringLiteral("Parsed %1 fossic mods in %2ms").arg(data.repoFile.items.size()).arg(started.elapsed()));
         co_return data;

@@ -17,8 +17,14 @@ enum class CatalogDataSource { oxle, fossic };
 HALYX_ENUM_TABLE(CatalogDataSource, oxle, false,  //
                  {CatalogDataSource::oxle, "oxle", "oxle"}, {CatalogDataSource::fossic, "fossic", "fossic"});
 
-// The services' addresses; tests point them at a loopback server.
-extern const StateProvider<CatalogAddresses> catalogAddressesProvider;
+// The services' addresses, from CatalogAddresses::inForce(); tests point them at a loopback
+// server through set().
+class CatalogAddressesNotifier final : public Notifier<CatalogAddresses> {
+public:
+    CatalogAddresses build(Ref&) override { return CatalogAddresses::inForce(); }
+    void set(CatalogAddresses addresses) { setState(std::move(addresses)); }
+};
+extern const NotifierProvider<CatalogAddressesNotifier> catalogAddressesProvider;
 
 // The five documents, each cached in the cache folder beside a ".meta" file.
 extern const Provider<CachedJsonFetcher> modRepoFetcherProvider;           // 6 hours

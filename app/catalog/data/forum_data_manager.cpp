@@ -22,11 +22,17 @@ const AsyncProvider<std::optional<ForumDataBundle>> forumDataProvider(
             Fimber::w(QStringLiteral("Failed to fetch forum data bundle"), error);
             co_return std::nullopt;
         }
+        std::optional<ForumDataBundle> decoded;
         try {
-            const Json document = parseCatalogJson(text);
-            if (!document.is_object())
-                throw RecordMappingException(QStringLiteral("The forum data bundle is not an object."));
-            ForumDataBundle bundle = ForumDataBundle::fromJson(document);
+            // The whole bundle, posts included, is parsed: off the UI thread.
+            auto decoding = runInBackground([text] { return forumDataBundleFromText(text); });
+            decoded = co_await decoding;
+        } catch (const std::exception& error) {
+            Fimber::w(QStringLiteral("Failed to parse forum data bundle"), error);
+            co_return std::nullopt;
+        }
+        try {
+            ForumDataBundle bundle = std::move(*decoded);
             ForumLlmDataHook::flushDroppedBlocks();
             Fimber::i(
                 QStringLiteral("Parsed %1 forum mod entries in %2ms").arg(bundle.index.size()).arg(started.elapsed()));

@@ -1,6 +1,7 @@
 #include "widgets/mod_controls/ui/download_candidate_actions.h"
 
 #include "halyx/downloads/download_manager.h"
+#include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/links/deep_link.h"
 #include "halyx/links/deep_link_handler.h"
 #include "l10n/app_localizations.h"
@@ -11,6 +12,10 @@
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/open_web_address.h"
+#include "widgets/tooltip/moving_tooltip.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include <QLabel>
 #include <QPalette>
@@ -109,4 +114,41 @@ QWidget* downloadCandidateIconWidget(ProviderContainer& container, const Downloa
     icon->setFixedSize(16, 16);
     icon->setPixmap(halyxIcon(name, icon->palette().color(QPalette::WindowText), 16).pixmap(16, 16));
     return icon;
+}
+
+DownloadCandidateMenuItem::DownloadCandidateMenuItem(ProviderContainer& container, DownloadCandidate candidate,
+                                                     DownloadTarget target, std::function<void()> onPressed)
+    : candidate(std::move(candidate)), target(std::move(target)), container_(container) {
+    const bool downloads =
+        this->candidate.kind != DownloadCandidateKind::website && !this->candidate.requiresManualStep;
+    onSelected = [&container, downloads, marked = this->target, onPressed = std::move(onPressed)] {
+        if (downloads) container.notifier(pendingDownloadClicks).markClicked(marked);
+        if (onPressed) onPressed();
+    };
+}
+
+QWidget* DownloadCandidateMenuItem::build(ContextMenuState&) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(downloadCandidateIconWidget(container_, candidate, row), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    // Labels and hosts come from catalog and forum data: plain text only.
+    auto* label = new QLabel(candidate.label, row);
+    label->setTextFormat(Qt::PlainText);
+    texts->addWidget(label);
+    const QString subtitle = downloadCandidateSubtitle(candidate);
+    if (!subtitle.isEmpty()) {
+        auto* below = new QLabel(subtitle, row);
+        below->setTextFormat(Qt::PlainText);
+        below->setObjectName(QStringLiteral("downloadCandidateSubtitle"));
+        QFont small = below->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        below->setFont(small);
+        texts->addWidget(below);
+    }
+    layout->addLayout(texts, 1);
+    MovingTooltip::text(row, candidate.url, {.container = &container_});
+    return row;
 }

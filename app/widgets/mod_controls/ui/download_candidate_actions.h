@@ -5,6 +5,8 @@
 // the confirmation before a download and how a choice shows in a menu.
 
 #include "catalog/data/download_candidates.h"
+#include "models/download_target.h"
+#include "widgets/context_menu/context_menu.h"
 #include "utils/search/download_source_hint.h"
 
 #include <QString>
@@ -40,3 +42,20 @@ QCoro::Task<bool> confirmAndDownloadModViaManager(QWidget* context, ProviderCont
 QString downloadCandidateSubtitle(const DownloadCandidate& candidate);
 // The choice's 16-pixel icon.
 QWidget* downloadCandidateIconWidget(ProviderContainer& container, const DownloadCandidate& candidate, QWidget* parent);
+
+// A menu entry for a choice: its icon, its label with the subtitle below, its address on hover.
+// Choosing it closes the menu and, for a choice that downloads, first marks `target` as clicked,
+// so every download button of the mod shows that it is starting; then runs `onPressed`.
+class DownloadCandidateMenuItem final : public ContextMenuItem {
+public:
+    DownloadCandidateMenuItem(ProviderContainer& container, DownloadCandidate candidate, DownloadTarget target,
+                              std::function<void()> onPressed);
+
+    QWidget* build(ContextMenuState& state) override;
+
+    const DownloadCandidate candidate;
+    const DownloadTarget target;
+
+private:
+    ProviderContainer& container_;
+};

@@ -1,13 +1,16 @@
 #include "widgets/mod_controls/ui/download_candidate_actions.h"
 
 #include "halyx/downloads/download_manager.h"
+#include "halyx/downloads/pending_download_clicks.h"
 #include "halyx/links/deep_link_handler.h"
 #include "mod_manager/install/download_hand_off.h"
 #include "mod_manager/install/install_test_support.h"
 #include "support/local_http_server.h"
+#include "widgets/context_menu/context_menu_state.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -150,6 +153,38 @@ TEST(DownloadCandidateText, SubtitlesJoinHostAndManualStep) {
     EXPECT_EQ(downloadCandidateSubtitle(candidate), QStringLiteral("example.org"));
     candidate.requiresManualStep = true;
     EXPECT_EQ(downloadCandidateSubtitle(candidate), QStringLiteral("example.org · opens in browser"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DownloadCandidateRunTest, AMenuEntryMarksItsTargetOnlyForChoicesThatDownload) {
+    DownloadTarget target;
+    target.catalogName = QStringLiteral("My Mod");
+    int pressed = 0;
+    DownloadCandidateMenuItem page(
+        container,
+        {QStringLiteral("https://forum.example.org/t/1"), QStringLiteral("Website"), DownloadCandidateKind::website,
+         std::nullopt, QStringLiteral("forum.example.org"), false},
+        target, [&pressed] { ++pressed; });
+    page.onSelected();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(container.read(pendingDownloadClicks).contains(target));
+
+    DownloadCandidateMenuItem file(container,
+                                   {QStringLiteral("https://example.org/f.zip"), QStringLiteral("f.zip"),
+                                    DownloadCandidateKind::catalogDirect, std::nullopt, std::nullopt, false},
+                                   target, [&pressed] { ++pressed; });
+    ContextMenuState state(ContextMenu{}, nullptr);
+    std::unique_ptr<QWidget> row(file.build(state));
+    const QList<QLabel*> labels = row->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                            [](QLabel* label) { return label->text() == QStringLiteral("f.zip"); }));
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("downloadCandidateSubtitle")), nullptr);
+    file.onSelected();
+    EXPECT_EQ(pressed, 2);
+    EXPECT_TRUE(container.read(pendingDownloadClicks).contains(target));
 }
 
 }  // namespace

@@ -121,6 +121,14 @@ bool catalogAndBundleLoaded(ProviderContainer& container) {
     return catalog.hasValue() && !catalog.isLoading() && bundle.hasValue() && !bundle.isLoading();
 }
 
+bool waitForCatalogAndBundle(ProviderContainer& container) {
+    return runPageBenchUntil([&] {
+        container.read(browseModsNotifierProvider);
+        container.read(forumDataProvider);
+        return catalogAndBundleLoaded(container);
+    });
+}
+
 void BM_DecodeCatalogFile(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ModRepoFile::fromJson(benchCatalogText()));
 }
@@ -147,7 +155,7 @@ void BM_LongestStallWhileLoading(benchmark::State& state) {
         StallProbe probe;
         container.read(browseModsNotifierProvider);
         container.read(forumDataProvider);
-        if (!runPageBenchUntil([&] { return catalogAndBundleLoaded(container); })) {
+        if (!waitForCatalogAndBundle(container)) {
             state.SkipWithError("the catalog did not load");
             return;
         }
@@ -173,11 +181,7 @@ BENCHMARK(BM_MatchCatalogTo300InstalledMods)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogModsProvider(benchmark::State& state) {
     ProviderContainer& container = loadedCatalogContainer();
-    if (!runPageBenchUntil([&] {
-            container.read(browseModsNotifierProvider);
-            container.read(forumDataProvider);
-            return catalogAndBundleLoaded(container);
-        })) {
+    if (!waitForCatalogAndBundle(container)) {
         state.SkipWithError("the catalog did not load");
         return;
     }
@@ -192,11 +196,7 @@ BENCHMARK(BM_CatalogModsProvider)->Unit(benchmark::kMillisecond);
 
 void BM_ResolveDownloadCandidatesForEveryEntry(benchmark::State& state) {
     ProviderContainer& container = loadedCatalogContainer();
-    if (!runPageBenchUntil([&] {
-            container.read(browseModsNotifierProvider);
-            container.read(forumDataProvider);
-            return catalogAndBundleLoaded(container);
-        })) {
+    if (!waitForCatalogAndBundle(container)) {
         state.SkipWithError("the catalog did not load");
         return;
     }

@@ -54,3 +54,16 @@ struct OptionalTextListCodec {
 // The JSON text of a document, parsed; throws RecordMappingException for text that is not
 // JSON.
 Json parseCatalogJson(const QString& text);
+
+// The reading, text form and writing of a record through its field table `Fields`: the
+// record's `fromJson(const Json&)` and `toString()`, and a free `toJson`.
+#define HALYX_CATALOG_RECORD(Type, Fields)                                               \
+    Type Type::fromJson(const Json& json) {                                              \
+        Type value;                                                                      \
+        readFields<Fields>(JsonRecordReader(json, #Type), value);                        \
+        return value;                                                                    \
+    }                                                                                    \
+    QString Type::toString() const {                                                     \
+        return QStringLiteral(#Type "(") + fieldsText<Fields>(*this) + QLatin1Char(')'); \
+    }                                                                                    \
+    Json toJson(const Type& value) { return writeFields<Fields>(value); }

@@ -147,25 +147,9 @@ Json ForumDateHook::write(const std::optional<QDateTime>& value) {
     return toStd(english.toString(value->toLocalTime(), forumDateFormat()));
 }
 
-ForumModIndex ForumModIndex::fromJson(const Json& json) {
-    ForumModIndex entry;
-    readFields<ForumModIndexFields>(JsonRecordReader(json, "ForumModIndex"), entry);
-    return entry;
-}
-QString ForumModIndex::toString() const {
-    return QStringLiteral("ForumModIndex(") + fieldsText<ForumModIndexFields>(*this) + QLatin1Char(')');
-}
-Json toJson(const ForumModIndex& entry) { return writeFields<ForumModIndexFields>(entry); }
+HALYX_CATALOG_RECORD(ForumModIndex, ForumModIndexFields)
 
-ForumLink ForumLink::fromJson(const Json& json) {
-    ForumLink link;
-    readFields<ForumLinkFields>(JsonRecordReader(json, "ForumLink"), link);
-    return link;
-}
-QString ForumLink::toString() const {
-    return QStringLiteral("ForumLink(") + fieldsText<ForumLinkFields>(*this) + QLatin1Char(')');
-}
-Json toJson(const ForumLink& link) { return writeFields<ForumLinkFields>(link); }
+HALYX_CATALOG_RECORD(ForumLink, ForumLinkFields)
 
 ForumModDetails ForumModDetails::fromJson(const Json& json) {
     ForumModDetails details;

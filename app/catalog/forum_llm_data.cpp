@@ -1,5 +1,6 @@
 #include "catalog/forum_llm_data.h"
 
+#include "catalog/catalog_json.h"
 #include "starsector_json/log_collapser.h"
 #include "utils/json/record_mapping.h"
 
@@ -135,26 +136,13 @@ LogCollapser& droppedLlmBlocks() {
 
 }  // namespace
 
-#define HALYX_LLM_RECORD(Type, Fields)                                                   \
-    Type Type::fromJson(const Json& json) {                                              \
-        Type value;                                                                      \
-        readFields<Fields>(JsonRecordReader(json, #Type), value);                        \
-        return value;                                                                    \
-    }                                                                                    \
-    QString Type::toString() const {                                                     \
-        return QStringLiteral(#Type "(") + fieldsText<Fields>(*this) + QLatin1Char(')'); \
-    }                                                                                    \
-    Json toJson(const Type& value) { return writeFields<Fields>(value); }
-
-HALYX_LLM_RECORD(ForumLlmDownload, ForumLlmDownloadFields)
-HALYX_LLM_RECORD(ForumLlmSummary, ForumLlmSummaryFields)
-HALYX_LLM_RECORD(ForumLlmChangelog, ForumLlmChangelogFields)
-HALYX_LLM_RECORD(ForumLlmSupportLink, ForumLlmSupportLinkFields)
-HALYX_LLM_RECORD(ForumLlmExtras, ForumLlmExtrasFields)
-HALYX_LLM_RECORD(ForumLlmMod, ForumLlmModFields)
-HALYX_LLM_RECORD(ForumLlmData, ForumLlmDataFields)
-
-#undef HALYX_LLM_RECORD
+HALYX_CATALOG_RECORD(ForumLlmDownload, ForumLlmDownloadFields)
+HALYX_CATALOG_RECORD(ForumLlmSummary, ForumLlmSummaryFields)
+HALYX_CATALOG_RECORD(ForumLlmChangelog, ForumLlmChangelogFields)
+HALYX_CATALOG_RECORD(ForumLlmSupportLink, ForumLlmSupportLinkFields)
+HALYX_CATALOG_RECORD(ForumLlmExtras, ForumLlmExtrasFields)
+HALYX_CATALOG_RECORD(ForumLlmMod, ForumLlmModFields)
+HALYX_CATALOG_RECORD(ForumLlmData, ForumLlmDataFields)
 
 std::optional<QString> ForumLlmExtras::sourceCodeUrl() const {
     if (!sourceCode) return std::nullopt;

@@ -280,10 +280,11 @@ FossicCatalogData convertFossicMods(const QList<FossicMod>& mods, const FossicMe
 }
 
 std::optional<qint64> fossicThreadIdFromUrl(const std::optional<QString>& address) {
-    if (!address) return std::nullopt;
+    const QString domain = CatalogAddresses::fromBuild().fossicDomain;
+    // Most addresses are on other sites: no parse for them.
+    if (!address || !address->contains(domain, Qt::CaseInsensitive)) return std::nullopt;
     const QUrl url(*address);
     const QString host = url.host().toLower();
-    const QString domain = CatalogAddresses::fromBuild().fossicDomain;
     if (host.isEmpty() || (host != domain && !host.endsWith(QLatin1Char('.') + domain))) return std::nullopt;
     QString id = QUrlQuery(url).queryItemValue(QStringLiteral("tid"));
     if (id.isEmpty()) {

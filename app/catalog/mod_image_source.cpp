@@ -1,7 +1,5 @@
 #include "catalog/mod_image_source.h"
 
-#include <QUrl>
-
 std::optional<ModImageSource> ModImageSource::file(const std::optional<QString>& path) {
     if (!path || path->isEmpty()) return std::nullopt;
     return ModImageSource{FileModImage{*path}};
@@ -9,7 +7,8 @@ std::optional<ModImageSource> ModImageSource::file(const std::optional<QString>&
 
 std::optional<ModImageSource> ModImageSource::web(const std::optional<QString>& url) {
     if (!url || url->isEmpty()) return std::nullopt;
-    const QString scheme = QUrl(*url).scheme().toLower();
-    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return std::nullopt;
+    if (!url->startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) &&
+        !url->startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+        return std::nullopt;
     return ModImageSource{WebModImage{*url}};
 }

@@ -165,35 +165,11 @@ QString modSourceName(ModSource source) { return enumName(source); }
 
 QString toString(ModSource source) { return enumText(source); }
 
-ModRepoDownload ModRepoDownload::fromJson(const Json& json) {
-    ModRepoDownload download;
-    readFields<ModRepoDownloadFields>(JsonRecordReader(json, "ModRepoDownload"), download);
-    return download;
-}
-QString ModRepoDownload::toString() const {
-    return QStringLiteral("ModRepoDownload(") + fieldsText<ModRepoDownloadFields>(*this) + QLatin1Char(')');
-}
-Json toJson(const ModRepoDownload& download) { return writeFields<ModRepoDownloadFields>(download); }
+HALYX_CATALOG_RECORD(ModRepoDownload, ModRepoDownloadFields)
 
-ModRepoImage ModRepoImage::fromJson(const Json& json) {
-    ModRepoImage image;
-    readFields<ModRepoImageFields>(JsonRecordReader(json, "ModRepoImage"), image);
-    return image;
-}
-QString ModRepoImage::toString() const {
-    return QStringLiteral("ModRepoImage(") + fieldsText<ModRepoImageFields>(*this) + QLatin1Char(')');
-}
-Json toJson(const ModRepoImage& image) { return writeFields<ModRepoImageFields>(image); }
+HALYX_CATALOG_RECORD(ModRepoImage, ModRepoImageFields)
 
-ModRepoEntry ModRepoEntry::fromJson(const Json& json) {
-    ModRepoEntry entry;
-    readFields<ModRepoEntryFields>(JsonRecordReader(json, "ModRepoEntry"), entry);
-    return entry;
-}
-QString ModRepoEntry::toString() const {
-    return QStringLiteral("ModRepoEntry(") + fieldsText<ModRepoEntryFields>(*this) + QLatin1Char(')');
-}
-Json toJson(const ModRepoEntry& entry) { return writeFields<ModRepoEntryFields>(entry); }
+HALYX_CATALOG_RECORD(ModRepoEntry, ModRepoEntryFields)
 
 QStringList ModRepoEntry::getAuthorsDeduplicated() const {
     QStringList kept;

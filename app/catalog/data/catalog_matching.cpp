@@ -7,6 +7,7 @@
 #include "halyx/state/mod_state.h"
 #include "mod_records/mod_records_store.h"
 #include "utils/search/catalog_sorting.h"
+#include "utils/string_utils.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -14,10 +15,8 @@
 
 namespace {
 
-QString catalogFuzzyKey(const QString& name) {
-    static const QRegularExpression notAlphanumeric(QStringLiteral("[^a-z0-9]"));
-    return name.toLower().remove(notAlphanumeric);
-}
+// The name lower-cased with everything but a-z and 0-9 removed (letters outside ASCII too).
+QString catalogFuzzyKey(const QString& name) { return alphanumericLower(name); }
 
 struct InstalledModKeys {
     QHash<QString, qsizetype> byId;

@@ -15,10 +15,24 @@
 
 namespace {
 
+// The host of "scheme://[user@]host[:port]/…", lower-cased; none without one. Read by hand:
+// every card's download button resolves its choices on each build.
 std::optional<QString> candidateHostOf(const QString& address) {
-    const QUrl url(address, QUrl::TolerantMode);
-    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
-    return url.host();
+    const qsizetype separator = address.indexOf(QStringLiteral("://"));
+    if (separator <= 0) return std::nullopt;
+    const qsizetype start = separator + 3;
+    qsizetype end = start;
+    while (end < address.size() && address[end] != u'/' && address[end] != u'?' && address[end] != u'#') ++end;
+    QStringView authority = QStringView(address).mid(start, end - start);
+    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0) authority = authority.mid(at + 1);
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        authority = close > 0 ? authority.mid(1, close - 1) : QStringView();
+    } else if (const qsizetype colon = authority.indexOf(u':'); colon >= 0) {
+        authority = authority.left(colon);
+    }
+    if (authority.isEmpty()) return std::nullopt;
+    return authority.toString().toLower();
 }
 
 int candidateConfidenceRank(const std::optional<LlmDownloadConfidence>& confidence) {

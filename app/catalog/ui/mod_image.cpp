@@ -65,7 +65,7 @@ void ModImage::showDefaultPicture() {
     showsDefault_ = true;
     image_.reset();
     label_->setFixedSize(192, 160);
-    label_->setPixmap(halyxIcon(QStringLiteral("image_not_supported"), Qt::gray, 64).pixmap(64, 64));
+    label_->setPixmap(halyxIcon(QStringLiteral("image-not-supported"), Qt::gray, 64).pixmap(64, 64));
     auto* fade = new QGraphicsOpacityEffect(label_);
     fade->setOpacity(0.5);
     label_->setGraphicsEffect(fade);

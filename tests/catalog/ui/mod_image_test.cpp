@@ -1,6 +1,6 @@
 #include "catalog/ui/mod_image.h"
 
-#include "support/config_folder_test.h"
+#include "halyx/settings/settings_test_support.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 
@@ -21,16 +21,26 @@ QByteArray pngOfSize(int width, int height) {
     return bytes;
 }
 
-class ModImageTest : public ConfigFolderTest {
+class ModImageTest : public SettingsFolderTest {
 protected:
-    void SetUp() override {
-        ConfigFolderTest::SetUp();
-        server.route(QStringLiteral("/wide.png"), [](const LocalHttpRequest&) {
+    void TearDown() override {
+        retireDrained(std::move(container));
+        SettingsFolderTest::TearDown();
+    }
+    // One server for all the tests of the program.
+    static void SetUpTestSuite() {
+        imageServer = new LocalHttpServer;
+        imageServer->route(QStringLiteral("/wide.png"), [](const LocalHttpRequest&) {
             return LocalHttpResponse::bytes(pngOfSize(1000, 500), "image/png");
         });
-        server.route(QStringLiteral("/small.png"),
-                     [](const LocalHttpRequest&) { return LocalHttpResponse::bytes(pngOfSize(100, 80), "image/png"); });
-        ASSERT_TRUE(server.listen());
+        imageServer->route(QStringLiteral("/small.png"), [](const LocalHttpRequest&) {
+            return LocalHttpResponse::bytes(pngOfSize(100, 80), "image/png");
+        });
+        ASSERT_TRUE(imageServer->listen());
+    }
+    static void TearDownTestSuite() {
+        delete imageServer;
+        imageServer = nullptr;
     }
     // The view once its picture has arrived or given way to the default one.
     std::unique_ptr<ModImage> shown(std::optional<ModImageSource> source, int size) {
@@ -43,7 +53,9 @@ protected:
         }
         return view;
     }
-    LocalHttpServer server;
+    static inline LocalHttpServer* imageServer = nullptr;
+    LocalHttpServer& server = *imageServer;
+    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
 };
 
 TEST_F(ModImageTest, PicturesAreDecodedAtTwiceTheirSizeAndNeverEnlarged) {

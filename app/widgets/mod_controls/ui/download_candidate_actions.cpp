@@ -104,11 +104,11 @@ QWidget* downloadCandidateIconWidget(ProviderContainer& container, const Downloa
         return new HalyxAppIcon(container, 16, 16, std::nullopt, std::nullopt, parent);
     QString name = QStringLiteral("download");
     if (candidate.requiresManualStep) {
-        name = QStringLiteral("open_in_new");
+        name = QStringLiteral("open-in-new");
     } else if (candidate.kind == DownloadCandidateKind::website) {
-        name = QStringLiteral("open_in_browser");
+        name = QStringLiteral("open-in-browser");
     } else if (candidate.kind == DownloadCandidateKind::forumMirror) {
-        name = QStringLiteral("cloud_download");
+        name = QStringLiteral("cloud-download");
     }
     auto* icon = new QLabel(parent);
     icon->setFixedSize(16, 16);

@@ -188,3 +188,21 @@ TEST_F(DownloadCandidateRunTest, AMenuEntryMarksItsTargetOnlyForChoicesThatDownl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DownloadCandidateRunTest, EveryChoiceHasItsIcon) {
+    for (const DownloadCandidateKind kind : enumMembers<DownloadCandidateKind>()) {
+        for (const bool manual : {false, true}) {
+            const DownloadCandidate candidate{
+                QStringLiteral("https://example.org/x"), QStringLiteral("x"), kind, std::nullopt, std::nullopt, manual};
+            std::unique_ptr<QWidget> icon(downloadCandidateIconWidget(container, candidate, nullptr));
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->size(), QSize(16, 16)) << enumName(kind).toStdString();
+            if (auto* label = qobject_cast<QLabel*>(icon.get()))
+                EXPECT_FALSE(label->pixmap().isNull()) << enumName(kind).toStdString() << manual;
+        }
+    }
+}
+
+}  // namespace

@@ -1,10 +1,14 @@
 #include "catalog/forum_data.h"
 
 #include "catalog/catalog_json.h"
+#include "compression/squeeze.h"
 #include "utils/json/record_mapping.h"
 #include "utils/json/stored_time.h"
 
 #include <QLocale>
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -150,6 +154,36 @@ Json ForumDateHook::write(const std::optional<QDateTime>& value) {
 HALYX_CATALOG_RECORD(ForumModIndex, ForumModIndexFields)
 
 HALYX_CATALOG_RECORD(ForumLink, ForumLinkFields)
+
+struct ForumModDetails::PackedHtml {
+    QByteArray packed;
+    std::once_flag unpacked;
+    QString text;
+};
+
+namespace {
+std::atomic<int> unpackedForumPosts{0};
+}  // namespace
+
+const QString& ForumModDetails::contentHtml() const {
+    static const QString none;
+    if (!html_) return none;
+    PackedHtml& html = *html_;
+    std::call_once(html.unpacked, [&html] {
+        html.text = QString::fromUtf8(unsqueeze(html.packed));
+        ++unpackedForumPosts;
+    });
+    return html.text;
+}
+
+void ForumModDetails::setContentHtml(const QString& html) {
+    html_ = std::make_shared<PackedHtml>();
+    html_->packed = squeeze(html.toUtf8());
+}
+
+int ForumModDetails::unpackedHtmlCount() { return unpackedForumPosts.load(); }
+
+bool ForumModDetails::operator==(const ForumModDetails& other) const { return toJson(*this) == toJson(other); }
 
 ForumModDetails ForumModDetails::fromJson(const Json& json) {
     ForumModDetails details;

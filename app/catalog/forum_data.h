@@ -58,18 +58,23 @@ struct ForumModDetails {
     // The record carries no real post.
     bool isPlaceholderDetail = false;
 
-    // The post's HTML.
-    const QString& contentHtml() const { return contentHtml_; }
-    void setContentHtml(QString html) { contentHtml_ = std::move(html); }
+    // The post's HTML. Kept gzipped (thousands of posts stay in memory while a view shows
+    // one); unpacked on the first read, which copies of the record share.
+    const QString& contentHtml() const;
+    void setContentHtml(const QString& html);
+    // Tests only: how many posts have been unpacked so far.
+    static int unpackedHtmlCount();
 
     // Throws RecordMappingException when a required key (topicId, title, author, contentHtml,
     // isPlaceholderDetail) is missing or cannot be converted.
     static ForumModDetails fromJson(const Json& json);
     QString toString() const;
-    bool operator==(const ForumModDetails&) const = default;
+    // Every field, the HTML by its text.
+    bool operator==(const ForumModDetails& other) const;
 
 private:
-    QString contentHtml_;
+    struct PackedHtml;
+    std::shared_ptr<PackedHtml> html_;
 };
 Json toJson(const ForumModDetails& details);
 

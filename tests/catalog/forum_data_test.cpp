@@ -94,3 +94,23 @@ TEST(ForumModDetails, PostsAreReadByTheirKeyAndBrokenOnesSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ForumModDetails, ThePostStaysPackedUntilItsFirstRead) {
+    const QString html = QStringLiteral("<p>") + QString(QStringLiteral("post ")).repeated(2000) + QStringLiteral("</p>");
+    const Json json = {{"topicId", 7}, {"title", "T"}, {"author", "A"}, {"contentHtml", toStd(html)}, {"isPlaceholderDetail", false}};
+    const ForumModDetails details = ForumModDetails::fromJson(json);
+    const ForumModDetails copy = details;
+    const int before = ForumModDetails::unpackedHtmlCount();
+    EXPECT_EQ(details.contentHtml(), html);
+    EXPECT_EQ(copy.contentHtml(), html);
+    EXPECT_EQ(details.contentHtml(), html);
+    EXPECT_EQ(ForumModDetails::unpackedHtmlCount(), before + 1);
+    EXPECT_EQ(ForumModDetails::fromJson(json), details);
+    ForumModDetails other = details;
+    other.setContentHtml(QStringLiteral("<p>other</p>"));
+    EXPECT_FALSE(other == details);
+}
+
+}  // namespace

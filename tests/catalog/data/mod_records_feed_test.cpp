@@ -1,5 +1,6 @@
 #include "catalog/data/catalog_matching.h"
 #include "catalog/data/catalog_mods.h"
+#include "catalog/data/forum_data_manager.h"
 
 #include "halyx/app_state.h"
 #include "mod_manager/mod_manager_test_support.h"
@@ -52,7 +53,8 @@ TEST_F(CatalogRecordsFeedTest, EntriesNamedAfterInstalledModsLinkToThemAndReachT
         return lazy != nullptr && lazy->catalog() && lazy->catalog()->name == QStringLiteral("LazyLib");
     }));
 
-    // The merged mods carry their installed mod and their thread.
+    // The merged mods carry their installed mod and their thread, once the bundle is in.
+    ASSERT_TRUE(runUntil([&] { return container->read(forumDataByTopicId).contains(5444); }));
     const QList<CatalogMod> mods = container->read(catalogModsProvider);
     const auto lazy = std::find_if(mods.cbegin(), mods.cend(),
                                    [](const CatalogMod& mod) { return mod.name == QStringLiteral("LazyLib"); });

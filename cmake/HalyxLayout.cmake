@@ -33,6 +33,7 @@ set(HALYX_LEVELS
   "halyx/startup"
   "mod_manager/install"
   "halyx/links halyx/self_update"
+  "catalog/data"
   "dashboard launcher rules_autofresh widgets/smart_search widgets/mod_controls widgets/export widgets/mod_sources halyx/settings/debug"
 )
 
@@ -44,7 +45,7 @@ set(HALYX_UI_LEVELS
   "widgets"
   "widgets/mod_controls/ui"
   "mod_manager/homebrew_grid/ui"
-  "about/ui brannix/ui dashboard/ui halyx/activity/ui halyx/changelog/ui halyx/downloads/ui halyx/links/ui halyx/self_update/ui halyx/settings/ui launcher/ui mod_manager/ui mod_profiles/ui mod_records/ui mod_tag_manager/ui rules_autofresh/ui vmparams/ui"
+  "about/ui brannix/ui catalog/ui dashboard/ui halyx/activity/ui halyx/changelog/ui halyx/downloads/ui halyx/links/ui halyx/self_update/ui halyx/settings/ui launcher/ui mod_manager/ui mod_profiles/ui mod_records/ui mod_tag_manager/ui rules_autofresh/ui vmparams/ui"
   "ui toolbar onboarding"
   "."
 )

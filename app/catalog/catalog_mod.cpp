@@ -11,3 +11,13 @@ QString catalogSortKeyLabel(CatalogSortKey key) {
     }
     return {};
 }
+
+std::optional<QString> CatalogMod::licenseUrl() const {
+    if (!license) return std::nullopt;
+    for (const QChar c : *license) {
+        if (c.isSpace()) return std::nullopt;
+    }
+    if (license->startsWith(QStringLiteral("http://")) || license->startsWith(QStringLiteral("https://")))
+        return license;
+    return std::nullopt;
+}

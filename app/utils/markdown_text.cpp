@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -49,6 +50,10 @@ const std::vector<Replacement>& replacements() {
 }  // namespace
 
 QString stripMarkdown(const QString& text) {
+    // Most texts carry no markup at all; then no pattern can match (the trailing blanks of its
+    // one line go with the trim), and the passes are skipped.
+    static const QString markup = QStringLiteral("`[<#>*+-_~\\\n");
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return markup.contains(c); })) return text.trimmed();
     QString result = text;
     for (const Replacement& step : replacements()) result.replace(step.pattern, step.replacement);
     return result.trimmed();

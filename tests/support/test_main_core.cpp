@@ -1,3 +1,5 @@
+#include "support/catalog_test_support.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -6,6 +8,7 @@
 int main(int argc, char** argv) {
     // No test asks the real release list; children started by a test inherit this.
     qputenv("HALYX_NO_UPDATE_CHECK", "1");
+    keepCatalogOffTheNetwork();
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,3 +1,4 @@
+#include "support/catalog_test_support.h"
 #include "widgets/dialogs/dialog_focus.h"
 #include "widgets/plain_text_guard.h"
 
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
     // No test asks the real release list; children started by a test inherit this.
     qputenv("HALYX_NO_UPDATE_CHECK", "1");
+    keepCatalogOffTheNetwork();
     // Discovery runs the binary without the tests' environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

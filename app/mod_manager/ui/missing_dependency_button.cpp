@@ -4,7 +4,8 @@
 #include "halyx/downloads/pending_download_clicks.h"
 #include "l10n/app_localizations.h"
 #include "widgets/mod_controls/ui/mod_variant_switch.h"
-#include "mod_manager/ui/open_web_address.h"
+#include "widgets/mod_controls/ui/download_candidate_actions.h"
+#include "widgets/open_web_address.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
@@ -12,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -79,10 +81,7 @@ void MissingDependencyButton::press() {
             openWebAddress(this, *action_.address, appText("missingDependency.unsafeAddress"_msg));
             return;
         }
-        const QString name = action_.downloadTarget->displayName.value_or(*action_.address);
-        if (container_.notifier(downloadManager).downloadAndInstallMod(name, *action_.address, std::nullopt)) {
-            container_.notifier(pendingDownloadClicks).markClicked(*action_.downloadTarget);
-        }
+        downloadAfterAsking();
         return;
     }
     case Kind::openWebsite:
@@ -90,6 +89,15 @@ void MissingDependencyButton::press() {
         if (action_.address) openWebAddress(this, *action_.address, appText("missingDependency.unsafeAddress"_msg));
         return;
     }
+}
+
+QCoro::Task<> MissingDependencyButton::downloadAfterAsking() {
+    const QPointer<MissingDependencyButton> self(this);
+    const QString address = *action_.address;
+    const DownloadTarget target = *action_.downloadTarget;
+    auto asking = confirmAndDownloadModViaManager(this, container_, address, target.displayName.value_or(address));
+    const bool started = co_await asking;
+    if (started && self) container_.notifier(pendingDownloadClicks).markClicked(target);
 }
 
 #include "moc_missing_dependency_button.cpp"

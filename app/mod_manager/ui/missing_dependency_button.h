@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class ProviderContainer;
 class QPushButton;
 
@@ -27,6 +29,9 @@ public:
     void press();
 
 private:
+    // The user is asked first: the dependency's catalog entry is a guess by name.
+    QCoro::Task<> downloadAfterAsking();
+
     ProviderContainer& container_;
     QList<Mod> allMods_;
     MissingDependencyAction action_;

@@ -5,7 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_summary.h"
 #include "mod_manager/mod_sort_values.h"
-#include "mod_manager/ui/open_web_address.h"
+#include "widgets/open_web_address.h"
 #include "mod_manager/version_checker_notifier.h"
 #include "utils/constants.h"
 #include "utils/state/provider_container.h"

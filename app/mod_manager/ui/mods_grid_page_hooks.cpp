@@ -1,5 +1,6 @@
 #include "mod_manager/ui/mods_grid_page_hooks.h"
 
+#include "catalog/data/catalog_manager.h"
 #include "widgets/mod_controls/ui/mod_version_check_actions.h"
 #include "widgets/mod_controls/ui/version_check_icon.h"
 #include "halyx/settings/app_settings_notifier.h"
@@ -449,7 +450,10 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container, ModsPageOutsid
     };
     hooks.buildMissingDependencyButton = [&container](const ModVariant& variant, const ModDependencyCheckResult& check,
                                                       const QList<Mod>& mods, bool isModEnabled) -> QWidget* {
-        auto* button = new MissingDependencyButton(container, variant, check, mods, isModEnabled);
+        const auto& catalog = container.read(browseModsNotifierProvider);
+        std::optional<QList<ModRepoEntry>> entries;
+        if (catalog.hasValue()) entries = catalog.valueOrNull()->items;
+        auto* button = new MissingDependencyButton(container, variant, check, mods, isModEnabled, entries);
         if (button->button() == nullptr) {
             delete button;
             return nullptr;

@@ -109,6 +109,8 @@ constexpr IconRow iconRows[] = {
     {"bell-paused", Kind::material, "notifications_paused"},
     {"upcoming", Kind::material, "upcoming"},
     {"broken-image", Kind::material, "broken_image"},
+    {"image-not-supported", Kind::material, "image_not_supported"},
+    {"open-in-browser", Kind::material, "open_in_browser"},
     {"lock", Kind::material, "lock"},
     {"lock-open", Kind::material, "lock_open"},
     {"horizontal-split", Kind::material, "horizontal_split"},

@@ -5,6 +5,7 @@
 #include "mod_manager/ui/mod_version_selection_dropdown.h"
 
 #include "halyx/app_state.h"
+#include "halyx/downloads/download_manager.h"
 #include "mod_manager/ui/mod_menus_test_support.h"
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "widgets/controls/disable.h"
@@ -246,4 +247,47 @@ TEST_F(RowControlsTest, ChoosingAVersionForAnotherGameAsksFirstAndChangesNothing
     dialog->reject();
     runFor(std::chrono::milliseconds(50));
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(RowControlsTest, AMissingDependencyIsDownloadedFromTheCatalogOnlyAfterAsking) {
+    addVariant(QStringLiteral("Needy"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("needy"), QStringLiteral("1.0"),
+                       QStringLiteral("[{\"id\": \"lw_lazylib\", \"name\": \"LazyLib\"}]")));
+    writeEnabledMods({QStringLiteral("needy")});
+    start();
+    const ModVariant row = *modById(QStringLiteral("needy")).findFirstEnabledOrHighestVersion();
+    const ModDependencyCheckResult result{row.modInfo.dependencies.first(), ModDependencySatisfiedState::missing()};
+    ModRepoEntry lazyLib;
+    lazyLib.name = QStringLiteral("LazyLib");
+    lazyLib.urls =
+        QMap<ModUrlType, QString>{{ModUrlType::DirectDownload, QStringLiteral("https://127.0.0.1:9/lazylib.zip")}};
+    auto* button = new MissingDependencyButton(*container, row, result, container->read(ModState::mods), true,
+                                               QList<ModRepoEntry>{lazyLib}, window.get());
+    ASSERT_NE(button->button(), nullptr);
+    const auto confirmation = [&]() -> QDialog* {
+        for (QDialog* dialog : window->findChildren<QDialog*>()) {
+            if (dialog->isVisible()) return dialog;
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    };
+    const auto press = [&](const QString& label) {
+        for (QPushButton* choice : confirmation()->findChildren<QPushButton*>()) {
+            if (choice->text() == label) QTest::mouseClick(choice, Qt::LeftButton);
+        }
+    };
+
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return confirmation() != nullptr; }));
+    EXPECT_TRUE(container->read(downloadManager).isEmpty());
+    press(QStringLiteral("Cancel"));
+    ASSERT_TRUE(runUntil([&] { return confirmation() == nullptr; }));
+    EXPECT_TRUE(container->read(downloadManager).isEmpty());
+
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return confirmation() != nullptr; }));
+    press(QStringLiteral("Download"));
+    ASSERT_TRUE(runUntil([&] { return !container->read(downloadManager).isEmpty(); }));
 }

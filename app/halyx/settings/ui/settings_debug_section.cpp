@@ -1,6 +1,7 @@
 #include "halyx/settings/ui/settings_debug_section.h"
 
-#include "catalog/forum_data.h"
+#include "catalog/data/catalog_manager.h"
+#include "catalog/data/forum_data_manager.h"
 #include "companion_mod/companion_mod_manager.h"
 #include "compression/archive_by_signature.h"
 #include "halyx/app_state.h"

@@ -4,10 +4,11 @@
 // window for notices, toasts and dialogs, and a loopback server that answers the release list
 // and the forum data bundle, so that nothing leaves the machine.
 
-#include "catalog/forum_data.h"
+#include "catalog/data/forum_data_manager.h"
 #include "halyx/app_state.h"
 #include "halyx/self_update/self_updater.h"
 #include "mod_manager/mod_manager_test_support.h"
+#include "support/catalog_test_support.h"
 #include "support/local_http_server.h"
 #include "ui/page_parts.h"
 #include "widgets/controls/snack_bar.h"
@@ -49,9 +50,7 @@ protected:
                      [](const LocalHttpRequest&) { return LocalHttpResponse::withStatus(404); });
         ASSERT_TRUE(server.listen());
         container->notifier(AppState::selfUpdate).setReleasesUrl(server.url(QStringLiteral("/releases")));
-        CachedJsonFetcher fetcher = defaultForumDataFetcher();
-        fetcher.url = server.url(QStringLiteral("/forum-data-bundle.json"));
-        container->notifier(forumDataFetcherProvider).set(fetcher);
+        pointCatalogAt(*container, server);
         // The update offer and the download toast come from their features, as the shell provides them.
         provideFeatureParts(*container);
         window = std::make_unique<QWidget>();

@@ -1,4 +1,4 @@
-#include "mod_manager/ui/open_web_address.h"
+#include "widgets/open_web_address.h"
 
 #include "l10n/app_localizations.h"
 #include "utils/platform/platform.h"

@@ -719,7 +719,7 @@ TEST_F(ModsPageAsShownTest, TheSearchBarMakesPillsAndTheAuthorChipsFilterTheReal
     auto* filtersButton = page->findChild<QToolButton*>(QStringLiteral("modsFiltersButton"));
     ASSERT_NE(filtersButton, nullptr);
     QTest::mouseClick(filtersButton, Qt::LeftButton);
-    QWidget* popup = nullptr;
+    QPointer<QWidget> popup;
     ASSERT_TRUE(runUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() == QLatin1String("modsFiltersPopup") && widget->isVisible()) popup = widget;
@@ -740,5 +740,5 @@ TEST_F(ModsPageAsShownTest, TheSearchBarMakesPillsAndTheAuthorChipsFilterTheReal
     ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 2; }));
     EXPECT_FALSE(idsOf(page->filteredMods()).contains(QStringLiteral("nexerelin")));
     EXPECT_EQ(filtersButton->findChild<QLabel*>(QStringLiteral("activeFilterCount"))->text(), QStringLiteral("1"));
-    popup->close();
+    if (popup) popup->close();
 }

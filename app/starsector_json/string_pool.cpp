@@ -26,7 +26,7 @@ const SharedStringList& emptyStringList() {
     return empty;
 }
 
-QString jsonTextForm(const Json& value) {
+QString unusableNumberText(const Json& value) {
     if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
     if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     return QString::fromStdString(value.dump());
@@ -79,7 +79,7 @@ BlankedNumbers blankUnusableNumbers(const RecordMapping& mapping, std::shared_pt
             const std::string key = field.jsonKey.toStdString();
             const auto found = json->find(key);
             if (found == json->end() || found->is_null() || found->is_number()) continue;
-            const QString text = jsonTextForm(*found);
+            const QString text = unusableNumberText(*found);
             const QStringView trimmed = QStringView(text).trimmed();
             if (parseWholeNumber(trimmed) || parseRealNumber(trimmed)) continue;
             if (!copy) copy = std::make_shared<Json>(*json);

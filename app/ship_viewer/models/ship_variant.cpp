@@ -1,0 +1,35 @@
+#include "ship_viewer/models/ship_variant.h"
+
+#include "ship_viewer/models/ship_codecs.h"
+#include "utils/json/record_mapping.h"
+
+struct ShipVariantFields {
+    template <class Visit>
+    static void forEach(Visit&& visit) {
+        visit("variantId", &ShipVariant::variantId, RequiredTextCodec{});
+        visit("hullId", &ShipVariant::hullId, RequiredTextCodec{});
+        visit("modules", &ShipVariant::modules, Optional<TextMapCodec>{});
+    }
+};
+
+ShipVariant ShipVariant::fromJson(const Json& json) {
+    ShipVariant variant;
+    readFields<ShipVariantFields>(JsonRecordReader(json, "ShipVariant"), variant);
+    return variant;
+}
+
+Json toJson(const ShipVariant& variant) { return writeFields<ShipVariantFields>(variant); }
+
+QString ShipVariant::toString() const {
+    return QStringLiteral("ShipVariant(") + fieldsText<ShipVariantFields>(*this) + QLatin1Char(')');
+}
+
+size_t qHash(const ShipVariant& variant, size_t seed) {
+    seed = qHash(variant.variantId, seed);
+    seed = qHash(variant.hullId, seed);
+    if (!variant.modules) return qHash(0, seed);
+    for (auto it = variant.modules->cbegin(); it != variant.modules->cend(); ++it) {
+        seed = qHash(it.value(), qHash(it.key(), seed));
+    }
+    return seed;
+}

@@ -1,0 +1,126 @@
+#include "ship_viewer/ship_skin_resolution.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Ship skinBaseHull(const char* json) {
+    Ship ship = Ship::fromMap(Json::parse(json));
+    ship.setModVariant(std::nullopt);
+    return ship;
+}
+
+ShipSkin skinOf(const char* json) { return ShipSkin::fromJson(Json::parse(json)); }
+
+std::optional<QString> noSprite(const std::optional<QString>&) { return std::nullopt; }
+
+TEST(ResolveSkin, ReplacesAddsAndInherits) {
+    const Ship base = skinBaseHull(R"({"id": "buffalo", "name": "Buffalo", "tech/manufacturer": "Low Tech",
+        "fleet pts": 10, "base value": 100, "hitpoints": 1200, "hints": "CIVILIAN, CARRIER", "tags": "a, b",
+        "builtinmods": ["civgrade"], "builtinweapons": {"WS1": "lightmg", "WS2": "harpoon"}, "color": 4278190080,
+        "modid": "core", "spritename": "graphics/ships/buffalo.png", "spritefile": "/game/graphics/ships/buffalo.png"})");
+    const Ship skin = resolveSkin(skinOf(R"({"baseHullId": "buffalo", "skinHullId": "buffalo_vic",
+        "manufacturer": "Volkov Industries", "tech": "ignored", "fpMod": 2, "baseValueMult": 1.5,
+        "tags": ["restricted"], "removeHints": ["CARRIER"], "addHints": ["CIVILIAN", "STATION"],
+        "builtInMods": ["efficiency_overhaul", "civgrade"], "removeBuiltInWeapons": ["WS2"],
+        "builtInWeapons": {"WS1": "vulcan", "WS3": "reaper"}})"),
+                                  base, QStringLiteral("/mods/vic/buffalo_vic.png"), std::nullopt);
+    EXPECT_EQ(skin.id, "buffalo_vic");
+    EXPECT_EQ(skin.baseHullId, "buffalo");
+    EXPECT_TRUE(skin.isSkin);
+    EXPECT_EQ(skin.name, "Buffalo");
+    EXPECT_EQ(skin.techManufacturer, "Volkov Industries");
+    EXPECT_EQ(skin.fleetPts, 12.0);
+    EXPECT_EQ(skin.baseValue, 150.0);
+    EXPECT_EQ(skin.hitpoints, 1200.0);
+    EXPECT_EQ(*skin.tags, QStringList{"restricted"});
+    EXPECT_EQ(*skin.hints, (QStringList{"CIVILIAN", "STATION"}));
+    EXPECT_TRUE(skin.isStation());
+    EXPECT_EQ(*skin.builtInMods, (QStringList{"civgrade", "efficiency_overhaul"}));
+    EXPECT_EQ(skin.builtInWeapons, (QMap<QString, QString>{{"WS1", "vulcan"}, {"WS3", "reaper"}}));
+    EXPECT_EQ(skin.spriteName, base.spriteName);
+    EXPECT_EQ(skin.spriteFile, "/mods/vic/buffalo_vic.png");
+    EXPECT_FALSE(skin.color || skin.modId);
+    EXPECT_EQ(skin.modVariant(), std::nullopt);
+}
+
+TEST(ResolveSkin, BaseValueAndFleetPoints) {
+    EXPECT_EQ(resolveFleetPts(10, std::nullopt, SkinNumber(qint64(2))), 12.0);
+    EXPECT_EQ(resolveFleetPts(10, SkinNumber(qint64(8)), std::nullopt), 8.0);
+    EXPECT_EQ(resolveFleetPts(std::nullopt, std::nullopt, SkinNumber(qint64(2))), std::nullopt);
+    const Ship noValue = skinBaseHull(R"({"id": "base"})");
+    EXPECT_FALSE(resolveSkin(skinOf(R"({"baseHullId": "base", "skinHullId": "s", "baseValueMult": 1.5})"), noValue,
+                             std::nullopt, std::nullopt)
+                     .baseValue);
+}
+
+TEST(ResolveSkin, EngineChangesCountAfterTheRemovals) {
+    const Ship base = skinBaseHull(R"({"id": "base", "engineslots": [
+        {"location": [0, 0], "width": 1}, {"location": [1, 1], "width": 2}, {"location": [2, 2], "width": 3}]})");
+    const Ship skin = resolveSkin(skinOf(R"({"baseHullId": "base", "skinHullId": "s", "removeEngineSlots": [0, 7, -1],
+        "engineSlotChanges": {"0": {"width": 20, "length": 5}, "2": {"width": 99}, "x": {"width": 1}}})"),
+                                  base, std::nullopt, std::nullopt);
+    ASSERT_EQ(skin.engineSlotsParsed().size(), 2u);
+    EXPECT_EQ(skin.engineSlotsParsed()[0].location, (std::vector<double>{1, 1}));
+    EXPECT_EQ(skin.engineSlotsParsed()[0].width, 20);
+    EXPECT_EQ(skin.engineSlotsParsed()[0].length, 5);
+    EXPECT_EQ(skin.engineSlotsParsed()[1].width, 3);
+    // The base keeps its own engines.
+    EXPECT_EQ(base.engineSlotsParsed().size(), 3u);
+}
+
+TEST(ResolveSkin, WeaponSlotChanges) {
+    const Ship base = skinBaseHull(R"({"id": "base", "weaponslots": [
+        {"id": "WS1", "type": "BALLISTIC", "size": "SMALL", "mount": "TURRET", "angle": 10, "locations": [1, 2]},
+        {"id": "WS2", "type": "ENERGY", "size": "SMALL"}, {"id": "WS3", "type": "MISSILE", "size": "SMALL"}]})");
+    const Ship skin = resolveSkin(skinOf(R"({"baseHullId": "base", "skinHullId": "s", "removeWeaponSlots": ["WS3"],
+        "weaponSlotChanges": {"WS1": {"type": "MISSILE", "size": "MEDIUM", "arc": "90f"}}})"),
+                                  base, std::nullopt, std::nullopt);
+    ASSERT_EQ(skin.weaponSlots->size(), 2);
+    const ShipWeaponSlot& changed = skin.weaponSlots->at(0);
+    EXPECT_EQ(changed.typeUppercase(), "MISSILE");
+    EXPECT_EQ(changed.size, "MEDIUM");
+    EXPECT_EQ(changed.mount, "TURRET");
+    EXPECT_EQ(changed.angle, 10);
+    EXPECT_EQ(changed.arc, 90);
+    EXPECT_EQ(*changed.locations, (std::vector<double>{1, 2}));
+    EXPECT_EQ(skin.countMountableSlots(QStringLiteral("MISSILE")), 1);
+    EXPECT_THROW(resolveSkin(skinOf(R"({"baseHullId": "base", "skinHullId": "s",
+        "weaponSlotChanges": {"WS1": {"type": 5}}})"),
+                             base, std::nullopt, std::nullopt),
+                 RecordMappingException);
+}
+
+TEST(ResolveSkins, SkinsOfSkinsCyclesAndMissingBases) {
+    const QList<Ship> hulls{skinBaseHull(R"({"id": "buffalo", "name": "Buffalo"})")};
+    const auto pendingSkin = [](const char* path, const char* json) {
+        return PendingSkin{QString::fromLatin1(path), Json::parse(json), std::nullopt};
+    };
+    const QList<PendingSkin> skins{
+        pendingSkin("data/hulls/skins/c.skin", R"({"baseHullId": "buffalo_b", "skinHullId": "buffalo_c"})"),
+        pendingSkin("data/hulls/skins/x.skin", R"({"baseHullId": "y", "skinHullId": "x"})"),
+        pendingSkin(
+            "data/hulls/skins/b.skin",
+            R"({"baseHullId": "buffalo", "skinHullId": "buffalo_b", "hullName": "B", "_dataFile": "/m/b.skin"})"),
+        pendingSkin("data/hulls/skins/y.skin", R"({"baseHullId": "x", "skinHullId": "y"})"),
+        pendingSkin("data/hulls/skins/bad.skin", R"({"baseHullId": "buffalo"})"),
+        pendingSkin("data/hulls/skins/lost.skin", R"({"baseHullId": "facet", "skinHullId": "facet_endbringer"})"),
+    };
+    QStringList failures;
+    const QList<ResolvedSkin> resolved =
+        resolveSkins(skins, hulls, noSprite, [&](const QString& message) { failures.append(message); });
+    ASSERT_EQ(resolved.size(), 2);
+    EXPECT_EQ(resolved[0].ship.id, "buffalo_b");
+    EXPECT_EQ(resolved[0].pendingIndex, 2);
+    EXPECT_EQ(resolved[0].ship.dataFile, "/m/b.skin");
+    EXPECT_EQ(resolved[1].ship.id, "buffalo_c");
+    EXPECT_EQ(resolved[1].ship.name, "B");
+    EXPECT_EQ(resolved[1].ship.baseHullId, "buffalo_b");
+    ASSERT_EQ(failures.size(), 4);
+    EXPECT_TRUE(failures[0].startsWith("skin \"data/hulls/skins/bad.skin\": ")) << failures[0].toStdString();
+    EXPECT_EQ(failures[1], "skin \"data/hulls/skins/x.skin\": base hull \"y\" not found in any mod.");
+    EXPECT_EQ(failures[2], "skin \"data/hulls/skins/y.skin\": base hull \"x\" not found in any mod.");
+    EXPECT_EQ(failures[3], "skin \"data/hulls/skins/lost.skin\": base hull \"facet\" not found in any mod.");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "ship_viewer/models/ships_cache_payload.h"
+
+#include "compression/squeeze.h"
+#include "utils/json/record_mapping.h"
+#include "utils/logging.h"
+#include "utils/store/msgpack.h"
+#include "viewer_cache/cached_stream_list_notifier.h"
+
+namespace {
+
+[[noreturn]] void failShipsPayload(const QString& problem) { throw HalyxException(problem); }
+
+const Json& shipsPayloadEntry(const Json& map, const char* key) {
+    const auto found = map.find(key);
+    if (found == map.end()) failShipsPayload(QStringLiteral("%1 is missing").arg(QString::fromLatin1(key)));
+    return *found;
+}
+
+Json mapOfMaps(const Json& map, const char* key) {
+    const Json& value = shipsPayloadEntry(map, key);
+    if (!value.is_object()) failShipsPayload(QStringLiteral("%1 is not a map").arg(QString::fromLatin1(key)));
+    for (const auto& [entryKey, entry] : value.items()) {
+        if (!entry.is_object()) {
+            failShipsPayload(
+                QStringLiteral("%1 holds %2, which is not a map").arg(QString::fromLatin1(key), fromStd(entryKey)));
+        }
+    }
+    return value;
+}
+
+QByteArray bytesOfBinary(const Json& value) {
+    const auto& binary = value.get_binary();
+    return QByteArray(reinterpret_cast<const char*>(binary.data()), static_cast<qsizetype>(binary.size()));
+}
+
+}  // namespace
+
+QByteArray encodeShipsRawData(const ShipsRawData& data) {
+    Json map = Json::object();
+    map["rows"] = Json::array();
+    for (const Json& row : data.rows) map["rows"].push_back(row);
+    map["shipFiles"] = data.shipFiles;
+    map["skinFiles"] = data.skinFiles;
+    return encodeMsgpack(map);
+}
+
+ShipsRawData decodeShipsRawData(const QByteArray& bytes) {
+    const Json map =
+        CachedStreamListNotifier<ShipsCachePayload, ShipsCachePayload>::normalizeForMapper(decodeMsgpack(bytes));
+    if (!map.is_object()) failShipsPayload(QStringLiteral("the ships raw data is not a map"));
+    ShipsRawData data;
+    const Json& rows = shipsPayloadEntry(map, "rows");
+    if (!rows.is_array()) failShipsPayload(QStringLiteral("rows is not a list"));
+    for (const Json& row : rows) {
+        if (!row.is_object()) failShipsPayload(QStringLiteral("a row is not a map"));
+        data.rows.append(row);
+    }
+    data.shipFiles = mapOfMaps(map, "shipFiles");
+    data.skinFiles = mapOfMaps(map, "skinFiles");
+    return data;
+}
+
+QByteArray encodeShipsPayload(const ShipsCachePayload& payload) {
+    Json map = Json::object();
+    map["sourceKey"] = toStd(payload.sourceKey);
+    map["csvFilePath"] = optionalTextToJson(payload.csvFilePath);
+    Json variants = Json::object();
+    for (auto it = payload.moduleVariants.cbegin(); it != payload.moduleVariants.cend(); ++it) {
+        variants[toStd(it.key())] = toJson(it.value());
+    }
+    map["moduleVariants"] = std::move(variants);
+    Json hulls = Json::object();
+    for (auto it = payload.hullIdMap.cbegin(); it != payload.hullIdMap.cend(); ++it) {
+        hulls[toStd(it.key())] = toStd(it.value());
+    }
+    map["hullIdMap"] = std::move(hulls);
+    const QByteArray raw = unsqueeze(payload.rawData);
+    map["rawData"] = Json::binary(std::vector<std::uint8_t>(raw.cbegin(), raw.cend()));
+    return encodeMsgpack(map);
+}
+
+ShipsCachePayload decodeShipsPayload(const QByteArray& bytes) {
+    using Notifier = CachedStreamListNotifier<ShipsCachePayload, ShipsCachePayload>;
+    const Json map = decodeMsgpack(bytes);
+    if (!map.is_object()) failShipsPayload(QStringLiteral("the ships payload is not a map"));
+    ShipsCachePayload payload;
+    const Json& variants = shipsPayloadEntry(map, "moduleVariants");
+    if (!variants.is_object()) failShipsPayload(QStringLiteral("moduleVariants is not a map"));
+    for (const auto& [key, value] : variants.items()) {
+        payload.moduleVariants.insert(fromStd(key), ShipVariant::fromJson(Notifier::normalizeForMapper(value)));
+    }
+    const Json& hulls = shipsPayloadEntry(map, "hullIdMap");
+    if (!hulls.is_object()) failShipsPayload(QStringLiteral("hullIdMap is not a map"));
+    for (const auto& [key, value] : hulls.items()) payload.hullIdMap.insert(fromStd(key), jsonTextForm(value));
+    const Json& raw = shipsPayloadEntry(map, "rawData");
+    if (!raw.is_binary() || !Notifier::startsWithMsgpackMap(bytesOfBinary(raw))) {
+        failShipsPayload(QStringLiteral("rawData is not a msgpack map"));
+    }
+    const Json& sourceKey = shipsPayloadEntry(map, "sourceKey");
+    if (!sourceKey.is_string()) failShipsPayload(QStringLiteral("sourceKey is not text"));
+    payload.sourceKey = fromStd(sourceKey.get_ref<const std::string&>());
+    const Json& csvFilePath = shipsPayloadEntry(map, "csvFilePath");
+    if (!csvFilePath.is_null() && !csvFilePath.is_string()) failShipsPayload(QStringLiteral("csvFilePath is not text"));
+    if (csvFilePath.is_string()) payload.csvFilePath = fromStd(csvFilePath.get_ref<const std::string&>());
+    payload.rawData = squeeze(bytesOfBinary(raw));
+    return payload;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ship_viewer/models/ship_variant.h"
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// A source's raw hull data: its "ship_data.csv" rows (lower-cased header keys, typed cells),
+// its ".ship" objects by file name and its ".skin" objects by path below "data/hulls/skins",
+// each object with "_dataFile" and without null entries.
+struct ShipsRawData {
+    QList<Json> rows;
+    Json shipFiles = Json::object();
+    Json skinFiles = Json::object();
+
+    bool operator==(const ShipsRawData&) const = default;
+};
+
+// MessagePack map of "rows", "shipFiles" and "skinFiles".
+QByteArray encodeShipsRawData(const ShipsRawData& data);
+// Throws HalyxException when the bytes are no such map.
+ShipsRawData decodeShipsRawData(const QByteArray& bytes);
+
+// Everything parsed from one source for the ships domain of the viewer cache.
+struct ShipsCachePayload {
+    // "__vanilla__" for the game core, else the variant's zuliId; also the item id.
+    QString sourceKey;
+    std::optional<QString> csvFilePath;
+    // Only the variants that name at least one station module.
+    QMap<QString, ShipVariant> moduleVariants;
+    // Every variant id of the source with its hull id.
+    QMap<QString, QString> hullIdMap;
+    // The raw data, gzipped: it is unpacked only while the list is built.
+    QByteArray rawData;
+
+    bool operator==(const ShipsCachePayload&) const = default;
+};
+
+// The cache file form keeps the raw data uncompressed (the file as a whole is compressed).
+QByteArray encodeShipsPayload(const ShipsCachePayload& payload);
+// Throws HalyxException for a payload of another shape, so the cache treats it as absent.
+ShipsCachePayload decodeShipsPayload(const QByteArray& bytes);

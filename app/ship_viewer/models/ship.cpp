@@ -154,9 +154,7 @@ size_t hashShipValue(const T& value, size_t seed) {
         for (const ShipWeaponSlot& slot : *value) seed = qHash(slot, seed);
         return seed;
     } else if constexpr (std::is_same_v<T, std::optional<QMap<QString, QString>>>) {
-        if (!value) return qHash(0, seed);
-        for (auto it = value->cbegin(); it != value->cend(); ++it) seed = qHash(it.value(), qHash(it.key(), seed));
-        return seed;
+        return value ? hashTextMap(*value, seed) : qHash(0, seed);
     } else {
         return record_fields_detail::hashValue(value, seed);
     }

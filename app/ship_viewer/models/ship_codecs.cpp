@@ -99,3 +99,8 @@ bool sameSharedList(const SharedStringList& a, const SharedStringList& b) {
 }
 
 size_t hashSharedList(const SharedStringList& list, size_t seed) { return list ? qHash(*list, seed) : qHash(0, seed); }
+
+size_t hashTextMap(const QMap<QString, QString>& map, size_t seed) {
+    for (auto it = map.cbegin(); it != map.cend(); ++it) seed = qHash(it.value(), qHash(it.key(), seed));
+    return seed;
+}

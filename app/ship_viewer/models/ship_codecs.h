@@ -55,3 +55,4 @@ size_t hashPackedNumbers(const PackedNumbers& numbers, size_t seed);
 // Shared lists equal by their texts (none equals only none).
 bool sameSharedList(const SharedStringList& a, const SharedStringList& b);
 size_t hashSharedList(const SharedStringList& list, size_t seed);
+size_t hashTextMap(const QMap<QString, QString>& map, size_t seed);

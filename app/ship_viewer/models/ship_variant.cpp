@@ -27,9 +27,5 @@ QString ShipVariant::toString() const {
 size_t qHash(const ShipVariant& variant, size_t seed) {
     seed = qHash(variant.variantId, seed);
     seed = qHash(variant.hullId, seed);
-    if (!variant.modules) return qHash(0, seed);
-    for (auto it = variant.modules->cbegin(); it != variant.modules->cend(); ++it) {
-        seed = qHash(it.value(), qHash(it.key(), seed));
-    }
-    return seed;
+    return variant.modules ? hashTextMap(*variant.modules, seed) : qHash(0, seed);
 }

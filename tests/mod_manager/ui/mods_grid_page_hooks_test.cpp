@@ -1,4 +1,5 @@
 #include "mod_manager/ui/mods_grid_page_hooks.h"
+#include "catalog/data/catalog_manager.h"
 
 #include "../homebrew_grid/ui/grid_rows_test_support.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_group_row.h"
@@ -454,6 +455,8 @@ TEST_F(ModsPageAsShownTest, ASettingTheRowsDoNotShowBuildsNoRowAgain) {
     waitForTask(container->future(versionCheckResultsProvider));
     // The game counts as running until the first check has answered.
     waitForTask(container->future(ModState::gameRunningChecker));
+    // The catalog's first load (refused here) feeds the rows again when it ends.
+    ASSERT_TRUE(runUntil([&] { return !container->read(isLoadingCatalog); }));
 
     // The write that builds the rows again comes last: colourful rows ask for icon palettes,
     // whose arrival builds them again later.
@@ -576,6 +579,9 @@ TEST_F(ModsPageAsShownTest, TabReachesTheGridAndTheControlsOfItsCurrentRowAndSpa
     showPage();
     window->activateWindow();
     ASSERT_TRUE(runUntil([&] { return window->isActiveWindow(); }));
+    // The catalog's first load (refused here) feeds the rows again when it ends: the keys
+    // start on a settled page.
+    ASSERT_TRUE(runUntil([&] { return !container->read(isLoadingCatalog); }));
     OxleGridScrollView* view = page->grid()->scrollView();
     auto* field = page->findChild<SmartSearchBar*>()->findChild<QLineEdit*>();
     field->setFocus();
@@ -601,13 +607,14 @@ TEST_F(ModsPageAsShownTest, TabReachesTheGridAndTheControlsOfItsCurrentRowAndSpa
     QWidget* enable = nullptr;
     for (int presses = 0; presses < 10 && enable == nullptr; ++presses) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // Late data (sizes, the catalog) may build the row again under load, and the focus then
+        // comes back to the control in its place: it must be in whichever widget shows the mod.
+        const auto focusInRow = [&] {
+            auto* row = qobject_cast<OxleGridRowParts*>(view->entryWidget(view->currentEntry()));
+            return row != nullptr && row->key() == id && row->isAncestorOf(QApplication::focusWidget());
+        };
+        ASSERT_TRUE(runUntil(focusInRow)) << presses;
         QWidget* focus = QApplication::focusWidget();
-        // Late data (sizes, checks) may build the row again under load: the focus must stay in
-        // whichever widget now shows the same mod.
-        auto* row = qobject_cast<OxleGridRowParts*>(view->entryWidget(view->currentEntry()));
-        ASSERT_NE(row, nullptr) << presses;
-        ASSERT_EQ(row->key(), id) << presses;
-        ASSERT_TRUE(row->isAncestorOf(focus)) << presses;
         const QRect control(focus->mapTo(view->viewport(), QPoint(0, 0)), focus->size());
         EXPECT_TRUE(view->focusFrameRect().contains(control)) << focus->objectName().toStdString();
         if (focus->objectName() == u"versionMainButton") enable = focus;

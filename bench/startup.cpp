@@ -13,14 +13,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -187,11 +189,22 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
 
     const QString halyx = QStringLiteral(HALYX_EXECUTABLE);
     const QString bare = QStringLiteral(HALYX_BARE_WINDOW_EXECUTABLE);
-    const auto waitForSavedList = [&cacheFile] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFileInfo::exists(cacheFile) && waited.elapsed() < 10000) QThread::msleep(20);
-        QThread::msleep(200);
+    // The list is written whole under its name (a rename), so its appearance is the end of the
+    // write; the watch follows the cache folder from the moment it is made.
+    const auto waitForSavedList = [&config, &cacheFile] {
+        QFileSystemWatcher watcher({config});
+        QEventLoop loop;
+        const auto check = [&] {
+            const QString cacheFolder = QFileInfo(cacheFile).absolutePath();
+            if (QFileInfo::exists(cacheFolder) && !watcher.directories().contains(cacheFolder)) {
+                watcher.addPath(cacheFolder);
+            }
+            if (QFileInfo::exists(cacheFile)) loop.quit();
+        };
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        check();
+        if (!QFileInfo::exists(cacheFile)) loop.exec();
     };
 
     StartFigures sumBare, sumFirst, sumSecond;

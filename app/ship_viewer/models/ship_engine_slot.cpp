@@ -73,34 +73,34 @@ std::optional<QString> EngineStyleSpec::_path(const Json& value) {
 }
 
 EngineStyleSpec EngineStyleSpec::fromJson(const Json& style) {
-    EngineStyleSpec spec;
-    if (!style.is_object()) return spec;
+    EngineStyleSpec read;
+    if (!style.is_object()) return read;
     const QString mode = upperTrimmedWord(engineEntry(style, "mode"));
     if (mode == QLatin1String("QUAD_STRIP")) {
-        spec.contrailMode = ContrailMode::quadStrip;
+        read.contrailMode = ContrailMode::quadStrip;
     } else if (mode == QLatin1String("NONE")) {
-        spec.contrailMode = ContrailMode::none;
+        read.contrailMode = ContrailMode::none;
     }
-    spec.engineColor = _color(engineEntry(style, "engineColor"));
-    spec.glowAlternateColor = _color(engineEntry(style, "glowAlternateColor"));
-    spec.glowSizeMult = _toDouble(engineEntry(style, "glowSizeMult")).value_or(1.0);
-    spec.isSmoke = upperTrimmedWord(engineEntry(style, "type")) == QLatin1String("SMOKE");
-    spec.glowSprite = _path(engineEntry(style, "glowSprite"));
-    spec.glowOutline = _path(engineEntry(style, "glowOutline"));
+    read.engineColor = _color(engineEntry(style, "engineColor"));
+    read.glowAlternateColor = _color(engineEntry(style, "glowAlternateColor"));
+    read.glowSizeMult = _toDouble(engineEntry(style, "glowSizeMult")).value_or(1.0);
+    read.isSmoke = upperTrimmedWord(engineEntry(style, "type")) == QLatin1String("SMOKE");
+    read.glowSprite = _path(engineEntry(style, "glowSprite"));
+    read.glowOutline = _path(engineEntry(style, "glowOutline"));
     const Json& omega = engineEntry(style, "omegaMode");
-    spec.omegaMode = omega.is_boolean() && omega.get<bool>();
-    spec.contrailColor = _color(engineEntry(style, "contrailColor"));
-    const bool quadStrip = spec.contrailMode == ContrailMode::quadStrip;
-    spec.contrailDuration =
+    read.omegaMode = omega.is_boolean() && omega.get<bool>();
+    read.contrailColor = _color(engineEntry(style, "contrailColor"));
+    const bool quadStrip = read.contrailMode == ContrailMode::quadStrip;
+    read.contrailDuration =
         _toDouble(engineEntry(style, quadStrip ? "contrailDuration" : "contrailParticleDuration")).value_or(0);
-    spec.contrailWidthMult =
+    read.contrailWidthMult =
         _toDouble(engineEntry(style, quadStrip ? "contrailWidthMult" : "contrailParticleSizeMult")).value_or(0);
-    spec.contrailEndScale =
+    read.contrailEndScale =
         _toDouble(engineEntry(style, quadStrip ? "contrailWidthAddedFractionAtEnd" : "contrailParticleFinalSizeMult"))
             .value_or(0.5);
-    spec.contrailMaxSpeedMult = _toDouble(engineEntry(style, "contrailMaxSpeedMult")).value_or(0);
-    spec.contrailSpawnDistMult = _toDouble(engineEntry(style, "contrailSpawnDistMult")).value_or(0.7);
-    return spec;
+    read.contrailMaxSpeedMult = _toDouble(engineEntry(style, "contrailMaxSpeedMult")).value_or(0);
+    read.contrailSpawnDistMult = _toDouble(engineEntry(style, "contrailSpawnDistMult")).value_or(0.7);
+    return read;
 }
 
 std::optional<ShipEngineSlot> ShipEngineSlot::fromRaw(const Json& raw) {
@@ -117,7 +117,7 @@ std::optional<ShipEngineSlot> ShipEngineSlot::fromRaw(const Json& raw) {
     slot.width = doubleFromGameJson(engineEntry(raw, "width")).value_or(0);
     slot.style = engineWord(engineEntry(raw, "style"));
     slot.styleId = engineWord(engineEntry(raw, "styleId"));
-    if (const Json& spec = engineEntry(raw, "styleSpec"); spec.is_object())
-        slot.styleSpec = EngineStyleSpec::fromJson(spec);
+    if (const Json& inlineStyle = engineEntry(raw, "styleSpec"); inlineStyle.is_object())
+        slot.styleSpec = EngineStyleSpec::fromJson(inlineStyle);
     return slot;
 }

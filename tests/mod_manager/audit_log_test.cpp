@@ -19,8 +19,7 @@ protected:
         QDir().mkpath(path(QStringLiteral("config")));
     }
     void TearDown() override {
-        container.reset();
-        runFor(std::chrono::milliseconds(20));
+        retireDrained(std::move(container));
         Constants::resetConfigDataFolderPathForTests();
     }
     QString storeFile() const { return path(QStringLiteral("config/mod_audit_log.json")); }

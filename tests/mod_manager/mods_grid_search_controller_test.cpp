@@ -45,8 +45,7 @@ protected:
     std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
 
     void TearDown() override {
-        container.reset();
-        runFor(std::chrono::milliseconds(20));
+        retireDrained(std::move(container));
         SettingsFolderTest::TearDown();
     }
 

@@ -55,8 +55,7 @@ protected:
             return backupsPacked(path(QStringLiteral("config")), *container) &&
                    backupsPacked(path(QStringLiteral("config/cache")), *container);
         });
-        container.reset();
-        runFor(20ms);
+        retireDrained(std::move(container));
         VersionCheckerAsyncProvider::clearCacheOnNextCheck = false;
         Constants::resetConfigDataFolderPathForTests();
     }

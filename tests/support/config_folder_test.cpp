@@ -17,8 +17,7 @@ void ConfigFolderTest::SetUp() {
 
 void ConfigFolderTest::TearDown() {
     if (container) runUntil([&] { return backupsPacked(path(QStringLiteral("config")), *container); });
-    container.reset();
-    runFor(std::chrono::milliseconds(20));
+    retireDrained(std::move(container));
     Constants::resetConfigDataFolderPathForTests();
     ConfigWriteFailures::instance().resetForTests();
 }

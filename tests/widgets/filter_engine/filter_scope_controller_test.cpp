@@ -53,7 +53,7 @@ protected:
         container = std::make_unique<ProviderContainer>();
     }
     void TearDown() override {
-        container.reset();
+        retireDrained(std::move(container));
         SettingsFolderTest::TearDown();
     }
 

@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         panel.reset();
-        container.reset();
+        retireDrained(std::move(container));
         SettingsFolderTest::TearDown();
     }
     void showCards(const QList<Portrait>& items) {

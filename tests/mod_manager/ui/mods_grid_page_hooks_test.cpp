@@ -747,5 +747,8 @@ TEST_F(ModsPageAsShownTest, TheSearchBarMakesPillsAndTheAuthorChipsFilterTheReal
     ASSERT_TRUE(runUntil([&] { return page->filteredMods().size() == 2; }));
     EXPECT_FALSE(idsOf(page->filteredMods()).contains(QStringLiteral("nexerelin")));
     EXPECT_EQ(filtersButton->findChild<QLabel*>(QStringLiteral("activeFilterCount"))->text(), QStringLiteral("1"));
-    if (popup) popup->close();
+    // The chips' clicks keep the panel open: no card of it was ever a window of its own.
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_TRUE(popup->isVisible());
+    popup->close();
 }

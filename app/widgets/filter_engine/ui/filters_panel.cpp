@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -496,6 +498,23 @@ bool ChipFlowView::event(QEvent* event) {
 
 // ---- GridFilterWidget -----------------------------------------------------------------------
 
+void FilterCard::setCardVisible(bool visible) {
+    if (parentWidget()) {
+        visibleOnceParented_.reset();
+        setVisible(visible);
+        return;
+    }
+    visibleOnceParented_ = visible;
+    if (!visible) hide();
+}
+
+bool FilterCard::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange && parentWidget() && visibleOnceParented_) {
+        setVisible(*std::exchange(visibleOnceParented_, std::nullopt));
+    }
+    return QFrame::event(event);
+}
+
 GridFilterWidget::GridFilterWidget(ChipCardModel model, FilterScope scope, ProviderContainer* container,
                                    QWidget* parent)
     : FilterCard(parent), model_(std::move(model)), scope_(std::move(scope)), container_(container) {
@@ -583,7 +602,7 @@ void GridFilterWidget::applyPanelOptions(const QString& searchQuery, bool advanc
     includeAll_->setToolTip(appText("filters.chips.includeAll"_msg) + searchOnly);
     excludeAll_->setToolTip(appText("filters.chips.excludeAll"_msg) + searchOnly);
     clear_->setToolTip(appText("filters.chips.clearAll"_msg) + searchOnly);
-    setVisible(query_.isEmpty() || !visible_.isEmpty());
+    setCardVisible(query_.isEmpty() || !visible_.isEmpty());
     QList<ChipFlowView::Chip> chips;
     chips.reserve(visible_.size());
     for (const QString& value : visible_) {
@@ -814,7 +833,7 @@ QString RangeFilterWidget::rangeText() const {
 void RangeFilterWidget::refresh() {
     const std::vector<double> stops = model_.stops();
     const bool matchesSearch = query_.isEmpty() || containsIgnoringCase(model_.name, query_);
-    setVisible(model_.hasData() && stops.size() >= 2 && matchesSearch);
+    setCardVisible(model_.hasData() && stops.size() >= 2 && matchesSearch);
     if (stops.size() < 2) return;
     if (!dragValues_) {
         slider_->setPositions(int(stops.size()), model_.stopIndexFor(model_.currentMin()),
@@ -912,5 +931,5 @@ CompositeFilterCard::CompositeFilterCard(QString groupId, QString name, QStringL
 void CompositeFilterCard::applyPanelOptions(const QString& searchQuery, bool) {
     bool shown = searchQuery.isEmpty() || containsIgnoringCase(name_, searchQuery);
     for (const QString& label : fieldLabels_) shown = shown || containsIgnoringCase(label, searchQuery);
-    setVisible(shown);
+    setCardVisible(shown);
 }

@@ -30,6 +30,16 @@ class FilterCard : public QFrame {
 public:
     using QFrame::QFrame;
     virtual void applyPanelOptions(const QString& searchQuery, bool advancedMode) = 0;
+
+protected:
+    // Cards are built before a panel takes them. Shown while it has no parent, a card would be
+    // a window of its own, one that takes activation and so closes the popup holding the panel:
+    // until it has a parent, a card only remembers whether it is to be shown.
+    void setCardVisible(bool visible);
+    bool event(QEvent* event) override;
+
+private:
+    std::optional<bool> visibleOnceParented_;
 };
 
 // The number of active filters on a small accent-coloured pill; nothing at 0.

@@ -8,6 +8,7 @@
 
 #include "widgets/controls/checkbox_with_label.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -184,6 +185,27 @@ TEST_F(FiltersPanelTest, TheRangeCardReadsItsBoundsAndHidesWithoutTwoStops) {
 
     size->updateRange({Portrait{"only", {}, 3}});
     rangeCard()->refresh();
+    EXPECT_FALSE(rangeCard()->isVisible());
+}
+
+TEST_F(FiltersPanelTest, CardsBuiltBeforeThePanelTakesThemAreNeverWindowsOfTheirOwn) {
+    // A window shown for a card took activation and closed the popup the panel sat in.
+    const FilterScope scope{QStringLiteral("portraits"), QStringLiteral("main")};
+    const QList<Portrait> items{Portrait{"a", QStringLiteral("Mod A"), 1.0}};
+    QList<FilterCard*> cards;
+    for (const std::shared_ptr<FilterGroup<Portrait>>& group :
+         QList<std::shared_ptr<FilterGroup<Portrait>>>{mods, size, misc}) {
+        cards.append(filterGroupCard<Portrait>(group, scope, items, [] {}, false, container.get()));
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(window->isVisible() && cards.contains(dynamic_cast<FilterCard*>(window)))
+            << window->objectName().toStdString();
+    }
+    panel->setCards(cards);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    EXPECT_TRUE(chipCard()->isVisible());
+    // One stop is no range: that card stays hidden once it is in the panel.
     EXPECT_FALSE(rangeCard()->isVisible());
 }
 

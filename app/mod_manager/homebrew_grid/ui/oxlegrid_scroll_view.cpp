@@ -1,5 +1,6 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 
+#include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
@@ -16,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -589,10 +591,27 @@ QList<QWidget*> OxleGridScrollView::entryControls(int index) const {
     if (entry == nullptr) return {};
     QList<QWidget*> found = entry->findChildren<QWidget*>();
     found.prepend(entry);
+    // Scrolled sideways, the frozen columns are seen through the overlay's copy: what lies left
+    // of the overlay's right edge outside it is scrolled away or covered, and no stop.
+    QList<const OxleGridFrozenOverlay*> overlays;
+    int coveredUpTo = std::numeric_limits<int>::min();
+    for (const OxleGridFrozenOverlay* overlay : entry->findChildren<OxleGridFrozenOverlay*>()) {
+        if (!overlay->isVisibleTo(entry)) continue;
+        overlays.append(overlay);
+        coveredUpTo = std::max(coveredUpTo, overlay->mapTo(entry, QPoint(overlay->width(), 0)).x());
+    }
+    const auto covered = [&](const QWidget* control) {
+        if (overlays.isEmpty()) return false;
+        for (const OxleGridFrozenOverlay* overlay : overlays) {
+            if (overlay->isAncestorOf(control)) return false;
+        }
+        return control->mapTo(entry, QPoint(control->width() / 2, 0)).x() < coveredUpTo;
+    };
     QList<std::pair<QPoint, QWidget*>> controls;
     for (QWidget* control : std::as_const(found)) {
         if (!control->property(entryControlProperty).isValid()) continue;
         if (!control->isVisibleTo(entry) || !control->isEnabled() || isDisabledByWrapper(control)) continue;
+        if (covered(control)) continue;
         controls.append({control->mapTo(entry, QPoint(0, 0)), control});
     }
     // Left to right as they are seen, then top to bottom.

@@ -482,6 +482,55 @@ TEST(OxleGridScrollViewKeyboardTest, TabPassesOverAControlItsWrapperSwitchedOff)
     EXPECT_EQ(pressed, 0);
 }
 
+TEST(OxleGridScrollViewKeyboardTest, ScrolledSidewaysTabStopsOnTheFrozenCopyAndNotOnTheColumnsItHides) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* view = new OxleGridScrollView;
+    auto* after = new QLineEdit;
+    column->addWidget(view, 1);
+    column->addWidget(after);
+    after->setObjectName(QStringLiteral("after"));
+    window.resize(500, 300);
+    OxleGridScrollController horizontal;
+    horizontal.attach();
+    horizontal.setRange(900, 400);
+    horizontal.setOffset(120);
+    const auto button = [](const char* name, QWidget* parent, int x) {
+        auto* made = new QPushButton(QString::fromLatin1(name), parent);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setGeometry(x, 5, 60, 30);
+        return made;
+    };
+    view->setEntries({{QStringLiteral("row"), 1, std::nullopt, 40}}, [&](int) {
+        auto* row = new QWidget(view->entryParent());
+        row->setFixedSize(900, 40);
+        button("frozen", row, 10);      // the frozen column, scrolled out to the left
+        button("beneath", row, 200);    // a scrolling column under the overlay
+        button("beyond", row, 400);     // in view to the right of the overlay
+        auto* copy = new QWidget;
+        button("frozenCopy", copy, 10);
+        new OxleGridFrozenOverlay(&horizontal, 182, copy, std::nullopt, row);
+        return row;
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }));
+    view->setFocus(Qt::TabFocusReason);
+
+    QStringList stops;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(stops, (QStringList{"frozenCopy", "beyond", "after"}));
+
+    // Not scrolled, the copy is gone and the frozen column is the stop again.
+    horizontal.setOffset(0);
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("frozen"));
+}
+
 namespace {
 
 // At every frame of the viewport: whether each entry in view had its widget, shown, of the

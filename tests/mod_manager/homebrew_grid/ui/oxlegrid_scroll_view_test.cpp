@@ -504,9 +504,9 @@ TEST(OxleGridScrollViewKeyboardTest, ScrolledSidewaysTabStopsOnTheFrozenCopyAndN
     view->setEntries({{QStringLiteral("row"), 1, std::nullopt, 40}}, [&](int) {
         auto* row = new QWidget(view->entryParent());
         row->setFixedSize(900, 40);
-        button("frozen", row, 10);      // the frozen column, scrolled out to the left
-        button("beneath", row, 200);    // a scrolling column under the overlay
-        button("beyond", row, 400);     // in view to the right of the overlay
+        button("frozen", row, 10);    // the frozen column, scrolled out to the left
+        button("beneath", row, 200);  // a scrolling column under the overlay
+        button("beyond", row, 400);   // in view to the right of the overlay
         auto* copy = new QWidget;
         button("frozenCopy", copy, 10);
         new OxleGridFrozenOverlay(&horizontal, 182, copy, std::nullopt, row);

@@ -111,6 +111,7 @@ private:
     void consume() {
         const QByteArray piece = reply_->readAll();
         if (piece.isEmpty()) return;
+        received_ += piece.size();
         ensureHead();
         if (handlers_.onPiece) handlers_.onPiece(piece);
     }
@@ -131,10 +132,27 @@ private:
             if (isTransportFailure(*reply_)) throw HttpConnectionException(reply_->errorString());
             ensureHead();
             consume();
+            // Now and then the platform ends a reply cut off in its body without an error.
+            if (const std::optional<qint64> stated = statedBodyLength(); stated && received_ < *stated) {
+                throw HttpConnectionException(QStringLiteral("The connection closed after %1 of the answer's %2 bytes.")
+                                                  .arg(received_)
+                                                  .arg(*stated));
+            }
             settle(nullptr);
         } catch (...) {
             fail(std::current_exception());
         }
+    }
+
+    // The body's length as the head states it; none for a head request or a compressed body,
+    // whose delivered length differs from the stated one.
+    std::optional<qint64> statedBodyLength() const {
+        if (reply_->operation() == QNetworkAccessManager::HeadOperation) return std::nullopt;
+        const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+        if (!encoding.isEmpty() && encoding != "identity") return std::nullopt;
+        const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid()) return std::nullopt;
+        return length.toLongLong();
     }
 
     void onTimeout() {
@@ -173,6 +191,7 @@ private:
     QList<QMetaObject::Connection> connections_;
     bool headSeen_ = false;
     bool settled_ = false;
+    qint64 received_ = 0;
     std::exception_ptr error_;
     std::coroutine_handle<> waiter_;
 };

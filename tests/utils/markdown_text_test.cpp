@@ -25,6 +25,7 @@ TEST(StripMarkdown, KeepsTheTextWithoutItsMarks) {
         {"underscores inside words stay", "snake_case_name and __init__x", "snake_case_name and __init__x"},
         {"unclosed marks stay", "2 * 3 = 6 and **open", "2 * 3 = 6 and **open"},
         {"at most one empty line", "a\n\n\n\n\nb", "a\n\nb"},
+        {"lines of blanks are empty lines", "a\n  \n\t\n \nb", "a\n\nb"},
         {"trailing blanks and outer white space", "  \n text   \nnext\t\n ", "text\nnext"},
         {"nothing to strip", "Plain text.", "Plain text."},
         {"empty", "", ""},

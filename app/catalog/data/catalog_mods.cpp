@@ -20,7 +20,7 @@ std::optional<QString> catalogPlainText(const std::optional<QString>& text) {
     return trimmedOrNull(stripMarkdown(*trimmed));
 }
 
-std::optional<ForumLlmMod> catalogLlmModFor(const ModRepoEntry& entry, const std::optional<ForumModIndex>& thread) {
+std::optional<ForumLlmMod> catalogLlmModFor(const ModRepoEntry& entry, const ForumModIndex* thread) {
     if (!thread || !thread->llm) return std::nullopt;
     if (entry.partOfThreadTitle) {
         const QString key = entry.name.toLower().trimmed();
@@ -41,7 +41,7 @@ std::optional<QString> catalogAvatarUrl(const std::optional<QString>& path) {
     return resolved.toString();
 }
 
-QStringList catalogAttributeKeys(const ModRepoEntry& entry, const std::optional<ForumModIndex>& thread,
+QStringList catalogAttributeKeys(const ModRepoEntry& entry, const ForumModIndex* thread,
                                  const std::optional<QString>& sourceCodeUrl) {
     QStringList keys;
     const QList<ModSource> sources = entry.getSources();
@@ -98,8 +98,12 @@ QString sourceCodeHostName(const QString& address) {
     return host;
 }
 
-CatalogMod gatherCatalogMod(const std::optional<ForumModIndex>& thread, const std::optional<Mod>& installedMod,
-                            const ModRepoEntry& entry, const std::optional<ForumModDetails>& forumDetails) {
+namespace {
+
+// The thread by address: the whole catalog is gathered at once, and a copy of each thread's
+// index entry (its AI data with it) cost more than the rest of the work.
+CatalogMod gatherCatalogModOf(const ForumModIndex* thread, const std::optional<Mod>& installedMod,
+                              const ModRepoEntry& entry, const std::optional<ForumModDetails>& forumDetails) {
     CatalogMod mod;
     mod.entry = entry;
     if (!entry.name.isEmpty()) {
@@ -128,7 +132,8 @@ CatalogMod gatherCatalogMod(const std::optional<ForumModIndex>& thread, const st
     mod.catalogDescription = catalogPlainText(entry.description);
     mod.installedModDescription = catalogPlainText(modInfoDescription(installedMod));
     mod.llmMod = catalogLlmModFor(entry, thread);
-    const std::optional<ForumLlmExtras> extras = mod.llmMod ? mod.llmMod->extras : std::nullopt;
+    static const std::optional<ForumLlmExtras> noExtras;
+    const std::optional<ForumLlmExtras>& extras = mod.llmMod ? mod.llmMod->extras : noExtras;
     if (extras) {
         if (extras->summary) {
             mod.aiSentence = catalogPlainText(extras->summary->sentence);
@@ -177,6 +182,13 @@ CatalogMod gatherCatalogMod(const std::optional<ForumModIndex>& thread, const st
     return mod;
 }
 
+}  // namespace
+
+CatalogMod gatherCatalogMod(const std::optional<ForumModIndex>& thread, const std::optional<Mod>& installedMod,
+                            const ModRepoEntry& entry, const std::optional<ForumModDetails>& forumDetails) {
+    return gatherCatalogModOf(thread ? &*thread : nullptr, installedMod, entry, forumDetails);
+}
+
 const Provider<QList<CatalogMod>> catalogModsProvider(QStringLiteral("catalogModsProvider"), [](Ref& ref) {
     const QList<ModRepoEntry>& entries = ref.watch(modRepoEntriesProvider);
     const ForumIndexByTopicId& forumIndex = ref.watch(forumDataByTopicId);
@@ -188,13 +200,13 @@ const Provider<QList<CatalogMod>> catalogModsProvider(QStringLiteral("catalogMod
     mods.reserve(entries.size());
     for (const ModRepoEntry& entry : entries) {
         const QString forumUrl = entry.getUrls().value(ModUrlType::Forum);
-        std::optional<ForumModIndex> thread;
+        const ForumModIndex* thread = nullptr;
         if (const std::optional<qint64> fossicId = fossicThreadIdFromUrl(forumUrl)) {
-            if (const auto found = fossicIndex.constFind(*fossicId); found != fossicIndex.cend()) thread = *found;
+            if (const auto found = fossicIndex.constFind(*fossicId); found != fossicIndex.cend()) thread = &*found;
         } else if (const std::optional<qint64> topicId = extractForumTopicId(forumUrl)) {
-            if (const auto found = forumIndex.constFind(*topicId); found != forumIndex.cend()) thread = *found;
+            if (const auto found = forumIndex.constFind(*topicId); found != forumIndex.cend()) thread = &*found;
         }
-        mods.append(gatherCatalogMod(thread, links.modForEntry(entry), entry));
+        mods.append(gatherCatalogModOf(thread, links.modForEntry(entry), entry, std::nullopt));
     }
     Fimber::i(QStringLiteral("catalogModsProvider built %1 mods in %2ms").arg(mods.size()).arg(started.elapsed()));
     return mods;

@@ -134,18 +134,24 @@ const QList<QStringList>& modAuthorAliasGroups() {
 }
 
 QStringList getModAuthorAliases(const QString& author) {
-    const QString key = author.trimmed().toLower();
-    for (const QStringList& group : modAuthorAliasGroups()) {
-        const bool inGroup = std::any_of(group.cbegin(), group.cend(),
-                                         [&](const QString& name) { return name.trimmed().toLower() == key; });
-        if (!inGroup) continue;
-        QStringList others;
-        for (const QString& name : group) {
-            if (name.trimmed().toLower() != key) others.append(name);
+    // Asked once per mod while a thousand mods are indexed: each known name is lowered once,
+    // and a name of two groups belongs to the first of them.
+    static const QHash<QString, QStringList> aliasesByName = [] {
+        QHash<QString, QStringList> byName;
+        for (const QStringList& group : modAuthorAliasGroups()) {
+            for (const QString& name : group) {
+                const QString key = name.trimmed().toLower();
+                if (byName.contains(key)) continue;
+                QStringList others;
+                for (const QString& other : group) {
+                    if (other.trimmed().toLower() != key) others.append(other);
+                }
+                byName.insert(key, others);
+            }
         }
-        return others;
-    }
-    return {};
+        return byName;
+    }();
+    return aliasesByName.value(author.trimmed().toLower());
 }
 
 QList<SearchTag> createSearchTags(const ModInfo& modInfo) {

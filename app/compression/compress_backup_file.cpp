@@ -7,6 +7,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
 
 namespace {
 
@@ -18,30 +26,77 @@ QString archivePathFor(const QString& backupFile) {
     return info.absoluteDir().filePath(stem + QStringLiteral(".7z"));
 }
 
+// 7-Zip's failure as a value: the thread's own event loop below cannot end on an exception.
+struct BackupArchiveRun {
+    std::exception_ptr failure;
+};
+
+QCoro::Task<BackupArchiveRun> createBackupArchive(QString archive, QString backup) {
+    BackupArchiveRun run;
+    try {
+        // One archive tool for all of Halyx.
+        SevenZip sevenZip;
+        auto packing = sevenZip.createArchive(archive, QStringList{backup});
+        co_await packing;
+    } catch (...) {
+        run.failure = std::current_exception();
+    }
+    co_return run;
+}
+
+// Runs on a worker thread, with 7-Zip's process on an event loop of that thread. Returns the
+// archive's path; throws when the copy was not packed (then it is still there).
+QString packBackupCopy(const QString& backupFile) {
+    const QString backup = QFileInfo(backupFile).absoluteFilePath();
+    const QString archive = archivePathFor(backup);
+    if (QFileInfo::exists(archive) && !QFile::remove(archive)) {
+        throw FileSystemException(QStringLiteral("Could not delete the old archive."), archive);
+    }
+    if (const std::exception_ptr failure = QCoro::waitFor(createBackupArchive(archive, backup)).failure) {
+        // A failed run may leave a partial archive behind.
+        QFile::remove(archive);
+        std::rethrow_exception(failure);
+    }
+    if (!QFile::remove(backup)) {
+        throw FileSystemException(QStringLiteral("Could not delete the packed backup."), backup);
+    }
+    return archive;
+}
+
+struct PackedBackup {
+    QString archive;
+    std::exception_ptr failure;
+};
+
+QThreadPool* backupPackingPool() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return pool;
+}
+
 }  // namespace
 
 QCoro::Task<> compressBackupFile(QString backupFile) {
-    try {
-        const QString backup = QFileInfo(backupFile).absoluteFilePath();
-        const QString archive = archivePathFor(backup);
-        if (QFileInfo::exists(archive) && !QFile::remove(archive)) {
-            throw FileSystemException(QStringLiteral("Could not delete the old archive."), archive);
-        }
+    // A process started from the UI thread costs it a frame, and at start-up every store backs
+    // itself up at once: the copy is packed on a thread of the backups' own, so the mods folder
+    // scan keeps the shared pool, and logged from here.
+    QFuture<PackedBackup> packing = QtConcurrent::run(backupPackingPool(), [backupFile] {
+        PackedBackup packed;
         try {
-            // One archive tool for all of Halyx; a failed run may leave a partial archive behind.
-            SevenZip sevenZip;
-            auto packing = sevenZip.createArchive(archive, QStringList{backup});
-            co_await packing;
+            packed.archive = packBackupCopy(backupFile);
         } catch (...) {
-            QFile::remove(archive);
-            throw;
+            packed.failure = std::current_exception();
         }
-        if (!QFile::remove(backup)) {
-            throw FileSystemException(QStringLiteral("Could not delete the packed backup."), backup);
-        }
-        Fimber::i(QStringLiteral("Compressed backup to ") + archive);
-    } catch (...) {
+        return packed;
+    });
+    const PackedBackup packed = co_await packing;
+    if (packed.failure) {
         Fimber::w(QStringLiteral("Could not compress backup '") + backupFile + QStringLiteral("', leaving it as-is."),
-                  std::current_exception());
+                  packed.failure);
+        co_return;
     }
+    Fimber::i(QStringLiteral("Compressed backup to ") + packed.archive);
 }

@@ -25,6 +25,7 @@
 #include "widgets/controls/toolbar_style.h"
 #include "utils/store/generic_settings_manager.h"
 #include "utils/logging.h"
+#include "utils/net/http_client.h"
 #include "utils/state/provider_container.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/controls/theme_applier.h"
@@ -89,6 +90,8 @@ void RestartableApp::build() {
     container_ = std::make_unique<ProviderContainer>();
     // The stores sit below the archive tool: their backups are packed with what this fills in.
     container_->notifier(backupPacker).set(&compressBackupFile);
+    // Ahead of the scan's reads on the shared pool.
+    loadTlsInBackground();
     // The mods folder scan (and the saved list beside it) runs on worker threads: started now,
     // it reads while the theme loads and the pages are built, instead of after them.
     try {

@@ -8,8 +8,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
+#include <QSslSocket>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorotimer.h>
 
@@ -620,6 +622,13 @@ QCoro::Task<PlainHttpResponse> plainHttpGet(QString url, HttpHeaders headers) {
     response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.headers = reply->rawHeaderPairs();
     co_return response;
+}
+
+void loadTlsInBackground() {
+    static bool started = false;
+    if (std::exchange(started, true)) return;
+    // The loading holds a lock of its own: a request that comes first waits for it, never loads twice.
+    (void)QtConcurrent::run([] { (void)QSslSocket::supportsSsl(); });
 }
 
 NetworkAccessManagerPtr makePlainNetworkAccessManager() {

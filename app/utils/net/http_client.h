@@ -279,6 +279,10 @@ struct PlainHttpResponse {
     QString bodyText() const;
 };
 QCoro::Task<PlainHttpResponse> plainHttpGet(QString url, HttpHeaders headers);
+// Loads the TLS library on a worker thread, so that the first request, made from the UI thread
+// while the first page is built, does not load it there. Once per process; later calls do
+// nothing.
+void loadTlsInBackground();
 // A plain client of the kind plainHttpGet uses: redirects followed as long as they stay as
 // safe, certificates checked.
 NetworkAccessManagerPtr makePlainNetworkAccessManager();

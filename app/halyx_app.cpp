@@ -71,6 +71,12 @@ void releaseStartupMemory() {
 
 // ---- RestartableApp ------------------------------------------------------------------------
 
+RestartableApp::RestartableApp(UnparentedChildFactory factory, QWidget* parent)
+    : RestartableApp(ChildFactory([factory = std::move(factory)](ProviderContainer& container, QWidget*) {
+                         return factory(container);
+                     }),
+                     parent) {}
+
 RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent) : AppRoot(parent), factory_(std::move(factory)) {
     setObjectName(QStringLiteral("restartableApp"));
     layout_ = new QVBoxLayout(this);
@@ -122,7 +128,7 @@ void RestartableApp::build() {
 }
 
 void RestartableApp::buildChild() {
-    child_ = factory_(*container_);
+    child_ = factory_(*container_, this);
     layout_->addWidget(child_);
     // Built after the window showed (a cold start): shown at once, not a turn of the loop later.
     if (isVisible()) child_->show();
@@ -224,7 +230,8 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     connect(&movedTimer_, &QTimer::timeout, this, [this] { frameSaver_->onWindowEvent(QStringLiteral("moved")); });
     connect(&resizedTimer_, &QTimer::timeout, this, [this] { frameSaver_->onWindowEvent(QStringLiteral("resized")); });
 
-    shell_ = new AppShell(container_, options_.pageFactory);
+    // Built inside this root, so that its pages are not styled again when it is placed here.
+    shell_ = new AppShell(container_, options_.pageFactory, this);
     layout->addWidget(shell_);
 
     // Once per process (a soft restart does not start up again).

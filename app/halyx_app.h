@@ -27,10 +27,14 @@ class RestartableApp final : public AppRoot {
     Q_OBJECT
 
 public:
-    // Builds the application on a fresh container, at start and after every soft restart.
-    using ChildFactory = std::function<QWidget*(ProviderContainer& container)>;
+    // Builds the application on a fresh container, at start and after every soft restart,
+    // inside `parent` (this root): a tree moved into another is styled again whole.
+    using ChildFactory = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
+    // One that builds it without a parent; it is placed here once built.
+    using UnparentedChildFactory = std::function<QWidget*(ProviderContainer& container)>;
 
     explicit RestartableApp(ChildFactory factory, QWidget* parent = nullptr);
+    explicit RestartableApp(UnparentedChildFactory factory, QWidget* parent = nullptr);
     ~RestartableApp() override;
     Q_DISABLE_COPY_MOVE(RestartableApp)
 

@@ -80,11 +80,11 @@ void QtStartupEnvironment::startCrashReporting() {
 
 void QtStartupEnvironment::runHalyx(bool) {
     const HalyxApp::Options options = appOptions;
-    root_ = new RestartableApp([options](ProviderContainer& container) -> QWidget* {
+    root_ = new RestartableApp([options](ProviderContainer& container, QWidget* parent) -> QWidget* {
 #ifdef HALYX_DEVELOPMENT_BUILD
         installProviderDebugObserver(container);
 #endif
-        return new HalyxApp(container, options);
+        return new HalyxApp(container, options, parent);
     });
     window_.setCentralWidget(root_);
 }

@@ -113,7 +113,9 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
         });
     }
     currentPage_ = first;
-    pages_ = new LazyIndexedStack(std::move(builders), shellPageIndex(first));
+    // The first page is built last (by the tab change below), inside the finished frame: every
+    // widget moved into another is styled again with all that it holds.
+    pages_ = new LazyIndexedStack(std::move(builders), shellPageIndex(first), nullptr, /*buildFirst=*/false);
     pages_->setObjectName(QStringLiteral("pages"));
     auto* bodyRow = new ShellBodyRow(container_, pages_);
     // A dropped game log is shown by the log analysis; dropped mods install without a page switch.
@@ -203,7 +205,7 @@ void AppShell::buildLayout(bool useTopToolbar) {
     sidebar_ = nullptr;
     compactTopBar_ = nullptr;
     fullTopBar_ = nullptr;
-    auto* frame = new QWidget;
+    auto* frame = new QWidget(this);
     frame->setObjectName(useTopToolbar ? QStringLiteral("topToolbarLayout") : QStringLiteral("sidebarLayout"));
     // The page frame lies on the theme's window colour (the palette's), which the bars' animated
     // backgrounds draw over; the pages' own column paints the surface colour.

@@ -5,7 +5,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-LazyIndexedStack::LazyIndexedStack(QList<PageBuilder> pages, int index, QWidget* parent)
+LazyIndexedStack::LazyIndexedStack(QList<PageBuilder> pages, int index, QWidget* parent, bool buildFirst)
     : QWidget(parent), builders_(std::move(pages)), index_(index) {
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -23,6 +23,7 @@ LazyIndexedStack::LazyIndexedStack(QList<PageBuilder> pages, int index, QWidget*
                   HalyxException(QStringLiteral("Index %1 of %2 pages").arg(index_).arg(count())));
         return;
     }
+    if (!buildFirst) return;
     activate(index_);
     stack_->setCurrentIndex(index_);
 }

@@ -17,7 +17,10 @@ class LazyIndexedStack final : public QWidget {
 public:
     using PageBuilder = std::function<QWidget*()>;
 
-    LazyIndexedStack(QList<PageBuilder> pages, int index, QWidget* parent = nullptr);
+    // With `buildFirst` false no page is built yet: the first setCurrentIndex builds it. For a
+    // caller that places the stack first, since a widget moved into another styles its whole
+    // subtree again.
+    LazyIndexedStack(QList<PageBuilder> pages, int index, QWidget* parent = nullptr, bool buildFirst = true);
     Q_DISABLE_COPY_MOVE(LazyIndexedStack)
 
     int count() const { return int(builders_.size()); }

@@ -19,6 +19,9 @@ qint64 traceNowNs() {
 struct PaintedRows {
     int rows = 0;
     bool full = false;
+    // A list in view holds its last frame while it builds the rest of its rows: the screen
+    // shows none of the rows it has built so far.
+    bool frozen = false;
 };
 
 // The rows of the lists in view that this frame paints: built, shown and inside the list's
@@ -30,6 +33,10 @@ PaintedRows paintedRowsOf(const QMainWindow& window) {
     for (const OxleGridScrollView* list : window.findChildren<OxleGridScrollView*>()) {
         if (!list->isVisible()) continue;
         const QWidget* viewport = list->viewport();
+        if (!viewport->updatesEnabled()) {
+            result.frozen = true;
+            continue;
+        }
         const QRect area = viewport->rect().adjusted(0, list->headerAreaHeight(), 0, 0);
         if (area.height() <= 0) continue;
         int rows = 0;
@@ -83,6 +90,7 @@ private:
     void traceFrame() {
         if (!mapped_) return;
         const PaintedRows painted = paintedRowsOf(window_);
+        if (painted.frozen) return;
         if (painted.rows == lastRows_ && painted.full == lastFull_) return;
         lastRows_ = painted.rows;
         lastFull_ = painted.full;

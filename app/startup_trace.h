@@ -5,7 +5,9 @@
 //   "halyx-trace mapped <ns>"                  when the main window is first exposed on screen;
 //   "halyx-trace frame <ns> rows=<n> full=<0|1>" for each frame of the main window in which the
 //                                              number of painted rows of a list in view changed,
-//                                              and whether those rows fill the list's view.
+//                                              and whether those rows fill the list's view; a
+//                                              frame in which a list holds its last frame while
+//                                              it builds its rows says nothing.
 
 #include <QtCore/qglobal.h>
 

@@ -342,11 +342,9 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     props.rowBuilder = [this](QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers) {
         return buildRow(defaultRow, mod, modifiers);
     };
-    props.onLoaded = [this](const OxleGridController<Mod>& controller) {
-        controller_ = controller;
-        ++rowsRevision_;
-        scheduleRebuild();
-    };
+    // The rows read the controller only when a menu opens: they need not be built again for it,
+    // which right after the first frame would build every row in view a second time.
+    props.onLoaded = [this](const OxleGridController<Mod>& controller) { controller_ = controller; };
     props.scrollbarConfig.leftVertical = ScrollbarVisibility::never;
     props.scrollbarConfig.rightVertical = ScrollbarVisibility::always;
     props.scrollbarConfig.horizontal = ScrollbarVisibility::automatic;
@@ -422,8 +420,6 @@ void ModsGridPage::paintRowBackground(QWidget* row, const Mod& mod, const RowBui
 
 QWidget* ModsGridPage::buildRow(QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers) {
     paintRowBackground(defaultRow, mod, modifiers);
-    // Until the grid has reported its controller, rows stay as the grid built them.
-    if (!controller_) return defaultRow;
     QWidget* row = defaultRow;
     const auto unsatisfied = derived_.unsatisfiedDependencies.constFind(mod.id());
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();

@@ -205,6 +205,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
             rebuildNavigation();
         },
         /*fireImmediately=*/true);
+    navigationBuilt_ = true;
     applyCollapsed(isCollapsed_);
     // The first state is taken as it is, without animation.
     widthAnimation_->stop();
@@ -352,6 +353,7 @@ QAbstractButton* AppSidebar::makeItem(HalyxTools tool) {
 }
 
 void AppSidebar::rebuildNavigation() {
+    if (!navigationBuilt_) return;
     pressedItem_ = nullptr;
     closeRoom();
     visibleWidgets_.clear();

@@ -80,6 +80,8 @@ private:
     // The list's item widgets, by visible position.
     QList<QWidget*> visibleWidgets_;
     bool isDebugMode_ = false;
+    // The listeners' first calls come while the sidebar is built: the list is built once, after them.
+    bool navigationBuilt_ = false;
     bool isCollapsed_ = false;
     bool showChatbot_ = false;
     bool drawBorder_ = true;

@@ -92,7 +92,6 @@ ShellBodyRow::ShellBodyRow(ProviderContainer& container, QWidget* pages, QWidget
     boxLayout->setContentsMargins(0, 0, 0, 0);
     boxLayout->setSpacing(0);
     boxLayout->addWidget(new ActivityResizeHandle(container_));
-    boxLayout->addWidget(new ActivityPanel(container_), 1);
     panelBox_->hide();
     row->addWidget(panelBox_);
 
@@ -123,6 +122,11 @@ void ShellBodyRow::apply() {
         }
     }
     panelBox_->setFixedWidth(width_);
+    // Most starts never open it: its tiles and icons are not built before the first frame.
+    if (open_ && !panelBuilt_) {
+        panelBuilt_ = true;
+        static_cast<QHBoxLayout*>(panelBox_->layout())->addWidget(new ActivityPanel(container_, panelBox_), 1);
+    }
     panelBox_->setVisible(open_);
     if (overlay_) {
         panelBox_->setGeometry(stack_->width() - width_ - 8, 4, width_, std::max(0, stack_->height() - 12));

@@ -39,7 +39,8 @@ class ShellBodyRow final : public QWidget {
     Q_OBJECT
 public:
     ShellBodyRow(ProviderContainer& container, QWidget* pages, QWidget* parent = nullptr);
-    // The panel with its handle; shown while the panel is open.
+    // The panel with its handle; shown while the panel is open. The panel itself is built the
+    // first time it opens.
     QWidget* panelBox() const { return panelBox_; }
     bool isOverlay() const { return overlay_; }
 protected:
@@ -50,6 +51,7 @@ private:
     ProviderContainer& container_;
     QWidget* stack_ = nullptr;
     QWidget* panelBox_ = nullptr;
+    bool panelBuilt_ = false;
     bool overlay_ = false;
     bool open_ = false;
     int width_ = 320;

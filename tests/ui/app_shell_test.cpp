@@ -625,6 +625,35 @@ TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
     EXPECT_FALSE(box->isVisible());
 }
 
+TEST_F(AppShellTest, AClosedActivityPanelIsBuiltTheFirstTimeItOpens) {
+    AppShell shell(container);
+    shell.resize(1280, 720);
+    shell.show();
+    pump(std::chrono::milliseconds(50));
+    auto* row = shell.findChild<ShellBodyRow*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->panelBox()->isVisible());
+    EXPECT_EQ(row->findChild<ActivityPanel*>(), nullptr);
+
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.isActivityPanelOpen = true; });
+    }));
+    EXPECT_TRUE(waitUntil([&] { return row->panelBox()->isVisible(); }));
+    auto* panel = row->panelBox()->findChild<ActivityPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_GT(panel->width(), 0);
+
+    // Closed and opened again: the same panel, not a second one.
+    for (const bool open : {false, true}) {
+        waitForTask(container.notifier(appSettings).update([open](const Settings& s) {
+            return s.copyWith([open](Settings& c) { c.isActivityPanelOpen = open; });
+        }));
+        EXPECT_TRUE(waitUntil([&] { return row->panelBox()->isVisible() == open; }));
+    }
+    EXPECT_EQ(row->panelBox()->findChildren<ActivityPanel*>(), QList<ActivityPanel*>{panel});
+}
+
 TEST_F(AppShellTest, TheModRecordsFillThemselvesFromTheShellsStart) {
     writeFile(QStringLiteral("Starsector/starsector.sh"), "#!/bin/sh\n");
     copyTree(fixturePath(QStringLiteral("mods/LazyLib")), path(QStringLiteral("Starsector/mods/LazyLib")));

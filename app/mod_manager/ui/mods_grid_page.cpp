@@ -216,12 +216,14 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     container_.listen(versionCheckResultsProvider, this, [this](const auto&) { scheduleResultsRebuild(); });
     container_.listen(categoryManagerProvider, this, changed);
     if (hooks_.filterMods) {
-        container_.listen(modsGridSearchControllerProvider, this, [this, changed](const ModsGridSearchState& search) {
+        // The search changes which rows show, never how one looks: the rows of mods still shown
+        // are kept. Its index is made again with each new mod list, at start more than once.
+        container_.listen(modsGridSearchControllerProvider, this, [this](const ModsGridSearchState& search) {
             if (search.currentSearchQuery != shownQuery_) {
                 shownQuery_ = search.currentSearchQuery;
                 scrollToTop_ = true;
             }
-            changed(search);
+            scheduleRebuild();
         });
     }
 }

@@ -2,6 +2,8 @@
 
 #include "../mod_manager_test_support.h"
 
+#include "mod_manager/mods_grid_search_controller.h"
+
 #include "themes/palette_theme.h"
 #include "themes/theme_conversion.h"
 #include "widgets/controls/control_theme.h"
@@ -134,6 +136,15 @@ TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChanges
     hidden = ids.at(1);
     page.rebuildNow();
     EXPECT_EQ(displayedIds(page).size(), 4);
+    EXPECT_EQ(page.grid()->rowWidget(ids.at(0)), row) << "only the search changed";
+
+    // The same through the search itself: a typed query rebuilds the list, not the rows.
+    hidden = ids.at(2);
+    container->notifier(modsGridSearchControllerProvider).updateSearchQuery(QStringLiteral("a"));
+    EXPECT_TRUE(runUntil([&] {
+        const QStringList shown = displayedIds(page);
+        return !shown.contains(ids.at(2)) && shown.contains(ids.at(1));
+    }));
     EXPECT_EQ(page.grid()->rowWidget(ids.at(0)), row) << "only the search changed";
 
     waitForTask(container->notifier(appSettings).update([](const Settings& settings) {

@@ -575,13 +575,18 @@ TEST(ActivityPanelWidth, DraggingIsKeptBetween230And400) {
     EXPECT_EQ(resizedActivityPanelWidth(320, -30), 350);
 }
 
+// The shell shown at its usual size, and the row that holds its pages and the activity panel.
+ShellBodyRow* shownBodyRow(AppShell& shell) {
+    shell.resize(1280, 720);
+    shell.show();
+    runFor(std::chrono::milliseconds(50));
+    return shell.findChild<ShellBodyRow*>();
+}
+
 TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
     storeSettings([](Settings& s) { s.isActivityPanelOpen = true; });
     AppShell shell(container);
-    shell.resize(1280, 720);
-    shell.show();
-    pump(std::chrono::milliseconds(50));
-    auto* row = shell.findChild<ShellBodyRow*>();
+    auto* row = shownBodyRow(shell);
     ASSERT_NE(row, nullptr);
     QWidget* box = row->panelBox();
     EXPECT_TRUE(box->isVisible());
@@ -627,10 +632,7 @@ TEST_F(AppShellTest, TheActivityPanelIsPinnedBesideThePagesOrLiesOverThem) {
 
 TEST_F(AppShellTest, AClosedActivityPanelIsBuiltTheFirstTimeItOpens) {
     AppShell shell(container);
-    shell.resize(1280, 720);
-    shell.show();
-    pump(std::chrono::milliseconds(50));
-    auto* row = shell.findChild<ShellBodyRow*>();
+    auto* row = shownBodyRow(shell);
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->panelBox()->isVisible());
     EXPECT_EQ(row->findChild<ActivityPanel*>(), nullptr);

@@ -74,8 +74,7 @@ BrannixApp::BrannixApp(ProviderContainer& container, QWidget* parent) : QWidget(
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("brannixCard"));
-    card->setFrameShape(QFrame::StyledPanel);
-    card->setAutoFillBackground(true);
+    card->setProperty("halyxCard", true);
     auto* buttons = new QHBoxLayout(card);
     buttons->setContentsMargins(8, 4, 8, 4);
     loadMyLog_ = cardButton(QStringLiteral("loadMyLog"), QStringLiteral("refresh"), appText("brannix.loadMyLog"_msg));
@@ -101,14 +100,7 @@ BrannixApp::BrannixApp(ProviderContainer& container, QWidget* parent) : QWidget(
     // The theme's floating action button.
     upload_->setProperty("halyxButton", QStringLiteral("fab"));
 
-    followAppPalette(this, [this] {
-        const HalyxThemeData& theme = controlThemeData(this);
-        const QColor text = palette().color(QPalette::WindowText);
-        for (QPushButton* button : {loadMyLog_, copyAll_, openLogFile_}) {
-            button->setIcon(halyxIcon(button->property("iconName").toString(), text, 18));
-        }
-        upload_->setIcon(halyxIcon(QStringLiteral("upload-file"), theme.colorScheme.onPrimaryContainer, 24));
-    });
+    followThemeColors(container_, this, [this] { recolour(); });
 
     connect(loadMyLog_, &QPushButton::clicked, this,
             [this] { container_.notifier(BrannixState::logRawContents).loadDefaultLog(); });
@@ -129,6 +121,23 @@ BrannixApp::BrannixApp(ProviderContainer& container, QWidget* parent) : QWidget(
     if (!container_.read(BrannixState::logRawContents).isLoading() && !parsedLog(container_)) {
         container_.notifier(BrannixState::logRawContents).loadDefaultLog();
     }
+}
+
+void BrannixApp::recolour() {
+    const HalyxThemeData& theme = controlThemeData(this);
+    const QColor text = palette().color(QPalette::WindowText);
+    for (QPushButton* button : {loadMyLog_, copyAll_, openLogFile_}) {
+        button->setIcon(halyxIcon(button->property("iconName").toString(), text, 18));
+    }
+    upload_->setIcon(
+        halyxIcon(QStringLiteral("upload-file"),
+                  theme.floatingActionButtonTheme.foregroundColor.value_or(theme.colorScheme.onPrimaryContainer), 24));
+}
+
+void BrannixApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Built before the shell placed it, the page first drew with the palette's theme.
+    recolour();
 }
 
 void BrannixApp::showState() {

@@ -2,9 +2,9 @@
 
 #include "brannix/log_copy_text.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/font_substitutions.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,18 +17,17 @@ namespace {
 constexpr int modEntryRole = Qt::UserRole + 1;
 const QString separator = QStringLiteral(" • ");
 
+// "RobotoMono", through the family that stands in for it here.
 QFont monospacedFont(const QFont& base) {
-    QFont font(QStringLiteral("RobotoMono"));
+    QFont font(substituteFontFamily(QStringLiteral("Roboto Mono")));
     font.setStyleHint(QFont::Monospace);
-    font.setFamilies({QStringLiteral("RobotoMono"), QStringLiteral("Roboto Mono"),
-                      QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     font.setPixelSize(base.pixelSize() > 0 ? base.pixelSize() : 13);
     return font;
 }
 
 class ModEntryDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ModEntryDelegate(QWidget* view) : QStyledItemDelegate(view), idFont_(monospacedFont(view->font())) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         return QSize(100, option.fontMetrics.height() + 4);
@@ -58,10 +57,13 @@ public:
         }
         if (entry.modId) {
             draw(separator, dim, option.font);
-            draw(*entry.modId, colorWithOpacity(text, 0.8), monospacedFont(option.font));
+            draw(*entry.modId, colorWithOpacity(text, 0.8), idFont_);
         }
         painter->restore();
     }
+
+private:
+    QFont idFont_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "brannix/log_copy_text.h"
 #include "brannix/ui/mods_list.h"
 #include "l10n/app_localizations.h"
+#include "utils/state/run_in_background.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/theme_applier.h"
 #include "widgets/dialogs/common_dialogs.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -211,6 +213,10 @@ void Readout::setLog(const LogChips& chips) {
     const bool different = chips.lastUpdated != chips_.lastUpdated || chips.filePath != chips_.filePath ||
                            chips.timeTaken != chips_.timeTaken || chips.errorBlock.size() != chips_.errorBlock.size();
     chips_ = chips;
+    if (different) {
+        loweredLines_.reset();
+        lowerLines(++generation_, chips_.errorBlock);
+    }
     showSystem();
     showMods();
     const bool hasSystem = chips_.gameVersion || chips_.javaVersion;
@@ -251,11 +257,33 @@ void Readout::applyFilter(const QString& filter) {
         return;
     }
     QList<LogLine> kept;
-    for (const LogLine& line : all) {
-        if (fullErrorOf(line).contains(filter_, Qt::CaseInsensitive)) kept.append(line);
+    if (hasFilterIndex()) {
+        const QString lowered = filter_.toLower();
+        const QStringList& lines = *loweredLines_;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (lines[i].contains(lowered)) kept.append(all[i]);
+        }
+    } else {
+        for (const LogLine& line : all) {
+            if (fullErrorOf(line).contains(filter_, Qt::CaseInsensitive)) kept.append(line);
+        }
     }
     errorsTitle_->setText(appText("brannix.errorsFiltered"_msg).arg(kept.size()).arg(all.size()));
     errorList_->setLines(std::move(kept), filter_);
+}
+
+QCoro::Task<> Readout::lowerLines(quint64 generation, QList<LogLine> lines) {
+    const QPointer<Readout> self(this);
+    auto lowering = runInBackground([lines = std::move(lines)] {
+        auto lowered = std::make_shared<QStringList>();
+        lowered->reserve(lines.size());
+        for (const LogLine& line : lines) lowered->append(fullErrorOf(line).toLower());
+        return std::shared_ptr<const QStringList>(std::move(lowered));
+    });
+    std::shared_ptr<const QStringList> lowered = co_await lowering;
+    // A newer log may have come meanwhile.
+    if (!self || generation != self->generation_) co_return;
+    self->loweredLines_ = std::move(lowered);
 }
 
 void Readout::openModsDialog() {

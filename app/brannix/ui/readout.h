@@ -6,7 +6,12 @@
 
 #include "brannix/log_parser.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 
 class BrannixLog;
 class ModsList;
@@ -30,6 +35,8 @@ public:
     QLineEdit* filterField() const { return filterField_; }
     BrannixLog* errorList() const { return errorList_; }
     ModsList* modsList() const { return modsList_; }
+    // Whether the lower-cased lines the filter searches are made for the current log.
+    bool hasFilterIndex() const { return loweredLines_ && loweredLines_->size() == chips_.errorBlock.size(); }
 
 private:
     void showSystem();
@@ -37,9 +44,14 @@ private:
     void applyFilter(const QString& filter);
     void openModsDialog();
     void recolour();
+    QCoro::Task<> lowerLines(quint64 generation, QList<LogLine> lines);
 
     LogChips chips_;
     QString filter_;
+    // Each error line lower-cased, made in the background once per log, so a filter only
+    // searches; until it is there the filter compares without case as it goes.
+    std::shared_ptr<const QStringList> loweredLines_;
+    quint64 generation_ = 0;
 
     QWidget* topRow_ = nullptr;
     QWidget* systemColumn_ = nullptr;

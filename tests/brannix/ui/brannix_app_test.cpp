@@ -243,13 +243,20 @@ TEST_F(ReadoutTest, TheFilterKeepsMatchingLinesWhateverTheirCaseAndANewLogEmptie
     readout.setLog(chips);
     EXPECT_EQ(readout.errorsTitle()->text(), QStringLiteral("Errors (3)"));
 
-    QTest::keyClicks(readout.filterField(), QStringLiteral("NULLPOINTER"));
-    EXPECT_EQ(readout.errorsTitle()->text(), QStringLiteral("Errors (2/3)"));
-    const QList<LogLine>& kept = readout.errorList()->model().lines();
-    ASSERT_EQ(kept.size(), 2);
-    EXPECT_EQ(lineNumberOf(kept[0]), 5);
-    EXPECT_EQ(lineNumberOf(kept[1]), 9);
-    EXPECT_EQ(readout.errorList()->model().highlight(), QStringLiteral("NULLPOINTER"));
+    // Typed at once, and again once the lower-cased lines are made: the same lines are kept.
+    for (const bool indexed : {false, true}) {
+        if (indexed) {
+            readout.filterField()->clear();
+            ASSERT_TRUE(runUntil([&] { return readout.hasFilterIndex(); }));
+        }
+        QTest::keyClicks(readout.filterField(), QStringLiteral("NULLPOINTER"));
+        EXPECT_EQ(readout.errorsTitle()->text(), QStringLiteral("Errors (2/3)"));
+        const QList<LogLine>& kept = readout.errorList()->model().lines();
+        ASSERT_EQ(kept.size(), 2);
+        EXPECT_EQ(lineNumberOf(kept[0]), 5);
+        EXPECT_EQ(lineNumberOf(kept[1]), 9);
+        EXPECT_EQ(readout.errorList()->model().highlight(), QStringLiteral("NULLPOINTER"));
+    }
     // The copy holds every line, not only the kept ones.
     QTest::mouseClick(readout.findChild<QToolButton*>(QStringLiteral("copyErrors")), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), createErrorsCopyString(chips));

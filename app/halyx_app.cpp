@@ -4,6 +4,7 @@
 #include "mod_profiles/ui/interrupted_activation_dialog.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
+#include "brannix/brannix_state.h"
 #include "halyx/downloads/download_manager.h"
 #include "halyx/links/deep_link_handler.h"
 #include "halyx/links/dropped_items.h"
@@ -218,6 +219,11 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
         container->notifier(downloadManager)
             .downloadAndInstallMod(appText("downloads.webLinkDownload"_msg), link.toString(QUrl::FullyEncoded),
                                    std::nullopt);
+    });
+    // A file dropped onto the window that is neither a folder nor an archive is read as a log.
+    setDroppedGameLogHook([container = QPointer<ProviderContainer>(&container_)](const QString& path) {
+        if (!container || container->isRetired()) return;
+        container->notifier(BrannixState::logRawContents).parseDroppedLogFile(path);
     });
     // The title follows the user's cosmetic name (and a theme's own name).
     container_.listen(settingsSelector<&Settings::themeModifiers>(), this,

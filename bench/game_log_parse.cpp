@@ -1,7 +1,15 @@
 // Parsing a player's game log of tens of megabytes: the line pass, the mod list and the error
 // block with its stack traces, as the log state runs it on the background worker (decoding
 // the file's bytes included).
+#include "brannix/brannix_state.h"
 #include "brannix/log_parser.h"
+#include "generated_game_log.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +67,67 @@ void BM_ParseGameLog(benchmark::State& state) {
     state.counters["errorLines"] = static_cast<double>(errors);
 }
 BENCHMARK(BM_ParseGameLog)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// The generated log of `megabytes` MB on disk, written once per size.
+QString generatedLogFile(int megabytes) {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("starsector-%1.log").arg(megabytes));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(generatedGameLog(megabytes)) < 0) return {};
+    }
+    return path;
+}
+
+// What a plain search for the parser's markers costs over the same file: grep counting the lines
+// that hold any of them. Through a pipe, since grep stops at the first match when it writes to
+// /dev/null.
+double grepMilliseconds(const QString& path) {
+    QProcess grep;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    grep.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    grep.start(
+        QStringLiteral("grep"),
+        {QStringLiteral("-c"), QStringLiteral("-F"), QStringLiteral("-e"), QStringLiteral("ERROR"),
+         QStringLiteral("-e"), QStringLiteral("Running with the following mods"), QStringLiteral("-e"),
+         QStringLiteral("Mod list finished"), QStringLiteral("-e"), QStringLiteral("Loading CSV data from "), path});
+    if (!grep.waitForFinished(60000)) return -1;
+    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    grep.readAllStandardOutput();
+    return elapsed;
+}
+
+// The log state's own task: the file read, decoded and parsed, against grep over the same file
+// ("grepRatio": the parse's time over grep's). Two sizes: the time per MB must not grow.
+void BM_ReadAndParseLogFromDisk(benchmark::State& state) {
+    const QString path = generatedLogFile(static_cast<int>(state.range(0)));
+    if (path.isEmpty()) {
+        state.SkipWithError("the log could not be written");
+        return;
+    }
+    grepMilliseconds(path);  // the file into the page cache for both
+    double grep = 1e9;
+    for (int run = 0; run < 3; ++run) grep = std::min(grep, grepMilliseconds(path));
+    std::size_t errors = 0;
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<LogChips> chips = BrannixLogParserNotifier::parseLogFromDisk(path);
+        total += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        errors = chips ? chips->errorBlock.size() : 0;
+        benchmark::DoNotOptimize(chips);
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+    state.SetComplexityN(state.range(0));
+    state.counters["errorLines"] = static_cast<double>(errors);
+    state.counters["grepMs"] = grep;
+    state.counters["grepRatio"] = total / static_cast<double>(state.iterations()) / grep;
+}
+BENCHMARK(BM_ReadAndParseLogFromDisk)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -18,6 +18,8 @@
 #include "mod_manager/ui/mods_toolbar_selectors.h"
 #include "mod_profiles/profile_activation_journal.h"
 #include "onboarding/onboarding_carousel.h"
+#include "brannix/brannix_state.h"
+#include "halyx/links/dropped_items.h"
 #include "qt_startup_environment.h"
 #include "themes/theme_manager.h"
 #include "toolbar/toolbar_test_support.h"
@@ -273,6 +275,26 @@ TEST_F(HalyxAppTest, ThePagesRequestsReachTheShellsLinkOpenerAndTheFirstRunSetUp
     EXPECT_EQ(onboarding->parentWidget(), &window);
     delete onboarding;
     ShellActions::setInstance(std::move(previous));
+}
+
+TEST_F(HalyxAppTest, AFileDroppedOnTheWindowIsParsedAsTheLog) {
+    Constants::setConfigDataFolderPath(configFolder());
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer& container) -> QWidget* { return new HalyxApp(container); });
+    window.setCentralWidget(root);
+    window.show();
+    ASSERT_NE(builtApp(*root), nullptr);
+    const QString log = writeFile(QStringLiteral("dropped/starsector.log"),
+                                  "0    [main] INFO  a  - Starting Starsector 0.97a-RC11 launcher\n"
+                                  "1500 [Thread-7] ERROR a  - java.lang.NullPointerException\n");
+    // Where the window's drop handler hands a file that is neither a folder nor an archive.
+    handOverDroppedGameLog(log);
+    ProviderContainer& container = root->container();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& state = container.read(BrannixState::logRawContents);
+        return state.hasData() && *state.valueOrNull() && (*state.valueOrNull())->filePath == log;
+    }));
+    EXPECT_EQ((*container.read(BrannixState::logRawContents).valueOrNull())->gameVersion, QStringLiteral("0.97a-RC11"));
 }
 
 // Turns the update check on for one scope; every test program has it off.

@@ -1,5 +1,7 @@
 #include "brannix/log_lines_model.h"
 
+#include <algorithm>
+
 namespace {
 
 void appendCut(QList<LogLinePiece>& pieces, const QString& text, LogPieceTone tone, QStringView highlight) {
@@ -52,6 +54,69 @@ QList<LogLinePiece> logLinePieces(const LogLine& line, QStringView highlight) {
         appendWithModNames(pieces, fullErrorOf(line), LogPieceTone::dim, highlight);
     }
     return pieces;
+}
+
+QString lineNumberCell(const LogLine& line) { return QString::number(lineNumberOf(line)) + QStringLiteral("    "); }
+
+QString shownLineText(const LogLine& line) {
+    QString text;
+    for (const LogLinePiece& piece : logLinePieces(line)) text += piece.text;
+    return text;
+}
+
+LogRowCoverage rowCoverage(int row, const LogTextPosition& start, const LogTextPosition& end, qsizetype numberLength,
+                           qsizetype lineLength) {
+    LogRowCoverage coverage;
+    if (row < start.row || row > end.row) return coverage;
+    const auto clamp = [](qsizetype offset, qsizetype length) { return std::clamp<qsizetype>(offset, 0, length); };
+    const bool startsHere = row == start.row;
+    const bool endsHere = row == end.row;
+    // The number cell comes first in reading order, then the line.
+    if (!(startsHere && start.part == LogTextPart::line)) {
+        coverage.numberFrom = startsHere ? clamp(start.offset, numberLength) : 0;
+        coverage.numberTo =
+            endsHere && end.part == LogTextPart::number ? clamp(end.offset, numberLength) : numberLength;
+    }
+    if (!(endsHere && end.part == LogTextPart::number)) {
+        coverage.lineFrom = startsHere && start.part == LogTextPart::line ? clamp(start.offset, lineLength) : 0;
+        coverage.lineTo = endsHere ? clamp(end.offset, lineLength) : lineLength;
+    }
+    if (coverage.numberTo < coverage.numberFrom) coverage.numberTo = coverage.numberFrom;
+    if (coverage.lineTo < coverage.lineFrom) coverage.lineTo = coverage.lineFrom;
+    return coverage;
+}
+
+QList<LogRowPieces> selectedRowPieces(const QList<LogLine>& lines, const LogTextPosition& start,
+                                      const LogTextPosition& end) {
+    QList<LogRowPieces> rows;
+    const int last = std::min(end.row, static_cast<int>(lines.size()) - 1);
+    for (int row = std::max(start.row, 0); row <= last; ++row) {
+        const QString number = lineNumberCell(lines[row]);
+        const QString line = shownLineText(lines[row]);
+        const LogRowCoverage coverage = rowCoverage(row, start, end, number.size(), line.size());
+        if (!coverage.coversNumber() && !coverage.coversLine()) continue;
+        rows.append({number.mid(coverage.numberFrom, coverage.numberTo - coverage.numberFrom),
+                     line.mid(coverage.lineFrom, coverage.lineTo - coverage.lineFrom)});
+    }
+    return rows;
+}
+
+QString tabularSelectionTransform(const QList<LogRowPieces>& rows) {
+    qsizetype width = 0;
+    for (const LogRowPieces& row : rows) width = std::max(width, row.first.size());
+    QString text;
+    for (const LogRowPieces& row : rows) {
+        if (!text.isEmpty()) text += QLatin1Char('\n');
+        // Without any number cell there is no first column either.
+        if (width > 0) text += row.first.leftJustified(width) + QLatin1Char(' ');
+        text += row.second;
+    }
+    // Only the end is trimmed: the padding of a first row that starts inside its line keeps
+    // that line in its column.
+    qsizetype size = text.size();
+    while (size > 0 && text.at(size - 1).isSpace()) --size;
+    text.truncate(size);
+    return text.trimmed().isEmpty() ? QString() : text;
 }
 
 LogLinesModel::LogLinesModel(QObject* parent) : QAbstractListModel(parent) {}

@@ -3,6 +3,7 @@
 #include "utils/logging.h"
 
 #include <QElapsedTimer>
+#include <QStringMatcher>
 
 #include <algorithm>
 
@@ -185,14 +186,21 @@ void LogParser::parseLine(qsizetype index) {
     findOnce(os_, u"  - OS: ", osPattern_);
     findOnce(javaVersion_, u"Java version: ", javaPattern_);
 
-    if (line.contains(u"Mod list finished")) {
+    // The long markers skip through a line by their length instead of testing every position;
+    // matched against every line of logs of tens of megabytes.
+    static const QStringMatcher modListFinished(u"Mod list finished");
+    static const QStringMatcher modListStarts(u"Running with the following mods");
+    static const QStringMatcher csvLoading(u"Loading CSV data from ");
+    const auto holds = [line](const QStringMatcher& marker) { return marker.indexIn(line) >= 0; };
+
+    if (holds(modListFinished)) {
         readingModList_ = false;
         QStringList entries;
         for (const ModEntry& entry : blockMods_) entries.append(entry.toString());
         Fimber::i(QStringLiteral("Modlist: ") + entries.join(QLatin1Char('\n')));
     }
     if (readingModList_) blockMods_.append(ModEntry::tryCreate(line));
-    if (line.contains(u"Running with the following mods")) {
+    if (holds(modListStarts)) {
         readingModList_ = true;
         Fimber::i(QStringLiteral("Found modlist block at line %1.").arg(index));
         blockMods_.clear();
@@ -207,7 +215,7 @@ void LogParser::parseLine(qsizetype index) {
         readingErrors_ = true;
     }
 
-    if (blockMods_.isEmpty() && line.contains(u"Loading CSV data from ")) {
+    if (blockMods_.isEmpty() && holds(csvLoading)) {
         const QRegularExpressionMatch match = csvModPattern_.match(line);
         if (match.hasCaptured(u"modname")) {
             const QString name = match.captured(u"modname");

@@ -27,6 +27,8 @@ const MessageTable gameLogMessages("gameLog", {
     {"gameLog.noLog", u"No log loaded", u"未加载日志"},
     {"gameLog.footer", u"Errors are normal. If the game crashes, check here for fatal errors.",
      u"出现错误是正常的。如果游戏崩溃，请在这里查找致命错误。"},
+    {"gameLog.copySelection", u"Copy", u"复制"},
+    {"gameLog.selectAll", u"Select all", u"全选"},
 });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/page_table.h"
 
+#include "brannix/ui/brannix_app.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "halyx/settings/ui/settings_page.h"
 #include "halyx/shell/navigation.h"
@@ -18,7 +19,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::modManager, [](ProviderContainer& c) -> QWidget* { return createModsGridPage(c); }},
     ShellPageRow{HalyxTools::modProfiles, [](ProviderContainer& c) -> QWidget* { return createModProfilePage(c); }},
     ShellPageRow{HalyxTools::vramEstimator, nullptr},
-    ShellPageRow{HalyxTools::brannix, nullptr},
+    ShellPageRow{HalyxTools::brannix, [](ProviderContainer& c) -> QWidget* { return createBrannixPage(c); }},
     ShellPageRow{HalyxTools::portraits, nullptr},
     ShellPageRow{HalyxTools::weapons, nullptr},
     ShellPageRow{HalyxTools::ships, nullptr},

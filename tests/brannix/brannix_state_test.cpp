@@ -3,6 +3,10 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
+#include "support/local_http_server.h"
+#include "utils/net/http_client.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +157,114 @@ TEST_F(BrannixStateTest, TheLogIsReadAgainOnlyWhenTheGameStops) {
             EXPECT_FALSE(scoped->read(log).isLoading()) << c.name;
             EXPECT_FALSE(*scoped->read(log).valueOrNull()) << c.name;
         }
+    }
+}
+
+std::shared_ptr<HalyxHttpClient> quickHttpClient() {
+    return HalyxHttpClient::create(HttpClientSettings{},
+                                   HttpClientTimings{std::chrono::seconds(10), std::chrono::milliseconds(10)});
+}
+
+TEST_F(BrannixStateTest, ADroppedShortcutFetchesItsAddressAndKeepsItsPath) {
+    LocalHttpServer server;
+    server.route(QStringLiteral("/log"), [](const LocalHttpRequest&) { return LocalHttpResponse::text(gameLogText); });
+    ASSERT_TRUE(server.listen());
+    // The address's own query holds a second "http": the whole value of the "URL=" line is fetched.
+    const QString address = server.url(QStringLiteral("/log?from=http://elsewhere.invalid/x"));
+    const QString shortcut =
+        writeFile(QStringLiteral("crash.url"), ("[InternetShortcut]\r\nURL=" + address + "\r\n").toUtf8());
+
+    const std::optional<LogFile> file = waitForTask(handleDroppedLogFile(quickHttpClient(), shortcut));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->path, shortcut);
+    EXPECT_EQ(file->contents, QString::fromUtf8(gameLogText));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].target, QByteArray("/log?from=http://elsewhere.invalid/x"));
+    EXPECT_EQ(server.requests()[0].header("Content-Type"), QByteArray("text/plain"));
+    // The logged address keeps no query.
+    EXPECT_EQ(countLogLines(QStringLiteral("Fetching and streaming online url ") + server.url(QStringLiteral("/log"))),
+              1);
+    EXPECT_EQ(countLogLines(QStringLiteral("elsewhere.invalid")), 0);
+
+    // Dropped on the window, the fetched log reaches the state with the shortcut's path.
+    waitForTask(notifier().parseDroppedLogFile(shortcut));
+    const std::optional<LogChips> log = settledLog();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->filePath, shortcut);
+    EXPECT_EQ(log->gameVersion, QStringLiteral("0.98a-RC8"));
+    EXPECT_EQ(notifier().fetchedLogText(), QString::fromUtf8(gameLogText));
+
+    // A log read from disk has its own file: no fetched text is kept for it.
+    const QString onDisk = writeFile(QStringLiteral("starsector.log"), gameLogText);
+    waitForTask(notifier().parseDroppedLogFile(onDisk));
+    ASSERT_TRUE(settledLog());
+    EXPECT_EQ(settledLog()->filePath, onDisk);
+    EXPECT_FALSE(notifier().fetchedLogText());
+}
+
+TEST_F(BrannixStateTest, ADroppedEntryThatHoldsNoUsableLogGivesNothing) {
+    LocalHttpServer server;
+    server.route(QStringLiteral("/log"), [](const LocalHttpRequest&) { return LocalHttpResponse::text(gameLogText); });
+    server.route(QStringLiteral("/missing"),
+                 [](const LocalHttpRequest&) { return LocalHttpResponse::withStatus(404, gameLogText); });
+    ASSERT_TRUE(server.listen());
+    QDir().mkpath(path(QStringLiteral("mods folder.url")));
+    struct Case {
+        const char* name;
+        QString fileName;
+        QByteArray content;
+        qint64 maxBody;
+        // The log line that says why, when nothing comes of it.
+        const char* logged;
+    };
+    const QList<Case> cases = {
+        {"a 404 answer is no log", QStringLiteral("a.url"), "URL=" + server.url(QStringLiteral("/missing")).toUtf8(),
+         maxFetchedLogBytes, "Failed to read"},
+        {"a file address is never opened", QStringLiteral("b.url"), "[InternetShortcut]\nURL=file:///etc/passwd\n",
+         maxFetchedLogBytes, "Failed to read"},
+        {"a body over the cap", QStringLiteral("c.url"), "URL=" + server.url(QStringLiteral("/log")).toUtf8(), 20,
+         "Failed to read"},
+        {"no address in the shortcut", QStringLiteral("d.url"), "[InternetShortcut]\nIconIndex=0\n", maxFetchedLogBytes,
+         nullptr},
+        {"a folder",
+         QStringLiteral("mods folder.url"),
+         {},
+         maxFetchedLogBytes,
+         "Couldn't read file info. Might be a folder."},
+    };
+    for (const Case& c : cases) {
+        logLines.clear();
+        const QString entry = c.content.isNull() ? path(c.fileName) : writeFile(c.fileName, c.content);
+        const std::optional<LogFile> file = waitForTask(handleDroppedLogFile(quickHttpClient(), entry, c.maxBody));
+        EXPECT_FALSE(file) << c.name;
+        if (c.logged) EXPECT_EQ(countLogLines(QString::fromUtf8(c.logged)), 1) << c.name;
+    }
+    // Only the two shortcuts to the server asked it anything.
+    EXPECT_EQ(server.requests().size(), 2);
+
+    // A log in upper case is a log file like any other, not a shortcut.
+    const QString upper =
+        writeFile(QStringLiteral("starsector.URL"), "URL=" + server.url(QStringLiteral("/log")).toUtf8());
+    EXPECT_EQ(waitForTask(handleDroppedLogFile(quickHttpClient(), upper)), (LogFile{upper, std::nullopt}));
+}
+
+TEST_F(BrannixStateTest, AShortcutThatIsNotUtf8TextFails) {
+    const QString shortcut = writeFile(QStringLiteral("broken.url"), "URL=http://127.0.0.1/\xff\xfe");
+    EXPECT_ANY_THROW(waitForTask(handleDroppedLogFile(quickHttpClient(), shortcut)));
+}
+
+TEST(ShortcutAddress, IsTheUrlLineElseTheFirstHttpOnItsLine) {
+    const struct {
+        const char* text;
+        const char* address;
+    } cases[] = {
+        {"[InternetShortcut]\r\nURL=https://host/log?from=http://x\r\n", "https://host/log?from=http://x"},
+        {"see http://a/one and http://b/two\nhttp://c", "http://a/one and http://b/two"},
+        {"IconFile=http://icons/x\rURL=http://host/log", "http://host/log"},
+        {"[InternetShortcut]\nIconIndex=0", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(webAddressOfShortcut(QString::fromUtf8(c.text)), QString::fromUtf8(c.address)) << c.text;
     }
 }
 

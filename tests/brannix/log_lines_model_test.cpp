@@ -75,4 +75,44 @@ TEST(LogLinesModel, TheHighlightIsMarkedInEveryPieceWhateverItsCase) {
     for (const LogLinePiece& piece : logLinePieces(line)) EXPECT_FALSE(piece.isHighlighted);
 }
 
+TEST(LogLinesModel, ACopiedSelectionLinesUpItsTwoColumns) {
+    const QList<LogLine> lines = {unknownLine(9, QStringLiteral("first line")),
+                                  unknownLine(10, QStringLiteral("second")),
+                                  unknownLine(11, QStringLiteral("third line"))};
+    const auto copied = [&](LogTextPosition start, LogTextPosition end) {
+        return tabularSelectionTransform(selectedRowPieces(lines, start, end));
+    };
+    const LogTextPosition top{0, LogTextPart::number, 0};
+    const LogTextPosition bottom{2, LogTextPart::line, 10};
+    // Each number cell (the number and four spaces) padded to the widest, then a space.
+    EXPECT_EQ(copied(top, bottom), QStringLiteral("9      first line\n"
+                                                  "10     second\n"
+                                                  "11     third line"));
+    // Starting inside the first line: that row has no number cell, and its text stays in its column.
+    EXPECT_EQ(copied({0, LogTextPart::line, 6}, {2, LogTextPart::line, 5}), QStringLiteral("       line\n"
+                                                                                           "10     second\n"
+                                                                                           "11     third"));
+    // Ending inside a number cell leaves that row's line out.
+    EXPECT_EQ(copied({1, LogTextPart::line, 0}, {2, LogTextPart::number, 2}), QStringLiteral("   second\n11"));
+    // Within one line: the text alone.
+    EXPECT_EQ(copied({1, LogTextPart::line, 1}, {1, LogTextPart::line, 4}), QStringLiteral("eco"));
+    // Nothing covered, or only white space: no content.
+    EXPECT_EQ(copied({1, LogTextPart::line, 3}, {1, LogTextPart::line, 3}), QString());
+    EXPECT_EQ(copied({0, LogTextPart::number, 1}, {0, LogTextPart::number, 5}), QString());
+    EXPECT_EQ(tabularSelectionTransform({}), QString());
+}
+
+TEST(LogLinesModel, RowCoverageFollowsReadingOrder) {
+    const LogTextPosition start{2, LogTextPart::line, 3};
+    const LogTextPosition end{4, LogTextPart::number, 1};
+    struct Case {
+        int row;
+        LogRowCoverage coverage;
+    };
+    const QList<Case> cases = {
+        {1, {}}, {2, {0, 0, 3, 8}}, {3, {0, 5, 0, 8}}, {4, {0, 1, 0, 0}}, {5, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rowCoverage(c.row, start, end, 5, 8), c.coverage) << c.row;
+}
+
 }  // namespace

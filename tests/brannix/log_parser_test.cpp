@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 
 namespace {
@@ -182,6 +183,75 @@ TEST(LogParser, HighlightAndModNameSegments) {
     EXPECT_EQ(spansWithModNames(line, u"plugin"),
               (QList<LogTextSegment>{{0, 3, false, false}, {3, 15, true, false}, {18, 6, true, true}, {24, 27, false, false}}));
     EXPECT_EQ(spansWithModNames(u"no classes here", u""), (QList<LogTextSegment>{{0, 15, false, false}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-written log beside this test, and what it holds, worked out by hand.
+TEST(LogParser, TheSampleLogParsesIntoItsRecord) {
+    QFile file(QStringLiteral(HALYX_TESTS_DIR "/brannix/samples/starsector.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<LogChips> chips = LogParser::parse(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(chips);
+
+    EXPECT_EQ(chips->gameVersion, QStringLiteral("0.97a-RC11"));
+    EXPECT_EQ(chips->os, QStringLiteral("Linux 6.1.0-13-amd64"));
+    EXPECT_EQ(chips->javaVersion, QStringLiteral("1.7.0_79"));
+    // The second block's mods, its line that is no mod included; the CSV line after it adds nothing.
+    const UserMods mods{
+        {ModEntry{QStringLiteral("LazyLib"), QStringLiteral("lw_lazylib"), QStringLiteral("2.8b")},
+         ModEntry{QStringLiteral("Nexerelin"), QStringLiteral("nexerelin"), QStringLiteral("0.11.2b")}, ModEntry{}},
+        true};
+    EXPECT_EQ(chips->modList, mods);
+
+    const auto general = [](int number, const char* full, const char* millis, const char* thread, const char* level,
+                            const char* name, const char* error) -> LogLine {
+        return GeneralErrorLogLine{number,
+                                   QString::fromUtf8(full),
+                                   QString::fromUtf8(millis),
+                                   QString::fromUtf8(thread),
+                                   QString::fromUtf8(level),
+                                   QString::fromUtf8(name),
+                                   QString::fromUtf8(error)};
+    };
+    const auto frame = [](int number, const char* full, const char* name, const char* method,
+                          const char* source) -> LogLine {
+        return StacktraceLogLine{number,
+                                 QString::fromUtf8(full),
+                                 QStringLiteral("\tat"),
+                                 QString::fromUtf8(name),
+                                 QString::fromUtf8(method),
+                                 QString::fromUtf8(source)};
+    };
+    const QList<LogLine> expected = {
+        // Walked back to past the lines of threads 5 and 8, one of them ended by a lone CR.
+        general(15, "1500 [Thread-7] INFO  data.scripts.MyModPlugin  - Spawning fleet for hegemony", "1500",
+                "[Thread-7]", "INFO", "data.scripts.MyModPlugin", "Spawning fleet for hegemony"),
+        general(18,
+                "1503 [Thread-7] ERROR com.fs.starfarer.combat.CombatMain  - java.lang.NullPointerException: fleet was "
+                "null",
+                "1503", "[Thread-7]", "ERROR", "com.fs.starfarer.combat.CombatMain",
+                "java.lang.NullPointerException: fleet was null"),
+        UnknownLogLine{19, QStringLiteral("  continued: the fleet had no commander")},
+        frame(20, "\tat data.scripts.world.MyFleetSpawner.spawn(MyFleetSpawner.java:42)",
+              "data.scripts.world.MyFleetSpawner", "spawn", "MyFleetSpawner.java:42"),
+        frame(21, "\tat com.fs.starfarer.campaign.CampaignEngine.advance(Unknown Source)",
+              "com.fs.starfarer.campaign.CampaignEngine", "advance", "Unknown Source"),
+        UnknownLogLine{22, QString()},
+        frame(23, "\tat com.fs.starfarer.StarfarerLauncher$1.run(Unknown Source)",
+              "com.fs.starfarer.StarfarerLauncher$1", "run", "Unknown Source"),
+        // The "[main]" line before it closed the first block; its thread has no earlier line.
+        general(25, "1700 [Thread-9] ERROR com.fs.graphics.Shader  - Failed: INFO  output dropped", "1700",
+                "[Thread-9]", "ERROR", "com.fs.graphics.Shader", "Failed: INFO  output dropped"),
+        frame(26, "\tat org.lwjgl.opengl.GL20.glCompileShader(GL20.java:100)", "org.lwjgl.opengl.GL20",
+              "glCompileShader", "GL20.java:100"),
+    };
+    ASSERT_EQ(chips->errorBlock.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(chips->errorBlock[i], expected[i]) << "line " << lineNumberOf(expected[i]);
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::dashboard, QStringLiteral("Dashboard")},
         {HalyxTools::modManager, QStringLiteral("ModsGridPage")},
         {HalyxTools::modProfiles, QStringLiteral("ModProfilePage")},
+        {HalyxTools::brannix, QStringLiteral("BrannixApp")},
         {HalyxTools::settings, QStringLiteral("SettingsPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {

@@ -25,7 +25,7 @@ namespace {
 constexpr int controlHeight = 32;
 const QColor conflictRed = QColor::fromRgba(0xFFFF3A30);
 const QColor errorOrange = QColor::fromRgba(0xFFFC6300);
-const QColor warningYellow = QColor::fromRgba(0xFFFDD418);
+const QColor versionWarningYellow = QColor::fromRgba(0xFFFDD418);
 
 QColor blend(const QColor& from, const QColor& to, double towards) {
     return QColor::fromRgbF(
@@ -268,7 +268,7 @@ ContextMenu ModVersionSelectionDropdown::versionMenu() {
         auto item = std::make_shared<MenuItem>(entry.label, [switchTo, variant = entry.variant] { switchTo(variant); });
         item->value = entry.variant.zuliId();
         if (entry.tint != VersionEntryTint::none) {
-            const QColor tint = entry.tint == VersionEntryTint::error ? errorOrange : warningYellow;
+            const QColor tint = entry.tint == VersionEntryTint::error ? errorOrange : versionWarningYellow;
             item->leading = [tint] {
                 auto* dot = new QWidget;
                 dot->setFixedSize(8, 8);

@@ -1,10 +1,19 @@
 #include "widgets/game_log/brannix_log.h"
 
 #include "brannix/log_lines_model.h"
+#include "l10n/app_localizations.h"
+#include "utils/logging.h"
+#include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/controls/control_theme.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -14,6 +23,37 @@ namespace {
 
 constexpr int leadingGap = 20;
 constexpr int lineNumberWidth = 85;
+
+// The character boundary of `text` nearest to `x` pixels from its start.
+qsizetype characterNearest(const QFontMetrics& metrics, const QString& text, int x) {
+    if (x <= 0) return 0;
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    // The last boundary at or before x; advances grow with the prefix.
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(middle)) <= x) low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low < text.size()) {
+        const int before = metrics.horizontalAdvance(text.left(low));
+        const int after = metrics.horizontalAdvance(text.left(low + 1));
+        if (after - x < x - before) ++low;
+    }
+    return low;
+}
+
+// Where a row's line number cell starts: the number is right-aligned in its column.
+int numberCellLeft(const QFontMetrics& metrics, const QString& cell) {
+    return leadingGap + lineNumberWidth - metrics.horizontalAdvance(cell);
+}
+
+QColor selectionColor(const QPalette& palette) {
+    QColor color = palette.color(QPalette::Highlight);
+    color.setAlpha(110);
+    return color;
+}
 
 class LogLineDelegate final : public QStyledItemDelegate {
 public:
@@ -41,14 +81,17 @@ public:
         }
         const int baseline = area.top() + 1 + metrics.ascent();
 
+        const QString cell = lineNumberCell(lines[row]);
+        const int lineLeft = area.left() + leadingGap + lineNumberWidth;
+        paintSelection(painter, option, row, cell, lineLeft);
+
         QColor faint = text;
         faint.setAlpha(40);
         painter->setPen(faint);
         const QRect numberBox(area.left() + leadingGap, area.top(), lineNumberWidth, area.height());
-        painter->drawText(numberBox, Qt::AlignRight | Qt::AlignVCenter,
-                          QString::number(lineNumberOf(lines[row])) + QStringLiteral("    "));
+        painter->drawText(numberBox, Qt::AlignRight | Qt::AlignVCenter, cell);
 
-        int x = numberBox.right() + 1;
+        int x = lineLeft;
         const QColor highlightBackground = [&] {
             QColor color = theme.colorScheme.primary;
             color.setAlpha(80);
@@ -65,6 +108,26 @@ public:
     }
 
 private:
+    void paintSelection(QPainter* painter, const QStyleOptionViewItem& option, int row, const QString& cell,
+                        int lineLeft) const {
+        const auto selection = log_.textSelection();
+        if (!selection || row < selection->first.row || row > selection->second.row) return;
+        const QFontMetrics& metrics = option.fontMetrics;
+        const QString line = shownLineText(model_.lines()[row]);
+        const LogRowCoverage coverage = rowCoverage(row, selection->first, selection->second, cell.size(), line.size());
+        const QRect& area = option.rect;
+        const QColor color = selectionColor(option.palette);
+        const auto fill = [&](int left, const QString& text, qsizetype from, qsizetype to) {
+            const int start = left + metrics.horizontalAdvance(text.left(from));
+            const int end = left + metrics.horizontalAdvance(text.left(to));
+            painter->fillRect(QRect(start, area.top(), end - start, area.height()), color);
+        };
+        if (coverage.coversNumber()) {
+            fill(area.left() + numberCellLeft(metrics, cell), cell, coverage.numberFrom, coverage.numberTo);
+        }
+        if (coverage.coversLine()) fill(lineLeft, line, coverage.lineFrom, coverage.lineTo);
+    }
+
     static QColor colorOf(LogPieceTone tone, const QColor& text, const HalyxThemeData& theme) {
         switch (tone) {
         case LogPieceTone::bright: return text;
@@ -81,6 +144,100 @@ private:
     const BrannixLog& log_;
 };
 
+// The rows take a text selection by dragging instead of the list's own row selection.
+class LogLinesView final : public QListView {
+public:
+    explicit LogLinesView(BrannixLog& log) : log_(log) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) {
+            QListView::mousePressEvent(event);
+            return;
+        }
+        setFocus(Qt::MouseFocusReason);
+        anchor_ = positionAt(event->position().toPoint());
+        if (anchor_) log_.setTextSelection(*anchor_, *anchor_);
+        else
+            log_.clearTextSelection();
+        event->accept();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!(event->buttons() & Qt::LeftButton) || !anchor_) {
+            QListView::mouseMoveEvent(event);
+            return;
+        }
+        const QPoint point = event->position().toPoint();
+        // Dragging past an edge scrolls on, so a selection can cover more than the view shows.
+        const QRect inside = viewport()->rect();
+        if (point.y() < inside.top()) verticalScrollBar()->setValue(verticalScrollBar()->value() - sizeHintForRow(0));
+        if (point.y() > inside.bottom())
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + sizeHintForRow(0));
+        if (point.x() < inside.left()) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 20);
+        if (point.x() > inside.right()) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + 20);
+        if (const std::optional<LogTextPosition> focus = positionAt(point)) log_.setTextSelection(*anchor_, *focus);
+        else
+            log_.clearTextSelection();
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) {
+            QListView::mouseReleaseEvent(event);
+            return;
+        }
+        anchor_.reset();
+        event->accept();
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            log_.copySelection();
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::SelectAll)) {
+            log_.selectAllText();
+            event->accept();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        ContextMenu menu;
+        menu.position = QPointF(mapTo(window(), event->pos()));
+        auto copy =
+            std::make_shared<MenuItem>(appText("gameLog.copySelection"_msg), [log = QPointer<BrannixLog>(&log_)] {
+                if (log) log->copySelection();
+            });
+        auto selectAll =
+            std::make_shared<MenuItem>(appText("gameLog.selectAll"_msg), [log = QPointer<BrannixLog>(&log_)] {
+                if (log) log->selectAllText();
+            });
+        menu.entries = {copy, selectAll};
+        openContextMenu(this, std::move(menu));
+        event->accept();
+    }
+
+private:
+    // A failure to place the pointer ends in no selection rather than in a broken drag.
+    std::optional<LogTextPosition> positionAt(const QPoint& point) {
+        try {
+            return log_.textPositionAt(point);
+        } catch (const std::exception& error) {
+            Fimber::w(QStringLiteral("Error handling selection edge update: ") + QString::fromUtf8(error.what()));
+            return std::nullopt;
+        }
+    }
+
+    BrannixLog& log_;
+    std::optional<LogTextPosition> anchor_;
+};
+
 }  // namespace
 
 BrannixLog::BrannixLog(QList<LogLine> lines, QString highlight, int baseTextSize, QWidget* parent) : QWidget(parent) {
@@ -88,7 +245,7 @@ BrannixLog::BrannixLog(QList<LogLine> lines, QString highlight, int baseTextSize
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     model_ = new LogLinesModel(this);
-    list_ = new QListView;
+    list_ = new LogLinesView(*this);
     list_->setObjectName(QStringLiteral("brannixLogLines"));
     QFont font = list_->font();
     font.setPixelSize(baseTextSize);
@@ -110,6 +267,9 @@ BrannixLog::BrannixLog(QList<LogLine> lines, QString highlight, int baseTextSize
 }
 
 void BrannixLog::setLines(QList<LogLine> lines, QString highlight) {
+    // Places in the old lines mean nothing in the new ones.
+    anchor_.reset();
+    focus_.reset();
     model_->setLines(std::move(lines), std::move(highlight));
     // The list opens on the last line; again once laid out, when the view first has its size.
     list_->scrollToBottom();
@@ -118,6 +278,65 @@ void BrannixLog::setLines(QList<LogLine> lines, QString highlight) {
 
 int BrannixLog::contentWidth() const {
     return model_->lines().isEmpty() ? 200 : static_cast<int>(10 * model_->longestLineLength());
+}
+
+std::optional<std::pair<LogTextPosition, LogTextPosition>> BrannixLog::textSelection() const {
+    if (!anchor_ || !focus_ || *anchor_ == *focus_) return std::nullopt;
+    return std::minmax(*anchor_, *focus_);
+}
+
+void BrannixLog::setTextSelection(const LogTextPosition& anchor, const LogTextPosition& focus) {
+    anchor_ = anchor;
+    focus_ = focus;
+    list_->viewport()->update();
+}
+
+void BrannixLog::clearTextSelection() {
+    anchor_.reset();
+    focus_.reset();
+    list_->viewport()->update();
+}
+
+void BrannixLog::selectAllText() {
+    const QList<LogLine>& lines = model_->lines();
+    if (lines.isEmpty()) return;
+    setTextSelection(
+        LogTextPosition{0, LogTextPart::number, 0},
+        LogTextPosition{static_cast<int>(lines.size() - 1), LogTextPart::line, shownLineText(lines.last()).size()});
+}
+
+QString BrannixLog::selectedText() const {
+    const auto selection = textSelection();
+    if (!selection) return {};
+    return tabularSelectionTransform(selectedRowPieces(model_->lines(), selection->first, selection->second));
+}
+
+void BrannixLog::copySelection() const {
+    const QString text = selectedText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+std::optional<LogTextPosition> BrannixLog::textPositionAt(const QPoint& viewportPoint) const {
+    const QList<LogLine>& lines = model_->lines();
+    if (lines.isEmpty()) return std::nullopt;
+    const int last = static_cast<int>(lines.size() - 1);
+    QModelIndex index = list_->indexAt(QPoint(0, viewportPoint.y()));
+    if (!index.isValid()) {
+        // Above the first row or below the last one.
+        const bool above = viewportPoint.y() < list_->visualRect(model_->index(0)).top();
+        if (above) return LogTextPosition{0, LogTextPart::number, 0};
+        return LogTextPosition{last, LogTextPart::line, shownLineText(lines[last]).size()};
+    }
+    const int row = index.row();
+    const QFontMetrics metrics(list_->font());
+    const int x = viewportPoint.x() - list_->visualRect(index).left();
+    if (x < leadingGap + lineNumberWidth) {
+        const QString cell = lineNumberCell(lines[row]);
+        return LogTextPosition{row, LogTextPart::number,
+                               characterNearest(metrics, cell, x - numberCellLeft(metrics, cell))};
+    }
+    return LogTextPosition{row, LogTextPart::line,
+                           characterNearest(metrics, shownLineText(lines[row]), x - leadingGap - lineNumberWidth)};
 }
 
 #include "moc_brannix_log.cpp"

@@ -5,12 +5,19 @@
 // Runs of consecutive lines stay together; a divider separates the others. Rows are drawn only
 // when in view, so thousands of lines open at once; the list opens on the last line. Shared by
 // the dashboard's game log panel and the log analysis page.
+//
+// The text is selectable by dragging across the rows: the selection is kept as places in the
+// lines, so it stays put while rows scroll in and out of view, and it copies as two columns, the
+// line numbers lined up (Ctrl+C, or the right-click menu).
 
+#include "brannix/log_lines_model.h"
 #include "brannix/log_parser.h"
 
 #include <QWidget>
 
-class LogLinesModel;
+#include <optional>
+#include <utility>
+
 class QListView;
 
 class BrannixLog final : public QWidget {
@@ -28,7 +35,22 @@ public:
     // the line-number column.
     int contentWidth() const;
 
+    // The selection in reading order, none when nothing is selected.
+    std::optional<std::pair<LogTextPosition, LogTextPosition>> textSelection() const;
+    // From where a drag began to where it is now, in either order.
+    void setTextSelection(const LogTextPosition& anchor, const LogTextPosition& focus);
+    void clearTextSelection();
+    void selectAllText();
+    // What a copy puts on the clipboard; empty when nothing is selected.
+    QString selectedText() const;
+    void copySelection() const;
+    // The place in the text under a point of the list's viewport; a point past the rows is the
+    // nearest end. None without lines.
+    std::optional<LogTextPosition> textPositionAt(const QPoint& viewportPoint) const;
+
 private:
     LogLinesModel* model_ = nullptr;
     QListView* list_ = nullptr;
+    std::optional<LogTextPosition> anchor_;
+    std::optional<LogTextPosition> focus_;
 };

@@ -89,6 +89,9 @@ constexpr IconRow iconRows[] = {
     {"restart", Kind::material, "restart_alt"},
     {"refresh", Kind::material, "refresh"},
     {"search", Kind::material, "search"},
+    // The log analyser's upload and popup buttons.
+    {"upload-file", Kind::material, "upload_file"},
+    {"open-in-full", Kind::material, "open_in_full"},
     {"edit", Kind::material, "edit"},
     {"clear", Kind::material, "clear"},
     {"add", Kind::material, "add"},

@@ -17,6 +17,7 @@
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/controls/labelled_rows.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/controls/theme_applier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

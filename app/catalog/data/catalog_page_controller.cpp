@@ -248,9 +248,32 @@ CatalogPageState CatalogPageController::build(Ref& ref) {
 CatalogPageState CatalogPageController::processAllFilters(const CatalogPageState& state) const {
     const QList<CatalogMod> searched =
         state.currentSearchQuery.isEmpty() ? state.allMods : searchCatalogMods(state.allMods, state.currentSearchQuery);
-    const QList<CatalogMod> filtered = filters_->applyNonChipFilters(filters_->applyChipFilters(searched));
+    // The chip groups, then every other active group, as the filter scope applies them, but on
+    // pointers: a catalog mod is a large record, and only what the grid shows is copied.
+    QList<const FilterGroup<CatalogMod>*> active;
+    for (const auto& group : filters_->groups()) {
+        if (auto* chips = dynamic_cast<ChipFilterGroup<CatalogMod>*>(group.get())) {
+            if (chips->selections().isEmpty()) continue;
+            if (chips->logicMode() == ChipLogicMode::all) chips->updateKnownValues(searched);
+            active.append(chips);
+        }
+    }
+    for (const auto& group : filters_->groups()) {
+        if (!dynamic_cast<const ChipFilterGroup<CatalogMod>*>(group.get()) && group->isActive())
+            active.append(group.get());
+    }
+    std::vector<const CatalogMod*> kept;
+    kept.reserve(size_t(searched.size()));
+    for (const CatalogMod& mod : searched) {
+        if (std::all_of(active.cbegin(), active.cend(),
+                        [&mod](const FilterGroup<CatalogMod>* group) { return group->matches(mod); }))
+            kept.push_back(&mod);
+    }
+    sortCatalogModPointers(kept, state.selectedSort, state.sortAscending);
     CatalogPageState next = state;
-    next.displayedMods = sortCatalogMods(filtered, state.selectedSort, state.sortAscending);
+    next.displayedMods.clear();
+    next.displayedMods.reserve(qsizetype(kept.size()));
+    for (const CatalogMod* mod : kept) next.displayedMods.append(*mod);
     return next;
 }
 

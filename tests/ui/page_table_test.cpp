@@ -34,6 +34,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::modManager, QStringLiteral("ModsGridPage")},
         {HalyxTools::modProfiles, QStringLiteral("ModProfilePage")},
         {HalyxTools::settings, QStringLiteral("SettingsPage")},
+        {HalyxTools::catalog, QStringLiteral("CatalogPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

@@ -55,7 +55,7 @@ QFont smaller(QFont font) {
 }
 
 // One line cut with an ellipsis, whole in a tooltip when cut.
-TextHalyx* oneLine(const QString& text) {
+TextHalyx* profileOneLine(const QString& text) {
     auto* label = new TextHalyx(text);
     label->setMaxLines(1);
     label->setOverflow(Qt::ElideRight);
@@ -268,7 +268,7 @@ QWidget* ModProfileCard::buildTopRow() {
         layout->addWidget(renameField_, 1);
         QTimer::singleShot(0, renameField_, [field = renameField_] { field->setFocus(); });
     } else {
-        auto* title = oneLine(profile_ ? profile_->name : save_->characterName);
+        auto* title = profileOneLine(profile_ ? profile_->name : save_->characterName);
         title->setObjectName(QStringLiteral("profileCardTitle"));
         QFont font = title->font();
         font.setBold(true);
@@ -386,7 +386,7 @@ QWidget* ModProfileCard::buildEntries() {
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         const QString name = entry.modName && !entry.modName->isEmpty() ? *entry.modName : entry.modId;
-        auto* nameLabel = oneLine(name);
+        auto* nameLabel = profileOneLine(name);
         nameLabel->setObjectName(QStringLiteral("profileEntryName"));
         auto* versionLabel = new QLabel(entry.version ? entry.version->toString() : QStringLiteral("???"));
         versionLabel->setObjectName(QStringLiteral("profileEntryVersion"));

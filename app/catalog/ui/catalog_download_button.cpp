@@ -1,0 +1,206 @@
+#include "catalog/ui/catalog_download_button.h"
+
+#include "l10n/app_localizations.h"
+#include "utils/search/download_source_hint.h"
+#include "widgets/app_icon.h"
+#include "widgets/context_menu/context_menu_widget.h"
+#include "catalog/ui/catalog_theme.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/mod_controls/ui/mod_download_button.h"
+#include "widgets/mod_controls/ui/version_check_icon.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int catalogPillHeight = 28;
+constexpr int catalogButtonHeight = 30;
+constexpr int catalogButtonIcon = 14;
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+}  // namespace
+
+CatalogDownloadButton::CatalogDownloadButton(ProviderContainer& container, const ModRepoEntry& entry,
+                                             const std::optional<Mod>& installedMod,
+                                             const std::optional<VersionCheckComparison>& updateCheck,
+                                             CatalogOpenUrl openUrl, const std::optional<ForumLlmMod>& llmMod,
+                                             bool updateMuted, QWidget* parent)
+    : QWidget(parent), container_(container), entry_(entry), updateCheck_(updateCheck), openUrl_(std::move(openUrl)),
+      choice_(resolveCatalogDownload(entry, installedMod, updateCheck, llmMod, updateMuted)) {
+    setObjectName(QStringLiteral("catalogDownloadButton"));
+    // The labels read the same in both languages; the hints are translated.
+    const HalyxThemeData& theme = catalogTheme(container_, this);
+    const HalyxThemeExtension& status = theme.extension;
+    const QString name = entry.name;
+    switch (choice_.state) {
+    case CatalogDownloadState::updateDirectDownload:
+    case CatalogDownloadState::updateWebsite:
+        label_ = QStringLiteral("Update");
+        icon_ = QStringLiteral("arrow-upward");
+        background_ = theme.colorScheme.primary;
+        foreground_ = theme.colorScheme.onPrimary;
+        break;
+    case CatalogDownloadState::installedEnabled:
+        label_ = QStringLiteral("Installed");
+        icon_ = QStringLiteral("check");
+        background_ = withOpacity(status.success, 0.85);
+        foreground_ = status.onSuccess;
+        tooltip_ = appText("catalog.button.installedEnabledTip"_msg);
+        break;
+    case CatalogDownloadState::installedDisabled:
+        label_ = QStringLiteral("Installed");
+        icon_ = QStringLiteral("check");
+        background_ = withOpacity(status.neutral, 0.7);
+        foreground_ = status.onNeutral;
+        tooltip_ = appText("catalog.button.installedDisabledTip"_msg);
+        break;
+    case CatalogDownloadState::notInstalledDirectDownload:
+        label_ = QStringLiteral("Install");
+        icon_ = QStringLiteral("download");
+        background_ = status.info;
+        foreground_ = status.onInfo;
+        tooltip_ = choice_.oneClickInstall ? appText("catalog.button.downloadOneClickTip"_msg).arg(name)
+                                           : appText("catalog.button.downloadTip"_msg).arg(name);
+        break;
+    case CatalogDownloadState::notInstalledWebsite:
+        label_ = QStringLiteral("Get");
+        icon_ = QStringLiteral("open-in-browser");
+        background_ = status.info;
+        foreground_ = status.onInfo;
+        tooltip_ = appText("catalog.button.openDownloadPage"_msg);
+        break;
+    case CatalogDownloadState::noDownloadLink:
+        label_ = QStringLiteral("Install");
+        icon_ = QStringLiteral("download");
+        background_ = withOpacity(theme.colorScheme.surfaceContainer.isValid() ? theme.colorScheme.surfaceContainer
+                                                                               : theme.colorScheme.surface,
+                                  0.5);
+        foreground_ = withOpacity(theme.colorScheme.onSurface, 0.38);
+        tooltip_ = appText("catalog.button.noDownload"_msg);
+        break;
+    }
+    if (choice_.offersMenu()) tooltip_ = appText("catalog.button.severalDownloads"_msg);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (choice_.isInstalledPill()) {
+        setToolTip(tooltip_);
+        QFont bold = font();
+        bold.setBold(true);
+        bold.setPixelSize(11);
+        setFont(bold);
+        setFixedSize(12 + catalogButtonIcon + 4 + QFontMetrics(bold).horizontalAdvance(label_) + 12, catalogPillHeight);
+        return;
+    }
+
+    ModDownloadButtonOptions options;
+    options.label = label_;
+    options.idleIcon = halyxIcon(icon_, foreground_, catalogButtonIcon);
+    options.onPressed = [this] { press(); };
+    options.variant = ModDownloadButtonVariant::filled;
+    options.spinnerColor = foreground_;
+    options.spinnerSize = 14;
+    options.marksPending = choice_.isDirect() && !choice_.offersMenu();
+    const bool update = choice_.state == CatalogDownloadState::updateDirectDownload ||
+                        choice_.state == CatalogDownloadState::updateWebsite;
+    if (!update) options.tooltipText = tooltip_;
+    if (update && updateCheck_) {
+        const std::optional<VersionCheckComparison> check = updateCheck_;
+        options.tooltipContent = [&container, check]() -> QWidget* {
+            auto* readout = new VersionCheckTextReadout(container, check->comparisonInt, check->localVersionCheck(),
+                                                        check->remoteVersionCheck, true);
+            readout->setFixedWidth(400);
+            return readout;
+        };
+    }
+    button_ = new ModDownloadButton(container, choice_.target, std::move(options), this);
+    button_->setFixedHeight(catalogButtonHeight);
+    QFont font = button_->font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    button_->setFont(font);
+    button_->setIconSize(QSize(catalogButtonIcon, catalogButtonIcon));
+    button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 15px;"
+                                          " padding: 0 8px; } QPushButton:disabled { background: %1; color: %2; }")
+                               .arg(background_.name(QColor::HexArgb), foreground_.name(QColor::HexArgb)));
+    if (choice_.isDirect() && choice_.oneClickInstall) {
+        // The app's own emblem says that the download installs in one click.
+        button_->setIcon(QIcon());
+        auto* emblem =
+            new HalyxAppIcon(container, catalogButtonIcon, catalogButtonIcon, foreground_, std::nullopt, button_);
+        emblem->move(8, (catalogButtonHeight - catalogButtonIcon) / 2);
+        button_->setStyleSheet(
+            button_->styleSheet().replace(QStringLiteral("padding: 0 8px;"), QStringLiteral("padding: 0 8px 0 26px;")));
+    }
+    if (choice_.state == CatalogDownloadState::noDownloadLink) button_->setEnabled(false);
+    layout->addWidget(button_);
+}
+
+void CatalogDownloadButton::press() {
+    switch (choice_.state) {
+    case CatalogDownloadState::updateDirectDownload:
+    case CatalogDownloadState::notInstalledDirectDownload:
+        if (choice_.offersMenu()) {
+            toggleMenu();
+        } else if (choice_.primary) {
+            run(*choice_.primary);
+        }
+        break;
+    case CatalogDownloadState::updateWebsite:
+    case CatalogDownloadState::notInstalledWebsite:
+        // An update known with no address to open leaves nothing to do.
+        if (choice_.browse && openUrl_) openUrl_(choice_.browse->url);
+        break;
+    default: break;
+    }
+}
+
+void CatalogDownloadButton::run(const DownloadCandidate& candidate) {
+    executeDownloadCandidate(this, container_, candidate, openUrl_, entry_.name,
+                             DownloadSourceHint::fromModRepoEntry(entry_), true);
+}
+
+ContextMenuRoute* CatalogDownloadButton::openedMenu() const { return menu_; }
+
+void CatalogDownloadButton::toggleMenu() {
+    if (menu_) {
+        menu_->close();
+        menu_ = nullptr;
+        return;
+    }
+    ContextMenu menu;
+    for (const DownloadCandidate& candidate : choice_.tieSet) {
+        menu.entries.append(std::make_shared<DownloadCandidateMenuItem>(
+            container_, candidate, choice_.target, [this, candidate, guard = QPointer<CatalogDownloadButton>(this)] {
+                if (guard) run(candidate);
+            }));
+    }
+    menu.position = QPointF(mapTo(window(), QPoint(0, height())));
+    menu_ = openContextMenu(this, std::move(menu), {}, &container_);
+}
+
+void CatalogDownloadButton::paintEvent(QPaintEvent* event) {
+    if (!choice_.isInstalledPill()) {
+        QWidget::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background_);
+    painter.drawRoundedRect(rect(), catalogPillHeight / 2.0, catalogPillHeight / 2.0);
+    const int top = (height() - catalogButtonIcon) / 2;
+    painter.drawPixmap(12, top, halyxIconPixmap(icon_, foreground_, catalogButtonIcon, devicePixelRatioF()));
+    painter.setFont(font());
+    painter.setPen(foreground_);
+    painter.drawText(QRect(12 + catalogButtonIcon + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+}
+
+#include "moc_catalog_download_button.cpp"

@@ -21,19 +21,6 @@
 
 namespace {
 
-// A container whose catalog and bundle lie fresh in their caches.
-ProviderContainer& loadedCatalogContainer() {
-    static ProviderContainer* container = [] {
-        pageBenchRoot();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        auto* made = new ProviderContainer;
-        writeFreshCache(made->read(modRepoFetcherProvider), benchCatalogText());
-        writeFreshCache(made->read(forumDataFetcherProvider), benchBundleText());
-        return made;
-    }();
-    return *container;
-}
-
 bool catalogAndBundleLoaded(ProviderContainer& container) {
     const auto& catalog = container.read(browseModsNotifierProvider);
     const auto& bundle = container.read(forumDataProvider);

@@ -24,16 +24,9 @@ namespace {
 
 const QString typedSearch = QStringLiteral("catalog mod 12");
 
-// A container whose generated catalog and bundle lie fresh in their caches and are loaded.
+// The generated catalog and bundle, loaded from their caches.
 ProviderContainer* catalogPageContainer() {
-    static ProviderContainer* container = [] {
-        pageBenchRoot();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        auto* made = new ProviderContainer;
-        writeFreshCache(made->read(modRepoFetcherProvider), benchCatalogText());
-        writeFreshCache(made->read(forumDataFetcherProvider), benchBundleText());
-        return made;
-    }();
+    ProviderContainer* container = &loadedCatalogContainer();
     const bool loaded = runPageBenchUntil([&] {
         const auto& bundle = container->read(forumDataProvider);
         return !container->read(isLoadingCatalog) && container->read(catalogModsProvider).size() == benchEntryCount &&

@@ -4,6 +4,7 @@
 // forum bundle of 3,000 threads with posts of about 8 KB, and writing them as fresh caches.
 
 #include "catalog/data/catalog_manager.h"
+#include "catalog/data/forum_data_manager.h"
 #include "utils/json.h"
 #include "utils/net/cached_json_fetcher.h"
 
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -95,6 +97,19 @@ void writeFreshCache(const CachedJsonFetcher& fetcher, const QString& text) {
     writePageBenchFile(
         fetcher.metaFilePath(),
         QByteArray(R"({"cachedAt": ")") + QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + "\"}");
+}
+
+// A container whose catalog and bundle lie fresh in their caches.
+ProviderContainer& loadedCatalogContainer() {
+    static ProviderContainer* container = [] {
+        pageBenchRoot();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto* made = new ProviderContainer;
+        writeFreshCache(made->read(modRepoFetcherProvider), benchCatalogText());
+        writeFreshCache(made->read(forumDataFetcherProvider), benchBundleText());
+        return made;
+    }();
+    return *container;
 }
 
 }  // namespace

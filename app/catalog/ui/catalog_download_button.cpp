@@ -38,54 +38,44 @@ CatalogDownloadButton::CatalogDownloadButton(ProviderContainer& container, const
     // The labels read the same in both languages; the hints are translated.
     const HalyxThemeData& theme = catalogTheme(container_, this);
     const HalyxThemeExtension& status = theme.extension;
-    const QString name = entry.name;
-    switch (choice_.state) {
-    case CatalogDownloadState::updateDirectDownload:
-    case CatalogDownloadState::updateWebsite:
-        label_ = QStringLiteral("Update");
-        icon_ = QStringLiteral("arrow-upward");
-        background_ = theme.colorScheme.primary;
-        foreground_ = theme.colorScheme.onPrimary;
-        break;
-    case CatalogDownloadState::installedEnabled:
-        label_ = QStringLiteral("Installed");
-        icon_ = QStringLiteral("check");
-        background_ = withOpacity(status.success, 0.85);
-        foreground_ = status.onSuccess;
-        tooltip_ = appText("catalog.button.installedEnabledTip"_msg);
-        break;
-    case CatalogDownloadState::installedDisabled:
-        label_ = QStringLiteral("Installed");
-        icon_ = QStringLiteral("check");
-        background_ = withOpacity(status.neutral, 0.7);
-        foreground_ = status.onNeutral;
-        tooltip_ = appText("catalog.button.installedDisabledTip"_msg);
-        break;
-    case CatalogDownloadState::notInstalledDirectDownload:
-        label_ = QStringLiteral("Install");
-        icon_ = QStringLiteral("download");
-        background_ = status.info;
-        foreground_ = status.onInfo;
-        tooltip_ = choice_.oneClickInstall ? appText("catalog.button.downloadOneClickTip"_msg).arg(name)
-                                           : appText("catalog.button.downloadTip"_msg).arg(name);
-        break;
-    case CatalogDownloadState::notInstalledWebsite:
-        label_ = QStringLiteral("Get");
-        icon_ = QStringLiteral("open-in-browser");
-        background_ = status.info;
-        foreground_ = status.onInfo;
-        tooltip_ = appText("catalog.button.openDownloadPage"_msg);
-        break;
-    case CatalogDownloadState::noDownloadLink:
-        label_ = QStringLiteral("Install");
-        icon_ = QStringLiteral("download");
-        background_ = withOpacity(theme.colorScheme.surfaceContainer.isValid() ? theme.colorScheme.surfaceContainer
-                                                                               : theme.colorScheme.surface,
-                                  0.5);
-        foreground_ = withOpacity(theme.colorScheme.onSurface, 0.38);
-        tooltip_ = appText("catalog.button.noDownload"_msg);
-        break;
-    }
+    struct Look {
+        const char* label;
+        const char* icon;
+        QColor background;
+        QColor foreground;
+        QString tooltip;
+    };
+    const QColor disabledSurface =
+        theme.colorScheme.surfaceContainer.isValid() ? theme.colorScheme.surfaceContainer : theme.colorScheme.surface;
+    const auto look = [&]() -> Look {
+        switch (choice_.state) {
+        case CatalogDownloadState::updateDirectDownload:
+        case CatalogDownloadState::updateWebsite:
+            return {"Update", "arrow-upward", theme.colorScheme.primary, theme.colorScheme.onPrimary, {}};
+        case CatalogDownloadState::installedEnabled:
+            return {"Installed", "check", withOpacity(status.success, 0.85), status.onSuccess,
+                    appText("catalog.button.installedEnabledTip"_msg)};
+        case CatalogDownloadState::installedDisabled:
+            return {"Installed", "check", withOpacity(status.neutral, 0.7), status.onNeutral,
+                    appText("catalog.button.installedDisabledTip"_msg)};
+        case CatalogDownloadState::notInstalledDirectDownload:
+            return {"Install", "download", status.info, status.onInfo,
+                    (choice_.oneClickInstall ? appText("catalog.button.downloadOneClickTip"_msg)
+                                             : appText("catalog.button.downloadTip"_msg))
+                        .arg(entry.name)};
+        case CatalogDownloadState::notInstalledWebsite:
+            return {"Get", "open-in-browser", status.info, status.onInfo,
+                    appText("catalog.button.openDownloadPage"_msg)};
+        case CatalogDownloadState::noDownloadLink: break;
+        }
+        return {"Install", "download", withOpacity(disabledSurface, 0.5),
+                withOpacity(theme.colorScheme.onSurface, 0.38), appText("catalog.button.noDownload"_msg)};
+    }();
+    label_ = QString::fromLatin1(look.label);
+    icon_ = QString::fromLatin1(look.icon);
+    background_ = look.background;
+    foreground_ = look.foreground;
+    tooltip_ = look.tooltip;
     if (choice_.offersMenu()) tooltip_ = appText("catalog.button.severalDownloads"_msg);
 
     auto* layout = new QHBoxLayout(this);

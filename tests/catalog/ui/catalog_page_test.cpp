@@ -1,5 +1,7 @@
 #include "catalog/ui/catalog_page.h"
 
+#include "catalog/catalog_samples_fixture.h"
+
 #include "catalog/ui/catalog_card_grid.h"
 #include "catalog/ui/catalog_download_button.h"
 #include "catalog/ui/catalog_mod_card.h"
@@ -26,25 +28,11 @@
 
 namespace {
 
-class CatalogPageTest : public ModManagerFixture {
+class CatalogPageTest : public CatalogSamplesFixture {
 protected:
+    void beforeStart() override { writeEnabledMods({QStringLiteral("lw_lazylib")}); }
     void SetUp() override {
-        ModManagerFixture::SetUp();
-        for (const char* name : {"ModRepo.json", "forum-data-bundle.json"}) {
-            const QByteArray body = catalogSampleText(QString::fromLatin1(name)).toUtf8();
-            server.route(QLatin1Char('/') + QString::fromLatin1(name),
-                         [body](const LocalHttpRequest&) { return LocalHttpResponse::json(body); });
-        }
-        ASSERT_TRUE(server.listen());
-        pointCatalogAt(*container, server);
-        for (const char* mod : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) addFixtureMod(QString::fromLatin1(mod));
-        writeEnabledMods({QStringLiteral("lw_lazylib")});
-        waitForTask(container->notifier(appSettings).update([](const Settings& settings) {
-            Settings changed = settings;
-            changed.catalogDataSource = CatalogDataSourceSetting::oxle;
-            return changed;
-        }));
-        start();
+        CatalogSamplesFixture::SetUp();
         page = std::make_unique<CatalogPage>(*container);
         page->resize(1400, 900);
         page->show();
@@ -72,7 +60,7 @@ protected:
     }
     void TearDown() override {
         page.reset();
-        ModManagerFixture::TearDown();
+        CatalogSamplesFixture::TearDown();
     }
 
     const CatalogPageState& state() { return container->read(catalogPageControllerProvider); }
@@ -93,7 +81,6 @@ protected:
         return names;
     }
 
-    LocalHttpServer server;
     std::unique_ptr<CatalogPage> page;
 };
 
@@ -297,4 +284,26 @@ TEST(CatalogCardGridTest, OnlyTheCardsInViewAreBuilt) {
     // Six rows of 144 pixels reach into an 800-pixel view.
     EXPECT_LE(grid.builtCards().size(), 3 * 7);
     EXPECT_LE(built, 3 * 7 * 2);
+}
+
+TEST(CatalogVersionBadgeTest, TheBadgeComparesBaseVersions) {
+    const struct {
+        const char* required;
+        std::optional<QString> installed;
+        const char* shown;
+        bool mismatch;
+        const char* tooltip;
+    } cases[] = {
+        {"0.97a-RC11", QStringLiteral("0.97a-RC8"), "0.97", false,
+         "Game version required: 0.97a-RC11\nYour game: 0.97a-RC8"},
+        {"0.9.5a", std::nullopt, "0.95", false, "Game version required: 0.9.5a"},
+        {"0.96a", QStringLiteral("0.97a-RC8"), "0.96", true, "Game version required: 0.96a\nYour game: 0.97a-RC8"},
+        {"Any", QStringLiteral("0.97a"), "Any", false, "Game version required: Any\nYour game: 0.97a"},
+    };
+    for (const auto& c : cases) {
+        const CatalogVersionBadgeText text = catalogVersionBadgeText(QString::fromUtf8(c.required), c.installed);
+        EXPECT_EQ(text.shown, QString::fromUtf8(c.shown)) << c.required;
+        EXPECT_EQ(text.mismatch, c.mismatch) << c.required;
+        EXPECT_EQ(text.tooltip, QString::fromUtf8(c.tooltip)) << c.required;
+    }
 }

@@ -98,10 +98,10 @@ CatalogDownloadButton::CatalogDownloadButton(ProviderContainer& container, const
     options.spinnerColor = foreground_;
     options.spinnerSize = 14;
     options.marksPending = choice_.isDirect() && !choice_.offersMenu();
-    const bool update = choice_.state == CatalogDownloadState::updateDirectDownload ||
-                        choice_.state == CatalogDownloadState::updateWebsite;
-    if (!update) options.tooltipText = tooltip_;
-    if (update && updateCheck_) {
+    const bool updating = choice_.state == CatalogDownloadState::updateDirectDownload ||
+                          choice_.state == CatalogDownloadState::updateWebsite;
+    if (!updating) options.tooltipText = tooltip_;
+    if (updating && updateCheck_) {
         const std::optional<VersionCheckComparison> check = updateCheck_;
         options.tooltipContent = [&container, check]() -> QWidget* {
             auto* readout = new VersionCheckTextReadout(container, check->comparisonInt, check->localVersionCheck(),
@@ -117,17 +117,20 @@ CatalogDownloadButton::CatalogDownloadButton(ProviderContainer& container, const
     font.setPixelSize(11);
     button_->setFont(font);
     button_->setIconSize(QSize(catalogButtonIcon, catalogButtonIcon));
-    button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 15px;"
-                                          " padding: 0 8px; } QPushButton:disabled { background: %1; color: %2; }")
-                               .arg(background_.name(QColor::HexArgb), foreground_.name(QColor::HexArgb)));
+    // The colours come from the grid's one style sheet, by look: one sheet parsed per page
+    // instead of one per card.
+    const bool update = choice_.state == CatalogDownloadState::updateDirectDownload ||
+                        choice_.state == CatalogDownloadState::updateWebsite;
+    button_->setProperty("catalogLook", update                                                  ? "update"
+                                        : choice_.state == CatalogDownloadState::noDownloadLink ? "none"
+                                                                                                : "info");
     if (choice_.isDirect() && choice_.oneClickInstall) {
         // The app's own emblem says that the download installs in one click.
         button_->setIcon(QIcon());
+        button_->setProperty("catalogOneClick", true);
         auto* emblem =
             new HalyxAppIcon(container, catalogButtonIcon, catalogButtonIcon, foreground_, std::nullopt, button_);
         emblem->move(8, (catalogButtonHeight - catalogButtonIcon) / 2);
-        button_->setStyleSheet(
-            button_->styleSheet().replace(QStringLiteral("padding: 0 8px;"), QStringLiteral("padding: 0 8px 0 26px;")));
     }
     if (choice_.state == CatalogDownloadState::noDownloadLink) button_->setEnabled(false);
     layout->addWidget(button_);
@@ -155,6 +158,22 @@ void CatalogDownloadButton::press() {
 void CatalogDownloadButton::run(const DownloadCandidate& candidate) {
     executeDownloadCandidate(this, container_, candidate, openUrl_, entry_.name,
                              DownloadSourceHint::fromModRepoEntry(entry_), true);
+}
+
+QString catalogButtonStyleSheet(const HalyxThemeData& theme) {
+    const HalyxThemeExtension& status = theme.extension;
+    const QColor surface =
+        theme.colorScheme.surfaceContainer.isValid() ? theme.colorScheme.surfaceContainer : theme.colorScheme.surface;
+    const auto look = [](const char* name, const QColor& background, const QColor& foreground) {
+        return QStringLiteral(
+                   "QPushButton[catalogLook=\"%1\"], QPushButton[catalogLook=\"%1\"]:disabled"
+                   " { background: %2; color: %3; border: none; border-radius: 15px; padding: 0 8px; }\n")
+            .arg(QString::fromLatin1(name), background.name(QColor::HexArgb), foreground.name(QColor::HexArgb));
+    };
+    return look("update", theme.colorScheme.primary, theme.colorScheme.onPrimary) +
+           look("info", status.info, status.onInfo) +
+           look("none", withOpacity(surface, 0.5), withOpacity(theme.colorScheme.onSurface, 0.38)) +
+           QStringLiteral("QPushButton[catalogOneClick=\"true\"] { padding-left: 26px; }\n");
 }
 
 ContextMenuRoute* CatalogDownloadButton::openedMenu() const { return menu_; }

@@ -11,8 +11,12 @@
 #include <QWidget>
 
 class ContextMenuRoute;
+struct HalyxThemeData;
 class ModDownloadButton;
 class ProviderContainer;
+
+// The buttons' looks in the theme, for the view that holds the cards.
+QString catalogButtonStyleSheet(const HalyxThemeData& theme);
 
 class CatalogDownloadButton final : public QWidget {
     Q_OBJECT

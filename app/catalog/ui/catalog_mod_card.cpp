@@ -259,8 +259,8 @@ CatalogModCard::CatalogModCard(ProviderContainer& container, CatalogMod mod, Cat
         } else {
             bar = cardAlpha(theme.extension.neutral, 0.5);
         }
-        statusBar_->setProperty("barColor", bar);
-        statusBar_->setStyleSheet(QStringLiteral("background: %1;").arg(bar.name(QColor::HexArgb)));
+        // Painted by the card, so the bar needs no style sheet of its own.
+        statusBarColor_ = bar;
         statusBar_->setToolTip(mod_.installedMod->isEnabledInGame() ? appText("catalog.card.enabled"_msg)
                                                                     : appText("catalog.card.installedDisabled"_msg));
     }
@@ -383,6 +383,7 @@ void CatalogModCard::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, fill);
     painter.setPen(QPen(cardAlpha(theme.colorScheme.surface, 0.5), 1));
     painter.drawPath(shape);
+    if (statusBar_) painter.fillRect(QRect(0, 0, 4, height()), statusBarColor_);
 }
 
 ContextMenu CatalogModCard::contextMenu() {

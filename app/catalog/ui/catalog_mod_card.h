@@ -70,6 +70,7 @@ private:
     QLabel* age_ = nullptr;
     QWidget* badge_ = nullptr;
     QWidget* statusBar_ = nullptr;
+    QColor statusBarColor_;
     QWidget* bottomRight_ = nullptr;
     CatalogDownloadButton* button_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "catalog/data/catalog_manager.h"
 #include "catalog/ui/catalog_card_grid.h"
+#include "catalog/ui/catalog_download_button.h"
 #include "catalog/ui/catalog_mod_card.h"
 #include "catalog/ui/catalog_side_rail.h"
 #include "halyx/settings/app_settings_notifier.h"
@@ -132,6 +133,7 @@ CatalogPage::CatalogPage(ProviderContainer& container, QWidget* parent) : QWidge
     content_ = new QStackedWidget(catalogColumn);
     grid_ = new CatalogCardGrid([this](const CatalogMod& mod, QWidget* parent) { return buildCard(mod, parent); },
                                 content_);
+    grid_->setStyleSheet(catalogButtonStyleSheet(theme));
     content_->addWidget(grid_);
     loading_ = new QWidget(content_);
     auto* loadingLayout = new QVBoxLayout(loading_);

@@ -51,7 +51,7 @@ set(HALYX_UI_LEVELS
 )
 # The features' ui/ folders that hold a page of the shell. A page never includes another
 # page's folder: what two pages share moves down into widgets/ (or the feature's core).
-set(HALYX_UI_PAGES brannix/ui dashboard/ui mod_manager/ui mod_profiles/ui halyx/settings/ui)
+set(HALYX_UI_PAGES brannix/ui catalog/ui dashboard/ui mod_manager/ui mod_profiles/ui halyx/settings/ui)
 # Page-to-page includes that remain for now, as "<from>><to>", each with its reason. None: what
 # only the shell can join, it hands in (ui/page_parts.h).
 set(HALYX_UI_PAGE_INCLUDES_ALLOWED)

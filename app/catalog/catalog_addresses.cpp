@@ -24,6 +24,7 @@ const CatalogAddresses& CatalogAddresses::fromBuild() {
         QStringLiteral("gitlab.com"),
         QStringLiteral("https://github.com/halyx-app/halyx-catalog"),
         QStringLiteral("https://bbs.fossic.org/"),
+        QStringLiteral("https://starmodder2.pages.dev/"),
     };
     return addresses;
 }

@@ -26,6 +26,8 @@ struct CatalogAddresses {
     // The pages the data-sources dialog links to.
     QString catalogRepositoryPageUrl;
     QString fossicSitePageUrl;
+    // The community's mod browser, suggested where the built-in browser cannot run.
+    QString modBrowserSiteUrl;
 
     // The addresses this build uses.
     static const CatalogAddresses& fromBuild();

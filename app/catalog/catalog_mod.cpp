@@ -1,13 +1,15 @@
 #include "catalog/catalog_mod.h"
 
+#include "l10n/app_localizations.h"
+
 QString catalogSortKeyLabel(CatalogSortKey key) {
     switch (key) {
-    case CatalogSortKey::name: return QStringLiteral("Name");
-    case CatalogSortKey::date: return QStringLiteral("Newest");
-    case CatalogSortKey::version: return QStringLiteral("Game Version");
-    case CatalogSortKey::mostViewed: return QStringLiteral("Popular");
-    case CatalogSortKey::mostReplies: return QStringLiteral("Most Discussed");
-    case CatalogSortKey::lastActivity: return QStringLiteral("Recently Active");
+    case CatalogSortKey::name: return appText("catalog.sort.name"_msg);
+    case CatalogSortKey::date: return appText("catalog.sort.date"_msg);
+    case CatalogSortKey::version: return appText("catalog.sort.version"_msg);
+    case CatalogSortKey::mostViewed: return appText("catalog.sort.mostViewed"_msg);
+    case CatalogSortKey::mostReplies: return appText("catalog.sort.mostReplies"_msg);
+    case CatalogSortKey::lastActivity: return appText("catalog.sort.lastActivity"_msg);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "ui/page_table.h"
 
 #include "brannix/ui/brannix_app.h"
+#include "catalog/ui/catalog_page.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "halyx/settings/ui/settings_page.h"
 #include "halyx/shell/navigation.h"
@@ -26,7 +27,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::hullmods, nullptr},
     ShellPageRow{HalyxTools::factions, nullptr},
     ShellPageRow{HalyxTools::settings, [](ProviderContainer& c) -> QWidget* { return new SettingsPage(c, 8); }},
-    ShellPageRow{HalyxTools::catalog, nullptr},
+    ShellPageRow{HalyxTools::catalog, [](ProviderContainer& c) -> QWidget* { return createCatalogPage(c); }},
     ShellPageRow{HalyxTools::tips, nullptr},
     ShellPageRow{HalyxTools::sectorMap, nullptr},
     ShellPageRow{HalyxTools::codex, nullptr},

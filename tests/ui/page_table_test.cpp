@@ -35,6 +35,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::modProfiles, QStringLiteral("ModProfilePage")},
         {HalyxTools::brannix, QStringLiteral("BrannixApp")},
         {HalyxTools::settings, QStringLiteral("SettingsPage")},
+        {HalyxTools::catalog, QStringLiteral("CatalogPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int warningIconSize = 16;
-const QColor warningYellow = QColor::fromRgba(0xFFFDD418);
+const QColor dataWarningYellow = QColor::fromRgba(0xFFFDD418);
 
 }  // namespace
 
@@ -46,7 +46,8 @@ void ModDataWarningIcon::paintEvent(QPaintEvent*) {
     if (issues_.isEmpty()) return;
     QPainter painter(this);
     painter.drawPixmap(
-        0, 0, halyxIconPixmap(QStringLiteral("sim-card-alert"), warningYellow, warningIconSize, devicePixelRatioF()));
+        0, 0,
+        halyxIconPixmap(QStringLiteral("sim-card-alert"), dataWarningYellow, warningIconSize, devicePixelRatioF()));
 }
 
 void ModDataWarningIcon::mouseReleaseEvent(QMouseEvent* event) {

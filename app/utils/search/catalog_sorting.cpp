@@ -77,42 +77,56 @@ int nameCompare(const CatalogMod& a, const CatalogMod& b) {
     return sign(QString::compare(a.name, b.name, Qt::CaseSensitive));
 }
 
-QList<CatalogMod> sortCatalogMods(const QList<CatalogMod>& mods, CatalogSortKey key, bool sortAscending) {
+void sortCatalogModPointers(std::vector<const CatalogMod*>& sorted, CatalogSortKey key, bool sortAscending) {
     const int d = sortAscending ? 1 : -1;
-    std::vector<CatalogMod> sorted(mods.begin(), mods.end());
+    // Pointers move instead of whole records; the comparisons are the records'.
+    const auto on = [](auto compare) {
+        return [compare](const CatalogMod* a, const CatalogMod* b) { return compare(*a, *b); };
+    };
     // The version order is not transitive on every pair of texts, so no std::sort here.
     switch (key) {
     case CatalogSortKey::name:
-        stableSortByComparison(sorted, [d](const CatalogMod& a, const CatalogMod& b) { return nameCompare(a, b) * d; });
+        stableSortByComparison(sorted,
+                               on([d](const CatalogMod& a, const CatalogMod& b) { return nameCompare(a, b) * d; }));
         break;
     case CatalogSortKey::date:
-        stableSortByComparison(sorted, byOptionalValue<QDateTime>([](const CatalogMod& m) { return m.createdAt; },
-                                                                  compareDates, d));
+        stableSortByComparison(
+            sorted, on(byOptionalValue<QDateTime>([](const CatalogMod& m) { return m.createdAt; }, compareDates, d)));
         break;
     case CatalogSortKey::version:
-        stableSortByComparison(
-            sorted, byOptionalValue<QString>(
-                        [](const CatalogMod& m) -> std::optional<QString> {
-                            const auto& required = m.entry.gameVersionReq;
-                            if (!required || required->isEmpty()) return std::nullopt;
-                            return required;
-                        },
-                        [](const QString& x, const QString& y) { return compareVersions(x, y); }, d));
+        stableSortByComparison(sorted,
+                               on(byOptionalValue<QString>(
+                                   [](const CatalogMod& m) -> std::optional<QString> {
+                                       const auto& required = m.entry.gameVersionReq;
+                                       if (!required || required->isEmpty()) return std::nullopt;
+                                       return required;
+                                   },
+                                   [](const QString& x, const QString& y) { return compareVersions(x, y); }, d)));
         break;
     case CatalogSortKey::mostViewed:
-        stableSortByComparison(
-            sorted, byOptionalValue<qint64>([](const CatalogMod& m) { return m.views; }, compareNumbers<qint64>, d));
+        stableSortByComparison(sorted, on(byOptionalValue<qint64>([](const CatalogMod& m) { return m.views; },
+                                                                  compareNumbers<qint64>, d)));
         break;
     case CatalogSortKey::mostReplies:
-        stableSortByComparison(
-            sorted, byOptionalValue<qint64>([](const CatalogMod& m) { return m.replies; }, compareNumbers<qint64>, d));
+        stableSortByComparison(sorted, on(byOptionalValue<qint64>([](const CatalogMod& m) { return m.replies; },
+                                                                  compareNumbers<qint64>, d)));
         break;
     case CatalogSortKey::lastActivity:
-        stableSortByComparison(
-            sorted, byOptionalValue<QDateTime>([](const CatalogMod& m) { return m.lastPostDate; }, compareDates, d));
+        stableSortByComparison(sorted, on(byOptionalValue<QDateTime>([](const CatalogMod& m) { return m.lastPostDate; },
+                                                                     compareDates, d)));
         break;
     }
-    return QList<CatalogMod>(sorted.begin(), sorted.end());
+}
+
+QList<CatalogMod> sortCatalogMods(const QList<CatalogMod>& mods, CatalogSortKey key, bool sortAscending) {
+    std::vector<const CatalogMod*> sorted;
+    sorted.reserve(size_t(mods.size()));
+    for (const CatalogMod& mod : mods) sorted.push_back(&mod);
+    sortCatalogModPointers(sorted, key, sortAscending);
+    QList<CatalogMod> result;
+    result.reserve(qsizetype(sorted.size()));
+    for (const CatalogMod* mod : sorted) result.append(*mod);
+    return result;
 }
 
 QString normalizeBaseVersion(const std::optional<QString>& version) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Sorting, grouping and link reading for the online mod catalog.
 
@@ -23,6 +24,8 @@ int nameCompare(const CatalogMod& a, const CatalogMod& b);
 // A sorted copy. For every key but name, mods without the value (no forum record, no date,
 // no game version) come last in either direction; ties fall back to the name order.
 QList<CatalogMod> sortCatalogMods(const QList<CatalogMod>& mods, CatalogSortKey key, bool sortAscending);
+// The same order on pointers into a list, for a caller that copies only what it keeps.
+void sortCatalogModPointers(std::vector<const CatalogMod*>& mods, CatalogSortKey key, bool sortAscending);
 
 // The game version a requirement is meant for, as dotted numbers: "0.97a-RC11" gives "0.97",
 // "Starsector 0.98a-RC8" gives "0.98", and "0.9.5a" is read as "0.95". Empty when no digits

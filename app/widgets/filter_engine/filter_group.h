@@ -455,6 +455,8 @@ public:
           anyLabel_(std::move(anyLabel)), optionLabel_(std::move(optionLabel)) {}
 
     const QStringList& options() const { return options_; }
+    // For options that follow the data; the choice stays even when no longer among them.
+    void setOptions(QStringList options) { options_ = std::move(options); }
     const QString& anyLabel() const { return anyLabel_; }
     QString optionLabel(const QString& option) const { return optionLabel_ ? optionLabel_(option) : option; }
     const std::optional<QString>& selected() const { return selected_; }

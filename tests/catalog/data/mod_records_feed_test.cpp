@@ -3,6 +3,7 @@
 #include "catalog/data/forum_data_manager.h"
 
 #include "halyx/app_state.h"
+#include "catalog/catalog_samples_fixture.h"
 #include "mod_manager/mod_manager_test_support.h"
 #include "mod_records/mod_records_store.h"
 #include "support/catalog_test_support.h"
@@ -12,27 +13,7 @@
 
 namespace {
 
-class CatalogRecordsFeedTest : public ModManagerFixture {
-protected:
-    void SetUp() override {
-        ModManagerFixture::SetUp();
-        for (const char* name : {"ModRepo.json", "forum-data-bundle.json"}) {
-            const QByteArray body = catalogSampleText(QString::fromLatin1(name)).toUtf8();
-            server.route(QLatin1Char('/') + QString::fromLatin1(name),
-                         [body](const LocalHttpRequest&) { return LocalHttpResponse::json(body); });
-        }
-        ASSERT_TRUE(server.listen());
-        pointCatalogAt(*container, server);
-        for (const char* mod : {"LazyLib", "MagicLib", "Nexerelin", "VIC"}) addFixtureMod(QString::fromLatin1(mod));
-        waitForTask(container->notifier(appSettings).update([](const Settings& settings) {
-            Settings changed = settings;
-            changed.catalogDataSource = CatalogDataSourceSetting::oxle;
-            return changed;
-        }));
-        start();
-    }
-    LocalHttpServer server;
-};
+class CatalogRecordsFeedTest : public CatalogSamplesFixture {};
 
 TEST_F(CatalogRecordsFeedTest, EntriesNamedAfterInstalledModsLinkToThemAndReachTheRecords) {
     ASSERT_TRUE(runUntil([&] { return container->read(catalogLinksProvider).size() >= 4; }));

@@ -1,0 +1,76 @@
+#pragma once
+
+// One catalog entry in the catalog's grid: picture, name, authors, a short description, the
+// forum thread's statistics and tags, the game-version badge, the installed status bar and the
+// download button; a right-click opens the downloads, links, enabling and a debug view.
+
+#include "catalog/catalog_mod.h"
+#include "mod_manager/version_checker.h"
+#include "widgets/context_menu/context_menu.h"
+#include "widgets/mod_controls/ui/download_candidate_actions.h"
+
+#include <QFrame>
+
+#include <optional>
+
+class CatalogDownloadButton;
+class ProviderContainer;
+class QLabel;
+class TextHalyx;
+
+// The badge's look: the normalised version shown, the tooltip and whether it warns.
+struct CatalogVersionBadgeText {
+    QString shown;
+    QString tooltip;
+    bool mismatch = false;
+};
+CatalogVersionBadgeText catalogVersionBadgeText(const QString& required, const std::optional<QString>& installed);
+
+class CatalogModCard final : public QFrame {
+    Q_OBJECT
+
+public:
+    CatalogModCard(ProviderContainer& container, CatalogMod mod, CatalogOpenUrl openUrl, bool isSelected,
+                   std::optional<VersionCheckComparison> updateCheck, bool builtInBrowserAvailable,
+                   QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(CatalogModCard)
+
+    const CatalogMod& catalogMod() const { return mod_; }
+    QString nameText() const;
+    // Empty when the row is not shown.
+    QString tagsText() const;
+    QLabel* ageLabel() const { return age_; }
+    QWidget* versionBadge() const { return badge_; }
+    QWidget* statusBar() const { return statusBar_; }
+    CatalogDownloadButton* downloadButton() const { return button_; }
+    bool isUpdateMuted() const { return updateMuted_; }
+    // The right-click menu as it opens now.
+    ContextMenu contextMenu();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildStatsRow();
+    void placeOverlays();
+    void setModEnabled(bool enable);
+    void showDebugDialog();
+
+    ProviderContainer& container_;
+    CatalogMod mod_;
+    CatalogOpenUrl openUrl_;
+    bool isSelected_;
+    std::optional<VersionCheckComparison> updateCheck_;
+    bool builtInBrowserAvailable_;
+    bool updateMuted_ = false;
+    TextHalyx* name_ = nullptr;
+    TextHalyx* tags_ = nullptr;
+    QLabel* age_ = nullptr;
+    QWidget* badge_ = nullptr;
+    QWidget* statusBar_ = nullptr;
+    QColor statusBarColor_;
+    QWidget* bottomRight_ = nullptr;
+    CatalogDownloadButton* button_ = nullptr;
+};

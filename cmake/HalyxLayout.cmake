@@ -26,7 +26,7 @@ set(HALYX_LEVELS
   "halyx/state vmparams themes"
   "mod_manager brannix halyx/changelog viewer_cache"
   "changelogs mod_records ship_viewer descriptions"
-  "halyx/downloads"
+  "halyx/downloads hullmod_viewer ship_systems_manager fighter_viewer"
   "halyx/activity"
   "mod_profiles"
   "halyx/shell"

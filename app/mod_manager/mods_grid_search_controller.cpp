@@ -6,6 +6,7 @@
 #include "utils/json/record_mapping.h"
 #include "l10n/app_localizations.h"
 #include "utils/search/mod_search.h"
+#include "widgets/filter_engine/viewer_filter_pipeline.h"
 
 #include <QSet>
 #include <QStringList>
@@ -250,13 +251,7 @@ void ModsGridSearchController::updateSearchQuery(const QString& query) {
 }
 
 QStringList ModsGridSearchController::historyWith(const QStringList& history, const QString& query) {
-    const QString trimmed = query.trimmed();
-    if (trimmed.isEmpty()) return history;
-    QStringList next{trimmed};
-    for (const QString& entry : history) {
-        if (entry != trimmed) next.append(entry);
-    }
-    return next.mid(0, searchHistoryLimit);
+    return searchHistoryWith(history, query, searchHistoryLimit);
 }
 
 void ModsGridSearchController::submitSearchQuery() {

@@ -4,11 +4,15 @@
 // trimmed id and type ("SHIP", "SHIP_SYSTEM", "HULL_MOD", "WEAPON", …), compared exactly.
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 struct DescriptionEntry {
     QString id;
@@ -22,21 +26,44 @@ struct DescriptionEntry {
 // (id, type), both trimmed; case counts.
 using DescriptionKey = std::pair<QString, QString>;
 
+// One row of a source: "id" and "type" non-empty and trimmed, the texts the typed cells' text
+// forms (none for a blank cell). "text4" is read into the merge but no entry keeps it.
+struct DescriptionRow {
+    QString id;
+    QString type;
+    std::optional<QString> text1;
+    std::optional<QString> text2;
+    std::optional<QString> text3;
+    std::optional<QString> text4;
+
+    bool operator==(const DescriptionRow&) const = default;
+};
+
 // One published map of a build. Replaced as a whole, never changed: two values are the same
-// map only when they are the same object.
+// map only when they are the same object. It indexes the sources' rows in place rather than
+// copying them, since a build publishes a new map after every few sources.
 class DescriptionMap {
 public:
-    using Entries = QHash<DescriptionKey, DescriptionEntry>;
+    DescriptionMap();
+    // `sources` in merge order, each without repeated pairs: the first one holding a pair wins.
+    explicit DescriptionMap(std::vector<QList<DescriptionRow>> sources);
 
-    DescriptionMap() : entries_(std::make_shared<const Entries>()) {}
-    explicit DescriptionMap(Entries entries) : entries_(std::make_shared<const Entries>(std::move(entries))) {}
-
-    const Entries& entries() const { return *entries_; }
-    qsizetype size() const { return entries_->size(); }
+    qsizetype size() const { return data_->index.size(); }
     std::optional<DescriptionEntry> find(const QString& id, const QString& type) const;
+    // Every entry with its key, in no particular order.
+    void forEach(
+        const std::function<void(const QString& id, const QString& type, const DescriptionEntry&)>& visit) const;
 
-    bool operator==(const DescriptionMap& other) const { return entries_ == other.entries_; }
+    bool operator==(const DescriptionMap& other) const { return data_ == other.data_; }
 
 private:
-    std::shared_ptr<const Entries> entries_;
+    using ViewKey = std::pair<QStringView, QStringView>;
+    struct Data {
+        // Kept unchanged: the index points into their rows.
+        std::vector<QList<DescriptionRow>> sources;
+        QHash<ViewKey, const DescriptionRow*> index;
+    };
+    static DescriptionEntry entryOf(const DescriptionRow& row) { return {row.id, row.text1, row.text2, row.text3}; }
+
+    std::shared_ptr<const Data> data_;
 };

@@ -90,25 +90,13 @@ DescriptionParseResult parseDescriptionsCsv(const QString& folder, const QString
 
 DescriptionMap composeDescriptions(const std::map<QString, QList<DescriptionRow>>& rowsBySource,
                                    const QList<MergeSource>& sources) {
-    qsizetype total = 0;
-    QList<const QList<DescriptionRow>*> ordered;
+    std::vector<QList<DescriptionRow>> ordered;
+    ordered.reserve(size_t(sources.size()));
     for (const MergeSource& source : sources) {
         const auto found = rowsBySource.find(source.key);
-        if (found == rowsBySource.end()) continue;
-        ordered.append(&found->second);
-        total += found->second.size();
+        if (found != rowsBySource.end()) ordered.push_back(found->second);
     }
-    DescriptionMap::Entries entries;
-    entries.reserve(total);
-    // Sources in merge order, each without repeated pairs: the first one holding a pair wins.
-    for (const QList<DescriptionRow>* rows : ordered) {
-        for (const DescriptionRow& row : *rows) {
-            DescriptionKey key(row.id, row.type);
-            if (entries.contains(key)) continue;
-            entries.emplace(std::move(key), DescriptionEntry{row.id, row.text1, row.text2, row.text3});
-        }
-    }
-    return DescriptionMap(std::move(entries));
+    return DescriptionMap(std::move(ordered));
 }
 
 DescriptionsNotifier::DescriptionsNotifier(ViewerInputsWatcher inputs) : inputs_(std::move(inputs)) {}

@@ -17,19 +17,6 @@
 #include <map>
 #include <optional>
 
-// One row of a source: "id" and "type" non-empty and trimmed, the texts the typed cells' text
-// forms (none for a blank cell). "text4" is read into the merge but no entry keeps it.
-struct DescriptionRow {
-    QString id;
-    QString type;
-    std::optional<QString> text1;
-    std::optional<QString> text2;
-    std::optional<QString> text3;
-    std::optional<QString> text4;
-
-    bool operator==(const DescriptionRow&) const = default;
-};
-
 // One source's rows in file order; a repeated (id, type) keeps its first row (reported).
 struct DescriptionParseResult {
     QList<DescriptionRow> rows;
@@ -40,8 +27,8 @@ struct DescriptionParseResult {
 // Reads `folder`/data/strings/descriptions.csv; `label` names the source in the error lines.
 DescriptionParseResult parseDescriptionsCsv(const QString& folder, const QString& label);
 
-// The rows of the sources, in the sources' order (merge order), merged: the first source
-// holding a pair wins.
+// The rows of the sources (each without repeated pairs, as the parse gives them), in the
+// sources' order (merge order), merged: the first source holding a pair wins.
 DescriptionMap composeDescriptions(const std::map<QString, QList<DescriptionRow>>& rowsBySource,
                                    const QList<MergeSource>& sources);
 

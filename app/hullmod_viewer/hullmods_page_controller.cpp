@@ -75,6 +75,26 @@ QList<SearchField<Hullmod>> hullmodSearchFields() {
     return fields;
 }
 
+// Awaited so that a failed write of the settings file is logged, not lost.
+QCoro::Task<> storeHullmodsPageSwitches(ProviderContainer& container, HullmodsPageStatePersisted persisted) {
+    const ProviderComputationHold hold = container.holdWhileRunning();
+    try {
+        auto updating = container.notifier(appSettings).update([persisted](const Settings& settings) {
+            Settings next = settings;
+            Json stored = settings.hullmodsPageState && settings.hullmodsPageState->is_object()
+                              ? *settings.hullmodsPageState
+                              : HullmodsPageStatePersisted{}.toJson();
+            const Json switches = persisted.toJson();
+            for (const auto& [key, value] : switches.items()) stored[key] = value;
+            next.hullmodsPageState = std::move(stored);
+            return next;
+        });
+        co_await updating;
+    } catch (...) {
+        Fimber::w(QStringLiteral("Saving the hull mods page switches failed."), std::current_exception());
+    }
+}
+
 }  // namespace
 
 HullmodsPageStatePersisted HullmodsPageStatePersisted::fromJson(const std::optional<Json>& json) {
@@ -255,20 +275,7 @@ void HullmodsPageController::submitSearchQuery() {
 }
 
 void HullmodsPageController::persist(const HullmodsPageStatePersisted& persisted) {
-    try {
-        container().notifier(appSettings).updateUnawaited([persisted](const Settings& settings) {
-            Settings next = settings;
-            Json stored = settings.hullmodsPageState && settings.hullmodsPageState->is_object()
-                              ? *settings.hullmodsPageState
-                              : HullmodsPageStatePersisted{}.toJson();
-            const Json switches = persisted.toJson();
-            for (const auto& [key, value] : switches.items()) stored[key] = value;
-            next.hullmodsPageState = std::move(stored);
-            return next;
-        });
-    } catch (const std::exception& error) {
-        Fimber::w(QStringLiteral("Saving the hull mods page switches failed."), error);
-    }
+    storeHullmodsPageSwitches(container(), persisted);
 }
 
 void HullmodsPageController::toggle(bool HullmodsPageStatePersisted::*member) {

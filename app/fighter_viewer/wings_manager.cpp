@@ -15,18 +15,15 @@ namespace {
 
 QString wingErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
-std::optional<WingsCachePayload> parseWingSource(const QString& folder, const std::optional<ModVariant>& variant,
-                                                 const QString& label, ParseRecorder& recorder,
-                                                 ParseMessages& messages) {
-    try {
-        WingParseResult result = parseWingsCsv(folder, variant, label, recorder);
+std::optional<WingsCachePayload> parseWingSource(const QString& folder, const ModVariant* variant,
+                                                 ParseRecorder& recorder, ParseMessages& messages) {
+    const QString label = viewerSourceLabel(variant);
+    return parseSourceOrWarn(QStringLiteral("Wing"), label, [&] {
+        const std::optional<ModVariant> source = variant ? std::optional<ModVariant>(*variant) : std::nullopt;
+        WingParseResult result = parseWingsCsv(folder, source, label, recorder);
         for (const QString& error : result.errors) messages.addError(error);
         return WingsCachePayload{std::move(result.wings)};
-    } catch (const std::exception& error) {
-        Fimber::w(QStringLiteral("Wing parse failed for %1: %2").arg(label, wingErrorText(error)), error,
-                  stackTraceOfException(std::current_exception()));
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<QString> wingVariantText(const Json& object, const char* key) {
@@ -96,12 +93,8 @@ WingParseResult parseWingsCsv(const QString& folder, const std::optional<ModVari
         const int rowNumber = int(index) + 1;
         try {
             const Json typed = CsvJsonParsingUtils::rowToTypedMap(rows[index], headers);
-            const auto id = typed.find("id");
-            if (id == typed.end() || id->is_null() || (id->is_string() && id->get_ref<const std::string&>().empty())) {
-                continue;
-            }
-            // Only this row: one bad row never stops the source.
-            if (!id->is_string()) throw HalyxException(QStringLiteral("id is not text: ") + jsonTextForm(*id));
+            // An id that is no text fails this row only: one bad row never stops the source.
+            if (!textIdOfTypedRow(typed)) continue;
             Wing wing = Wing::fromMap(typed);
             wing.modVariant = variant;
             if (wing.variant) {
@@ -118,13 +111,12 @@ WingParseResult parseWingsCsv(const QString& folder, const std::optional<ModVari
 
 std::optional<WingsCachePayload> WingsDomain::parseVanilla(const QString& gameCoreFolder, ParseRecorder& recorder,
                                                            ParseMessages& messages) const {
-    return parseWingSource(gameCoreFolder, std::nullopt, MergeSource::vanilla().name, recorder, messages);
+    return parseWingSource(gameCoreFolder, nullptr, recorder, messages);
 }
 
 std::optional<WingsCachePayload> WingsDomain::parseVariant(const ModVariant& variant, ParseRecorder& recorder,
                                                            ParseMessages& messages) const {
-    const QString label = variant.modInfo.name ? *variant.modInfo.name : variant.modInfo.id;
-    return parseWingSource(variant.modFolder, variant, label, recorder, messages);
+    return parseWingSource(variant.modFolder, &variant, recorder, messages);
 }
 
 QByteArray WingsDomain::encodePayload(const WingsCachePayload& payload) const {

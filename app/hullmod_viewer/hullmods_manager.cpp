@@ -14,19 +14,16 @@ namespace {
 
 QString hullmodErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
-std::optional<HullmodsCachePayload> parseHullmodSource(const QString& folder, const std::optional<ModVariant>& variant,
-                                                       const QString& label, ParseRecorder& recorder,
-                                                       ParseMessages& messages) {
-    try {
-        HullmodParseResult result = parseHullmodsCsv(folder, variant, label, recorder);
+std::optional<HullmodsCachePayload> parseHullmodSource(const QString& folder, const ModVariant* variant,
+                                                       ParseRecorder& recorder, ParseMessages& messages) {
+    const QString label = viewerSourceLabel(variant);
+    return parseSourceOrWarn(QStringLiteral("Hullmod"), label, [&] {
+        const std::optional<ModVariant> source = variant ? std::optional<ModVariant>(*variant) : std::nullopt;
+        HullmodParseResult result = parseHullmodsCsv(folder, source, label, recorder);
         for (const QString& error : result.errors) messages.addError(error);
         for (const QString& info : result.infos) messages.addInfo(info);
         return HullmodsCachePayload{std::move(result.hullmods)};
-    } catch (const std::exception& error) {
-        Fimber::w(QStringLiteral("Hullmod parse failed for %1: %2").arg(label, hullmodErrorText(error)), error,
-                  stackTraceOfException(std::current_exception()));
-        return std::nullopt;
-    }
+    });
 }
 
 QString hullmodCsvCell(const Json& value) {
@@ -88,11 +85,7 @@ HullmodParseResult parseHullmodsCsv(const QString& folder, const std::optional<M
         const int line = index < stripped.lineNumbers.size() ? stripped.lineNumbers[index] : int(index + 1);
         try {
             const Json typed = CsvJsonParsingUtils::rowToTypedMap(rows[index], headers);
-            const auto id = typed.find("id");
-            if (id == typed.end() || id->is_null() || (id->is_string() && id->get_ref<const std::string&>().empty())) {
-                continue;
-            }
-            if (!id->is_string()) throw HalyxException(QStringLiteral("id is not text: ") + jsonTextForm(*id));
+            if (!textIdOfTypedRow(typed)) continue;
             Hullmod hullmod = Hullmod::fromMap(typed);
             hullmod.setModVariant(variant);
             hullmod.csvFile = file;
@@ -106,13 +99,12 @@ HullmodParseResult parseHullmodsCsv(const QString& folder, const std::optional<M
 
 std::optional<HullmodsCachePayload> HullmodsDomain::parseVanilla(const QString& gameCoreFolder, ParseRecorder& recorder,
                                                                  ParseMessages& messages) const {
-    return parseHullmodSource(gameCoreFolder, std::nullopt, MergeSource::vanilla().name, recorder, messages);
+    return parseHullmodSource(gameCoreFolder, nullptr, recorder, messages);
 }
 
 std::optional<HullmodsCachePayload> HullmodsDomain::parseVariant(const ModVariant& variant, ParseRecorder& recorder,
                                                                  ParseMessages& messages) const {
-    const QString label = variant.modInfo.name ? *variant.modInfo.name : variant.modInfo.id;
-    return parseHullmodSource(variant.modFolder, variant, label, recorder, messages);
+    return parseHullmodSource(variant.modFolder, &variant, recorder, messages);
 }
 
 QByteArray HullmodsDomain::encodePayload(const HullmodsCachePayload& payload) const {

@@ -13,19 +13,16 @@ namespace {
 
 QString shipSystemErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
-std::optional<ShipSystemsCachePayload> parseShipSystemSource(const QString& folder,
-                                                             const std::optional<ModVariant>& variant,
-                                                             const QString& label, const QStringList& searchFolders,
-                                                             ParseRecorder& recorder, ParseMessages& messages) {
-    try {
-        ShipSystemParseResult result = parseShipSystemsCsv(folder, variant, label, searchFolders, recorder);
+std::optional<ShipSystemsCachePayload> parseShipSystemSource(const QString& folder, const ModVariant* variant,
+                                                             const QStringList& searchFolders, ParseRecorder& recorder,
+                                                             ParseMessages& messages) {
+    const QString label = viewerSourceLabel(variant);
+    return parseSourceOrWarn(QStringLiteral("Ship system"), label, [&] {
+        const std::optional<ModVariant> source = variant ? std::optional<ModVariant>(*variant) : std::nullopt;
+        ShipSystemParseResult result = parseShipSystemsCsv(folder, source, label, searchFolders, recorder);
         for (const QString& error : result.errors) messages.addError(error);
         return ShipSystemsCachePayload{std::move(result.systems)};
-    } catch (const std::exception& error) {
-        Fimber::w(QStringLiteral("Ship system parse failed for %1: %2").arg(label, shipSystemErrorText(error)), error,
-                  stackTraceOfException(std::current_exception()));
-        return std::nullopt;
-    }
+    });
 }
 
 bool iconPathEscapes(const QString& relative) {
@@ -125,15 +122,13 @@ QStringList ShipSystemsDomain::iconSearchFolders() const {
 std::optional<ShipSystemsCachePayload> ShipSystemsDomain::parseVanilla(const QString& gameCoreFolder,
                                                                        ParseRecorder& recorder,
                                                                        ParseMessages& messages) const {
-    return parseShipSystemSource(gameCoreFolder, std::nullopt, MergeSource::vanilla().name, iconSearchFolders(),
-                                 recorder, messages);
+    return parseShipSystemSource(gameCoreFolder, nullptr, iconSearchFolders(), recorder, messages);
 }
 
 std::optional<ShipSystemsCachePayload> ShipSystemsDomain::parseVariant(const ModVariant& variant,
                                                                        ParseRecorder& recorder,
                                                                        ParseMessages& messages) const {
-    const QString label = variant.modInfo.name ? *variant.modInfo.name : variant.modInfo.id;
-    return parseShipSystemSource(variant.modFolder, variant, label, iconSearchFolders(), recorder, messages);
+    return parseShipSystemSource(variant.modFolder, &variant, iconSearchFolders(), recorder, messages);
 }
 
 QByteArray ShipSystemsDomain::encodePayload(const ShipSystemsCachePayload& payload) const {

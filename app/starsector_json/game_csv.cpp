@@ -1,5 +1,7 @@
 #include "starsector_json/game_csv.h"
 
+#include "utils/json/record_mapping.h"
+#include "utils/logging.h"
 #include "utils/number_utils.h"
 
 #include <QSet>
@@ -303,4 +305,13 @@ std::optional<double> doubleFromGameJson(const Json& value) {
     if (value.is_number()) return value.get<double>();
     if (!value.is_string()) return std::nullopt;
     return toDoubleOrNullAllowingJavaSuffix(QString::fromStdString(value.get_ref<const std::string&>()));
+}
+
+std::optional<QString> textIdOfTypedRow(const Json& row) {
+    const auto id = row.find("id");
+    if (id == row.end() || id->is_null()) return std::nullopt;
+    if (!id->is_string()) throw HalyxException(QStringLiteral("id is not text: ") + jsonTextForm(*id));
+    const std::string& text = id->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    return fromStd(text);
 }

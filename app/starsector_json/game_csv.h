@@ -66,6 +66,10 @@ struct CsvStringUtils {
     }
 };
 
+// The "id" of a typed row as text: none when it is absent, null or empty (the row is skipped);
+// throws HalyxException when the cell read as a number or a flag, which names no item.
+std::optional<QString> textIdOfTypedRow(const Json& row);
+
 // A game JSON value as a boolean: booleans as they are, the texts "true"/"false" in any case
 // and with surrounding white space; anything else is no value.
 std::optional<bool> boolFromGameJson(const Json& value);

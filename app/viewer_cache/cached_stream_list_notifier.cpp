@@ -35,6 +35,11 @@ const Provider<ViewerBuildInputs> appViewerInputs(QStringLiteral("appViewerInput
 
 ViewerBuildInputs watchAppViewerInputs(Ref& ref) { return ref.watch(appViewerInputs); }
 
+QString viewerSourceLabel(const ModVariant* variant) {
+    if (variant == nullptr) return MergeSource::vanilla().name;
+    return variant->modInfo.name.value_or(variant->modInfo.id);
+}
+
 namespace viewer_cache_detail {
 
 QSet<QString>& forcedFullParseDomains() {

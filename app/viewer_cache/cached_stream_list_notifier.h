@@ -68,6 +68,25 @@ public:
     virtual P decodePayload(const QByteArray& bytes) const = 0;
 };
 
+// A source's name in a domain's parse messages: the mod's name, else its id; "Vanilla" for the
+// game core (no variant).
+QString viewerSourceLabel(const ModVariant* variant);
+
+// One source's parse: a parse that throws is logged at once as the warning "<what> parse failed
+// for <label>: <error>" with its stack, and the source gives nothing this build.
+template <class Parse>
+auto parseSourceOrWarn(const QString& what, const QString& label, Parse&& parse)
+    -> std::optional<std::invoke_result_t<Parse>> {
+    try {
+        return parse();
+    } catch (const std::exception& error) {
+        Fimber::w(what + QStringLiteral(" parse failed for ") + label + QStringLiteral(": ") +
+                      QString::fromUtf8(error.what()),
+                  error, stackTraceOfException(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
 // What a build reads of the application's state; none while a value is still loading.
 struct ViewerBuildInputs {
     // Every installed mod's source in merge order, the game core last.

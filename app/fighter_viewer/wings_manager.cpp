@@ -4,7 +4,6 @@
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/files/file_helpers.h"
 #include "utils/json/record_mapping.h"
-#include "utils/store/msgpack.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,20 +125,14 @@ QByteArray WingsDomain::encodePayload(const WingsCachePayload& payload) const {
         map["hullId"] = optionalTextToJson(wing.hullId);
         list.push_back(std::move(map));
     }
-    Json map = Json::object();
-    map["wings"] = std::move(list);
-    return encodeMsgpack(map);
+    return encodePayloadList("wings", std::move(list));
 }
 
 WingsCachePayload WingsDomain::decodePayload(const QByteArray& bytes) const {
-    const Json map = CachedStreamListNotifier<Wing, WingsCachePayload>::normalizeForMapper(decodeMsgpack(bytes));
-    const auto list = map.is_object() ? map.find("wings") : map.end();
-    if (!map.is_object() || list == map.end() || !list->is_array()) {
-        throw HalyxException(QStringLiteral("wings payload holds no \"wings\" list"));
-    }
+    const Json list = decodePayloadList(bytes, "wings");
     WingsCachePayload payload;
-    payload.wings.reserve(qsizetype(list->size()));
-    for (const Json& element : *list) {
+    payload.wings.reserve(qsizetype(list.size()));
+    for (const Json& element : list) {
         Wing wing = Wing::fromMap(element);
         wing.hullId = wingVariantText(element, "hullId");
         payload.wings.append(std::move(wing));

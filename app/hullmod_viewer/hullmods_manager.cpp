@@ -5,7 +5,6 @@
 #include "utils/files/file_helpers.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/json/record_mapping.h"
-#include "utils/store/msgpack.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,20 +109,14 @@ std::optional<HullmodsCachePayload> HullmodsDomain::parseVariant(const ModVarian
 QByteArray HullmodsDomain::encodePayload(const HullmodsCachePayload& payload) const {
     Json list = Json::array();
     for (const Hullmod& hullmod : payload.hullmods) list.push_back(hullmod.toMapWithTagSets());
-    Json map = Json::object();
-    map["hullmods"] = std::move(list);
-    return encodeMsgpack(map);
+    return encodePayloadList("hullmods", std::move(list));
 }
 
 HullmodsCachePayload HullmodsDomain::decodePayload(const QByteArray& bytes) const {
-    const Json map = CachedStreamListNotifier<Hullmod, HullmodsCachePayload>::normalizeForMapper(decodeMsgpack(bytes));
-    const auto list = map.is_object() ? map.find("hullmods") : map.end();
-    if (!map.is_object() || list == map.end() || !list->is_array()) {
-        throw HalyxException(QStringLiteral("hullmods payload holds no \"hullmods\" list"));
-    }
+    const Json list = decodePayloadList(bytes, "hullmods");
     HullmodsCachePayload payload;
-    payload.hullmods.reserve(qsizetype(list->size()));
-    for (const Json& element : *list) {
+    payload.hullmods.reserve(qsizetype(list.size()));
+    for (const Json& element : list) {
         Hullmod hullmod = Hullmod::fromMap(element);
         const auto csv = element.find("csvfile");
         if (csv != element.end() && csv->is_string()) hullmod.csvFile = fromStd(csv->get_ref<const std::string&>());

@@ -3,7 +3,6 @@
 #include "starsector_json/game_csv.h"
 #include "utils/files/file_helpers.h"
 #include "utils/json/record_mapping.h"
-#include "utils/store/msgpack.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,21 +133,14 @@ std::optional<ShipSystemsCachePayload> ShipSystemsDomain::parseVariant(const Mod
 QByteArray ShipSystemsDomain::encodePayload(const ShipSystemsCachePayload& payload) const {
     Json list = Json::array();
     for (const ShipSystem& system : payload.systems) list.push_back(system.toMap());
-    Json map = Json::object();
-    map["systems"] = std::move(list);
-    return encodeMsgpack(map);
+    return encodePayloadList("systems", std::move(list));
 }
 
 ShipSystemsCachePayload ShipSystemsDomain::decodePayload(const QByteArray& bytes) const {
-    const Json map =
-        CachedStreamListNotifier<ShipSystem, ShipSystemsCachePayload>::normalizeForMapper(decodeMsgpack(bytes));
-    const auto list = map.is_object() ? map.find("systems") : map.end();
-    if (!map.is_object() || list == map.end() || !list->is_array()) {
-        throw HalyxException(QStringLiteral("ship systems payload holds no \"systems\" list"));
-    }
+    const Json list = decodePayloadList(bytes, "systems");
     ShipSystemsCachePayload payload;
-    payload.systems.reserve(qsizetype(list->size()));
-    for (const Json& element : *list) payload.systems.append(ShipSystem::fromMap(element));
+    payload.systems.reserve(qsizetype(list.size()));
+    for (const Json& element : list) payload.systems.append(ShipSystem::fromMap(element));
     return payload;
 }
 

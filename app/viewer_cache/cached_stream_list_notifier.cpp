@@ -3,6 +3,7 @@
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "starsector_json/string_pool.h"
+#include "utils/store/msgpack.h"
 
 namespace {
 
@@ -34,6 +35,21 @@ const Provider<ViewerBuildInputs> appViewerInputs(QStringLiteral("appViewerInput
 }  // namespace
 
 ViewerBuildInputs watchAppViewerInputs(Ref& ref) { return ref.watch(appViewerInputs); }
+
+QByteArray encodePayloadList(const char* key, Json list) {
+    Json map = Json::object();
+    map[key] = std::move(list);
+    return encodeMsgpack(map);
+}
+
+Json decodePayloadList(const QByteArray& bytes, const char* key) {
+    Json map = viewer_cache_detail::normalizeForMapper(decodeMsgpack(bytes));
+    const auto list = map.is_object() ? map.find(key) : map.end();
+    if (list == map.end() || !list->is_array()) {
+        throw HalyxException(QStringLiteral("the payload holds no \"%1\" list").arg(QLatin1String(key)));
+    }
+    return std::move(*list);
+}
 
 QString viewerSourceLabel(const ModVariant* variant) {
     if (variant == nullptr) return MergeSource::vanilla().name;

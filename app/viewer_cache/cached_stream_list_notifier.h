@@ -87,6 +87,11 @@ auto parseSourceOrWarn(const QString& what, const QString& label, Parse&& parse)
     }
 }
 
+// The stored form of a payload that is one list of record maps: a MessagePack map {key: list}.
+QByteArray encodePayloadList(const char* key, Json list);
+// That list back, normalised for the record mappers; throws when the bytes hold no such list.
+Json decodePayloadList(const QByteArray& bytes, const char* key);
+
 // What a build reads of the application's state; none while a value is still loading.
 struct ViewerBuildInputs {
     // Every installed mod's source in merge order, the game core last.

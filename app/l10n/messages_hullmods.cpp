@@ -1,4 +1,4 @@
-// Texts of the hull mods page: its filters and search fields.
+// Texts of the hull mods page: its filters and search fields, and the hull mod card.
 
 #include "l10n/message_catalogue.h"
 
@@ -35,6 +35,18 @@ const MessageTable hullmodsMessages(
         {"hullmods.search.costdest", u"Ordnance points cost for destroyers", u"驱逐舰的装备点数消耗"},
         {"hullmods.search.costcruiser", u"Ordnance points cost for cruisers", u"巡洋舰的装备点数消耗"},
         {"hullmods.search.costcapital", u"Ordnance points cost for capital ships", u"主力舰的装备点数消耗"},
+        {"hullmods.card.data", u"Hullmod data", u"舰插数据"},
+        {"hullmods.card.costFrigate", u"OP cost (Frigate)", u"OP 消耗（护卫舰）"},
+        {"hullmods.card.costDest", u"OP cost (Destroyer)", u"OP 消耗（驱逐舰）"},
+        {"hullmods.card.costCruiser", u"OP cost (Cruiser)", u"OP 消耗（巡洋舰）"},
+        {"hullmods.card.costCapital", u"OP cost (Capital)", u"OP 消耗（主力舰）"},
+        {"hullmods.card.cost", u"OP cost", u"OP 消耗"},
+        // Followed at once by the hull mod's display tags.
+        {"hullmods.card.tags", u"Tags: ", u"标签："},
+        // Followed at once by the mod's name.
+        {"hullmods.card.mod", u"Mod: ", u"Mod："},
+        {"hullmods.card.description", u"Description", u"Description"},
+        {"hullmods.card.sModBonus", u"S-Mod bonus", u"S-Mod 加成"},
     });
 
 }  // namespace

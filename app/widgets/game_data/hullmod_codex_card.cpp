@@ -6,51 +6,17 @@
 #include "themes/theme_manager.h"
 #include "utils/number_utils.h"
 #include "viewer_cache/graphics_index.h"
+#include "widgets/game_data/game_data_card_parts.h"
 #include "widgets/tooltip/in_game_tooltip.h"
-#include "widgets/tooltip/moving_tooltip.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
-#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int hullmodIconSize = 40;
 constexpr int hullmodCostColumnWidth = 56;
 const QColor hullmodHighlight{0xAA, 0xDE, 0xFF};
-
-QFont hullmodCardFont(const HalyxThemeData& theme) {
-    return theme.textTheme.style(TextStyleRole::bodySmall).toFont(QApplication::font());
-}
-
-QLabel* hullmodCardLine(const HalyxThemeData& theme, const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setFont(hullmodCardFont(theme));
-    return label;
-}
-
-// The icon at most 40 by 40, only scaled down, with the image's own tooltip.
-QWidget* hullmodSpriteImage(const QString& path) {
-    auto* label = new QLabel;
-    label->setObjectName(QStringLiteral("hullmodSprite"));
-    label->setFixedSize(hullmodIconSize, hullmodIconSize);
-    label->setAlignment(Qt::AlignCenter);
-    QImageReader reader(path);
-    QSize size = reader.size();
-    if (size.isValid() && (size.width() > hullmodIconSize || size.height() > hullmodIconSize)) {
-        size.scale(hullmodIconSize, hullmodIconSize, Qt::KeepAspectRatio);
-        reader.setScaledSize(size);
-    }
-    label->setPixmap(QPixmap::fromImage(reader.read()));
-    MovingTooltip::image(label, path);
-    return label;
-}
 
 QWidget* hullmodCostGrid(const HalyxThemeData& theme, const Hullmod& hullmod) {
     QList<TooltipStatEntry> rows;
@@ -68,7 +34,7 @@ QWidget* hullmodCostGrid(const HalyxThemeData& theme, const Hullmod& hullmod) {
 
 void addHullmodDescription(QVBoxLayout* column, const HalyxThemeData& theme, const QString& text,
                            DescriptionWithSubstitutionsOptions options) {
-    options.font = hullmodCardFont(theme);
+    options.font = gameDataCardFont(theme);
     options.doubleNewlines = true;
     column->addWidget(descriptionWithSubstitutions(theme, text, options));
 }
@@ -88,7 +54,7 @@ QWidget* buildHullmodContent(const HalyxThemeData& theme, const Hullmod& hullmod
         tooltipTitleWithDesignType(theme, hullmod.name.value_or(hullmod.id), hullmod.techManufacturer, true));
     if (hasText(hullmod.shortDescription)) {
         column->addSpacing(4);
-        QLabel* shortText = hullmodCardLine(theme, *hullmod.shortDescription);
+        QLabel* shortText = gameDataCardLine(theme, *hullmod.shortDescription);
         QFont italic = shortText->font();
         italic.setItalic(true);
         shortText->setFont(italic);
@@ -106,7 +72,7 @@ QWidget* buildHullmodContent(const HalyxThemeData& theme, const Hullmod& hullmod
     if (spritePath) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(hullmodSpriteImage(*spritePath), 0, Qt::AlignTop);
+        row->addWidget(gameDataSpriteImage(*spritePath), 0, Qt::AlignTop);
         row->addWidget(grid, 1);
         column->addLayout(row);
     } else {
@@ -114,11 +80,11 @@ QWidget* buildHullmodContent(const HalyxThemeData& theme, const Hullmod& hullmod
     }
     if (hasText(hullmod.uiTags)) {
         column->addSpacing(4);
-        column->addWidget(hullmodCardLine(theme, appText("hullmods.card.tags"_msg) + *hullmod.uiTags));
+        column->addWidget(gameDataCardLine(theme, appText("hullmods.card.tags"_msg) + *hullmod.uiTags));
     }
     if (const auto& variant = hullmod.modVariant()) {
         column->addSpacing(2);
-        column->addWidget(hullmodCardLine(
+        column->addWidget(gameDataCardLine(
             theme, appText("hullmods.card.mod"_msg) + variant->modInfo.name.value_or(variant->modInfo.id)));
     }
     const bool sModHasPlaceholder = hullmod.sModDesc && hullmod.sModDesc->contains(QStringLiteral("%s"));

@@ -65,7 +65,7 @@ TEST_F(HullmodCodexCardTest, ShowsTheCostsTagsModAndIconOfARealHullmod) {
         EXPECT_TRUE(texts.contains(QLatin1String(cost))) << cost;
     }
     EXPECT_EQ(texts.count(QStringLiteral("0")), 4);
-    const auto* sprite = card->findChild<QLabel*>(QStringLiteral("hullmodSprite"));
+    const auto* sprite = card->findChild<QLabel*>(QStringLiteral("gameDataSprite"));
     ASSERT_NE(sprite, nullptr);
     // Scaled down to fit 40 by 40, keeping its shape.
     EXPECT_EQ(sprite->pixmap().size(), QSize(40, 20));
@@ -81,7 +81,7 @@ TEST_F(HullmodCodexCardTest, AHullmodWithoutFiguresStillShowsItsCostRowAndNoModL
     EXPECT_TRUE(texts.contains(QStringLiteral("OP cost (Capital)")));
     EXPECT_TRUE(texts.contains(QStringLiteral("10")));
     EXPECT_FALSE(texts.contains(QStringLiteral("OP cost (Frigate)")));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("hullmodSprite")), nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("gameDataSprite")), nullptr);
     for (const QString& text : texts) EXPECT_FALSE(text.startsWith(QStringLiteral("Mod: "))) << text.toStdString();
 
     bare.costCapital.reset();

@@ -1,6 +1,8 @@
 #include "widgets/game_data/game_data_card_parts.h"
 
+#include "halyx/app_state.h"
 #include "themes/theme_conversion.h"
+#include "themes/theme_manager.h"
 #include "widgets/tooltip/in_game_tooltip.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 
 namespace {
@@ -25,6 +28,34 @@ QLabel* gameDataCardLine(const HalyxThemeData& theme, const QString& text) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(gameDataCardFont(theme));
     return label;
+}
+
+HalyxThemeData gameDataCardTheme(ProviderContainer& container) {
+    const ThemeState* state = container.read(AppState::themeData).valueOrNull();
+    return state ? state->themeData : HalyxThemeData{};
+}
+
+QLabel* gameDataCardItalicLine(const HalyxThemeData& theme, const QString& text) {
+    QLabel* line = gameDataCardLine(theme, text);
+    QFont italic = line->font();
+    italic.setItalic(true);
+    line->setFont(italic);
+    QColor muted = theme.colorScheme.onSurface;
+    muted.setAlphaF(0.7F);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, muted);
+    line->setPalette(palette);
+    return line;
+}
+
+void replaceGameDataCardContent(QWidget* card, QWidget*& content, QWidget* next) {
+    if (content) {
+        card->layout()->replaceWidget(content, next);
+        content->deleteLater();
+    } else {
+        card->layout()->addWidget(next);
+    }
+    content = next;
 }
 
 QWidget* gameDataSpriteImage(const QString& path) {

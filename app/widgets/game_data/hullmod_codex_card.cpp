@@ -1,9 +1,7 @@
 #include "widgets/game_data/hullmod_codex_card.h"
 
 #include "descriptions/descriptions_manager.h"
-#include "halyx/app_state.h"
 #include "l10n/app_localizations.h"
-#include "themes/theme_manager.h"
 #include "utils/number_utils.h"
 #include "viewer_cache/graphics_index.h"
 #include "widgets/game_data/game_data_card_parts.h"
@@ -54,16 +52,7 @@ QWidget* buildHullmodContent(const HalyxThemeData& theme, const Hullmod& hullmod
         tooltipTitleWithDesignType(theme, hullmod.name.value_or(hullmod.id), hullmod.techManufacturer, true));
     if (hasText(hullmod.shortDescription)) {
         column->addSpacing(4);
-        QLabel* shortText = gameDataCardLine(theme, *hullmod.shortDescription);
-        QFont italic = shortText->font();
-        italic.setItalic(true);
-        shortText->setFont(italic);
-        QColor faint = theme.colorScheme.onSurface;
-        faint.setAlphaF(0.7F);
-        QPalette palette = shortText->palette();
-        palette.setColor(QPalette::WindowText, faint);
-        shortText->setPalette(palette);
-        column->addWidget(shortText);
+        column->addWidget(gameDataCardItalicLine(theme, *hullmod.shortDescription));
     }
     column->addSpacing(8);
     column->addWidget(tooltipSectionHeader(theme, appText("hullmods.card.data"_msg)));
@@ -128,21 +117,14 @@ HullmodCodexCard* HullmodCodexCard::create(ProviderContainer& container, const H
 }
 
 void HullmodCodexCard::rebuild() {
-    const ThemeState* themeState = container_.read(AppState::themeData).valueOrNull();
-    const HalyxThemeData theme = themeState ? themeState->themeData : HalyxThemeData{};
+    const HalyxThemeData theme = gameDataCardTheme(container_);
     const std::optional<DescriptionEntry> description =
         container_.read(descriptionProvider(DescriptionKey(hullmod_.id, QStringLiteral("HULL_MOD"))));
     std::optional<QString> sprite;
     if (const auto& resolver = container_.read(gameFileResolverProvider(false)))
         sprite = resolver->resolve(hullmod_.sprite);
     QWidget* next = buildHullmodContent(theme, hullmod_, description, sprite);
-    if (content_) {
-        layout()->replaceWidget(content_, next);
-        content_->deleteLater();
-    } else {
-        layout()->addWidget(next);
-    }
-    content_ = next;
+    replaceGameDataCardContent(this, content_, next);
 }
 
 #include "moc_hullmod_codex_card.cpp"

@@ -1,9 +1,7 @@
 #include "widgets/game_data/ship_system_codex_card.h"
 
 #include "descriptions/descriptions_manager.h"
-#include "halyx/app_state.h"
 #include "l10n/app_localizations.h"
-#include "themes/theme_manager.h"
 #include "utils/number_utils.h"
 #include "widgets/game_data/game_data_card_parts.h"
 #include "widgets/tooltip/in_game_tooltip.h"
@@ -50,16 +48,7 @@ QWidget* buildShipSystemContent(const HalyxThemeData& theme, const ShipSystem& s
     column->addWidget(tooltipTitle(theme, system.name.value_or(system.id)));
     if (description && shipSystemHasText(description->text2)) {
         column->addSpacing(4);
-        QLabel* shortText = gameDataCardLine(theme, *description->text2);
-        QFont italic = shortText->font();
-        italic.setItalic(true);
-        shortText->setFont(italic);
-        QColor muted = theme.colorScheme.onSurface;
-        muted.setAlphaF(0.7F);
-        QPalette palette = shortText->palette();
-        palette.setColor(QPalette::WindowText, muted);
-        shortText->setPalette(palette);
-        column->addWidget(shortText);
+        column->addWidget(gameDataCardItalicLine(theme, *description->text2));
     }
     column->addSpacing(8);
     column->addWidget(tooltipSectionHeader(theme, appText("shipSystems.card.data"_msg)));
@@ -108,18 +97,11 @@ ShipSystemCodexCard* ShipSystemCodexCard::create(ProviderContainer& container, c
 }
 
 void ShipSystemCodexCard::rebuild() {
-    const ThemeState* themeState = container_.read(AppState::themeData).valueOrNull();
-    const HalyxThemeData theme = themeState ? themeState->themeData : HalyxThemeData{};
+    const HalyxThemeData theme = gameDataCardTheme(container_);
     const std::optional<DescriptionEntry> description =
         container_.read(descriptionProvider(DescriptionKey(system_.id, QStringLiteral("SHIP_SYSTEM"))));
     QWidget* next = buildShipSystemContent(theme, system_, description);
-    if (content_) {
-        layout()->replaceWidget(content_, next);
-        content_->deleteLater();
-    } else {
-        layout()->addWidget(next);
-    }
-    content_ = next;
+    replaceGameDataCardContent(this, content_, next);
 }
 
 #include "moc_ship_system_codex_card.cpp"

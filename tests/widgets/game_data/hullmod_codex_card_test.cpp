@@ -2,8 +2,7 @@
 
 #include "hullmod_viewer/hullmods_manager.h"
 #include "support/test_support.h"
-#include "widgets/tooltip/in_game_tooltip.h"
-#include "widgets/tooltip/text_halyx.h"
+#include "widgets/game_data/game_data_card_test_support.h"
 
 #include <QImage>
 #include <QLabel>
@@ -16,12 +15,6 @@ namespace {
 
 class HullmodCodexCardTest : public TempFolderTest {
 protected:
-    static HalyxThemeData cardTheme() {
-        HalyxThemeData theme;
-        theme.colorScheme = HalyxColorScheme::fromSeed(QColor(0x2A, 0x6F, 0xDB), Brightness::dark);
-        theme.textTheme = HalyxTextTheme::material();
-        return theme;
-    }
     // The VIC hull mod of that id, read from the fixture as the list reads it.
     static Hullmod vicHullmod(const QString& id) {
         ModVariant vic;
@@ -34,13 +27,6 @@ protected:
         }
         ADD_FAILURE() << "no hull mod " << id.toStdString();
         return Hullmod::fromMap(Json::parse(R"({"id": "missing"})"));
-    }
-    // The texts of its labels and of its statistics grid's cells.
-    static QStringList labelTexts(const QWidget& widget) {
-        QStringList texts;
-        for (const QLabel* label : widget.findChildren<QLabel*>()) texts.append(label->text());
-        for (const TextHalyx* cell : widget.findChildren<TextHalyx*>()) texts.append(cell->text());
-        return texts;
     }
 };
 
@@ -55,8 +41,8 @@ TEST_F(HullmodCodexCardTest, ShowsTheCostsTagsModAndIconOfARealHullmod) {
     const DescriptionEntry game{QStringLiteral("vic_dynamicshields"), QStringLiteral("The game's own text."),
                                 std::nullopt, std::nullopt};
 
-    const std::unique_ptr<QWidget> card(buildHullmodContent(cardTheme(), laidlaw, game, iconPath));
-    const QStringList texts = labelTexts(*card);
+    const std::unique_ptr<QWidget> card(buildHullmodContent(gameDataCardTestTheme(), laidlaw, game, iconPath));
+    const QStringList texts = gameDataCardTexts(*card);
     EXPECT_TRUE(texts.contains(QStringLiteral("Laidlaw Tech"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Volkov Industries")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Tags: Shields")));
@@ -75,8 +61,8 @@ TEST_F(HullmodCodexCardTest, ShowsTheCostsTagsModAndIconOfARealHullmod) {
 TEST_F(HullmodCodexCardTest, AHullmodWithoutFiguresStillShowsItsCostRowAndNoModLine) {
     Hullmod bare = Hullmod::fromMap(Json::parse(R"({"id": "bare_mod", "cost_capital": 10})"));
     bare.setModVariant(std::nullopt);
-    std::unique_ptr<QWidget> card(buildHullmodContent(cardTheme(), bare, std::nullopt, std::nullopt));
-    QStringList texts = labelTexts(*card);
+    std::unique_ptr<QWidget> card(buildHullmodContent(gameDataCardTestTheme(), bare, std::nullopt, std::nullopt));
+    QStringList texts = gameDataCardTexts(*card);
     EXPECT_TRUE(texts.contains(QStringLiteral("bare_mod")));
     EXPECT_TRUE(texts.contains(QStringLiteral("OP cost (Capital)")));
     EXPECT_TRUE(texts.contains(QStringLiteral("10")));
@@ -85,17 +71,17 @@ TEST_F(HullmodCodexCardTest, AHullmodWithoutFiguresStillShowsItsCostRowAndNoModL
     for (const QString& text : texts) EXPECT_FALSE(text.startsWith(QStringLiteral("Mod: "))) << text.toStdString();
 
     bare.costCapital.reset();
-    card.reset(buildHullmodContent(cardTheme(), bare, std::nullopt, std::nullopt));
-    texts = labelTexts(*card);
+    card.reset(buildHullmodContent(gameDataCardTestTheme(), bare, std::nullopt, std::nullopt));
+    texts = gameDataCardTexts(*card);
     EXPECT_TRUE(texts.contains(QStringLiteral("OP cost")));
     EXPECT_TRUE(texts.contains(QStringLiteral("-")));
 }
 
 TEST_F(HullmodCodexCardTest, TheChineseLinesUseFullWidthColons) {
     const ScopedAppLanguage chinese(QLocale::Chinese);
-    const std::unique_ptr<QWidget> card(
-        buildHullmodContent(cardTheme(), vicHullmod(QStringLiteral("vic_dynamicshields")), std::nullopt, std::nullopt));
-    const QStringList texts = labelTexts(*card);
+    const std::unique_ptr<QWidget> card(buildHullmodContent(
+        gameDataCardTestTheme(), vicHullmod(QStringLiteral("vic_dynamicshields")), std::nullopt, std::nullopt));
+    const QStringList texts = gameDataCardTexts(*card);
     EXPECT_TRUE(texts.contains(QStringLiteral("Mod：VIC"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("标签：Shields")));
     EXPECT_TRUE(texts.contains(QStringLiteral("OP 消耗（护卫舰）")));

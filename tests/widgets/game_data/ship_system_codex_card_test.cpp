@@ -2,8 +2,7 @@
 
 #include "ship_systems_manager/ship_systems_manager.h"
 #include "support/test_support.h"
-#include "widgets/tooltip/in_game_tooltip.h"
-#include "widgets/tooltip/text_halyx.h"
+#include "widgets/game_data/game_data_card_test_support.h"
 
 #include <QImage>
 #include <QLabel>
@@ -16,12 +15,6 @@ namespace {
 
 class ShipSystemCodexCardTest : public TempFolderTest {
 protected:
-    static HalyxThemeData systemCardTheme() {
-        HalyxThemeData theme;
-        theme.colorScheme = HalyxColorScheme::fromSeed(QColor(0x2A, 0x6F, 0xDB), Brightness::dark);
-        theme.textTheme = HalyxTextTheme::material();
-        return theme;
-    }
     // VIC's system of that id, read from the fixture as the list reads it (no other source).
     static ShipSystem vicSystem(const QString& id) {
         ModVariant vic;
@@ -35,7 +28,7 @@ protected:
         ADD_FAILURE() << "no ship system " << id.toStdString();
         return ShipSystem::fromMap(Json::parse(R"({"id": "missing"})"));
     }
-    static QStringList systemCardTexts(const QWidget& widget) {
+    static QStringList gameDataCardTexts(const QWidget& widget) {
         QStringList texts;
         for (const QLabel* label : widget.findChildren<QLabel*>()) texts.append(label->text());
         for (const TextHalyx* cell : widget.findChildren<TextHalyx*>()) texts.append(cell->text());
@@ -49,8 +42,8 @@ TEST_F(ShipSystemCodexCardTest, ShowsTheFiguresOfARealSystemAndItsDescription) {
     const ShipSystem lunge = vicSystem(QStringLiteral("vic_quantumlunge"));
     const DescriptionEntry description{lunge.id, QStringLiteral("Jumps through space."),
                                        QStringLiteral("A short line."), std::nullopt};
-    const std::unique_ptr<QWidget> card(buildShipSystemContent(systemCardTheme(), lunge, description));
-    const QStringList texts = systemCardTexts(*card);
+    const std::unique_ptr<QWidget> card(buildShipSystemContent(gameDataCardTestTheme(), lunge, description));
+    const QStringList texts = gameDataCardTexts(*card);
     const auto has = [&](const char* text) { return texts.contains(QString::fromUtf8(text)); };
     EXPECT_TRUE(has("Quantum Lunge")) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(has("A short line."));
@@ -78,8 +71,8 @@ TEST_F(ShipSystemCodexCardTest, PhaseCloakIconAndMissingDescription) {
     cloak.icon = iconPath;
     cloak.setModVariant(std::nullopt);
     const DescriptionEntry empty{cloak.id, QString(), std::nullopt, std::nullopt};
-    const std::unique_ptr<QWidget> card(buildShipSystemContent(systemCardTheme(), cloak, empty));
-    const QStringList texts = systemCardTexts(*card);
+    const std::unique_ptr<QWidget> card(buildShipSystemContent(gameDataCardTestTheme(), cloak, empty));
+    const QStringList texts = gameDataCardTexts(*card);
     EXPECT_TRUE(texts.contains(QStringLiteral("cloak")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Phase cloak")) && texts.contains(QStringLiteral("Yes")));
     EXPECT_FALSE(texts.contains(QStringLiteral("Type")));
@@ -95,8 +88,8 @@ TEST_F(ShipSystemCodexCardTest, ChineseKeepsTheDescriptionHeaderInEnglish) {
     const DescriptionEntry description{QStringLiteral("vic_quantumlunge"), QStringLiteral("text"), std::nullopt,
                                        std::nullopt};
     const std::unique_ptr<QWidget> card(
-        buildShipSystemContent(systemCardTheme(), vicSystem(QStringLiteral("vic_quantumlunge")), description));
-    const QStringList texts = systemCardTexts(*card);
+        buildShipSystemContent(gameDataCardTestTheme(), vicSystem(QStringLiteral("vic_quantumlunge")), description));
+    const QStringList texts = gameDataCardTexts(*card);
     EXPECT_TRUE(texts.contains(QStringLiteral("系统数据"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("切换")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Mod：VIC")));

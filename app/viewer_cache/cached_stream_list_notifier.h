@@ -43,6 +43,9 @@
 struct ParseMessages {
     QStringList errors;
     QStringList infos;
+    // Errors a domain logs apart from the others, under a heading of its own (the ships'
+    // ".variant" files).
+    QStringList apartErrors;
     void addError(const QString& text) { errors.append(text); }
     void addInfo(const QString& text) { infos.append(text); }
 };
@@ -140,6 +143,8 @@ public:
     void addInfo(const QString& text) { infos_.append(text); }
     const QStringList& errors() const { return errors_; }
     const QStringList& infos() const { return infos_; }
+    // The parsers' apart errors of the current build (ParseMessages::apartErrors).
+    const QStringList& apartErrors() const { return apartErrors_; }
 
     // The sources of the current build (before the first, the game core alone).
     const OrderedSources& sources() const { return sources_; }
@@ -194,6 +199,7 @@ private:
     void takeMessages(const ParseMessages& messages) {
         errors_.append(messages.errors);
         infos_.append(messages.infos);
+        apartErrors_.append(messages.apartErrors);
     }
     QString logPrefix() const { return QLatin1Char('[') + domain() + QStringLiteral("] "); }
 
@@ -205,6 +211,7 @@ private:
     OrderedSources sources_ = std::make_shared<const QList<MergeSource>>(QList<MergeSource>{MergeSource::vanilla()});
     QStringList errors_;
     QStringList infos_;
+    QStringList apartErrors_;
     std::optional<QList<T>> lastEmitted_;
     std::chrono::steady_clock::time_point lastEmission_;
 };

@@ -33,6 +33,7 @@ AsyncValue<QList<T>> CachedStreamListNotifier<T, P>::build(Ref& ref) {
     payloads_.clear();
     errors_.clear();
     infos_.clear();
+    apartErrors_.clear();
     onBuildStart();
     // From the event loop: nothing of the build may replace the state inside this computation.
     QMetaObject::invokeMethod(

@@ -1,0 +1,237 @@
+#include "ship_viewer/ship_list_building.h"
+
+#include "compression/squeeze.h"
+#include "mod_manager/homebrew_grid/oxle_grid_csv.h"
+#include "ship_viewer/ship_skin_resolution.h"
+#include "utils/files/file_helpers.h"
+#include "utils/json/record_mapping.h"
+#include "utils/logging.h"
+
+#include <QHash>
+#include <QMap>
+
+namespace {
+
+// One source's decoded raw data.
+struct ShipListSourceData {
+    const ShipsCachePayload* payload = nullptr;
+    std::optional<ShipsRawData> raw;
+};
+
+QMap<QString, Json> shipListFilesByName(const Json& files) {
+    QMap<QString, Json> byName;
+    for (const auto& [name, object] : files.items()) byName.insert(fromStd(name), object);
+    return byName;
+}
+
+// The "_dataFile" of a source's entry under `key` in its ship or skin files.
+std::optional<QString> shipListDataFileOf(const QHash<QString, ShipListSourceData>& data, const MergeSource& source,
+                                          const Json ShipsRawData::*files, const QString& key) {
+    const auto found = data.constFind(source.key);
+    if (found == data.cend() || !found->raw) return std::nullopt;
+    const Json& all = (*found->raw).*files;
+    const auto entry = all.find(toStd(key));
+    if (entry == all.end() || !entry->is_object()) return std::nullopt;
+    const auto dataFile = entry->find("_dataFile");
+    if (dataFile == entry->end() || !dataFile->is_string()) return std::nullopt;
+    return fromStd(dataFile->get_ref<const std::string&>());
+}
+
+std::optional<QString> shipListTakeDataFile(Json& object) {
+    const auto found = object.find("_dataFile");
+    if (found == object.end()) return std::nullopt;
+    std::optional<QString> path;
+    if (found->is_string()) path = fromStd(found->get_ref<const std::string&>());
+    object.erase(found);
+    return path;
+}
+
+std::optional<QString> shipListSpriteName(const Json& map) {
+    const auto found = map.find("spriteName");
+    if (found == map.end() || found->is_null()) return std::nullopt;
+    if (!found->is_string()) {
+        throw RecordMappingException(QStringLiteral("spriteName is no text: ") + jsonTextForm(*found));
+    }
+    return fromStd(found->get_ref<const std::string&>());
+}
+
+QString shipCsvCell(const Json& value) {
+    if (value.is_null()) return QString();
+    return escapeCsvValue(neutralizeCsvFormula(jsonTextForm(value)));
+}
+
+}  // namespace
+
+const AreaMap& shipAreaLabels() {
+    static const AreaMap labels{
+        {QStringLiteral("spriteName"), QStringLiteral("sprite")},
+        {QStringLiteral("style"), QStringLiteral("style")},
+        {QStringLiteral("hullName"), QStringLiteral("name")},
+        {QStringLiteral("hullSize"), QStringLiteral("hull size")},
+        {QStringLiteral("weaponSlots"), QStringLiteral("weapon slots")},
+        {QStringLiteral("engineSlots"), QStringLiteral("engines")},
+        {QStringLiteral("builtInMods"), QStringLiteral("built-in hullmods")},
+        {QStringLiteral("builtInWeapons"), QStringLiteral("built-in weapons")},
+        {QStringLiteral("builtInWings"), QStringLiteral("built-in wings")},
+        {QStringLiteral("hullId"), QString()},
+        {QStringLiteral("bounds"), QStringLiteral("outline")},
+        {QStringLiteral("shieldCenter"), QStringLiteral("shield")},
+        {QStringLiteral("shieldRadius"), QStringLiteral("shield")},
+        {QStringLiteral("center"), QStringLiteral("center point")},
+        {QStringLiteral("collisionRadius"), QStringLiteral("collision size")},
+        {QStringLiteral("width"), QStringLiteral("size")},
+        {QStringLiteral("height"), QStringLiteral("size")},
+        {QStringLiteral("viewOffset"), QStringLiteral("view offset")},
+        {QStringLiteral("moduleAnchor"), QStringLiteral("module anchor")},
+        {QStringLiteral("_dataFile"), QString()},
+    };
+    return labels;
+}
+
+std::optional<Ship> buildHull(const MergedSpec& item, const std::optional<QString>& csvFile, LogCollapser& failures,
+                              GameFileResolver& resolver, const QList<ModDataFile>& csvFiles,
+                              const QList<ModDataFile>& dataFiles) {
+    try {
+        Json map = item.row.is_object() ? item.row : Json::object();
+        std::optional<QString> dataFile;
+        if (item.fileJson && item.fileJson->is_object()) {
+            Json file = *item.fileJson;
+            dataFile = shipListTakeDataFile(file);
+            if (const auto slotList = file.find("weaponSlots"); slotList != file.end()) {
+                Json list = std::move(*slotList);
+                file.erase(slotList);
+                if (list.is_array()) {
+                    for (const Json& slot : list) {
+                        if (!slot.is_object()) {
+                            throw RecordMappingException(QStringLiteral("a weapon slot is no object: ") +
+                                                         jsonTextForm(slot));
+                        }
+                    }
+                    map["weaponSlots"] = std::move(list);
+                }
+            }
+            for (auto& [key, value] : file.items()) map[key] = std::move(value);
+        }
+        map["spriteFile"] = optionalTextToJson(resolver.resolve(shipListSpriteName(map)));
+
+        Json lowered = Json::object();
+        for (auto& [key, value] : map.items()) lowered[toStd(fromStd(key).toLower())] = std::move(value);
+        Ship ship = Ship::fromMap(lowered);
+
+        ship.setModVariant(item.rowSource.modVariant);
+        if (item.fileSource) ship.spriteModVariant = item.fileSource->modVariant;
+        ship.modSources =
+            buildItemModSources(shipAreaLabels(), item.rowSources, item.topLevelKeysBySource, item.fileSources);
+        ship.csvFile = csvFile;
+        ship.dataFile = dataFile;
+        ship.csvFiles = csvFiles;
+        ship.dataFiles = dataFiles;
+        return ship;
+    } catch (const std::exception& error) {
+        failures.add(QLatin1Char('[') + item.rowSource.name + QStringLiteral("] \"") + item.id +
+                     QStringLiteral("\": ") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+}
+
+QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<MergeSource>& sources,
+                       GameFileResolver& resolver) {
+    if (payloads.isEmpty()) return {};
+    QHash<QString, ShipListSourceData> data;
+    for (const ShipsCachePayload& payload : payloads) data[payload.sourceKey].payload = &payload;
+    // Unpacked once per source and build; a source outside the list is not unpacked at all.
+    for (const MergeSource& source : sources) {
+        auto found = data.find(source.key);
+        if (found == data.end() || found->raw) continue;
+        try {
+            found->raw = decodeShipsRawData(unsqueeze(found->payload->rawData));
+        } catch (const std::exception& error) {
+            Fimber::w(
+                QStringLiteral("Skipping ships from ") + source.key + QStringLiteral(": raw data would not decode."),
+                error, stackTraceOfException(std::current_exception()));
+        }
+    }
+
+    QList<SourceItems<Json>> rows;
+    QList<SourceFiles> shipFiles;
+    QList<SourceFiles> skinFiles;
+    for (const MergeSource& source : sources) {
+        const auto found = data.constFind(source.key);
+        if (found == data.cend() || !found->raw) continue;
+        rows.append(SourceItems<Json>{found->raw->rows, source});
+        shipFiles.append(SourceFiles{shipListFilesByName(found->raw->shipFiles), source});
+        skinFiles.append(SourceFiles{shipListFilesByName(found->raw->skinFiles), source});
+    }
+    const auto csvPathOf = [&data](const MergeSource& source) -> std::optional<QString> {
+        const auto found = data.constFind(source.key);
+        return found == data.cend() ? std::nullopt : found->payload->csvFilePath;
+    };
+
+    LogCollapser failures;
+    QList<Ship> ships;
+    const QList<MergedSpec> merged = mergeShips(rows, shipFiles);
+    ships.reserve(merged.size());
+    for (const MergedSpec& item : merged) {
+        const std::optional<QString> csvFile = csvPathOf(item.rowSource);
+        const QList<ModDataFile> csvFiles = collectModDataFiles(item.rowSources, csvPathOf);
+        const QString fileKey = item.filePath.value_or(QString());
+        const QList<ModDataFile> dataFiles =
+            collectModDataFiles(sideFileSourcesInDisplayOrder(item.fileSources), [&](const MergeSource& source) {
+                return shipListDataFileOf(data, source, &ShipsRawData::shipFiles, fileKey);
+            });
+        if (auto hull = buildHull(item, csvFile, failures, resolver, csvFiles, dataFiles)) {
+            ships.append(std::move(*hull));
+        }
+    }
+
+    const QList<MergedFile> skins = mergeShipSkins(skinFiles);
+    QList<PendingSkin> pending;
+    pending.reserve(skins.size());
+    for (const MergedFile& skin : skins) {
+        std::optional<ModVariant> variant;
+        if (!skin.file.sources.isEmpty()) variant = skin.file.sources.constLast().modVariant;
+        pending.append(PendingSkin{skin.path, skin.file.merged, std::move(variant)});
+    }
+    const QList<ResolvedSkin> resolved = resolveSkins(
+        pending, ships, [&resolver](const std::optional<QString>& sprite) { return resolver.resolve(sprite); },
+        [&failures](const QString& message) { failures.add(message); });
+    const qsizetype hullCount = ships.size();
+    ships.reserve(hullCount + resolved.size());
+    for (const ResolvedSkin& entry : resolved) {
+        const MergedFile& skin = skins[entry.pendingIndex];
+        Ship ship = entry.ship;
+        ship.modSources =
+            buildItemModSources(shipAreaLabels(), {}, skin.file.topLevelKeysBySource(), skin.file.sources, false);
+        ship.dataFiles =
+            collectModDataFiles(sideFileSourcesInDisplayOrder(skin.file.sources), [&](const MergeSource& source) {
+                return shipListDataFileOf(data, source, &ShipsRawData::skinFiles, skin.path);
+            });
+        ships.append(std::move(ship));
+    }
+    failures.flush(QStringLiteral("Building ships"), LogCollapserFlushOptions{false, QStringLiteral("failure")});
+    return ships;
+}
+
+QString shipsAsCsv(const QList<Ship>& ships) {
+    if (ships.isEmpty()) return QString();
+    QList<std::string> keys;
+    const Json firstMap = ships.first().toMap();
+    for (const auto& [key, value] : firstMap.items()) {
+        if (key != "datafiles" && key != "csvfiles") keys.append(key);
+    }
+    QString csv;
+    QStringList cells;
+    cells.reserve(keys.size());
+    for (const std::string& key : keys) cells.append(escapeCsvValue(neutralizeCsvFormula(fromStd(key))));
+    csv += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (const Ship& ship : ships) {
+        const Json map = ship.toMap();
+        cells.clear();
+        for (const std::string& key : keys) {
+            const auto found = map.find(key);
+            cells.append(found == map.end() ? QString() : shipCsvCell(*found));
+        }
+        csv += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return csv;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The ship list: the per-source payloads merged into one Ship per hull (a ship_data.csv row
+// joined with its ".ship" file), then one per skin resolved onto a hull. Pure functions; the
+// provider that runs them is in ship_manager.h.
+
+#include "models/merge_source.h"
+#include "ship_viewer/models/ship.h"
+#include "ship_viewer/models/ships_cache_payload.h"
+#include "starsector_json/log_collapser.h"
+#include "starsector_json/merge/game_data_merge.h"
+#include "starsector_json/merge/game_file_resolver.h"
+#include "starsector_json/merge/item_mod_sources.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Which areas of a hull a ".ship" or ".skin" key belongs to, for the sources line.
+const AreaMap& shipAreaLabels();
+
+// The hulls in merge order, then the skins in the order they resolved. A source whose raw
+// data does not decode is skipped with a warning; a hull or skin that fails is left out and
+// reported once per build under "Building ships".
+QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<MergeSource>& sources,
+                       GameFileResolver& resolver);
+
+// One merged hull; none, with its message in `failures`, when it cannot be built.
+std::optional<Ship> buildHull(const MergedSpec& item, const std::optional<QString>& csvFile, LogCollapser& failures,
+                              GameFileResolver& resolver, const QList<ModDataFile>& csvFiles,
+                              const QList<ModDataFile>& dataFiles);
+
+// The list as CSV: the first ship's keys (without the data file lists) as the header, a row
+// per ship, every line ended by "\r\n". Cells a spreadsheet would run as formulas are
+// neutralised. An empty list gives the empty text.
+QString shipsAsCsv(const QList<Ship>& ships);

@@ -1,0 +1,218 @@
+#include "ship_viewer/ship_list_building.h"
+
+#include "compression/squeeze.h"
+#include "models/models_test_support.h"
+#include "ship_viewer/ship_source_parsing.h"
+#include "support/test_support.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sources written as folders and read by the real parser, as the viewer cache would.
+class ShipListBuildingTest : public TempFolderTest {
+protected:
+    // A mod source named `name` (its key too) over the folder of that name.
+    MergeSource modSource(const QString& name) {
+        ModVariant variant;
+        variant.modInfo.id = name;
+        variant.modInfo.name = name;
+        variant.modFolder = path(name);
+        return MergeSource{name, name, variant, false};
+    }
+    ShipsCachePayload parsed(const QString& folder, const QString& key) {
+        ParseRecorder recorder(path(folder));
+        ParseMessages messages;
+        QStringList variantErrors;
+        auto payload = parseShipsSource(path(folder), key, key, recorder, messages, variantErrors);
+        EXPECT_TRUE(payload.has_value()) << folder.toStdString();
+        return payload.value_or(ShipsCachePayload{});
+    }
+    QList<Ship> build(const QList<MergeSource>& sources, const QList<ShipsCachePayload>& payloads) {
+        QList<GameFileSource> roots;
+        for (const MergeSource& source : sources) {
+            const QString root = source.modVariant ? source.modVariant->modFolder : path(QStringLiteral("core"));
+            roots.append(GameFileSource::withImageFiles(root, imagesOf(root)));
+        }
+        GameFileResolver resolver(roots);
+        return buildShips(payloads, sources, resolver);
+    }
+    QStringList imagesOf(const QString& root) const {
+        QStringList images;
+        const QDir base(root);
+        for (const QString& image :
+             {QStringLiteral("graphics/ships/buffalo.png"), QStringLiteral("graphics/mine.png")}) {
+            if (QFileInfo(base.filePath(image)).isFile()) images.append(image);
+        }
+        return images;
+    }
+    static const Ship* shipById(const QList<Ship>& ships, const QString& id) {
+        for (const Ship& ship : ships) {
+            if (ship.id == id) return &ship;
+        }
+        return nullptr;
+    }
+    static QStringList idsOf(const QList<Ship>& ships) {
+        QStringList ids;
+        for (const Ship& ship : ships) ids.append(ship.id);
+        return ids;
+    }
+
+    void writeCore() {
+        writeFile("core/data/hulls/ship_data.csv",
+                  "name,id,hull size,max flux,fleet pts,base value\n"
+                  "Buffalo,buffalo,FRIGATE,500,5,100\n"
+                  "Lonely,lonely,FRIGATE,100,1,\n"
+                  "Broken,broken,FRIGATE,100,1,\n"
+                  "Wordy,wordy,FRIGATE,lots,1,\n"
+                  "Plain,plain,FRIGATE,100,1,\n");
+        writeFile("core/data/hulls/buffalo.ship", R"({"hullId": "buffalo", "hullSize": "FRIGATE",
+            "spriteName": "graphics/ships/buffalo.png", "style": "LOW_TECH",
+            "engineSlots": [{"location": [-20, 0]}, {"location": [-20, 5]}]})");
+        writeFile("core/data/hulls/broken.ship", R"({"hullId": "broken", "weaponSlots": [{"id": "WS0001"}, 5]})");
+        writeFile("core/data/hulls/wordy.ship", R"({"hullId": "wordy"})");
+        writeFile("core/data/hulls/plain.ship", R"({"hullId": "plain", "weaponSlots": "none"})");
+        writeFile("core/graphics/ships/buffalo.png", "png");
+        writeFile("core/data/hulls/skins/a_second.skin", R"({"baseHullId": "buffalo_a", "skinHullId": "buffalo_b",
+            "hullName": "Buffalo B", "baseValueMult": 1.5})");
+        writeFile("core/data/hulls/skins/b_first.skin", R"({"baseHullId": "buffalo", "skinHullId": "buffalo_a",
+            "removeEngineSlots": [0], "engineSlotChanges": {"0": {"style": "MIDLINE"}}})");
+        writeFile("core/data/hulls/skins/lost.skin", R"({"baseHullId": "nowhere", "skinHullId": "lost"})");
+    }
+    void writeMod() {
+        writeFile("mod/data/hulls/ship_data.csv", "name,id,hull size,max flux\nBig Buffalo,buffalo,FRIGATE,900\n");
+        writeFile("mod/data/hulls/buffalo.ship", R"({"hullId": "buffalo", "style": "MIDLINE",
+            "weaponSlots": [{"id": "WS0001", "type": "BALLISTIC", "size": "SMALL", "mount": "TURRET",
+                             "angle": 0, "arc": 150, "locations": [10, -5]}]})");
+    }
+
+    LogRecorder log;
+};
+
+}  // namespace
+
+TEST_F(ShipListBuildingTest, HullsJoinTheWinningRowWithTheMergedShipFile) {
+    writeCore();
+    writeMod();
+    const MergeSource mod = modSource(QStringLiteral("mod"));
+    const QList<MergeSource> sources{mod, MergeSource::vanilla()};
+    const QList<Ship> ships =
+        build(sources, {parsed("core", QStringLiteral("__vanilla__")), parsed("mod", QStringLiteral("mod"))});
+
+    // The mod's row wins and comes first; the core's rows follow; then the skins as resolved.
+    EXPECT_EQ(idsOf(ships), (QStringList{"buffalo", "lonely", "plain", "buffalo_a", "buffalo_b"}));
+    const Ship* buffalo = shipById(ships, "buffalo");
+    ASSERT_TRUE(buffalo);
+    EXPECT_EQ(buffalo->name, "Big Buffalo");
+    EXPECT_EQ(buffalo->maxFlux, 900.0);
+    EXPECT_EQ(buffalo->fleetPts, std::nullopt);
+    // The .ship file is merged core first, the mod over it.
+    EXPECT_EQ(buffalo->style, "MIDLINE");
+    ASSERT_TRUE(buffalo->weaponSlots);
+    EXPECT_EQ(buffalo->weaponSlots->size(), 1);
+    EXPECT_EQ(buffalo->engineSlotsParsed().size(), 2u);
+    EXPECT_EQ(buffalo->spriteFile, path("core/graphics/ships/buffalo.png"));
+    EXPECT_EQ(buffalo->modVariant(), mod.modVariant);
+    EXPECT_EQ(buffalo->spriteModVariant, mod.modVariant);
+    EXPECT_EQ(buffalo->csvFile, path("mod/data/hulls/ship_data.csv"));
+    ASSERT_EQ(buffalo->csvFiles.size(), 2);
+    EXPECT_EQ(buffalo->csvFiles[0].file, path("mod/data/hulls/ship_data.csv"));
+    EXPECT_TRUE(buffalo->csvFiles[0].isWinner);
+    EXPECT_EQ(buffalo->csvFiles[1].file, path("core/data/hulls/ship_data.csv"));
+    EXPECT_EQ(buffalo->dataFile, path("mod/data/hulls/buffalo.ship"));
+    ASSERT_EQ(buffalo->dataFiles.size(), 2);
+    EXPECT_EQ(buffalo->dataFiles[0].file, path("mod/data/hulls/buffalo.ship"));
+    EXPECT_EQ(buffalo->dataFiles[1].file, path("core/data/hulls/buffalo.ship"));
+    ASSERT_TRUE(buffalo->modSources);
+    EXPECT_EQ(buffalo->modSources->statsSource, "mod");
+    EXPECT_EQ(buffalo->modSources->ignoredStatsSources, QStringList{"Vanilla"});
+    ASSERT_FALSE(buffalo->modSources->changes.isEmpty());
+    EXPECT_EQ(buffalo->modSources->changes[0].areas, (QStringList{"style", "weapon slots"}));
+
+    // A row without a .ship file is a hull without sprite and slots, from the core.
+    const Ship* lonely = shipById(ships, "lonely");
+    ASSERT_TRUE(lonely);
+    EXPECT_EQ(lonely->spriteFile, std::nullopt);
+    EXPECT_EQ(lonely->weaponSlots, std::nullopt);
+    EXPECT_EQ(lonely->modVariant(), std::nullopt);
+    EXPECT_EQ(lonely->dataFile, std::nullopt);
+    // Slots that are no list are no slots.
+    const Ship* plain = shipById(ships, "plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->weaponSlots, std::nullopt);
+    EXPECT_EQ(plain->dataFile, path("core/data/hulls/plain.ship"));
+
+    // A slot list with an element that is no object, and a word for a number, fail their
+    // hulls; so does a skin whose base is nowhere. One warning says it all.
+    EXPECT_EQ(shipById(ships, "broken"), nullptr);
+    EXPECT_EQ(shipById(ships, "wordy"), nullptr);
+    EXPECT_EQ(shipById(ships, "lost"), nullptr);
+    ASSERT_EQ(log.count(LogLevel::warning, QStringLiteral("Building ships: 3 failures.")), 1);
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("[Vanilla] \"broken\": ")), 1);
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("[Vanilla] \"wordy\": ")), 1);
+    EXPECT_EQ(
+        log.count(LogLevel::warning, QStringLiteral("skin \"lost.skin\": base hull \"nowhere\" not found in any mod.")),
+        1);
+}
+
+TEST_F(ShipListBuildingTest, SkinsResolveOverHullsAndSkinsWithTheirOwnFiles) {
+    writeCore();
+    const QList<Ship> ships = build({MergeSource::vanilla()}, {parsed("core", QStringLiteral("__vanilla__"))});
+    const Ship* skinA = shipById(ships, "buffalo_a");
+    const Ship* skinB = shipById(ships, "buffalo_b");
+    ASSERT_TRUE(skinA && skinB);
+    // buffalo_b's file comes first, yet its base is a skin resolved in the same build.
+    EXPECT_EQ(skinB->baseHullId, "buffalo_a");
+    EXPECT_EQ(skinB->name, "Buffalo B");
+    EXPECT_EQ(skinB->baseValue, 150.0);
+    EXPECT_EQ(skinA->name, "Buffalo");
+    // Removing engine 0 and changing "0" changes the former engine 1.
+    ASSERT_EQ(skinA->engineSlotsParsed().size(), 1u);
+    EXPECT_EQ((*skinA->engineSlots)[0]["style"], "MIDLINE");
+    EXPECT_EQ((*skinA->engineSlots)[0]["location"], Json::parse("[-20, 5]"));
+    EXPECT_TRUE(skinA->isSkin);
+    EXPECT_EQ(skinA->csvFile, path("core/data/hulls/ship_data.csv"));
+    EXPECT_EQ(skinA->dataFile, path("core/data/hulls/skins/b_first.skin"));
+    ASSERT_EQ(skinA->dataFiles.size(), 1);
+    EXPECT_EQ(skinA->dataFiles[0].file, path("core/data/hulls/skins/b_first.skin"));
+    ASSERT_TRUE(skinA->modSources);
+    EXPECT_FALSE(skinA->modSources->hasStatsRow);
+}
+
+TEST_F(ShipListBuildingTest, ASourceWhoseRawDataWillNotDecodeIsSkipped) {
+    writeCore();
+    writeMod();
+    ShipsCachePayload broken = parsed("mod", QStringLiteral("mod"));
+    broken.rawData = squeeze(QByteArray("\x93\x01\x02\x03", 4));
+    const QList<Ship> ships = build({modSource(QStringLiteral("mod")), MergeSource::vanilla()},
+                                    {broken, parsed("core", QStringLiteral("__vanilla__"))});
+    const Ship* buffalo = shipById(ships, "buffalo");
+    ASSERT_TRUE(buffalo);
+    EXPECT_EQ(buffalo->name, "Buffalo");
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("Skipping ships from mod: raw data would not decode.")), 1);
+    EXPECT_TRUE(build({MergeSource::vanilla()}, {}).isEmpty());
+}
+
+TEST_F(ShipListBuildingTest, TheCsvExportKeepsTheFirstShipsKeysAndNeutralisesFormulas) {
+    EXPECT_EQ(shipsAsCsv({}), QString());
+    Ship first = Ship::fromMap(Json::parse(R"J({"id": "a", "name": "=HYPERLINK(1)", "fleet pts": -5,
+        "designation": "Line, \"heavy\""})J"));
+    first.setModVariant(std::nullopt);
+    Ship second = Ship::fromMap(Json::parse(R"({"id": "b", "hints": "CARRIER, STATION"})"));
+    second.setModVariant(std::nullopt);
+    first.dataFile = QStringLiteral("/a.ship");
+    const QString csv = shipsAsCsv({first, second});
+    const QStringList lines = csv.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("id,name,designation,tech/manufacturer,system id,fleet pts,")));
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("datafiles")));
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("csvfiles")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",modvariant,spritemodvariant,modsources,csvfile,datafile")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("a,'=HYPERLINK(1),\"Line, \"\"heavy\"\"\",,,-5.0,")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",false,,,,,,,/a.ship"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(",\"CARRIER,STATION\",")));
+}

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
@@ -16,25 +17,42 @@ namespace {
 struct ShipListSourceData {
     const ShipsCachePayload* payload = nullptr;
     std::optional<ShipsRawData> raw;
+    std::exception_ptr decodeError;
+    // The "_dataFile" of each ship and skin file, by its key.
+    QHash<QString, QString> shipDataFiles;
+    QHash<QString, QString> skinDataFiles;
 };
 
-QMap<QString, Json> shipListFilesByName(const Json& files) {
+// The files by key, moved out of the decoded data (it serves this build alone).
+QMap<QString, Json> shipListTakeFiles(Json& files, QHash<QString, QString>& dataFiles) {
     QMap<QString, Json> byName;
-    for (const auto& [name, object] : files.items()) byName.insert(fromStd(name), object);
+    for (auto& [name, object] : files.items()) {
+        const QString key = fromStd(name);
+        if (const auto dataFile = object.find("_dataFile"); dataFile != object.end() && dataFile->is_string()) {
+            dataFiles.insert(key, fromStd(dataFile->get_ref<const std::string&>()));
+        }
+        byName.insert(key, std::move(object));
+    }
     return byName;
 }
 
-// The "_dataFile" of a source's entry under `key` in its ship or skin files.
 std::optional<QString> shipListDataFileOf(const QHash<QString, ShipListSourceData>& data, const MergeSource& source,
-                                          const Json ShipsRawData::*files, const QString& key) {
+                                          QHash<QString, QString> ShipListSourceData::*dataFiles, const QString& key) {
     const auto found = data.constFind(source.key);
-    if (found == data.cend() || !found->raw) return std::nullopt;
-    const Json& all = (*found->raw).*files;
-    const auto entry = all.find(toStd(key));
-    if (entry == all.end() || !entry->is_object()) return std::nullopt;
-    const auto dataFile = entry->find("_dataFile");
-    if (dataFile == entry->end() || !dataFile->is_string()) return std::nullopt;
-    return fromStd(dataFile->get_ref<const std::string&>());
+    if (found == data.cend()) return std::nullopt;
+    const auto dataFile = ((*found).*dataFiles).constFind(key);
+    if (dataFile == ((*found).*dataFiles).cend()) return std::nullopt;
+    return *dataFile;
+}
+
+// The game's keys are ASCII: lower-cased without a round trip through QString.
+std::string shipListLowerKey(const std::string& key) {
+    std::string lower = key;
+    for (char& c : lower) {
+        if (static_cast<unsigned char>(c) >= 0x80) return toStd(fromStd(key).toLower());
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
 }
 
 std::optional<QString> shipListTakeDataFile(Json& object) {
@@ -88,14 +106,14 @@ const AreaMap& shipAreaLabels() {
     return labels;
 }
 
-std::optional<Ship> buildHull(const MergedSpec& item, const std::optional<QString>& csvFile, LogCollapser& failures,
+std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csvFile, LogCollapser& failures,
                               GameFileResolver& resolver, const QList<ModDataFile>& csvFiles,
                               const QList<ModDataFile>& dataFiles) {
     try {
-        Json map = item.row.is_object() ? item.row : Json::object();
+        Json map = item.row.is_object() ? std::move(item.row) : Json::object();
         std::optional<QString> dataFile;
         if (item.fileJson && item.fileJson->is_object()) {
-            Json file = *item.fileJson;
+            Json file = std::move(*item.fileJson);
             dataFile = shipListTakeDataFile(file);
             if (const auto slotList = file.find("weaponSlots"); slotList != file.end()) {
                 Json list = std::move(*slotList);
@@ -115,7 +133,7 @@ std::optional<Ship> buildHull(const MergedSpec& item, const std::optional<QStrin
         map["spriteFile"] = optionalTextToJson(resolver.resolve(shipListSpriteName(map)));
 
         Json lowered = Json::object();
-        for (auto& [key, value] : map.items()) lowered[toStd(fromStd(key).toLower())] = std::move(value);
+        for (auto& [key, value] : map.items()) lowered[shipListLowerKey(key)] = std::move(value);
         Ship ship = Ship::fromMap(lowered);
 
         ship.setModVariant(item.rowSource.modVariant);
@@ -139,51 +157,59 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     if (payloads.isEmpty()) return {};
     QHash<QString, ShipListSourceData> data;
     for (const ShipsCachePayload& payload : payloads) data[payload.sourceKey].payload = &payload;
-    // Unpacked once per source and build; a source outside the list is not unpacked at all.
+    // Unpacked once per source and build, the sources side by side (the decoding shares
+    // nothing); a source outside the list is not unpacked at all.
+    QList<ShipListSourceData*> toDecode;
     for (const MergeSource& source : sources) {
         auto found = data.find(source.key);
-        if (found == data.end() || found->raw) continue;
-        try {
-            found->raw = decodeShipsRawData(unsqueeze(found->payload->rawData));
-        } catch (const std::exception& error) {
-            Fimber::w(
-                QStringLiteral("Skipping ships from ") + source.key + QStringLiteral(": raw data would not decode."),
-                error, stackTraceOfException(std::current_exception()));
-        }
+        if (found != data.end() && !toDecode.contains(&*found)) toDecode.append(&*found);
     }
-
+    QtConcurrent::blockingMap(toDecode, [](ShipListSourceData* source) {
+        try {
+            source->raw = decodeShipsRawData(unsqueeze(source->payload->rawData));
+        } catch (...) {
+            source->decodeError = std::current_exception();
+        }
+    });
+    for (const ShipListSourceData* source : toDecode) {
+        if (!source->decodeError) continue;
+        Fimber::w(QStringLiteral("Skipping ships from ") + source->payload->sourceKey +
+                      QStringLiteral(": raw data would not decode."),
+                  source->decodeError, stackTraceOfException(source->decodeError));
+    }
     QList<SourceItems<Json>> rows;
     QList<SourceFiles> shipFiles;
     QList<SourceFiles> skinFiles;
     for (const MergeSource& source : sources) {
-        const auto found = data.constFind(source.key);
-        if (found == data.cend() || !found->raw) continue;
-        rows.append(SourceItems<Json>{found->raw->rows, source});
-        shipFiles.append(SourceFiles{shipListFilesByName(found->raw->shipFiles), source});
-        skinFiles.append(SourceFiles{shipListFilesByName(found->raw->skinFiles), source});
+        const auto found = data.find(source.key);
+        if (found == data.end() || !found->raw) continue;
+        ShipListSourceData& own = *found;
+        rows.append(SourceItems<Json>{std::move(own.raw->rows), source});
+        shipFiles.append(SourceFiles{shipListTakeFiles(own.raw->shipFiles, own.shipDataFiles), source});
+        skinFiles.append(SourceFiles{shipListTakeFiles(own.raw->skinFiles, own.skinDataFiles), source});
     }
     const auto csvPathOf = [&data](const MergeSource& source) -> std::optional<QString> {
         const auto found = data.constFind(source.key);
         return found == data.cend() ? std::nullopt : found->payload->csvFilePath;
     };
-
     LogCollapser failures;
     QList<Ship> ships;
-    const QList<MergedSpec> merged = mergeShips(rows, shipFiles);
+    QList<MergedSpec> merged = mergeShips(rows, shipFiles);
+    rows.clear();
+    shipFiles.clear();
     ships.reserve(merged.size());
-    for (const MergedSpec& item : merged) {
+    for (MergedSpec& item : merged) {
         const std::optional<QString> csvFile = csvPathOf(item.rowSource);
         const QList<ModDataFile> csvFiles = collectModDataFiles(item.rowSources, csvPathOf);
         const QString fileKey = item.filePath.value_or(QString());
         const QList<ModDataFile> dataFiles =
             collectModDataFiles(sideFileSourcesInDisplayOrder(item.fileSources), [&](const MergeSource& source) {
-                return shipListDataFileOf(data, source, &ShipsRawData::shipFiles, fileKey);
+                return shipListDataFileOf(data, source, &ShipListSourceData::shipDataFiles, fileKey);
             });
-        if (auto hull = buildHull(item, csvFile, failures, resolver, csvFiles, dataFiles)) {
+        if (auto hull = buildHull(std::move(item), csvFile, failures, resolver, csvFiles, dataFiles)) {
             ships.append(std::move(*hull));
         }
     }
-
     const QList<MergedFile> skins = mergeShipSkins(skinFiles);
     QList<PendingSkin> pending;
     pending.reserve(skins.size());
@@ -204,7 +230,7 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
             buildItemModSources(shipAreaLabels(), {}, skin.file.topLevelKeysBySource(), skin.file.sources, false);
         ship.dataFiles =
             collectModDataFiles(sideFileSourcesInDisplayOrder(skin.file.sources), [&](const MergeSource& source) {
-                return shipListDataFileOf(data, source, &ShipsRawData::skinFiles, skin.path);
+                return shipListDataFileOf(data, source, &ShipListSourceData::skinDataFiles, skin.path);
             });
         ships.append(std::move(ship));
     }

@@ -27,7 +27,7 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
                        GameFileResolver& resolver);
 
 // One merged hull; none, with its message in `failures`, when it cannot be built.
-std::optional<Ship> buildHull(const MergedSpec& item, const std::optional<QString>& csvFile, LogCollapser& failures,
+std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csvFile, LogCollapser& failures,
                               GameFileResolver& resolver, const QList<ModDataFile>& csvFiles,
                               const QList<ModDataFile>& dataFiles);
 

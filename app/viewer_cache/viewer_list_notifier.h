@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // A list that is replaced, never changed: watchers compare it by identity.
 template <class T>
@@ -118,15 +119,32 @@ private:
         } catch (...) {
             failure = std::current_exception();
         }
-        if (token.expired() || this->container().isRetired() || generation != generation_) co_return;
+        if (token.expired() || this->container().isRetired() || generation != generation_) {
+            releaseOnWorker(worker, std::move(built));
+            co_return;
+        }
         if (failure) {
             Fimber::e(failureMessage_, failure);
             this->setState(AsyncValue<SharedItems<T>>::data(memo_ ? memo_->items : emptyItems()));
             co_return;
         }
         if (!built) co_return;
-        memo_ = Memo{std::move(key), std::move(payloads), std::move(resolver), built};
+        std::optional<Memo> previous = std::exchange(memo_, Memo{std::move(key), std::move(payloads), resolver, built});
+        resolver.reset();
         this->setState(AsyncValue<SharedItems<T>>::data(built));
+        if (previous) releaseOnWorker(worker, std::move(previous->items));
+    }
+
+    // Thousands of records take a good part of a second to free: the worker drops the last
+    // reference, unless a view still holds the list.
+    static QCoro::Task<> releaseOnWorker(std::shared_ptr<AppWorker> worker, SharedItems<T> items) {
+        if (!items || worker->isDisposed()) co_return;
+        try {
+            auto releasing = worker->run([](SharedItems<T> released) { released.reset(); }, std::move(items));
+            co_await releasing;
+        } catch (...) {
+            // The worker went first: the list went with the frame that held it.
+        }
     }
 
     static SharedItems<T> emptyItems() { return std::make_shared<const QList<T>>(); }

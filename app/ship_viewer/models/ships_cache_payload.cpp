@@ -45,8 +45,11 @@ QByteArray encodeShipsRawData(const ShipsRawData& data) {
 }
 
 ShipsRawData decodeShipsRawData(const QByteArray& bytes) {
-    const Json map =
-        CachedStreamListNotifier<ShipsCachePayload, ShipsCachePayload>::normalizeForMapper(decodeMsgpack(bytes));
+    // Not run through normalizeForMapper: our own encoding has text keys only, and a JSON
+    // value keeps a copy of each text whatever pool it came from. The records built from the
+    // data share their texts; interning here would cost a second copy of every value, and
+    // would tie the decoding to one thread's pools.
+    const Json map = decodeMsgpack(bytes);
     if (!map.is_object()) failShipsPayload(QStringLiteral("the ships raw data is not a map"));
     ShipsRawData data;
     const Json& rows = shipsPayloadEntry(map, "rows");

@@ -23,7 +23,7 @@ struct ShipsRawData {
 
 // MessagePack map of "rows", "shipFiles" and "skinFiles".
 QByteArray encodeShipsRawData(const ShipsRawData& data);
-// Throws HalyxException when the bytes are no such map.
+// Throws HalyxException when the bytes are no such map. Safe on any thread.
 ShipsRawData decodeShipsRawData(const QByteArray& bytes);
 
 // Everything parsed from one source for the ships domain of the viewer cache.

@@ -6,10 +6,13 @@
 // painted frames (whether each showed the view full of rows), and a version-file server.
 
 #include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/mod_list.h"
 #include "halyx/state/mod_state.h"
+#include "halyx/state/mod_variants_notifier.h"
 #include "halyx_app.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
+#include "models/merge_source.h"
 #include "utils/constants.h"
 
 #include <QCoreApplication>
@@ -28,6 +31,8 @@
 
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -39,6 +44,22 @@ inline void writePageBenchFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+// A generated mod's mod_info.json: version 1.0.<n>, for the game's 0.98a-RC8.
+inline void writePageBenchModInfo(const QString& folder, const QString& id, const QString& name, int n) {
+    writePageBenchFile(folder + QStringLiteral("/mod_info.json"),
+                       QStringLiteral(R"({"id": "%1", "name": "%2", "version": "1.0.%3", "gameVersion": "0.98a-RC8"})")
+                           .arg(id, name)
+                           .arg(n)
+                           .toUtf8());
+}
+
+// The mods in the folders, read as the application reads them, in merge order (the core last).
+inline OrderedSources pageBenchSources(const QStringList& folders, const QString& core) {
+    auto reading = readModVariantsInFolders(folders, core);
+    const QList<ModVariant> variants = QCoro::waitFor(reading);
+    return computeOrderedSources(getModsFromVariants(variants, {}), false, nullptr);
 }
 
 // 1,000 mods; every fifth has two more versions in folders of their own, disabled. With a

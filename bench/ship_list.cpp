@@ -150,18 +150,12 @@ struct ShipBenchGame {
         QStringList folders;
         for (int i = 0; i < modSourceCount; ++i) {
             const QString folder = root.filePath(QStringLiteral("Starsector/mods/ships_%1").arg(i));
-            writePageBenchFile(folder + QStringLiteral("/mod_info.json"),
-                               QStringLiteral(R"({"id": "ships_%1", "name": "Ships %1", "version": "1.0.%1",
-                                   "gameVersion": "0.98a-RC8"})")
-                                   .arg(i)
-                                   .toUtf8());
+            writePageBenchModInfo(folder, QStringLiteral("ships_%1").arg(i), QStringLiteral("Ships %1").arg(i), i);
             writeShipBenchSource(folder, QStringLiteral("mod%1").arg(i), hullsPerMod, skinsPerMod, variantsPerMod,
                                  counter);
             folders.append(folder);
         }
-        auto reading = readModVariantsInFolders(folders, core);
-        const QList<ModVariant> variants = QCoro::waitFor(reading);
-        sources = computeOrderedSources(getModsFromVariants(variants, {}), false, nullptr);
+        sources = pageBenchSources(folders, core);
         // Every sprite is in the graphics index, as the real index would find it.
         QList<GameFileSource> roots;
         for (const MergeSource& source : *sources) {

@@ -54,18 +54,12 @@ struct BenchGame {
         QStringList folders;
         for (int i = 0; i < variantCount; ++i) {
             const QString folder = root.filePath(QStringLiteral("Starsector/mods/bench_%1").arg(i));
-            writePageBenchFile(folder + QStringLiteral("/mod_info.json"),
-                               QStringLiteral(R"({"id": "bench_%1", "name": "Bench %1", "version": "1.0.%1",
-                                   "gameVersion": "0.98a-RC8"})")
-                                   .arg(i)
-                                   .toUtf8());
+            writePageBenchModInfo(folder, QStringLiteral("bench_%1").arg(i), QStringLiteral("Bench %1").arg(i), i);
             writeBenchSourceFiles(folder);
             folders.append(folder);
         }
         touchedFile = folders[variantCount / 2] + QStringLiteral("/data/1/table_5.csv");
-        auto reading = readModVariantsInFolders(folders, core);
-        const QList<ModVariant> variants = QCoro::waitFor(reading);
-        sources = computeOrderedSources(getModsFromVariants(variants, {}), false, nullptr);
+        sources = pageBenchSources(folders, core);
     }
 };
 

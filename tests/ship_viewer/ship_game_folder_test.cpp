@@ -1,7 +1,5 @@
 #include "ship_viewer/ship_manager.h"
 
-#include "halyx/settings/app_settings_notifier.h"
-#include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
 #include "ship_viewer/ship_list_building.h"
 #include "ship_viewer/ship_module_resolver.h"
@@ -41,11 +39,7 @@ protected:
                   R"({"variantId": "shard_right_Attack", "hullId": "shard_right"})");
         writeFile("Starsector/graphics/ships/buffalo.png", "png");
         writeFile("Starsector/mods/enabled_mods.json", R"({"enabledMods": ["vic"]})");
-        waitForTask(container.notifier(appSettings).update([this](const Settings& settings) {
-            Settings changed = settings;
-            changed.gameDir = game;
-            return changed;
-        }));
+        setGameFolder(container, game);
     }
     void TearDown() override {
         retireDrained(std::move(ownedContainer));

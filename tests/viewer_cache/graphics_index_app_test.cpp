@@ -21,11 +21,7 @@ protected:
         }
         writeFile(QStringLiteral("Starsector/graphics/ships/core_ship.png"), "png");
         writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": ["MagicLib"]})");
-        waitForTask(container.notifier(appSettings).update([this](const Settings& settings) {
-            Settings changed = settings;
-            changed.gameDir = game;
-            return changed;
-        }));
+        setGameFolder(container, game);
     }
     void TearDown() override {
         retireDrained(std::move(ownedContainer));

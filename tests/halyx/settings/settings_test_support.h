@@ -4,6 +4,7 @@
 // line. Logging runs console-only at every level into the record, also after the settings
 // notifier reconfigures it for the crash-report choice.
 
+#include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_file_manager.h"
 #include "support/test_support.h"
 #include "utils/constants.h"
@@ -46,6 +47,15 @@ protected:
         LoggingTestHooks::setConsoleSink({});
         LoggingTestHooks::reset();
         Constants::resetConfigDataFolderPathForTests();
+    }
+
+    // Points the container's settings at a game folder, as the user picks one.
+    static void setGameFolder(ProviderContainer& container, const QString& game) {
+        waitForTask(container.notifier(appSettings).update([game](const Settings& settings) {
+            Settings changed = settings;
+            changed.gameDir = game;
+            return changed;
+        }));
     }
 
     QString configFolder() const { return path(QStringLiteral("config")); }

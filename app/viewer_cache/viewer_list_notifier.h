@@ -101,6 +101,8 @@ private:
     QCoro::Task<> runBuild(int generation, QList<P> payloads, OrderedSources sources,
                            std::shared_ptr<GameFileResolver> resolver, QString key) {
         const LifetimeToken token = this->lifetimeToken();
+        // A container given up starts no worker of its own for a list nobody sees.
+        if (this->container().isRetired()) co_return;
         const ProviderComputationHold hold = this->container().holdWhileRunning();
         const std::shared_ptr<AppWorker> worker = this->container().read(appWorkerProvider);
         Job job{payloads, sources, resolver ? resolver->sources() : QList<GameFileSource>(), generation};

@@ -14,6 +14,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "models/merge_source.h"
 #include "utils/constants.h"
+#include "viewer_cache/cached_stream_list_notifier.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +54,17 @@ inline void writePageBenchModInfo(const QString& folder, const QString& id, cons
                            .arg(id, name)
                            .arg(n)
                            .toUtf8());
+}
+
+// What a viewer build reads once the mods have loaded: these sources, this game core and the
+// game's 0.98a-RC8.
+inline ViewerBuildInputs pageBenchViewerInputs(const OrderedSources& sources, const QString& core) {
+    ViewerBuildInputs ready;
+    ready.sources = sources;
+    ready.modsHaveLoaded = true;
+    ready.gameCoreFolder = std::optional<QString>(core);
+    ready.gameVersion = std::optional<QString>(QStringLiteral("0.98a-RC8"));
+    return ready;
 }
 
 // The mods in the folders, read as the application reads them, in merge order (the core last).

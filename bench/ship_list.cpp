@@ -199,12 +199,7 @@ void runShipListStart(benchmark::State& state, bool cold) {
             QStringLiteral("Building the ships list failed."));
 
         auto container = std::make_unique<ProviderContainer>();
-        ViewerBuildInputs ready;
-        ready.sources = game.sources;
-        ready.modsHaveLoaded = true;
-        ready.gameCoreFolder = std::optional<QString>(game.core);
-        ready.gameVersion = std::optional<QString>(QStringLiteral("0.98a-RC8"));
-        container->notifier(inputs).set(ready);
+        container->notifier(inputs).set(pageBenchViewerInputs(game.sources, game.core));
         ProviderSubscription listening = container->listen(lists(false), [](const auto&) {});
 
         StallProbe probe;

@@ -182,12 +182,7 @@ void runViewerCacheStart(benchmark::State& state, BenchStart start) {
         GraphicsIndexProvider graphics(QStringLiteral("benchGraphics"),
                                        [&] { return std::make_unique<GraphicsIndexNotifier>(watch); });
         auto container = std::make_unique<ProviderContainer>();
-        ViewerBuildInputs ready;
-        ready.sources = game.sources;
-        ready.modsHaveLoaded = true;
-        ready.gameCoreFolder = std::optional<QString>(game.core);
-        ready.gameVersion = std::optional<QString>(QStringLiteral("0.98a-RC8"));
-        container->notifier(inputs).set(ready);
+        container->notifier(inputs).set(pageBenchViewerInputs(game.sources, game.core));
 
         bool tablesShown = false;
         bool graphicsShown = false;

@@ -6,15 +6,6 @@
 
 template class ValueNode<AsyncValue<ShipList>>;
 
-namespace {
-
-QString shipSourceLabel(const ModVariant& variant) {
-    const std::optional<QString>& name = variant.modInfo.name;
-    return name && !name->isEmpty() ? *name : variant.modInfo.id;
-}
-
-}  // namespace
-
 ShipModuleData collectShipModuleData(const std::map<QString, ShipsCachePayload>& payloads,
                                      const QList<MergeSource>& sources) {
     QList<const ShipsCachePayload*> ordered;
@@ -51,7 +42,7 @@ std::optional<ShipsCachePayload> ShipsDomain::parseVanilla(const QString& gameCo
 
 std::optional<ShipsCachePayload> ShipsDomain::parseVariant(const ModVariant& variant, ParseRecorder& recorder,
                                                            ParseMessages& messages) const {
-    return parseShipsSource(variant.modFolder, variant.zuliId(), shipSourceLabel(variant), recorder, messages,
+    return parseShipsSource(variant.modFolder, variant.zuliId(), viewerSourceLabel(&variant), recorder, messages,
                             messages.apartErrors);
 }
 

@@ -1,4 +1,5 @@
 #include "ship_viewer/ship_skin_resolution.h"
+#include "utils/json/record_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ set(HALYX_LEVELS
   "utils/search utils/game starsector_json/merge"
   "mod_tag_manager/models mod_manager/homebrew_grid mod_tag_manager"
   "halyx/settings widgets/filter_engine"
-  "halyx/state vmparams themes"
+  "halyx/state vmparams themes tips"
   "mod_manager brannix halyx/changelog viewer_cache"
   "changelogs mod_records ship_viewer descriptions"
   "halyx/downloads hullmod_viewer ship_systems_manager fighter_viewer"

@@ -156,6 +156,14 @@ ModTip ModTip::copyWith(const Changes& changes) const {
     return copy;
 }
 
+ModTip ModTip::withTipObj(Tip tip) const {
+    ModTip copy = *this;
+    copy.tipObj = std::move(tip);
+    const qsizetype end = searchText.indexOf(QLatin1Char('\n'));
+    copy.searchText = end < 0 ? modTipSearchText(copy) : mapText(toJson(copy.tipObj)).toLower() + searchText.mid(end);
+    return copy;
+}
+
 Json ModTip::toMap() const {
     Json variantMaps = Json::array();
     for (const ModVariant& variant : variants) variantMaps.push_back(toJson(variant));

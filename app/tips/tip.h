@@ -105,6 +105,8 @@ struct ModTip {
         std::optional<QString> tipFile = {};
     };
     ModTip copyWith(const Changes& changes) const;
+    // The same tip with another weight: only the tip's part of the search text is made again.
+    ModTip withTipObj(Tip tip) const;
 
     // "tipObj", "variants" and "tipFile".
     Json toMap() const;

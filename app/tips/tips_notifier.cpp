@@ -11,6 +11,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 #include <chrono>
 #include <utility>
@@ -31,7 +36,18 @@ QStringList TipsStorageManager::fromMap(const Json& map) const {
     return keys;
 }
 
-void logTipsLines(const QList<TipsLogLine>& lines) {
+void logTipsLines(const QList<TipsLogLine>& given) {
+    // Lines of one level without an error go out as one entry: a hide of hundreds of variants
+    // logs two lines for each, and every entry costs the UI thread.
+    QList<TipsLogLine> lines;
+    for (const TipsLogLine& line : given) {
+        if (!lines.isEmpty() && !line.error.isPresent() && !lines.last().error.isPresent() &&
+            lines.last().level == line.level) {
+            lines.last().message += QLatin1Char('\n') + line.message;
+        } else {
+            lines.append(line);
+        }
+    }
     for (const TipsLogLine& line : lines) {
         switch (line.level) {
         case TipsLogLine::Level::debug: Fimber::d(line.message, line.error); break;
@@ -137,70 +153,114 @@ QSet<QString> tipTextKeys(const QList<Tip>& tips) {
 
 }  // namespace
 
+namespace {
+
+// One variant's part of a load: its file's tips (after the re-hide pass), what to log, and its
+// map text for the search.
+struct VariantTipsRead {
+    std::optional<Tips> tips;
+    QList<TipsLogLine> log;
+    int rehidden = 0;
+    QString mapText;
+};
+
+VariantTipsRead readVariantTips(const ModVariant& variant, const QSet<QString>& storedKeys,
+                                const TipsFileWriter& writer) {
+    VariantTipsRead result;
+    const QString file = tipsFileOf(variant);
+    std::optional<ReadTipsFile> read;
+    try {
+        read = readTipsFileWithBytes(file);
+    } catch (const std::exception& error) {
+        result.log.append({TipsLevel::error, QStringLiteral("Error loading tips for ") + variant.toString(), error});
+        return result;
+    }
+    if (!read) return result;
+    result.mapText = mapText(toJson(variant));
+    result.tips = read->tips;
+    if (storedKeys.isEmpty() || !read->tips.tips) return result;
+    // The re-hide pass: a stored tip that this file shows again, as after an update.
+    QList<Tip> toHide;
+    Tips hidden = read->tips;
+    for (Tip& entry : *hidden.tips) {
+        if (entry.freq == QStringLiteral("0") || !storedKeys.contains(tipKey(variant.modInfo.id, entry))) continue;
+        toHide.append(entry);
+        entry = hiddenTip(entry);
+    }
+    if (toHide.isEmpty()) return result;
+    result.rehidden = int(toHide.size());
+    result.log.append({TipsLevel::info,
+                       QStringLiteral("Removing from variant ") + variant.zuliId() + QStringLiteral(" tips: ") +
+                           quotedTipTexts(toHide),
+                       {}});
+    try {
+        backUpOnce(file, read->bytes, result.log);
+        writer(file, encodeTips(hidden));
+        result.tips = std::move(hidden);
+        result.log.append({TipsLevel::info,
+                           QStringLiteral("Removed ") + QString::number(toHide.size()) + QStringLiteral(" tips from ") +
+                               variant.zuliId() + QStringLiteral(" tips at path '") + file + QStringLiteral("'."),
+                           {}});
+    } catch (const std::exception& error) {
+        result.log.append({TipsLevel::error, QStringLiteral("Error deleting tips"), error});
+    }
+    return result;
+}
+
+// The files are read, and the re-hidden ones written, several at a time: a load waits mostly
+// on the disk, above all on the writes' syncs.
+QThreadPool& tipsFilePool() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 8));
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
+}  // namespace
+
 TipsLoadOutcome loadModTips(const QList<Mod>& mods, const QSet<QString>& storedKeys, const TipsFileWriter& writer) {
     TipsLoadOutcome outcome;
     outcome.log.append({TipsLevel::info, QStringLiteral("Loading tips..."), {}});
+    QList<ModVariant> variants;
+    for (const Mod& mod : mods) variants.append(mod.modVariants());
+    const QList<VariantTipsRead> reads = QtConcurrent::blockingMapped(
+        &tipsFilePool(), variants,
+        [&storedKeys, &writer](const ModVariant& variant) { return readVariantTips(variant, storedKeys, writer); });
     int rehidden = 0;
-    QHash<QString, QString> variantTexts;  // by zuliId: a variant's map text, once per load
+    qsizetype next = 0;
     for (const Mod& mod : mods) {
         struct Entry {
             Tip tip;
             QList<ModVariant> variants;
+            QStringList variantTexts;
             QString file;
         };
         QList<Entry> entries;
         QHash<QString, qsizetype> indexOfText;
         for (const ModVariant& variant : mod.modVariants()) {
+            const VariantTipsRead& read = reads[next++];
+            outcome.log.append(read.log);
+            rehidden += read.rehidden;
+            if (!read.tips || !read.tips->tips) continue;
             const QString file = tipsFileOf(variant);
-            std::optional<Tips> tips;
-            try {
-                std::optional<ReadTipsFile> read = readTipsFileWithBytes(file);
-                if (!read) continue;
-                // The re-hide pass: a stored tip that this file shows again.
-                QList<Tip> toHide;
-                if (!storedKeys.isEmpty() && read->tips.tips) {
-                    for (const Tip& entry : *read->tips.tips) {
-                        if (entry.freq != QStringLiteral("0") &&
-                            storedKeys.contains(tipKey(variant.modInfo.id, entry))) {
-                            toHide.append(entry);
-                        }
-                    }
-                }
-                tips = std::move(read->tips);
-                if (!toHide.isEmpty()) {
-                    rehidden += int(toHide.size());
-                    const TipsChangeOutcome hid =
-                        hideTipsInFiles({TipsFileChange{file, variant.zuliId(), toHide}}, writer);
-                    outcome.log.append(hid.log);
-                    if (hid.failedFiles.isEmpty()) {
-                        if (std::optional<Tips> again = readTipsFile(file)) tips = std::move(*again);
-                    }
-                }
-            } catch (const std::exception& error) {
-                outcome.log.append(
-                    {TipsLevel::error, QStringLiteral("Error loading tips for ") + variant.toString(), error});
-                continue;
-            }
-            if (!tips || !tips->tips) continue;
-            for (const Tip& tip : *tips->tips) {
-                const auto found = indexOfText.constFind(tipTextKey(tip.tip));
+            for (const Tip& tip : *read.tips->tips) {
+                const QString key = tipTextKey(tip.tip);
+                const auto found = indexOfText.constFind(key);
                 if (found == indexOfText.cend()) {
-                    indexOfText.insert(tipTextKey(tip.tip), entries.size());
-                    entries.append(Entry{tip, {variant}, file});
+                    indexOfText.insert(key, entries.size());
+                    entries.append(Entry{tip, {variant}, {read.mapText}, file});
                 } else {
                     entries[*found].variants.append(variant);
+                    entries[*found].variantTexts.append(read.mapText);
                 }
             }
         }
         for (Entry& entry : entries) {
-            QStringList texts;
-            for (const ModVariant& variant : entry.variants) {
-                auto text = variantTexts.find(variant.zuliId());
-                if (text == variantTexts.end()) text = variantTexts.insert(variant.zuliId(), mapText(toJson(variant)));
-                texts.append(*text);
-            }
             ModTip modTip{std::move(entry.tip), std::move(entry.variants), std::move(entry.file), {}};
-            modTip.searchText = modTipSearchText(modTip, texts);
+            modTip.searchText = modTipSearchText(modTip, entry.variantTexts);
             outcome.tips.append(std::move(modTip));
         }
     }
@@ -266,6 +326,9 @@ QList<TipsFileChange> tipsFileChanges(const QList<ModTip>& tips) {
 }
 
 namespace {
+
+// What ModTip equality compares: the text and the file.
+QString modTipIdentity(const ModTip& tip) { return tipTextKey(tip.tipObj.tip) + QChar(0) + tip.tipFile; }
 
 QList<ModTip> tipsWithoutRepeats(const QList<ModTip>& tips) {
     QList<ModTip> unique;
@@ -372,12 +435,12 @@ QCoro::Task<TipsWriteOutcome> TipsNotifier::hideTips(QList<ModTip> tips) {
     rememberKeys(keys);
 
     QList<ModTip> next = *latest_;
+    QHash<QString, qsizetype> indexOfTip;
+    for (qsizetype i = next.size() - 1; i >= 0; --i) indexOfTip.insert(modTipIdentity(next[i]), i);
     for (const ModTip& tip : unique) {
-        for (ModTip& item : next) {
-            if (item == tip) {
-                item = item.copyWith({.tipObj = hiddenTip(item.tipObj)});
-                break;
-            }
+        if (const auto found = indexOfTip.constFind(modTipIdentity(tip)); found != indexOfTip.cend()) {
+            ModTip& item = next[*found];
+            item = item.withTipObj(hiddenTip(item.tipObj));
         }
     }
     latest_ = next;
@@ -412,7 +475,7 @@ QCoro::Task<TipsWriteOutcome> TipsNotifier::unhideTips(QList<ModTip> tips) {
     QList<ModTip> next = *latest_;
     for (ModTip& item : next) {
         if (restored.contains(tipKey(item.modId(), item.tipObj))) {
-            item = item.copyWith({.tipObj = restoredTip(item.tipObj)});
+            item = item.withTipObj(restoredTip(item.tipObj));
         }
     }
     latest_ = next;

@@ -37,7 +37,8 @@ QString tipCardText(const ModTip& tip) { return tip.tipObj.tip ? *tip.tipObj.tip
 
 TipCardView::TipCardView(ProviderContainer& container, ModTip tip, bool selected, bool hidden, Actions actions,
                          bool showMod, QWidget* parent)
-    : QFrame(parent), tip_(std::move(tip)), selected_(selected), hidden_(hidden), actions_(std::move(actions)) {
+    : QFrame(parent), tip_(std::move(tip)), selected_(selected), hidden_(hidden), showMod_(showMod),
+      actions_(std::move(actions)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(tipCardPadding, tipCardPadding, tipCardPadding, tipCardPadding);
     column->setSpacing(tipCardGap);

@@ -33,6 +33,7 @@ public:
     const ModTip& tip() const { return tip_; }
     bool isSelected() const { return selected_; }
     bool isHidden() const { return hidden_; }
+    bool showsMod() const { return showMod_; }
     void setFlags(bool selected, bool hidden);
 
     QCheckBox* checkbox() const { return checkbox_; }
@@ -51,6 +52,7 @@ private:
     ModTip tip_;
     bool selected_;
     bool hidden_;
+    bool showMod_;
     Actions actions_;
     QCheckBox* checkbox_ = nullptr;
     QLabel* hiddenIcon_ = nullptr;

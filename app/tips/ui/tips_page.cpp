@@ -76,7 +76,14 @@ void TipsGridView::showState(const TipsPageState& state, const std::vector<std::
     } else {
         for (const ModTip& tip : state.visibleTips) items_.push_back(Item{std::nullopt, {}, tip, {}});
     }
-    for (auto& [index, widget] : built_) delete widget;
+    for (auto& [index, widget] : built_) {
+        auto* card = qobject_cast<TipCardView*>(widget);
+        if (card) {
+            spare_.insert(cardKey(card->tip(), card->isHidden(), card->showsMod()), card);
+        } else {
+            delete widget;
+        }
+    }
     built_.clear();
     laidOutWidth_ = -1;
     layoutItems();
@@ -86,8 +93,9 @@ void TipsGridView::showState(const TipsPageState& state, const std::vector<std::
 
 void TipsGridView::layoutItems() {
     const int width = std::max(tipsMinCardWidth / 2, viewport()->width());
-    if (width != laidOutWidth_) heightCache_.clear();
     laidOutWidth_ = width;
+    // Heights are kept per card width, so a search or a grouping measures each text once.
+    if (heightCache_.size() > 50000) heightCache_.clear();
     const int inner = width - 2 * tipsGridPadding;
     const int columns = std::max(1, (inner + tipsCardSpacing) / (tipsMinCardWidth + tipsCardSpacing));
     const int cardWidth = (inner - (columns - 1) * tipsCardSpacing) / columns;
@@ -125,7 +133,20 @@ void TipsGridView::layoutItems() {
     content_->resize(width, y + tipsGridPadding);
 }
 
+QString TipsGridView::cardKey(const ModTip& tip, bool hidden, bool showMod) {
+    return QString(hidden ? QLatin1Char('h') : QLatin1Char('v')) + (showMod ? QLatin1Char('m') : QLatin1Char('n')) +
+           tip.tipObj.freq.value_or(QStringLiteral("-")) + QChar(0) + tip.tipObj.tip.value_or(QString()) + QChar(0) +
+           tip.tipFile;
+}
+
 QWidget* TipsGridView::buildItem(const Item& item) {
+    if (!item.mod) {
+        if (QWidget* spare = spare_.take(cardKey(item.tip, state_.isHidden(item.tip), !grouped_))) {
+            auto* card = static_cast<TipCardView*>(spare);
+            card->setFlags(state_.selectedTips.contains(item.tip), state_.isHidden(item.tip));
+            return card;
+        }
+    }
     if (item.mod) {
         auto* header = new QWidget(content_);
         auto* row = new QHBoxLayout(header);
@@ -195,6 +216,8 @@ void TipsGridView::syncToView() {
     }
     for (auto& [index, widget] : built_) delete widget;
     built_ = std::move(keep);
+    qDeleteAll(spare_);
+    spare_.clear();
 }
 
 QList<TipCardView*> TipsGridView::builtCards() const {

@@ -53,6 +53,7 @@ private:
     void layoutItems();
     void syncToView();
     QWidget* buildItem(const Item& item);
+    static QString cardKey(const ModTip& tip, bool hidden, bool showMod);
 
     ProviderContainer& container_;
     QWidget* content_ = nullptr;
@@ -61,6 +62,8 @@ private:
     TipsPageState state_;
     int laidOutWidth_ = -1;
     std::map<int, QWidget*> built_;
+    // Cards of the previous layout, taken again where the same tip shows the same way.
+    QHash<QString, QWidget*> spare_;
     QHash<QString, int> heightCache_;
 };
 

@@ -2,6 +2,7 @@
 // hidden: the load with its re-hide pass, as it runs on a worker (the 200 entries rewritten in
 // their files each time; the files are put back between runs), and one search keystroke over
 // the loaded tips, as the page's state works it out on the UI thread.
+#include "generated_tips.h"
 #include "tips/tips_notifier.h"
 #include "tips/tips_page_controller.h"
 #include "utils/store/atomic_write.h"
@@ -28,16 +29,11 @@ struct TipsBenchGame {
             variant.modInfo.version = Version::parse(QStringLiteral("1.%1").arg(i % 7));
             variant.modFolder = root.filePath(QStringLiteral("mods/tips_bench_%1").arg(i));
             QStringList entries;
-            for (int t = 0; t < 6; ++t) {
-                const QString text = QStringLiteral(
-                                         "[Bench %1] Tip number %2 of this mod, with some words to make it "
-                                         "as long as loading-screen tips tend to be (%3).")
-                                         .arg(i)
-                                         .arg(t)
-                                         .arg(QString(QLatin1Char('x')).repeated((i * 7 + t * 13) % 60));
+            for (int t = 0; t < generatedTipsPerMod; ++t) {
+                const QString text = generatedTipText(i, t);
                 entries << (t % 2 == 0 ? QLatin1Char('"') + text + QLatin1Char('"')
                                        : QStringLiteral("{\"freq\": %1, \"tip\": \"%2\"}").arg(t).arg(text));
-                if ((i * 6 + t) % 15 == 0) hiddenKeys.insert(tipKey(variant.modInfo.id, Tip{{}, text, {}}));
+                if (generatedTipHidden(i, t)) hiddenKeys.insert(tipKey(variant.modInfo.id, Tip{{}, text, {}}));
             }
             const QByteArray content =
                 ("{\n  # generated\n  tips: [\n    " + entries.join(QStringLiteral(",\n    ")) + "\n  ]\n}\n").toUtf8();

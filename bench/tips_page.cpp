@@ -4,6 +4,7 @@
 // while the grouping switches to the mods and back, and while 200 selected tips are hidden and
 // restored from the toolbar. No gap may exceed 50 ms. Reported as counters: typing_stall_ms,
 // scroll_stall_ms, grouping_stall_ms, hide_restore_stall_ms.
+#include "generated_tips.h"
 #include "halyx/app_state.h"
 #include "page_bench_support.h"
 #include "tips/tips_notifier.h"
@@ -24,15 +25,10 @@ void writeTipsPageBenchTips(const QString& game) {
     for (int i = 0; i < 500; ++i) {
         const QString id = QStringLiteral("bench_mod_%1").arg(i);
         QStringList entries;
-        for (int t = 0; t < 6; ++t) {
-            const QString text = QStringLiteral(
-                                     "[Bench %1] Tip number %2, with some words to make it as long as "
-                                     "loading-screen tips tend to be (%3).")
-                                     .arg(i)
-                                     .arg(t)
-                                     .arg(QString(QLatin1Char('x')).repeated((i * 7 + t * 13) % 60));
+        for (int t = 0; t < generatedTipsPerMod; ++t) {
+            const QString text = generatedTipText(i, t);
             entries << QStringLiteral("{\"freq\": %1, \"tip\": \"%2\"}").arg(t + 1).arg(text);
-            if ((i * 6 + t) % 15 == 0) hidden[toStd(tipKey(id, Tip{{}, text, {}}))] = true;
+            if (generatedTipHidden(i, t)) hidden[toStd(tipKey(id, Tip{{}, text, {}}))] = true;
         }
         writePageBenchFile(game + QStringLiteral("/mods/%1-0/data/strings/tips.json").arg(id),
                            ("{\"tips\": [" + entries.join(QStringLiteral(",\n")) + "]}").toUtf8());

@@ -3,6 +3,7 @@
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/files/file_helpers.h"
 #include "utils/json/record_mapping.h"
+#include "utils/string_utils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,19 +71,7 @@ Json toJson(const Tips& tips) {
     return root;
 }
 
-std::uint32_t tipHash(const QString& text) {
-    std::uint32_t h = 0;
-    for (const QChar unit : text) {
-        h += unit.unicode();
-        h += h << 10;
-        h ^= h >> 6;
-    }
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    h &= 0x3FFFFFFFu;
-    return h == 0 ? 1u : h;
-}
+std::uint32_t tipHash(const QString& text) { return stringHash(text); }
 
 QString tipKey(const QString& modId, const Tip& tip) {
     return modId + QLatin1Char('-') + QString::number(tip.tip ? tipHash(*tip.tip) : 0u);

@@ -412,72 +412,62 @@ void TipsNotifier::rememberKeys(QStringList keys) {
 }
 
 QCoro::Task<TipsWriteOutcome> TipsNotifier::hideTips(QList<ModTip> tips) {
-    const LifetimeToken alive = lifetimeToken();
-    auto hold = container().holdWhileRunning();
-    auto locking = lock_.lock();
-    const AsyncMutex::Guard guard = co_await locking;
-    if (alive.expired() || !latest_ || tips.isEmpty()) co_return TipsWriteOutcome{};
-    const QList<ModTip> unique = tipsWithoutRepeats(tips);
-    auto working = runInBackground(
-        [changes = tipsFileChanges(unique), writer = writer_] { return hideTipsInFiles(changes, writer); });
-    const TipsChangeOutcome changed = co_await working;
-    if (alive.expired()) co_return TipsWriteOutcome{changed.failedFiles};
-    logTipsLines(changed.log);
-
-    auto reading = readStoredKeys(QStringLiteral("Error reading deleted tips from disk. Wiping."));
-    const std::optional<QStringList> stored = co_await reading;
-    if (alive.expired()) co_return TipsWriteOutcome{changed.failedFiles};
-    QStringList keys = stored.value_or(QStringList());
-    for (const ModTip& tip : unique) {
-        const QString key = tipKey(tip.modId(), tip.tipObj);
-        if (!keys.contains(key)) keys.append(key);
-    }
-    rememberKeys(keys);
-
-    QList<ModTip> next = *latest_;
-    QHash<QString, qsizetype> indexOfTip;
-    for (qsizetype i = next.size() - 1; i >= 0; --i) indexOfTip.insert(modTipIdentity(next[i]), i);
-    for (const ModTip& tip : unique) {
-        if (const auto found = indexOfTip.constFind(modTipIdentity(tip)); found != indexOfTip.cend()) {
-            ModTip& item = next[*found];
-            item = item.withTipObj(hiddenTip(item.tipObj));
-        }
-    }
-    latest_ = next;
-    setData(std::move(next));
-    co_return TipsWriteOutcome{changed.failedFiles};
+    auto changing = changeTips(std::move(tips), true);
+    TipsWriteOutcome outcome = co_await changing;
+    co_return outcome;
 }
 
 QCoro::Task<TipsWriteOutcome> TipsNotifier::unhideTips(QList<ModTip> tips) {
+    auto changing = changeTips(std::move(tips), false);
+    TipsWriteOutcome outcome = co_await changing;
+    co_return outcome;
+}
+
+QCoro::Task<TipsWriteOutcome> TipsNotifier::changeTips(QList<ModTip> tips, bool hide) {
     const LifetimeToken alive = lifetimeToken();
     auto hold = container().holdWhileRunning();
     auto locking = lock_.lock();
     const AsyncMutex::Guard guard = co_await locking;
     if (alive.expired() || !latest_ || tips.isEmpty()) co_return TipsWriteOutcome{};
     const QList<ModTip> unique = tipsWithoutRepeats(tips);
-    auto working = runInBackground(
-        [changes = tipsFileChanges(unique), writer = writer_] { return unhideTipsInFiles(changes, writer); });
+    auto working = runInBackground([changes = tipsFileChanges(unique), writer = writer_, hide] {
+        return hide ? hideTipsInFiles(changes, writer) : unhideTipsInFiles(changes, writer);
+    });
     const TipsChangeOutcome changed = co_await working;
     if (alive.expired()) co_return TipsWriteOutcome{changed.failedFiles};
     logTipsLines(changed.log);
 
-    QSet<QString> restored;
-    for (const ModTip& tip : unique) restored.insert(tipKey(tip.modId(), tip.tipObj));
-    auto reading = readStoredKeys(QStringLiteral("Error reading deleted tips from disk"));
+    auto reading = readStoredKeys(hide ? QStringLiteral("Error reading deleted tips from disk. Wiping.")
+                                       : QStringLiteral("Error reading deleted tips from disk"));
     const std::optional<QStringList> stored = co_await reading;
     if (alive.expired()) co_return TipsWriteOutcome{changed.failedFiles};
     QStringList keys;
-    for (const QString& key : stored.value_or(QStringList())) {
-        if (!restored.contains(key)) keys.append(key);
-    }
-    rememberKeys(keys);
-
     QList<ModTip> next = *latest_;
-    for (ModTip& item : next) {
-        if (restored.contains(tipKey(item.modId(), item.tipObj))) {
-            item = item.withTipObj(restoredTip(item.tipObj));
+    if (hide) {
+        keys = stored.value_or(QStringList());
+        for (const ModTip& tip : unique) {
+            const QString key = tipKey(tip.modId(), tip.tipObj);
+            if (!keys.contains(key)) keys.append(key);
+        }
+        QHash<QString, qsizetype> indexOfTip;
+        for (qsizetype i = next.size() - 1; i >= 0; --i) indexOfTip.insert(modTipIdentity(next[i]), i);
+        for (const ModTip& tip : unique) {
+            if (const auto found = indexOfTip.constFind(modTipIdentity(tip)); found != indexOfTip.cend()) {
+                ModTip& item = next[*found];
+                item = item.withTipObj(hiddenTip(item.tipObj));
+            }
+        }
+    } else {
+        QSet<QString> restored;
+        for (const ModTip& tip : unique) restored.insert(tipKey(tip.modId(), tip.tipObj));
+        for (const QString& key : stored.value_or(QStringList())) {
+            if (!restored.contains(key)) keys.append(key);
+        }
+        for (ModTip& item : next) {
+            if (restored.contains(tipKey(item.modId(), item.tipObj))) item = item.withTipObj(restoredTip(item.tipObj));
         }
     }
+    rememberKeys(keys);
     latest_ = next;
     setData(std::move(next));
     co_return TipsWriteOutcome{changed.failedFiles};

@@ -73,6 +73,7 @@ public:
 private:
     QCoro::Task<QList<ModTip>> loadLocked(QList<Mod> mods);
     QCoro::Task<std::optional<QStringList>> readStoredKeys(const QString& failureMessage);
+    QCoro::Task<TipsWriteOutcome> changeTips(QList<ModTip> tips, bool hide);
     void rememberKeys(QStringList keys);
 
     TipsStorageManager storage_;

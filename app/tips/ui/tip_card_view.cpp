@@ -25,10 +25,10 @@ constexpr int tipCardFooterHeight = 18;
 constexpr int tipCardGap = 6;
 constexpr int tipCardSideBox = 24;
 
-QFont tipTextFont() {
-    QFont font;
-    font.setPixelSize(13);
-    return font;
+// The tip's text in the font of `base` (the page's, which the theme sets) at 13 pixels.
+QFont tipTextFont(QFont base) {
+    base.setPixelSize(13);
+    return base;
 }
 
 QString tipCardText(const ModTip& tip) { return tip.tipObj.tip ? *tip.tipObj.tip : appText("tips.noText"_msg); }
@@ -75,7 +75,7 @@ TipCardView::TipCardView(ProviderContainer& container, ModTip tip, bool selected
     text_ = new QLabel(tipCardText(tip_));
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
-    text_->setFont(tipTextFont());
+    text_->setFont(tipTextFont(font()));
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     body->addWidget(text_, 1);
     if (!showMod) body->addWidget(checkbox_, 0, Qt::AlignTop);
@@ -122,9 +122,11 @@ TipCardView::TipCardView(ProviderContainer& container, ModTip tip, bool selected
     refresh();
 }
 
-int TipCardView::heightFor(const ModTip& tip, int width, bool hidden, bool showMod) {
-    const int textWidth = width - 2 * tipCardPadding - (showMod ? 0 : tipCardSideBox + 6);
-    const QFontMetrics metrics(tipTextFont());
+int TipCardView::heightFor(const ModTip& tip, int width, bool hidden, bool showMod, const QFont& font) {
+    // A little narrower than the label: where the two wrap a line differently, the card is a
+    // line too tall rather than clipping the text.
+    const int textWidth = width - 2 * tipCardPadding - (showMod ? 0 : tipCardSideBox + 6) - 8;
+    const QFontMetrics metrics(tipTextFont(font));
     const int text =
         metrics.boundingRect(QRect(0, 0, std::max(40, textWidth), 100000), Qt::TextWordWrap, tipCardText(tip)).height();
     const int header = hidden || showMod ? tipCardHeaderHeight + tipCardGap : 0;

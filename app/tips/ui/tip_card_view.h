@@ -27,8 +27,8 @@ public:
                 QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TipCardView)
 
-    // The card's height at `width`, worked out without building it.
-    static int heightFor(const ModTip& tip, int width, bool hidden, bool showMod);
+    // The card's height at `width` in a page of `font`, worked out without building it.
+    static int heightFor(const ModTip& tip, int width, bool hidden, bool showMod, const QFont& font);
 
     const ModTip& tip() const { return tip_; }
     bool isSelected() const { return selected_; }

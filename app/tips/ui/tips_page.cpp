@@ -99,6 +99,7 @@ void TipsGridView::layoutItems() {
     const int inner = width - 2 * tipsGridPadding;
     const int columns = std::max(1, (inner + tipsCardSpacing) / (tipsMinCardWidth + tipsCardSpacing));
     const int cardWidth = (inner - (columns - 1) * tipsCardSpacing) / columns;
+    const QString fontKey = content_->font().key();
     int y = tipsGridPadding;
     std::size_t i = 0;
     while (i < items_.size()) {
@@ -115,11 +116,12 @@ void TipsGridView::layoutItems() {
         for (std::size_t k = i; k < end; ++k) {
             const ModTip& tip = items_[k].tip;
             const bool hidden = state_.isHidden(tip);
-            const QString key =
-                (hidden ? QStringLiteral("h") : QStringLiteral("v")) + tip.tipObj.tip.value_or(QString());
+            const QString key = fontKey + QString::number(cardWidth) + (hidden ? QLatin1Char('h') : QLatin1Char('v')) +
+                                (grouped_ ? QLatin1Char('g') : QLatin1Char('f')) + tip.tipObj.tip.value_or(QString());
             auto cached = heightCache_.constFind(key);
             if (cached == heightCache_.cend()) {
-                cached = heightCache_.insert(key, TipCardView::heightFor(tip, cardWidth, hidden, !grouped_));
+                cached = heightCache_.insert(
+                    key, TipCardView::heightFor(tip, cardWidth, hidden, !grouped_, content_->font()));
             }
             rowHeight = std::max(rowHeight, *cached);
         }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QLabel>
@@ -22,6 +23,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+constexpr const char* kLongTip =
+    "The first and longest tip, which goes on for a while so that a narrow card has to wrap it over several lines "
+    "of text";
 
 void tipsPageClick(QWidget* widget, QPoint at) {
     const QPointF point(at);
@@ -39,7 +44,7 @@ protected:
         TipsFixture::SetUp();
         addTipsVariant(
             "Alpha", "alpha", "1.0",
-            R"({"tips": [{"freq": 3, "tip": "The first and longest tip"}, "Second tip", {"freq": "0", "tip": "Never"}, {"tip": "Plain"}]})");
+            R"({"tips": [{"freq": 3, "tip": "The first and longest tip, which goes on for a while so that a narrow card has to wrap it over several lines of text"}, "Second tip", {"freq": "0", "tip": "Never"}, {"tip": "Plain"}]})");
         writeEnabledMods({"alpha"});
         start();
         loaded();
@@ -91,6 +96,16 @@ protected:
         return labels;
     }
 
+    // Every card shown is tall enough for its wrapped text and its rows.
+    void expectCardsUnclipped() {
+        for (TipCardView* shown : page->grid()->builtCards()) {
+            const int needed = shown->layout()->hasHeightForWidth()
+                                   ? shown->layout()->totalHeightForWidth(shown->width())
+                                   : shown->layout()->totalMinimumSize().height();
+            EXPECT_GE(shown->height(), needed) << shown->tip().tipObj.tip.value_or("-").toStdString();
+        }
+    }
+
     std::unique_ptr<QWidget> window;
     TipsPage* page = nullptr;
 };
@@ -99,13 +114,13 @@ TEST_F(TipsPageTest, HidingAndRestoringTheSelectionWithClicksChangesTheModsFile)
     QPushButton* hide = page->hideButton();
     EXPECT_FALSE(hide->isEnabled());
     QTest::mouseClick(card("Second tip"), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(card("The first and longest tip")->checkbox(), Qt::LeftButton);
+    QTest::mouseClick(card(kLongTip)->checkbox(), Qt::LeftButton);
     ASSERT_TRUE(hide->isEnabled());
     EXPECT_EQ(hide->text(), QStringLiteral("Hide Selected"));
     QTest::mouseClick(hide, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return container->read(tipsPageControllerProvider).hiddenTips.size() == 2; }));
     EXPECT_EQ(entries("Alpha"),
-              (QStringList{"The first and longest tip=0/3", "Second tip=0/1", "Never=0/-", "Plain=1/-"}));
+              (QStringList{QString::fromUtf8(kLongTip) + "=0/3", "Second tip=0/1", "Never=0/-", "Plain=1/-"}));
     EXPECT_FALSE(hide->isEnabled());
 
     // Shown again, both hidden and selected: the button restores them.
@@ -118,12 +133,12 @@ TEST_F(TipsPageTest, HidingAndRestoringTheSelectionWithClicksChangesTheModsFile)
     // One of two hidden: hiding wins.
     EXPECT_EQ(hide->text(), QStringLiteral("Hide Selected"));
     QTest::mouseClick(card("Plain"), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(card("The first and longest tip"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(card(kLongTip), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(hide->text(), QStringLiteral("Unhide Selected"));
     QTest::mouseClick(hide, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return container->read(tipsPageControllerProvider).hiddenTips.isEmpty(); }));
     EXPECT_EQ(entries("Alpha"),
-              (QStringList{"The first and longest tip=3/-", "Second tip=1/-", "Never=0/-", "Plain=1/-"}));
+              (QStringList{QString::fromUtf8(kLongTip) + "=3/-", "Second tip=1/-", "Never=0/-", "Plain=1/-"}));
     EXPECT_EQ(storedOnDisk(), QStringList());
 }
 
@@ -139,7 +154,7 @@ TEST_F(TipsPageTest, TheMenusHideOnAnUnselectedCardHidesTheSelectionToo) {
 
 TEST_F(TipsPageTest, CardsShowTheWeightAndDimAnAuthorsZero) {
     EXPECT_EQ(card("Plain")->freqLabel()->text(), QStringLiteral("Freq: 1"));
-    EXPECT_EQ(card("The first and longest tip")->freqLabel()->text(), QStringLiteral("Freq: 3"));
+    EXPECT_EQ(card(kLongTip)->freqLabel()->text(), QStringLiteral("Freq: 3"));
     TipCardView* never = card("Never");
     EXPECT_EQ(never->freqLabel()->text(), QStringLiteral("Freq: 0"));
     EXPECT_TRUE(never->isDimmed());
@@ -147,11 +162,17 @@ TEST_F(TipsPageTest, CardsShowTheWeightAndDimAnAuthorsZero) {
     EXPECT_FALSE(card("Plain")->isDimmed());
     EXPECT_EQ(menuLabels(never), (QStringList{"Hide", "Open Folder"}));
     // Longest first.
-    EXPECT_EQ(page->grid()->builtCards().first()->tip().tipObj.tip, QStringLiteral("The first and longest tip"));
+    EXPECT_EQ(page->grid()->builtCards().first()->tip().tipObj.tip, QString::fromUtf8(kLongTip));
     EXPECT_EQ(page->toolbar()->headingText(), QStringLiteral("4 Tips"));
 }
 
 TEST_F(TipsPageTest, TheSearchAndTheGroupingChangeWhatShows) {
+    expectCardsUnclipped();
+    // Narrow enough for one column, the texts wrap more.
+    page->resize(330, 700);
+    ASSERT_TRUE(waitUntil([&] { return page->grid()->builtCards().first()->width() < 330; }));
+    expectCardsUnclipped();
+    page->resize(1000, 700);
     QTest::keyClicks(page->searchBox()->field(), QStringLiteral("second"));
     ASSERT_TRUE(waitUntil([&] { return page->grid()->builtCards().size() == 1; }));
     EXPECT_EQ(page->toolbar()->headingText(), QStringLiteral("4 Tips (1 shown)"));
@@ -162,6 +183,7 @@ TEST_F(TipsPageTest, TheSearchAndTheGroupingChangeWhatShows) {
     container->notifier(tipsPageControllerProvider).setGrouping(TipsGrouping::mod);
     ASSERT_TRUE(waitUntil([&] { return page->grid()->builtCards().size() == 4; }));
     EXPECT_EQ(page->groupingButton()->text(), QStringLiteral("Group By Mod"));
+    expectCardsUnclipped();
     bool header = false;
     for (QLabel* label : page->grid()->findChildren<QLabel*>()) header |= label->text() == QStringLiteral("alpha (4)");
     EXPECT_TRUE(header);

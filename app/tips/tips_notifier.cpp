@@ -177,6 +177,9 @@ VariantTipsRead readVariantTips(const ModVariant& variant, const QSet<QString>& 
     }
     if (!read) return result;
     result.mapText = mapText(toJson(variant));
+    // The cards show the mod's icon: its look-up on the disk is made here, off the UI thread,
+    // and kept in the icon cache.
+    (void)variant.iconFilePath();
     result.tips = read->tips;
     if (storedKeys.isEmpty() || !read->tips.tips) return result;
     // The re-hide pass: a stored tip that this file shows again, as after an update.

@@ -20,6 +20,7 @@ class ThemeManager;  // themes/theme_manager.h
 class ModRecordsStore;  // mod_records/mod_records_store.h
 class ActivityHistoryStore;  // halyx/activity/activity_history.h
 class SelfUpdater;  // halyx/self_update/self_updater.h
+class TipsNotifier;  // tips/tips_notifier.h
 
 struct AppState {
     AppState() = delete;
@@ -44,4 +45,6 @@ struct AppState {
     static const AsyncNotifierProvider<ActivityHistoryStore> activityHistoryStore;
     // Updating Halyx itself; its state is what the update toast shows.
     static const NotifierProvider<SelfUpdater> selfUpdate;
+    // The loading-screen tips of every installed mod (defined with TipsNotifier).
+    static const AsyncNotifierProvider<TipsNotifier> tipsProvider;
 };

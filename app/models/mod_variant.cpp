@@ -49,22 +49,6 @@ QString allowedPrefix(const QString& text, qsizetype count) {
     return prefix;
 }
 
-// A one-at-a-time hash over the UTF-16 code units, kept to 30 bits and never 0, so that ids
-// stay the same from run to run and match those of earlier releases.
-std::uint32_t stringHash(const QString& text) {
-    std::uint32_t h = 0;
-    for (const QChar c : text) {
-        h += c.unicode();
-        h += h << 10;
-        h ^= h >> 6;
-    }
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    h &= 0x3FFFFFFFu;
-    return h == 0 ? 1 : h;
-}
-
 QString versionText(const std::optional<Version>& version) {
     return version ? version->toString() : QStringLiteral("null");
 }

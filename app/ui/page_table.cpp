@@ -7,6 +7,7 @@
 #include "halyx/shell/navigation.h"
 #include "mod_manager/ui/mods_grid_page.h"
 #include "mod_profiles/ui/mod_profile_page.h"
+#include "tips/ui/tips_page.h"
 #include "ui/page_parts.h"
 
 #include <QLabel>
@@ -28,7 +29,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::factions, nullptr},
     ShellPageRow{HalyxTools::settings, [](ProviderContainer& c) -> QWidget* { return new SettingsPage(c, 8); }},
     ShellPageRow{HalyxTools::catalog, [](ProviderContainer& c) -> QWidget* { return createCatalogPage(c); }},
-    ShellPageRow{HalyxTools::tips, nullptr},
+    ShellPageRow{HalyxTools::tips, [](ProviderContainer& c) -> QWidget* { return createTipsPage(c); }},
     ShellPageRow{HalyxTools::sectorMap, nullptr},
     ShellPageRow{HalyxTools::codex, nullptr},
 };

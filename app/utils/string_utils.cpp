@@ -248,3 +248,17 @@ void appendAndPrint(QString& buffer, const QString& line,
     buffer += line;
     buffer += u'\n';
 }
+
+std::uint32_t stringHash(const QString& text) {
+    std::uint32_t h = 0;
+    for (const QChar c : text) {
+        h += c.unicode();
+        h += h << 10;
+        h ^= h >> 6;
+    }
+    h += h << 3;
+    h ^= h >> 11;
+    h += h << 15;
+    h &= 0x3FFFFFFFu;
+    return h == 0 ? 1 : h;
+}

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -94,3 +95,7 @@ bool isNotNullOrBlank(const std::optional<QString>& text);
 // Hands the line to `print`, then appends it and a line feed to `buffer`.
 void appendAndPrint(QString& buffer, const QString& line,
                     const std::function<void(const QString&)>& print);
+
+// A one-at-a-time hash over the UTF-16 code units, kept to 30 bits and never 0: the ids and
+// stored keys made from it stay the same from run to run and match those of earlier releases.
+std::uint32_t stringHash(const QString& text);

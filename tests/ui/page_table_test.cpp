@@ -36,6 +36,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::brannix, QStringLiteral("BrannixApp")},
         {HalyxTools::settings, QStringLiteral("SettingsPage")},
         {HalyxTools::catalog, QStringLiteral("CatalogPage")},
+        {HalyxTools::tips, QStringLiteral("TipsPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

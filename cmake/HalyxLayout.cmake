@@ -17,7 +17,7 @@ set(HALYX_LEVELS
   "utils"
   "utils/state utils/files utils/platform"
   "utils/logging utils/store utils/net l10n halyx companion_mod"
-  "starsector_json compression"
+  "starsector_json compression vram_estimator/image_reader"
   "models"
   "catalog process_detection portraits"
   "utils/search utils/game starsector_json/merge"

@@ -25,7 +25,7 @@ set(HALYX_LEVELS
   "halyx/settings widgets/filter_engine"
   "halyx/state vmparams themes"
   "mod_manager brannix halyx/changelog viewer_cache"
-  "changelogs mod_records ship_viewer descriptions"
+  "changelogs mod_records ship_viewer descriptions vram_estimator"
   "halyx/downloads hullmod_viewer ship_systems_manager fighter_viewer"
   "halyx/activity"
   "mod_profiles"

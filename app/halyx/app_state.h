@@ -20,6 +20,8 @@ class ThemeManager;  // themes/theme_manager.h
 class ModRecordsStore;  // mod_records/mod_records_store.h
 class ActivityHistoryStore;  // halyx/activity/activity_history.h
 class SelfUpdater;  // halyx/self_update/self_updater.h
+class VramEstimatorNotifier;  // vram_estimator/vram_estimator_state.h
+struct GPUInfo;               // vram_estimator/gpu_info.h
 
 struct AppState {
     AppState() = delete;
@@ -44,4 +46,8 @@ struct AppState {
     static const AsyncNotifierProvider<ActivityHistoryStore> activityHistoryStore;
     // Updating Halyx itself; its state is what the update toast shows.
     static const NotifierProvider<SelfUpdater> selfUpdate;
+    // The VRAM estimator's scanned mods and scan progress, and the graphics adapter's memory
+    // (defined with VramEstimatorNotifier).
+    static const AsyncNotifierProvider<VramEstimatorNotifier> vramEstimatorProvider;
+    static const AsyncProvider<std::optional<GPUInfo>> gpuInfo;
 };

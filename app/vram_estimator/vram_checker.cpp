@@ -160,7 +160,7 @@ QCoro::Task<QList<std::shared_ptr<const VramMod>>> VramChecker::check() {
         callbacks_.verboseLog(QStringLiteral("\nEnabled Mods:\n") + inputs_.enabledModIds->join(QLatin1Char('\n')));
     }
 
-    std::optional<qint64> vanillaTotal;
+    std::optional<qint64>& vanillaTotal = vanillaTotal_;
     if (inputs_.gameCoreFolder && QFileInfo(*inputs_.gameCoreFolder).isDir()) {
         // Thousands of headers: off the UI thread; the log line comes back with the result.
         const QString core = *inputs_.gameCoreFolder;

@@ -83,6 +83,8 @@ public:
 
     // Whether this run scans on the pool.
     bool usesPool() const;
+    // The game's own images' bytes once check() has measured them; none without any.
+    std::optional<qint64> vanillaTotal() const { return vanillaTotal_; }
 
 private:
     void startNextScan();
@@ -92,6 +94,7 @@ private:
     VramRunInputs inputs_;
     VramRunCallbacks callbacks_;
     std::optional<QHash<QString, qint64>> vanillaAssets_;
+    std::optional<qint64> vanillaTotal_;
     QThreadPool pool_;
     QList<std::shared_ptr<const VramMod>> results_;
     qsizetype nextToStart_ = 0;

@@ -17,9 +17,11 @@ public:
     VramScanCancelled() : HalyxException(QStringLiteral("Cancelled")) {}
 };
 
-void listVramFolder(const QString& folder, const QDir& root, const std::function<bool()>& isCancelled, qsizetype limit,
-                    QSet<QString>& entered, QList<VramModFile>& files) {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
+// `canonical` is the folder's path with every link resolved: a plain sub-folder's is its
+// parent's and its name, so only links cost a lookup.
+void listVramFolder(const QString& folder, const QString& canonical, const QDir& root,
+                    const std::function<bool()>& isCancelled, qsizetype limit, QSet<QString>& entered,
+                    QList<VramModFile>& files) {
     if (canonical.isEmpty() || entered.contains(canonical)) return;
     entered.insert(canonical);
     const QFileInfoList entries = QDir(folder).entryInfoList(
@@ -28,7 +30,9 @@ void listVramFolder(const QString& folder, const QDir& root, const std::function
         if (limit >= 0 && files.size() >= limit) return;
         if (isCancelled()) throw VramScanCancelled();
         if (entry.isDir()) {
-            listVramFolder(entry.absoluteFilePath(), root, isCancelled, limit, entered, files);
+            const QString inner =
+                entry.isSymLink() ? entry.canonicalFilePath() : canonical + QLatin1Char('/') + entry.fileName();
+            listVramFolder(entry.absoluteFilePath(), inner, root, isCancelled, limit, entered, files);
         } else if (entry.isFile()) {
             files.append({entry.absoluteFilePath(), root.relativeFilePath(entry.absoluteFilePath())});
         }
@@ -102,8 +106,8 @@ QList<VramModFile> listVramModFiles(const QString& modFolder, const QString& mod
     QList<VramModFile> files;
     QSet<QString> entered;
     const QDir root(QFileInfo(modFolder).absoluteFilePath());
-    listVramFolder(root.absolutePath(), root, isCancelled, modId == QLatin1String("illustrated_entities") ? 20 : -1,
-                   entered, files);
+    listVramFolder(root.absolutePath(), QFileInfo(root.absolutePath()).canonicalFilePath(), root, isCancelled,
+                   modId == QLatin1String("illustrated_entities") ? 20 : -1, entered, files);
     return files;
 }
 

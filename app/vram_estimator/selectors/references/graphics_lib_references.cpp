@@ -27,6 +27,15 @@ bool isGraphicsLibCacheFile(const VramCheckerMod& mod, const VramModFile& file) 
     return mod.modId() == QLatin1String("shaderLib") && file.relativePath.contains(QLatin1String("cache"));
 }
 
+// Whether the file's first line could be a map table's header (all four names appear in it).
+bool startsWithGraphicsLibTableHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemException(QStringLiteral("Cannot open file: ") + file.errorString(), path);
+    const QByteArray head = file.readLine(64 * 1024);
+    return head.contains("id") && head.contains("type") && head.contains("map") && head.contains("path");
+}
+
 }  // namespace
 
 QList<QStringList> readReferenceCsvRows(const QString& path) {
@@ -53,6 +62,9 @@ QList<GraphicsLibInfo> GraphicsLibReferences::parse(const QList<VramModFile>& fi
     for (const VramModFile& file : files) {
         if (!file.file.endsWith(QLatin1String(".csv"))) continue;
         try {
+            // Most of a mod's tables are something else: their first line tells, without
+            // reading them whole.
+            if (!startsWithGraphicsLibTableHeader(file.file)) continue;
             QList<QStringList> rows = readReferenceCsvRows(file.file);
             if (rows.isEmpty() || !isGraphicsLibTableHeader(rows.first())) continue;
             table = std::move(rows);

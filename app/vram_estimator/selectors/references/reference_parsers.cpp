@@ -326,12 +326,27 @@ std::pair<QString, QString> splitFolderAndName(const QString& path) {
     return slash < 0 ? std::pair{QString(), path} : std::pair{path.left(slash), path.mid(slash + 1)};
 }
 
+bool isAsciiDigits(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// What follows a sibling's stem up to its image extension (any letter case), or none.
+std::optional<QStringView> siblingMiddle(QStringView name, QStringView stem) {
+    if (!name.startsWith(stem, Qt::CaseInsensitive)) return std::nullopt;
+    const QStringView rest = name.mid(stem.size());
+    for (const QString& extension : vramImageExtensions()) {
+        if (rest.endsWith(extension, Qt::CaseInsensitive)) return rest.chopped(extension.size());
+    }
+    return std::nullopt;
+}
+
 // The shared course of both expanders; `stemOf` gives a referenced image's stem (none: no
-// anchor) and `siblingPattern` the pattern that follows the escaped stem.
+// anchor) and `isSibling` whether what follows the stem in a name (before its extension)
+// makes it a sibling. Plain comparisons rather than a pattern per anchor: a mod has thousands.
 ReferenceMap expandSiblings(const QList<VramModFile>& files, const VramSelectorContext& context,
                             const OrderedPathSet& referenced,
                             const std::function<std::optional<QString>(const QString& base)>& stemOf,
-                            const char* siblingPattern) {
+                            bool (*isSibling)(QStringView middle)) {
     ReferenceMap result;
     if (referenced.isEmpty()) return result;
     QHash<QString, QStringList> namesByFolder;
@@ -367,12 +382,10 @@ ReferenceMap expandSiblings(const QList<VramModFile>& files, const VramSelectorC
         if (context.isCancelled()) return result;
         const auto names = namesByFolder.constFind(anchor.folder);
         if (names == namesByFolder.constEnd() || names->isEmpty()) continue;
-        const QRegularExpression pattern(
-            QLatin1Char('^') + QRegularExpression::escape(anchor.stem) + QLatin1String(siblingPattern),
-            QRegularExpression::CaseInsensitiveOption);
         const QStringList& paths = pathsByFolder[anchor.folder];
         for (qsizetype i = 0; i < names->size(); ++i) {
-            if (pattern.match(names->at(i)).hasMatch()) result.addSources(paths.at(i), anchor.sources);
+            const std::optional<QStringView> middle = siblingMiddle(names->at(i), anchor.stem);
+            if (middle && isSibling(*middle)) result.addSources(paths.at(i), anchor.sources);
         }
     }
     return result;
@@ -603,25 +616,29 @@ QStringList javaStringLiterals(const QString& source) {
 
 ReferenceMap FrameAnimationReferences::expand(const QList<VramModFile>& files, const VramSelectorContext& context,
                                               const OrderedPathSet& referenced) {
-    static const QRegularExpression trailingDigits(QStringLiteral(R"(^(.*?)(\d+)$)"));
     return expandSiblings(
         files, context, referenced,
         [](const QString& base) -> std::optional<QString> {
-            const QRegularExpressionMatch match = trailingDigits.match(base);
-            if (!match.hasMatch() || match.captured(1).isEmpty()) return std::nullopt;
-            return match.captured(1);
+            // The base without its trailing digits; a base without any, or only digits, is no frame.
+            qsizetype end = base.size();
+            while (end > 0 && base.at(end - 1) >= u'0' && base.at(end - 1) <= u'9') --end;
+            if (end == base.size() || end == 0) return std::nullopt;
+            return base.left(end);
         },
-        R"((\d+)\.(png|jpg|jpeg|gif|webp)$)");
+        [](QStringView middle) { return !middle.isEmpty() && isAsciiDigits(middle); });
 }
 
 ReferenceMap PhaseGlowReferences::expand(const QList<VramModFile>& files, const VramSelectorContext& context,
                                          const OrderedPathSet& referenced) {
-    static const QRegularExpression glow(QStringLiteral(R"(_glow\d*$)"), QRegularExpression::CaseInsensitiveOption);
     return expandSiblings(
         files, context, referenced,
         [](const QString& base) -> std::optional<QString> {
-            if (glow.match(base).hasMatch()) return std::nullopt;
+            // A glow image itself anchors nothing.
+            const qsizetype glow = base.lastIndexOf(QLatin1String("_glow"), -1, Qt::CaseInsensitive);
+            if (glow >= 0 && isAsciiDigits(QStringView(base).mid(glow + 5))) return std::nullopt;
             return base;
         },
-        R"(_glow(\d*)\.(png|jpg|jpeg|gif|webp)$)");
+        [](QStringView middle) {
+            return middle.startsWith(QLatin1String("_glow"), Qt::CaseInsensitive) && isAsciiDigits(middle.mid(5));
+        });
 }

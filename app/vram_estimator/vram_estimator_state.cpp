@@ -496,6 +496,16 @@ void VramEstimatorNotifier::resetScanBuffer() {
     buffer_ = ScanBuffer{};
 }
 
+void startVramEstimateOf(ProviderContainer& container, const QList<ModVariant>& variants) {
+    // The notifier lives as long as the container and ends the run it started.
+    [](ProviderContainer* owner, QList<ModVariant> chosen) -> QCoro::Task<> {
+        auto loading = owner->future(AppState::vramEstimatorProvider);
+        co_await loading;
+        auto running = owner->notifier(AppState::vramEstimatorProvider).startEstimating(std::move(chosen));
+        co_await running;
+    }(&container, variants);
+}
+
 const AsyncNotifierProvider<VramEstimatorNotifier> AppState::vramEstimatorProvider{
     QStringLiteral("vramEstimatorProvider")};
 

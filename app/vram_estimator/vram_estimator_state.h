@@ -152,5 +152,9 @@ private:
     std::unique_ptr<QPromise<void>> runEnded_;
 };
 
+// Starts a run over exactly these variants without waiting for it (a run already under way
+// refuses it); the menus of the mods call it.
+void startVramEstimateOf(ProviderContainer& container, const QList<ModVariant>& variants);
+
 // The effective GraphicsLib settings of the mod list (none: GraphicsLib not enabled).
 extern const Provider<std::optional<GraphicsLibConfig>> graphicsLibConfigProvider;

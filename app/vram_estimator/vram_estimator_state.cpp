@@ -39,6 +39,17 @@ const Json& stateMember(const Json& json, const char* key) {
     return found == json.end() ? none : *found;
 }
 
+// What a run's end clears, whether it succeeded or not; the run's counts stay.
+void endRunProgress(VramEstimatorManagerState& s) {
+    s.activeScans.clear();
+    s.isScanning = false;
+    s.isCancelled = false;
+    s.currentlyScanningModName.reset();
+    s.currentModFilesScanned = 0;
+    s.currentModTotalFiles = 0;
+    s.currentlyScanningFilePath.reset();
+}
+
 std::optional<QString> firstOfPaths(const std::optional<QString>& path) {
     return path && !path->isEmpty() ? path : std::nullopt;
 }
@@ -339,27 +350,13 @@ QCoro::Task<> VramEstimatorNotifier::startEstimating(std::optional<QList<ModVari
         publish([results, elapsed, vanilla](VramEstimatorManagerState& s) {
             for (const auto& mod : results) s.modVramInfo.insert(mod->info.zuliId(), mod);
             s.lastScanDurationMs = elapsed;
-            s.activeScans.clear();
             s.vanillaVramBytes = vanilla.value_or(defaultVanillaVramBytes);
-            s.isScanning = false;
-            s.isCancelled = false;
-            s.currentlyScanningModName.reset();
-            s.currentModFilesScanned = 0;
-            s.currentModTotalFiles = 0;
-            s.currentlyScanningFilePath.reset();
+            endRunProgress(s);
         });
     } else {
         Fimber::w(QStringLiteral("Error scanning for VRAM usage: ") + LoggedError(failure).text());
         flushPendingToState();
-        publish([](VramEstimatorManagerState& s) {
-            s.activeScans.clear();
-            s.isScanning = false;
-            s.isCancelled = false;
-            s.currentlyScanningModName.reset();
-            s.currentModFilesScanned = 0;
-            s.currentModTotalFiles = 0;
-            s.currentlyScanningFilePath.reset();
-        });
+        publish(endRunProgress);
     }
     running_ = false;
     runCancelled_.reset();

@@ -1,6 +1,7 @@
 #include "vram_estimator/vram_checker.h"
 
 #include "support/test_support.h"
+#include "vram_estimator/vram_test_images.h"
 #include "vram_estimator/vram_usage.h"
 
 #include <QRegularExpression>
@@ -9,19 +10,11 @@
 
 namespace {
 
-QByteArray checkerPng(quint32 width, quint32 height) {
-    QByteArray bytes = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
-    for (quint32 side : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((side >> shift) & 0xFF));
-    }
-    return bytes + QByteArray::fromHex("080600000000000000");
-}
-
 class VramCheckerTest : public TempFolderTest {
 protected:
     ModVariant checkerVariant(const QString& id, const QList<std::pair<QString, QSize>>& images) {
         for (const auto& [name, size] : images)
-            writeFile(QStringLiteral("mods/%1/%2").arg(id, name), checkerPng(size.width(), size.height()));
+            writeFile(QStringLiteral("mods/%1/%2").arg(id, name), vramTestPng(size.width(), size.height()));
         writeFile(QStringLiteral("mods/%1/mod_info.json").arg(id), "{}");
         ModInfo info;
         info.id = id;
@@ -57,8 +50,8 @@ TEST(VramCheckerPoolTest, LeavesOneProcessorFreeAndUsesAtMostFour) {
 }
 
 TEST_F(VramCheckerTest, BothModesGiveTheSameSortedResultsAndSummary) {
-    writeFile(QStringLiteral("core/graphics/ui/x.png"), checkerPng(1025, 8));
-    writeFile(QStringLiteral("core/data/y.png"), checkerPng(3, 3));
+    writeFile(QStringLiteral("core/graphics/ui/x.png"), vramTestPng(1025, 8));
+    writeFile(QStringLiteral("core/data/y.png"), vramTestPng(3, 3));
     const QList<ModVariant> variants = threeMods();
     QStringList summaries;
     QList<QStringList> orders;

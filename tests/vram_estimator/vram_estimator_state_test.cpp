@@ -9,17 +9,11 @@
 #include "utils/constants.h"
 #include "utils/store/msgpack.h"
 
+#include "vram_estimator/vram_test_images.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray statePng(quint32 width, quint32 height) {
-    QByteArray bytes = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
-    for (quint32 side : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((side >> shift) & 0xFF));
-    }
-    return bytes + QByteArray::fromHex("080600000000000000");
-}
 
 class VramEstimatorNotifierTest : public SettingsFolderTest {
 protected:
@@ -28,7 +22,7 @@ protected:
         installMod(QStringLiteral("alpha"), 512);
         installMod(QStringLiteral("beta"), 64);
         writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": ["alpha"]})");
-        writeFile(QStringLiteral("Starsector/graphics/ui/core.png"), statePng(16, 16));
+        writeFile(QStringLiteral("Starsector/graphics/ui/core.png"), vramTestPng(16, 16));
         changeSettings([&](Settings& s) {
             s.gameDir = path(QStringLiteral("Starsector"));
             s.vramEstimatorSelectorId = VramSelectorId::folderScan;
@@ -47,7 +41,7 @@ protected:
         writeFile(
             QStringLiteral("Starsector/mods/%1/mod_info.json").arg(id),
             QStringLiteral(R"({"id": "%1", "name": "%1", "version": "1.0", "gameVersion": "0.98a"})").arg(id).toUtf8());
-        writeFile(QStringLiteral("Starsector/mods/%1/graphics/a.png").arg(id), statePng(side, side));
+        writeFile(QStringLiteral("Starsector/mods/%1/graphics/a.png").arg(id), vramTestPng(side, side));
     }
     void changeSettings(const std::function<void(Settings&)>& change) {
         waitForTask(container->notifier(appSettings).update([&](const Settings& settings) {

@@ -1,22 +1,13 @@
 #include "vram_estimator/vram_scan.h"
 
 #include "support/test_support.h"
+#include "vram_estimator/vram_test_images.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The first 33 bytes of a PNG of that size: all the readers look at.
-QByteArray scanPng(quint32 width, quint32 height) {
-    QByteArray bytes = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
-    for (quint32 side : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((side >> shift) & 0xFF));
-    }
-    bytes.append(QByteArray::fromHex("0806000000"));
-    return bytes + QByteArray(4, '\0');
-}
 
 class VramScanTest : public TempFolderTest {
 protected:
@@ -56,26 +47,26 @@ TEST_F(VramScanTest, KeepsOnlyTheLargestOfTheBackgroundsWiderThanTheGames) {
         qint64 bytes;
     } cases[] = {
         {"ties",
-         {{QStringLiteral("graphics/backgrounds/a.png"), scanPng(4096, 2048)},
-          {QStringLiteral("graphics/backgrounds/b.png"), scanPng(4096, 2048)},
-          {QStringLiteral("graphics/backgrounds/c.png"), scanPng(2048, 1536)}},
+         {{QStringLiteral("graphics/backgrounds/a.png"), vramTestPng(4096, 2048)},
+          {QStringLiteral("graphics/backgrounds/b.png"), vramTestPng(4096, 2048)},
+          {QStringLiteral("graphics/backgrounds/c.png"), vramTestPng(2048, 1536)}},
          {QStringLiteral("graphics/backgrounds/a.png")},
          4096 * 2048 * 4 - vanillaBackgroundBytes},
         {"square",
-         {{QStringLiteral("graphics/backgrounds/s.png"), scanPng(2048, 2048)}},
+         {{QStringLiteral("graphics/backgrounds/s.png"), vramTestPng(2048, 2048)}},
          {QStringLiteral("graphics/backgrounds/s.png")},
          4194304},
         {"smaller",
-         {{QStringLiteral("graphics/backgrounds/w.png"), scanPng(1920, 1024)}},
+         {{QStringLiteral("graphics/backgrounds/w.png"), vramTestPng(1920, 1024)}},
          {QStringLiteral("graphics/backgrounds/w.png")},
          0},
         {"hd",
-         {{QStringLiteral("graphics/backgrounds/h.png"), scanPng(1920, 1080)}},
+         {{QStringLiteral("graphics/backgrounds/h.png"), vramTestPng(1920, 1080)}},
          {QStringLiteral("graphics/backgrounds/h.png")},
          4194304},
         // Only "backgrounds" in lower case makes a background.
         {"capital",
-         {{QStringLiteral("graphics/Backgrounds/t.png"), scanPng(2048, 2048)}},
+         {{QStringLiteral("graphics/Backgrounds/t.png"), vramTestPng(2048, 2048)}},
          {QStringLiteral("graphics/Backgrounds/t.png")},
          16777216},
     };
@@ -103,8 +94,8 @@ TEST_F(VramScanTest, KeepsOnlyTheLargestOfTheBackgroundsWiderThanTheGames) {
 
 TEST_F(VramScanTest, SkipsWhatIsNoImageAndStillCountsItsProgress) {
     writeFile(QStringLiteral("mod/graphics/notes.png"), "These are notes, not a picture at all, honestly.");
-    writeFile(QStringLiteral("mod/graphics/huge.png"), scanPng(100000, 100000));
-    writeFile(QStringLiteral("mod/graphics/ok.png"), scanPng(1000, 600));
+    writeFile(QStringLiteral("mod/graphics/huge.png"), vramTestPng(100000, 100000));
+    writeFile(QStringLiteral("mod/graphics/ok.png"), vramTestPng(1000, 600));
     qint64 lastDone = -1;
     qint64 lastTotal = -1;
     VramScanCallbacks callbacks;
@@ -126,10 +117,10 @@ TEST_F(VramScanTest, SkipsWhatIsNoImageAndStillCountsItsProgress) {
 }
 
 TEST_F(VramScanTest, EndsALinkLoopAndEntersNoFolderTwice) {
-    writeFile(QStringLiteral("mod/graphics/a.png"), scanPng(4, 4));
+    writeFile(QStringLiteral("mod/graphics/a.png"), vramTestPng(4, 4));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("mod")), path(QStringLiteral("mod/graphics/loop"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("mod/linked"))));
-    writeFile(QStringLiteral("outside/b.png"), scanPng(8, 8));
+    writeFile(QStringLiteral("outside/b.png"), vramTestPng(8, 8));
     const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")));
     ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
     QStringList relative;
@@ -139,7 +130,7 @@ TEST_F(VramScanTest, EndsALinkLoopAndEntersNoFolderTwice) {
 }
 
 TEST_F(VramScanTest, StopsWhenCancelledBeforeListing) {
-    writeFile(QStringLiteral("mod/graphics/a.png"), scanPng(4, 4));
+    writeFile(QStringLiteral("mod/graphics/a.png"), vramTestPng(4, 4));
     VramScanCallbacks callbacks;
     callbacks.isCancelled = [] { return true; };
     const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
@@ -149,8 +140,8 @@ TEST_F(VramScanTest, StopsWhenCancelledBeforeListing) {
 }
 
 TEST_F(VramScanTest, NotesWhatAnImageReplacingTheGamesOwnCostsAndWhetherItsModIsEnabled) {
-    writeFile(QStringLiteral("mod/graphics/ships/X.png"), scanPng(64, 64));
-    writeFile(QStringLiteral("mod/graphics/ships/new.png"), scanPng(64, 64));
+    writeFile(QStringLiteral("mod/graphics/ships/X.png"), vramTestPng(64, 64));
+    writeFile(QStringLiteral("mod/graphics/ships/new.png"), vramTestPng(64, 64));
     VramCheckScanParams params = paramsFor(QStringLiteral("mod"));
     params.vanillaAssets = QHash<QString, qint64>{{QStringLiteral("graphics/ships/x.png"), 777}};
     params.enabledModIds = {QStringLiteral("scanned")};

@@ -21,6 +21,8 @@ class ModRecordsStore;  // mod_records/mod_records_store.h
 class ActivityHistoryStore;  // halyx/activity/activity_history.h
 class SelfUpdater;  // halyx/self_update/self_updater.h
 class TipsNotifier;  // tips/tips_notifier.h
+class VramEstimatorNotifier;  // vram_estimator/vram_estimator_state.h
+struct GPUInfo;               // vram_estimator/gpu_info.h
 
 struct AppState {
     AppState() = delete;
@@ -47,4 +49,8 @@ struct AppState {
     static const NotifierProvider<SelfUpdater> selfUpdate;
     // The loading-screen tips of every installed mod (defined with TipsNotifier).
     static const AsyncNotifierProvider<TipsNotifier> tipsProvider;
+    // The VRAM estimator's scanned mods and scan progress, and the graphics adapter's memory
+    // (defined with VramEstimatorNotifier).
+    static const AsyncNotifierProvider<VramEstimatorNotifier> vramEstimatorProvider;
+    static const AsyncProvider<std::optional<GPUInfo>> gpuInfo;
 };

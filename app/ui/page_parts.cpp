@@ -16,6 +16,7 @@
 #include "mod_tag_manager/ui/category_management_popup.h"
 #include "mod_tag_manager/ui/category_menus.h"
 #include "vmparams/ui/change_ram_widget.h"
+#include "vram_estimator/vram_estimator_state.h"
 #include "widgets/feature_parts.h"
 
 ModsPageOutsideParts modsPageOutsideParts(ProviderContainer& container) {
@@ -39,6 +40,9 @@ ModsPageOutsideParts modsPageOutsideParts(ProviderContainer& container) {
     parts.manageCategories = [&container](QWidget* host) { showCategoryManagementPopup(host, container); };
     parts.showRecordSources = [&container](QWidget* host, const QString& modId, const QString& title) {
         showModRecordSourcesDialog(host, modId, title, container);
+    };
+    parts.startVramEstimate = [&container](const QList<ModVariant>& variants) {
+        startVramEstimateOf(container, variants);
     };
     return parts;
 }

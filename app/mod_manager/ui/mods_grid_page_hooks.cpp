@@ -330,6 +330,7 @@ ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host, co
                                             host](const QSet<QString>& modIds) { return entries(host, modIds); };
     }
     context.showRecordSources = parts.showRecordSources;
+    context.startVramEstimate = parts.startVramEstimate;
     return context;
 }
 

@@ -35,6 +35,8 @@ struct ModsPageOutsideParts {
     std::function<void(QWidget* host)> manageCategories;
     // The dialog of a mod's record and where its values came from, over `host`.
     std::function<void(QWidget* host, const QString& modId, const QString& title)> showRecordSources;
+    // Starts the VRAM estimator over exactly these variants.
+    std::function<void(const QList<ModVariant>&)> startVramEstimate;
 };
 
 // The hooks of the mods page, with what other features give it.

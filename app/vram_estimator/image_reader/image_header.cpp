@@ -1,0 +1,231 @@
+#include "vram_estimator/image_reader/image_header.h"
+
+#include "utils/files/file_system_exception.h"
+
+#include <QFile>
+
+#include <array>
+
+namespace {
+
+constexpr qint64 jpegBlockBytes = 4096;
+constexpr qint64 jpegMaxBytes = 65536;
+
+[[noreturn]] void failImageHeader(const QString& message) { throw ImageHeaderException(message); }
+
+ImageHeader checkedImageSides(const ImageHeader& header) {
+    if (header.width < 1 || header.height < 1 || header.width > maxImageSide || header.height > maxImageSide) {
+        failImageHeader(QStringLiteral("Image size out of range: %1 x %2.").arg(header.width).arg(header.height));
+    }
+    return header;
+}
+
+quint32 bigEndian32At(const QByteArray& bytes, qsizetype at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData()) + at;
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+quint32 bigEndian16At(const QByteArray& bytes, qsizetype at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData()) + at;
+    return (quint32(b[0]) << 8) | quint32(b[1]);
+}
+
+quint32 littleEndianAt(const QByteArray& bytes, qsizetype at, int count) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData()) + at;
+    quint32 value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | quint32(b[i]);
+    return value;
+}
+
+unsigned char headerByteAt(const QByteArray& bytes, qsizetype at) { return static_cast<unsigned char>(bytes.at(at)); }
+
+// Opens the file, hands it to `read` and closes it whatever `read` does (QFile closes on
+// destruction, also while an exception leaves).
+template <class Read>
+ImageHeader withImageFile(const QString& path, Read&& read) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemException(QStringLiteral("Cannot open file: ") + file.errorString(), path);
+    }
+    return read(file);
+}
+
+QByteArray readImageStart(const QString& path, qint64 count, QFile& file) {
+    QByteArray bytes = file.read(count);
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemException(QStringLiteral("Cannot read file: ") + file.errorString(), path);
+    }
+    return bytes;
+}
+
+// The JPEG reader's window on the file: blocks are read only as the marker walk needs them.
+class JpegWindow {
+public:
+    JpegWindow(QFile& file, const QString& path) : file_(file), path_(path) { readBlock(); }
+
+    // Whether the first `count` bytes are in the buffer, reading blocks up to the 64 KiB limit.
+    bool makeAvailable(qint64 count) {
+        while (bytes_.size() < count) {
+            if (readSoFar_ >= jpegMaxBytes) return false;
+            if (!readBlock()) return false;
+        }
+        return true;
+    }
+    const QByteArray& bytes() const { return bytes_; }
+
+private:
+    bool readBlock() {
+        const qint64 wanted = std::min(jpegBlockBytes, jpegMaxBytes - readSoFar_);
+        const QByteArray block = readImageStart(path_, wanted, file_);
+        readSoFar_ += block.size();
+        bytes_.append(block);
+        return !block.isEmpty();
+    }
+
+    QFile& file_;
+    const QString& path_;
+    QByteArray bytes_;
+    qint64 readSoFar_ = 0;
+};
+
+bool isJpegStartOfFrame(unsigned code) {
+    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+ImageHeader readJpegWindow(JpegWindow& window) {
+    const QString notJpeg = QStringLiteral("This file is not a JPEG.");
+    const QString noFrame = QStringLiteral("JPEG SOF not found within first 64 KB.");
+    if (!window.makeAvailable(2)) failImageHeader(notJpeg);
+    if (headerByteAt(window.bytes(), 0) != 0xFF || headerByteAt(window.bytes(), 1) != 0xD8) failImageHeader(notJpeg);
+    qint64 p = 2;
+    while (true) {
+        if (!window.makeAvailable(p + 2)) failImageHeader(noFrame);
+        if (headerByteAt(window.bytes(), p) != 0xFF) {
+            failImageHeader(QStringLiteral("JPEG marker expected at offset %1.").arg(p));
+        }
+        qint64 m = p + 1;
+        while (headerByteAt(window.bytes(), m) == 0xFF) {
+            ++m;
+            if (!window.makeAvailable(m + 1)) failImageHeader(noFrame);
+        }
+        const unsigned code = headerByteAt(window.bytes(), m);
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD9)) {
+            p = m + 1;
+            continue;
+        }
+        if (!window.makeAvailable(m + 3)) failImageHeader(noFrame);
+        const qint64 length = bigEndian16At(window.bytes(), m + 1);
+        if (length < 2) failImageHeader(QStringLiteral("Invalid JPEG segment length: %1.").arg(length));
+        if (!isJpegStartOfFrame(code)) {
+            p = m + 1 + length;
+            continue;
+        }
+        if (!window.makeAvailable(m + 9)) failImageHeader(QStringLiteral("JPEG SOF segment truncated."));
+        const QByteArray& bytes = window.bytes();
+        return checkedImageSides({.width = bigEndian16At(bytes, m + 6),
+                                  .height = bigEndian16At(bytes, m + 4),
+                                  .bitDepth = headerByteAt(bytes, m + 3),
+                                  .numChannels = headerByteAt(bytes, m + 8)});
+    }
+}
+
+ImageHeader readGifBytes(const QByteArray& bytes) {
+    const QString notGif = QStringLiteral("This file is not a GIF.");
+    if (bytes.size() < 13) failImageHeader(notGif);
+    if (!bytes.startsWith("GIF87a") && !bytes.startsWith("GIF89a")) failImageHeader(notGif);
+    // The logical screen's size; GIFs load as 8-bit RGBA whatever their colour table says.
+    return checkedImageSides(
+        {.width = littleEndianAt(bytes, 6, 2), .height = littleEndianAt(bytes, 8, 2), .bitDepth = 8, .numChannels = 4});
+}
+
+ImageHeader readWebpBytes(const QByteArray& bytes) {
+    const QString notWebp = QStringLiteral("This file is not a WEBP.");
+    if (bytes.size() < 30) failImageHeader(notWebp);
+    if (bytes.mid(0, 4) != "RIFF" || bytes.mid(8, 4) != "WEBP") failImageHeader(notWebp);
+    const QByteArray chunk = bytes.mid(12, 4);
+    if (chunk == "VP8 ") {
+        return checkedImageSides({.width = littleEndianAt(bytes, 26, 2) & 0x3FFF,
+                                  .height = littleEndianAt(bytes, 28, 2) & 0x3FFF,
+                                  .bitDepth = 8,
+                                  .numChannels = 3});
+    }
+    if (chunk == "VP8L") {
+        if (headerByteAt(bytes, 20) != 0x2F) failImageHeader(QStringLiteral("Invalid VP8L signature."));
+        const quint32 b = littleEndianAt(bytes, 21, 4);
+        const bool alpha = (b >> 28) & 1;
+        return checkedImageSides({.width = (b & 0x3FFF) + 1,
+                                  .height = ((b >> 14) & 0x3FFF) + 1,
+                                  .bitDepth = 8,
+                                  .numChannels = alpha ? 4 : 3});
+    }
+    if (chunk == "VP8X") {
+        const bool alpha = headerByteAt(bytes, 20) & 0x10;
+        return checkedImageSides({.width = qint64(littleEndianAt(bytes, 24, 3)) + 1,
+                                  .height = qint64(littleEndianAt(bytes, 27, 3)) + 1,
+                                  .bitDepth = 8,
+                                  .numChannels = alpha ? 4 : 3});
+    }
+    failImageHeader(QStringLiteral("Unknown WEBP chunk: ") + QString::fromLatin1(chunk));
+}
+
+}  // namespace
+
+QString ImageHeader::toString() const {
+    return QStringLiteral("ImageHeader{width: %1, height: %2, bitDepth: %3, numChannels: %4}")
+        .arg(width)
+        .arg(height)
+        .arg(bitDepth)
+        .arg(numChannels);
+}
+
+ImageHeader readPngHeadersFromBytes(const QByteArray& bytes) {
+    if (bytes.size() < 29)
+        failImageHeader(QStringLiteral("Insufficient bytes to read PNG header. Need at least 29 bytes."));
+    static constexpr std::array<unsigned char, 8> signature{137, 80, 78, 71, 13, 10, 26, 10};
+    for (qsizetype i = 0; i < qsizetype(signature.size()); ++i) {
+        if (headerByteAt(bytes, i) != signature[i]) failImageHeader(QStringLiteral("This file is not a PNG."));
+    }
+    if (bytes.mid(12, 4) != "IHDR") failImageHeader(QStringLiteral("IHDR chunk not found."));
+    int channels = 0;
+    switch (const int colorType = headerByteAt(bytes, 25)) {
+    case 0: channels = 1; break;
+    case 2: channels = 3; break;
+    case 3: channels = 1; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: failImageHeader(QStringLiteral("Invalid color type: %1").arg(colorType));
+    }
+    return checkedImageSides({.width = bigEndian32At(bytes, 16),
+                              .height = bigEndian32At(bytes, 20),
+                              .bitDepth = headerByteAt(bytes, 24),
+                              .numChannels = channels});
+}
+
+ImageHeader readPngFileHeaders(const QString& path) {
+    return withImageFile(path, [&](QFile& file) { return readPngHeadersFromBytes(readImageStart(path, 33, file)); });
+}
+
+ImageHeader readGifFileHeaders(const QString& path) {
+    return withImageFile(path, [&](QFile& file) { return readGifBytes(readImageStart(path, 13, file)); });
+}
+
+ImageHeader readJpegFileHeaders(const QString& path) {
+    return withImageFile(path, [&](QFile& file) {
+        JpegWindow window(file, path);
+        return readJpegWindow(window);
+    });
+}
+
+ImageHeader readWebpFileHeaders(const QString& path) {
+    return withImageFile(path, [&](QFile& file) { return readWebpBytes(readImageStart(path, 30, file)); });
+}
+
+ImageHeader readImageDeterminingBest(const QString& path) {
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".png"))) return readPngFileHeaders(path);
+    if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
+        return readJpegFileHeaders(path);
+    if (lower.endsWith(QLatin1String(".gif"))) return readGifFileHeaders(path);
+    if (lower.endsWith(QLatin1String(".webp"))) return readWebpFileHeaders(path);
+    failImageHeader(QStringLiteral("Not an image."));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The size of an image from the first bytes of its file, never a decode: the estimator reads
+// thousands of images per run and only needs their sides, bit depth and channels.
+
+#include "utils/logging.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct ImageHeader {
+    qint64 width = 0;
+    qint64 height = 0;
+    int bitDepth = 0;
+    int numChannels = 0;
+
+    // "ImageHeader{width: 1, height: 2, bitDepth: 8, numChannels: 4}".
+    QString toString() const;
+    bool operator==(const ImageHeader&) const = default;
+};
+
+// A file whose first bytes are not the header its name promises (or promise an impossible
+// size). The message is the reader's own text.
+class ImageHeaderException : public HalyxException {
+public:
+    using HalyxException::HalyxException;
+};
+
+// The widest side any reader accepts. A header claiming a side of 0 or beyond it is damaged
+// or hostile, and its figure would swamp every total.
+inline constexpr qint64 maxImageSide = 65536;
+
+// The header of a PNG from its first bytes (at least 29; chunk lengths and CRCs are ignored).
+// Throws ImageHeaderException.
+ImageHeader readPngHeadersFromBytes(const QByteArray& bytes);
+
+// The file readers open the file, read only the bytes their format needs from its start and
+// close it again on every path. A file that cannot be opened throws FileSystemException; a
+// header that cannot be read, ImageHeaderException. They share no state, so any number may
+// run at once on any thread.
+ImageHeader readPngFileHeaders(const QString& path);   // up to 33 bytes
+ImageHeader readGifFileHeaders(const QString& path);   // up to 13 bytes
+ImageHeader readJpegFileHeaders(const QString& path);  // blocks of 4 KiB up to 64 KiB
+ImageHeader readWebpFileHeaders(const QString& path);  // up to 30 bytes
+
+// The reader chosen by the path's ending in lower case (.png, .jpg/.jpeg, .gif, .webp); any
+// other ending throws "Not an image." without opening the file.
+ImageHeader readImageDeterminingBest(const QString& path);

@@ -1,0 +1,282 @@
+#include "vram_estimator/vram_checker.h"
+
+#include "l10n/app_localizations.h"
+#include "utils/number_utils.h"
+#include "vram_estimator/image_reader/image_header.h"
+#include "vram_estimator/vram_usage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QPointer>
+#include <QSet>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace {
+
+void listVanillaImages(const QString& folder, QSet<QString>& entered, QStringList& images) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || entered.contains(canonical)) return;
+    entered.insert(canonical);
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        if (entry.isDir()) {
+            listVanillaImages(entry.absoluteFilePath(), entered, images);
+        } else if (entry.isFile() && isVramImageFile(entry.absoluteFilePath())) {
+            images.append(entry.absoluteFilePath());
+        }
+    }
+}
+
+QString paddedSummaryLabel(const char* label) { return QString::fromLatin1(label).leftJustified(38, QLatin1Char(' ')); }
+
+QString selectorDescription(VramSelectorId id) {
+    return id == VramSelectorId::referenced ? appText("vram.selector.referenced.description"_msg)
+                                            : appText("vram.selector.folderScan.description"_msg);
+}
+
+QString selectorLabel(VramSelectorId id) {
+    return id == VramSelectorId::referenced ? appText("vram.selector.referenced.label"_msg)
+                                            : appText("vram.selector.folderScan.label"_msg);
+}
+
+QString flagWord(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+int vramPoolSize(int processors) { return std::clamp(processors - 1, 1, 4); }
+
+qint64 bytesUsedByDedupedImages(const QList<std::shared_ptr<const VramMod>>& mods) {
+    QSet<QString> counted;
+    qint64 total = 0;
+    for (const auto& mod : mods) {
+        const ModImageTable& images = mod->images;
+        for (qsizetype i = 0; i < images.size(); ++i) {
+            const QString path = images.pathAt(i);
+            if (counted.contains(path)) continue;
+            counted.insert(path);
+            const qint64 bytes = images.bytesUsedAt(i) - images.vanillaReplacementCosts().at(i);
+            if (bytes > 0) total += bytes;
+        }
+    }
+    return total;
+}
+
+VanillaAssets scanVanillaAssets(const QString& gameCoreFolder, const std::function<void(const QString&)>& log) {
+    VanillaAssets vanilla;
+    const QDir core(QFileInfo(gameCoreFolder).absoluteFilePath());
+    QSet<QString> entered;
+    qsizetype count = 0;
+    for (const char* sub : {"graphics", "data"}) {
+        QStringList images;
+        listVanillaImages(core.filePath(QLatin1String(sub)), entered, images);
+        for (const QString& image : images) {
+            try {
+                const ImageHeader header = readImageDeterminingBest(image);
+                const qint64 bytes =
+                    textureBytesUsed(nextPowerOfTwo(header.width), nextPowerOfTwo(header.height), ImageType::texture);
+                vanilla.assets.insert(PathNormalizer::normalize(QDir::cleanPath(core.relativeFilePath(image))), bytes);
+                vanilla.total += bytes;
+                ++count;
+            } catch (const std::exception&) {
+                // Not an image the game could load either.
+            }
+        }
+    }
+    log(QStringLiteral("Scanned %1 vanilla images, total %2 bytes").arg(count).arg(vanilla.total));
+    return vanilla;
+}
+
+QString vramRunSummary(const QList<std::shared_ptr<const VramMod>>& sorted, const GraphicsLibConfig& graphicsLibConfig,
+                       VramSelectorId selectorId, const std::optional<GPUInfo>& gpuInfo,
+                       std::optional<qint64> vanillaTotal, qint64 elapsedMs) {
+    QList<std::shared_ptr<const VramMod>> enabled;
+    for (const auto& mod : sorted) {
+        if (mod->isEnabled) enabled.append(mod);
+    }
+    const qint64 allTotal = bytesUsedByDedupedImages(sorted);
+    const qint64 enabledTotal = bytesUsedByDedupedImages(enabled);
+    const qint64 vanilla = vanillaTotal.value_or(defaultVanillaVramBytes);
+    QStringList lines{QString(),
+                      QStringLiteral("-------------"),
+                      QStringLiteral("VRAM Use Estimates"),
+                      QStringLiteral("Time taken: %1 ms").arg(elapsedMs),
+                      QString(),
+                      QStringLiteral("Configuration"),
+                      QStringLiteral("  Enabled Mods")};
+    QStringList names;
+    for (const auto& mod : enabled) names.append(mod->info.formattedName());
+    lines.append(QStringLiteral("    ") +
+                 (names.isEmpty() ? QStringLiteral("(none)") : names.join(QStringLiteral("\n    "))));
+    lines += {QStringLiteral("  GraphicsLib"),
+              QStringLiteral("    Normal Maps Enabled: ") + flagWord(graphicsLibConfig.areGfxLibNormalMapsEnabled),
+              QStringLiteral("    Material Maps Enabled: ") + flagWord(graphicsLibConfig.areGfxLibMaterialMapsEnabled),
+              QStringLiteral("    Surface Maps Enabled: ") + flagWord(graphicsLibConfig.areGfxLibSurfaceMapsEnabled),
+              QStringLiteral("    Edit 'config.properties' to choose your GraphicsLib settings.")};
+    if (gpuInfo) {
+        lines.append(QStringLiteral("  System"));
+        for (const QString& line : gpuInfo->gpuString.value_or(QStringList{}))
+            lines.append(QStringLiteral("    ") + line);
+        if (gpuInfo->freeVRAM - double(enabledTotal + vanilla) < 300000) {
+            lines +=
+                {QString(), QStringLiteral("WARNING: You may not have enough free VRAM to run your current modlist.")};
+        }
+    }
+    lines += {QString(),
+              paddedSummaryLabel("Enabled + Disabled Mods w/o Vanilla") + bytesAsReadableMB(allTotal),
+              paddedSummaryLabel("Enabled + Disabled Mods w/ Vanilla") + bytesAsReadableMB(allTotal + vanilla),
+              QString(),
+              paddedSummaryLabel("Enabled Mods w/o Vanilla") + bytesAsReadableMB(enabledTotal),
+              paddedSummaryLabel("Enabled Mods w/ Vanilla") + bytesAsReadableMB(enabledTotal + vanilla),
+              QString(),
+              QStringLiteral("** This is only an estimate of VRAM use and actual use may be higher or lower."),
+              QStringLiteral("** Selector: ") + vramSelectorWire(selectorId) + QStringLiteral(". ") +
+                  selectorDescription(selectorId)};
+    return lines.join(QLatin1Char('\n'));
+}
+
+VramChecker::VramChecker(VramRunInputs inputs, VramRunCallbacks callbacks, QObject* parent)
+    : QObject(parent), inputs_(std::move(inputs)), callbacks_(std::move(callbacks)) {}
+
+VramChecker::~VramChecker() {
+    // A scan still running posts to this object: stop them and wait before it goes.
+    inputs_.cancelled->store(true);
+    pool_.waitForDone();
+}
+
+bool VramChecker::usesPool() const { return inputs_.multithreaded && inputs_.variantsToCheck.size() >= 2; }
+
+QCoro::Task<QList<std::shared_ptr<const VramMod>>> VramChecker::check() {
+    QElapsedTimer started;
+    started.start();
+    const QPointer<VramChecker> self(this);
+    callbacks_.debugLog(QStringLiteral("GraphicsLib Config: ") + inputs_.graphicsLibConfig.toString());
+    callbacks_.debugLog(QStringLiteral("Selector: %1 (%2)")
+                            .arg(vramSelectorWire(inputs_.selectorId), selectorLabel(inputs_.selectorId)));
+    if (inputs_.enabledModIds) {
+        callbacks_.verboseLog(QStringLiteral("\nEnabled Mods:\n") + inputs_.enabledModIds->join(QLatin1Char('\n')));
+    }
+
+    std::optional<qint64>& vanillaTotal = vanillaTotal_;
+    if (inputs_.gameCoreFolder && QFileInfo(*inputs_.gameCoreFolder).isDir()) {
+        // Thousands of headers: off the UI thread; the log line comes back with the result.
+        const QString core = *inputs_.gameCoreFolder;
+        auto vanillaLog = std::make_shared<QString>();
+        QFuture<VanillaAssets> measuring = QtConcurrent::run([core, vanillaLog] {
+            return scanVanillaAssets(core, [vanillaLog](const QString& line) { *vanillaLog = line; });
+        });
+        const VanillaAssets vanilla = co_await measuring;
+        if (!self) co_return {};
+        callbacks_.debugLog(*vanillaLog);
+        if (!vanilla.assets.isEmpty()) {
+            vanillaAssets_ = vanilla.assets;
+            vanillaTotal = vanilla.total;
+        }
+    }
+
+    const int processors = inputs_.processorCount > 0 ? inputs_.processorCount : QThread::idealThreadCount();
+    const int workers = usesPool() ? vramPoolSize(processors) : 1;
+    pool_.setMaxThreadCount(workers);
+    if (!inputs_.variantsToCheck.isEmpty()) {
+        allEnded_ = std::make_unique<QPromise<void>>();
+        allEnded_->start();
+        QFuture<void> ended = allEnded_->future();
+        // Each worker takes the next mod once its last one has ended here, so a cancel asked
+        // for between two mods starts no further one.
+        for (int i = 0; i < workers; ++i) startNextScan();
+        co_await ended;
+        if (!self) co_return {};
+    }
+    if (cancelledOneByOne_) throw VramRunCancelled();
+
+    QList<std::shared_ptr<const VramMod>> sorted = results_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a->bytesNotIncludingGraphicsLib() > b->bytesNotIncludingGraphicsLib();
+    });
+    QStringList listing;
+    for (const auto& mod : sorted) {
+        const ModInfo& info = mod->info.modInfo;
+        listing +=
+            {QString(),
+             QStringLiteral("%1 %2 (%3) - %4 images - %5")
+                 .arg(info.name.value_or(QString()), info.version ? info.version->toString() : QString(), info.id)
+                 .arg(mod->images.size())
+                 .arg(mod->isEnabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")),
+             bytesAsReadableMB(mod->bytesNotIncludingGraphicsLib())};
+    }
+    const qint64 elapsed = started.elapsed();
+    callbacks_.verboseLog(QStringLiteral("Finished run in %1 ms").arg(elapsed));
+    callbacks_.verboseLog(QStringLiteral("[VramChecker] runComplete selector=%1 mods=%2 time=%3ms")
+                              .arg(vramSelectorWire(inputs_.selectorId))
+                              .arg(sorted.size())
+                              .arg(elapsed));
+    callbacks_.verboseLog(QStringLiteral("\n"));
+    callbacks_.verboseLog(listing.join(QLatin1Char('\n')));
+    callbacks_.summaryLog(vramRunSummary(sorted, inputs_.graphicsLibConfig, inputs_.selectorId, inputs_.gpuInfo,
+                                         vanillaTotal, started.elapsed()));
+    co_return sorted;
+}
+
+void VramChecker::startNextScan() {
+    if (inputs_.cancelled->load() || nextToStart_ >= inputs_.variantsToCheck.size()) {
+        if (inputs_.cancelled->load() && !usesPool() && nextToStart_ < inputs_.variantsToCheck.size())
+            cancelledOneByOne_ = true;
+        if (running_ == 0 && allEnded_) allEnded_->finish();
+        return;
+    }
+    const ModVariant variant = inputs_.variantsToCheck.at(nextToStart_++);
+    ++running_;
+    pool_.start([this, variant] { scanOnWorker(variant); });
+}
+
+void VramChecker::scanOnWorker(const ModVariant& variant) {
+    const VramCheckerMod mod{variant.modInfo, variant.modFolder};
+    const auto post = [this](auto&& work) {
+        QMetaObject::invokeMethod(this, std::forward<decltype(work)>(work), Qt::QueuedConnection);
+    };
+    const std::shared_ptr<std::atomic_bool> cancelled = inputs_.cancelled;
+    if (cancelled->load()) {
+        post([this, mod] { modEnded(mod, VramScanOutcome::cancelledScan({})); });
+        return;
+    }
+    VramCheckScanParams params{.modInfo = mod,
+                               .enabledModIds = inputs_.enabledModIds.value_or(QStringList{}),
+                               .selectorId = inputs_.selectorId,
+                               .selectorConfig = inputs_.selectorConfig,
+                               .graphicsLibConfig = inputs_.graphicsLibConfig,
+                               .vanillaAssets = vanillaAssets_};
+    VramScanCallbacks callbacks{
+        .isCancelled = [cancelled] { return cancelled->load(); },
+        .onModStart =
+            [this, post](const VramCheckerMod& started) { post([this, started] { callbacks_.onModStart(started); }); },
+        .onFileProgress =
+            [this, post, mod](qint64 processed, qint64 total, const std::optional<QString>& recent) {
+                post([this, mod, processed, total, recent] {
+                    callbacks_.onFileProgress(mod, processed, total, recent);
+                });
+            },
+    };
+    VramScanOutcome outcome = scanOneMod(params, callbacks);
+    post([this, mod, outcome = std::move(outcome)] { modEnded(mod, outcome); });
+}
+
+void VramChecker::modEnded(const VramCheckerMod& mod, const VramScanOutcome& outcome) {
+    if (!outcome.logBuffer.isEmpty()) callbacks_.verboseLog(outcome.logBuffer);
+    callbacks_.onModEnd(mod);
+    if (outcome.cancelled) {
+        if (!usesPool()) cancelledOneByOne_ = true;
+    } else if (!outcome.mod) {
+        Fimber::w(QStringLiteral("VRAM scan failed for mod %1: %2\n%3")
+                      .arg(mod.modId(), outcome.errorMessage, outcome.errorStack));
+    } else {
+        callbacks_.onModScanned(outcome.mod);
+        results_.append(outcome.mod);
+    }
+    --running_;
+    startNextScan();
+}
+
+#include "moc_vram_checker.cpp"

@@ -1,0 +1,219 @@
+#include "vram_estimator/vram_scan.h"
+
+#include "support/test_support.h"
+#include "vram_estimator/vram_test_images.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VramScanTest : public TempFolderTest {
+protected:
+    VramCheckScanParams paramsFor(const QString& folder, const QString& id = QStringLiteral("scanned"),
+                                  VramSelectorId selector = VramSelectorId::folderScan) const {
+        ModInfo info;
+        info.id = id;
+        info.name = QStringLiteral("Scanned Mod");
+        info.version = Version::parse(QStringLiteral("1.0"));
+        return {.modInfo = {info, path(folder)}, .selectorId = selector};
+    }
+    QStringList logLines(const VramScanOutcome& outcome) const { return outcome.logBuffer.split(QLatin1Char('\n')); }
+};
+
+TEST_F(VramScanTest, AModWithoutImagesIsAnEmptySuccess) {
+    writeFile(QStringLiteral("mod/mod_info.json"), "{}");
+    QList<std::tuple<qint64, qint64, std::optional<QString>>> progress;
+    VramScanCallbacks callbacks;
+    callbacks.onFileProgress = [&](qint64 done, qint64 total, const std::optional<QString>& recent) {
+        progress.append({done, total, recent});
+    };
+    const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
+    ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
+    EXPECT_TRUE(outcome.mod->images.isEmpty());
+    EXPECT_FALSE(outcome.mod->unreferencedImages);
+    EXPECT_EQ(progress, (QList<std::tuple<qint64, qint64, std::optional<QString>>>{{0, 0, std::nullopt}}));
+    const QStringList lines = logLines(outcome);
+    EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("0.00 MB"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("Folder: Scanned Mod"));
+}
+
+TEST_F(VramScanTest, KeepsOnlyTheLargestOfTheBackgroundsWiderThanTheGames) {
+    const struct {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> files;
+        QStringList kept;
+        qint64 bytes;
+    } cases[] = {
+        {"ties",
+         {{QStringLiteral("graphics/backgrounds/a.png"), vramTestPng(4096, 2048)},
+          {QStringLiteral("graphics/backgrounds/b.png"), vramTestPng(4096, 2048)},
+          {QStringLiteral("graphics/backgrounds/c.png"), vramTestPng(2048, 1536)}},
+         {QStringLiteral("graphics/backgrounds/a.png")},
+         4096 * 2048 * 4 - vanillaBackgroundBytes},
+        {"square",
+         {{QStringLiteral("graphics/backgrounds/s.png"), vramTestPng(2048, 2048)}},
+         {QStringLiteral("graphics/backgrounds/s.png")},
+         4194304},
+        {"smaller",
+         {{QStringLiteral("graphics/backgrounds/w.png"), vramTestPng(1920, 1024)}},
+         {QStringLiteral("graphics/backgrounds/w.png")},
+         0},
+        {"hd",
+         {{QStringLiteral("graphics/backgrounds/h.png"), vramTestPng(1920, 1080)}},
+         {QStringLiteral("graphics/backgrounds/h.png")},
+         4194304},
+        // Only "backgrounds" in lower case makes a background.
+        {"capital",
+         {{QStringLiteral("graphics/Backgrounds/t.png"), vramTestPng(2048, 2048)}},
+         {QStringLiteral("graphics/Backgrounds/t.png")},
+         16777216},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("bg-") + QLatin1String(c.name);
+        for (const auto& [relative, bytes] : c.files) writeFile(folder + QLatin1Char('/') + relative, bytes);
+        const VramScanOutcome outcome = scanOneMod(paramsFor(folder));
+        ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
+        QStringList kept;
+        for (const QString& file : outcome.mod->images.filePaths())
+            kept.append(QDir(path(folder)).relativeFilePath(file));
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(outcome.mod->bytesNotIncludingGraphicsLib(), c.bytes);
+        if (QLatin1String(c.name) == QLatin1String("ties")) {
+            EXPECT_TRUE(outcome.logBuffer.contains(QStringLiteral(
+                "Skipping backgrounds that are not larger than vanilla and/or not the mod's largest background.\n"
+                "   graphics/backgrounds/b.png\n   graphics/backgrounds/c.png\n")));
+        }
+        if (QLatin1String(c.name) == QLatin1String("capital")) {
+            EXPECT_EQ(outcome.mod->images.imageTypes(), QList<ImageType>{ImageType::texture});
+        }
+    }
+}
+
+TEST_F(VramScanTest, SkipsWhatIsNoImageAndStillCountsItsProgress) {
+    writeFile(QStringLiteral("mod/graphics/notes.png"), "These are notes, not a picture at all, honestly.");
+    writeFile(QStringLiteral("mod/graphics/huge.png"), vramTestPng(100000, 100000));
+    writeFile(QStringLiteral("mod/graphics/ok.png"), vramTestPng(1000, 600));
+    qint64 lastDone = -1;
+    qint64 lastTotal = -1;
+    VramScanCallbacks callbacks;
+    callbacks.onFileProgress = [&](qint64 done, qint64 total, const std::optional<QString>&) {
+        lastDone = done;
+        lastTotal = total;
+    };
+    const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
+    ASSERT_TRUE(outcome.mod);
+    EXPECT_EQ(outcome.mod->images.size(), 1);
+    EXPECT_EQ(outcome.mod->images.textureWidths(), QList<qint64>{1024});
+    EXPECT_EQ(outcome.mod->images.textureHeights(), QList<qint64>{1024});
+    EXPECT_EQ(lastDone, 3);
+    EXPECT_EQ(lastTotal, 3);
+    EXPECT_TRUE(
+        outcome.logBuffer.contains(QStringLiteral("Skipped non-image graphics/notes.png (This file is not a PNG.)")));
+    EXPECT_TRUE(outcome.logBuffer.contains(
+        QStringLiteral("Skipped non-image graphics/huge.png (Image size out of range: 100000 x 100000.)")));
+}
+
+TEST_F(VramScanTest, EndsALinkLoopAndEntersNoFolderTwice) {
+    writeFile(QStringLiteral("mod/graphics/a.png"), vramTestPng(4, 4));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("mod")), path(QStringLiteral("mod/graphics/loop"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("mod/linked"))));
+    writeFile(QStringLiteral("outside/b.png"), vramTestPng(8, 8));
+    const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")));
+    ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
+    QStringList relative;
+    for (const QString& file : outcome.mod->images.filePaths())
+        relative.append(QDir(path(QStringLiteral("mod"))).relativeFilePath(file));
+    EXPECT_EQ(relative, (QStringList{QStringLiteral("graphics/a.png"), QStringLiteral("linked/b.png")}));
+}
+
+TEST_F(VramScanTest, StopsWhenCancelledBeforeListing) {
+    writeFile(QStringLiteral("mod/graphics/a.png"), vramTestPng(4, 4));
+    VramScanCallbacks callbacks;
+    callbacks.isCancelled = [] { return true; };
+    const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.mod);
+    EXPECT_EQ(outcome.logBuffer, QStringLiteral("\nFolder: Scanned Mod\n"));
+}
+
+TEST_F(VramScanTest, NotesWhatAnImageReplacingTheGamesOwnCostsAndWhetherItsModIsEnabled) {
+    writeFile(QStringLiteral("mod/graphics/ships/X.png"), vramTestPng(64, 64));
+    writeFile(QStringLiteral("mod/graphics/ships/new.png"), vramTestPng(64, 64));
+    VramCheckScanParams params = paramsFor(QStringLiteral("mod"));
+    params.vanillaAssets = QHash<QString, qint64>{{QStringLiteral("graphics/ships/x.png"), 777}};
+    params.enabledModIds = {QStringLiteral("scanned")};
+    const VramScanOutcome outcome = scanOneMod(params);
+    ASSERT_TRUE(outcome.mod);
+    EXPECT_EQ(outcome.mod->images.vanillaReplacementCosts(), (QList<qint64>{777, 0}));
+    EXPECT_TRUE(outcome.mod->isEnabled);
+    EXPECT_EQ(outcome.mod->info.modFolder, path(QStringLiteral("mod")));
+}
+
+class VramScanFixtureTest : public VramScanTest {
+protected:
+    void SetUp() override { copyTree(fixturePath(QStringLiteral("mods")), path(QStringLiteral("mods"))); }
+    QStringList fixtureModFolders() const {
+        return QDir(path(QStringLiteral("mods"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QString fixtureModId(const QString& folder) const {
+        QFile file(path(QStringLiteral("mods/") + folder + QStringLiteral("/mod_info.json")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QRegularExpression id(QStringLiteral(R"re("id"\s*:\s*"([^"]+)")re"));
+        return id.match(QString::fromUtf8(file.readAll())).captured(1);
+    }
+};
+
+TEST_F(VramScanFixtureTest, CountsVicsBackgroundsAndAttributesItsHulls) {
+    const QString vic = fixtureModId(QStringLiteral("VIC"));
+    const VramScanOutcome byFolder = scanOneMod(paramsFor(QStringLiteral("mods/VIC"), vic, VramSelectorId::folderScan));
+    ASSERT_TRUE(byFolder.mod) << byFolder.errorMessage.toStdString();
+    const ModImageTable& all = byFolder.mod->images;
+    int backgrounds = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all.imageTypes().at(i) != ImageType::background) continue;
+        ++backgrounds;
+        EXPECT_EQ(all.textureWidths().at(i), 2048);
+        EXPECT_EQ(all.bytesUsedAt(i), 4194304) << all.pathAt(i).toStdString();
+    }
+    EXPECT_EQ(backgrounds, 5);
+
+    const VramScanOutcome referenced =
+        scanOneMod(paramsFor(QStringLiteral("mods/VIC"), vic, VramSelectorId::referenced));
+    ASSERT_TRUE(referenced.mod) << referenced.errorMessage.toStdString();
+    const ModImageTable& images = referenced.mod->images;
+    const QString apollyon = path(QStringLiteral("mods/VIC/graphics/ships/Apollyon/vic_Apollyon.png"));
+    const qsizetype at = images.filePaths().indexOf(apollyon);
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(images.referencedBys().at(at));
+    EXPECT_TRUE(images.referencedBys().at(at)->contains(QStringLiteral("ships: data/hulls/vic_apollyon.ship")));
+}
+
+TEST_F(VramScanFixtureTest, ReferencedAndUnreferencedTogetherAreTheFolderScansImages) {
+    for (const QString& folder : fixtureModFolders()) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString id = fixtureModId(folder);
+        VramCheckScanParams byFolder = paramsFor(QStringLiteral("mods/") + folder, id, VramSelectorId::folderScan);
+        VramCheckScanParams byReference = paramsFor(QStringLiteral("mods/") + folder, id, VramSelectorId::referenced);
+        byReference.selectorConfig = ReferencedAssetsSelectorConfig::defaults();
+        const VramScanOutcome folderScan = scanOneMod(byFolder);
+        const VramScanOutcome referenced = scanOneMod(byReference);
+        ASSERT_TRUE(folderScan.mod && referenced.mod);
+        QStringList all = folderScan.mod->images.filePaths();
+        QStringList both = referenced.mod->images.filePaths();
+        if (referenced.mod->unreferencedImages) both += referenced.mod->unreferencedImages->filePaths();
+        std::sort(all.begin(), all.end());
+        std::sort(both.begin(), both.end());
+        // The folder scan leaves out marked folders; the reference scan does not.
+        QStringList unmarked;
+        for (const QString& file : both) {
+            if (!file.contains(QLatin1String("CURRENTLY_UNUSED")) && !file.contains(QLatin1String("DO_NOT_USE")))
+                unmarked.append(file);
+        }
+        EXPECT_EQ(unmarked, all);
+    }
+}
+
+}  // namespace

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 
 namespace {

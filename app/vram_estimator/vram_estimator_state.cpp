@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QtConcurrent>
 
+#include <qcoro/qcorofuture.h>
+
 namespace {
 
 std::optional<QString> optionalStateText(const Json& value) {

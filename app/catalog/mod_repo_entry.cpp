@@ -172,12 +172,13 @@ HALYX_CATALOG_RECORD(ModRepoImage, ModRepoImageFields)
 HALYX_CATALOG_RECORD(ModRepoEntry, ModRepoEntryFields)
 
 QStringList ModRepoEntry::getAuthorsDeduplicated() const {
+    // A mod has a few authors: a list beats a hash set here, and the catalog asks for 3,000.
     QStringList kept;
-    QSet<QString> seen;
+    QStringList seen;
     for (const QString& author : getAuthors()) {
-        const QString folded = author.toLower();
+        QString folded = author.toLower();
         if (seen.contains(folded)) continue;
-        seen.insert(folded);
+        seen.append(std::move(folded));
         kept.append(author);
     }
     return kept;

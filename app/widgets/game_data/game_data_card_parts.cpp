@@ -3,12 +3,12 @@
 #include "halyx/app_state.h"
 #include "themes/theme_conversion.h"
 #include "themes/theme_manager.h"
+#include "utils/files/decoded_image_cache.h"
 #include "widgets/tooltip/in_game_tooltip.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
@@ -67,13 +67,10 @@ QWidget* gameDataSpriteImage(const QString& path) {
     }
     label->setFixedSize(gameDataIconSize, gameDataIconSize);
     label->setAlignment(Qt::AlignCenter);
-    QImageReader reader(path);
-    QSize size = reader.size();
-    if (size.isValid() && (size.width() > gameDataIconSize || size.height() > gameDataIconSize)) {
-        size.scale(gameDataIconSize, gameDataIconSize, Qt::KeepAspectRatio);
-        reader.setScaledSize(size);
-    }
-    label->setPixmap(QPixmap::fromImage(reader.read()));
+    // Decoded off the UI thread through the shared cache: a list of cards shows many icons.
+    loadDecodedImage(path, QSize(gameDataIconSize, gameDataIconSize)).then(label, [label](const DecodedImage& image) {
+        if (image) label->setPixmap(QPixmap::fromImage(*image));
+    });
     MovingTooltip::image(label, path);
     return label;
 }

@@ -53,6 +53,8 @@ TEST_F(HullmodCodexCardTest, ShowsTheCostsTagsModAndIconOfARealHullmod) {
     EXPECT_EQ(texts.count(QStringLiteral("0")), 4);
     const auto* sprite = card->findChild<QLabel*>(QStringLiteral("gameDataSprite"));
     ASSERT_NE(sprite, nullptr);
+    // Decoded off the UI thread.
+    ASSERT_TRUE(runUntil([&] { return !sprite->pixmap().isNull(); }));
     // Scaled down to fit 40 by 40, keeping its shape.
     EXPECT_EQ(sprite->pixmap().size(), QSize(40, 20));
     EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("The game's own text.")));

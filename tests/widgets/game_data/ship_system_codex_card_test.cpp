@@ -80,6 +80,8 @@ TEST_F(ShipSystemCodexCardTest, PhaseCloakIconAndMissingDescription) {
     for (const QString& text : texts) EXPECT_FALSE(text.startsWith(QStringLiteral("Mod: "))) << text.toStdString();
     const auto* sprite = card->findChild<QLabel*>(QStringLiteral("gameDataSprite"));
     ASSERT_NE(sprite, nullptr);
+    // Decoded off the UI thread.
+    ASSERT_TRUE(runUntil([&] { return !sprite->pixmap().isNull(); }));
     EXPECT_EQ(sprite->pixmap().size(), QSize(20, 20));
 }
 

@@ -8,6 +8,7 @@
 #include "widgets/tooltip/moving_tooltip.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -48,8 +49,6 @@ TipCardView::TipCardView(ProviderContainer& container, ModTip tip, bool selected
         if (actions_.select) actions_.select(checked);
     });
     hiddenIcon_ = new QLabel;
-    hiddenIcon_->setPixmap(
-        halyxIconPixmap(QStringLiteral("eye-off"), palette().color(QPalette::WindowText), 18, devicePixelRatioF()));
     if (hidden_ || showMod) {
         auto* header = new QHBoxLayout;
         header->setSpacing(6);
@@ -90,8 +89,7 @@ TipCardView::TipCardView(ProviderContainer& container, ModTip tip, bool selected
     MovingTooltip::text(freq_, appText("tips.freqTooltip"_msg));
     footer->addWidget(freq_, 1);
     auto* info = new QLabel;
-    info->setPixmap(halyxIconPixmap(QStringLiteral("info-outline"), palette().color(QPalette::WindowText), 16,
-                                    devicePixelRatioF()));
+    info_ = info;
     QStringList versions;
     for (const ModVariant& variant : tip_.variants) {
         versions << (variant.modInfo.version ? variant.modInfo.version->toString() : QStringLiteral("null"));
@@ -147,8 +145,17 @@ void TipCardView::setFlags(bool selected, bool hidden) {
     refresh();
 }
 
+void TipCardView::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // A new theme: the icons and the dimmed texts take its colours.
+    if (event->type() == QEvent::PaletteChange) refresh();
+}
+
 void TipCardView::refresh() {
     checkbox_->setChecked(selected_);
+    const QColor ink = palette().color(QPalette::WindowText);
+    hiddenIcon_->setPixmap(halyxIconPixmap(QStringLiteral("eye-off"), ink, 18, devicePixelRatioF()));
+    info_->setPixmap(halyxIconPixmap(QStringLiteral("info-outline"), ink, 16, devicePixelRatioF()));
     hiddenIcon_->setVisible(hidden_);
     freq_->setText(appText("tips.freq"_msg)
                        .arg(hidden_ ? appText("tips.freqHidden"_msg) : tip_.tipObj.freq.value_or(QStringLiteral("1"))));

@@ -44,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -58,4 +59,5 @@ private:
     QLabel* hiddenIcon_ = nullptr;
     QLabel* text_ = nullptr;
     QLabel* freq_ = nullptr;
+    QLabel* info_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -258,14 +259,12 @@ TipsPage::TipsPage(ProviderContainer& container, QWidget* parent) : QWidget(pare
 
     about_ = new QToolButton;
     about_->setAutoRaise(true);
-    about_->setIcon(halyxIcon(QStringLiteral("info-outline"), palette().color(QPalette::WindowText), 20));
     MovingTooltip::text(about_, appText("tips.about"_msg));
     connect(about_, &QToolButton::clicked, this, [this] { showAboutDialog(); });
 
     grouping_ = new QToolButton;
     grouping_->setAutoRaise(true);
     grouping_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    grouping_->setIcon(halyxIcon(QStringLiteral("filter"), palette().color(QPalette::WindowText), 18));
     connect(grouping_, &QToolButton::clicked, this, [this] { chooseGrouping(); });
 
     selectAll_ = new QPushButton(appText("tips.selectAll"_msg));
@@ -274,6 +273,7 @@ TipsPage::TipsPage(ProviderContainer& container, QWidget* parent) : QWidget(pare
             [controller] { controller->toggleSelectAll(controller->state().visibleTips); });
 
     hide_ = new QPushButton;
+    recolourIcons();
     hide_->setFlat(true);
     connect(hide_, &QPushButton::clicked, this, [controller] {
         const TipsPageState& state = controller->state();
@@ -338,8 +338,8 @@ void TipsPage::showState(const TipsPageState& state) {
     const int selected = int(state.selectedTips.size());
     const bool unhide = hidden > selected - hidden;
     hide_->setText(unhide ? appText("tips.unhideSelected"_msg) : appText("tips.hideSelected"_msg));
-    hide_->setIcon(halyxIcon(unhide ? QStringLiteral("eye") : QStringLiteral("delete"),
-                             palette().color(QPalette::WindowText), 18));
+    unhideShown_ = unhide;
+    recolourIcons();
     hide_->setEnabled(selected > 0);
 
     if (state.failedFiles != shownFailure_) {
@@ -379,6 +379,19 @@ void TipsPage::chooseGrouping() {
                                                        [controller, grouping] { controller->setGrouping(grouping); }));
     }
     showContextMenu(grouping_, std::move(menu), &container_);
+}
+
+void TipsPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The icons are drawn in the text colour: drawn again when a theme changes it.
+    if (event->type() == QEvent::PaletteChange) recolourIcons();
+}
+
+void TipsPage::recolourIcons() {
+    const QColor ink = palette().color(QPalette::WindowText);
+    about_->setIcon(halyxIcon(QStringLiteral("info-outline"), ink, 20));
+    grouping_->setIcon(halyxIcon(QStringLiteral("filter"), ink, 18));
+    if (hide_) hide_->setIcon(halyxIcon(unhideShown_ ? QStringLiteral("eye") : QStringLiteral("delete"), ink, 18));
 }
 
 void TipsPage::showAboutDialog() {

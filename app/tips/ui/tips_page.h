@@ -86,6 +86,10 @@ public:
     // The centred text in place of the grid (an error, no tips); empty while the grid shows.
     QString messageText() const;
     void showAboutDialog();
+    void recolourIcons();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void showState(const TipsPageState& state);
@@ -98,6 +102,7 @@ private:
     QToolButton* about_ = nullptr;
     QPushButton* selectAll_ = nullptr;
     QPushButton* hide_ = nullptr;
+    bool unhideShown_ = false;
     HalyxToolbarCheckboxButton* enabledOnly_ = nullptr;
     HalyxToolbarCheckboxButton* showHidden_ = nullptr;
     QStackedWidget* body_ = nullptr;

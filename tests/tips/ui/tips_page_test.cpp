@@ -7,6 +7,7 @@
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/controls/controls_test_support.h"
 
 #include "widgets/layout/viewer_toolbar.h"
 
@@ -187,6 +188,27 @@ TEST_F(TipsPageTest, TheSearchAndTheGroupingChangeWhatShows) {
     bool header = false;
     for (QLabel* label : page->grid()->findChildren<QLabel*>()) header |= label->text() == QStringLiteral("alpha (4)");
     EXPECT_TRUE(header);
+}
+
+TEST_F(TipsPageTest, ANewThemesTextColourReachesTheCardsAndTheToolbarIconsAtOnce) {
+    // What applying a theme does to the running application: a new palette.
+    struct RestorePalette {
+        QPalette before = QApplication::palette();
+        ~RestorePalette() { QApplication::setPalette(before); }
+    } restore;
+    QPalette next = restore.before;
+    const QColor ink(0x2a, 0x6e, 0x3f);
+    next.setColor(QPalette::WindowText, ink);
+    QApplication::setPalette(next);
+    TipCardView* plain = card(QStringLiteral("Plain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(runUntil([&] {
+        return plain->textLabel()->palette().color(QPalette::WindowText) == ink &&
+               controlsIconInk(page->aboutButton()->icon().pixmap(20).toImage()) == ink &&
+               controlsIconInk(page->hideButton()->icon().pixmap(18).toImage()) == ink;
+    })) << plain->textLabel()->palette().color(QPalette::WindowText).name().toStdString()
+        << " " << controlsIconInk(page->aboutButton()->icon().pixmap(20).toImage()).name().toStdString() << " "
+        << controlsIconInk(page->hideButton()->icon().pixmap(18).toImage()).name().toStdString();
 }
 
 TEST_F(TipsPageTest, AnErrorOfTheTipsReplacesTheBody) {

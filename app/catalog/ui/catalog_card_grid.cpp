@@ -36,6 +36,12 @@ void CatalogCardGrid::setSpacing(int minItemWidth, int spacing) {
     verticalScrollBar()->setValue(kept);
 }
 
+void CatalogCardGrid::rebuildInPlace() {
+    const int kept = verticalScrollBar()->value();
+    rebuild();
+    verticalScrollBar()->setValue(kept);
+}
+
 void CatalogCardGrid::rebuild() {
     columns_ = columnsForWidth(viewport()->width());
     const int rows = int(adaptiveGridRowCount(mods_.size(), columns_));

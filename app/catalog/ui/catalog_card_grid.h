@@ -26,6 +26,9 @@ public:
 
     void setMods(QList<CatalogMod> mods, bool backToTop);
     void setSpacing(int minItemWidth, int spacing);
+    // Builds the cards in view again where they are, as for a new theme: each card draws in the
+    // colours in force when it was built.
+    void rebuildInPlace();
     // The cards built now (those of the rows in view).
     QList<QWidget*> builtCards() const;
     int columns() const { return columns_; }

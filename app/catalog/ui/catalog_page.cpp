@@ -11,6 +11,7 @@
 #include "widgets/context_menu/overflow_menu.h"
 #include "catalog/ui/catalog_theme.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/filter_engine/ui/filter_group_renderer.h"
@@ -133,7 +134,11 @@ CatalogPage::CatalogPage(ProviderContainer& container, QWidget* parent) : QWidge
     content_ = new QStackedWidget(catalogColumn);
     grid_ = new CatalogCardGrid([this](const CatalogMod& mod, QWidget* parent) { return buildCard(mod, parent); },
                                 content_);
-    grid_->setStyleSheet(catalogButtonStyleSheet(theme));
+    // A new theme: the buttons' style sheet and the cards, which take their colours when built.
+    followThemeColors(container_, grid_, [this] {
+        grid_->setStyleSheet(catalogButtonStyleSheet(catalogTheme(container_, this)));
+        grid_->rebuildInPlace();
+    });
     content_->addWidget(grid_);
     loading_ = new QWidget(content_);
     auto* loadingLayout = new QVBoxLayout(loading_);

@@ -6,10 +6,13 @@
 #include "catalog/ui/catalog_download_button.h"
 #include "catalog/ui/catalog_mod_card.h"
 #include "catalog/ui/catalog_side_rail.h"
+#include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "mod_manager/mod_manager_test_support.h"
 #include "support/catalog_test_support.h"
 #include "support/test_support.h"
+#include "themes/theme_conversion.h"
+#include "themes/theme_manager.h"
 #include "utils/platform/fake_platform.h"
 #include "widgets/context_menu/context_menu.h"
 #include "widgets/controls/dropdowns.h"
@@ -17,6 +20,7 @@
 #include "widgets/filter_engine/ui/filters_panel.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTest>
@@ -106,6 +110,21 @@ TEST_F(CatalogPageTest, TheCountLineFollowsTheSearchTypedIntoTheField) {
     page->searchField()->clear();
     ASSERT_TRUE(runUntil([&] { return state().currentSearchQuery.isEmpty(); }));
     EXPECT_EQ(page->countLine()->text(), QStringLiteral("%1 Mods").arg(all));
+}
+
+TEST_F(CatalogPageTest, ANewThemeBuildsTheCardsAgainInItsColours) {
+    ASSERT_TRUE(runUntil([&] { return !page->grid()->builtCards().isEmpty(); }));
+    const QPointer<QWidget> before = page->grid()->builtCards().first();
+    const ThemeState dark = waitForTask(container->future(AppState::themeData));
+    const HalyxTheme daybreak = *dark.availableThemes.find(QStringLiteral("Daybreak"));
+    const QString darkSheet = catalogButtonStyleSheet(dark.themeData);
+    ASSERT_EQ(page->grid()->styleSheet(), darkSheet);
+    waitForTask(container->notifier(AppState::themeData).switchThemes(daybreak));
+    const QString lightSheet = catalogButtonStyleSheet(convertToThemeData(daybreak));
+    ASSERT_NE(lightSheet, darkSheet);
+    EXPECT_TRUE(runUntil([&] {
+        return before.isNull() && !page->grid()->builtCards().isEmpty() && page->grid()->styleSheet() == lightSheet;
+    }));
 }
 
 TEST_F(CatalogPageTest, SortChoiceAndDirectionButtonReorderTheGrid) {

@@ -25,8 +25,11 @@ set(HALYX_LEVELS
   "halyx/settings widgets/filter_engine"
   "halyx/state vmparams themes tips"
   "mod_manager brannix halyx/changelog viewer_cache"
-  "changelogs mod_records ship_viewer descriptions vram_estimator"
+  "changelogs mod_records descriptions vram_estimator"
   "halyx/downloads hullmod_viewer ship_systems_manager fighter_viewer"
+  "weapon_viewer"
+  "ship_viewer"
+  "faction_viewer"
   "halyx/activity"
   "mod_profiles"
   "halyx/shell"
@@ -45,13 +48,14 @@ set(HALYX_UI_LEVELS
   "widgets"
   "widgets/mod_controls/ui"
   "mod_manager/homebrew_grid/ui"
-  "about/ui brannix/ui catalog/ui dashboard/ui halyx/activity/ui halyx/changelog/ui halyx/downloads/ui halyx/links/ui halyx/self_update/ui halyx/settings/ui launcher/ui mod_manager/ui mod_profiles/ui mod_records/ui mod_tag_manager/ui rules_autofresh/ui tips/ui vmparams/ui"
+  "about/ui brannix/ui catalog/ui dashboard/ui halyx/activity/ui halyx/changelog/ui halyx/downloads/ui halyx/links/ui halyx/self_update/ui halyx/settings/ui launcher/ui mod_manager/ui mod_profiles/ui mod_records/ui mod_tag_manager/ui rules_autofresh/ui tips/ui vmparams/ui hullmod_viewer/ui weapon_viewer/ui ship_viewer/ui faction_viewer/ui portraits/ui vram_estimator/ui"
   "ui toolbar onboarding"
   "."
 )
 # The features' ui/ folders that hold a page of the shell. A page never includes another
 # page's folder: what two pages share moves down into widgets/ (or the feature's core).
-set(HALYX_UI_PAGES brannix/ui catalog/ui dashboard/ui mod_manager/ui mod_profiles/ui halyx/settings/ui tips/ui)
+set(HALYX_UI_PAGES brannix/ui catalog/ui dashboard/ui mod_manager/ui mod_profiles/ui halyx/settings/ui tips/ui
+    hullmod_viewer/ui weapon_viewer/ui ship_viewer/ui faction_viewer/ui portraits/ui vram_estimator/ui)
 # Page-to-page includes that remain for now, as "<from>><to>", each with its reason. None: what
 # only the shell can join, it hands in (ui/page_parts.h).
 set(HALYX_UI_PAGE_INCLUDES_ALLOWED)

@@ -205,7 +205,7 @@ ContextMenu buildModContextMenu(const Mod& mod, const ModMenuContext& context,
         case ModMenuEntry::openFolder: entries.append(buildMenuItemOpenFolder(mod, context)); break;
         case ModMenuEntry::openModInfo: entries.append(buildMenuItemOpenModInfoFile(mod, context)); break;
         case ModMenuEntry::openForumPage:
-            if (displayed) entries.append(buildMenuItemOpenForumPage(*displayed, context));
+            if (displayed) entries.append(buildMenuItemOpenForumPage(*displayed, context.host));
             break;
         case ModMenuEntry::viewChangelog: entries.append(buildMenuItemViewChangelog(mod, context)); break;
         case ModMenuEntry::copyInstallLink:

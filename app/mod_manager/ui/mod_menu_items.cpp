@@ -12,6 +12,7 @@
 #include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
 #include "mod_manager/version_checker_notifier.h"
+#include "widgets/mod_controls/ui/mod_link_menu_items.h"
 #include "widgets/mod_controls/ui/mod_version_check_actions.h"
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
@@ -48,20 +49,8 @@ void notice(const ModMenuContext& context, const QString& text, std::optional<Sn
     }
 }
 
-// Opens an existing local file or folder; a vanished one explains itself instead.
 void openLocal(const ModMenuContext& context, const QString& path, MessageId missing) {
-    const auto url = existingLocalFileUrl(path);
-    if (!url) {
-        notice(context, appText(missing), SnackBarType::warn);
-        return;
-    }
-    Platform::instance().openWithDefaultHandler(url->toString());
-}
-
-void openWeb(const QString& address) {
-    if (isWebAddress(address)) {
-        Platform::instance().openWithDefaultHandler(address);
-    }
+    openLocalPathOrExplain(context.host, path, missing);
 }
 
 // Runs a mutation of the mod metadata without waiting for it.
@@ -177,23 +166,10 @@ std::shared_ptr<MenuItem> buildMenuItemChangeVersion(const Mod& mod, const ModMe
     return entry;
 }
 
-std::shared_ptr<MenuItem> buildOpenSingleFolderMenuItem(const QString& folder, const ModMenuContext& context,
-                                                        std::optional<QString> label,
-                                                        std::optional<QString> secondFolder) {
-    return item(
-        label.value_or(appText("modMenus.openFolder"_msg)), menuIcon(context, "assets/images/icon-folder.svg"),
-        [context, folder, secondFolder] {
-            openLocal(context, folder, "modMenus.folderMissing"_msg);
-            if (secondFolder && QFileInfo(*secondFolder).absoluteFilePath() != QFileInfo(folder).absoluteFilePath()) {
-                openLocal(context, *secondFolder, "modMenus.folderMissing"_msg);
-            }
-        });
-}
-
 std::shared_ptr<MenuItem> buildMenuItemOpenFolder(const Mod& mod, const ModMenuContext& context) {
     const QList<ModVariant> variants = variantsHighestFirst(mod);
     if (variants.size() == 1) {
-        return buildOpenSingleFolderMenuItem(QFileInfo(variants.first().modFolder).absoluteFilePath(), context);
+        return buildOpenSingleFolderMenuItem(QFileInfo(variants.first().modFolder).absoluteFilePath(), context.host);
     }
     ContextMenuEntries entries;
     for (const ModVariant& variant : variants) {
@@ -218,23 +194,6 @@ std::shared_ptr<MenuItem> buildMenuItemOpenModInfoFile(const Mod& mod, const Mod
                     const auto file = reference ? reference->modInfoFile() : std::nullopt;
                     openLocal(context, file.value_or(QString()), "modMenus.modInfoMissing"_msg);
                 });
-}
-
-std::shared_ptr<MenuItem> buildMenuItemOpenForumPage(const ModVariant& variant, const ModMenuContext& context) {
-    const ForumPageTarget target = forumPageTarget(variant);
-    const bool available = target.kind != ForumPageTarget::Kind::none;
-    const QString label = target.kind == ForumPageTarget::Kind::forumThread ? appText("modMenus.openForumPage"_msg)
-                          : target.kind == ForumPageTarget::Kind::nexusPage ? appText("modMenus.openNexusPage"_msg)
-                                                                            : unavailable("modMenus.openForumPage"_msg);
-    auto entry = item(label, menuIcon(context, "open-in-new"), [context, target, available] {
-        if (available) {
-            openWeb(target.url);
-        } else {
-            notice(context, appText("modMenus.noForumThread"_msg));
-        }
-    });
-    entry->iconOpacity = available ? 1.0 : unavailableOpacity;
-    return entry;
 }
 
 std::shared_ptr<MenuItem> buildMenuItemViewChangelog(const Mod& mod, const ModMenuContext& context) {

@@ -6,6 +6,7 @@
 // and choosing it explains why in a snack bar.
 
 #include "models/mod.h"
+#include "widgets/mod_controls/ui/mod_link_menu_items.h"
 #include "widgets/context_menu/context_menu.h"
 
 #include <QColor>
@@ -46,14 +47,9 @@ struct ModMenuContext {
 
 // "Change to..." with the disable entry and the mod's versions, highest first.
 std::shared_ptr<MenuItem> buildMenuItemChangeVersion(const Mod& mod, const ModMenuContext& context);
-// The one-folder entry; a second folder is opened too when it differs.
-std::shared_ptr<MenuItem> buildOpenSingleFolderMenuItem(const QString& folder, const ModMenuContext& context,
-                                                        std::optional<QString> label = std::nullopt,
-                                                        std::optional<QString> secondFolder = std::nullopt);
 // "Open Folder" for one version, "Open Folder..." with one entry per version otherwise.
 std::shared_ptr<MenuItem> buildMenuItemOpenFolder(const Mod& mod, const ModMenuContext& context);
 std::shared_ptr<MenuItem> buildMenuItemOpenModInfoFile(const Mod& mod, const ModMenuContext& context);
-std::shared_ptr<MenuItem> buildMenuItemOpenForumPage(const ModVariant& variant, const ModMenuContext& context);
 std::shared_ptr<MenuItem> buildMenuItemViewChangelog(const Mod& mod, const ModMenuContext& context);
 std::shared_ptr<MenuItem> buildMenuItemCopyInstallLink(const ModVariant& variant, const ModMenuContext& context);
 std::shared_ptr<MenuItem> buildMenuItemForceChangeModGameVersion(const QString& gameVersion, const ModVariant& variant,

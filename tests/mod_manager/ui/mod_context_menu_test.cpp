@@ -162,7 +162,7 @@ TEST_F(ModContextMenuTest, LinkEntriesOpenOnlyWhatTheyMayAndExplainTheRest) {
     info.modThreadId = QStringLiteral("12345");
     variant.versionCheckerInfo = info;
 
-    auto forum = buildMenuItemOpenForumPage(variant, context());
+    auto forum = buildMenuItemOpenForumPage(variant, window.get());
     EXPECT_EQ(forum->label, QStringLiteral("Open Forum Page"));
     forum->onSelected();
     EXPECT_EQ(platform->opened,
@@ -186,14 +186,14 @@ TEST_F(ModContextMenuTest, LinkEntriesOpenOnlyWhatTheyMayAndExplainTheRest) {
     none->onSelected();
     EXPECT_EQ(snackText(),
               QStringLiteral("This mod has no Version Checker URL or direct download link to build an install link from."));
-    auto noForum = buildMenuItemOpenForumPage(variant, context());
+    auto noForum = buildMenuItemOpenForumPage(variant, window.get());
     EXPECT_EQ(noForum->label, QStringLiteral("Open Forum Page (unavailable)"));
     noForum->onSelected();
     EXPECT_EQ(platform->opened.size(), 1);
 
     // Folders open as file addresses of existing paths only.
-    buildOpenSingleFolderMenuItem(mods + QStringLiteral("/Solo"), context())->onSelected();
+    buildOpenSingleFolderMenuItem(mods + QStringLiteral("/Solo"), window.get())->onSelected();
     EXPECT_EQ(platform->opened.last(), QUrl::fromLocalFile(mods + QStringLiteral("/Solo")).toString());
-    buildOpenSingleFolderMenuItem(mods + QStringLiteral("/Gone"), context())->onSelected();
+    buildOpenSingleFolderMenuItem(mods + QStringLiteral("/Gone"), window.get())->onSelected();
     EXPECT_EQ(platform->opened.size(), 2);
 }

@@ -3,6 +3,7 @@
 #include "halyx/state/game_folder_chain.h"
 #include "models/mod_variant.h"
 #include "utils/logging.h"
+#include "utils/background_pool.h"
 
 #include <QDir>
 #include <QXmlStreamReader>
@@ -227,7 +228,7 @@ QCoro::Task<QList<SaveFile>> SaveFileNotifier::readAllSaves(std::optional<QStrin
     QList<QFuture<Read>> reads;
     reads.reserve(candidates.size());
     for (const QString& candidate : candidates) {
-        reads.append(QtConcurrent::run([candidate]() -> Read {
+        reads.append(QtConcurrent::run(&backgroundPool(), [candidate]() -> Read {
             try {
                 return Read{readSave(candidate), QString()};
             } catch (const std::exception& error) {

@@ -10,6 +10,7 @@
 #include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 #include "utils/number_utils.h"
+#include "utils/background_pool.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,7 @@ std::optional<ModInfo> finishDescriptorRead(const QString& folder, const QString
 }
 
 QCoro::Task<DescriptorRead> readDescriptorOffThread(QString file) {
-    QFuture<DescriptorRead> reading = QtConcurrent::run([file] { return readDescriptor(file); });
+    QFuture<DescriptorRead> reading = QtConcurrent::run(&backgroundPool(), [file] { return readDescriptor(file); });
     DescriptorRead read = co_await reading;
     co_return read;
 }

@@ -6,6 +6,7 @@
 #include "utils/files/file_helpers.h"
 #include "utils/json/record_mapping.h"
 #include "utils/logging.h"
+#include "utils/background_pool.h"
 
 #include <QHash>
 #include <QMap>
@@ -164,7 +165,7 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         auto found = data.find(source.key);
         if (found != data.end() && !toDecode.contains(&*found)) toDecode.append(&*found);
     }
-    QtConcurrent::blockingMap(toDecode, [](ShipListSourceData* source) {
+    QtConcurrent::blockingMap(&backgroundPool(), toDecode, [](ShipListSourceData* source) {
         try {
             source->raw = decodeShipsRawData(unsqueeze(source->payload->rawData));
         } catch (...) {

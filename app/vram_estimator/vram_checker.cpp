@@ -4,6 +4,7 @@
 #include "utils/number_utils.h"
 #include "vram_estimator/image_reader/image_header.h"
 #include "vram_estimator/vram_usage.h"
+#include "utils/background_pool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,7 +168,7 @@ QCoro::Task<QList<std::shared_ptr<const VramMod>>> VramChecker::check() {
         // Thousands of headers: off the UI thread; the log line comes back with the result.
         const QString core = *inputs_.gameCoreFolder;
         auto vanillaLog = std::make_shared<QString>();
-        QFuture<VanillaAssets> measuring = QtConcurrent::run([core, vanillaLog] {
+        QFuture<VanillaAssets> measuring = QtConcurrent::run(&backgroundPool(), [core, vanillaLog] {
             return scanVanillaAssets(core, [vanillaLog](const QString& line) { *vanillaLog = line; });
         });
         const VanillaAssets vanilla = co_await measuring;

@@ -9,6 +9,7 @@
 #include "utils/store/atomic_write.h"
 #include "vram_estimator/vram_checker.h"
 #include "vram_estimator/vram_usage.h"
+#include "utils/background_pool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -512,7 +513,8 @@ const AsyncProvider<std::optional<GPUInfo>> AppState::gpuInfo(QStringLiteral("gp
                                                               [](Ref&) -> QCoro::Task<std::optional<GPUInfo>> {
                                                                   // Reading sysfs or asking a tool may take a moment: never on the UI thread.
                                                                   QFuture<std::optional<GPUInfo>> reading =
-                                                                      QtConcurrent::run([] { return getGPUInfo(); });
+                                                                      QtConcurrent::run(&backgroundPool(),
+                                                                                        [] { return getGPUInfo(); });
                                                                   const std::optional<GPUInfo> info = co_await reading;
                                                                   co_return info;
                                                               });

@@ -10,6 +10,7 @@
 #include "utils/net/html_page.h"
 #include "utils/store/atomic_write.h"
 #include "utils/string_utils.h"
+#include "utils/background_pool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -411,7 +412,7 @@ QCoro::Task<void> DownloadManager::transfer(std::shared_ptr<Run> run, QString li
         if (!fresh) throw HalyxException(appText("downloads.error.failedStatus"_msg).arg(code).arg(link));
         // Flushing hundreds of megabytes to disk may take a while: not on the UI thread.
         std::shared_ptr<AtomicFileWriter> committing(std::move(fresh));
-        QFuture<void> commit = QtConcurrent::run([committing] { committing->commit(); });
+        QFuture<void> commit = QtConcurrent::run(&backgroundPool(), [committing] { committing->commit(); });
         co_await commit;
         if (resuming) QFile::remove(partial);
         if (run->cancelled()) {

@@ -5,6 +5,7 @@
 #include "utils/files/file_path.h"
 #include "utils/game/game_folder_paths.h"
 #include "utils/json/record_mapping.h"
+#include "utils/background_pool.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -152,7 +153,7 @@ GamePathsSetupController::GamePathsSetupController(FolderCheck folderCheck)
     : folderCheck_(std::move(folderCheck)), checkOwner_(std::make_unique<QObject>()) {
     if (!folderCheck_) {
         folderCheck_ = [](const QString& path) {
-            return QtConcurrent::run([path] { return !path.isEmpty() && QFileInfo(path).isDir(); });
+            return QtConcurrent::run(&backgroundPool(), [path] { return !path.isEmpty() && QFileInfo(path).isDir(); });
         };
     }
 }

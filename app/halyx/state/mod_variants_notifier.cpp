@@ -81,7 +81,7 @@ QStringList listSubfolders(const QString& folder) {
 QCoro::Task<QList<ModVariant>> readModVariantsInFolders(QStringList candidates, QString gameCoreFolder) {
     // The folders are read in runs on worker threads, each run one file after another and
     // holding one slot of the open-file limit; the results are taken in folder order.
-    const qsizetype workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const qsizetype workers = std::max(1, backgroundPool().maxThreadCount());
     const qsizetype runLength = std::max<qsizetype>(8, (candidates.size() + workers * 4 - 1) / (workers * 4));
     std::vector<QStringList> runs;
     std::vector<QCoro::Task<std::vector<CandidateOutcome>>> reads;

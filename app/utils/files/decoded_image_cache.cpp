@@ -1,6 +1,7 @@
 #include "utils/files/decoded_image_cache.h"
 
 #include "utils/safe_image_size.h"
+#include "utils/background_pool.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -64,7 +65,7 @@ std::optional<QSizeF> readSizeFromHeader(const QString& path) {
 }  // namespace
 
 QFuture<DecodedImage> decodeImageFile(const QString& path, const ImageSizeLimit& limit) {
-    return QtConcurrent::run(decodeNow, path, limit);
+    return QtConcurrent::run(&backgroundPool(), decodeNow, path, limit);
 }
 
 DecodedImageCache::DecodedImageCache(qint64 maxBytes, ImageDecoder decoder, QObject* parent)
@@ -137,7 +138,7 @@ QFuture<DecodedImage> loadDecodedImage(const QString& path, const ImageSizeLimit
 
 QCoro::Task<std::optional<QSizeF>> loadImageSize(std::optional<QString> path) {
     if (!path) co_return std::nullopt;
-    QFuture<std::optional<QSizeF>> reading = QtConcurrent::run(readSizeFromHeader, *path);
+    QFuture<std::optional<QSizeF>> reading = QtConcurrent::run(&backgroundPool(), readSizeFromHeader, *path);
     std::optional<QSizeF> size = co_await reading;
     co_return size;
 }

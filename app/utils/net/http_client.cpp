@@ -1,6 +1,7 @@
 #include "utils/net/http_client.h"
 
 #include "utils/constants.h"
+#include "utils/background_pool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -628,7 +629,7 @@ void loadTlsInBackground() {
     static bool started = false;
     if (std::exchange(started, true)) return;
     // The loading holds a lock of its own: a request that comes first waits for it, never loads twice.
-    (void)QtConcurrent::run([] { (void)QSslSocket::supportsSsl(); });
+    (void)QtConcurrent::run(&backgroundPool(), [] { (void)QSslSocket::supportsSsl(); });
 }
 
 NetworkAccessManagerPtr makePlainNetworkAccessManager() {

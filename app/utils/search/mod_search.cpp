@@ -2,6 +2,7 @@
 
 #include "models/standing_variant.h"
 #include "utils/search/fuzzy_matcher.h"
+#include "utils/background_pool.h"
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
@@ -278,7 +279,7 @@ QList<ModVariant> searchModVariants(const QList<ModVariant>& variants, const QSt
 void prepareModSearchTagsInBackground(const QList<Mod>& mods) {
     if (mods.isEmpty()) return;
     // The tag caches are shared with the search under their mutex; the mods are copies.
-    auto preparing = QtConcurrent::run([mods] {
+    auto preparing = QtConcurrent::run(&backgroundPool(), [mods] {
         for (const Mod& mod : mods) {
             if (const ModVariant* standing = standingVariant(mod)) preparedModVariantSearchTags(*standing);
         }

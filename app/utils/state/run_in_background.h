@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/background_pool.h"
+
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -11,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-// Runs `work` on the shared thread pool and resumes the caller on its own thread with the
+// Runs `work` on the background pool and resumes the caller on its own thread with the
 // result. An exception thrown by `work` reaches the caller as itself (QtConcurrent alone would
 // wrap it in QUnhandledException).
 template <class Work, class Result = std::invoke_result_t<Work>>
@@ -20,7 +22,7 @@ QCoro::Task<Result> runInBackground(Work work) {
         std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> value;
         std::exception_ptr error;
     };
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() mutable {
+    QFuture<Outcome> future = QtConcurrent::run(&backgroundPool(), [work = std::move(work)]() mutable {
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<Result>) {

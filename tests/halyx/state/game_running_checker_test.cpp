@@ -5,6 +5,7 @@
 #include "process_detection/java_command_line_detector.h"
 #include "process_detection/jre_path_detector.h"
 #include "utils/files/file_system_exception.h"
+#include "utils/background_pool.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -229,7 +230,7 @@ TEST_F(GameRunningCheckerTest, ACheckUnderWayWhenTheContainerGoesWritesIntoNothi
     // The check ends and its result comes back to this thread, where the checker is gone: it
     // must end there without a write (the write went into freed memory, an abort on a pure virtual
     // call or a sanitizer's report).
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     for (int turn = 0; turn < 3; ++turn) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "halyx/state/mod_variants_notifier.h"
 
 #include "mod_state_test_support.h"
+#include "utils/background_pool.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -302,7 +303,7 @@ TEST_F(ModVariantsNotifierTest, ASavedListReadAfterTheScanIsNeverShown) {
     // The scan does not wait for the saved list: on a warm disk its list comes first, and a
     // saved list that arrives later must not replace it.
     // The waiting read holds a worker thread; the scan needs another.
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = backgroundPool();
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(std::max(threads, 2));
     const auto restoreThreads = qScopeGuard([&] { pool.setMaxThreadCount(threads); });

@@ -18,6 +18,7 @@
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/toast_displayer.h"
+#include "utils/background_pool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -243,7 +244,7 @@ void ModDownloadToast::updateInstalledSize() {
         installedSize_ = watcher->result();
         rebuild();
     });
-    watcher->setFuture(QtConcurrent::run([folder] { return fileSystemEntitySize(folder); }));
+    watcher->setFuture(QtConcurrent::run(&backgroundPool(), [folder] { return fileSystemEntitySize(folder); }));
 }
 
 void ModDownloadToast::rebuild() {

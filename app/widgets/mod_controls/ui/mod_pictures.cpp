@@ -6,6 +6,7 @@
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/mod_icon_image.h"
 #include "widgets/tooltip/moving_tooltip.h"
+#include "utils/background_pool.h"
 
 #include <QFutureWatcher>
 #include <QPainter>
@@ -33,7 +34,7 @@ ModIcon::ModIcon(std::optional<QString> path, double size, QMargins inset, QWidg
     });
     const QString file = *path_;
     const double side = size_;
-    watcher->setFuture(QtConcurrent::run([file, side] { return decodeModIcon(file, side); }));
+    watcher->setFuture(QtConcurrent::run(&backgroundPool(), [file, side] { return decodeModIcon(file, side); }));
 }
 
 ModIcon* ModIcon::fromVariant(const std::optional<ModVariant>& variant, double size, std::optional<QMargins> padding,

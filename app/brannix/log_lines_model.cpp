@@ -121,12 +121,11 @@ QString tabularSelectionTransform(const QList<LogRowPieces>& rows) {
 
 LogLinesModel::LogLinesModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void LogLinesModel::setLines(QList<LogLine> lines, QString highlight) {
+void LogLinesModel::setLines(QList<LogLine> lines, QString highlight, std::optional<qsizetype> longest) {
     beginResetModel();
     lines_ = std::move(lines);
     highlight_ = std::move(highlight);
-    longest_ = 0;
-    for (const LogLine& line : lines_) longest_ = std::max(longest_, fullErrorOf(line).size());
+    longest_ = longest ? *longest : longestErrorLength(lines_);
     endResetModel();
 }
 

@@ -81,7 +81,8 @@ public:
 
     explicit LogLinesModel(QObject* parent = nullptr);
 
-    void setLines(QList<LogLine> lines, QString highlight = {});
+    // `longest`, when known, is the longest line's length, so the lines need not be walked here.
+    void setLines(QList<LogLine> lines, QString highlight = {}, std::optional<qsizetype> longest = std::nullopt);
     const QList<LogLine>& lines() const { return lines_; }
     const QString& highlight() const { return highlight_; }
     // The number of characters of the longest line.

@@ -110,6 +110,12 @@ const QString& fullErrorOf(const LogLine& line) {
     return std::visit([](const auto& kind) -> const QString& { return kind.fullError; }, line);
 }
 
+qsizetype longestErrorLength(const QList<LogLine>& lines) {
+    qsizetype longest = 0;
+    for (const LogLine& line : lines) longest = std::max(longest, fullErrorOf(line).size());
+    return longest;
+}
+
 QDebug operator<<(QDebug debug, const LogChips& chips) {
     QDebugStateSaver saver(debug);
     debug.nospace() << "LogChips(" << chips.gameVersion.value_or(QStringLiteral("null")) << ", "
@@ -151,7 +157,14 @@ LogChips LogParser::run() {
         modList = UserMods{sorted, false};
     }
     const qint64 timeTaken = stopwatch.elapsed();
-    LogChips chips{std::nullopt, gameVersion_,         os_, javaVersion_, modList, errors_, timeTaken,
+    LogChips chips{std::nullopt,
+                   gameVersion_,
+                   os_,
+                   javaVersion_,
+                   modList,
+                   errors_,
+                   longestErrorLength(errors_),
+                   timeTaken,
                    QDateTime::currentDateTime()};
     Fimber::i(QStringLiteral("Parsing took %1 ms").arg(timeTaken));
     const QList<LogLine>& errors = errors_;

@@ -89,6 +89,9 @@ struct LogChips {
     UserMods modList;
     // In ascending line order.
     QList<LogLine> errorBlock;
+    // The characters of the longest line of `errorBlock`, found while parsing so the views need
+    // not walk every line on the UI thread; none in a record made by hand.
+    std::optional<qsizetype> longestErrorLength;
     // Milliseconds from the start of the parse to the end of the line pass and the mod list.
     qint64 timeTaken = 0;
     // Local time when the record was made.
@@ -97,6 +100,8 @@ struct LogChips {
     bool operator==(const LogChips&) const = default;
 };
 QDebug operator<<(QDebug debug, const LogChips& chips);
+// The characters of the longest of the lines' full texts (0 without lines).
+qsizetype longestErrorLength(const QList<LogLine>& lines);
 
 class LogParser {
 public:

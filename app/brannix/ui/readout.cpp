@@ -253,7 +253,7 @@ void Readout::applyFilter(const QString& filter) {
     const QList<LogLine>& all = chips_.errorBlock;
     if (filter_.isEmpty()) {
         errorsTitle_->setText(appText("brannix.errors"_msg).arg(all.size()));
-        errorList_->setLines(all);
+        errorList_->setLines(all, QString(), chips_.longestErrorLength);
         return;
     }
     QList<LogLine> kept;

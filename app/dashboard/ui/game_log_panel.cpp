@@ -153,11 +153,10 @@ void GameLogPanel::showLog() {
         return;
     }
     if (!lines_) {
-        lines_ = new BrannixLog(log->errorBlock, QString(), 14);
+        lines_ = new BrannixLog({}, QString(), 14);
         body_->layout()->addWidget(lines_);
-    } else {
-        lines_->setLines(log->errorBlock);
     }
+    lines_->setLines(log->errorBlock, QString(), log->longestErrorLength);
 }
 
 #include "moc_game_log_panel.cpp"

@@ -76,8 +76,9 @@ public:
         const QFontMetrics& metrics = option.fontMetrics;
         QRect area = option.rect;
         if (!model_.isConsecutiveWithPreviousLine(row)) {
-            painter->setPen(colorWithOpacity(text, 0.15));
-            painter->drawLine(area.topLeft(), area.topRight());
+            // Filled, not drawn: the raster painter strokes a translucent line pixel by pixel, a
+            // couple of milliseconds for a row as wide as the longest line.
+            painter->fillRect(QRect(area.left(), area.top(), area.width(), 1), colorWithOpacity(text, 0.15));
         }
         const int baseline = area.top() + 1 + metrics.ascent();
 
@@ -266,11 +267,11 @@ BrannixLog::BrannixLog(QList<LogLine> lines, QString highlight, int baseTextSize
     setLines(std::move(lines), std::move(highlight));
 }
 
-void BrannixLog::setLines(QList<LogLine> lines, QString highlight) {
+void BrannixLog::setLines(QList<LogLine> lines, QString highlight, std::optional<qsizetype> longest) {
     // Places in the old lines mean nothing in the new ones.
     anchor_.reset();
     focus_.reset();
-    model_->setLines(std::move(lines), std::move(highlight));
+    model_->setLines(std::move(lines), std::move(highlight), longest);
     // The list opens on the last line; again once laid out, when the view first has its size.
     list_->scrollToBottom();
     QTimer::singleShot(0, list_, [list = list_] { list->scrollToBottom(); });

@@ -27,7 +27,8 @@ public:
     // `baseTextSize`: the text's pixel size.
     explicit BrannixLog(QList<LogLine> lines, QString highlight = {}, int baseTextSize = 14, QWidget* parent = nullptr);
 
-    void setLines(QList<LogLine> lines, QString highlight = {});
+    // `longest`: the longest line's length when the caller knows it.
+    void setLines(QList<LogLine> lines, QString highlight = {}, std::optional<qsizetype> longest = std::nullopt);
 
     QListView* listView() const { return list_; }
     const LogLinesModel& model() const { return *model_; }

@@ -64,6 +64,26 @@ QString shownLineText(const LogLine& line) {
     return text;
 }
 
+std::pair<qsizetype, qsizetype> wordAround(const QString& text, qsizetype offset) {
+    if (text.isEmpty()) return {0, 0};
+    const auto kind = [](QChar c) {
+        if (c.isLetterOrNumber() || c == u'_') return 0;
+        if (c.isSpace()) return 1;
+        return 2;
+    };
+    qsizetype at = std::clamp<qsizetype>(offset, 0, text.size() - 1);
+    // The offset is a place between characters: right after a word it still means that word.
+    if (kind(text.at(at)) != 0 && at > 0 && kind(text.at(at - 1)) == 0) --at;
+    const int wanted = kind(text.at(at));
+    qsizetype from = at;
+    qsizetype to = at + 1;
+    // Punctuation is a word of its own character, so a double click on "." takes just the dot.
+    if (wanted == 2) return {from, to};
+    while (from > 0 && kind(text.at(from - 1)) == wanted) --from;
+    while (to < text.size() && kind(text.at(to)) == wanted) ++to;
+    return {from, to};
+}
+
 LogRowCoverage rowCoverage(int row, const LogTextPosition& start, const LogTextPosition& end, qsizetype numberLength,
                            qsizetype lineLength) {
     LogRowCoverage coverage;

@@ -42,6 +42,11 @@ struct LogTextPosition {
     auto operator<=>(const LogTextPosition&) const = default;
 };
 
+// The word of `text` at the place `offset` (between characters), as a [from, to) range: a run
+// of letters, digits and underscores, a run of blanks, or one other character; a place right
+// after a word means that word. Empty for an empty text.
+std::pair<qsizetype, qsizetype> wordAround(const QString& text, qsizetype offset);
+
 // What a selection from `start` to `end` (in reading order) covers of one row's two texts,
 // as [from, to) character ranges; an empty range where it covers nothing of a text.
 struct LogRowCoverage {

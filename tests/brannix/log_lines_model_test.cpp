@@ -115,4 +115,25 @@ TEST(LogLinesModel, RowCoverageFollowsReadingOrder) {
     for (const Case& c : cases) EXPECT_EQ(rowCoverage(c.row, start, end, 5, 8), c.coverage) << c.row;
 }
 
+TEST(LogLinesModel, AWordIsARunOfOneKindAroundThePlace) {
+    const QString line = QStringLiteral("at com.my_mod.Beam.run(Beam.java:42) (x");
+    struct Case {
+        qsizetype offset;
+        QString word;
+    };
+    const QList<Case> cases = {
+        {0, QStringLiteral("at")},     {2, QStringLiteral("at")},  // right after a word: that word
+        {4, QStringLiteral("com")},    {6, QStringLiteral("com")},
+        {8, QStringLiteral("my_mod")}, {34, QStringLiteral("42")},
+        {36, QStringLiteral(" ")},     {37, QStringLiteral("(")},  // other characters one by one
+        {38, QStringLiteral("x")},     {39, QStringLiteral("x")},  // the end: the last word
+        {-3, QStringLiteral("at")},
+    };
+    for (const Case& c : cases) {
+        const auto [from, to] = wordAround(line, c.offset);
+        EXPECT_EQ(line.mid(from, to - from), c.word) << c.offset;
+    }
+    EXPECT_EQ(wordAround(QString(), 0), (std::pair<qsizetype, qsizetype>{0, 0}));
+}
+
 }  // namespace

@@ -192,7 +192,13 @@ protected:
         event->accept();
     }
 
-    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            anchor_.reset();
+            log_.selectWordAt(event->position().toPoint());
+        }
+        event->accept();
+    }
 
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Copy)) {
@@ -304,6 +310,16 @@ void BrannixLog::selectAllText() {
     setTextSelection(
         LogTextPosition{0, LogTextPart::number, 0},
         LogTextPosition{static_cast<int>(lines.size() - 1), LogTextPart::line, shownLineText(lines.last()).size()});
+}
+
+void BrannixLog::selectWordAt(const QPoint& viewportPoint) {
+    const std::optional<LogTextPosition> at = textPositionAt(viewportPoint);
+    if (!at) return;
+    const LogLine& line = model_->lines()[at->row];
+    const QString text = at->part == LogTextPart::number ? lineNumberCell(line) : shownLineText(line);
+    const auto [from, to] = wordAround(text, at->offset);
+    if (from == to) return;
+    setTextSelection(LogTextPosition{at->row, at->part, from}, LogTextPosition{at->row, at->part, to});
 }
 
 QString BrannixLog::selectedText() const {

@@ -42,6 +42,8 @@ public:
     void setTextSelection(const LogTextPosition& anchor, const LogTextPosition& focus);
     void clearTextSelection();
     void selectAllText();
+    // Selects the word under a point of the list's viewport, as a double click does.
+    void selectWordAt(const QPoint& viewportPoint);
     // What a copy puts on the clipboard; empty when nothing is selected.
     QString selectedText() const;
     void copySelection() const;

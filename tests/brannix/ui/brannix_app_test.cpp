@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +211,39 @@ TEST_F(ReadoutTest, WhatShowsFollowsWhatTheLogHolds) {
     }
     readout.setLog(chipsWith(true, false, true, 0, false, 0));
     EXPECT_EQ(readout.findChild<QLabel*>(QStringLiteral("systemValue1"))->text(), QStringLiteral("Not found in log."));
+}
+
+// The open mods dialog of the readout's window, if any.
+QDialog* openModsDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->findChild<ModsList*>()) return dialog;
+    }
+    return nullptr;
+}
+
+TEST_F(ReadoutTest, ThePopupButtonAndATapOnTheListOpenTheModsDialog) {
+    readout.setLog(chipsWith(true, false, false, 3, true, 0));
+    QTest::mouseClick(readout.findChild<QToolButton*>(QStringLiteral("modsPopup")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([] { return openModsDialog() != nullptr; }));
+    QPointer<QDialog> dialog = openModsDialog();
+    EXPECT_EQ(dialog->findChild<ModsList*>()->model()->rowCount(), 3);
+    QStringList labels;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) labels.append(label->text());
+    EXPECT_TRUE(labels.contains(QStringLiteral("Mods (3)"))) << labels.join(QStringLiteral(", ")).toStdString();
+
+    QPushButton* close = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Close")) close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !dialog || !dialog->isVisible(); }));
+
+    auto* list = readout.findChild<ModsList*>();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(runUntil([] { return openModsDialog() != nullptr; }));
+    openModsDialog()->reject();
 }
 
 TEST_F(ReadoutTest, TheCopyButtonsPutTheirTextsOnTheClipboard) {

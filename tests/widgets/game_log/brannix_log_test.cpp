@@ -99,6 +99,20 @@ TEST_F(BrannixLogSelection, DraggingAcrossRowsCopiesTheNumbersInAColumn) {
     EXPECT_EQ(log.selectedText(), QStringLiteral("9      first line\n10     second\n11     third line"));
 }
 
+TEST_F(BrannixLogSelection, ADoubleClickSelectsTheWordUnderThePointer) {
+    QWidget* viewport = log.listView()->viewport();
+    const int intoThird = advance(QStringLiteral("third l")) + 2;
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointIn(2, intoThird, true));
+    copyWithKeys();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line"));
+
+    // In the number column, the number (right-aligned with its four trailing blanks).
+    const int intoTen = 20 + 85 - advance(QStringLiteral("10    ")) + advance(QStringLiteral("1"));
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointIn(1, intoTen, false));
+    copyWithKeys();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("10"));
+}
+
 TEST(BrannixLog, ASelectionStaysPutWhileTheListScrolls) {
     BrannixLog log(numberedLines(2000));
     log.resize(600, 300);

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -140,8 +141,9 @@ ModProfileCard::ModProfileCard(ProviderContainer& container, std::optional<ModPr
     container_.listen(ModState::isGameRunning, this, [this](const AsyncValue<bool>&) { refreshEnableButton(); });
     container_.listen(ModState::mods, this, [this](const QList<Mod>&) { recomputeChanges(); });
     if (isSave() && !save_->portrait.isEmpty()) {
-        container_.listen(portraitReplacementsManager, this,
-                          [this](const AsyncValue<PortraitReplacements>&) { rebuild(); });
+        container_.listen(
+            portraitReplacementsManager, this, [this](const AsyncValue<PortraitReplacements>&) { refreshPortrait(); },
+            true);
     }
     // After the first frame: the entries are compared with what is installed.
     QTimer::singleShot(0, this, [this] { recomputeChanges(); });
@@ -189,8 +191,8 @@ void ModProfileCard::recomputeChanges() {
     rebuild();
 }
 
-std::optional<QString> ModProfileCard::resolvePortrait(ProviderContainer& container, const SaveFile& save) {
-    if (save.portrait.isEmpty()) return std::nullopt;
+QCoro::Task<std::optional<QString>> ModProfileCard::resolvePortrait(ProviderContainer& container, SaveFile save) {
+    if (save.portrait.isEmpty()) co_return std::nullopt;
     QStringList candidates;
     const auto& core = container.read(GameFolderChain::gameCoreFolder);
     if (core.hasValue() && *core.valueOrNull()) candidates.append(**core.valueOrNull());
@@ -203,13 +205,20 @@ std::optional<QString> ModProfileCard::resolvePortrait(ProviderContainer& contai
         // The portrait path comes from the save: it may only name a file inside the folder.
         if (!QDir::cleanPath(file).startsWith(QDir::cleanPath(folder) + QLatin1Char('/'))) continue;
         if (!QFileInfo(file).isFile()) continue;
-        if (const std::optional<SavedPortrait> replacement =
-                container.notifier(portraitReplacementsManager).getReplacementByPath(file)) {
-            return replacement->lastKnownFullPath;
-        }
-        return file;
+        auto lookup = container.notifier(portraitReplacementsManager).getReplacementByPath(file);
+        const std::optional<SavedPortrait> replacement = co_await lookup;
+        co_return replacement ? replacement->lastKnownFullPath : file;
     }
-    return std::nullopt;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ModProfileCard::refreshPortrait() {
+    QPointer<ModProfileCard> self(this);
+    auto resolving = resolvePortrait(container_, *save_);
+    const std::optional<QString> file = co_await resolving;
+    if (!self || file == self->portraitFile_) co_return;
+    self->portraitFile_ = file;
+    self->rebuild();
 }
 
 void ModProfileCard::rebuild() {
@@ -250,7 +259,7 @@ QWidget* ModProfileCard::buildTopRow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     if (save_) {
-        if (const std::optional<QString> file = resolvePortrait(container_, *save_)) {
+        if (const std::optional<QString>& file = portraitFile_) {
             if (!QPixmap(*file).isNull()) {
                 portrait_ = new PortraitImage(*file, portraitFullSize_, [this] {
                     portraitFullSize_ = !portraitFullSize_;

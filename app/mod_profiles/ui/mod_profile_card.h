@@ -52,8 +52,9 @@ public:
 
     // The file a save's portrait is shown from: the first candidate folder (the game core,
     // then each mod's first enabled or highest variant) that has the portrait path, replaced
-    // by the user's portrait replacement when one is stored; none when no folder has it.
-    static std::optional<QString> resolvePortrait(ProviderContainer& container, const SaveFile& save);
+    // by the user's portrait replacement when one is stored; none when no folder has it. The
+    // replacement is looked up by the file's content, read off the user-interface thread.
+    static QCoro::Task<std::optional<QString>> resolvePortrait(ProviderContainer& container, SaveFile save);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +71,7 @@ private:
     void submitRename();
     void confirmDelete();
     void refreshEnableButton();
+    QCoro::Task<> refreshPortrait();
 
     ProviderContainer& container_;
     std::optional<ModProfile> profile_;
@@ -79,6 +81,8 @@ private:
     bool renaming_ = false;
     bool portraitFullSize_ = false;
     QHash<QString, ModChange> changes_;
+    // The save's portrait file once resolved; none before and when no folder has it.
+    std::optional<QString> portraitFile_;
 
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;

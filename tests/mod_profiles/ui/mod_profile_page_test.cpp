@@ -432,11 +432,11 @@ TEST_F(ModProfilePageTest, ASaveWhosePortraitIsNowhereShowsNoImage) {
     save.saveDate = QDateTime::currentDateTimeUtc();
     ModProfileCard card(*container, save, true);
     EXPECT_EQ(card.portrait(), nullptr);
-    EXPECT_FALSE(ModProfileCard::resolvePortrait(*container, save));
+    EXPECT_FALSE(waitForTask(ModProfileCard::resolvePortrait(*container, save)));
     // A path that climbs out of every folder is never looked at.
     writeFile(QStringLiteral("outside.png"), QByteArrayLiteral("x"));
     save.portrait = QStringLiteral("../../outside.png");
-    EXPECT_FALSE(ModProfileCard::resolvePortrait(*container, save));
+    EXPECT_FALSE(waitForTask(ModProfileCard::resolvePortrait(*container, save)));
 }
 
 }  // namespace

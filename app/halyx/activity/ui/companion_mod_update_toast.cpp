@@ -52,7 +52,7 @@ QCoro::Task<> CompanionModUpdateToast::runUpdate() {
     QPointer<CompanionModUpdateToast> self(this);
     const std::shared_ptr<CompanionModManager> manager = container_.read(companionModManagerProvider);
     try {
-        auto settingUp = manager->fullySetUpCompanionMod();
+        auto settingUp = manager->fullySetUpCompanionMod(container_);
         co_await settingUp;
     } catch (...) {
         // Nothing may escape into the event loop: the failure is logged where it ends.

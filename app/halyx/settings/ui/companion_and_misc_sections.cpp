@@ -5,6 +5,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_row_selector.h"
 #include "halyx/settings/ui/settings_page_controls.h"
+#include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
@@ -42,8 +43,6 @@ std::function<void()>& errorReportingRestart() {
 }
 
 namespace {
-
-constexpr const char* companionModId = CompanionModManager::modId;
 
 QString exceptionText(const std::exception_ptr& error) {
     try {
@@ -125,19 +124,15 @@ public:
     }
 
 private:
-    std::optional<Mod> companion(const QList<Mod>& mods) const {
-        for (const Mod& mod : mods) {
-            if (mod.id() == QLatin1String(companionModId)) return mod;
-        }
-        return std::nullopt;
-    }
-
+    // Only the variant in the mods folder's "Halyx-Mod" is the companion mod: a copy of its
+    // id elsewhere is the user's own.
     void show(const QList<Mod>& mods) {
-        const std::optional<Mod> found = companion(mods);
-        bool enabled = false;
-        for (const Mod& mod : mods) {
-            if (mod.id() == QLatin1String(companionModId) && mod.findFirstEnabled()) enabled = true;
-        }
+        const auto& modsFolder = container_.read(GameFolderChain::modsFolder);
+        const std::optional<LoadedCompanionMod> loaded = modsFolder.hasValue() && *modsFolder.valueOrNull()
+                                                             ? findLoadedCompanionMod(mods, **modsFolder.valueOrNull())
+                                                             : std::nullopt;
+        const bool found = loaded.has_value();
+        const bool enabled = loaded && loaded->mod.isEnabled(loaded->variant);
         const HalyxThemeData& theme = controlThemeData(this);
         QString text;
         QString icon;
@@ -159,8 +154,8 @@ private:
         stateIcon_->setPixmap(halyxIconPixmap(icon, color, 20, devicePixelRatioF()));
         install_->setText(found ? appText("settingsPage.companion.reinstall"_msg)
                                 : appText("settingsPage.companion.install"_msg));
-        openDisable_->setChildEnabled(found.has_value());
-        found_ = found;
+        openDisable_->setChildEnabled(found);
+        found_ = loaded ? std::optional(loaded->variant) : std::nullopt;
     }
 
     // The button is off while an installation runs, so that one press installs once.
@@ -172,7 +167,7 @@ private:
         std::exception_ptr failure;
         try {
             std::shared_ptr<CompanionModManager> manager = container.read(companionModManagerProvider);
-            auto setting = manager->fullySetUpCompanionMod();
+            auto setting = manager->fullySetUpCompanionMod(container);
             co_await setting;
         } catch (...) {
             failure = std::current_exception();
@@ -190,7 +185,7 @@ private:
 
     void openFolder() {
         if (!found_) return;
-        const std::optional<ModVariant> variant = found_->findFirstEnabledOrHighestVersion();
+        const std::optional<ModVariant>& variant = found_;
         if (!variant) return;
         if (!openInExplorer(variant->modFolder)) {
             showRootSnackBar(container_, this, appText("settingsPage.companion.openFailed"_msg).arg(variant->modFolder));
@@ -203,7 +198,7 @@ private:
     QPushButton* install_;
     ThemedCircularProgressIndicator* busy_;
     Disable* openDisable_;
-    std::optional<Mod> found_;
+    std::optional<ModVariant> found_;
 };
 
 // A slider under its label, at most 400 wide; the label shows the stored number.

@@ -472,7 +472,7 @@ QCoro::Task<> SettingsDebugSection::replaceCompanionMod() {
     QPointer<SettingsDebugSection> self(this);
     const std::shared_ptr<CompanionModManager> manager = container_.read(companionModManagerProvider);
     try {
-        auto settingUp = manager->fullySetUpCompanionMod();
+        auto settingUp = manager->fullySetUpCompanionMod(container_);
         co_await settingUp;
     } catch (...) {
         const LoggedError error(std::current_exception());

@@ -22,7 +22,7 @@ namespace {
 class SlowCompanionModManager final : public CompanionModManager {
 public:
     explicit SlowCompanionModManager(bool fails) : fails_(fails) {}
-    QCoro::Task<> fullySetUpCompanionMod() override {
+    QCoro::Task<> fullySetUpCompanionMod(ProviderContainer&) override {
         ++calls;
         QTimer timer;
         timer.setSingleShot(true);

@@ -244,8 +244,15 @@ TEST_F(SettingsDebugSectionTest, TheUpdateScriptIsLookedForBesideTheProgram) {
     EXPECT_FALSE(noticeText().has_value());
 }
 
-TEST_F(SettingsDebugSectionTest, ForceReplaceCompanionModIsOffAndSaysWhyWhileThisBuildCarriesNoCopy) {
+// A build whose companion mod files are missing.
+class DebugEmptyCompanionManager final : public CompanionModManager {
+public:
+    bool carriesCompanionMod() const override { return false; }
+};
+
+TEST_F(SettingsDebugSectionTest, ForceReplaceCompanionModIsOffAndSaysWhyWhileTheBuildCarriesNoCopy) {
     start();
+    container->notifier(companionModManagerProvider).set(std::make_shared<DebugEmptyCompanionManager>());
     const struct {
         QLocale::Language language;
         QString why;
@@ -282,7 +289,7 @@ public:
     int calls = 0;
     std::optional<QString> failWith;
     bool carriesCompanionMod() const override { return true; }
-    QCoro::Task<> fullySetUpCompanionMod() override {
+    QCoro::Task<> fullySetUpCompanionMod(ProviderContainer&) override {
         ++calls;
         if (failWith) throw HalyxException(*failWith);
         co_return;

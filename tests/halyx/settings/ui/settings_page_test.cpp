@@ -74,7 +74,7 @@ public:
     std::optional<QString> failWith;
     // Set: the set-up waits until the test completes it.
     std::optional<Completer<>> hold;
-    QCoro::Task<> fullySetUpCompanionMod() override {
+    QCoro::Task<> fullySetUpCompanionMod(ProviderContainer&) override {
         ++calls;
         if (hold) {
             auto waiting = hold->future();
@@ -469,9 +469,15 @@ TEST_F(SettingsPageTest, CompanionModStateFollowsTheModsFolder) {
         QString state;
         QString button;
         bool canOpen;
+        // Another folder holds the id, at a higher version and enabled: it is not the companion mod.
+        bool copyElsewhere = false;
     };
     const QList<Case> cases{
         {"missing", false, false, "The Companion Mod is not installed.", "Install Companion Mod", false},
+        {"only a copy elsewhere", false, true, "The Companion Mod is not installed.", "Install Companion Mod", false,
+         true},
+        {"disabled, a copy elsewhere", true, false, "The Companion Mod is installed but not enabled.",
+         "Reinstall Companion Mod", true, true},
         {"disabled", true, false, "The Companion Mod is installed but not enabled.", "Reinstall Companion Mod", true},
         {"enabled", true, true, "The Companion Mod is set up correctly.", "Reinstall Companion Mod", true},
     };
@@ -480,9 +486,14 @@ TEST_F(SettingsPageTest, CompanionModStateFollowsTheModsFolder) {
         QDir().mkpath(mods);
         addFixtureMod(QStringLiteral("LazyLib"));
         QStringList enabled{QStringLiteral("lw_lazylib")};
+        // With an enabled copy elsewhere, the game's way leaves "Halyx-Mod" with a renamed descriptor.
         if (c.installed)
-            addVariant(QStringLiteral("Halyx-Mod"), QStringLiteral("mod_info.json"),
+            addVariant(QStringLiteral("Halyx-Mod"),
+                       c.copyElsewhere ? QStringLiteral("mod_info.json.disabled") : QStringLiteral("mod_info.json"),
                        modInfo(QStringLiteral("oxle_halyx_companion"), QStringLiteral("1.0.4")));
+        if (c.copyElsewhere)
+            addVariant(QStringLiteral("Companion-Fork"), QStringLiteral("mod_info.json"),
+                       modInfo(QStringLiteral("oxle_halyx_companion"), QStringLiteral("9.0.0")));
         if (c.enabled) enabled << QStringLiteral("oxle_halyx_companion");
         writeEnabledMods(enabled);
         retireDrained(std::move(container));

@@ -23,6 +23,8 @@ class SelfUpdater;  // halyx/self_update/self_updater.h
 class TipsNotifier;  // tips/tips_notifier.h
 class VramEstimatorNotifier;  // vram_estimator/vram_estimator_state.h
 struct GPUInfo;               // vram_estimator/gpu_info.h
+class PortraitsNotifier;      // portraits/portraits_notifier.h
+class PortraitMetadataNotifier;  // portraits/portrait_metadata_notifier.h
 
 struct AppState {
     AppState() = delete;
@@ -53,4 +55,8 @@ struct AppState {
     // (defined with VramEstimatorNotifier).
     static const AsyncNotifierProvider<VramEstimatorNotifier> vramEstimatorProvider;
     static const AsyncProvider<std::optional<GPUInfo>> gpuInfo;
+    // Every portrait of the game core and the mods by source, and what the game data says of
+    // them (defined with PortraitsNotifier and PortraitMetadataNotifier).
+    static const AsyncNotifierProvider<PortraitsNotifier> portraits;
+    static const AsyncNotifierProvider<PortraitMetadataNotifier> portraitMetadata;
 };

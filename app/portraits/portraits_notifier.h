@@ -1,0 +1,58 @@
+#pragma once
+
+// Every portrait of the game core and the installed mods, by source (each mod's first enabled
+// or highest variant, then the game core). A restart shows the cached list at once and scans
+// only the sources the cache lacks; the portraits the game data and the replacements name are
+// shown before a full scan reaches their sources.
+
+#include "halyx/app_state.h"
+#include "portraits/portrait_scanner.h"
+#include "utils/state/provider_container.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QSet>
+
+#include <memory>
+
+class CachedVariantStore;
+
+class PortraitsNotifier final : public AsyncNotifier<PortraitsBySource> {
+public:
+    PortraitsNotifier();
+    ~PortraitsNotifier() override;
+
+    QCoro::Task<PortraitsBySource> build(Ref& ref) override;
+    // Scans every source again; ends when that run does.
+    QCoro::Task<> rescan();
+    bool isScanning() const { return isScanning_; }
+
+    // The cache of the domain "portraits", one file per source.
+    CachedVariantStore& cache();
+
+    static constexpr int schemaVersion = 1;
+    static QByteArray encodePayload(const QList<Portrait>& portraits);
+    // Throws on anything but a map of "portraits" to a list of stored portraits.
+    static QList<Portrait> decodePayload(const QByteArray& payload, const PortraitSource& source);
+
+private:
+    QCoro::Task<PortraitsBySource> run();
+    QCoro::Task<PortraitsBySource> seedFromCache(QList<PortraitSource> sources, std::optional<QString> gameVersion);
+    void publish(PortraitsBySource map);
+    void writeToCache(const PortraitSource& source, const QList<Portrait>& portraits,
+                      const std::optional<QString>& gameVersion, QSet<QString>& written);
+    bool isOutdated(int number) const { return number != runs_; }
+
+    bool isScanning_ = false;
+    PortraitsBySource current_;
+    QString lastCoreFolder_;
+    bool fullScanRequested_ = false;
+    int runs_ = 0;
+    std::unique_ptr<CachedVariantStore> cache_;
+};
+
+// Reached through AppState::portraits.
+
+// The sources' entries with `emitted` put over them: a source already there takes the emitted
+// list in its place, a new one goes last.
+PortraitsBySource putPortraitsOver(PortraitsBySource map, const PortraitsBySource& emitted);

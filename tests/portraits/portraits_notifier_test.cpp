@@ -1,0 +1,128 @@
+#include "portraits/portrait_metadata_notifier.h"
+#include "portraits/portraits_notifier.h"
+
+#include "portraits/portraits_test_support.h"
+#include "viewer_cache/cached_variant_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+class PortraitsNotifierTest : public PortraitsFixture {
+protected:
+    void SetUp() override {
+        PortraitsFixture::SetUp();
+        // A small core of our own (outside Windows the game folder itself): one portrait, one
+        // texture, one faction naming a large image.
+        writeFile(QStringLiteral("Starsector/graphics/portraits/core.png"), notifierTestPng(200, 20000));
+        writeFile(QStringLiteral("Starsector/graphics/ships/hull.png"), notifierTestPng(600, 20000));
+        writeFile(QStringLiteral("Starsector/graphics/portraits/big.png"), notifierTestPng(300, 20000));
+        writeFile(QStringLiteral("Starsector/data/world/factions/hegemony.faction"),
+                  R"({"id": "hegemony", "portraits": {"standard_male": ["graphics/portraits/big.png"]}})");
+        copyFixtureMod(QStringLiteral("VIC"));
+        copyFixtureMod(QStringLiteral("Nexerelin"));
+    }
+    void TearDown() override {
+        if (started) container->notifier(AppState::portraits).cache().flush().waitForFinished();
+        PortraitsFixture::TearDown();
+    }
+    static QByteArray notifierTestPng(int side, qint64 bytes) {
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(qRgb(side % 256, 10, 10));
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        if (encoded.size() < bytes) encoded.append(QByteArray(bytes - encoded.size(), '\0'));
+        return encoded;
+    }
+    // The list once a run has ended.
+    PortraitsBySource scanned() {
+        container->read(AppState::portraits);
+        EXPECT_TRUE(runUntil(
+            [this] {
+                const auto& value = container->read(AppState::portraits);
+                return value.hasValue() && !container->notifier(AppState::portraits).isScanning() &&
+                       !container->notifier(AppState::portraitMetadata).isScanning() && !value.isLoading();
+            },
+            std::chrono::seconds(60)));
+        const auto& value = container->read(AppState::portraits);
+        return value.hasValue() ? *value.valueOrNull() : PortraitsBySource();
+    }
+    static QStringList counts(const PortraitsBySource& map) {
+        QStringList lines;
+        for (const auto& [source, list] : map)
+            lines << (source ? source->modInfo.id : QStringLiteral("core")) + QLatin1Char('=') +
+                         QString::number(list.size());
+        lines.sort();
+        return lines;
+    }
+    void restartOver() {
+        container->notifier(AppState::portraits).cache().flush().waitForFinished();
+        waitForTask(replacements().settingsManager().waitForPendingWrites());
+        runFor(std::chrono::milliseconds(20));
+        waitForTask(container->notifier(ModState::modVariants).cache().flush());
+        waitForTask(container->notifier(modAudit).settingsManager().waitForPendingWrites());
+        runUntil([this] { return backupsPacked(configFolder(), *container); }, std::chrono::seconds(5));
+        retireDrained(std::move(container));
+        SettingsFileManager::resetInstanceForTests();
+        container = std::make_unique<ProviderContainer>();
+        logLines.clear();
+    }
+};
+
+TEST_F(PortraitsNotifierTest, EverySourceIsScannedThenTheCacheServesARestartAndNewModsAlone) {
+    startGame();
+    const PortraitsBySource first = scanned();
+    // The core's faction names its large image, which is kept as a known path's portrait.
+    EXPECT_EQ(counts(first),
+              (QStringList{QStringLiteral("core=1"), QStringLiteral("nexerelin=10"), QStringLiteral("vic=51")}));
+    EXPECT_TRUE(
+        logLines.join(QLatin1Char('\n')).contains(QStringLiteral("Scanning all portraits for the first time.")));
+
+    restartOver();
+    startGame();
+    const PortraitsBySource again = scanned();
+    EXPECT_EQ(counts(again), counts(first));
+    const QString log = logLines.join(QLatin1Char('\n'));
+    EXPECT_FALSE(log.contains(QStringLiteral("Scanning all portraits for the first time."))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Differential scan: removed 0 variants, added 0 variants.")));
+
+    // A new mod is scanned alone.
+    logLines.clear();
+    copyFixtureMod(QStringLiteral("LazyLib"));
+    waitForTask(container->notifier(ModState::modVariants).reloadModVariants());
+    const PortraitsBySource withLazyLib = scanned();
+    EXPECT_TRUE(counts(withLazyLib).contains(QStringLiteral("lw_lazylib=0")));
+    EXPECT_TRUE(logLines.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Differential scan: removed 0 variants, added 1 variants.")));
+}
+
+TEST_F(PortraitsNotifierTest, AfterAGameUpdateTheCoresPortraitsComeBack) {
+    startGame();
+    scanned();
+    restartOver();
+    waitForTask(container->notifier(appSettings).update([](const Settings& settings) {
+        Settings changed = settings;
+        changed.lastStarsectorVersion = QStringLiteral("0.99a-RC1");
+        return changed;
+    }));
+    start();
+    const PortraitsBySource after = scanned();
+    EXPECT_TRUE(counts(after).contains(QStringLiteral("core=1"))) << counts(after).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(PortraitsNotifierTest, TheStoredFormCarriesNoVariantAndACorruptEntryIsScannedAgain) {
+    const Portrait portrait{
+        std::nullopt, QStringLiteral("/a.png"), QStringLiteral("a.png"), 200, 200, QStringLiteral("00ff"), 5};
+    const Json stored = Json::from_msgpack(PortraitsNotifier::encodePayload({portrait}).toStdString());
+    EXPECT_EQ(
+        stored.dump(),
+        R"({"portraits":[{"imageFile":"/a.png","relativePath":"a.png","width":200,"height":200,"hash":"00ff","fileSizeInBytes":5}]})");
+    EXPECT_THROW(PortraitsNotifier::decodePayload(QByteArrayLiteral("not msgpack"), std::nullopt), std::exception);
+}
+
+}  // namespace

@@ -2,11 +2,14 @@
 // scan of a generated folder of 20 mods of 200 images each, 40 of them portrait-sized and the
 // rest textures of 0.2 to 2 MB, counting the bytes the process read against the folder's
 // total (textures fail the header test and must never be read whole); and the warm start, the
-// decoding of every source's cached list, which is what a restart shows first.
+// decoding of every source's cached list, which is what a restart shows first; and one pane's
+// images over 10,000 portraits and 5,000 metadata paths for the query "male" (under 20 ms).
 #include "core_benchmark_main.h"
 
 #include "portraits/portrait_scanner.h"
 #include "portraits/portraits_notifier.h"
+#include "portraits/portraits_page_controller.h"
+#include "utils/constants.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -94,11 +97,12 @@ void BM_PortraitColdScan(benchmark::State& state) {
     for (auto _ : state) {
         const qint64 before = processBytesRead();
         found = 0;
-        QCoro::waitFor(PortraitScanner::scanVariantsStream(game.sources, QString(), [&found](const PortraitsBySource& map) {
-            found = 0;
-            for (const auto& entry : map) found += entry.second.size();
-            return true;
-        }));
+        QCoro::waitFor(
+            PortraitScanner::scanVariantsStream(game.sources, QString(), [&found](const PortraitsBySource& map) {
+                found = 0;
+                for (const auto& entry : map) found += entry.second.size();
+                return true;
+            }));
         read = processBytesRead() - before;
     }
     state.counters["portraits"] = static_cast<double>(found);
@@ -112,9 +116,8 @@ void BM_PortraitWarmStartDecode(benchmark::State& state) {
     QList<QByteArray> payloads;
     for (const PortraitSource& source : game.sources) {
         QList<Portrait> list;
-        QCoro::waitFor([&]() -> QCoro::Task<> {
-            list = co_await PortraitScanner::scanSingleVariant(source, QString());
-        }());
+        QCoro::waitFor(
+            [&]() -> QCoro::Task<> { list = co_await PortraitScanner::scanSingleVariant(source, QString()); }());
         payloads.append(PortraitsNotifier::encodePayload(list));
     }
     for (auto _ : state) {
@@ -125,5 +128,54 @@ void BM_PortraitWarmStartDecode(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PortraitWarmStartDecode)->Unit(benchmark::kMillisecond);
+
+void BM_PortraitsFilteredImages(benchmark::State& state) {
+    PortraitsPageInputs inputs;
+    QList<Mod> mods;
+    for (int mod = 0; mod < 50; ++mod) {
+        ModVariant variant;
+        variant.modInfo.id = QStringLiteral("mod%1").arg(mod);
+        variant.modInfo.name = QStringLiteral("Mod %1").arg(mod);
+        variant.modFolder = QStringLiteral("/mods/mod%1").arg(mod);
+        QList<Portrait> portraits;
+        for (int image = 0; image < 200; ++image) {
+            const QString relative = QStringLiteral("graphics/portraits/p%1_%2.png").arg(mod).arg(image);
+            portraits.append(Portrait{std::nullopt, variant.modFolder + QLatin1Char('/') + relative, relative, 200, 200,
+                                      QStringLiteral("%1").arg(mod * 1000 + image, 16, 16, QLatin1Char('0')), 20000});
+            if (image < 100) {
+                mergePortraitMetadata(inputs.metadata,
+                                      {relative,
+                                       image % 2 ? PortraitGender::female : PortraitGender::male,
+                                       {FactionInfo{QStringLiteral("faction%1").arg(mod), std::nullopt}},
+                                       std::nullopt});
+            }
+        }
+        inputs.portraits.append({variant, portraits});
+        mods.append(Mod(variant.modInfo.id, true, {variant}));
+    }
+    inputs.mods = mods;
+    const StateProvider<PortraitsPageInputs> inputsState{QStringLiteral("benchPortraitsInputs"), inputs};
+    const NotifierProvider<PortraitsPageController> page{
+        QStringLiteral("benchPortraitsPage"), [&inputsState] {
+            return std::make_unique<PortraitsPageController>(
+                [&inputsState](Ref& ref) { return ref.watch(inputsState); });
+        }};
+    // Once per run: the benchmark's body is called again for each measured run.
+    static QTemporaryDir config;
+    static const bool configured = [] {
+        Constants::setConfigDataFolderPath(config.filePath(QStringLiteral("config")));
+        return true;
+    }();
+    benchmark::DoNotOptimize(configured);
+    auto container = std::make_unique<ProviderContainer>();
+    container->read(page);
+    PortraitsPageController& controller = container->notifier(page);
+    controller.updateSearchQuery(FilterPane::main, QStringLiteral("male"));
+    qsizetype shown = 0;
+    for (auto _ : state) shown = controller.getFilteredImages(FilterPane::main).size();
+    state.counters["shown"] = static_cast<double>(shown);
+    ProviderContainer::retire(std::move(container));
+}
+BENCHMARK(BM_PortraitsFilteredImages)->Unit(benchmark::kMillisecond);
 
 }  // namespace

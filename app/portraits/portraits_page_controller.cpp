@@ -26,13 +26,13 @@ QString portraitModName(const PortraitSource& variant) {
 }
 
 // Metadata that names neither a faction nor a character says nothing.
-std::optional<PortraitMetadata> knownMetadataOf(const PortraitMetadataMap& metadata, const QString& relativePath) {
-    PortraitMetadata found = getMetadataFor(metadata, relativePath);
-    if (found.factions.isEmpty() && !found.portraitId) return std::nullopt;
+const PortraitMetadata* knownMetadataOf(const PortraitMetadataMap& metadata, const QString& relativePath) {
+    const PortraitMetadata* found = metadata.find(normalizePortraitPath(relativePath));
+    if (found == nullptr || (found->factions.isEmpty() && !found->portraitId)) return nullptr;
     return found;
 }
 
-QString portraitGenderString(const std::optional<PortraitMetadata>& metadata) {
+QString portraitGenderString(const PortraitMetadata* metadata) {
     if (!metadata || !metadata->gender) return appText("portraits.gender.unknown"_msg);
     return portraitGenderText(*metadata->gender);
 }
@@ -75,7 +75,7 @@ PortraitsPageController::Scope PortraitsPageController::createScope(FilterPane p
     using Field = BoolField<Item>;
     auto confirmed = std::make_shared<Field>(
         QStringLiteral("showOnlyWithMetadata"), appText("portraits.filter.confirmed"_msg),
-        [](const Item& item) { return item.metadata.has_value(); },
+        [](const Item& item) { return item.metadata != nullptr; },
         Field::Options{.tooltip = appText("portraits.filter.confirmedTooltip"_msg), .defaultValue = true});
     // The pane's list applies it: it needs the replacements, which the items do not carry.
     auto onlyReplaced = std::make_shared<Field>(
@@ -85,9 +85,9 @@ PortraitsPageController::Scope PortraitsPageController::createScope(FilterPane p
     auto onlyEnabled = std::make_shared<Field>(
         QStringLiteral("showOnlyEnabledMods"), appText("portraits.filter.onlyEnabled"_msg),
         [this](const Item& item) {
-            if (!item.variant) return true;
+            if (!*item.variant) return true;
             for (const Mod& mod : mods_) {
-                if (mod.id() == item.variant->modInfo.id) return mod.findFirstEnabled().has_value();
+                if (mod.id() == (*item.variant)->modInfo.id) return mod.findFirstEnabled().has_value();
             }
             return false;
         },
@@ -161,12 +161,19 @@ PortraitsPageState PortraitsPageController::build(Ref& ref) {
 QList<PortraitFilterItem> PortraitsPageController::getFilterItems() const {
     QList<PortraitFilterItem> items;
     if (!previous_) return items;
+    const QString unknown = appText("portraits.gender.unknown"_msg);
+    const QString male = portraitGenderText(PortraitGender::male);
+    const QString female = portraitGenderText(PortraitGender::female);
+    const QString any = portraitGenderText(PortraitGender::any);
     for (const auto& [variant, portraits] : previous_->allPortraits) {
         const QString modName = portraitModName(variant);
         for (const Portrait& portrait : portraits) {
-            std::optional<PortraitMetadata> metadata = knownMetadataOf(previous_->metadata, portrait.relativePath);
-            const QString gender = portraitGenderString(metadata);
-            items.append(PortraitFilterItem{portrait, variant, std::move(metadata), modName, gender});
+            const PortraitMetadata* metadata = knownMetadataOf(previous_->metadata, portrait.relativePath);
+            const QString& gender = !metadata || !metadata->gender                ? unknown
+                                    : *metadata->gender == PortraitGender::male   ? male
+                                    : *metadata->gender == PortraitGender::female ? female
+                                                                                  : any;
+            items.append(PortraitFilterItem{&portrait, &variant, metadata, modName, gender});
         }
     }
     return items;
@@ -181,87 +188,100 @@ QList<PortraitEntry> PortraitsPageController::getAllImages() const {
     return entries;
 }
 
-QList<PortraitEntry> PortraitsPageController::getFilteredImages(FilterPane pane) {
-    FilterScopeController<PortraitFilterItem>& filters = filtersFor(pane);
-    QList<PortraitFilterItem> items = filters.applyChipFilters(filters.applyNonChipFilters(getFilterItems()));
-    const PortraitsPageState& current = *previous_;
-    const bool onlyReplaced = showOnlyReplaced(pane);
-    QList<PortraitEntry> entries;
-    entries.reserve(items.size());
-    for (PortraitFilterItem& item : items) {
-        if (onlyReplaced && !current.replacements.contains(item.image.hash)) continue;
-        entries.append({std::move(item.image), std::move(item.variant)});
-    }
-    sortImages(entries);
-    const QString query = current.pane(pane).searchQuery;
-    if (!query.isEmpty()) entries = searchImages(entries, query, current.metadata);
-    return entries;
-}
+namespace {
 
-void PortraitsPageController::sortImages(QList<PortraitEntry>& entries) {
+// Images in a "graphics\…portraits\" folder (as Windows writes it) first, then the game core
+// before the mods by name, then by path.
+void sortPortraitItems(QList<PortraitFilterItem>& items) {
     static const QRegularExpression portraitsFolder(QStringLiteral(R"re(graphics\\.*portraits\\)re"));
     struct Keyed {
         bool inPortraitsFolder;
         bool isMod;
-        QString modName;
-        qsizetype index;
+        const PortraitFilterItem* item;
     };
     QList<Keyed> keys;
-    keys.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const PortraitEntry& entry = entries.at(i);
-        keys.append({portraitsFolder.match(entry.image.imageFile).hasMatch(), entry.variant.has_value(),
-                     entry.variant ? portraitModName(entry.variant) : QString(), i});
+    keys.reserve(items.size());
+    for (const PortraitFilterItem& item : items) {
+        const QString& file = item.image->imageFile;
+        const bool candidate = file.contains(QLatin1Char('\\')) && portraitsFolder.match(file).hasMatch();
+        keys.append({candidate, item.variant->has_value(), &item});
     }
-    std::stable_sort(keys.begin(), keys.end(), [&entries](const Keyed& a, const Keyed& b) {
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.inPortraitsFolder != b.inPortraitsFolder) return a.inPortraitsFolder;
         if (a.isMod != b.isMod) return !a.isMod;
-        if (a.modName != b.modName) return a.modName < b.modName;
-        return entries.at(a.index).image.imageFile < entries.at(b.index).image.imageFile;
+        if (a.isMod && a.item->modName != b.item->modName) return a.item->modName < b.item->modName;
+        return a.item->image->imageFile < b.item->image->imageFile;
     });
-    QList<PortraitEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const Keyed& key : keys) sorted.append(std::move(entries[key.index]));
-    entries = std::move(sorted);
+    QList<PortraitFilterItem> sorted;
+    sorted.reserve(items.size());
+    for (const Keyed& key : keys) sorted.append(*key.item);
+    items = std::move(sorted);
 }
 
-QList<PortraitEntry> PortraitsPageController::searchImages(const QList<PortraitEntry>& entries, const QString& query,
-                                                           const PortraitMetadataMap& metadata) {
+bool portraitMetadataMatches(const PortraitMetadata* found, const QString& lower) {
+    if (found == nullptr) return false;
+    if (found->portraitId && found->portraitId->toLower().contains(lower)) return true;
+    if (found->gender && portraitGenderText(*found->gender).toLower().contains(lower)) return true;
+    for (const FactionInfo& faction : found->factions) {
+        if (faction.id.toLower().contains(lower) ||
+            (faction.displayName && faction.displayName->toLower().contains(lower)))
+            return true;
+    }
+    return false;
+}
+
+QList<PortraitFilterItem> searchPortraitItems(const QList<PortraitFilterItem>& items, const QString& query) {
     const QString lower = query.toLower();
-    // The mods search is asked once per variant: a pane holds thousands of images of few mods.
-    QHash<QString, bool> variantMatches;
-    QList<PortraitEntry> kept;
-    for (const PortraitEntry& entry : entries) {
-        if (lower == QLatin1String("vanilla") && !entry.variant) {
-            kept.append(entry);
+    // The mods search is asked once per source, the metadata once per record: a pane holds
+    // thousands of images of few mods and factions.
+    QHash<const PortraitSource*, bool> sourceMatches;
+    QHash<const PortraitMetadata*, bool> metadataMatches;
+    QList<PortraitFilterItem> kept;
+    for (const PortraitFilterItem& item : items) {
+        const PortraitSource& variant = *item.variant;
+        if (!variant && lower == QLatin1String("vanilla")) {
+            kept.append(item);
             continue;
         }
-        if (entry.variant) {
-            const QString id = entry.variant->zuliId();
-            auto known = variantMatches.constFind(id);
-            if (known == variantMatches.cend())
-                known = variantMatches.insert(id, !searchModVariants({*entry.variant}, query).isEmpty());
+        if (variant) {
+            auto known = sourceMatches.constFind(item.variant);
+            if (known == sourceMatches.cend())
+                known = sourceMatches.insert(item.variant, !searchModVariants({*variant}, query).isEmpty());
             if (*known) {
-                kept.append(entry);
+                kept.append(item);
                 continue;
             }
         }
-        if (entry.image.imageFile.toLower().contains(lower)) {
-            kept.append(entry);
+        if (item.image->imageFile.contains(lower, Qt::CaseInsensitive)) {
+            kept.append(item);
             continue;
         }
-        const std::optional<PortraitMetadata> found = knownMetadataOf(metadata, entry.image.relativePath);
-        if (!found) continue;
-        bool matches = (found->portraitId && found->portraitId->toLower().contains(lower)) ||
-                       (found->gender && portraitGenderText(*found->gender).toLower().contains(lower));
-        for (const FactionInfo& faction : found->factions) {
-            if (matches) break;
-            matches = faction.id.toLower().contains(lower) ||
-                      (faction.displayName && faction.displayName->toLower().contains(lower));
-        }
-        if (matches) kept.append(entry);
+        if (item.metadata == nullptr) continue;
+        auto known = metadataMatches.constFind(item.metadata);
+        if (known == metadataMatches.cend())
+            known = metadataMatches.insert(item.metadata, portraitMetadataMatches(item.metadata, lower));
+        if (*known) kept.append(item);
     }
     return kept;
+}
+
+}  // namespace
+
+QList<PortraitEntry> PortraitsPageController::getFilteredImages(FilterPane pane) {
+    FilterScopeController<PortraitFilterItem>& filters = filtersFor(pane);
+    QList<PortraitFilterItem> items = filters.applyChipFilters(filters.applyNonChipFilters(getFilterItems()));
+    const PortraitsPageState& current = *previous_;
+    if (showOnlyReplaced(pane)) {
+        items.removeIf(
+            [&current](const PortraitFilterItem& item) { return !current.replacements.contains(item.image->hash); });
+    }
+    sortPortraitItems(items);
+    const QString query = current.pane(pane).searchQuery;
+    if (!query.isEmpty()) items = searchPortraitItems(items, query);
+    QList<PortraitEntry> entries;
+    entries.reserve(items.size());
+    for (const PortraitFilterItem& item : items) entries.append({*item.image, *item.variant});
+    return entries;
 }
 
 void PortraitsPageController::emitAgain() {

@@ -58,12 +58,15 @@ struct PortraitEntry {
     PortraitSource variant;
 };
 
-// What the filter groups look at for one image.
+// What the filter groups look at for one image. It points into the controller's state, so a
+// pane of thousands of images is filtered without copying a record: valid until the state
+// changes.
 struct PortraitFilterItem {
-    Portrait image;
-    PortraitSource variant;
-    // None when the data says nothing of the image (no faction and no character names it).
-    std::optional<PortraitMetadata> metadata;
+    const Portrait* image = nullptr;
+    // Points to none for the game core.
+    const PortraitSource* variant = nullptr;
+    // Null when the data says nothing of the image (no faction and no character names it).
+    const PortraitMetadata* metadata = nullptr;
     QString modName;
     QString genderString;
 };
@@ -106,13 +109,6 @@ public:
     // Starts full rescans of the metadata and the portraits; their results arrive through the
     // providers.
     void refreshPortraits();
-
-    // The sort of the panes: images in a "graphics\…portraits\" folder first, then the game
-    // core before the mods by name, then by path.
-    static void sortImages(QList<PortraitEntry>& entries);
-    // The search of the panes.
-    static QList<PortraitEntry> searchImages(const QList<PortraitEntry>& entries, const QString& query,
-                                             const PortraitMetadataMap& metadata);
 
 private:
     struct Scope {

@@ -76,6 +76,15 @@ void stampCompanionModInfo(const QString& installed, const QString& gameVersion)
 
 }  // namespace
 
+void CompanionModManager::requireInsideCompanionMod(const QString& installedFolder, const QString& target) {
+    const QString root = QFileInfo(installedFolder).canonicalFilePath();
+    const QFileInfo info(target);
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString resolved = info.exists() ? info.canonicalFilePath() : parent + QLatin1Char('/') + info.fileName();
+    if (root.isEmpty() || parent.isEmpty() || !resolved.startsWith(root + QLatin1Char('/')))
+        throw FileSystemException(QStringLiteral("The file lies outside the companion mod"), target);
+}
+
 bool CompanionModManager::carriesCompanionMod() const { return QFileInfo(sourceFolder()).isDir(); }
 
 QString CompanionModManager::sourceFolder() const { return QStringLiteral(":/companion/Halyx-Mod"); }

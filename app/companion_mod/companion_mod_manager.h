@@ -57,6 +57,11 @@ public:
     virtual QCoro::Task<> updateImageReplacementsConfig(ProviderContainer& container,
                                                         PortraitReplacements replacements);
 
+    // Throws FileSystemException when `target`, once links are followed, would lie outside the
+    // installed folder: the folder is the user's to change, and a link in it must not turn a
+    // write into one elsewhere.
+    static void requireInsideCompanionMod(const QString& installedFolder, const QString& target);
+
     // Original path to replacement path, with "/" for "\", one entry per original path at its
     // first place, the later pair winning.
     static QList<std::pair<QString, QString>> replacementPaths(const PortraitReplacements& replacements);

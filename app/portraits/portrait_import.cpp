@@ -1,5 +1,6 @@
 #include "portraits/portrait_import.h"
 
+#include "companion_mod/companion_mod_manager.h"
 #include "l10n/app_localizations.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/files/file_helpers.h"
@@ -15,16 +16,6 @@
 namespace PortraitImport {
 
 namespace {
-
-// Refuses a target that links lead out of the companion mod.
-void requireInsideCompanionFolder(const QString& companionFolder, const QString& target) {
-    const QString root = QFileInfo(companionFolder).canonicalFilePath();
-    const QFileInfo info(target);
-    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString resolved = info.exists() ? info.canonicalFilePath() : parent + QLatin1Char('/') + info.fileName();
-    if (root.isEmpty() || parent.isEmpty() || !resolved.startsWith(root + QLatin1Char('/')))
-        throw FileSystemException(QStringLiteral("The file lies outside the companion mod"), target);
-}
 
 // The game writes JSON with tabs; the file stays readable beside the game's own.
 std::string dumpWithTabs(const Json& json) { return json.dump(1, '\t'); }
@@ -65,7 +56,7 @@ QList<ImportResult> importPortraits(const QString& companionFolder, const QList<
     for (const PendingImport& pending : imports) {
         const QString target = uniqueDestinationFile(destination, QFileInfo(pending.path).fileName());
         try {
-            requireInsideCompanionFolder(companionFolder, target);
+            CompanionModManager::requireInsideCompanionMod(companionFolder, target);
             copyFileAtomically(pending.path, target);
             results.append({pending.fileName, true, target, QString()});
             QString relative = QDir(companionFolder).relativeFilePath(target);
@@ -104,7 +95,7 @@ void updateCompanionModFactionFile(const QString& companionFolder, const QList<I
         const Json path = toStd(portrait.relativePath);
         if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
     }
-    requireInsideCompanionFolder(companionFolder, file);
+    CompanionModManager::requireInsideCompanionMod(companionFolder, file);
     writeFileAtomically(file, QByteArray::fromStdString(dumpWithTabs(faction)));
     Fimber::i(QStringLiteral("Updated faction file with %1 portraits").arg(portraits.size()));
 }

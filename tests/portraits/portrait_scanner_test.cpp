@@ -1,28 +1,14 @@
 #include "portraits/portrait_scanner.h"
 
+#include "portraits/portrait_test_images.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 
 namespace {
-
-// A PNG of the given sides, padded after its end to exactly `bytes` (the header is all the
-// file test and the image test look at; the padding changes the hash, never the image).
-QByteArray scannerTestPng(int width, int height, qint64 bytes, QRgb colour = qRgb(40, 80, 120)) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    if (encoded.size() < bytes) encoded.append(QByteArray(bytes - encoded.size(), '\0'));
-    return encoded;
-}
 
 QStringList relativePathsOf(const QList<Portrait>& portraits) {
     QStringList paths;
@@ -66,7 +52,7 @@ TEST_F(PortraitScannerTest, OnlySquareImagesOfPortraitSizeAndWeightAreFound) {
     int colour = 0;
     for (const Case& c : cases) {
         writeFile(QStringLiteral("core/") + QString::fromLatin1(c.name),
-                  scannerTestPng(c.width, c.height, c.bytes, qRgb(++colour, 0, 0)));
+                  portraitTestPng(c.width, c.height, c.bytes, qRgb(++colour, 0, 0)));
     }
     QStringList expected;
     for (const Case& c : cases) {
@@ -86,7 +72,7 @@ TEST_F(PortraitScannerTest, OnlySquareImagesOfPortraitSizeAndWeightAreFound) {
 }
 
 TEST_F(PortraitScannerTest, AnImageIsListedOnceAtItsFirstPathAndAPngThatIsNoneIsSkipped) {
-    const QByteArray same = scannerTestPng(200, 200, 20000);
+    const QByteArray same = portraitTestPng(200, 200, 20000);
     writeFile(QStringLiteral("core/b/copy.png"), same);
     writeFile(QStringLiteral("core/a/first.png"), same);
     writeFile(QStringLiteral("core/broken.png"), QByteArray(20000, 'x'));
@@ -95,9 +81,9 @@ TEST_F(PortraitScannerTest, AnImageIsListedOnceAtItsFirstPathAndAPngThatIsNoneIs
 }
 
 TEST_F(PortraitScannerTest, KnownPathsSkipOnlyTheSizeTestAndNeverLeaveTheirSource) {
-    writeFile(QStringLiteral("core/graphics/big.png"), scannerTestPng(300, 300, 20000));
-    writeFile(QStringLiteral("core/graphics/small.png"), scannerTestPng(300, 300, 100));
-    writeFile(QStringLiteral("x.png"), scannerTestPng(200, 200, 20000));
+    writeFile(QStringLiteral("core/graphics/big.png"), portraitTestPng(300, 300, 20000));
+    writeFile(QStringLiteral("core/graphics/small.png"), portraitTestPng(300, 300, 100));
+    writeFile(QStringLiteral("x.png"), portraitTestPng(200, 200, 20000));
     const QList<Portrait> known =
         scanKnown(path("core"), {QStringLiteral("/graphics/big.png"), QStringLiteral("graphics/small.png"),
                                  QStringLiteral("graphics/missing.png"), QStringLiteral("../x.png"),
@@ -111,7 +97,7 @@ TEST_F(PortraitScannerTest, KnownPathsSkipOnlyTheSizeTestAndNeverLeaveTheirSourc
 }
 
 TEST_F(PortraitScannerTest, TheGraphicsLibraryAndAnUnreadableSourceGiveNothing) {
-    writeFile(QStringLiteral("shaderlib/graphics/p.png"), scannerTestPng(200, 200, 20000));
+    writeFile(QStringLiteral("shaderlib/graphics/p.png"), portraitTestPng(200, 200, 20000));
     ModVariant graphicsLib;
     graphicsLib.modInfo.id = QStringLiteral("shaderLib");
     graphicsLib.modFolder = path("shaderlib");
@@ -121,8 +107,8 @@ TEST_F(PortraitScannerTest, TheGraphicsLibraryAndAnUnreadableSourceGiveNothing) 
             .isEmpty());
     EXPECT_TRUE(scanCore(path("nowhere")).isEmpty());
 
-    writeFile(QStringLiteral("core/p.png"), scannerTestPng(200, 200, 20000));
-    writeFile(QStringLiteral("locked/p.png"), scannerTestPng(200, 200, 20000, qRgb(1, 2, 3)));
+    writeFile(QStringLiteral("core/p.png"), portraitTestPng(200, 200, 20000));
+    writeFile(QStringLiteral("locked/p.png"), portraitTestPng(200, 200, 20000, qRgb(1, 2, 3)));
     QFile::setPermissions(path("locked"), QFileDevice::Permissions());
     if (overridesFilePermissions()) {
         QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

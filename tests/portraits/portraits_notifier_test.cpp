@@ -1,13 +1,11 @@
 #include "portraits/portrait_metadata_notifier.h"
 #include "portraits/portraits_notifier.h"
 
+#include "portraits/portrait_test_images.h"
 #include "portraits/portraits_test_support.h"
 #include "viewer_cache/cached_variant_store.h"
 
 #include <gtest/gtest.h>
-
-#include <QBuffer>
-#include <QImage>
 
 namespace {
 
@@ -17,9 +15,9 @@ protected:
         PortraitsFixture::SetUp();
         // A small core of our own (outside Windows the game folder itself): one portrait, one
         // texture, one faction naming a large image.
-        writeFile(QStringLiteral("Starsector/graphics/portraits/core.png"), notifierTestPng(200, 20000));
-        writeFile(QStringLiteral("Starsector/graphics/ships/hull.png"), notifierTestPng(600, 20000));
-        writeFile(QStringLiteral("Starsector/graphics/portraits/big.png"), notifierTestPng(300, 20000));
+        writeFile(QStringLiteral("Starsector/graphics/portraits/core.png"), portraitTestPng(200, 200, 20000));
+        writeFile(QStringLiteral("Starsector/graphics/ships/hull.png"), portraitTestPng(600, 600, 20000));
+        writeFile(QStringLiteral("Starsector/graphics/portraits/big.png"), portraitTestPng(300, 300, 20000));
         writeFile(QStringLiteral("Starsector/data/world/factions/hegemony.faction"),
                   R"({"id": "hegemony", "portraits": {"standard_male": ["graphics/portraits/big.png"]}})");
         copyFixtureMod(QStringLiteral("VIC"));
@@ -28,16 +26,6 @@ protected:
     void TearDown() override {
         if (started) container->notifier(AppState::portraits).cache().flush().waitForFinished();
         PortraitsFixture::TearDown();
-    }
-    static QByteArray notifierTestPng(int side, qint64 bytes) {
-        QImage image(side, side, QImage::Format_RGB32);
-        image.fill(qRgb(side % 256, 10, 10));
-        QByteArray encoded;
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        if (encoded.size() < bytes) encoded.append(QByteArray(bytes - encoded.size(), '\0'));
-        return encoded;
     }
     // The list once a run has ended.
     PortraitsBySource scanned() {

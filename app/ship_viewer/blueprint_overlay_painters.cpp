@@ -17,23 +17,27 @@ void paintSlotAt(QPainter& painter, QPointF position, const ShipWeaponSlot& slot
                  const SlotOverlayPaint& paint) {
     const QColor color = slotColorForType(slot.type);
     const double radius = slotRadiusForSize(slot.size);
+    // Shapes go through drawPath and drawEllipse rather than strokePath: the painter's own
+    // stroker is many times faster, and a station has hundreds of slots.
     if (paint.showArcs && slot.arc > 0) {
-        const QPainterPath arc = firingArcPath(position, angle, slot.arc, radius);
-        painter.fillPath(arc, overlayWithAlpha(color, hovered ? 0.35 : 0.12));
-        painter.strokePath(arc, QPen(overlayWithAlpha(color, hovered ? 0.7 : 0.3), 1.0));
+        painter.setPen(QPen(overlayWithAlpha(color, hovered ? 0.7 : 0.3), 1.0));
+        painter.setBrush(overlayWithAlpha(color, hovered ? 0.35 : 0.12));
+        painter.drawPath(firingArcPath(position, angle, slot.arc, radius));
     }
     if (!paint.showMounts) return;
     const double width = hovered ? 2 : 1.2;
     const bool hardpoint = slot.mount.compare(QLatin1String("HARDPOINT"), Qt::CaseInsensitive) == 0;
-    QPainterPath shape;
-    if (hardpoint) {
-        shape.addRect(QRectF(position.x() - radius, position.y() - radius, 2 * radius, 2 * radius));
-    } else {
-        shape.addEllipse(position, radius, radius);
-    }
-    painter.strokePath(shape, QPen(QColor(0, 0, 0, 179), width + 2));
-    painter.fillPath(shape, overlayWithAlpha(color, hovered ? 0.7 : 0.5));
-    painter.strokePath(shape, QPen(color, width));
+    const QRectF box(position.x() - radius, position.y() - radius, 2 * radius, 2 * radius);
+    const auto drawShape = [&] { hardpoint ? painter.drawRect(box) : painter.drawEllipse(box); };
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 0, 0, 179), width + 2));
+    drawShape();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(overlayWithAlpha(color, hovered ? 0.7 : 0.5));
+    drawShape();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width));
+    drawShape();
     if (!hardpoint) {
         const QLineF tick = slotFacingTick(position, angle, radius);
         painter.setPen(QPen(QColor(0, 0, 0, 179), width + 1, Qt::SolidLine, Qt::RoundCap));

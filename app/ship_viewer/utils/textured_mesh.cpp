@@ -32,49 +32,69 @@ void rasterTriangle(QImage& target, const QImage& texture, MeshWrap wrapX, MeshB
     const double area = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
     if (std::abs(area) < 1e-12 || !std::isfinite(area)) return;
     if (p0.a <= 0 && p1.a <= 0 && p2.a <= 0) return;
-    const int left = std::max(0, static_cast<int>(std::floor(std::min({p0.x, p1.x, p2.x}))));
-    const int right = std::min(target.width() - 1, static_cast<int>(std::ceil(std::max({p0.x, p1.x, p2.x}))));
     const int top = std::max(0, static_cast<int>(std::floor(std::min({p0.y, p1.y, p2.y}))));
     const int bottom = std::min(target.height() - 1, static_cast<int>(std::ceil(std::max({p0.y, p1.y, p2.y}))));
-    if (left > right || top > bottom) return;
+    if (top > bottom) return;
 
+    // The barycentric weights along a row change by a constant step per pixel.
+    const double stepW0 = (p1.y - p2.y) / area;
+    const double stepW1 = (p2.y - p0.y) / area;
     const int tw = texture.width();
     const int th = texture.height();
     for (int y = top; y <= bottom; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(target.scanLine(y));
         const double py = y + 0.5;
+        const double baseW0 = (p1.x * (p2.y - py) - p2.x * (p1.y - py)) / area;
+        const double baseW1 = (p2.x * (p0.y - py) - p0.x * (p2.y - py)) / area;
+        // Each weight w = step * px + base must not be negative: the row's span of pixels.
+        double low = -INFINITY, high = INFINITY;
+        bool empty = false;
+        const auto limit = [&](double step, double base) {
+            if (step > 0) {
+                low = std::max(low, -base / step);
+            } else if (step < 0) {
+                high = std::min(high, -base / step);
+            } else if (base < 0) {
+                empty = true;
+            }
+        };
+        limit(stepW0, baseW0);
+        limit(stepW1, baseW1);
+        limit(-stepW0 - stepW1, 1 - baseW0 - baseW1);
+        if (empty) continue;
+        const int left = std::max(0, static_cast<int>(std::ceil(low - 0.5 - 1e-9)));
+        const int right = std::min(target.width() - 1, static_cast<int>(std::floor(high - 0.5 + 1e-9)));
+        if (left > right) continue;
+        auto* row = reinterpret_cast<QRgb*>(target.scanLine(y));
         for (int x = left; x <= right; ++x) {
             const double px = x + 0.5;
-            const double w0 = ((p1.x - px) * (p2.y - py) - (p2.x - px) * (p1.y - py)) / area;
-            const double w1 = ((p2.x - px) * (p0.y - py) - (p0.x - px) * (p2.y - py)) / area;
-            const double w2 = 1 - w0 - w1;
-            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+            const double w0 = std::max(0.0, stepW0 * px + baseW0);
+            const double w1 = std::max(0.0, stepW1 * px + baseW1);
+            const double w2 = std::max(0.0, 1 - w0 - w1);
             const double a = w0 * p0.a + w1 * p1.a + w2 * p2.a;
             if (a <= 0) continue;
             const double u = w0 * p0.u + w1 * p1.u + w2 * p2.u;
             const double v = w0 * p0.v + w1 * p1.v + w2 * p2.v;
             const QRgb texel = reinterpret_cast<const QRgb*>(
                 texture.constScanLine(wrappedTexel(v, th, MeshWrap::clamp)))[wrappedTexel(u, tw, wrapX)];
+            if (qAlpha(texel) == 0) continue;
             const double r = (w0 * p0.r + w1 * p1.r + w2 * p2.r) * a;
             const double g = (w0 * p0.g + w1 * p1.g + w2 * p2.g) * a;
             const double b = (w0 * p0.b + w1 * p1.b + w2 * p2.b) * a;
             // The texel is premultiplied, so the product is too.
-            const double sr = qRed(texel) * r;
-            const double sg = qGreen(texel) * g;
-            const double sb = qBlue(texel) * b;
-            const double sa = qAlpha(texel) * a;
+            const int sr = static_cast<int>(qRed(texel) * r + 0.5);
+            const int sg = static_cast<int>(qGreen(texel) * g + 0.5);
+            const int sb = static_cast<int>(qBlue(texel) * b + 0.5);
+            const int sa = static_cast<int>(qAlpha(texel) * a + 0.5);
             const QRgb destination = row[x];
             if (blend == MeshBlend::plus) {
-                row[x] = qRgba(std::min(255, qRed(destination) + static_cast<int>(std::lround(sr))),
-                               std::min(255, qGreen(destination) + static_cast<int>(std::lround(sg))),
-                               std::min(255, qBlue(destination) + static_cast<int>(std::lround(sb))),
-                               std::min(255, qAlpha(destination) + static_cast<int>(std::lround(sa))));
+                row[x] = qRgba(std::min(255, qRed(destination) + sr), std::min(255, qGreen(destination) + sg),
+                               std::min(255, qBlue(destination) + sb), std::min(255, qAlpha(destination) + sa));
             } else {
-                const double keep = 1 - sa / 255;
-                row[x] = qRgba(std::min(255, static_cast<int>(std::lround(sr + qRed(destination) * keep))),
-                               std::min(255, static_cast<int>(std::lround(sg + qGreen(destination) * keep))),
-                               std::min(255, static_cast<int>(std::lround(sb + qBlue(destination) * keep))),
-                               std::min(255, static_cast<int>(std::lround(sa + qAlpha(destination) * keep))));
+                const int keep = 255 - sa;
+                row[x] = qRgba(std::min(255, sr + qRed(destination) * keep / 255),
+                               std::min(255, sg + qGreen(destination) * keep / 255),
+                               std::min(255, sb + qBlue(destination) * keep / 255),
+                               std::min(255, sa + qAlpha(destination) * keep / 255));
             }
         }
     }

@@ -112,26 +112,31 @@ bool meshDrawable(const QImage& target, const QImage& texture) {
 
 }  // namespace
 
-void drawTriangleStrip(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
-                       const std::vector<MeshVertex>& vertices, MeshBlend blend) {
+namespace {
+
+enum class MeshTopology { strip, fan };
+
+void drawTriangles(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
+                   const std::vector<MeshVertex>& vertices, MeshBlend blend, MeshTopology topology) {
     if (!meshDrawable(target, texture) || vertices.size() < 3) return;
     const QImage source = meshTexture(texture);
     std::vector<MeshCorner> corners;
     corners.reserve(vertices.size());
     for (const MeshVertex& vertex : vertices) corners.push_back(meshCorner(vertex, transform));
     for (size_t i = 2; i < corners.size(); ++i) {
-        rasterTriangle(target, source, wrapX, blend, corners[i - 2], corners[i - 1], corners[i]);
+        const MeshCorner& first = topology == MeshTopology::fan ? corners[0] : corners[i - 2];
+        rasterTriangle(target, source, wrapX, blend, first, corners[i - 1], corners[i]);
     }
+}
+
+}  // namespace
+
+void drawTriangleStrip(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
+                       const std::vector<MeshVertex>& vertices, MeshBlend blend) {
+    drawTriangles(target, transform, texture, wrapX, vertices, blend, MeshTopology::strip);
 }
 
 void drawTriangleFan(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
                      const std::vector<MeshVertex>& vertices, MeshBlend blend) {
-    if (!meshDrawable(target, texture) || vertices.size() < 3) return;
-    const QImage source = meshTexture(texture);
-    std::vector<MeshCorner> corners;
-    corners.reserve(vertices.size());
-    for (const MeshVertex& vertex : vertices) corners.push_back(meshCorner(vertex, transform));
-    for (size_t i = 2; i < corners.size(); ++i) {
-        rasterTriangle(target, source, wrapX, blend, corners[0], corners[i - 1], corners[i]);
-    }
+    drawTriangles(target, transform, texture, wrapX, vertices, blend, MeshTopology::fan);
 }

@@ -67,6 +67,18 @@ double blueprintClockValue(const QVariantAnimation* clock) {
     return value.isValid() ? value.toDouble() : 0;
 }
 
+// Keeps the provider's data (or `empty` while it loads or failed) in `kept`, repainting the view.
+template <class P, class T>
+void keepBlueprintData(ProviderContainer& container, const P& provider, QWidget* view, T& kept, T empty = T()) {
+    container.listen(
+        provider, view,
+        [view, &kept, empty](const AsyncValue<T>& value) {
+            kept = value.valueOrNull() ? *value.valueOrNull() : empty;
+            view->update();
+        },
+        true);
+}
+
 QString spriteFileName(const std::optional<QString>& spriteFile) {
     if (!spriteFile) return {};
     // Mods write either separator.
@@ -152,44 +164,14 @@ void ShipBlueprintView::listenToSources() {
         },
         true);
     if (hasEngines()) {
-        container_.listen(
-            engineStylesProvider, this,
-            [this](const AsyncValue<QHash<QString, EngineStyleSpec>>& styles) {
-                engineStyles_ = styles.valueOrNull() ? *styles.valueOrNull() : QHash<QString, EngineStyleSpec>();
-                update();
-            },
-            true);
-        container_.listen(
-            engineGlowSpritesProvider, this,
-            [this](const AsyncValue<std::optional<EngineGlowSprites>>& sprites) {
-                engineGlowSprites_ = sprites.valueOrNull() ? *sprites.valueOrNull() : std::nullopt;
-                update();
-            },
-            true);
+        keepBlueprintData(container_, engineStylesProvider, this, engineStyles_);
+        keepBlueprintData(container_, engineGlowSpritesProvider, this, engineGlowSprites_);
     }
     // A station's modules may bring shields of their own.
     if (shipHasShield(ship_) || ship_.hasStationSlots()) {
-        container_.listen(
-            hullStyleShieldColorsProvider, this,
-            [this](const AsyncValue<QHash<QString, ShieldStyleColors>>& colors) {
-                shieldColors_ = colors.valueOrNull() ? *colors.valueOrNull() : QHash<QString, ShieldStyleColors>();
-                update();
-            },
-            true);
-        container_.listen(
-            shieldSpritesProvider, this,
-            [this](const AsyncValue<std::optional<ShieldSprites>>& sprites) {
-                shieldSprites_ = sprites.valueOrNull() ? *sprites.valueOrNull() : std::nullopt;
-                update();
-            },
-            true);
-        container_.listen(
-            shieldTextureOverridesProvider, this,
-            [this](const AsyncValue<ShieldTextureImages>& textures) {
-                shieldTextures_ = textures.valueOrNull() ? *textures.valueOrNull() : ShieldTextureImages{};
-                update();
-            },
-            true);
+        keepBlueprintData(container_, hullStyleShieldColorsProvider, this, shieldColors_);
+        keepBlueprintData(container_, shieldSpritesProvider, this, shieldSprites_);
+        keepBlueprintData(container_, shieldTextureOverridesProvider, this, shieldTextures_);
     }
     container_.listen(
         AppState::isWindowFocused, this,
@@ -863,6 +845,8 @@ void ShipBlueprintView::updateToolbar() {
     auto* fileName = new QLabel(spriteFileName(ship_.spriteFile), toolbar_);
     fileName->setTextFormat(Qt::PlainText);
     toolbarLayout_->addWidget(fileName, 1);
+    // Children made after the toolbar was shown stay hidden until told otherwise.
+    for (int i = 0; i < toolbarLayout_->count(); ++i) toolbarLayout_->itemAt(i)->widget()->show();
     toolbar_->adjustSize();
     toolbar_->move(4, std::max(0, height() - toolbar_->height() - 4));
     toolbar_->show();

@@ -89,6 +89,20 @@ std::optional<QColor> backgroundColor(ShipBlueprintBackground background) {
     return QColor::fromRgba(color);
 }
 
+QList<BlueprintBackgroundOption> availableBackgrounds(
+    const std::function<std::optional<QString>(const QString& gamePath)>& resolve) {
+    QList<BlueprintBackgroundOption> options;
+    for (const ShipBlueprintBackground background : enumMembers<ShipBlueprintBackground>()) {
+        const std::optional<QString> image = backgroundImagePath(background);
+        if (!image) {
+            options.append({std::nullopt, background});
+            continue;
+        }
+        if (std::optional<QString> file = resolve ? resolve(*image) : std::nullopt) options.append({file, background});
+    }
+    return options;
+}
+
 ShipBlueprintViewState ShipBlueprintViewState::fromJson(const Json& json) {
     ShipBlueprintViewState state;
     if (!json.is_object()) return state;

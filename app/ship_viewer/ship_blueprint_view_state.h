@@ -4,8 +4,10 @@
 #include "utils/json.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What the blueprint draws behind the ship: nothing, a solid colour or one of the game's
@@ -54,6 +56,20 @@ QString backgroundLabel(ShipBlueprintBackground background);
 std::optional<QString> backgroundImagePath(ShipBlueprintBackground background);
 // The solid fill; none for the images and for transparent.
 std::optional<QColor> backgroundColor(ShipBlueprintBackground background);
+
+// A background the menu offers: its image file as found in the game data (none for the
+// colours and transparent).
+struct BlueprintBackgroundOption {
+    std::optional<QString> file;
+    ShipBlueprintBackground option = ShipBlueprintBackground::transparent;
+
+    bool operator==(const BlueprintBackgroundOption&) const = default;
+};
+
+// The colours and transparent, then the images that `resolve` finds (a game-relative path to
+// its file), in the enumeration's order.
+QList<BlueprintBackgroundOption> availableBackgrounds(
+    const std::function<std::optional<QString>(const QString& gamePath)>& resolve);
 
 // The blueprint's layer toggles, animation switches and background as the settings keep them
 // under "shipBlueprintViewState", so the next interactive blueprint opens as the last was left.

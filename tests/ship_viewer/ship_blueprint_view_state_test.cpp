@@ -59,3 +59,24 @@ TEST(ShipBlueprintViewState, EachBackgroundIsAnImageAColourOrTransparent) {
               QStringLiteral("graphics/backgrounds/background_galatia.jpg"));
     EXPECT_EQ(backgroundLabel(ShipBlueprintBackground::hyperspaceCool), QStringLiteral("Hyperspace (cool)"));
 }
+
+TEST(ShipBlueprintViewState, TheMenuOffersTheColoursAndTheImagesTheGameHas) {
+    const QList<BlueprintBackgroundOption> withoutImages = availableBackgrounds([](const QString&) {
+        return std::optional<QString>();
+    });
+    ASSERT_EQ(withoutImages.size(), 7);
+    EXPECT_EQ(withoutImages.first().option, ShipBlueprintBackground::transparent);
+    EXPECT_EQ(withoutImages.last().option, ShipBlueprintBackground::darkRed);
+    for (const BlueprintBackgroundOption& option : withoutImages) EXPECT_FALSE(option.file);
+
+    const QList<BlueprintBackgroundOption> some = availableBackgrounds([](const QString& path) -> std::optional<QString> {
+        if (path.endsWith(QLatin1String("background4.jpg")) || path.endsWith(QLatin1String("hyperspace1.jpg"))) {
+            return QStringLiteral("/game/") + path;
+        }
+        return std::nullopt;
+    });
+    ASSERT_EQ(some.size(), 9);
+    EXPECT_EQ(some[7], (BlueprintBackgroundOption{QStringLiteral("/game/graphics/backgrounds/background4.jpg"),
+                                                  ShipBlueprintBackground::background4}));
+    EXPECT_EQ(some[8].option, ShipBlueprintBackground::hyperspace);
+}

@@ -775,13 +775,16 @@ void ShipBlueprintView::updateToolbar() {
     ContextMenuEntries backgrounds;
     const std::shared_ptr<GameFileResolver> resolver = container_.read(gameFileResolverProvider(false));
     bool dividerPlaced = false;
-    for (const ShipBlueprintBackground background : enumMembers<ShipBlueprintBackground>()) {
-        const std::optional<QString> image = backgroundImagePath(background);
-        if (image && !(resolver && resolver->resolve(*image))) continue;
-        if (image && !dividerPlaced) {
+    const auto resolve = [&resolver](const QString& path) {
+        return resolver ? resolver->resolve(path) : std::optional<QString>();
+    };
+    for (const BlueprintBackgroundOption& option : availableBackgrounds(resolve)) {
+        // The images stand apart from the colours.
+        if (option.file && !dividerPlaced) {
             backgrounds.append(std::make_shared<MenuDivider>());
             dividerPlaced = true;
         }
+        const ShipBlueprintBackground background = option.option;
         const bool current = background == state_.background;
         backgrounds.append(std::make_shared<MenuItem>(
             (current ? QStringLiteral("● ") : QStringLiteral("○ ")) + backgroundLabel(background),

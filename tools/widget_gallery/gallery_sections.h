@@ -67,3 +67,6 @@ bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidge
 
 // The settings page's debug section alone in a scroll area, at its top or scrolled to its end.
 QWidget* buildSettingsDebugPreview(const GalleryOptions& options, bool scrolledToEnd);
+// A hull's blueprint from `modFolder` (its "data/hulls/<hullId>.ship"), interactive above and
+// compact below.
+QWidget* buildBlueprintPreview(const GalleryOptions& options, const QString& modFolder, const QString& hullId);

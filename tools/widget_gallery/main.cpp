@@ -2,6 +2,7 @@
 //                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams|install-link]
 //                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
 //                      [--side-panel] [--settings-page] [--settings-debug top|end] [--filters]
+//                      [--blueprint <mod folder>,<hull id>]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
                                                  QStringLiteral("part"));
     const QCommandLineOption filtersOption(
         QStringLiteral("filters"), QStringLiteral("Show the filters panel and the search bar over made-up ships."));
+    const QCommandLineOption blueprintOption(QStringLiteral("blueprint"),
+                                             QStringLiteral("A ship's blueprint: a mod folder and a hull id."),
+                                             QStringLiteral("folder,hull"));
+    parser.addOption(blueprintOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -141,6 +146,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(auditOption)) return showAlone(buildAuditPagePreview(options), 370, 540);
     if (parser.isSet(gridOption)) return showAlone(buildGridSection(options), 1000, 640);
     if (parser.isSet(launchOption)) return showAlone(buildLaunchPreview(options), 760, 760);
+    if (parser.isSet(blueprintOption)) {
+        const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));
+        return showAlone(buildBlueprintPreview(options, parts.value(0), parts.value(1)), 900, 520);
+    }
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Halyx widget gallery"));

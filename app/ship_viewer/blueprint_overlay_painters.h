@@ -1,0 +1,49 @@
+#pragma once
+
+// The blueprint's overlays drawn with QPainter in the hull frame: weapon slot markers with
+// their firing arcs, collision bounds, and built-in weapons with their loaded missiles.
+
+#include "ship_viewer/blueprint_armaments.h"
+#include "ship_viewer/blueprint_geometry.h"
+#include "ship_viewer/models/ship_weapon_slot.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// The marker radius by slot size (upper-cased): 5, 8 or 12.
+double slotRadiusForSize(const QString& size);
+// The marker colour by slot type as stored (case matters).
+QColor slotColorForType(const QString& type);
+
+// The wedge of a firing arc, 5 marker radii long, centred on the slot's facing; 360 or more a
+// full disc.
+QPainterPath firingArcPath(QPointF position, double angle, double arc, double radius);
+// The facing tick of a turret marker, from one to two radii out.
+QLineF slotFacingTick(QPointF position, double angle, double radius);
+
+struct SlotOverlayPaint {
+    QList<ShipWeaponSlot> weaponSlots;
+    QList<TransformedSlot> moduleSlots;
+    double spriteHeight = 0;
+    std::vector<double> center;
+    std::optional<int> hoveredSlotIndex;
+    std::optional<int> hoveredModuleSlotIndex;
+    bool showMounts = true;
+    bool showArcs = true;
+};
+
+void paintWeaponSlots(QPainter& painter, const SlotOverlayPaint& paint);
+void paintBounds(QPainter& painter, const QList<QPointF>& polygon, const QList<QList<QPointF>>& modulePolygons);
+// Under sprites of every weapon first, then each weapon's layers and its loaded missiles;
+// sprites not loaded yet are skipped.
+void paintArmaments(QPainter& painter, const QList<ArmamentRender>& renders, const QHash<QString, QImage>& images);

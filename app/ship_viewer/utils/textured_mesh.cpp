@@ -1,0 +1,142 @@
+#include "ship_viewer/utils/textured_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct MeshCorner {
+    double x, y;
+    double u, v;
+    double r, g, b, a;  // 0..1, not premultiplied
+};
+
+MeshCorner meshCorner(const MeshVertex& vertex, const QTransform& transform) {
+    const QPointF device = transform.map(vertex.position);
+    return MeshCorner{device.x(),         device.y(),          vertex.texCoord.x(),  vertex.texCoord.y(),
+                      vertex.color.redF(), vertex.color.greenF(), vertex.color.blueF(), vertex.color.alphaF()};
+}
+
+int wrappedTexel(double coordinate, int size, MeshWrap wrap) {
+    int texel = static_cast<int>(std::floor(coordinate));
+    if (wrap == MeshWrap::repeat) {
+        texel %= size;
+        if (texel < 0) texel += size;
+        return texel;
+    }
+    return std::clamp(texel, 0, size - 1);
+}
+
+void rasterTriangle(QImage& target, const QImage& texture, MeshWrap wrapX, MeshBlend blend, const MeshCorner& p0,
+                    const MeshCorner& p1, const MeshCorner& p2) {
+    const double area = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
+    if (std::abs(area) < 1e-12 || !std::isfinite(area)) return;
+    if (p0.a <= 0 && p1.a <= 0 && p2.a <= 0) return;
+    const int top = std::max(0, static_cast<int>(std::floor(std::min({p0.y, p1.y, p2.y}))));
+    const int bottom = std::min(target.height() - 1, static_cast<int>(std::ceil(std::max({p0.y, p1.y, p2.y}))));
+    if (top > bottom) return;
+
+    // The barycentric weights along a row change by a constant step per pixel.
+    const double stepW0 = (p1.y - p2.y) / area;
+    const double stepW1 = (p2.y - p0.y) / area;
+    const int tw = texture.width();
+    const int th = texture.height();
+    for (int y = top; y <= bottom; ++y) {
+        const double py = y + 0.5;
+        const double baseW0 = (p1.x * (p2.y - py) - p2.x * (p1.y - py)) / area;
+        const double baseW1 = (p2.x * (p0.y - py) - p0.x * (p2.y - py)) / area;
+        // Each weight w = step * px + base must not be negative: the row's span of pixels.
+        double low = -INFINITY, high = INFINITY;
+        bool empty = false;
+        const auto limit = [&](double step, double base) {
+            if (step > 0) {
+                low = std::max(low, -base / step);
+            } else if (step < 0) {
+                high = std::min(high, -base / step);
+            } else if (base < 0) {
+                empty = true;
+            }
+        };
+        limit(stepW0, baseW0);
+        limit(stepW1, baseW1);
+        limit(-stepW0 - stepW1, 1 - baseW0 - baseW1);
+        if (empty) continue;
+        const int left = std::max(0, static_cast<int>(std::ceil(low - 0.5 - 1e-9)));
+        const int right = std::min(target.width() - 1, static_cast<int>(std::floor(high - 0.5 + 1e-9)));
+        if (left > right) continue;
+        auto* row = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = left; x <= right; ++x) {
+            const double px = x + 0.5;
+            const double w0 = std::max(0.0, stepW0 * px + baseW0);
+            const double w1 = std::max(0.0, stepW1 * px + baseW1);
+            const double w2 = std::max(0.0, 1 - w0 - w1);
+            const double a = w0 * p0.a + w1 * p1.a + w2 * p2.a;
+            if (a <= 0) continue;
+            const double u = w0 * p0.u + w1 * p1.u + w2 * p2.u;
+            const double v = w0 * p0.v + w1 * p1.v + w2 * p2.v;
+            const QRgb texel = reinterpret_cast<const QRgb*>(
+                texture.constScanLine(wrappedTexel(v, th, MeshWrap::clamp)))[wrappedTexel(u, tw, wrapX)];
+            if (qAlpha(texel) == 0) continue;
+            const double r = (w0 * p0.r + w1 * p1.r + w2 * p2.r) * a;
+            const double g = (w0 * p0.g + w1 * p1.g + w2 * p2.g) * a;
+            const double b = (w0 * p0.b + w1 * p1.b + w2 * p2.b) * a;
+            // The texel is premultiplied, so the product is too.
+            const int sr = static_cast<int>(qRed(texel) * r + 0.5);
+            const int sg = static_cast<int>(qGreen(texel) * g + 0.5);
+            const int sb = static_cast<int>(qBlue(texel) * b + 0.5);
+            const int sa = static_cast<int>(qAlpha(texel) * a + 0.5);
+            const QRgb destination = row[x];
+            if (blend == MeshBlend::plus) {
+                row[x] = qRgba(std::min(255, qRed(destination) + sr), std::min(255, qGreen(destination) + sg),
+                               std::min(255, qBlue(destination) + sb), std::min(255, qAlpha(destination) + sa));
+            } else {
+                const int keep = 255 - sa;
+                row[x] = qRgba(std::min(255, sr + qRed(destination) * keep / 255),
+                               std::min(255, sg + qGreen(destination) * keep / 255),
+                               std::min(255, sb + qBlue(destination) * keep / 255),
+                               std::min(255, sa + qAlpha(destination) * keep / 255));
+            }
+        }
+    }
+}
+
+// The texture in the layout the rasteriser reads; the same image when it already is.
+QImage meshTexture(const QImage& texture) {
+    if (texture.format() == QImage::Format_ARGB32_Premultiplied) return texture;
+    return texture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool meshDrawable(const QImage& target, const QImage& texture) {
+    return !texture.isNull() && !target.isNull() && target.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+}  // namespace
+
+namespace {
+
+enum class MeshTopology { strip, fan };
+
+void drawTriangles(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
+                   const std::vector<MeshVertex>& vertices, MeshBlend blend, MeshTopology topology) {
+    if (!meshDrawable(target, texture) || vertices.size() < 3) return;
+    const QImage source = meshTexture(texture);
+    std::vector<MeshCorner> corners;
+    corners.reserve(vertices.size());
+    for (const MeshVertex& vertex : vertices) corners.push_back(meshCorner(vertex, transform));
+    for (size_t i = 2; i < corners.size(); ++i) {
+        const MeshCorner& first = topology == MeshTopology::fan ? corners[0] : corners[i - 2];
+        rasterTriangle(target, source, wrapX, blend, first, corners[i - 1], corners[i]);
+    }
+}
+
+}  // namespace
+
+void drawTriangleStrip(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
+                       const std::vector<MeshVertex>& vertices, MeshBlend blend) {
+    drawTriangles(target, transform, texture, wrapX, vertices, blend, MeshTopology::strip);
+}
+
+void drawTriangleFan(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
+                     const std::vector<MeshVertex>& vertices, MeshBlend blend) {
+    drawTriangles(target, transform, texture, wrapX, vertices, blend, MeshTopology::fan);
+}

@@ -1,0 +1,858 @@
+#include "widgets/game_data/ship_blueprint_view.h"
+
+#include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "l10n/app_localizations.h"
+#include "ship_viewer/blueprint_engine_glow_painter.h"
+#include "ship_viewer/blueprint_overlay_painters.h"
+#include "ship_viewer/blueprint_shield_painter.h"
+#include "ship_viewer/utils/polygon_utils.h"
+#include "utils/files/decoded_image_cache.h"
+#include "utils/logging.h"
+#include "viewer_cache/graphics_index.h"
+#include "widgets/context_menu/overflow_menu.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/tooltip/moving_tooltip.h"
+
+#include <QEnterEvent>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int blueprintMaxViewHeight = 500;
+constexpr double blueprintMinZoom = 0.1;
+constexpr double blueprintMaxZoom = 5.0;
+
+// Runs `onLoaded` with the decoded image once the cache has it, while `owner` lives.
+void whenBlueprintImageLoaded(QObject* owner, const QString& path, const ImageSizeLimit& limit,
+                              std::function<void(const DecodedImage&)> onLoaded) {
+    QFuture<DecodedImage> future = sharedDecodedImageCache().load(path, limit);
+    auto* watcher = new QFutureWatcher<DecodedImage>(owner);
+    QObject::connect(watcher, &QFutureWatcher<DecodedImage>::finished, owner, [watcher, onLoaded = std::move(onLoaded)] {
+        watcher->deleteLater();
+        const QFuture<DecodedImage> done = watcher->future();
+        onLoaded(done.isValid() && done.resultCount() > 0 ? done.result() : DecodedImage());
+    });
+    watcher->setFuture(future);
+}
+
+QVariantAnimation* blueprintClock(QObject* owner, int durationMs, bool repeating, double start) {
+    auto* clock = new QVariantAnimation(owner);
+    clock->setStartValue(0.0);
+    clock->setEndValue(1.0);
+    clock->setDuration(durationMs);
+    if (repeating) clock->setLoopCount(-1);
+    clock->setCurrentTime(static_cast<int>(start * durationMs));
+    return clock;
+}
+
+double blueprintClockValue(const QVariantAnimation* clock) {
+    if (!clock) return 0;
+    const QVariant value = clock->currentValue();
+    return value.isValid() ? value.toDouble() : 0;
+}
+
+// Keeps the provider's data (or `empty` while it loads or failed) in `kept`, repainting the view.
+template <class P, class T>
+void keepBlueprintData(ProviderContainer& container, const P& provider, QWidget* view, T& kept, T empty = T()) {
+    container.listen(
+        provider, view,
+        [view, &kept, empty](const AsyncValue<T>& value) {
+            kept = value.valueOrNull() ? *value.valueOrNull() : empty;
+            view->update();
+        },
+        true);
+}
+
+QString spriteFileName(const std::optional<QString>& spriteFile) {
+    if (!spriteFile) return {};
+    // Mods write either separator.
+    const qsizetype cut = std::max(spriteFile->lastIndexOf(QLatin1Char('/')), spriteFile->lastIndexOf(QLatin1Char('\\')));
+    return spriteFile->mid(cut + 1);
+}
+
+}  // namespace
+
+ShipBlueprintView::ShipBlueprintView(ProviderContainer& container, Ship ship, ShipBlueprintViewOptions options,
+                                     QWidget* parent)
+    : QWidget(parent), container_(container), ship_(std::move(ship)), options_(std::move(options)) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (options_.interactive) {
+        state_ = ShipBlueprintViewState::fromJson(container_.read(appSettings).shipBlueprintViewState);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    } else {
+        state_.showModules = true;
+        state_.showBounds = false;
+        state_.showMounts = options_.initialShowMounts;
+        state_.showArcs = options_.initialShowArcs;
+        state_.showWeapons = options_.initialShowWeapons;
+        state_.showDecorativeWeapons = true;
+        state_.showEngineGlow = false;
+        state_.showShield = false;
+    }
+    glowClock_ = blueprintClock(this, 180, false, state_.showEngineGlow ? 1 : 0);
+    flickerClock_ = blueprintClock(this, 1000, true, 0);
+    shieldClock_ = blueprintClock(this, 16000, true, 0);
+    for (QVariantAnimation* clock : {glowClock_, flickerClock_, shieldClock_}) {
+        connect(clock, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    connect(glowClock_, &QAbstractAnimation::stateChanged, this, [this] { updateEngineFlicker(); });
+    connect(glowClock_, &QAbstractAnimation::finished, this, [this] { updateEngineFlicker(); });
+
+    listenToSources();
+    resolveImageSize();
+    if (options_.interactive && options_.showToolbar) buildToolbar();
+    rebuild();
+}
+
+ShipBlueprintView::~ShipBlueprintView() = default;
+
+ShipBlueprintView* ShipBlueprintView::minimal(ProviderContainer& container, Ship ship, std::optional<int> cacheWidth,
+                                              bool clipContent, bool forceEngineGlow, ArmamentWeaponLookup weaponById,
+                                              QWidget* parent) {
+    ShipBlueprintViewOptions options;
+    options.initialShowMounts = false;
+    options.initialShowArcs = false;
+    options.initialShowWeapons = false;
+    options.showTooltips = false;
+    options.showToolbar = false;
+    options.interactive = false;
+    options.clipContent = clipContent;
+    options.forceEngineGlow = forceEngineGlow;
+    options.cacheWidth = cacheWidth;
+    options.weaponById = std::move(weaponById);
+    return new ShipBlueprintView(container, std::move(ship), std::move(options), parent);
+}
+
+void ShipBlueprintView::listenToSources() {
+    container_.listen(
+        resolvedModulesProvider(ship_.id), this,
+        [this](const QList<ResolvedModule>& modules) {
+            if (modules == modules_) return;
+            QSet<QString> before, after;
+            for (const ResolvedModule& module : modules_) before.insert(module.ship.id);
+            for (const ResolvedModule& module : modules) after.insert(module.ship.id);
+            modules_ = modules;
+            if (before != after) {
+                moduleImageSizes_.clear();
+                resolveModuleImageSizes();
+            }
+            rebuild();
+        },
+        true);
+    container_.listen(
+        settingsSelector<&Settings::showEngineTrails>(), this,
+        [this](bool show) {
+            showEngineTrails_ = show;
+            update();
+        },
+        true);
+    if (hasEngines()) {
+        keepBlueprintData(container_, engineStylesProvider, this, engineStyles_);
+        keepBlueprintData(container_, engineGlowSpritesProvider, this, engineGlowSprites_);
+    }
+    // A station's modules may bring shields of their own.
+    if (shipHasShield(ship_) || ship_.hasStationSlots()) {
+        keepBlueprintData(container_, hullStyleShieldColorsProvider, this, shieldColors_);
+        keepBlueprintData(container_, shieldSpritesProvider, this, shieldSprites_);
+        keepBlueprintData(container_, shieldTextureOverridesProvider, this, shieldTextures_);
+    }
+    container_.listen(
+        AppState::isWindowFocused, this,
+        [this](bool focused) {
+            windowFocused_ = focused;
+            updateEngineFlicker();
+            updateShieldClock();
+            update();
+        },
+        true);
+    if (options_.interactive) {
+        container_.listen(
+            gameFileResolverProvider(false), this, [this](const auto&) { loadBackground(); }, true);
+    }
+}
+
+void ShipBlueprintView::resolveImageSize() {
+    if (!ship_.spriteFile) return;
+    QPointer<ShipBlueprintView> self(this);
+    const QString file = *ship_.spriteFile;
+    [](QPointer<ShipBlueprintView> view, QString path) -> QCoro::Task<void> {
+        auto sizing = loadImageSize(path);
+        const std::optional<QSizeF> size = co_await sizing;
+        if (!view || !size) co_return;
+        view->imageSize_ = size->toSize();
+        view->loadHullImage();
+        view->rebuild();
+    }(self, file);
+}
+
+void ShipBlueprintView::loadHullImage() {
+    if (!ship_.spriteFile) return;
+    const ImageSizeLimit limit =
+        options_.cacheWidth ? ImageSizeLimit(QSize(*options_.cacheWidth, 1 << 16)) : ImageSizeLimit();
+    whenBlueprintImageLoaded(this, *ship_.spriteFile, limit, [this](const DecodedImage& image) {
+        hullImageFailed_ = !image;
+        if (image) hullImage_ = *image;
+        update();
+    });
+}
+
+void ShipBlueprintView::resolveModuleImageSizes() {
+    if (modules_.isEmpty()) return;
+    QPointer<ShipBlueprintView> self(this);
+    const QList<ResolvedModule> modules = modules_;
+    [](QPointer<ShipBlueprintView> view, QList<ResolvedModule> list) -> QCoro::Task<void> {
+        QHash<QString, QSize> sizes;
+        for (const ResolvedModule& module : list) {
+            auto sizing = loadImageSize(module.ship.spriteFile);
+            const std::optional<QSizeF> size = co_await sizing;
+            if (size) sizes.insert(module.ship.id, size->toSize());
+        }
+        // One rebuild for the whole list.
+        if (!view || sizes.isEmpty()) co_return;
+        view->moduleImageSizes_.insert(sizes);
+        view->rebuild();
+    }(self, modules);
+}
+
+void ShipBlueprintView::requestModuleImages() {
+    if (!moduleGeometry_) return;
+    for (const ModuleSpriteLayout& layout : moduleGeometry_->sprites) {
+        if (pendingModuleImages_.contains(layout.spriteFile)) continue;
+        pendingModuleImages_.insert(layout.spriteFile);
+        const double hullWidth = ship_.width.value_or(imageSize_ ? imageSize_->width() : 0);
+        const std::optional<int> width = moduleCacheWidth(options_.cacheWidth, layout.width, hullWidth);
+        const ImageSizeLimit limit = width ? ImageSizeLimit(QSize(*width, 1 << 16)) : ImageSizeLimit();
+        const QString file = layout.spriteFile;
+        whenBlueprintImageLoaded(this, file, limit, [this, file](const DecodedImage& image) {
+            if (image) moduleImages_.insert(file, *image);
+            update();
+        });
+    }
+}
+
+void ShipBlueprintView::requestArmamentImages() {
+    const QList<ArmamentRender> renders = options_.interactive ? armaments_ : visibleArmaments();
+    for (const ArmamentRender& render : renders) {
+        for (const QString& path : render.spritePaths()) {
+            if (pendingArmamentImages_.contains(path)) continue;
+            pendingArmamentImages_.insert(path);
+            whenBlueprintImageLoaded(this, path, std::nullopt, [this, path](const DecodedImage& image) {
+                if (!image) return;
+                armamentImages_.insert(path, *image);
+                rebuild();
+            });
+        }
+    }
+}
+
+void ShipBlueprintView::loadBackground() {
+    backgroundImage_ = QImage();
+    backgroundFile_.reset();
+    const std::optional<QString> path = backgroundImagePath(state_.background);
+    const std::shared_ptr<GameFileResolver> resolver = container_.read(gameFileResolverProvider(false));
+    if (path && resolver) backgroundFile_ = resolver->resolve(*path);
+    if (backgroundFile_) {
+        const QString file = *backgroundFile_;
+        whenBlueprintImageLoaded(this, file, QSize(1024, 1 << 16), [this, file](const DecodedImage& image) {
+            if (backgroundFile_ != file) return;
+            backgroundImage_ = image ? *image : QImage();
+            update();
+        });
+    }
+    update();
+}
+
+QList<ArmamentRender> ShipBlueprintView::visibleArmaments() const {
+    QList<ArmamentRender> visible;
+    for (const ArmamentRender& render : armaments_) {
+        if (render.isDecorative ? state_.showDecorativeWeapons : state_.showWeapons) visible.append(render);
+    }
+    return visible;
+}
+
+void ShipBlueprintView::rebuild() {
+    hasShield_ = shipHasShield(ship_);
+    if (state_.showModules && !hasShield_) {
+        hasShield_ = std::any_of(modules_.cbegin(), modules_.cend(),
+                                 [](const ResolvedModule& module) { return shipHasShield(module.ship); });
+    }
+    moduleGeometry_ = computeModuleGeometry(ship_, imageSize_, modules_, moduleImageSizes_);
+    requestModuleImages();
+    updateEngineFlicker();
+    updateShieldClock();
+
+    const std::optional<QSizeF> hull = hullSpriteSize(ship_, imageSize_);
+    if (!ship_.spriteFile || !hull) {
+        contentSize_.reset();
+        updateGeometry();
+        update();
+        return;
+    }
+    const double h = hull->height();
+    armaments_ = hasCenter() ? computeArmaments(ship_, h, moduleGeometry_ ? &*moduleGeometry_ : nullptr,
+                                                state_.showModules, options_.weaponById)
+                             : QList<ArmamentRender>();
+    requestArmamentImages();
+
+    QRectF content(QPointF(0, 0), *hull);
+    if (state_.showModules && moduleGeometry_ && moduleGeometry_->unionBounds) {
+        content = content.united(*moduleGeometry_->unionBounds);
+    }
+    if (options_.interactive) {
+        content = expandForArmaments(content, armaments_, armamentImages_);
+        if (state_.showShield && hasCenter()) {
+            if (shipHasShield(ship_)) {
+                const QPointF origin((*ship_.center)[0] - (*ship_.shieldCenter)[1],
+                                     h - (*ship_.center)[1] - (*ship_.shieldCenter)[0]);
+                content = content.united(
+                    shieldWedgeBounds(origin, *ship_.shieldRadius, ship_.shieldArc.value_or(30), 0));
+            }
+            if (state_.showModules && moduleGeometry_) {
+                for (const ModuleSpriteLayout& layout : moduleGeometry_->sprites) {
+                    if (!layout.shieldOrigin) continue;
+                    content = content.united(shieldWedgeBounds(*layout.shieldOrigin, *layout.ship.shieldRadius,
+                                                               layout.ship.shieldArc.value_or(30), layout.rotation));
+                }
+            }
+        }
+        margin_ = 0;
+        const auto widen = [&](const ShipWeaponSlot& slot) { margin_ = std::max(margin_, 5 * slotRadiusForSize(slot.size)); };
+        if (hasCenter() && ship_.weaponSlots) std::for_each(ship_.weaponSlots->cbegin(), ship_.weaponSlots->cend(), widen);
+        if (state_.showModules && moduleGeometry_) {
+            for (const TransformedSlot& slot : moduleGeometry_->transformedSlots) widen(slot.slot);
+        }
+    } else {
+        content = expandForArmaments(content, visibleArmaments(), armamentImages_);
+        margin_ = 0;
+    }
+    contentRect_ = content;
+    contentSize_ = QSizeF(content.width() + 2 * margin_, content.height() + 2 * margin_);
+    updateGeometry();
+    if (options_.interactive) recentreIfNeeded(false);
+    updateToolbar();
+    update();
+    emit rebuilt();
+}
+
+int ShipBlueprintView::heightForWidth(int) const {
+    if (!contentSize_) return 0;
+    return std::clamp(static_cast<int>(std::ceil(contentSize_->height())), 0, blueprintMaxViewHeight);
+}
+
+QSize ShipBlueprintView::sizeHint() const {
+    if (!contentSize_) return QSize(0, 0);
+    if (options_.interactive) return QSize(static_cast<int>(std::ceil(contentSize_->width())), heightForWidth(0));
+    return contentSize_->toSize();
+}
+
+void ShipBlueprintView::recentreIfNeeded(bool layoutChanged) {
+    if (!contentSize_ || width() <= 0 || height() <= 0) return;
+    const bool untouched = !appliedTransform_ || *appliedTransform_ == viewport_;
+    if (layoutChanged || (untouched && contentSize_ != centeredContentSize_)) {
+        centeredContentSize_ = contentSize_;
+        viewport_ = centeringTransform(contentSize_, lastMaxWidth_, lastViewHeight_);
+        appliedTransform_ = viewport_;
+        update();
+    }
+}
+
+void ShipBlueprintView::resetZoom() {
+    centeredContentSize_ = contentSize_;
+    viewport_ = centeringTransform(contentSize_, lastMaxWidth_, lastViewHeight_);
+    appliedTransform_ = viewport_;
+    update();
+}
+
+void ShipBlueprintView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!options_.interactive) return;
+    const bool changed = lastMaxWidth_ != width() || lastViewHeight_ != height();
+    lastMaxWidth_ = width();
+    lastViewHeight_ = height();
+    if (changed) recentreIfNeeded(true);
+    if (toolbar_) toolbar_->move(4, std::max(0, height() - toolbar_->height() - 4));
+}
+
+void ShipBlueprintView::toggleLayer(bool ShipBlueprintViewState::*toggle) {
+    state_.*toggle = !(state_.*toggle);
+    rebuild();
+    if (toggle == &ShipBlueprintViewState::showEngineGlow) updateEngineGlow();
+    if (toggle == &ShipBlueprintViewState::showShield || toggle == &ShipBlueprintViewState::animateShields) {
+        updateShieldClock();
+    }
+    if (toggle == &ShipBlueprintViewState::animateEngines) updateEngineFlicker();
+    persistState();
+}
+
+void ShipBlueprintView::setBackground(ShipBlueprintBackground background) {
+    state_.background = background;
+    loadBackground();
+    updateToolbar();
+    persistState();
+}
+
+void ShipBlueprintView::persistState() {
+    if (!options_.interactive) return;
+    try {
+        const Json stored = toJson(state_);
+        container_.notifier(appSettings).updateUnawaited([stored](const Settings& settings) {
+            Settings changed = settings;
+            changed.shipBlueprintViewState = stored;
+            return changed;
+        });
+    } catch (const std::exception& error) {
+        Fimber::w(QStringLiteral("Failed to persist ship blueprint view state"), error);
+    }
+}
+
+void ShipBlueprintView::setForceEngineGlow(bool force) {
+    if (options_.forceEngineGlow == force) return;
+    options_.forceEngineGlow = force;
+    updateEngineGlow();
+}
+
+double ShipBlueprintView::engineGlow() const { return blueprintClockValue(glowClock_); }
+bool ShipBlueprintView::isFlickerRunning() const { return flickerClock_->state() == QAbstractAnimation::Running; }
+bool ShipBlueprintView::isShieldClockRunning() const { return shieldClock_->state() == QAbstractAnimation::Running; }
+
+void ShipBlueprintView::updateEngineGlow() {
+    const bool lit = options_.interactive
+                         ? state_.showEngineGlow
+                         : state_.showEngineGlow || isHovered_ || options_.forceEngineGlow;
+    const double target = lit ? 1.0 : 0.0;
+    const double current = engineGlow();
+    glowClock_->stop();
+    if (current != target) {
+        glowClock_->setStartValue(current);
+        glowClock_->setEndValue(target);
+        glowClock_->setDuration(std::max(1, static_cast<int>(std::lround(180 * std::abs(target - current)))));
+        glowClock_->start();
+    }
+    updateEngineFlicker();
+}
+
+void ShipBlueprintView::updateEngineFlicker() {
+    const bool run = hasEngines() && state_.animateEngines && windowFocused_ && shown_ && engineGlow() > 0;
+    const bool running = flickerClock_->state() == QAbstractAnimation::Running;
+    if (run && !running) flickerClock_->start();
+    if (!run && running) flickerClock_->stop();
+}
+
+void ShipBlueprintView::updateShieldClock() {
+    const bool run = hasShield_ && state_.showShield && state_.animateShields && windowFocused_ && shown_;
+    const bool running = shieldClock_->state() == QAbstractAnimation::Running;
+    if (run && !running) shieldClock_->start();
+    if (!run && running) shieldClock_->stop();
+}
+
+void ShipBlueprintView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    shown_ = true;
+    if (!glowEvaluated_) {
+        // Lit at once when it is created under the pointer or forced, not at the next hover.
+        glowEvaluated_ = true;
+        QTimer::singleShot(0, this, [this] { updateEngineGlow(); });
+    }
+    updateEngineFlicker();
+    updateShieldClock();
+}
+
+void ShipBlueprintView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    shown_ = false;
+    updateEngineFlicker();
+    updateShieldClock();
+}
+
+void ShipBlueprintView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (options_.interactive || !hasEngines() || !hasCenter()) return;
+    isHovered_ = true;
+    updateEngineGlow();
+}
+
+void ShipBlueprintView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (hoveredModuleIndex_) {
+        hoveredModuleIndex_.reset();
+        update();
+    }
+    if (options_.interactive || !isHovered_) return;
+    isHovered_ = false;
+    updateEngineGlow();
+}
+
+void ShipBlueprintView::wheelEvent(QWheelEvent* event) {
+    // The view claims every wheel turn, so the dialog around it never scrolls while zooming.
+    event->accept();
+    if (!options_.interactive) return;
+    const double delta = event->pixelDelta().isNull() ? event->angleDelta().y() : event->pixelDelta().y();
+    const double current = zoom();
+    const double wanted = std::clamp(current * std::exp(delta / 200.0), blueprintMinZoom, blueprintMaxZoom);
+    if (wanted == current) return;
+    const QPointF pointer = event->position();
+    const QPointF under = viewport_.inverted().map(pointer);
+    QTransform zoomed;
+    zoomed.scale(wanted, wanted);
+    const QPointF moved = zoomed.map(under);
+    viewport_ = zoomed * QTransform::fromTranslate(pointer.x() - moved.x(), pointer.y() - moved.y());
+    update();
+}
+
+void ShipBlueprintView::mousePressEvent(QMouseEvent* event) {
+    if (options_.interactive && event->button() == Qt::LeftButton) {
+        dragFrom_ = event->position();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ShipBlueprintView::mouseMoveEvent(QMouseEvent* event) {
+    if (dragFrom_) {
+        const QPointF step = event->position() - *dragFrom_;
+        dragFrom_ = event->position();
+        viewport_ = viewport_ * QTransform::fromTranslate(step.x(), step.y());
+        update();
+        return;
+    }
+    if (options_.interactive && state_.showModules && moduleGeometry_) updateHoveredModule(event->position());
+    QWidget::mouseMoveEvent(event);
+}
+
+void ShipBlueprintView::mouseReleaseEvent(QMouseEvent* event) {
+    dragFrom_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ShipBlueprintView::updateHoveredModule(QPointF widgetPoint) {
+    const QPointF point = hullToWidget().inverted().map(widgetPoint);
+    std::optional<int> hit;
+    for (qsizetype i = moduleGeometry_->polygons.size() - 1; i >= 0; --i) {
+        const QList<QPointF>& polygon = moduleGeometry_->polygons[i];
+        const QRectF& rect = moduleGeometry_->rects[i];
+        const bool inside = polygon.isEmpty() ? rect.left() <= point.x() && point.x() < rect.right() &&
+                                                    rect.top() <= point.y() && point.y() < rect.bottom()
+                                              : polygonContainsPoint(polygon, point);
+        if (inside) {
+            hit = static_cast<int>(i);
+            break;
+        }
+    }
+    if (hit != hoveredModuleIndex_) {
+        hoveredModuleIndex_ = hit;
+        update();
+    }
+}
+
+QTransform ShipBlueprintView::hullToWidget() const {
+    const QTransform hullToContent =
+        QTransform::fromTranslate(margin_ - contentRect_.left(), margin_ - contentRect_.top());
+    if (options_.interactive) return hullToContent * viewport_;
+    // The compact form fits its content into its box, centred.
+    if (!contentSize_ || contentSize_->isEmpty()) return hullToContent;
+    const double scale = std::min(width() / contentSize_->width(), height() / contentSize_->height());
+    return hullToContent * QTransform::fromScale(scale, scale) *
+           QTransform::fromTranslate((width() - contentSize_->width() * scale) / 2,
+                                     (height() - contentSize_->height() * scale) / 2);
+}
+
+void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTarget, bool withOverlays) {
+    const std::optional<QSizeF> hull = hullSpriteSize(ship_, imageSize_);
+    if (!hull) return;
+    const double h = hull->height();
+    const QSize layerSize = painter.device()->width() > 0 ? QSize(painter.device()->width(), painter.device()->height())
+                                                          : size();
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QTransform toLayer = hullToTarget * QTransform::fromScale(ratio, ratio);
+
+    EngineGlowPaint glow;
+    const bool glowDrawn = hasEngines() && hasCenter() && engineGlowSprites_ && engineGlow() > 0;
+    if (glowDrawn) {
+        glow.engineSlots = ship_.engineSlotsParsed();
+        glow.styles = engineStyles_;
+        glow.hullStyle = ship_.style;
+        glow.sprites = *engineGlowSprites_;
+        glow.spriteHeight = h;
+        glow.center = *ship_.center;
+        glow.isFighter = ship_.hullSize && ship_.hullSize->toUpper() == QLatin1String("FIGHTER");
+        glow.maxSpeed = ship_.maxSpeed;
+        glow.glow = engineGlow();
+        glow.flicker = state_.animateEngines ? blueprintClockValue(flickerClock_) : 0;
+        glow.showTrails = showEngineTrails_;
+    }
+    const auto additiveLayer = [&](const std::function<void(QImage&)>& draw) {
+        QImage layer(layerSize * ratio, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        draw(layer);
+        layer.setDevicePixelRatio(ratio);
+        painter.save();
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.drawImage(QPointF(0, 0), layer);
+        painter.restore();
+    };
+    if (glowDrawn && showEngineTrails_) {
+        glow.behindHull = true;
+        additiveLayer([&](QImage& layer) { paintEngineGlow(layer, toLayer, glow); });
+    }
+
+    painter.save();
+    painter.setTransform(hullToTarget, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!hullImage_.isNull()) {
+        painter.drawImage(QRectF(QPointF(0, 0), *hull), hullImage_);
+    } else if (hullImageFailed_) {
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
+        painter.drawRect(QRectF(QPointF(0, 0), *hull));
+    }
+    if (state_.showModules && moduleGeometry_) {
+        for (qsizetype i = 0; i < moduleGeometry_->sprites.size(); ++i) {
+            const ModuleSpriteLayout& layout = moduleGeometry_->sprites[i];
+            const QImage image = moduleImages_.value(layout.spriteFile);
+            if (image.isNull()) continue;
+            painter.save();
+            if (layout.angleDegrees != 0) {
+                painter.translate(layout.left + layout.anchorX, layout.top + layout.anchorY);
+                painter.rotate(-layout.angleDegrees);
+                painter.translate(-(layout.left + layout.anchorX), -(layout.top + layout.anchorY));
+            }
+            const QRectF box(layout.left, layout.top, layout.width, layout.height);
+            painter.drawImage(box, image);
+            if (hoveredModuleIndex_ == i) {
+                QImage lightened = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                QPainter tint(&lightened);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+                tint.fillRect(lightened.rect(), QColor::fromRgba(0x4DFFFFFF));
+                tint.end();
+                painter.drawImage(box, lightened);
+            }
+            painter.restore();
+        }
+    }
+    const QList<ArmamentRender> visible = visibleArmaments();
+    if (!visible.isEmpty()) paintArmaments(painter, visible, armamentImages_);
+    painter.restore();
+
+    if (glowDrawn) {
+        glow.behindHull = false;
+        additiveLayer([&](QImage& layer) { paintEngineGlow(layer, toLayer, glow); });
+    }
+    if (!withOverlays) return;
+
+    if (state_.showShield && shieldSprites_ && hasCenter()) {
+        const auto shieldFor = [&](const Ship& shieldShip, QPointF origin, double rotation) {
+            ShieldPaint shield;
+            shield.origin = origin;
+            shield.rotation = rotation;
+            shield.radius = shieldShip.shieldRadius.value_or(0);
+            shield.arcDegrees = shieldShip.shieldArc.value_or(30);
+            shield.colors = shieldColors_.value(shieldShip.style.value_or(QString()).toUpper(), ShieldStyleColors{});
+            const std::optional<QImage> fill =
+                shieldTextures_.fillFor(shieldShip.id, shieldShip.builtInMods ? *shieldShip.builtInMods : QStringList());
+            shield.fillTexture = fill ? *fill
+                                 : shield.radius >= 128 ? shieldSprites_->fill256
+                                 : shield.radius >= 64  ? shieldSprites_->fill128
+                                                        : shieldSprites_->fill64;
+            shield.ringTexture = shieldSprites_->ring;
+            const QString size = shieldShip.hullSize.value_or(QString()).toUpper();
+            shield.ringWidth = size == QLatin1String("FIGHTER") ? 3 : size == QLatin1String("FRIGATE") ? 4 : 5;
+            shield.clockValue = state_.animateShields ? blueprintClockValue(shieldClock_) : 0;
+            return shield;
+        };
+        additiveLayer([&](QImage& layer) {
+            if (shipHasShield(ship_)) {
+                const QPointF origin((*ship_.center)[0] - (*ship_.shieldCenter)[1],
+                                     h - (*ship_.center)[1] - (*ship_.shieldCenter)[0]);
+                paintShield(layer, toLayer, shieldFor(ship_, origin, 0));
+            }
+            if (state_.showModules && moduleGeometry_) {
+                for (const ModuleSpriteLayout& layout : moduleGeometry_->sprites) {
+                    if (layout.shieldOrigin) paintShield(layer, toLayer, shieldFor(layout.ship, *layout.shieldOrigin, layout.rotation));
+                }
+            }
+        });
+    }
+
+    painter.save();
+    painter.setTransform(hullToTarget, true);
+    if (state_.showBounds) {
+        QList<QPointF> polygon;
+        if (hasCenter() && ship_.bounds && ship_.bounds->size() >= 6) {
+            polygon = parseBoundsToPolygon(*ship_.bounds, (*ship_.center)[0], h - (*ship_.center)[1]);
+        }
+        paintBounds(painter, polygon, state_.showModules && moduleGeometry_ ? moduleGeometry_->polygons
+                                                                            : QList<QList<QPointF>>());
+    }
+    if (state_.showMounts || state_.showArcs) {
+        SlotOverlayPaint slotPaint;
+        if (hasCenter() && ship_.weaponSlots) slotPaint.weaponSlots = *ship_.weaponSlots;
+        if (state_.showModules && moduleGeometry_) slotPaint.moduleSlots = moduleGeometry_->transformedSlots;
+        slotPaint.spriteHeight = h;
+        if (hasCenter()) slotPaint.center = *ship_.center;
+        slotPaint.showMounts = state_.showMounts;
+        slotPaint.showArcs = state_.showArcs;
+        paintWeaponSlots(painter, slotPaint);
+    }
+    painter.restore();
+}
+
+void ShipBlueprintView::paintEvent(QPaintEvent*) {
+    if (!contentSize_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (options_.interactive) {
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.setClipPath(frame);
+        if (!backgroundImage_.isNull()) {
+            const QSizeF covered = QSizeF(backgroundImage_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(QPointF((width() - covered.width()) / 2, (height() - covered.height()) / 2), covered),
+                              backgroundImage_);
+        } else if (!backgroundFile_) {
+            if (const auto color = backgroundColor(state_.background)) painter.fillRect(rect(), *color);
+        }
+    } else if (options_.clipContent) {
+        painter.setClipRect(rect());
+    }
+    paintShip(painter, hullToWidget(), options_.interactive);
+}
+
+void ShipBlueprintView::buildToolbar() {
+    const QColor iconColor = palette().color(QPalette::ButtonText);
+    resetZoomButton_ = new QToolButton(this);
+    resetZoomButton_->setIcon(halyxIcon(QStringLiteral("blueprint-reset-zoom"), iconColor, 16));
+    resetZoomButton_->setAutoRaise(true);
+    resetZoomButton_->setMinimumSize(28, 28);
+    resetZoomButton_->setAccessibleName(appText("shipBlueprint.resetZoom"_msg));
+    MovingTooltip::text(resetZoomButton_, appText("shipBlueprint.resetZoom"_msg));
+    resetZoomButton_->move(4, 4);
+    connect(resetZoomButton_, &QToolButton::clicked, this, [this] { resetZoom(); });
+
+    toolbar_ = new QWidget(this);
+    toolbarLayout_ = new QHBoxLayout(toolbar_);
+    toolbarLayout_->setContentsMargins(0, 0, 0, 0);
+    toolbarLayout_->setSpacing(4);
+    updateToolbar();
+}
+
+void ShipBlueprintView::updateToolbar() {
+    if (!toolbar_) return;
+    while (QLayoutItem* item = toolbarLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    const QColor iconColor = palette().color(QPalette::ButtonText);
+
+    ContextMenuEntries menu;
+    if (hasShield_) {
+        menu.append(PopupStyleMenuAnchor::checkboxItem(appText("shipBlueprint.animateShields"_msg),
+                                                       [this] { toggleLayer(&ShipBlueprintViewState::animateShields); },
+                                                       state_.animateShields));
+    }
+    if (hasEngines()) {
+        menu.append(PopupStyleMenuAnchor::checkboxItem(appText("shipBlueprint.animateEngines"_msg),
+                                                       [this] { toggleLayer(&ShipBlueprintViewState::animateEngines); },
+                                                       state_.animateEngines));
+    }
+    ContextMenuEntries backgrounds;
+    const std::shared_ptr<GameFileResolver> resolver = container_.read(gameFileResolverProvider(false));
+    bool dividerPlaced = false;
+    const auto resolve = [&resolver](const QString& path) {
+        return resolver ? resolver->resolve(path) : std::optional<QString>();
+    };
+    for (const BlueprintBackgroundOption& option : availableBackgrounds(resolve)) {
+        // The images stand apart from the colours.
+        if (option.file && !dividerPlaced) {
+            backgrounds.append(std::make_shared<MenuDivider>());
+            dividerPlaced = true;
+        }
+        const ShipBlueprintBackground background = option.option;
+        const bool current = background == state_.background;
+        backgrounds.append(std::make_shared<MenuItem>(
+            (current ? QStringLiteral("● ") : QStringLiteral("○ ")) + backgroundLabel(background),
+            [this, background] { setBackground(background); }));
+    }
+    auto backgroundMenu = std::make_shared<MenuItem>(
+        appText("shipBlueprint.background"_msg) + backgroundLabel(state_.background), std::function<void()>{},
+        halyxIcon(QStringLiteral("palette"), iconColor, 16));
+    backgroundMenu->items = backgrounds;
+    menu.append(backgroundMenu);
+    auto* overflow = new PopupStyleMenuAnchor(
+        [iconColor](PopupStyleMenuAnchor::Controller& controller) {
+            auto* button = new QToolButton;
+            button->setIcon(halyxIcon(QStringLiteral("blueprint-more"), iconColor, 16));
+            button->setAutoRaise(true);
+            button->setMinimumSize(28, 28);
+            MovingTooltip::text(button, appText("shipBlueprint.moreOptions"_msg));
+            QObject::connect(button, &QToolButton::clicked, button, [&controller] {
+                controller.isOpen() ? controller.close() : controller.open();
+            });
+            return button;
+        },
+        menu, &container_);
+    toolbarLayout_->addWidget(overflow);
+
+    bool anyWeapon = false, anyDecorative = false;
+    for (const ArmamentRender& render : armaments_) (render.isDecorative ? anyDecorative : anyWeapon) = true;
+    const struct {
+        bool shown;
+        MessageId text;
+        const char* icon;
+        bool ShipBlueprintViewState::*toggle;
+    } toggles[] = {
+        {true, "shipBlueprint.showBounds"_msg, "blueprint-bounds", &ShipBlueprintViewState::showBounds},
+        {!modules_.isEmpty(), "shipBlueprint.showModules"_msg, "blueprint-modules", &ShipBlueprintViewState::showModules},
+        {true, "shipBlueprint.showMounts"_msg, "blueprint-mounts", &ShipBlueprintViewState::showMounts},
+        {true, "shipBlueprint.showArcs"_msg, "blueprint-arcs", &ShipBlueprintViewState::showArcs},
+        {anyWeapon, "shipBlueprint.showWeapons"_msg, "blueprint-weapons", &ShipBlueprintViewState::showWeapons},
+        {anyDecorative, "shipBlueprint.showDecorativeWeapons"_msg, "blueprint-decorative",
+         &ShipBlueprintViewState::showDecorativeWeapons},
+        {hasEngines(), "shipBlueprint.showEngineGlow"_msg, "blueprint-engines", &ShipBlueprintViewState::showEngineGlow},
+        {hasShield_, "shipBlueprint.showShields"_msg, "blueprint-shields", &ShipBlueprintViewState::showShield},
+    };
+    for (const auto& entry : toggles) {
+        if (!entry.shown) continue;
+        auto* button = new QToolButton(toolbar_);
+        button->setIcon(halyxIcon(QString::fromLatin1(entry.icon), iconColor, 16));
+        button->setCheckable(true);
+        button->setChecked(state_.*entry.toggle);
+        button->setAutoRaise(!(state_.*entry.toggle));
+        button->setMinimumSize(28, 28);
+        button->setAccessibleName(appText(entry.text));
+        MovingTooltip::text(button, appText(entry.text));
+        const auto toggle = entry.toggle;
+        connect(button, &QToolButton::clicked, this, [this, toggle] {
+            // Rebuilt after the click has finished with this button.
+            QTimer::singleShot(0, this, [this, toggle] { toggleLayer(toggle); });
+        });
+        toolbarLayout_->addWidget(button);
+    }
+    auto* fileName = new QLabel(spriteFileName(ship_.spriteFile), toolbar_);
+    fileName->setTextFormat(Qt::PlainText);
+    toolbarLayout_->addWidget(fileName, 1);
+    // Children made after the toolbar was shown stay hidden until told otherwise.
+    for (int i = 0; i < toolbarLayout_->count(); ++i) toolbarLayout_->itemAt(i)->widget()->show();
+    toolbar_->adjustSize();
+    toolbar_->move(4, std::max(0, height() - toolbar_->height() - 4));
+    toolbar_->show();
+}
+
+#include "moc_ship_blueprint_view.cpp"

@@ -1,0 +1,172 @@
+#pragma once
+
+// A ship seen from above in the game's own coordinates: hull and station modules, built-in
+// weapons, weapon slots with their arcs, bounds, engine glow and shields over a chosen
+// background. The interactive form pans and zooms and keeps its toggles in the settings; the
+// compact form is a still picture fitted into its box whose engines light under the pointer.
+
+#include "ship_viewer/blueprint_armaments.h"
+#include "ship_viewer/blueprint_geometry.h"
+#include "ship_viewer/engine_styles_manager.h"
+#include "ship_viewer/hull_styles_manager.h"
+#include "ship_viewer/models/ship.h"
+#include "ship_viewer/ship_blueprint_view_state.h"
+#include "ship_viewer/ship_module_resolver.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QTransform>
+#include <QWidget>
+
+#include <optional>
+
+class ProviderContainer;
+class QHBoxLayout;
+class QToolButton;
+class QVariantAnimation;
+
+struct ShipBlueprintViewOptions {
+    bool initialShowMounts = true;
+    bool initialShowArcs = true;
+    bool initialShowWeapons = true;
+    bool showTooltips = true;
+    bool showToolbar = true;
+    bool interactive = true;
+    bool clipContent = true;
+    bool forceEngineGlow = false;
+    // The width at which the hull sprite is decoded; none decodes it whole.
+    std::optional<int> cacheWidth;
+    // The weapons the built-in armaments are drawn from; none draws no armaments.
+    ArmamentWeaponLookup weaponById;
+};
+
+class ShipBlueprintView final : public QWidget {
+    Q_OBJECT
+
+public:
+    ShipBlueprintView(ProviderContainer& container, Ship ship, ShipBlueprintViewOptions options = {},
+                      QWidget* parent = nullptr);
+    ~ShipBlueprintView() override;
+    Q_DISABLE_COPY_MOVE(ShipBlueprintView)
+
+    // The compact form, for grid cells, cards and list rows.
+    static ShipBlueprintView* minimal(ProviderContainer& container, Ship ship, std::optional<int> cacheWidth = {},
+                                      bool clipContent = true, bool forceEngineGlow = false,
+                                      ArmamentWeaponLookup weaponById = {}, QWidget* parent = nullptr);
+
+    const Ship& ship() const { return ship_; }
+    const ShipBlueprintViewState& viewState() const { return state_; }
+    bool isInteractive() const { return options_.interactive; }
+    // The viewport: content (the hull frame moved by the margin and origin) to widget.
+    QTransform viewportTransform() const { return viewport_; }
+    double zoom() const { return viewport_.m11(); }
+    // The engine glow intensity, 0 (dark) to 1 (lit), and whether the repeating clocks run.
+    double engineGlow() const;
+    bool isFlickerRunning() const;
+    bool isShieldClockRunning() const;
+    // The content size of the last build (with the margin), none before the sprite's size is known.
+    std::optional<QSizeF> contentSize() const { return contentSize_; }
+    bool hasModules() const { return !modules_.isEmpty(); }
+
+    void setForceEngineGlow(bool force);
+    // Re-centres the content as the view first showed it.
+    void resetZoom();
+    // Flips one toggle of the interactive form as its toolbar button does, and keeps it.
+    void toggleLayer(bool ShipBlueprintViewState::*toggle);
+    void setBackground(ShipBlueprintBackground background);
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return options_.interactive; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // A build finished with new content or a new viewport.
+    void rebuilt();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void listenToSources();
+    void resolveImageSize();
+    void loadHullImage();
+    void resolveModuleImageSizes();
+    void requestArmamentImages();
+    void requestModuleImages();
+    void loadBackground();
+    void rebuild();
+    void recentreIfNeeded(bool layoutChanged);
+    void buildToolbar();
+    void updateToolbar();
+    void persistState();
+    void updateEngineGlow();
+    void updateEngineFlicker();
+    void updateShieldClock();
+    bool hasEngines() const { return !ship_.engineSlotsParsed().empty(); }
+    bool hasCenter() const { return ship_.center && ship_.center->size() >= 2; }
+    QList<ArmamentRender> visibleArmaments() const;
+    QTransform hullToWidget() const;
+    void paintShip(QPainter& painter, const QTransform& hullToTarget, bool withOverlays);
+    void updateHoveredModule(QPointF widgetPoint);
+
+    ProviderContainer& container_;
+    Ship ship_;
+    ShipBlueprintViewOptions options_;
+    ShipBlueprintViewState state_;
+
+    std::optional<QSize> imageSize_;
+    QImage hullImage_;
+    bool hullImageFailed_ = false;
+    QList<ResolvedModule> modules_;
+    QHash<QString, QSize> moduleImageSizes_;
+    QHash<QString, QImage> moduleImages_;
+    QSet<QString> pendingModuleImages_;
+    std::optional<ModuleGeometry> moduleGeometry_;
+    QList<ArmamentRender> armaments_;
+    QHash<QString, QImage> armamentImages_;
+    QSet<QString> pendingArmamentImages_;
+    QHash<QString, EngineStyleSpec> engineStyles_;
+    std::optional<EngineGlowSprites> engineGlowSprites_;
+    QHash<QString, ShieldStyleColors> shieldColors_;
+    std::optional<ShieldSprites> shieldSprites_;
+    ShieldTextureImages shieldTextures_;
+    bool hasShield_ = false;
+    bool showEngineTrails_ = false;
+    bool windowFocused_ = true;
+    bool isHovered_ = false;
+    bool shown_ = false;
+    bool glowEvaluated_ = false;
+    std::optional<int> hoveredModuleIndex_;
+    QImage backgroundImage_;
+    std::optional<QString> backgroundFile_;
+
+    // The content of the last build, in the hull frame.
+    QRectF contentRect_;
+    double margin_ = 0;
+    std::optional<QSizeF> contentSize_;
+    std::optional<QSizeF> centeredContentSize_;
+    std::optional<QTransform> appliedTransform_;
+    std::optional<double> lastMaxWidth_;
+    std::optional<double> lastViewHeight_;
+    QTransform viewport_;
+    std::optional<QPointF> dragFrom_;
+
+    QVariantAnimation* glowClock_ = nullptr;
+    QVariantAnimation* flickerClock_ = nullptr;
+    QVariantAnimation* shieldClock_ = nullptr;
+
+    QToolButton* resetZoomButton_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+    QHBoxLayout* toolbarLayout_ = nullptr;
+};

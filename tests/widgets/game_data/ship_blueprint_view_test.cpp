@@ -1,0 +1,234 @@
+#include "widgets/game_data/ship_blueprint_view.h"
+
+#include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "starsector_json/starsector_json_reader.h"
+#include "halyx/settings/settings_test_support.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Counts the paints of one widget.
+class BlueprintPaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class ShipBlueprintViewTest : public SettingsFolderTest {
+protected:
+    // vic_kobal as the list reads it, its sprite copied into the temp folder.
+    Ship vicKobal() {
+        const QString sprite = path(QStringLiteral("vic_Kobal.png"));
+        QFile::copy(fixturePath(QStringLiteral("mods/VIC/graphics/ships/Kobal/vic_Kobal.png")), sprite);
+        QFile file(fixturePath(QStringLiteral("mods/VIC/data/hulls/vic_kobal.ship")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const Json hull = parseStarsectorJson(QString::fromUtf8(file.readAll()));
+        Json map = Json::object();
+        for (auto entry = hull.begin(); entry != hull.end(); ++entry) {
+            map[toStd(fromStd(entry.key()).toLower())] = entry.value();
+        }
+        map["id"] = "vic_kobal";
+        map["spritefile"] = toStd(sprite);
+        map["shield type"] = "FRONT";
+        map["shield arc"] = 120;
+        map["max speed"] = 120;
+        Ship ship = Ship::fromMap(map);
+        ship.setModVariant(std::nullopt);
+        return ship;
+    }
+
+    static QToolButton* toolbarButton(QWidget& view, const QString& name) {
+        for (auto* button : view.findChildren<QToolButton*>()) {
+            if (button->accessibleName() == name) return button;
+        }
+        return nullptr;
+    }
+
+    static void wheelOver(QWidget& view, QPoint at, int delta) {
+        QWheelEvent event(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    static ShipBlueprintViewState storedViewState(ProviderContainer& container) {
+        return ShipBlueprintViewState::fromJson(container.read(appSettings).shipBlueprintViewState);
+    }
+};
+
+}  // namespace
+
+TEST_F(ShipBlueprintViewTest, TheWheelZoomsAboutThePointerWithinItsLimitsAndNeverScrollsThePage) {
+    ScopedContainer container;
+    QScrollArea page;
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    auto* view = new ShipBlueprintView(*container, vicKobal());
+    view->setFixedSize(600, 300);
+    layout->addWidget(view);
+    layout->addSpacing(2000);
+    page.setWidget(body);
+    page.resize(640, 400);
+    page.show();
+    ASSERT_TRUE(runUntil([&] { return view->contentSize().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return std::abs(view->zoom() - 1) < 1e-9; }));
+
+    const QPoint pointer(150, 100);
+    const QPointF under = view->viewportTransform().inverted().map(QPointF(pointer));
+    wheelOver(*view, pointer, 120);
+    EXPECT_NEAR(view->zoom(), std::exp(120 / 200.0), 1e-9);
+    // The content point under the pointer stays under it.
+    const QPointF after = view->viewportTransform().map(under);
+    EXPECT_NEAR(after.x(), pointer.x(), 1e-6);
+    EXPECT_NEAR(after.y(), pointer.y(), 1e-6);
+    for (int i = 0; i < 20; ++i) wheelOver(*view, pointer, 240);
+    EXPECT_DOUBLE_EQ(view->zoom(), 5.0);
+    for (int i = 0; i < 40; ++i) wheelOver(*view, pointer, -240);
+    EXPECT_DOUBLE_EQ(view->zoom(), 0.1);
+    EXPECT_EQ(page.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(ShipBlueprintViewTest, ResetZoomRecentresAfterAPanAndTogglesAreKept) {
+    ScopedContainer container;
+    ShipBlueprintView view(*container, vicKobal());
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return !view.viewportTransform().isIdentity(); }));
+    const QTransform centred = view.viewportTransform();
+
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    QTest::mouseMove(&view, QPoint(340, 230));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(340, 230));
+    EXPECT_NE(view.viewportTransform(), centred);
+
+    // Bounds lie within the hull: its content, and so the user's view, stay as they are.
+    QToolButton* bounds = toolbarButton(view, QStringLiteral("Show bounds"));
+    ASSERT_NE(bounds, nullptr);
+    const QTransform panned = view.viewportTransform();
+    QTest::mouseClick(bounds, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return view.viewState().showBounds; }));
+    EXPECT_EQ(view.viewportTransform(), panned);
+    EXPECT_TRUE(storedViewState(*container).showBounds);
+
+    QToolButton* reset = toolbarButton(view, QStringLiteral("Reset zoom"));
+    ASSERT_NE(reset, nullptr);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(view.viewportTransform(), centred);
+
+    // vic_kobal's decorative built-ins are drawn only under their own toggle; no armament
+    // lookup here, so neither weapons toggle is offered, while shields and engines are.
+    EXPECT_EQ(toolbarButton(view, QStringLiteral("Show built-in weapons")), nullptr);
+    EXPECT_NE(toolbarButton(view, QStringLiteral("Show shields")), nullptr);
+    EXPECT_NE(toolbarButton(view, QStringLiteral("Show engine glow")), nullptr);
+    EXPECT_EQ(toolbarButton(view, QStringLiteral("Show modules")), nullptr);
+}
+
+TEST_F(ShipBlueprintViewTest, AnInteractiveViewOpensAsTheLastWasLeft) {
+    ScopedContainer container;
+    ShipBlueprintViewState stored;
+    stored.showArcs = false;
+    stored.background = ShipBlueprintBackground::darkRed;
+    const Json storedJson = toJson(stored);
+    waitForTask(container->notifier(appSettings).update([storedJson](const Settings& settings) {
+        Settings changed = settings;
+        changed.shipBlueprintViewState = storedJson;
+        return changed;
+    }));
+    ShipBlueprintView view(*container, vicKobal());
+    EXPECT_EQ(view.viewState(), stored);
+    view.toggleLayer(&ShipBlueprintViewState::showMounts);
+    ShipBlueprintViewState expected = stored;
+    expected.showMounts = false;
+    EXPECT_EQ(storedViewState(*container), expected);
+}
+
+TEST_F(ShipBlueprintViewTest, ACompactViewLightsUnderThePointerAndNeverWritesTheSettings) {
+    ScopedContainer container;
+    QWidget window;
+    auto* compact = ShipBlueprintView::minimal(*container, vicKobal(), 200, true, false, {}, &window);
+    compact->setGeometry(10, 10, 200, 110);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return compact->contentSize().has_value(); }));
+    EXPECT_EQ(compact->engineGlow(), 0);
+
+    QEnterEvent enter(QPointF(50, 50), QPointF(60, 60), QPointF(60, 60));
+    QApplication::sendEvent(compact, &enter);
+    QElapsedTimer lighting;
+    lighting.start();
+    ASSERT_TRUE(runUntil([&] { return compact->engineGlow() >= 1; }));
+    EXPECT_LT(lighting.elapsed(), 1000);  // a fade of 180 ms, with room for a busy machine
+    EXPECT_TRUE(compact->isFlickerRunning());
+    EXPECT_FALSE(compact->isShieldClockRunning());  // the compact form draws no shields
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(compact, &leave);
+    ASSERT_TRUE(runUntil([&] { return compact->engineGlow() <= 0; }));
+    ASSERT_TRUE(runUntil([&] { return !compact->isFlickerRunning(); }));
+
+    const Json before = container->read(appSettings).shipBlueprintViewState;
+    compact->toggleLayer(&ShipBlueprintViewState::showBounds);
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(container->read(appSettings).shipBlueprintViewState, before);
+}
+
+TEST_F(ShipBlueprintViewTest, NoClockRunsWhileTheWindowIsUnfocused) {
+    ScopedContainer container;
+    ShipBlueprintView view(*container, vicKobal());
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.isShieldClockRunning() && view.isFlickerRunning(); }));
+    container->notifier(AppState::isWindowFocused).set(false);
+    EXPECT_FALSE(view.isShieldClockRunning());
+    EXPECT_FALSE(view.isFlickerRunning());
+    container->notifier(AppState::isWindowFocused).set(true);
+    EXPECT_TRUE(view.isShieldClockRunning());
+    EXPECT_TRUE(view.isFlickerRunning());
+
+    view.toggleLayer(&ShipBlueprintViewState::animateShields);
+    EXPECT_FALSE(view.isShieldClockRunning());
+}
+
+TEST_F(ShipBlueprintViewTest, AnUnrelatedSettingsWriteRepaintsNoCompactView) {
+    ScopedContainer container;
+    QWidget window;
+    QCursor::setPos(2000, 2000);  // not over the picture, which would light it
+    auto* compact = ShipBlueprintView::minimal(*container, vicKobal(), 200, true, false, {}, &window);
+    compact->setGeometry(0, 0, 200, 110);
+    window.resize(200, 110);
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return compact->contentSize().has_value(); }));
+    runFor(std::chrono::milliseconds(100));
+    BlueprintPaintCounter counter;
+    compact->installEventFilter(&counter);
+    waitForTask(container->notifier(appSettings).update([](const Settings& settings) {
+        Settings changed = settings;
+        changed.onlyEnabledMods = !settings.onlyEnabledMods;
+        return changed;
+    }));
+    runFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(counter.paints, 0);
+
+    // The trails setting it draws with does repaint it.
+    waitForTask(container->notifier(appSettings).update([](const Settings& settings) {
+        Settings changed = settings;
+        changed.showEngineTrails = !settings.showEngineTrails;
+        return changed;
+    }));
+    ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
+}

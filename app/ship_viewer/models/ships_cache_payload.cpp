@@ -6,6 +6,8 @@
 #include "utils/store/msgpack.h"
 #include "viewer_cache/cached_stream_list_notifier.h"
 
+#include <utility>
+
 namespace {
 
 [[noreturn]] void failShipsPayload(const QString& problem) { throw HalyxException(problem); }
@@ -16,8 +18,13 @@ const Json& shipsPayloadEntry(const Json& map, const char* key) {
     return *found;
 }
 
-Json mapOfMaps(const Json& map, const char* key) {
-    const Json& value = shipsPayloadEntry(map, key);
+Json& shipsPayloadEntry(Json& map, const char* key) {
+    return const_cast<Json&>(shipsPayloadEntry(std::as_const(map), key));
+}
+
+// Moved out of the decoded map, which serves the decoding alone.
+Json takeMapOfMaps(Json& map, const char* key) {
+    Json value = std::move(shipsPayloadEntry(map, key));
     if (!value.is_object()) failShipsPayload(QStringLiteral("%1 is not a map").arg(QString::fromLatin1(key)));
     for (const auto& [entryKey, entry] : value.items()) {
         if (!entry.is_object()) {
@@ -49,17 +56,18 @@ ShipsRawData decodeShipsRawData(const QByteArray& bytes) {
     // value keeps a copy of each text whatever pool it came from. The records built from the
     // data share their texts; interning here would cost a second copy of every value, and
     // would tie the decoding to one thread's pools.
-    const Json map = decodeMsgpack(bytes);
+    Json map = decodeMsgpack(bytes);
     if (!map.is_object()) failShipsPayload(QStringLiteral("the ships raw data is not a map"));
     ShipsRawData data;
-    const Json& rows = shipsPayloadEntry(map, "rows");
+    Json& rows = shipsPayloadEntry(map, "rows");
     if (!rows.is_array()) failShipsPayload(QStringLiteral("rows is not a list"));
-    for (const Json& row : rows) {
+    data.rows.reserve(static_cast<qsizetype>(rows.size()));
+    for (Json& row : rows) {
         if (!row.is_object()) failShipsPayload(QStringLiteral("a row is not a map"));
-        data.rows.append(row);
+        data.rows.append(std::move(row));
     }
-    data.shipFiles = mapOfMaps(map, "shipFiles");
-    data.skinFiles = mapOfMaps(map, "skinFiles");
+    data.shipFiles = takeMapOfMaps(map, "shipFiles");
+    data.skinFiles = takeMapOfMaps(map, "skinFiles");
     return data;
 }
 

@@ -1,9 +1,12 @@
 #include "utils/store/msgpack.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -69,6 +72,8 @@ private:
     Json readArray(std::size_t count) {
         const Nesting nesting(*this);
         Json array = Json::array();
+        // Every element takes a byte at least, so a count past the bytes left asks for no memory.
+        array.get_ref<Json::array_t&>().reserve(std::min(count, size_ - position_));
         for (std::size_t i = 0; i < count; ++i) array.push_back(readValue());
         return array;
     }
@@ -76,6 +81,14 @@ private:
     Json readMap(std::size_t count) {
         const Nesting nesting(*this);
         Json object = Json::object();
+        // Entries are appended to the ordered map directly: its operator[] compares the key with
+        // every key before it, which made the large maps of the viewer caches quadratic. A
+        // repeated key keeps its first place and takes the later value, as operator[] did.
+        auto& entries = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+        // Every entry takes two bytes at least, so the entries never outgrow this and the keys
+        // the positions point at stay where they are.
+        entries.reserve(std::min(count, (size_ - position_) / 2));
+        std::unordered_map<std::string_view, std::size_t> positions;
         for (std::size_t i = 0; i < count; ++i) {
             ++keysBeingRead_;
             Json key = readValue();
@@ -87,11 +100,35 @@ private:
                 fail(QStringLiteral("a map or list as a key inside another key"));
             }
             // A key such as a list may hold texts that are not UTF-8: they become U+FFFD.
-            std::string text = key.is_string() ? key.get<std::string>()
+            std::string text = key.is_string() ? std::move(key.get_ref<std::string&>())
                                                : key.dump(-1, ' ', false, Json::error_handler_t::replace);
-            object[text] = readValue();
+            Json value = readValue();
+            if (Json* existing = mapEntry(entries, positions, text)) {
+                *existing = std::move(value);
+                continue;
+            }
+            entries.emplace_back(std::move(text), std::move(value));
+            if (!positions.empty()) positions.emplace(entries.back().first, entries.size() - 1);
         }
         return object;
+    }
+
+    // The value already under `key`; past a few entries found through `positions`, which it
+    // fills on first use.
+    static Json* mapEntry(Json::object_t::Container& entries,
+                          std::unordered_map<std::string_view, std::size_t>& positions, const std::string& key) {
+        constexpr std::size_t scanLimit = 16;
+        if (entries.size() <= scanLimit) {
+            for (auto& entry : entries) {
+                if (entry.first == key) return &entry.second;
+            }
+            return nullptr;
+        }
+        if (positions.empty()) {
+            for (std::size_t i = 0; i < entries.size(); ++i) positions.emplace(entries[i].first, i);
+        }
+        const auto found = positions.find(key);
+        return found == positions.end() ? nullptr : &entries[found->second].second;
     }
 
     Json readValue() {

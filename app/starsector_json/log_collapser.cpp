@@ -25,6 +25,18 @@ int LogCollapser::add(const QString& message) {
     return 1;
 }
 
+void LogCollapser::addAll(const LogCollapser& other) {
+    for (const auto& [message, count] : other.counts_) {
+        const auto found = indexByMessage_.constFind(message);
+        if (found != indexByMessage_.cend()) {
+            counts_[*found].second += count;
+        } else {
+            indexByMessage_.insert(message, qsizetype(counts_.size()));
+            counts_.emplace_back(message, count);
+        }
+    }
+}
+
 std::optional<QString> LogCollapser::flush(const QString& label, const LogCollapserFlushOptions& options) const {
     if (counts_.empty()) return std::nullopt;
 

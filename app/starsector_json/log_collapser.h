@@ -21,6 +21,10 @@ public:
     // the position of its first occurrence.
     int add(const QString& message);
 
+    // Counts every message of `other` as often as it did, as if added here after the rest (work
+    // split over threads, each part with a collapser of its own).
+    void addAll(const LogCollapser& other);
+
     // Logs the report "<label>: <total> <noun>(s)." with one line per message (at most 30),
     // unless the same report is among the last 8 logged under this label. Does nothing when
     // nothing was added; the counts are kept. Returns the report when it was logged.

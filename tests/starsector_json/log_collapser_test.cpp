@@ -15,6 +15,20 @@ TEST(LogCollapser, CountsMessagesInFirstSeenOrder) {
     EXPECT_EQ(collapser.counts(), expected);
 }
 
+TEST(LogCollapser, AddAllCountsTheOtherMessagesAfterItsOwn) {
+    LogCollapser collapser;
+    collapser.add("b");
+    LogCollapser part;
+    part.add("a");
+    part.add("b");
+    part.add("a");
+    collapser.addAll(part);
+    collapser.addAll(LogCollapser());
+    const std::vector<std::pair<QString, int>> expected{{"b", 2}, {"a", 2}};
+    EXPECT_EQ(collapser.counts(), expected);
+    EXPECT_EQ(collapser.add("a"), 3);
+}
+
 TEST(LogCollapser, ReportFormat) {
     const struct {
         const char* label;

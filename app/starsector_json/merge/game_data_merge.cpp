@@ -1,7 +1,11 @@
 #include "starsector_json/merge/game_data_merge.h"
 
 #include "starsector_json/java_values.h"
+#include "utils/background_pool.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -343,9 +347,31 @@ QList<MergedFile> mergeFilesByPath(const QList<SourceFiles>& sources, LogCollaps
             copiesByPath[*position].second.emplace_back(&it.value(), &source.source);
         }
     }
-    QList<MergedFile> merged;
-    merged.reserve(static_cast<qsizetype>(copiesByPath.size()));
-    for (const auto& [path, copies] : copiesByPath) merged.append(MergedFile{deepMergeRefs(copies, collapser), path});
+    QList<MergedFile> merged(static_cast<qsizetype>(copiesByPath.size()));
+    // Thousands of files (a mod list's hulls) merge side by side, each run of paths with its own
+    // collapser, whose problems join the caller's in path order.
+    constexpr std::size_t pathsPerRun = 256;
+    struct PathRun {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        LogCollapser problems;
+    };
+    std::vector<PathRun> runs;
+    for (std::size_t begin = 0; begin < copiesByPath.size(); begin += pathsPerRun) {
+        runs.push_back(PathRun{begin, std::min(begin + pathsPerRun, copiesByPath.size()), {}});
+    }
+    const auto mergeRun = [&](PathRun& run) {
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            merged[static_cast<qsizetype>(i)] =
+                MergedFile{deepMergeRefs(copiesByPath[i].second, run.problems), copiesByPath[i].first};
+        }
+    };
+    if (runs.size() > 1) {
+        QtConcurrent::blockingMap(&backgroundPool(), runs, mergeRun);
+    } else {
+        for (PathRun& run : runs) mergeRun(run);
+    }
+    for (const PathRun& run : runs) collapser.addAll(run.problems);
     return merged;
 }
 

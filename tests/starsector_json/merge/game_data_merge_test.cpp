@@ -268,6 +268,34 @@ TEST(MergeFilesByPathTest, EachPathMergesTheCopiesOfTheSourcesThatHaveIt) {
     EXPECT_EQ(names(merged[2].file.sources), QStringList{"B"});
 }
 
+TEST(MergeFilesByPathTest, ThousandsOfPathsKeepTheirOrderAndTheirProblemsOrder) {
+    // Enough paths that the merge splits them into runs: results and problems still come in
+    // path order, a problem met in several runs counted once per file.
+    SourceFiles first{{}, mod("First")};
+    SourceFiles second{{}, mod("Second")};
+    constexpr int pathCount = 1500;
+    for (int i = 0; i < pathCount; ++i) {
+        const QString path = QStringLiteral("data/hulls/h%1.ship").arg(i, 4, 10, QLatin1Char('0'));
+        first.filesByPath.insert(path, Json{{"hullId", i}, {"slots", Json::array({i})}});
+        // Every 100th file of the second source holds an object where the first has a list.
+        second.filesByPath.insert(path, i % 100 == 0 ? Json{{"slots", Json{{"x", 1}}}}
+                                                     : Json{{"slots", Json::array({-i})}, {"style", "MIDLINE"}});
+    }
+    LogCollapser collapser;
+    const QList<MergedFile> merged = mergeFilesByPath({first, second}, collapser);
+    ASSERT_EQ(merged.size(), pathCount);
+    for (int i = 0; i < pathCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(merged[i].path, QStringLiteral("data/hulls/h%1.ship").arg(i, 4, 10, QLatin1Char('0')));
+        const Json expected = i % 100 == 0 ? Json{{"hullId", i}, {"slots", Json::array({i})}}
+                                           : Json{{"hullId", i}, {"slots", Json::array({i, -i})}, {"style", "MIDLINE"}};
+        EXPECT_EQ(merged[i].file.merged, expected);
+    }
+    const std::vector<std::pair<QString, int>> expectedProblems{
+        {"[Second] \"slots\" is an object here but not in the base data; keeping the base value.", pathCount / 100}};
+    EXPECT_EQ(collapser.counts(), expectedProblems);
+}
+
 TEST(PathsInResolutionOrderTest, EarliestSourceDecidesThePlace) {
     EXPECT_EQ(pathsInResolutionOrder({files(mod("A"), {{"b.wpn", "{}"}, {"a.wpn", "{}"}}),
                                       files(mod("B"), {{"c.wpn", "{}"}, {"a.wpn", "{}"}, {"B.wpn", "{}"}})}),

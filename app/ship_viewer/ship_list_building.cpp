@@ -12,6 +12,12 @@
 #include <QMap>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 // One source's decoded raw data.
@@ -32,7 +38,8 @@ QMap<QString, Json> shipListTakeFiles(Json& files, QHash<QString, QString>& data
         if (const auto dataFile = object.find("_dataFile"); dataFile != object.end() && dataFile->is_string()) {
             dataFiles.insert(key, fromStd(dataFile->get_ref<const std::string&>()));
         }
-        byName.insert(key, std::move(object));
+        // QMap::insert would copy the object: assigning moves it.
+        byName[key] = std::move(object);
     }
     return byName;
 }
@@ -54,6 +61,29 @@ std::string shipListLowerKey(const std::string& key) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return lower;
+}
+
+// The map under lower-cased keys, a later key taking the place of an earlier one of the same
+// lower case (as assigning through operator[] would), without comparing each key with every
+// key before it.
+Json shipListLowerKeys(Json map) {
+    Json lowered = Json::object();
+    auto& entries = static_cast<Json::object_t::Container&>(lowered.get_ref<Json::object_t&>());
+    // Never outgrown, so the keys the positions point at stay where they are.
+    entries.reserve(map.size());
+    std::unordered_map<std::string_view, std::size_t> positions;
+    positions.reserve(map.size());
+    for (auto& [key, value] : map.items()) {
+        std::string lower = shipListLowerKey(key);
+        const auto found = positions.find(lower);
+        if (found != positions.end()) {
+            entries[found->second].second = std::move(value);
+            continue;
+        }
+        entries.emplace_back(std::move(lower), std::move(value));
+        positions.emplace(entries.back().first, entries.size() - 1);
+    }
+    return lowered;
 }
 
 std::optional<QString> shipListTakeDataFile(Json& object) {
@@ -108,7 +138,7 @@ const AreaMap& shipAreaLabels() {
 }
 
 std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csvFile, LogCollapser& failures,
-                              GameFileResolver& resolver, const QList<ModDataFile>& csvFiles,
+                              const SpriteResolver& resolveSprite, const QList<ModDataFile>& csvFiles,
                               const QList<ModDataFile>& dataFiles) {
     try {
         Json map = item.row.is_object() ? std::move(item.row) : Json::object();
@@ -131,11 +161,9 @@ std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csv
             }
             for (auto& [key, value] : file.items()) map[key] = std::move(value);
         }
-        map["spriteFile"] = optionalTextToJson(resolver.resolve(shipListSpriteName(map)));
+        map["spriteFile"] = optionalTextToJson(resolveSprite(shipListSpriteName(map)));
 
-        Json lowered = Json::object();
-        for (auto& [key, value] : map.items()) lowered[shipListLowerKey(key)] = std::move(value);
-        Ship ship = Ship::fromMap(lowered);
+        Ship ship = Ship::fromMap(shipListLowerKeys(std::move(map)));
 
         ship.setModVariant(item.rowSource.modVariant);
         if (item.fileSource) ship.spriteModVariant = item.fileSource->modVariant;
@@ -181,6 +209,7 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     QList<SourceItems<Json>> rows;
     QList<SourceFiles> shipFiles;
     QList<SourceFiles> skinFiles;
+    qsizetype skinFileCount = 0;
     for (const MergeSource& source : sources) {
         const auto found = data.find(source.key);
         if (found == data.end() || !found->raw) continue;
@@ -188,29 +217,65 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         rows.append(SourceItems<Json>{std::move(own.raw->rows), source});
         shipFiles.append(SourceFiles{shipListTakeFiles(own.raw->shipFiles, own.shipDataFiles), source});
         skinFiles.append(SourceFiles{shipListTakeFiles(own.raw->skinFiles, own.skinDataFiles), source});
+        skinFileCount += skinFiles.constLast().filesByPath.size();
     }
     const auto csvPathOf = [&data](const MergeSource& source) -> std::optional<QString> {
         const auto found = data.constFind(source.key);
         return found == data.cend() ? std::nullopt : found->payload->csvFilePath;
     };
     LogCollapser failures;
-    QList<Ship> ships;
     QList<MergedSpec> merged = mergeShips(rows, shipFiles);
-    rows.clear();
-    shipFiles.clear();
-    ships.reserve(merged.size());
-    for (MergedSpec& item : merged) {
-        const std::optional<QString> csvFile = csvPathOf(item.rowSource);
-        const QList<ModDataFile> csvFiles = collectModDataFiles(item.rowSources, csvPathOf);
-        const QString fileKey = item.filePath.value_or(QString());
-        const QList<ModDataFile> dataFiles =
-            collectModDataFiles(sideFileSourcesInDisplayOrder(item.fileSources), [&](const MergeSource& source) {
-                return shipListDataFileOf(data, source, &ShipListSourceData::shipDataFiles, fileKey);
-            });
-        if (auto hull = buildHull(std::move(item), csvFile, failures, resolver, csvFiles, dataFiles)) {
-            ships.append(std::move(*hull));
-        }
+    // The merge inputs are done with: freeing them takes a good part of a second, which another
+    // thread spends meanwhile.
+    backgroundPool().start([rows = std::move(rows), shipFiles = std::move(shipFiles)]() mutable {
+        rows.clear();
+        shipFiles.clear();
+    });
+    // The resolver is one thread's: the hulls built side by side take turns with it.
+    std::mutex resolverMutex;
+    const SpriteResolver resolveSprite = [&](const std::optional<QString>& sprite) {
+        const std::lock_guard lock(resolverMutex);
+        return resolver.resolve(sprite);
+    };
+    // The hulls are independent of one another: built in runs side by side, their failures
+    // reported in merge order.
+    struct HullRun {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QList<Ship> ships;
+        LogCollapser failures;
+    };
+    constexpr qsizetype hullsPerRun = 128;
+    std::vector<HullRun> runs;
+    for (qsizetype begin = 0; begin < merged.size(); begin += hullsPerRun) {
+        runs.push_back(HullRun{begin, std::min(begin + hullsPerRun, merged.size()), {}, {}});
     }
+    QtConcurrent::blockingMap(&backgroundPool(), runs, [&](HullRun& run) {
+        run.ships.reserve(run.end - run.begin);
+        for (qsizetype index = run.begin; index < run.end; ++index) {
+            MergedSpec& item = merged[index];
+            const std::optional<QString> csvFile = csvPathOf(item.rowSource);
+            const QList<ModDataFile> csvFiles = collectModDataFiles(item.rowSources, csvPathOf);
+            const QString fileKey = item.filePath.value_or(QString());
+            const QList<ModDataFile> dataFiles =
+                collectModDataFiles(sideFileSourcesInDisplayOrder(item.fileSources), [&](const MergeSource& source) {
+                    return shipListDataFileOf(data, source, &ShipListSourceData::shipDataFiles, fileKey);
+                });
+            if (auto hull = buildHull(std::move(item), csvFile, run.failures, resolveSprite, csvFiles, dataFiles)) {
+                run.ships.append(std::move(*hull));
+            }
+        }
+    });
+    backgroundPool().start([merged = std::move(merged)]() mutable { merged.clear(); });
+    qsizetype hullCount = 0;
+    for (const HullRun& run : runs) hullCount += run.ships.size();
+    QList<Ship> ships;
+    ships.reserve(hullCount + skinFileCount);
+    for (HullRun& run : runs) {
+        for (Ship& ship : run.ships) ships.append(std::move(ship));
+        failures.addAll(run.failures);
+    }
+    runs.clear();
     const QList<MergedFile> skins = mergeShipSkins(skinFiles);
     QList<PendingSkin> pending;
     pending.reserve(skins.size());
@@ -219,14 +284,12 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         if (!skin.file.sources.isEmpty()) variant = skin.file.sources.constLast().modVariant;
         pending.append(PendingSkin{skin.path, skin.file.merged, std::move(variant)});
     }
-    const QList<ResolvedSkin> resolved = resolveSkins(
+    QList<ResolvedSkin> resolved = resolveSkins(
         pending, ships, [&resolver](const std::optional<QString>& sprite) { return resolver.resolve(sprite); },
         [&failures](const QString& message) { failures.add(message); });
-    const qsizetype hullCount = ships.size();
-    ships.reserve(hullCount + resolved.size());
-    for (const ResolvedSkin& entry : resolved) {
+    for (ResolvedSkin& entry : resolved) {
         const MergedFile& skin = skins[entry.pendingIndex];
-        Ship ship = entry.ship;
+        Ship ship = std::move(entry.ship);
         ship.modSources =
             buildItemModSources(shipAreaLabels(), {}, skin.file.topLevelKeysBySource(), skin.file.sources, false);
         ship.dataFiles =

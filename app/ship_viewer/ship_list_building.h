@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Which areas of a hull a ".ship" or ".skin" key belongs to, for the sources line.
@@ -26,9 +27,12 @@ const AreaMap& shipAreaLabels();
 QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<MergeSource>& sources,
                        GameFileResolver& resolver);
 
+// A sprite path as the game would find it; safe to call from several threads at once.
+using SpriteResolver = std::function<std::optional<QString>(const std::optional<QString>&)>;
+
 // One merged hull; none, with its message in `failures`, when it cannot be built.
 std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csvFile, LogCollapser& failures,
-                              GameFileResolver& resolver, const QList<ModDataFile>& csvFiles,
+                              const SpriteResolver& resolveSprite, const QList<ModDataFile>& csvFiles,
                               const QList<ModDataFile>& dataFiles);
 
 // The list as CSV: the first ship's keys (without the data file lists) as the header, a row

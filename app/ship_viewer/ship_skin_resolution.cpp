@@ -147,8 +147,10 @@ QList<ResolvedSkin> resolveSkins(
     const QList<PendingSkin>& skins, const QList<Ship>& hulls,
     const std::function<std::optional<QString>(const std::optional<QString>&)>& resolveSprite,
     const std::function<void(const QString&)>& failed) {
-    QHash<QString, Ship> byId;
-    for (const Ship& hull : hulls) byId.insert(hull.id, hull);
+    // The bases by id, pointing into `hulls` and `resolved`, never copied.
+    QHash<QString, const Ship*> byId;
+    byId.reserve(hulls.size() + skins.size());
+    for (const Ship& hull : hulls) byId.insert(hull.id, &hull);
     const auto failure = [](const QString& path, const QString& error) {
         return QStringLiteral("skin \"") + path + QStringLiteral("\": ") + error;
     };
@@ -177,6 +179,8 @@ QList<ResolvedSkin> resolveSkins(
     }
 
     QList<ResolvedSkin> resolved;
+    // Never past this size, so the pointers into it stay valid.
+    resolved.reserve(skins.size());
     while (!pending.isEmpty()) {
         QList<Entry> next;
         bool progressed = false;
@@ -189,10 +193,10 @@ QList<ResolvedSkin> resolveSkins(
             const PendingSkin& source = skins[entry.index];
             progressed = true;
             try {
-                Ship ship = resolveSkin(entry.skin, *base, resolveSprite(entry.skin.spriteName), source.skinVariant);
+                Ship ship = resolveSkin(entry.skin, **base, resolveSprite(entry.skin.spriteName), source.skinVariant);
                 ship.dataFile = entry.dataFile;
-                byId.insert(ship.id, ship);
                 resolved.append({std::move(ship), entry.index});
+                byId.insert(resolved.constLast().ship.id, &resolved.constLast().ship);
             } catch (const std::exception& error) {
                 failed(failure(source.path, QString::fromUtf8(error.what())));
             }

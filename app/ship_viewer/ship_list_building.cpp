@@ -250,10 +250,12 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     for (qsizetype begin = 0; begin < merged.size(); begin += hullsPerRun) {
         runs.push_back(HullRun{begin, std::min(begin + hullsPerRun, merged.size()), {}, {}});
     }
+    // Taken through the pointer, so no run touches the list's sharing.
+    MergedSpec* const items = merged.data();
     QtConcurrent::blockingMap(&backgroundPool(), runs, [&](HullRun& run) {
         run.ships.reserve(run.end - run.begin);
         for (qsizetype index = run.begin; index < run.end; ++index) {
-            MergedSpec& item = merged[index];
+            MergedSpec& item = items[index];
             const std::optional<QString> csvFile = csvPathOf(item.rowSource);
             const QList<ModDataFile> csvFiles = collectModDataFiles(item.rowSources, csvPathOf);
             const QString fileKey = item.filePath.value_or(QString());

@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,4 +217,56 @@ TEST_F(ShipListBuildingTest, TheCsvExportKeepsTheFirstShipsKeysAndNeutralisesFor
         << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",false,,,,,,,/a.ship"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains(QStringLiteral(",\"CARRIER,STATION\",")));
+}
+
+TEST_F(ShipListBuildingTest, ThousandsOfHullsKeepTheMergeOrderAndReportTheirFailuresInIt) {
+    // Enough hulls that they are built in several runs side by side: the list, each hull's own
+    // files and sprite, and the report come out as one pass over them would give them.
+    constexpr int hullCount = 1000;
+    QByteArray coreCsv = "name,id,hull size,max flux\n";
+    QByteArray modCsv = "name,id,hull size,max flux\n";
+    QStringList expectedIds;
+    QStringList modIds;
+    for (int i = 0; i < hullCount; ++i) {
+        const QByteArray id = "hull_" + QByteArray::number(i);
+        // Every hundredth row has a word for its flux and fails; every third is the mod's.
+        const QByteArray flux = i % 100 == 7 ? "lots" : QByteArray::number(100 + i);
+        (i % 3 == 0 ? modCsv : coreCsv) += "Hull " + QByteArray::number(i) + "," + id + ",FRIGATE," + flux + "\n";
+        writeFile(QStringLiteral("%1/data/hulls/%2.ship")
+                      .arg(QString::fromLatin1(i % 3 == 0 ? "mod" : "core"), QString::fromUtf8(id)),
+                  R"({"hullId": ")" + id + R"(", "spriteName": "graphics/ships/buffalo.png"})");
+        if (i % 100 == 7) continue;
+        (i % 3 == 0 ? modIds : expectedIds).append(QString::fromUtf8(id));
+    }
+    expectedIds = modIds + expectedIds;
+    writeFile("core/data/hulls/ship_data.csv", coreCsv);
+    writeFile("mod/data/hulls/ship_data.csv", modCsv);
+    writeFile("mod/graphics/ships/buffalo.png", "png");
+
+    const MergeSource mod = modSource(QStringLiteral("mod"));
+    const QList<Ship> ships = build({mod, MergeSource::vanilla()}, {parsed("core", QStringLiteral("__vanilla__")),
+                                                                    parsed("mod", QStringLiteral("mod"))});
+    ASSERT_EQ(idsOf(ships), expectedIds);
+    for (const Ship& ship : ships) {
+        SCOPED_TRACE(ship.id.toStdString());
+        const bool fromMod = modIds.contains(ship.id);
+        EXPECT_EQ(ship.maxFlux, 100.0 + ship.id.mid(5).toInt());
+        EXPECT_EQ(ship.csvFile, path(fromMod ? "mod/data/hulls/ship_data.csv" : "core/data/hulls/ship_data.csv"));
+        EXPECT_EQ(ship.dataFile, path((fromMod ? "mod/data/hulls/" : "core/data/hulls/") + ship.id + ".ship"));
+        // The mod's sprite wins for every hull, whichever source defined it.
+        EXPECT_EQ(ship.spriteFile, path("mod/graphics/ships/buffalo.png"));
+    }
+
+    const std::vector<LogEntry> warnings = log.at(LogLevel::warning);
+    const auto report = std::find_if(warnings.begin(), warnings.end(), [](const LogEntry& entry) {
+        return entry.message.startsWith(QStringLiteral("Building ships: 10 failures."));
+    });
+    ASSERT_NE(report, warnings.end());
+    // The failing mod hulls (207, 507, 807) come before the core's, each in row order.
+    QStringList failed;
+    for (const QString& line : report->message.split(QLatin1Char('\n')).mid(1)) {
+        failed.append(line.section(QLatin1Char('"'), 1, 1));
+    }
+    EXPECT_EQ(failed, (QStringList{"hull_207", "hull_507", "hull_807", "hull_7", "hull_107", "hull_307", "hull_407",
+                                   "hull_607", "hull_707", "hull_907"}));
 }

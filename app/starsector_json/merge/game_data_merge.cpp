@@ -360,10 +360,11 @@ QList<MergedFile> mergeFilesByPath(const QList<SourceFiles>& sources, LogCollaps
     for (std::size_t begin = 0; begin < copiesByPath.size(); begin += pathsPerRun) {
         runs.push_back(PathRun{begin, std::min(begin + pathsPerRun, copiesByPath.size()), {}});
     }
+    // Written through the pointer, so no run touches the list's sharing.
+    MergedFile* const out = merged.data();
     const auto mergeRun = [&](PathRun& run) {
         for (std::size_t i = run.begin; i < run.end; ++i) {
-            merged[static_cast<qsizetype>(i)] =
-                MergedFile{deepMergeRefs(copiesByPath[i].second, run.problems), copiesByPath[i].first};
+            out[i] = MergedFile{deepMergeRefs(copiesByPath[i].second, run.problems), copiesByPath[i].first};
         }
     };
     if (runs.size() > 1) {

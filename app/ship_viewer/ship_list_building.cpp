@@ -13,7 +13,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -231,12 +230,6 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         rows.clear();
         shipFiles.clear();
     });
-    // The resolver is one thread's: the hulls built side by side take turns with it.
-    std::mutex resolverMutex;
-    const SpriteResolver resolveSprite = [&](const std::optional<QString>& sprite) {
-        const std::lock_guard lock(resolverMutex);
-        return resolver.resolve(sprite);
-    };
     // The hulls are independent of one another: built in runs side by side, their failures
     // reported in merge order.
     struct HullRun {
@@ -253,6 +246,12 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     // Taken through the pointer, so no run touches the list's sharing.
     MergedSpec* const items = merged.data();
     QtConcurrent::blockingMap(&backgroundPool(), runs, [&](HullRun& run) {
+        // A resolver is one thread's: each run has its own over the same sources, which
+        // answers alike (sprites come from the sources' image indexes).
+        GameFileResolver own(resolver.sources());
+        const SpriteResolver resolveSprite = [&own](const std::optional<QString>& sprite) {
+            return own.resolve(sprite);
+        };
         run.ships.reserve(run.end - run.begin);
         for (qsizetype index = run.begin; index < run.end; ++index) {
             MergedSpec& item = items[index];

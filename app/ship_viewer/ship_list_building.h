@@ -27,7 +27,7 @@ const AreaMap& shipAreaLabels();
 QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<MergeSource>& sources,
                        GameFileResolver& resolver);
 
-// A sprite path as the game would find it; safe to call from several threads at once.
+// A sprite path as the game would find it.
 using SpriteResolver = std::function<std::optional<QString>(const std::optional<QString>&)>;
 
 // One merged hull; none, with its message in `failures`, when it cannot be built.

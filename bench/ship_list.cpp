@@ -235,11 +235,19 @@ void BM_BuildShips(benchmark::State& state) {
         return;
     }
     qsizetype built = 0;
+    // Until the list is returned; freeing it, which the application leaves to its worker
+    // afterwards, counts in the iteration's time only.
+    double buildMs = 0;
     for (auto _ : state) {
         GameFileResolver resolver(game.resolver->sources());
-        built = buildShips(lastShipBenchPayloads(), *game.sources, resolver).size();
+        QElapsedTimer clock;
+        clock.start();
+        QList<Ship> ships = buildShips(lastShipBenchPayloads(), *game.sources, resolver);
+        buildMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        built = ships.size();
     }
     state.counters["ships"] = static_cast<double>(built);
+    state.counters["build_ms"] = buildMs / static_cast<double>(state.iterations());
 }
 
 }  // namespace

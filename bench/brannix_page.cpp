@@ -52,6 +52,11 @@ void BM_BrannixPageOffscreen(benchmark::State& state) {
         return;
     }
     Readout* readout = page->desktopDrop()->readout();
+    // The records and lists the start left for later settle first: the measures are the log's.
+    if (!settlePageBench()) {
+        state.SkipWithError("the application never settled");
+        return;
+    }
 
     for (auto _ : state) {
         {

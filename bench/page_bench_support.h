@@ -153,6 +153,27 @@ private:
     qint64 longest_ = 0;
 };
 
+// Lets the loop turn until it has run `quiet` with no gap over `gap` (what the start left for
+// later, such as the mod records settling and the lists rebuilt on them, has run), so a measure
+// that follows sees its own work only. Gives up after `limit`.
+inline bool settlePageBench(std::chrono::milliseconds quiet = std::chrono::milliseconds(500),
+                            std::chrono::milliseconds gap = std::chrono::milliseconds(16),
+                            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer calm;
+    calm.start();
+    qint64 last = total.elapsed();
+    while (calm.elapsed() < quiet.count()) {
+        if (total.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 now = total.elapsed();
+        if (now - last > gap.count()) calm.restart();
+        last = now;
+    }
+    return true;
+}
+
 // The longest stall while every vertical scroll bar below `scrolled` steps a page at a time to
 // its end, each step one event of the loop.
 inline double longestScrollStall(QWidget* scrolled) {

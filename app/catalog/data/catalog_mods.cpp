@@ -5,12 +5,17 @@
 #include "catalog/data/catalog_matching.h"
 #include "catalog/data/forum_data_manager.h"
 #include "catalog/fossic_catalog.h"
+#include "utils/background_pool.h"
 #include "utils/logging.h"
 #include "utils/markdown_text.h"
 #include "utils/search/catalog_sorting.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -196,17 +201,32 @@ const Provider<QList<CatalogMod>> catalogModsProvider(QStringLiteral("catalogMod
     const CatalogLinks& links = ref.watch(catalogLinksProvider);
     QElapsedTimer started;
     started.start();
-    QList<CatalogMod> mods;
-    mods.reserve(entries.size());
-    for (const ModRepoEntry& entry : entries) {
-        const QString forumUrl = entry.getUrls().value(ModUrlType::Forum);
-        const ForumModIndex* thread = nullptr;
-        if (const std::optional<qint64> fossicId = fossicThreadIdFromUrl(forumUrl)) {
-            if (const auto found = fossicIndex.constFind(*fossicId); found != fossicIndex.cend()) thread = &*found;
-        } else if (const std::optional<qint64> topicId = extractForumTopicId(forumUrl)) {
-            if (const auto found = forumIndex.constFind(*topicId); found != forumIndex.cend()) thread = &*found;
+    // The whole catalog is gathered at once: runs of entries side by side, each entry's mod
+    // written into its own place, so the list keeps the catalog's order.
+    QList<CatalogMod> mods(entries.size());
+    CatalogMod* const out = mods.data();
+    const auto gatherRange = [&](std::pair<qsizetype, qsizetype> range) {
+        for (qsizetype i = range.first; i < range.second; ++i) {
+            const ModRepoEntry& entry = entries[i];
+            const QString forumUrl = entry.getUrls().value(ModUrlType::Forum);
+            const ForumModIndex* thread = nullptr;
+            if (const std::optional<qint64> fossicId = fossicThreadIdFromUrl(forumUrl)) {
+                if (const auto found = fossicIndex.constFind(*fossicId); found != fossicIndex.cend()) thread = &*found;
+            } else if (const std::optional<qint64> topicId = extractForumTopicId(forumUrl)) {
+                if (const auto found = forumIndex.constFind(*topicId); found != forumIndex.cend()) thread = &*found;
+            }
+            out[i] = gatherCatalogModOf(thread, links.modForEntry(entry), entry, std::nullopt);
         }
-        mods.append(gatherCatalogModOf(thread, links.modForEntry(entry), entry, std::nullopt));
+    };
+    constexpr qsizetype entriesPerRun = 256;
+    std::vector<std::pair<qsizetype, qsizetype>> runs;
+    for (qsizetype begin = 0; begin < entries.size(); begin += entriesPerRun) {
+        runs.emplace_back(begin, std::min(begin + entriesPerRun, entries.size()));
+    }
+    if (runs.size() > 1) {
+        QtConcurrent::blockingMap(&backgroundPool(), runs, gatherRange);
+    } else {
+        for (const auto& range : runs) gatherRange(range);
     }
     Fimber::i(QStringLiteral("catalogModsProvider built %1 mods in %2ms").arg(mods.size()).arg(started.elapsed()));
     return mods;

@@ -283,6 +283,7 @@ ModListMini::ModListMini(ProviderContainer& container, QWidget* parent) : QWidge
 
 void ModListMini::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (staleWhileHidden_) rebuild();
     if (fadedIn_) return;
     fadedIn_ = true;
     fadeIn(top_, 0, 300);
@@ -388,6 +389,10 @@ void ModListMini::rebuild() {
         listStates_->setCurrentIndex(2);
     }
 
+    // Rows out of sight catch up when the list shows again: with a thousand mods they cost a
+    // frame, and their inputs change often while another page is in front.
+    staleWhileHidden_ = !isVisible();
+    if (staleWhileHidden_) return;
     const QList<Mod> displayed = dashboardDisplayedMods(mods, enabledFilter_, query_, settings.dashboardModListSort);
     const AsyncValue<VersionCheckerState>& checks = container_.read(versionCheckResultsProvider);
     const auto& metadata = container_.read(ModState::modsMetadata);

@@ -78,6 +78,7 @@ private:
     DashboardModListRows rows_;
     std::uint64_t rowsRevision_ = 1;
     bool fadedIn_ = false;
+    bool staleWhileHidden_ = false;
     QWidget* top_ = nullptr;
     QLabel* count_ = nullptr;
     QToolButton* copy_ = nullptr;

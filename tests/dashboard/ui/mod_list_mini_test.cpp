@@ -105,6 +105,22 @@ TEST_F(ModListMiniTest, ShowsAllModsAndNarrowsWithTheFilter) {
     EXPECT_EQ(list->rowTexts().size(), 3);
 }
 
+TEST_F(ModListMiniTest, AHiddenListBuildsNoRowsAndShowsCurrentOnesWhenShownAgain) {
+    const QStringList before = list->rowTexts();
+    ASSERT_EQ(before.size(), 4);
+    QWidget* plainRow = entryOf(QStringLiteral("plain"));
+    ASSERT_NE(plainRow, nullptr);
+
+    // Behind another page: a change of what the rows show builds nothing yet.
+    list->hide();
+    list->filterField()->setText(QStringLiteral("plain"));
+    EXPECT_EQ(list->rowTexts(), before);
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("1 of 3 enabled"));
+
+    list->show();
+    EXPECT_EQ(list->rowTexts(), (QStringList{"ALL MODS", "plain   1.0"}));
+}
+
 TEST_F(ModListMiniTest, AClickEnablesTheHighestVersionUnlessARequiredModIsMissing) {
     // Clicks count only once the list knows the game is not running (until the first check ends,
     // it may be); on a loaded machine that check, the rows and the mods folder come late.

@@ -7,6 +7,7 @@
 #include "widgets/layout/viewer_toolbar.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 QStringList ViewerPageFrame::areasFor(bool compareMode) {
@@ -88,7 +89,16 @@ void ViewerPageFrame::rebuildSplit() {
     split_->setObjectName(options_.name + QStringLiteral("SplitPane"));
     gridColumn_->addWidget(split_, 1);
     top_->show();
-    if (bottom_) bottom_->show();
+    if (bottom_) {
+        bottom_->show();
+        // A grid asks for all its rows' height: without sizes the top one would take it all.
+        split_->setSizes({1, 1});
+        QTimer::singleShot(0, split_, [split = split_] {
+            const QList<int> sizes = split->sizes();
+            const int height = sizes.value(0) + sizes.value(1);
+            split->setSizes({height / 2, height - height / 2});
+        });
+    }
 }
 
 QList<QWidget*> ViewerPageFrame::grids() const {

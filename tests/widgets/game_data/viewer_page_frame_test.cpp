@@ -28,7 +28,12 @@ protected:
         };
         options.buildGrid = [this](bool isTop) -> QWidget* {
             ++gridsBuilt;
-            return new QLabel(isTop ? QStringLiteral("top grid") : QStringLiteral("bottom grid"));
+            auto* grid = new QLabel(isTop ? QStringLiteral("top grid") : QStringLiteral("bottom grid"));
+            // Like a data grid, it would take every pixel there is.
+            grid->setMinimumHeight(0);
+            grid->setFixedWidth(400);
+            grid->resize(400, 5000);
+            return grid;
         };
         options.onToggleFilters = [this] {
             filtersShown = !filtersShown;
@@ -80,6 +85,9 @@ TEST_F(ViewerPageFrameTest, CompareModeShowsASecondGridBelowTheKeptTopGridAndDro
     EXPECT_EQ(frame->splitPane()->splitter()->orientation(), Qt::Vertical);
     EXPECT_EQ(frame->splitPane()->splitter()->widget(0), top);
     QTRY_VERIFY(frame->grids().last()->isVisible());
+    // Each grid gets half the height, whatever its rows ask for.
+    QTRY_VERIFY(frame->grids().last()->height() > 200);
+    EXPECT_LE(std::abs(top->height() - frame->grids().last()->height()), 2);
     EXPECT_LT(top->geometry().top(), frame->grids().last()->mapTo(frame->splitPane(), QPoint()).y());
 
     QTest::mouseClick(frame->toolbar()->compareToggle(), Qt::LeftButton);

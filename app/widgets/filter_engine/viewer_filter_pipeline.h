@@ -1,18 +1,21 @@
 #pragma once
 
-// The one filter pipeline of the viewer pages (ships, weapons, hull mods) and their search
-// history: every change runs the range groups, the page's own rules, the chip groups and the
-// search query, in that order, keeping the items' order.
+// The one filter pipeline of the viewer pages (ships, weapons, hull mods), their search
+// history, and the order their details dialogs page through: every change runs the range
+// groups, the page's own rules, the chip groups and the search query, in that order, keeping
+// the items' order.
 
 #include "widgets/filter_engine/filter_scope_controller.h"
 #include "widgets/filter_engine/search_field.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 inline constexpr qsizetype viewerSearchHistoryLimit = 10;
 
@@ -50,4 +53,39 @@ ViewerFilterResult<T> runViewerFilterPipeline(const QList<T>& items, const Filte
         pageRules ? pageRules(filters.applyRangeFilters(items)) : filters.applyRangeFilters(items);
     result.filtered = applyQuery(filters.applyChipFilters(result.beforeGridFilter), query, fields, searchIndices, idOf);
     return result;
+}
+
+// The items in the order the user sees them: the top grid's last displayed rows, or `fallback`
+// while no grid has reported; each key (`gridKey`) once, at its first place.
+template <class T>
+QList<T> viewerItemsInDisplayedOrder(const std::optional<QList<T>>& displayed, const QList<T>& fallback) {
+    const QList<T>& source = displayed ? *displayed : fallback;
+    QList<T> unique;
+    unique.reserve(source.size());
+    QSet<QString> seen;
+    seen.reserve(source.size());
+    for (const T& item : source) {
+        if (!seen.contains(gridKey(item))) {
+            seen.insert(gridKey(item));
+            unique.append(item);
+        }
+    }
+    return unique;
+}
+
+// What a details dialog pages through, and where it starts: `items` at the first one with the
+// chosen item's key, or the chosen item alone when the list does not hold it.
+template <class T>
+struct ViewerDetailsPages {
+    QList<T> items;
+    int start = 0;
+};
+
+template <class T>
+ViewerDetailsPages<T> viewerDetailsPages(const T& chosen, const QList<T>& items) {
+    const QString key = gridKey(chosen);
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (gridKey(items.at(index)) == key) return {items, int(index)};
+    }
+    return {QList<T>{chosen}, 0};
 }

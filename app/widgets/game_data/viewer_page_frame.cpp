@@ -1,0 +1,161 @@
+#include "widgets/game_data/viewer_page_frame.h"
+
+#include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/context_menu/overflow_menu.h"
+#include "widgets/filter_engine/ui/filters_panel.h"
+#include "widgets/layout/viewer_split_pane.h"
+#include "widgets/layout/viewer_toolbar.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QStringList ViewerPageFrame::areasFor(bool compareMode) {
+    return compareMode ? QStringList{QStringLiteral("top"), QStringLiteral("bottom")}
+                       : QStringList{QStringLiteral("top")};
+}
+
+ViewerPageFrame::ViewerPageFrame(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    search_ = new SmartSearchBar(options_.search, options_.container);
+    search_->setObjectName(options_.name + QStringLiteral("SearchBar"));
+    search_->setMaximumHeight(30);
+
+    overflow_ = new OverflowMenuButton(options_.overflowEntries ? options_.overflowEntries() : ContextMenuEntries{},
+                                       options_.container);
+    overflow_->setObjectName(options_.name + QStringLiteral("OverflowButton"));
+
+    ViewerToolbar::Options bar;
+    bar.title = options_.title;
+    bar.onRefresh = options_.onRefresh;
+    bar.onToggleCompareMode = options_.onToggleCompareMode;
+    bar.searchBox = search_;
+    bar.trailingActions = {overflow_};
+    bar.container = options_.container;
+    toolbar_ = new ViewerToolbar(bar);
+    toolbar_->setObjectName(options_.name + QStringLiteral("Toolbar"));
+    column->addWidget(toolbar_);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(4, 0, 4, 4);
+    body->setSpacing(8);
+    filtersColumn_ = new QVBoxLayout;
+    filtersColumn_->setContentsMargins(0, 0, 0, 0);
+    body->addLayout(filtersColumn_);
+    gridColumn_ = new QVBoxLayout;
+    gridColumn_->setContentsMargins(0, 0, 0, 0);
+    body->addLayout(gridColumn_, 1);
+    column->addLayout(body, 1);
+
+    top_ = options_.buildGrid ? options_.buildGrid(true) : new QWidget;
+    rebuildSplit();
+}
+
+void ViewerPageFrame::setCounts(int totalCount, int shownCount) { toolbar_->setCounts(totalCount, shownCount); }
+
+void ViewerPageFrame::setLoading(bool loading) {
+    if (toolbar_->isLoading() != loading) toolbar_->setLoading(loading);
+}
+
+void ViewerPageFrame::setCompareMode(bool compareMode) {
+    toolbar_->setCompareMode(compareMode);
+    if (compareMode == compareMode_) return;
+    compareMode_ = compareMode;
+    if (compareMode_) {
+        bottom_ = options_.buildGrid ? options_.buildGrid(false) : new QWidget;
+    } else if (bottom_) {
+        bottom_->deleteLater();
+        bottom_->hide();
+        bottom_->setParent(nullptr);
+        bottom_ = nullptr;
+    }
+    rebuildSplit();
+}
+
+void ViewerPageFrame::rebuildSplit() {
+    // The split pane takes its areas once: a new one holds the kept grids.
+    top_->setParent(nullptr);
+    if (bottom_) bottom_->setParent(nullptr);
+    if (split_) {
+        gridColumn_->removeWidget(split_);
+        split_->deleteLater();
+    }
+    QList<QWidget*> areas{top_};
+    if (bottom_) areas.append(bottom_);
+    split_ = new ViewerSplitPane(areas);
+    split_->setObjectName(options_.name + QStringLiteral("SplitPane"));
+    gridColumn_->addWidget(split_, 1);
+    top_->show();
+    if (bottom_) {
+        bottom_->show();
+        // A grid asks for all its rows' height: without sizes the top one would take it all.
+        split_->setSizes({1, 1});
+        QTimer::singleShot(0, split_, [split = split_] {
+            const QList<int> sizes = split->sizes();
+            const int height = sizes.value(0) + sizes.value(1);
+            split->setSizes({height / 2, height - height / 2});
+        });
+    }
+}
+
+QList<QWidget*> ViewerPageFrame::grids() const {
+    QList<QWidget*> all{top_};
+    if (bottom_) all.append(bottom_);
+    return all;
+}
+
+void ViewerPageFrame::clearFiltersSection() {
+    while (QLayoutItem* item = filtersColumn_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    panel_ = nullptr;
+    collapsed_ = nullptr;
+}
+
+void ViewerPageFrame::setFilters(bool shown, int activeCount, bool anyActive, bool itemsChanged) {
+    const bool rebuild = filtersShown_ != shown || (shown && itemsChanged);
+    if (!rebuild) {
+        if (panel_) panel_->setActiveCount(activeCount, anyActive);
+        if (collapsed_) collapsed_->setActiveCount(activeCount);
+        return;
+    }
+    filtersShown_ = shown;
+    clearFiltersSection();
+    if (!shown) {
+        collapsed_ = new CollapsedFilterButton(
+            [toggle = options_.onToggleFilters] {
+                if (toggle) toggle();
+            },
+            activeCount, this);
+        collapsed_->setObjectName(options_.name + QStringLiteral("CollapsedFilters"));
+        filtersColumn_->addWidget(collapsed_);
+        filtersColumn_->addStretch(1);
+        return;
+    }
+    panel_ = new FiltersPanel(
+        FiltersPanel::Options{
+            .onHide = options_.onToggleFilters,
+            .activeCount = activeCount,
+            .showClearAll = anyActive,
+            .onClearAll = options_.onClearAllFilters,
+            .width = 300,
+            .showSearch = true,
+        },
+        this);
+    panel_->setObjectName(options_.name + QStringLiteral("FiltersPanel"));
+    panel_->setCards(options_.buildFilterCards ? options_.buildFilterCards() : QList<FilterCard*>{});
+    filtersColumn_->addWidget(panel_, 1);
+}
+
+void ViewerPageFrame::refreshOverflow() {
+    if (options_.overflowEntries) overflow_->setItems(options_.overflowEntries());
+}
+
+#include "moc_viewer_page_frame.cpp"

@@ -1,6 +1,8 @@
 #include "widgets/layout/adaptive_grid_view.h"
 
 #include <QScrollBar>
+#include <QSpacerItem>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,14 +17,54 @@ AdaptiveGridBox::~AdaptiveGridBox() {
     qDeleteAll(items_);
 }
 
-void AdaptiveGridBox::addItem(QLayoutItem* item) { items_.append(item); }
+void AdaptiveGridBox::reserve(int count) {
+    while (places_.size() < count) places_.append(nullptr);
+    invalidate();
+}
+
+void AdaptiveGridBox::place(int index, QWidget* widget) {
+    if (index < 0 || index >= places_.size() || places_.at(index)) return;
+    // A builder that gives nothing leaves a place of no height, so the row is not estimated forever.
+    QLayoutItem* item = nullptr;
+    if (widget) {
+        addChildWidget(widget);
+        item = new QWidgetItemV2(widget);
+    } else {
+        item = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    items_.append(item);
+    places_[index] = item;
+    invalidate();
+}
+
+QLayoutItem* AdaptiveGridBox::placeAt(int index) const {
+    return index >= 0 && index < places_.size() ? places_.at(index) : nullptr;
+}
+
+int AdaptiveGridBox::estimatedItemHeight() const {
+    if (estimatedHeight_ > 0) return estimatedHeight_;
+    const int itemWidth = int(std::floor(current_.itemWidth));
+    for (QLayoutItem* item : items_) {
+        if (!item->widget()) continue;
+        return item->hasHeightForWidth() && itemWidth > 0 ? item->heightForWidth(itemWidth) : item->sizeHint().height();
+    }
+    return 0;
+}
+
+void AdaptiveGridBox::addItem(QLayoutItem* item) {
+    items_.append(item);
+    places_.append(item);
+}
 
 QLayoutItem* AdaptiveGridBox::itemAt(int index) const {
     return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
 }
 
 QLayoutItem* AdaptiveGridBox::takeAt(int index) {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    if (index < 0 || index >= items_.size()) return nullptr;
+    QLayoutItem* item = items_.takeAt(index);
+    places_.removeOne(item);
+    return item;
 }
 
 QSize AdaptiveGridBox::sizeHint() const {
@@ -48,33 +90,73 @@ void AdaptiveGridBox::setGeometry(const QRect& rect) {
     arrange(inner, true);
 }
 
+int AdaptiveGridBox::rowHeight(qsizetype row, int columns, int itemWidth) const {
+    int height = 0;
+    bool estimated = false;
+    for (int column = 0; column < columns; ++column) {
+        const qsizetype index = row * columns + column;
+        if (index >= places_.size()) break;
+        QLayoutItem* item = places_.at(index);
+        if (!item) {
+            estimated = true;
+            continue;
+        }
+        height =
+            std::max(height, item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height());
+    }
+    return estimated ? std::max(height, estimatedItemHeight()) : height;
+}
+
 int AdaptiveGridBox::arrange(const QRect& rect, bool apply) const {
     const AdaptiveGridLayout layout =
         calculateAdaptiveLayout(std::max(rect.width(), 0), spacing_.horizontal, spacing_.minItemWidth);
     const int itemWidth = int(std::floor(layout.itemWidth));
-    const qsizetype rows = adaptiveGridRowCount(items_.size(), layout.columns);
+    const qsizetype rows = adaptiveGridRowCount(places_.size(), layout.columns);
     int y = rect.top();
     for (qsizetype row = 0; row < rows; ++row) {
-        int rowHeight = 0;
-        for (int column = 0; column < layout.columns; ++column) {
-            const qsizetype index = row * layout.columns + column;
-            if (index >= items_.size()) break;
-            QLayoutItem* item = items_.at(index);
-            const int height = item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height();
-            rowHeight = std::max(rowHeight, height);
-            if (apply) {
+        const int height = rowHeight(row, layout.columns, itemWidth);
+        if (apply) {
+            for (int column = 0; column < layout.columns; ++column) {
+                const qsizetype index = row * layout.columns + column;
+                if (index >= places_.size()) break;
+                QLayoutItem* item = places_.at(index);
+                if (!item) continue;
+                const int itemHeight =
+                    item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height();
                 const int x = rect.left() + int(std::lround(column * (layout.itemWidth + spacing_.horizontal)));
-                item->setGeometry(QRect(x, y, itemWidth, height));
+                item->setGeometry(QRect(x, y, itemWidth, itemHeight));
             }
         }
-        y += rowHeight;
+        y += height;
         if (row + 1 < rows) y += spacing_.vertical;
     }
     return y - rect.top();
 }
 
+QList<int> AdaptiveGridBox::placesBetween(int top, int bottom) const {
+    QList<int> found;
+    const QRect inner = geometry().marginsRemoved(contentsMargins());
+    const AdaptiveGridLayout layout =
+        calculateAdaptiveLayout(std::max(inner.width(), 0), spacing_.horizontal, spacing_.minItemWidth);
+    const int itemWidth = int(std::floor(layout.itemWidth));
+    const qsizetype rows = adaptiveGridRowCount(places_.size(), layout.columns);
+    int y = inner.top();
+    for (qsizetype row = 0; row < rows && y <= bottom; ++row) {
+        const int height = rowHeight(row, layout.columns, itemWidth);
+        if (y + height >= top) {
+            for (int column = 0; column < layout.columns; ++column) {
+                const qsizetype index = row * layout.columns + column;
+                if (index >= places_.size()) break;
+                found.append(int(index));
+            }
+        }
+        y += height + spacing_.vertical;
+    }
+    return found;
+}
+
 AdaptiveGridView::AdaptiveGridView(int itemCount, ItemBuilder builder, Options options, QWidget* parent)
-    : QScrollArea(parent), options_(options) {
+    : QScrollArea(parent), options_(options), builder_(std::move(builder)), itemCount_(std::max(itemCount, 0)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -82,21 +164,75 @@ AdaptiveGridView::AdaptiveGridView(int itemCount, ItemBuilder builder, Options o
     content->setObjectName(QStringLiteral("adaptiveGridContent"));
     grid_ = new AdaptiveGridBox(options.spacing, content);
     grid_->setContentsMargins(options.padding);
-    for (int index = 0; index < itemCount; ++index) {
-        if (QWidget* item = builder(index)) grid_->addWidget(item);
-    }
+    grid_->setEstimatedItemHeight(options.estimatedItemHeight);
+    grid_->reserve(itemCount_);
+    tried_.fill(false, itemCount_);
     setWidget(content);
     if (options_.shrinkWrap) {
+        // Whatever holds the grid decides what is visible: build everything.
+        for (int index = 0; index < itemCount_; ++index) build(index);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+    } else {
+        // The first card gives the estimated height of the others.
+        if (itemCount_ > 0 && options_.estimatedItemHeight <= 0) build(0);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisible(); });
     }
 }
 
+bool AdaptiveGridView::build(int index) {
+    if (index < 0 || index >= itemCount_ || tried_.at(index)) return false;
+    tried_[index] = true;
+    QWidget* widget = builder_ ? builder_(index) : nullptr;
+    grid_->place(index, widget);
+    if (widget && isVisible()) widget->show();
+    return true;
+}
+
 QWidget* AdaptiveGridView::item(int index) const {
-    QLayoutItem* item = grid_->itemAt(index);
+    QLayoutItem* item = grid_->placeAt(index);
     return item ? item->widget() : nullptr;
+}
+
+QWidget* AdaptiveGridView::ensureItem(int index) {
+    if (build(index)) widget()->updateGeometry();
+    return item(index);
+}
+
+void AdaptiveGridView::fillVisible() {
+    fillScheduled_ = false;
+    if (options_.shrinkWrap || !widget()) return;
+    // Building changes the rows' heights, which may bring further rows into view: repeat until
+    // the visible part is settled (a few rounds at most, as the estimate is usually right).
+    for (int round = 0; round < 8; ++round) {
+        if (QLayout* layout = widget()->layout()) layout->activate();
+        const int viewportHeight = viewport()->height();
+        const int top = verticalScrollBar()->value();
+        // Half a screen either way, so a scroll step finds its cards already built.
+        const int margin = viewportHeight / 2;
+        bool built = false;
+        for (int index : grid_->placesBetween(top - margin, top + viewportHeight + margin)) built |= build(index);
+        if (!built) break;
+        widget()->updateGeometry();
+    }
+}
+
+void AdaptiveGridView::scheduleFill() {
+    if (fillScheduled_ || options_.shrinkWrap) return;
+    fillScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { fillVisible(); });
+}
+
+void AdaptiveGridView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    scheduleFill();
+}
+
+void AdaptiveGridView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    fillVisible();
 }
 
 QSize AdaptiveGridView::sizeHint() const {

@@ -11,6 +11,9 @@
 // Lays its widgets out in as many equal columns of at least the minimum item width as fit the
 // width (one narrower column when not even one fits), row by row, each row as tall as its
 // tallest item with the items aligned to its top.
+//
+// The box may hold places for items not built yet (`reserve`): a row with such a place is as
+// tall as the estimated item height, so a long list is laid out without building its items.
 class AdaptiveGridBox final : public QLayout {
 public:
     struct Spacing {
@@ -26,6 +29,18 @@ public:
     // The columns and item width for the layout's current width.
     AdaptiveGridLayout currentLayout() const { return current_; }
 
+    // Makes room for `count` places; places beyond the built items stay empty until `place`.
+    void reserve(int count);
+    // Puts the widget into the empty place `index` (the box takes it as its child).
+    void place(int index, QWidget* widget);
+    int placeCount() const { return int(places_.size()); }
+    QLayoutItem* placeAt(int index) const;
+    // The height of an item whose place is still empty; the first built item's height until set.
+    void setEstimatedItemHeight(int height) { estimatedHeight_ = height; }
+    int estimatedItemHeight() const;
+    // The places of the rows that meet the vertical range [top, bottom] at the current width.
+    QList<int> placesBetween(int top, int bottom) const;
+
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
@@ -40,15 +55,20 @@ public:
 private:
     // Places the items within `rect` (when `apply`) and returns the height they take.
     int arrange(const QRect& rect, bool apply) const;
+    int rowHeight(qsizetype row, int columns, int itemWidth) const;
 
     Spacing spacing_;
-    QList<QLayoutItem*> items_;
+    QList<QLayoutItem*> items_;   // the built items, in the order they were built
+    QList<QLayoutItem*> places_;  // one per item of the list, null while not built
     AdaptiveGridLayout current_;
+    int estimatedHeight_ = -1;
 };
 
 // The responsive grid of cards: the builder makes the view of each item (given its index in the
-// whole list) once; the grid scrolls on its own unless `shrinkWrap`, in which case it takes the
-// height of its content and leaves scrolling to whatever holds it.
+// whole list) once, when its row first comes near the visible part, so a grid of thousands of
+// cards builds only a few screens of them. The grid scrolls on its own unless `shrinkWrap`, in
+// which case it takes the height of its content, leaves scrolling to whatever holds it, and so
+// builds every item at once.
 class AdaptiveGridView final : public QScrollArea {
     Q_OBJECT
 
@@ -57,6 +77,8 @@ public:
         AdaptiveGridBox::Spacing spacing;
         QMargins padding;
         bool shrinkWrap = false;
+        // The height assumed for a card not built yet; 0 takes the first built card's height.
+        int estimatedItemHeight = 0;
     };
     using ItemBuilder = std::function<QWidget*(int index)>;
 
@@ -74,14 +96,31 @@ public:
     }
 
     AdaptiveGridBox* grid() const { return grid_; }
+    // The item's widget, or null while it is not built (or the builder gave none).
     QWidget* item(int index) const;
+    int itemCount() const { return itemCount_; }
+    // Builds the item now, wherever it lies (to scroll to it, for instance).
+    QWidget* ensureItem(int index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Builds the items of the rows near the visible part, until no new one comes into view.
+    void fillVisible();
+    void scheduleFill();
+    bool build(int index);
+
     Options options_;
+    ItemBuilder builder_;
+    int itemCount_ = 0;
+    QList<bool> tried_;
     AdaptiveGridBox* grid_ = nullptr;
+    bool fillScheduled_ = false;
 };

@@ -3,6 +3,7 @@
 #include "layout_test_support.h"
 
 #include <QLabel>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,78 @@ TEST(AdaptiveGridView, ShrinkWrappedItTakesTheHeightOfItsContent) {
 
     std::unique_ptr<AdaptiveGridView> empty(layoutGridOf({}, true));
     EXPECT_EQ(empty->heightForWidth(1020), 20);  // no rows, the padding alone
+}
+
+// Which of the grid's items are built, by index.
+QList<int> builtItems(const AdaptiveGridView& grid) {
+    QList<int> built;
+    for (int index = 0; index < grid.itemCount(); ++index) {
+        if (grid.item(index)) built.append(index);
+    }
+    return built;
+}
+
+TEST(AdaptiveGridView, OfAThousandCardsOnlyThoseNearTheVisiblePartAreBuiltAndScrollingBuildsTheNext) {
+    int builderCalls = 0;
+    AdaptiveGridView::Options options;
+    options.spacing = {240, 8, 8};
+    options.padding = QMargins(10, 10, 10, 10);
+    std::unique_ptr<AdaptiveGridView> grid(new AdaptiveGridView(
+        1000,
+        [&builderCalls](int index) {
+            ++builderCalls;
+            auto* card = new QLabel(QString::number(index));
+            card->setFixedHeight(92);  // rows of 100 with the spacing
+            return card;
+        },
+        options));
+    // 4 columns; 6 rows are visible and half a screen (3 rows) more is built below.
+    grid->resize(1020, 600);
+    grid->show();
+    ASSERT_TRUE(runUntil([&] { return grid->item(35) != nullptr; }));
+    const QList<int> first = builtItems(*grid);
+    EXPECT_EQ(first.front(), 0);
+    EXPECT_LE(first.size(), 4 * 10);
+    EXPECT_EQ(grid->item(999), nullptr);
+    EXPECT_EQ(builderCalls, first.size());
+    // The content is as tall as all 250 rows, so the scroll bar reaches the end of the list.
+    EXPECT_GE(grid->verticalScrollBar()->maximum(), 250 * 100 - 600);
+
+    // Scrolling to the middle builds the rows around it, and none far below.
+    grid->verticalScrollBar()->setValue(12000);
+    ASSERT_TRUE(runUntil([&] { return grid->item(480) != nullptr; }));
+    EXPECT_NE(grid->item(480)->geometry().top(), 0);
+    EXPECT_LT(grid->item(480)->geometry().top(), 12000 + 600);
+    EXPECT_GT(grid->item(480)->geometry().bottom(), 12000);
+    EXPECT_TRUE(grid->item(480)->isVisible());
+    EXPECT_EQ(grid->item(999), nullptr);
+    EXPECT_EQ(grid->item(200), nullptr);
+    EXPECT_LE(builtItems(*grid).size(), first.size() + 4 * 13);
+
+    // The end of the list.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    ASSERT_TRUE(runUntil([&] { return grid->item(999) != nullptr; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(grid->item(999))->text(), QStringLiteral("999"));
+    EXPECT_LT(builtItems(*grid).size(), 200);
+    // Each item is built once, however often its row comes into view.
+    grid->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(builderCalls, builtItems(*grid).size());
+}
+
+TEST(AdaptiveGridView, AnItemBuiltOnRequestFarFromTheViewIsPlacedInItsRow) {
+    std::unique_ptr<AdaptiveGridView> grid(layoutGridOf(QList<int>(400, 92), false));
+    grid->resize(1020, 600);
+    grid->show();
+    ASSERT_TRUE(runUntil([&] { return grid->item(0) != nullptr; }));
+    EXPECT_EQ(grid->item(397), nullptr);
+    QWidget* far = grid->ensureItem(397);
+    ASSERT_NE(far, nullptr);
+    // Row 99 of cards 100 apart, in the column of item 1.
+    const QWidget* sameColumn = grid->item(1);
+    ASSERT_NE(sameColumn, nullptr);
+    EXPECT_TRUE(
+        runUntil([&] { return far->geometry() == QRect(sameColumn->x(), 10 + 99 * 100, sameColumn->width(), 92); }));
 }
 
 }  // namespace

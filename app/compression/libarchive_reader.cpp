@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/state/run_in_background.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -428,6 +429,9 @@ QCoro::Task<QList<ArchiveExtractedFile>> LibArchiveReader::extractEntriesInArchi
         deleteExtractionFolder(temporaryFolder);
         throw;
     }
+    // A quick extraction may end before this frame first waits, so its progress still sits in
+    // the queue: the receiver goes with the frame and would take it along unseen.
+    QCoreApplication::sendPostedEvents(&progressReceiver);
     auto moving = moveExtractedEntries(std::move(plan), std::move(options));
     QList<ArchiveExtractedFile> extracted = co_await moving;
     co_return extracted;

@@ -142,18 +142,20 @@ VramEstimatorManagerState bigCacheState() {
     return state;
 }
 
+// The store's own write and read of its file's bytes.
 void BM_CacheWrite(benchmark::State& state) {
     const VramEstimatorManagerState cache = bigCacheState();
+    const VramEstimatorManager store;
     qsizetype bytes = 0;
-    for (auto _ : state) bytes = encodeMsgpack(toJson(cache)).size();
+    for (auto _ : state) bytes = store.serialize(cache).size();
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond);
 
 void BM_CacheRead(benchmark::State& state) {
-    const QByteArray encoded = encodeMsgpack(toJson(bigCacheState()));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(VramEstimatorManagerState::fromJson(decodeMsgpack(encoded)).modVramInfo.size());
+    const VramEstimatorManager store;
+    const QByteArray encoded = store.serialize(bigCacheState());
+    for (auto _ : state) benchmark::DoNotOptimize(store.deserialize(encoded).modVramInfo.size());
 }
 BENCHMARK(BM_CacheRead)->Unit(benchmark::kMillisecond);
 

@@ -96,13 +96,11 @@ VramEstimatorManagerState VramEstimatorManagerState::fromJson(const Json& json) 
     return state;
 }
 
-Json toJson(const VramEstimatorManagerState& state) {
+namespace {
+
+// Every key but "modVramInfo", in the stored order after it.
+Json stateFieldsJson(const VramEstimatorManagerState& state) {
     Json json = Json::object();
-    Json mods = Json::object();
-    QStringList ids = state.modVramInfo.keys();
-    std::sort(ids.begin(), ids.end());
-    for (const QString& id : ids) mods[toStd(id)] = toJson(*state.modVramInfo.value(id));
-    json["modVramInfo"] = std::move(mods);
     json["lastUpdated"] = state.lastUpdated ? Json(toStd(StoredTimeCodec::text(*state.lastUpdated))) : Json(nullptr);
     json["lastScanDurationMs"] = stateIntegerJson(state.lastScanDurationMs);
     json["isScanning"] = state.isScanning;
@@ -123,6 +121,86 @@ Json toJson(const VramEstimatorManagerState& state) {
     json["activeScans"] = std::move(active);
     json["vanillaVramBytes"] = stateIntegerJson(state.vanillaVramBytes);
     return json;
+}
+
+QStringList sortedModIds(const VramEstimatorManagerState& state) {
+    QStringList ids = state.modVramInfo.keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The form this program writes, read without the decoded map; throws on any other.
+VramEstimatorManagerState readCacheDirectly(const QByteArray& bytes) {
+    MsgpackReader reader(bytes);
+    StoredAttributions attributions;
+    const std::size_t keys = reader.mapHeader();
+    Json rest = Json::object();
+    VramModsByZuliId mods;
+    bool modsRead = false;
+    for (std::size_t i = 0; i < keys; ++i) {
+        const std::string key(reader.string());
+        if (rest.contains(key) || (modsRead && key == "modVramInfo")) {
+            throw MsgpackException(QStringLiteral("A key written twice"));
+        }
+        if (key != "modVramInfo" || !reader.nextIsMap()) {
+            rest[key] = reader.value(1);
+            continue;
+        }
+        modsRead = true;
+        const std::size_t count = reader.mapHeader();
+        mods.reserve(qsizetype(count));
+        for (std::size_t m = 0; m < count; ++m) {
+            const std::string_view id = reader.string();
+            const QString zuliId = QString::fromUtf8(id.data(), qsizetype(id.size()));
+            if (mods.contains(zuliId)) throw MsgpackException(QStringLiteral("A key written twice"));
+            mods.insert(zuliId, std::make_shared<const VramMod>(readVramModMsgpack(reader, 2, attributions)));
+        }
+    }
+    reader.expectEnd();
+    VramEstimatorManagerState state = VramEstimatorManagerState::fromJson(rest);
+    state.modVramInfo = std::move(mods);
+    return state;
+}
+
+}  // namespace
+
+Json toJson(const VramEstimatorManagerState& state) {
+    Json json = Json::object();
+    Json mods = Json::object();
+    for (const QString& id : sortedModIds(state)) mods[toStd(id)] = toJson(*state.modVramInfo.value(id));
+    json["modVramInfo"] = std::move(mods);
+    Json fields = stateFieldsJson(state);
+    for (auto& [key, value] : fields.items()) json[key] = std::move(value);
+    return json;
+}
+
+QByteArray encodeVramCache(const VramEstimatorManagerState& state) {
+    const Json fields = stateFieldsJson(state);
+    MsgpackWriter writer;
+    writer.mapHeader(1 + fields.size());
+    writer.string(std::string_view("modVramInfo"));
+    const QStringList ids = sortedModIds(state);
+    writer.mapHeader(std::size_t(ids.size()));
+    for (const QString& id : ids) {
+        writer.string(id);
+        writeMsgpack(writer, *state.modVramInfo.value(id));
+    }
+    for (const auto& [key, value] : fields.items()) {
+        writer.string(std::string_view(key));
+        writer.value(value);
+    }
+    return writer.take();
+}
+
+VramEstimatorManagerState decodeVramCache(const QByteArray& bytes) {
+    try {
+        return readCacheDirectly(bytes);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Another form, or a damaged file: the general reading gives its value or its error.
+    }
+    return VramEstimatorManagerState::fromJson(decodeStoreDocument(bytes, FileFormat::msgpack));
 }
 
 VramEstimatorManagerState VramEstimatorManagerState::withProgressReset() const {

@@ -59,6 +59,12 @@ struct VramEstimatorManagerState {
 };
 
 Json toJson(const VramEstimatorManagerState& state);
+// The cache file's bytes straight from the state, without its JSON map: the bytes
+// encodeMsgpack(toJson(state)) gives.
+QByteArray encodeVramCache(const VramEstimatorManagerState& state);
+// The state of a cache file, read straight into the images' columns; the value or error of
+// fromJson over the decoded file. Safe on any thread.
+VramEstimatorManagerState decodeVramCache(const QByteArray& bytes);
 
 // What the estimator's results depend on besides the mods: the selector, and for the
 // referenced one its options.
@@ -80,6 +86,13 @@ public:
     Json toMap(const VramEstimatorManagerState& value) const override { return toJson(value); }
     VramEstimatorManagerState fromMap(const Json& map) const override {
         return VramEstimatorManagerState::fromJson(map).withProgressReset();
+    }
+    // Hundreds of mods of thousands of images: written and read without the JSON map.
+    std::optional<QByteArray> encodeDirectly(const VramEstimatorManagerState& value) const override {
+        return encodeVramCache(value);
+    }
+    DirectDecoder directDecoder() const override {
+        return [](const QByteArray& bytes) { return decodeVramCache(bytes).withProgressReset(); };
     }
 
     VramSelectorId activeSelector() const { return activeSelector_; }

@@ -1,6 +1,7 @@
 #include "vram_estimator/vram_mod.h"
 
 #include "utils/json/record_mapping.h"
+#include "utils/store/msgpack.h"
 #include "vram_estimator/graphics_lib_config.h"
 
 #include <QHash>
@@ -503,4 +504,233 @@ ModImageTable ModImageTableHook::read(const Json& value) {
     if (value.is_object()) return ModImageTable::fromColumnar(value);
     if (value.is_array()) return ModImageTable::fromRowMaps(value);
     throw RecordMappingException(QStringLiteral("ModImageTableHook: Invalid JSON structure: ") + jsonTextForm(value));
+}
+
+namespace {
+
+// Any form but the one this program writes: read again through the decoded map.
+[[noreturn]] void otherStoredForm() {
+    throw MsgpackException(QStringLiteral("Not the columnar form this program writes"));
+}
+
+template <class E>
+const char* storedEnumText(E value) {
+    for (const auto& member : EnumTable<E>::members) {
+        if (member.value == value) return member.stored;
+    }
+    return "";
+}
+
+void writeIntegerColumn(MsgpackWriter& writer, const char* key, const QList<qint64>& values) {
+    writer.string(std::string_view(key));
+    writer.arrayHeader(std::size_t(values.size()));
+    for (const qint64 value : values) writer.integer(value);
+}
+
+void readIntegerColumn(MsgpackReader& reader, qsizetype rows, QList<qint64>& values) {
+    if (qsizetype(reader.arrayHeader()) != rows) otherStoredForm();
+    values.reserve(rows);
+    for (qsizetype i = 0; i < rows; ++i) values.append(reader.integer());
+}
+
+std::optional<QStringList> readAttribution(MsgpackReader& reader, StoredAttributions& attributions) {
+    if (reader.nextIsNil()) {
+        reader.nil();
+        return std::nullopt;
+    }
+    const std::size_t start = reader.position();
+    const std::size_t count = reader.arrayHeader();
+    std::vector<std::string_view> texts;
+    texts.reserve(std::min<std::size_t>(count, 64));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!reader.nextIsString()) otherStoredForm();
+        texts.push_back(reader.string());
+    }
+    // Thousands of rows name the same few ship files: each list is made once per file.
+    const auto [found, added] = attributions.try_emplace(reader.bytesFrom(start));
+    if (!added) return found->second;
+    if (texts.empty()) return std::nullopt;
+    QStringList list;
+    list.reserve(qsizetype(texts.size()));
+    for (const std::string_view text : texts) list.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    found->second = shareAttribution(list);
+    return found->second;
+}
+
+}  // namespace
+
+void ModImageTable::writeMsgpack(MsgpackWriter& writer) const {
+    const Columns& c = *data_;
+    const bool anyAttribution =
+        std::any_of(c.referencedBys.begin(), c.referencedBys.end(), [](const auto& list) { return list.has_value(); });
+    const bool anyCost = std::any_of(c.vanillaReplacementCosts.begin(), c.vanillaReplacementCosts.end(),
+                                     [](qint64 cost) { return cost != 0; });
+    const auto rows = std::size_t(size());
+    writer.mapHeader(6 + (anyAttribution ? 1 : 0) + (anyCost ? 1 : 0));
+    writer.string(std::string_view("filePaths"));
+    writer.arrayHeader(rows);
+    for (const QString& suffix : c.pathSuffixes) writer.string(c.pathPrefix, suffix);
+    writeIntegerColumn(writer, "textureHeights", c.textureHeights);
+    writeIntegerColumn(writer, "textureWidths", c.textureWidths);
+    writeIntegerColumn(writer, "bitsInAllChannelsSums", c.bitsInAllChannelsSums);
+    writer.string(std::string_view("imageTypes"));
+    writer.arrayHeader(rows);
+    for (const ImageType type : c.imageTypes) writer.string(std::string_view(storedEnumText(type)));
+    writer.string(std::string_view("graphicsLibTypes"));
+    writer.arrayHeader(rows);
+    for (const std::optional<MapType>& type : c.graphicsLibTypes) {
+        if (type) {
+            writer.string(std::string_view(storedEnumText(*type)));
+        } else {
+            writer.nil();
+        }
+    }
+    if (anyAttribution) {
+        writer.string(std::string_view("referencedBys"));
+        writer.arrayHeader(rows);
+        for (const std::optional<QStringList>& attribution : c.referencedBys) {
+            if (!attribution) {
+                writer.nil();
+                continue;
+            }
+            writer.arrayHeader(std::size_t(attribution->size()));
+            for (const QString& text : *attribution) writer.string(text);
+        }
+    }
+    if (anyCost) writeIntegerColumn(writer, "vanillaReplacementCosts", c.vanillaReplacementCosts);
+}
+
+ModImageTable ModImageTable::readMsgpack(MsgpackReader& reader, StoredAttributions& attributions) {
+    const std::size_t keys = reader.mapHeader();
+    if (keys < 6 || keys > 8 || !reader.nextIsString() || reader.string() != "filePaths") otherStoredForm();
+    const auto rows = qsizetype(reader.arrayHeader());
+    QStringList paths;
+    paths.reserve(rows);
+    for (qsizetype i = 0; i < rows; ++i) {
+        const std::string_view path = reader.string();
+        paths.append(QString::fromUtf8(path.data(), qsizetype(path.size())));
+    }
+    Columns columns;
+    enum Seen : unsigned { heights = 1, widths = 2, bits = 4, types = 8, mapTypes = 16, attributed = 32, costs = 64 };
+    unsigned seen = 0;
+    const auto once = [&seen](unsigned column) {
+        if (seen & column) otherStoredForm();
+        seen |= column;
+    };
+    const auto rowCount = [&reader, rows] {
+        if (qsizetype(reader.arrayHeader()) != rows) otherStoredForm();
+    };
+    for (std::size_t key = 1; key < keys; ++key) {
+        if (!reader.nextIsString()) otherStoredForm();
+        const std::string_view name = reader.string();
+        if (name == "textureHeights") {
+            once(heights);
+            readIntegerColumn(reader, rows, columns.textureHeights);
+        } else if (name == "textureWidths") {
+            once(widths);
+            readIntegerColumn(reader, rows, columns.textureWidths);
+        } else if (name == "bitsInAllChannelsSums") {
+            once(bits);
+            readIntegerColumn(reader, rows, columns.bitsInAllChannelsSums);
+        } else if (name == "imageTypes") {
+            once(types);
+            rowCount();
+            columns.imageTypes.reserve(rows);
+            for (qsizetype i = 0; i < rows; ++i) {
+                if (!reader.nextIsString()) otherStoredForm();
+                const std::string_view text = reader.string();
+                ImageType type = EnumTable<ImageType>::fallback;
+                for (const auto& member : EnumTable<ImageType>::members) {
+                    if (text == member.name) type = member.value;
+                }
+                columns.imageTypes.append(type);
+            }
+        } else if (name == "graphicsLibTypes") {
+            once(mapTypes);
+            rowCount();
+            columns.graphicsLibTypes.reserve(rows);
+            for (qsizetype i = 0; i < rows; ++i) {
+                std::optional<MapType> type;
+                if (reader.nextIsNil()) {
+                    reader.nil();
+                } else {
+                    if (!reader.nextIsString()) otherStoredForm();
+                    const std::string_view text = reader.string();
+                    for (const auto& member : EnumTable<MapType>::members) {
+                        if (text == member.stored) type = member.value;
+                    }
+                }
+                columns.graphicsLibTypes.append(type);
+            }
+        } else if (name == "referencedBys") {
+            once(attributed);
+            rowCount();
+            columns.referencedBys.reserve(rows);
+            for (qsizetype i = 0; i < rows; ++i) columns.referencedBys.append(readAttribution(reader, attributions));
+        } else if (name == "vanillaReplacementCosts") {
+            once(costs);
+            readIntegerColumn(reader, rows, columns.vanillaReplacementCosts);
+        } else {
+            otherStoredForm();
+        }
+    }
+    if ((seen & (heights | widths | bits | types | mapTypes)) != (heights | widths | bits | types | mapTypes))
+        otherStoredForm();
+    if (!(seen & attributed)) columns.referencedBys.fill(std::nullopt, rows);
+    if (!(seen & costs)) columns.vanillaReplacementCosts.fill(0, rows);
+    return withPaths(std::move(columns), paths);
+}
+
+void writeMsgpack(MsgpackWriter& writer, const VramMod& mod) {
+    std::size_t fields = 0;
+    VramModFields::forEach([&](const char*, auto member, auto) {
+        if constexpr (record_fields_detail::isKept<decltype(member)>()) ++fields;
+    });
+    writer.mapHeader(fields);
+    VramModFields::forEach([&](const char* key, auto member, auto codec) {
+        using Codec = decltype(codec);
+        if constexpr (record_fields_detail::isKept<decltype(member)>()) {
+            writer.string(std::string_view(key));
+            const auto& value = mod.*member;
+            if constexpr (std::is_same_v<Codec, Required<ImageTableCodec>>) {
+                value.writeMsgpack(writer);
+            } else if constexpr (std::is_same_v<Codec, Optional<ImageTableCodec>>) {
+                if (value) {
+                    value->writeMsgpack(writer);
+                } else {
+                    writer.nil();
+                }
+            } else {
+                writer.value(Codec::write(value));
+            }
+        }
+    });
+}
+
+VramMod readVramModMsgpack(MsgpackReader& reader, int enclosing, StoredAttributions& attributions) {
+    // Stands in for the table read apart, so the record's check of a required table passes.
+    static const Json emptyColumns = ModImageTable().toColumnar();
+    const std::size_t keys = reader.mapHeader();
+    Json rest = Json::object();
+    std::optional<ModImageTable> images;
+    std::optional<ModImageTable> unreferenced;
+    for (std::size_t i = 0; i < keys; ++i) {
+        if (!reader.nextIsString()) otherStoredForm();
+        const std::string_view view = reader.string();
+        std::string key(view);
+        if (rest.contains(key)) otherStoredForm();
+        if (key == "images" && reader.nextIsMap()) {
+            images = ModImageTable::readMsgpack(reader, attributions);
+            rest[key] = emptyColumns;
+        } else if (key == "unreferencedImages" && reader.nextIsMap()) {
+            unreferenced = ModImageTable::readMsgpack(reader, attributions);
+            rest[key] = nullptr;
+        } else {
+            rest[key] = reader.value(enclosing + 1);
+        }
+    }
+    VramMod mod = VramMod::fromJson(rest);
+    if (images) mod.images = std::move(*images);
+    if (unreferenced) mod.unreferencedImages = std::move(unreferenced);
+    return mod;
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 enum class ImageType { texture, background, unused };
 HALYX_ENUM_TABLE(ImageType, texture, false, {ImageType::texture, "texture", "texture"},
@@ -90,6 +92,12 @@ struct ModImageRow {
 Json toJson(const ModImageRow& row);
 
 class ModImageView;
+class MsgpackReader;
+class MsgpackWriter;
+
+// The attribution lists read so far from one cache file, by their stored bytes, so the rows
+// naming one ship file read it once. Points into the file's bytes.
+using StoredAttributions = std::unordered_map<std::string_view, std::optional<QStringList>>;
 
 // The images of one variant as columns: one shared path prefix instead of the mods folder in
 // every path, integer columns and attribution lists shared by content, so a thousand scanned
@@ -105,6 +113,12 @@ public:
     // "filePaths".
     static ModImageTable fromColumnar(const Json& map);
     Json toColumnar() const;
+    // The columnar form straight to MessagePack: the bytes encodeMsgpack gives toColumnar().
+    void writeMsgpack(MsgpackWriter& writer) const;
+    // The columnar form as this program writes it, straight from MessagePack; equal to
+    // fromColumnar of the decoded map. Throws on any other form (the caller then reads it
+    // through the decoded map, which gives that form's result or error).
+    static ModImageTable readMsgpack(MsgpackReader& reader, StoredAttributions& attributions);
 
     qsizetype size() const { return data_->pathSuffixes.size(); }
     bool isEmpty() const { return size() == 0; }
@@ -226,6 +240,12 @@ private:
 };
 
 Json toJson(const VramMod& mod);
+
+// A variant's map straight to and from MessagePack: the bytes encodeMsgpack gives toJson(mod),
+// and the variant VramMod::fromJson gives the decoded map. Reading throws on any form but the
+// one written here, as ModImageTable::readMsgpack does. `enclosing`: the containers around it.
+void writeMsgpack(MsgpackWriter& writer, const VramMod& mod);
+VramMod readVramModMsgpack(MsgpackReader& reader, int enclosing, StoredAttributions& attributions);
 
 // The table fields' mapping: a table as its columnar form; read from that form or from the
 // older list of rows.

@@ -145,6 +145,13 @@ public:
     virtual Json toMap(const T& value) const = 0;
     virtual T fromMap(const Json& map) const = 0;
 
+    // A store too large to build as a JSON map first may write and read its file straight from
+    // and into its value: the same bytes, and the same value or error, as through the map. The
+    // decoder runs on a worker thread.
+    virtual std::optional<QByteArray> encodeDirectly(const T& /*value*/) const { return std::nullopt; }
+    using DirectDecoder = T (*)(const QByteArray& bytes);
+    virtual DirectDecoder directDecoder() const { return nullptr; }
+
     // The held value, or the file's value, or `defaultState` (written to the file) when the
     // file is missing or cannot be understood; the latter is backed up first. A file that
     // cannot be read at all makes the read fail and is left alone. The first operation on a
@@ -180,6 +187,7 @@ protected:
 
 private:
     QCoro::Task<> runScheduledWrite();
+    QCoro::Task<T> decodeInBackground(QByteArray bytes) const;
 
     std::optional<T> cachedValue_;
     std::unique_ptr<QTimer> debounceTimer_;
@@ -210,12 +218,8 @@ QCoro::Task<T> GenericAsyncSettingsManager<T>::read(T defaultState, bool forceLo
     const QByteArray bytes = co_await readStoreBytes();
     std::exception_ptr failure;
     try {
-        // The parse of a large store (a thousand mod records) runs on a worker, out of the
-        // start-up's way on this thread; fromMap stays here.
-        auto decode = [bytes, format = fileFormat()] { return decodeStoreDocument(bytes, format); };
-        auto decoding = runInBackground(std::move(decode));
-        const Json document = co_await decoding;
-        T value = fromMap(document);
+        auto decoding = decodeInBackground(bytes);
+        T value = co_await decoding;
         Fimber::i(fileName() + QStringLiteral(" successfully loaded from disk."));
         cachedValue_ = value;
         co_return value;
@@ -228,6 +232,20 @@ QCoro::Task<T> GenericAsyncSettingsManager<T>::read(T defaultState, bool forceLo
     cachedValue_.reset();
     co_await performWriteSettingsToDisk(defaultState);
     co_return defaultState;
+}
+
+template <class T>
+QCoro::Task<T> GenericAsyncSettingsManager<T>::decodeInBackground(QByteArray bytes) const {
+    // The parse of a large store (a thousand mod records) runs on a worker, out of the
+    // start-up's way on this thread; fromMap stays here.
+    if (const DirectDecoder direct = directDecoder()) {
+        auto decoding = runInBackground([bytes, direct] { return direct(bytes); });
+        co_return co_await decoding;
+    }
+    auto decode = [bytes, format = fileFormat()] { return decodeStoreDocument(bytes, format); };
+    auto decoding = runInBackground(std::move(decode));
+    const Json document = co_await decoding;
+    co_return fromMap(document);
 }
 
 template <class T>
@@ -337,6 +355,7 @@ QCoro::Task<> GenericAsyncSettingsManager<T>::performWriteSettingsToDisk(T value
 
 template <class T>
 QByteArray GenericAsyncSettingsManager<T>::serialize(const T& value) const {
+    if (std::optional<QByteArray> direct = encodeDirectly(value)) return std::move(*direct);
     const Json map = toMap(value);
     if (fileFormat() == FileFormat::msgpack) return encodeMsgpack(map);
     return jsonEncodePrettily(map).toUtf8();
@@ -344,5 +363,6 @@ QByteArray GenericAsyncSettingsManager<T>::serialize(const T& value) const {
 
 template <class T>
 T GenericAsyncSettingsManager<T>::deserialize(const QByteArray& bytes) const {
+    if (const DirectDecoder direct = directDecoder()) return direct(bytes);
     return fromMap(decodeStoreDocument(bytes, fileFormat()));
 }

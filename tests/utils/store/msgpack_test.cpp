@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -54,6 +55,92 @@ TEST(MsgpackTest, ACountPastTheBytesLeftFailsWithoutAskingForItsMemory) {
         SCOPED_TRACE(bytes);
         EXPECT_THROW(decodeMsgpack(QByteArray(bytes)), MsgpackException);
     }
+}
+
+// The writer and reader that stores use value by value take each value in the encoding the
+// whole-tree encoder gives it, at every width's edges.
+TEST(MsgpackTest, ValueByValueMatchesTheTreeEncodingAtEveryWidth) {
+    const std::int64_t integers[] = {
+        0,  127, 128, 255,  256,  65535,     65536,         UINT32_MAX, 1LL << 32,       INT64_MAX,
+        -1, -32, -33, -128, -129, INT16_MIN, INT16_MIN - 1, INT32_MIN,  INT32_MIN - 1LL, INT64_MIN};
+    for (const std::int64_t value : integers) {
+        SCOPED_TRACE(value);
+        MsgpackWriter writer;
+        writer.integer(value);
+        const QByteArray bytes = writer.take();
+        EXPECT_EQ(bytes, encodeMsgpack(Json(value)));
+        MsgpackReader reader(bytes);
+        EXPECT_EQ(reader.integer(), value);
+        EXPECT_TRUE(reader.atEnd());
+    }
+    for (const std::size_t length : {0, 31, 32, 255, 256, 65535, 65536}) {
+        SCOPED_TRACE(length);
+        const std::string text(length, 'x');
+        const QString half = QString::fromStdString(text.substr(0, length / 2));
+        const QString rest = QString::fromStdString(text.substr(length / 2));
+        const auto written = [](const std::function<void(MsgpackWriter&)>& write) {
+            MsgpackWriter writer;
+            write(writer);
+            return writer.take();
+        };
+        EXPECT_EQ(written([&](MsgpackWriter& w) { w.string(half, rest); }), encodeMsgpack(Json(text)));
+        EXPECT_EQ(written([&](MsgpackWriter& w) { w.string(QString::fromStdString(text)); }),
+                  encodeMsgpack(Json(text)));
+        // A container's header is what comes before its first element.
+        Json array = Json::array();
+        Json map = Json::object();
+        for (std::size_t i = 0; i < length; ++i) {
+            array.push_back(nullptr);
+            // Appended without the ordered map's look-up of each key before it.
+            static_cast<Json::object_t::Container&>(map.get_ref<Json::object_t&>())
+                .emplace_back(std::to_string(i), nullptr);
+        }
+        const QByteArray arrayHeader = written([&](MsgpackWriter& w) { w.arrayHeader(length); });
+        const QByteArray mapHeader = written([&](MsgpackWriter& w) { w.mapHeader(length); });
+        EXPECT_EQ(arrayHeader, encodeMsgpack(array).left(arrayHeader.size()));
+        EXPECT_EQ(encodeMsgpack(array).size(), arrayHeader.size() + qsizetype(length));
+        const QByteArray mapBytes = encodeMsgpack(map);
+        EXPECT_EQ(mapHeader, mapBytes.left(mapHeader.size()));
+        MsgpackReader afterHeader(mapBytes);
+        EXPECT_EQ(afterHeader.mapHeader(), length);
+        EXPECT_EQ(afterHeader.position(), std::size_t(mapHeader.size()));
+        const QByteArray bytes = written([&](MsgpackWriter& w) {
+            w.string(half, rest);
+            w.string(QString::fromStdString(text));
+            w.arrayHeader(length);
+            w.mapHeader(length);
+        });
+        MsgpackReader reader(bytes);
+        EXPECT_EQ(reader.string(), text);
+        EXPECT_EQ(reader.string(), text);
+        EXPECT_EQ(reader.arrayHeader(), length);
+        EXPECT_EQ(reader.mapHeader(), length);
+        EXPECT_TRUE(reader.atEnd());
+    }
+    // Texts that are not ASCII are written as their UTF-8.
+    MsgpackWriter writer;
+    writer.string(QStringLiteral("/mods/ü/"), QStringLiteral("船.png"));
+    EXPECT_EQ(writer.take(), encodeMsgpack(Json("/mods/ü/船.png")));
+}
+
+TEST(MsgpackTest, ValueByValueReadingRefusesOtherKindsAndCountsDepthFromItsPlace) {
+    const QByteArray textBytes = encodeMsgpack(Json("a"));
+    MsgpackReader text(textBytes);
+    EXPECT_THROW(text.integer(), MsgpackException);
+    EXPECT_EQ(text.position(), 0u);
+    EXPECT_THROW(text.mapHeader(), MsgpackException);
+    EXPECT_EQ(text.string(), "a");
+    EXPECT_THROW(text.string(), MsgpackException);
+    const QByteArray bigBytes = encodeMsgpack(Json(UINT64_MAX));
+    MsgpackReader big(bigBytes);
+    EXPECT_THROW(big.integer(), MsgpackException);
+
+    // A value nested within others counts them against the depth bound.
+    Json nested = Json::array();
+    for (int i = 0; i < 10; ++i) nested = Json::array({nested});
+    const QByteArray bytes = encodeMsgpack(nested);
+    EXPECT_EQ(MsgpackReader(bytes).value(msgpackMaxDepth - 11), nested);
+    EXPECT_THROW(MsgpackReader(bytes).value(msgpackMaxDepth - 10), MsgpackException);
 }
 
 }  // namespace

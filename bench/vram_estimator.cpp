@@ -9,6 +9,7 @@
 #include "vram_estimator/selectors/references/reference_parsers.h"
 #include "vram_estimator/vram_checker.h"
 #include "vram_estimator/vram_estimator_state.h"
+#include "vram_estimator/vram_scan.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -89,6 +90,29 @@ void runVramCheck(benchmark::State& state, VramSelectorId selector) {
 // One background thread, mods one after another: the folder scan over the same images.
 void BM_FolderScanRun(benchmark::State& state) { runVramCheck(state, VramSelectorId::folderScan); }
 BENCHMARK(BM_FolderScanRun)->Unit(benchmark::kMillisecond);
+
+// The parts of the folder scan on the scanning thread alone: listing the folders, and the
+// whole scan of each mod without the run's delivery of its progress.
+void BM_FolderScanListing(benchmark::State& state) {
+    for (auto _ : state) {
+        qsizetype files = 0;
+        for (const ModVariant& variant : fixtureMods().variants)
+            files += listVramModFiles(variant.modFolder, variant.modInfo.id, [] { return false; }).size();
+        benchmark::DoNotOptimize(files);
+    }
+}
+BENCHMARK(BM_FolderScanListing)->Unit(benchmark::kMillisecond);
+
+void BM_FolderScanOfEachMod(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const ModVariant& variant : fixtureMods().variants) {
+            const VramCheckScanParams params{.modInfo = {variant.modInfo, variant.modFolder},
+                                             .selectorId = VramSelectorId::folderScan};
+            benchmark::DoNotOptimize(scanOneMod(params).mod);
+        }
+    }
+}
+BENCHMARK(BM_FolderScanOfEachMod)->Unit(benchmark::kMillisecond);
 
 // Every parser over the mods' data, jars and sources, then the headers.
 void BM_ReferencedRun(benchmark::State& state) { runVramCheck(state, VramSelectorId::referenced); }

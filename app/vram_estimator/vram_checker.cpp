@@ -255,10 +255,13 @@ void VramChecker::scanOnWorker(const ModVariant& variant) {
         .isCancelled = [cancelled] { return cancelled->load(); },
         .onModStart =
             [this, post](const VramCheckerMod& started) { post([this, started] { callbacks_.onModStart(started); }); },
+        // Each file's report carries the mod by pointer: a copy of its record per file cost more
+        // than the header read.
         .onFileProgress =
-            [this, post, mod](qint64 processed, qint64 total, const std::optional<QString>& recent) {
-                post([this, mod, processed, total, recent] {
-                    callbacks_.onFileProgress(mod, processed, total, recent);
+            [this, post, shared = std::make_shared<const VramCheckerMod>(mod)](qint64 processed, qint64 total,
+                                                                               const std::optional<QString>& recent) {
+                post([this, shared, processed, total, recent] {
+                    callbacks_.onFileProgress(*shared, processed, total, recent);
                 });
             },
     };

@@ -6,8 +6,17 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,24 +26,66 @@ public:
     VramScanCancelled() : HalyxException(QStringLiteral("Cancelled")) {}
 };
 
+struct FolderEntry {
+    QString name;
+    bool isFolder = false;
+    bool isLink = false;
+};
+
+struct FolderCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The folder's files and folders (links followed; anything else, or a broken link, left out),
+// sorted by name as QDir::Name sorts them. The listing itself tells a file from a folder, so
+// only links cost a look-up; a folder that cannot be read lists nothing, as QDir's does.
+QList<FolderEntry> folderEntries(const QString& folder) {
+    QList<FolderEntry> entries;
+    const std::unique_ptr<DIR, FolderCloser> dir(::opendir(QFile::encodeName(folder).constData()));
+    if (!dir) return entries;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN || isLink) {
+            struct stat target {};
+            if (entry->d_type == DT_UNKNOWN) {
+                if (::fstatat(::dirfd(dir.get()), name, &target, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                isLink = S_ISLNK(target.st_mode);
+            }
+            if (::fstatat(::dirfd(dir.get()), name, &target, 0) != 0) continue;
+            if (!S_ISDIR(target.st_mode) && !S_ISREG(target.st_mode)) continue;
+            isFolder = S_ISDIR(target.st_mode);
+        } else if (!isFolder && entry->d_type != DT_REG) {
+            continue;
+        }
+        entries.append({QFile::decodeName(name), isFolder, isLink});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
 // `canonical` is the folder's path with every link resolved: a plain sub-folder's is its
-// parent's and its name, so only links cost a lookup.
-void listVramFolder(const QString& folder, const QString& canonical, const QDir& root,
+// parent's and its name, so only links cost a lookup. `folder` is absolute and clean, and
+// `relative` its path below the mod folder with a trailing slash (empty at the top).
+void listVramFolder(const QString& folder, const QString& relative, const QString& canonical,
                     const std::function<bool()>& isCancelled, qsizetype limit, QSet<QString>& entered,
                     QList<VramModFile>& files) {
     if (canonical.isEmpty() || entered.contains(canonical)) return;
     entered.insert(canonical);
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& entry : entries) {
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const FolderEntry& entry : folderEntries(folder)) {
         if (limit >= 0 && files.size() >= limit) return;
         if (isCancelled()) throw VramScanCancelled();
-        if (entry.isDir()) {
+        const QString path = prefix + entry.name;
+        if (entry.isFolder) {
             const QString inner =
-                entry.isSymLink() ? entry.canonicalFilePath() : canonical + QLatin1Char('/') + entry.fileName();
-            listVramFolder(entry.absoluteFilePath(), inner, root, isCancelled, limit, entered, files);
-        } else if (entry.isFile()) {
-            files.append({entry.absoluteFilePath(), root.relativeFilePath(entry.absoluteFilePath())});
+                entry.isLink ? QFileInfo(path).canonicalFilePath() : canonical + QLatin1Char('/') + entry.name;
+            listVramFolder(path, relative + entry.name + QLatin1Char('/'), inner, isCancelled, limit, entered, files);
+        } else {
+            files.append({path, relative + entry.name});
         }
     }
 }
@@ -105,8 +156,8 @@ QList<VramModFile> listVramModFiles(const QString& modFolder, const QString& mod
                                     const std::function<bool()>& isCancelled) {
     QList<VramModFile> files;
     QSet<QString> entered;
-    const QDir root(QFileInfo(modFolder).absoluteFilePath());
-    listVramFolder(root.absolutePath(), QFileInfo(root.absolutePath()).canonicalFilePath(), root, isCancelled,
+    const QString root = QDir(QFileInfo(modFolder).absoluteFilePath()).absolutePath();
+    listVramFolder(root, QString(), QFileInfo(root).canonicalFilePath(), isCancelled,
                    modId == QLatin1String("illustrated_entities") ? 20 : -1, entered, files);
     return files;
 }
@@ -203,12 +254,13 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
             ModImageRow& row = scanned.row;
             if (params.showCountedFiles) {
                 const bool mipmaps = row.textureWidth <= 1024 && row.textureHeight <= 1024;
-                log(QStringLiteral("%1 - TexHeight: %2, TexWidth: %3, Mipmaps: %4\n   --> %5 bytes added over vanilla")
-                        .arg(scanned.relativePath)
-                        .arg(row.textureHeight)
-                        .arg(row.textureWidth)
-                        .arg(mipmaps ? QStringLiteral("true") : QStringLiteral("false"))
-                        .arg(textureBytesUsed(row.textureWidth, row.textureHeight, row.imageType)));
+                // One line per image: put together directly, as chained arg() calls scan the
+                // text again for each.
+                log(scanned.relativePath + QStringLiteral(" - TexHeight: ") + QString::number(row.textureHeight) +
+                    QStringLiteral(", TexWidth: ") + QString::number(row.textureWidth) + QStringLiteral(", Mipmaps: ") +
+                    (mipmaps ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("\n   --> ") +
+                    QString::number(textureBytesUsed(row.textureWidth, row.textureHeight, row.imageType)) +
+                    QStringLiteral(" bytes added over vanilla"));
             }
             if (params.vanillaAssets && row.imageType != ImageType::background) {
                 row.vanillaReplacementCost =

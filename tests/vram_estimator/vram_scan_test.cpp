@@ -4,8 +4,11 @@
 #include "vram_estimator/vram_test_images.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,6 +130,47 @@ TEST_F(VramScanTest, EndsALinkLoopAndEntersNoFolderTwice) {
     for (const QString& file : outcome.mod->images.filePaths())
         relative.append(QDir(path(QStringLiteral("mod"))).relativeFilePath(file));
     EXPECT_EQ(relative, (QStringList{QStringLiteral("graphics/a.png"), QStringLiteral("linked/b.png")}));
+}
+
+// What QDir lists, sorted by name, with links followed: the listing's own reading of the
+// folders must give the very same files in the very same order.
+void listAsQDirDoes(const QString& folder, const QDir& root, QSet<QString>& entered, QList<VramModFile>& files) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || entered.contains(canonical)) return;
+    entered.insert(canonical);
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (entry.isDir()) {
+            listAsQDirDoes(entry.absoluteFilePath(), root, entered, files);
+        } else if (entry.isFile()) {
+            files.append({entry.absoluteFilePath(), root.relativeFilePath(entry.absoluteFilePath())});
+        }
+    }
+}
+
+TEST_F(VramScanTest, ListsTheFilesQDirListsInItsOrder) {
+    // Names whose UTF-16 order differs from their bytes' order, letter case, hidden entries,
+    // links to files and folders, a broken link and a named pipe.
+    for (const char* name :
+         {"mod/b.png", "mod/B.png", "mod/a.png", "mod/\xef\xbc\xa1.png", "mod/\xf0\x9f\x98\x80.png",
+          "mod/.hidden/x.png", "mod/.dot.png", "mod/Z/é/deep.png", "mod/z/y.txt", "target/t.png", "mod/data.csv"}) {
+        writeFile(QString::fromUtf8(name), vramTestPng(4, 4));
+    }
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("mod/linkedFolder"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("mod/a.png")), path(QStringLiteral("mod/z/linked.png"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("mod/broken.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("mod/pipe.png"))).constData(), 0600), 0);
+    QList<VramModFile> expected;
+    QSet<QString> entered;
+    const QString root = path(QStringLiteral("mod"));
+    listAsQDirDoes(root, QDir(root), entered, expected);
+    const QList<VramModFile> listed = listVramModFiles(root, QStringLiteral("scanned"), [] { return false; });
+    QStringList listedText;
+    QStringList expectedText;
+    for (const VramModFile& file : listed) listedText.append(file.file + QStringLiteral(" | ") + file.relativePath);
+    for (const VramModFile& file : expected) expectedText.append(file.file + QStringLiteral(" | ") + file.relativePath);
+    EXPECT_EQ(listedText, expectedText);
+    EXPECT_EQ(listed.size(), 12);
 }
 
 TEST_F(VramScanTest, StopsWhenCancelledBeforeListing) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -44,7 +45,8 @@ unsigned char headerByteAt(const QByteArray& bytes, qsizetype at) { return stati
 template <class Read>
 ImageHeader withImageFile(const QString& path, Read&& read) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: a header is a few bytes, and a buffered read would copy 16 KiB of each file.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw FileSystemException(QStringLiteral("Cannot open file: ") + file.errorString(), path);
     }
     return read(file);
@@ -221,11 +223,21 @@ ImageHeader readWebpFileHeaders(const QString& path) {
 }
 
 ImageHeader readImageDeterminingBest(const QString& path) {
-    const QString lower = path.toLower();
+    const QString lower = lowerCaseEnd(path, 5);
     if (lower.endsWith(QLatin1String(".png"))) return readPngFileHeaders(path);
     if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
         return readJpegFileHeaders(path);
     if (lower.endsWith(QLatin1String(".gif"))) return readGifFileHeaders(path);
     if (lower.endsWith(QLatin1String(".webp"))) return readWebpFileHeaders(path);
     failImageHeader(QStringLiteral("Not an image."));
+}
+
+QString lowerCaseEnd(const QString& path, qsizetype count) {
+    const QStringView end = QStringView(path).right(count);
+    if (!std::all_of(end.begin(), end.end(), [](QChar c) { return c.unicode() < 0x80; })) return path.toLower();
+    QString lower(end.size(), Qt::Uninitialized);
+    std::transform(end.begin(), end.end(), lower.begin(), [](QChar c) {
+        return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c;
+    });
+    return lower;
 }

@@ -46,3 +46,7 @@ ImageHeader readWebpFileHeaders(const QString& path);  // up to 30 bytes
 // The reader chosen by the path's ending in lower case (.png, .jpg/.jpeg, .gif, .webp); any
 // other ending throws "Not an image." without opening the file.
 ImageHeader readImageDeterminingBest(const QString& path);
+
+// The end of path.toLower() that holds at least its last `count` characters: only those
+// when they are ASCII (no copy of the whole path for each file), else the whole.
+QString lowerCaseEnd(const QString& path, qsizetype count);

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "utils/json/record_mapping.h"
+#include "vram_estimator/image_reader/image_header.h"
 #include "vram_estimator/selectors/references/graphics_lib_references.h"
 #include "vram_estimator/selectors/references/reference_parsers.h"
 
@@ -39,7 +40,7 @@ const QStringList& vramImageExtensions() {
     return extensions;
 }
 
-bool isVramImageFile(const QString& path) { return PathNormalizer::hasImageExtension(path.toLower()); }
+bool isVramImageFile(const QString& path) { return PathNormalizer::hasImageExtension(lowerCaseEnd(path, 5)); }
 
 QString PathNormalizer::normalize(const QString& path) {
     QString text = path;
@@ -146,11 +147,11 @@ std::unique_ptr<VramAssetSelector> VramAssetSelector::fromId(
 QList<SelectedAsset> FolderScanSelector::select(const VramCheckerMod& mod, const QList<VramModFile>& files,
                                                 const VramSelectorContext& context) const {
     QList<SelectedAsset> assets;
+    const GraphicsLibReferences::MapTypes mapTypes(mod, context.graphicsLibEntries);
     for (const VramModFile& file : files) {
         if (context.isCancelled()) return assets;
         if (!isVramImageFile(file.file) || isMarkedUnused(file.relativePath)) continue;
-        assets.append(
-            {.file = file, .mapType = GraphicsLibReferences::mapTypeFor(mod, file, context.graphicsLibEntries)});
+        assets.append({.file = file, .mapType = mapTypes.of(file)});
     }
     return assets;
 }
@@ -198,11 +199,12 @@ QList<SelectedAsset> ReferencedAssetsSelector::select(const VramCheckerMod& mod,
 
     if (context.showPerformance) timer.start();
     QList<SelectedAsset> assets;
+    const GraphicsLibReferences::MapTypes mapTypes(mod, context.graphicsLibEntries);
     for (const VramModFile& file : files) {
         if (context.isCancelled()) break;
         if (!isVramImageFile(file.file)) continue;
         const QString path = PathNormalizer::normalize(file.relativePath);
-        const std::optional<MapType> mapType = GraphicsLibReferences::mapTypeFor(mod, file, context.graphicsLibEntries);
+        const std::optional<MapType> mapType = mapTypes.of(file);
         if (referenced.contains(path)) {
             assets.append({.file = file,
                            .mapType = mapType,

@@ -1,4 +1,5 @@
 #include "vram_estimator/image_reader/image_header.h"
+#include "vram_estimator/selectors/vram_selector.h"
 
 #include "support/test_support.h"
 #include "utils/files/file_system_exception.h"
@@ -252,6 +253,18 @@ TEST_F(ImageFileHeaderTest, OpensOnlyTheFormatsItKnows) {
     EXPECT_EQ(readImageDeterminingBest(writeFile(QStringLiteral("picture.PNG"), pngHeader(7, 9, 8, 2))).numChannels, 3);
     // The file system's own failure comes through as such.
     EXPECT_THROW(readImageDeterminingBest(path(QStringLiteral("missing.png"))), FileSystemException);
+}
+
+TEST(ImageFileNameTest, TheLowerCaseEndIsTheEndOfTheWholePathInLowerCase) {
+    for (const QString& path :
+         {QStringLiteral("/Mods/Ünï/Ship.PNG"), QStringLiteral("a.JpEg"), QStringLiteral("x.g\u0130f"),
+          QStringLiteral("\u212A.png"), QStringLiteral("ab"), QStringLiteral("ÄÖÜ.WEBP")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString end = lowerCaseEnd(path, 5);
+        EXPECT_TRUE(path.toLower().endsWith(end));
+        EXPECT_GE(end.size(), std::min<qsizetype>(5, path.size()));
+        EXPECT_EQ(isVramImageFile(path), PathNormalizer::hasImageExtension(path.toLower()));
+    }
 }
 
 TEST(ImageFileHeaderFixturesTest, AgreesWithQtOnEveryImageOfTheFixtureMods) {

@@ -105,6 +105,19 @@ std::optional<MapType> GraphicsLibReferences::mapTypeFor(const VramCheckerMod& m
     return std::nullopt;
 }
 
+GraphicsLibReferences::MapTypes::MapTypes(const VramCheckerMod& mod, const QList<GraphicsLibInfo>& graphicsLibEntries)
+    : mod_(mod) {
+    byPath_.reserve(graphicsLibEntries.size());
+    for (const GraphicsLibInfo& entry : graphicsLibEntries)
+        if (!byPath_.contains(entry.relativeFilePath)) byPath_.insert(entry.relativeFilePath, entry.mapType);
+}
+
+std::optional<MapType> GraphicsLibReferences::MapTypes::of(const VramModFile& file) const {
+    if (isGraphicsLibCacheFile(mod_, file)) return MapType::Normal;
+    const auto found = byPath_.constFind(file.relativePath);
+    return found == byPath_.constEnd() ? std::nullopt : std::optional(*found);
+}
+
 ReferenceMap GraphicsLibReferences::referencedPathsWithSources(const VramCheckerMod& mod,
                                                                const QList<VramModFile>& files,
                                                                const QList<GraphicsLibInfo>& graphicsLibEntries) {

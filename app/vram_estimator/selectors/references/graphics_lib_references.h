@@ -6,6 +6,8 @@
 
 #include "vram_estimator/selectors/vram_selector.h"
 
+#include <QHash>
+
 struct GraphicsLibReferences {
     // The rows of the first CSV (in listing order) whose header holds "id", "type", "map" and
     // "path"; rows whose map is not "normal", "material" or "surface" give nothing. A file or
@@ -16,6 +18,17 @@ struct GraphicsLibReferences {
     // a map when the table lists its path exactly.
     static std::optional<MapType> mapTypeFor(const VramCheckerMod& mod, const VramModFile& file,
                                              const QList<GraphicsLibInfo>& graphicsLibEntries);
+    // mapTypeFor over a mod's many files: the table's paths looked up, not compared one by one.
+    class MapTypes {
+    public:
+        MapTypes(const VramCheckerMod& mod, const QList<GraphicsLibInfo>& graphicsLibEntries);
+        std::optional<MapType> of(const VramModFile& file) const;
+
+    private:
+        const VramCheckerMod& mod_;
+        // The first entry of each path, as mapTypeFor's walk finds it.
+        QHash<QString, MapType> byPath_;
+    };
     static ReferenceMap referencedPathsWithSources(const VramCheckerMod& mod, const QList<VramModFile>& files,
                                                    const QList<GraphicsLibInfo>& graphicsLibEntries);
 };

@@ -521,6 +521,16 @@ const char* storedEnumText(E value) {
     return "";
 }
 
+// The member whose stored text, or else whose name, is `text`.
+template <class E>
+std::optional<E> storedEnumNamed(std::string_view text, bool byStoredText) {
+    std::optional<E> found;
+    for (const auto& member : EnumTable<E>::members) {
+        if (text == (byStoredText ? member.stored : member.name)) found = member.value;
+    }
+    return found;
+}
+
 void writeIntegerColumn(MsgpackWriter& writer, const char* key, const QList<qint64>& values) {
     writer.string(std::string_view(key));
     writer.arrayHeader(std::size_t(values.size()));
@@ -638,12 +648,8 @@ ModImageTable ModImageTable::readMsgpack(MsgpackReader& reader, StoredAttributio
             columns.imageTypes.reserve(rows);
             for (qsizetype i = 0; i < rows; ++i) {
                 if (!reader.nextIsString()) otherStoredForm();
-                const std::string_view text = reader.string();
-                ImageType type = EnumTable<ImageType>::fallback;
-                for (const auto& member : EnumTable<ImageType>::members) {
-                    if (text == member.name) type = member.value;
-                }
-                columns.imageTypes.append(type);
+                columns.imageTypes.append(
+                    storedEnumNamed<ImageType>(reader.string(), false).value_or(EnumTable<ImageType>::fallback));
             }
         } else if (name == "graphicsLibTypes") {
             once(mapTypes);
@@ -655,10 +661,7 @@ ModImageTable ModImageTable::readMsgpack(MsgpackReader& reader, StoredAttributio
                     reader.nil();
                 } else {
                     if (!reader.nextIsString()) otherStoredForm();
-                    const std::string_view text = reader.string();
-                    for (const auto& member : EnumTable<MapType>::members) {
-                        if (text == member.stored) type = member.value;
-                    }
+                    type = storedEnumNamed<MapType>(reader.string(), true);
                 }
                 columns.graphicsLibTypes.append(type);
             }

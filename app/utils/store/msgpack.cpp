@@ -258,25 +258,19 @@ void MsgpackWriter::bigEndian(std::uint8_t type, U value) {
     bytes_.append(bytes, qsizetype(sizeof bytes));
 }
 
-void MsgpackWriter::mapHeader(std::size_t entries) {
-    if (entries <= 15) {
-        bytes_.push_back(char(0x80 | entries));
-    } else if (entries <= 0xffff) {
-        bigEndian(0xde, std::uint16_t(entries));
+void MsgpackWriter::containerHeader(std::uint8_t fixed, std::uint8_t bits16, std::uint8_t bits32, std::size_t count) {
+    if (count <= 15) {
+        bytes_.push_back(char(fixed | count));
+    } else if (count <= 0xffff) {
+        bigEndian(bits16, std::uint16_t(count));
     } else {
-        bigEndian(0xdf, std::uint32_t(entries));
+        bigEndian(bits32, std::uint32_t(count));
     }
 }
 
-void MsgpackWriter::arrayHeader(std::size_t elements) {
-    if (elements <= 15) {
-        bytes_.push_back(char(0x90 | elements));
-    } else if (elements <= 0xffff) {
-        bigEndian(0xdc, std::uint16_t(elements));
-    } else {
-        bigEndian(0xdd, std::uint32_t(elements));
-    }
-}
+void MsgpackWriter::mapHeader(std::size_t entries) { containerHeader(0x80, 0xde, 0xdf, entries); }
+
+void MsgpackWriter::arrayHeader(std::size_t elements) { containerHeader(0x90, 0xdc, 0xdd, elements); }
 
 void MsgpackWriter::string(std::string_view utf8) {
     stringHeader(utf8.size());

@@ -55,6 +55,7 @@ private:
     template <class U>
     void bigEndian(std::uint8_t type, U value);
     void stringHeader(std::size_t length);
+    void containerHeader(std::uint8_t fixed, std::uint8_t bits16, std::uint8_t bits32, std::size_t count);
 
     QByteArray bytes_;
 };

@@ -175,3 +175,29 @@ void paintArmaments(QPainter& painter, const QList<ArmamentRender>& renders, con
     }
     painter.restore();
 }
+
+void BlueprintOverlayCache::paint(QPainter& painter, const QTransform& hullToTarget,
+                                  const std::function<void(QPainter&)>& draw) {
+    QPaintDevice* device = painter.device();
+    const qreal ratio = device->devicePixelRatioF();
+    const QSize pixels(qRound(device->width() * ratio), qRound(device->height() * ratio));
+    if (pixels.isEmpty()) return;
+    if (!valid_ || layer_.size() != pixels || layer_.devicePixelRatio() != ratio || transform_ != hullToTarget) {
+        if (layer_.size() != pixels) layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer_.setDevicePixelRatio(ratio);
+        layer_.fill(Qt::transparent);
+        QPainter layerPainter(&layer_);
+        layerPainter.setRenderHint(QPainter::Antialiasing);
+        layerPainter.setTransform(hullToTarget);
+        draw(layerPainter);
+        layerPainter.end();
+        transform_ = hullToTarget;
+        valid_ = true;
+        ++redraws_;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPointF(0, 0), layer_);
+    painter.restore();
+}

@@ -14,7 +14,10 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QSize>
+#include <QTransform>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,3 +50,25 @@ void paintBounds(QPainter& painter, const QList<QPointF>& polygon, const QList<Q
 // Under sprites of every weapon first, then each weapon's layers and its loaded missiles;
 // sprites not loaded yet are skipped.
 void paintArmaments(QPainter& painter, const QList<ArmamentRender>& renders, const QHash<QString, QImage>& images);
+
+// The still overlays of a blueprint (bounds, slot markers and their arcs) drawn once into an
+// image of the target's size and reused while the transform, the size and what they show stay
+// the same: the engine and shield clocks repaint the view every frame, the overlays change only
+// on a toggle, a hover or a pan. Hundreds of translucent arcs cost far more than one copy.
+class BlueprintOverlayCache {
+public:
+    // Draws the layer with `painter` at the device's origin; `draw` repaints it first (in the
+    // hull frame mapped by `hullToTarget`) when the transform or size changed or after
+    // `invalidate`.
+    void paint(QPainter& painter, const QTransform& hullToTarget, const std::function<void(QPainter&)>& draw);
+    // What the overlays show changed.
+    void invalidate() { valid_ = false; }
+    // How often the layer was drawn, for tests.
+    int redraws() const { return redraws_; }
+
+private:
+    QImage layer_;
+    QTransform transform_;
+    bool valid_ = false;
+    int redraws_ = 0;
+};

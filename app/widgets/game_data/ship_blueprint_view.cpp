@@ -288,6 +288,7 @@ QList<ArmamentRender> ShipBlueprintView::visibleArmaments() const {
 }
 
 void ShipBlueprintView::rebuild() {
+    overlayCache_.invalidate();
     hasShield_ = shipHasShield(ship_);
     if (state_.showModules && !hasShield_) {
         hasShield_ = std::any_of(modules_.cbegin(), modules_.cend(),
@@ -691,27 +692,29 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
         });
     }
 
-    painter.save();
-    painter.setTransform(hullToTarget, true);
-    if (state_.showBounds) {
-        QList<QPointF> polygon;
-        if (hasCenter() && ship_.bounds && ship_.bounds->size() >= 6) {
-            polygon = parseBoundsToPolygon(*ship_.bounds, (*ship_.center)[0], h - (*ship_.center)[1]);
+    if (!state_.showBounds && !state_.showMounts && !state_.showArcs) return;
+    overlayCache_.paint(painter, hullToTarget, [&](QPainter& layer) {
+        if (state_.showBounds) {
+            QList<QPointF> polygon;
+            if (hasCenter() && ship_.bounds && ship_.bounds->size() >= 6) {
+                polygon = parseBoundsToPolygon(*ship_.bounds, (*ship_.center)[0], h - (*ship_.center)[1]);
+            }
+            paintBounds(layer, polygon,
+                        state_.showModules && moduleGeometry_ ? moduleGeometry_->polygons : QList<QList<QPointF>>());
         }
-        paintBounds(painter, polygon, state_.showModules && moduleGeometry_ ? moduleGeometry_->polygons
-                                                                            : QList<QList<QPointF>>());
-    }
-    if (state_.showMounts || state_.showArcs) {
-        SlotOverlayPaint slotPaint;
-        if (hasCenter() && ship_.weaponSlots) slotPaint.weaponSlots = *ship_.weaponSlots;
-        if (state_.showModules && moduleGeometry_) slotPaint.moduleSlots = moduleGeometry_->transformedSlots;
-        slotPaint.spriteHeight = h;
-        if (hasCenter()) slotPaint.center = *ship_.center;
-        slotPaint.showMounts = state_.showMounts;
-        slotPaint.showArcs = state_.showArcs;
-        paintWeaponSlots(painter, slotPaint);
-    }
-    painter.restore();
+        if (state_.showMounts || state_.showArcs) {
+            SlotOverlayPaint slotPaint;
+            if (hasCenter() && ship_.weaponSlots) slotPaint.weaponSlots = *ship_.weaponSlots;
+            if (state_.showModules && moduleGeometry_) slotPaint.moduleSlots = moduleGeometry_->transformedSlots;
+            slotPaint.spriteHeight = h;
+            if (hasCenter()) slotPaint.center = *ship_.center;
+            slotPaint.hoveredSlotIndex = hoveredSlotIndex_;
+            slotPaint.hoveredModuleSlotIndex = hoveredModuleSlotIndex_;
+            slotPaint.showMounts = state_.showMounts;
+            slotPaint.showArcs = state_.showArcs;
+            paintWeaponSlots(layer, slotPaint);
+        }
+    });
 }
 
 void ShipBlueprintView::paintEvent(QPaintEvent*) {

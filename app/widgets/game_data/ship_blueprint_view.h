@@ -7,6 +7,7 @@
 
 #include "ship_viewer/blueprint_armaments.h"
 #include "ship_viewer/blueprint_geometry.h"
+#include "ship_viewer/blueprint_overlay_painters.h"
 #include "ship_viewer/engine_styles_manager.h"
 #include "ship_viewer/hull_styles_manager.h"
 #include "ship_viewer/models/ship.h"
@@ -148,6 +149,9 @@ private:
     bool shown_ = false;
     bool glowEvaluated_ = false;
     std::optional<int> hoveredModuleIndex_;
+    std::optional<int> hoveredSlotIndex_;
+    std::optional<int> hoveredModuleSlotIndex_;
+    BlueprintOverlayCache overlayCache_;
     QImage backgroundImage_;
     std::optional<QString> backgroundFile_;
 

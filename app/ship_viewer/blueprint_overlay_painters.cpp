@@ -95,6 +95,11 @@ QColor slotColorForType(const QString& type) {
     return QColor::fromRgba(colors.value(type, 0xFFFFFFFF));
 }
 
+QRectF slotHoverSquare(QPointF position, const QString& size) {
+    const double half = slotRadiusForSize(size) + 6;
+    return QRectF(position.x() - half, position.y() - half, 2 * half, 2 * half);
+}
+
 QPainterPath firingArcPath(QPointF position, double angle, double arc, double radius) {
     const double arcRadius = 5 * radius;
     const QRectF box(position.x() - arcRadius, position.y() - arcRadius, 2 * arcRadius, 2 * arcRadius);

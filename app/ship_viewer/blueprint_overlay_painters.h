@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QTransform>
 
@@ -27,6 +28,8 @@ class QPainter;
 double slotRadiusForSize(const QString& size);
 // The marker colour by slot type as stored (case matters).
 QColor slotColorForType(const QString& type);
+// The hover area of a slot marker at `position`: a square reaching 6 pixels beyond its radius.
+QRectF slotHoverSquare(QPointF position, const QString& size);
 
 // The wedge of a firing arc, 5 marker radii long, centred on the slot's facing; 360 or more a
 // full disc.

@@ -5,8 +5,10 @@
 #include "starsector_json/starsector_json_reader.h"
 #include "halyx/settings/settings_test_support.h"
 #include "support/test_support.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -63,6 +65,24 @@ protected:
         QWheelEvent event(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&view, &event);
+    }
+
+    // The texts of a shown tooltip, top to bottom.
+    static QStringList tooltipLines(MovingTooltip* tooltip) {
+        QList<QLabel*> labels = tooltip->overlayEntry()->findChildren<QLabel*>();
+        std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        });
+        QStringList lines;
+        for (QLabel* label : labels) lines.append(label->text());
+        return lines;
+    }
+
+    // The pointer over the hull-frame point, as the window's events bring it.
+    static QPoint hoverHullPoint(ShipBlueprintView& view, QPointF hullPoint) {
+        const QPoint at = view.hullToWidget().map(hullPoint).toPoint();
+        QTest::mouseMove(&view, at);
+        return at;
     }
 
     static ShipBlueprintViewState storedViewState(ProviderContainer& container) {
@@ -231,4 +251,63 @@ TEST_F(ShipBlueprintViewTest, AnUnrelatedSettingsWriteRepaintsNoCompactView) {
         return changed;
     }));
     ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
+}
+
+TEST_F(ShipBlueprintViewTest, HoveringASlotHighlightsItAndExplainsItInATooltip) {
+    ScopedContainer container;
+    ShipBlueprintViewOptions options;
+    options.weaponNameById = [](const QString& id) -> std::optional<QString> {
+        if (id == QLatin1String("vic_kobal_engine_glow_middle")) return QStringLiteral("Kobal Exhaust");
+        return std::nullopt;
+    };
+    ShipBlueprintView view(*container, vicKobal(), options);
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+
+    // WS0004, a medium hardpoint at [23.5, 0] of the centre [77, 45] on an 84-high sprite.
+    const int redraws = view.overlayRedraws();
+    QPoint at = hoverHullPoint(view, QPointF(77, 84 - 45 - 23.5));
+    ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == 3; }));
+    EXPECT_FALSE(view.hoveredModuleSlotIndex().has_value());
+    ASSERT_TRUE(runUntil([&] { return view.overlayRedraws() > redraws; }));  // drawn highlighted
+    MovingTooltip* tooltip = MovingTooltip::of(view.childAt(at));
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    EXPECT_EQ(tooltipLines(tooltip), (QStringList{QStringLiteral("WS0004"), QStringLiteral("MEDIUM Hardpoint"),
+                                                  QStringLiteral("Type: UNIVERSAL"), QStringLiteral("Arc: 10°"),
+                                                  QStringLiteral("Angle: 0°")}));
+
+    // WS0008, a decorative turret with a built-in weapon and no arc, zoomed in first.
+    wheelOver(view, at, 80);
+    at = hoverHullPoint(view, QPointF(77, 84 - 45 + 42));
+    ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == 8; }));
+    tooltip = MovingTooltip::of(view.childAt(at));
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    EXPECT_EQ(tooltipLines(tooltip), (QStringList{QStringLiteral("Built-in: Kobal Exhaust"), QStringLiteral("WS0008"),
+                                                  QStringLiteral("MEDIUM Turret"), QStringLiteral("Type: DECORATIVE"),
+                                                  QStringLiteral("Angle: 0°")}));
+    // The area is as large as the zoomed marker: 2 (8 + 6) hull pixels.
+    EXPECT_NEAR(view.childAt(at)->width(), 28 * view.zoom(), 2);
+
+    // Off the slots: nothing is hovered; with the mounts hidden there are no areas at all.
+    QTest::mouseMove(&view, QPoint(2, 200));
+    ASSERT_TRUE(runUntil([&] { return !view.hoveredSlotIndex().has_value(); }));
+    view.toggleLayer(&ShipBlueprintViewState::showMounts);
+    EXPECT_EQ(view.childAt(view.hullToWidget().map(QPointF(77, 81)).toPoint()), nullptr);
+}
+
+TEST_F(ShipBlueprintViewTest, WithoutTooltipsASlotStillHighlightsButExplainsNothing) {
+    ScopedContainer container;
+    ShipBlueprintViewOptions options;
+    options.showTooltips = false;
+    ShipBlueprintView view(*container, vicKobal(), options);
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    const QPoint at = hoverHullPoint(view, QPointF(77, 84 - 45 - 23.5));
+    ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == 3; }));
+    ASSERT_NE(view.childAt(at), nullptr);
+    EXPECT_EQ(MovingTooltip::of(view.childAt(at)), nullptr);
 }

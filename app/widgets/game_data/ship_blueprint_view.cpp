@@ -690,9 +690,10 @@ void ShipBlueprintView::placeHoverAreas() {
     if (moduleCardArea_ && hoveredModuleIndex_ && moduleGeometry_ &&
         *hoveredModuleIndex_ < moduleGeometry_->rects.size()) {
         moduleCardArea_->setGeometry(toWidget.mapRect(moduleGeometry_->rects[*hoveredModuleIndex_]).toAlignedRect());
-        moduleCardArea_->show();
-        // Below the slot areas: a slot inside a module keeps its own tooltip.
+        // Below the slot areas, before it shows (a widget shown under the pointer takes the
+        // hover): a slot inside a module keeps its own tooltip.
         moduleCardArea_->lower();
+        moduleCardArea_->show();
     }
     if (toolbar_) toolbar_->raise();
     if (resetZoomButton_) resetZoomButton_->raise();

@@ -23,6 +23,11 @@ inline int floorToInt(float value) {
     return truncated - (value < truncated ? 1 : 0);
 }
 
+inline int floorToInt(double value) {
+    const int truncated = static_cast<int>(value);
+    return truncated - (value < truncated ? 1 : 0);
+}
+
 inline int wrappedTexel(float coordinate, int size, MeshWrap wrap) {
     int texel = floorToInt(coordinate);
     if (wrap == MeshWrap::repeat) {
@@ -71,28 +76,37 @@ void rasterTriangle(QImage& target, const QImage& texture, MeshWrap wrapX, MeshB
     const qsizetype texelStride = texture.bytesPerLine();
     uchar* rows = target.bits();
     const qsizetype rowStride = target.bytesPerLine();
+    // Along a row, weight k is stepK * x + baseK(y), and baseK is linear in y: the span of pixels
+    // where no weight is negative ends where one crosses zero. Set up once per triangle, since a
+    // shield or a flame is hundreds of thin triangles and each row of them costs this again.
+    const double stepW2 = -stepW0 - stepW1;
+    const double base0 = (p1.x * p2.y - p2.x * p1.y) / area, base0PerY = (p2.x - p1.x) / area;
+    const double base1 = (p2.x * p0.y - p0.x * p2.y) / area, base1PerY = (p0.x - p2.x) / area;
+    const double inverse0 = stepW0 != 0 ? -1 / stepW0 : 0;
+    const double inverse1 = stepW1 != 0 ? -1 / stepW1 : 0;
+    const double inverse2 = stepW2 != 0 ? -1 / stepW2 : 0;
+    const double rightmost = target.width();
     for (int y = top; y <= bottom; ++y) {
         const double py = y + 0.5;
-        const double baseW0 = (p1.x * (p2.y - py) - p2.x * (p1.y - py)) / area;
-        const double baseW1 = (p2.x * (p0.y - py) - p0.x * (p2.y - py)) / area;
-        // Each weight w = step * px + base must not be negative: the row's span of pixels.
-        double low = -INFINITY, high = INFINITY;
+        const double baseW0 = base0 + base0PerY * py;
+        const double baseW1 = base1 + base1PerY * py;
+        double low = -1, high = rightmost + 1;
         bool empty = false;
-        const auto limit = [&](double step, double base) {
+        const auto limit = [&](double step, double inverse, double base) {
             if (step > 0) {
-                low = std::max(low, -base / step);
+                low = std::max(low, base * inverse);
             } else if (step < 0) {
-                high = std::min(high, -base / step);
+                high = std::min(high, base * inverse);
             } else if (base < 0) {
                 empty = true;
             }
         };
-        limit(stepW0, baseW0);
-        limit(stepW1, baseW1);
-        limit(-stepW0 - stepW1, 1 - baseW0 - baseW1);
+        limit(stepW0, inverse0, baseW0);
+        limit(stepW1, inverse1, baseW1);
+        limit(stepW2, inverse2, 1 - baseW0 - baseW1);
         if (empty) continue;
-        const int left = std::max(0, static_cast<int>(std::ceil(low - 0.5 - 1e-9)));
-        const int right = std::min(target.width() - 1, static_cast<int>(std::floor(high - 0.5 + 1e-9)));
+        const int left = std::max(0, -floorToInt(-(low - 0.5 - 1e-9)));
+        const int right = std::min(target.width() - 1, floorToInt(high - 0.5 + 1e-9));
         if (left > right) continue;
         auto* row = reinterpret_cast<QRgb*>(rows + y * rowStride);
         // Each corner value is affine across the triangle: one step per pixel along the row.

@@ -856,7 +856,10 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
         glow.showTrails = showEngineTrails_;
     }
     const auto additiveLayer = [&](const std::function<void(QImage&)>& draw) {
-        QImage layer(layerSize * ratio, QImage::Format_ARGB32_Premultiplied);
+        // One image for every pass and frame: the clocks repaint many times a second.
+        QImage& layer = effectLayer_;
+        if (layer.size() != layerSize * ratio) layer = QImage(layerSize * ratio, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(1);
         layer.fill(Qt::transparent);
         draw(layer);
         layer.setDevicePixelRatio(ratio);

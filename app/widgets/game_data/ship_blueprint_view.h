@@ -180,6 +180,7 @@ private:
     std::optional<int> hoveredSlotIndex_;
     std::optional<int> hoveredModuleSlotIndex_;
     BlueprintOverlayCache overlayCache_;
+    QImage effectLayer_;
     QImage backgroundImage_;
     std::optional<QString> backgroundFile_;
 

@@ -1018,7 +1018,11 @@ void ShipBlueprintView::buildToolbar() {
 void ShipBlueprintView::updateToolbar() {
     if (!toolbar_) return;
     while (QLayoutItem* item = toolbarLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Out of sight at once: it stays a child until the event loop deletes it.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     const QColor iconColor = palette().color(QPalette::ButtonText);

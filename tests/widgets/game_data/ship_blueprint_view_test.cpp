@@ -463,3 +463,24 @@ TEST_F(ShipBlueprintModulesTest, TheSilverlightDrawsItsThreeShardsWithTheirSlots
     ASSERT_TRUE(
         runUntil([&] { return view.findChild<QWidget*>(QStringLiteral("module-tooltip-") + moduleId) == nullptr; }));
 }
+
+TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysUntilTheViewMoves) {
+    ScopedContainer container;
+    ShipBlueprintView view(*container, vicKobal());
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    ASSERT_TRUE(runUntil([&] { return view.isShieldClockRunning() && view.overlayRedraws() > 0; }));
+    BlueprintPaintCounter counter;
+    view.installEventFilter(&counter);
+    ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
+    const int redraws = view.overlayRedraws();
+    // The shield clock repaints the view frame after frame; the slot markers stay as drawn.
+    ASSERT_TRUE(runUntil([&] { return counter.paints >= 4; }));
+    EXPECT_EQ(view.overlayRedraws(), redraws);
+
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
+    QTest::mouseMove(&view, QPoint(60, 120));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(60, 120));
+    ASSERT_TRUE(runUntil([&] { return view.overlayRedraws() > redraws; }));
+}

@@ -8,6 +8,7 @@
 #include "ship_viewer/models/ship_weapon_slot.h"
 
 #include <QColor>
+#include <QObject>
 #include <QHash>
 #include <QImage>
 #include <QLineF>
@@ -19,6 +20,7 @@
 #include <QTransform>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -60,18 +62,41 @@ void paintArmaments(QPainter& painter, const QList<ArmamentRender>& renders, con
 // on a toggle, a hover or a pan. Hundreds of translucent arcs cost far more than one copy.
 class BlueprintOverlayCache {
 public:
+    // Draws into the layer; it is given by value, as it may run on another thread.
+    using Draw = std::function<void(QPainter&)>;
+
+    BlueprintOverlayCache();
+    ~BlueprintOverlayCache();
+    Q_DISABLE_COPY_MOVE(BlueprintOverlayCache)
+
     // Draws the layer with `painter` at the device's origin; `draw` repaints it first (in the
     // hull frame mapped by `hullToTarget`) when the transform or size changed or after
     // `invalidate`.
-    void paint(QPainter& painter, const QTransform& hullToTarget, const std::function<void(QPainter&)>& draw);
+    void paint(QPainter& painter, const QTransform& hullToTarget, const Draw& draw);
+    // From now on a stale layer is drawn anew on the background pool, and `ready` runs (on the
+    // thread of `owner`, while it lives) when it is done; until then the last layer is shown,
+    // moved to the new transform. A station's hundreds of arcs then never hold the UI thread.
+    void drawOffThread(QObject* owner, std::function<void()> ready);
     // What the overlays show changed.
     void invalidate() { valid_ = false; }
     // How often the layer was drawn, for tests.
     int redraws() const { return redraws_; }
+    // A layer is being drawn on the background pool.
+    bool isDrawing() const { return drawing_; }
 
 private:
+    struct Pending;
+    void startDrawing(QSize pixels, qreal ratio, const QTransform& hullToTarget, const Draw& draw);
+
     QImage layer_;
     QTransform transform_;
     bool valid_ = false;
     int redraws_ = 0;
+    QObject* owner_ = nullptr;
+    std::function<void()> ready_;
+    bool drawing_ = false;
+    QSize drawingPixels_;
+    QTransform drawingTransform_;
+    std::unique_ptr<Pending> pending_;  // asked for while a layer was being drawn
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

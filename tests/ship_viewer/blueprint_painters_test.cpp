@@ -1,6 +1,7 @@
 #include "ship_viewer/blueprint_engine_glow_painter.h"
 #include "ship_viewer/blueprint_overlay_painters.h"
 #include "ship_viewer/blueprint_shield_painter.h"
+#include "support/test_support.h"
 
 #include <QPainter>
 
@@ -363,4 +364,33 @@ TEST(BlueprintOverlayCache, AnUnchangedFrameReusesTheLayerAndAMoveOrChangeRedraw
     EXPECT_EQ(cache.redraws(), 3);
     EXPECT_EQ(qAlpha(frame.pixel(51, 11)), 0);
     EXPECT_EQ(frame.pixel(91, 11), QColor(Qt::red).rgba());
+}
+
+TEST(BlueprintOverlayCache, OffThreadTheLastLayerFollowsAPanUntilItsSuccessorArrives) {
+    QObject owner;
+    BlueprintOverlayCache cache;
+    int ready = 0;
+    cache.drawOffThread(&owner, [&ready] { ++ready; });
+    QImage frame = painterCanvas(100, 100);
+    const auto draw = [](QPainter& layer) { layer.fillRect(QRectF(20, 10, 4, 4), Qt::red); };
+    const auto paintFrame = [&](const QTransform& transform) {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        cache.paint(painter, transform, draw);
+    };
+    paintFrame(QTransform());
+    ASSERT_TRUE(runUntil([&] { return ready == 1; }));
+    paintFrame(QTransform());
+    EXPECT_EQ(frame.pixel(21, 11), QColor(Qt::red).rgba());
+
+    // Panned: the old layer is moved along at once, and drawn anew once.
+    paintFrame(QTransform::fromTranslate(30, 0));
+    EXPECT_EQ(frame.pixel(51, 11), QColor(Qt::red).rgba());
+    paintFrame(QTransform::fromTranslate(30, 0));
+    ASSERT_TRUE(runUntil([&] { return ready == 2 && !cache.isDrawing(); }));
+    runFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(cache.redraws(), 2);
+    paintFrame(QTransform::fromTranslate(30, 0));
+    EXPECT_EQ(frame.pixel(51, 11), QColor(Qt::red).rgba());
+    EXPECT_EQ(cache.redraws(), 2);
 }

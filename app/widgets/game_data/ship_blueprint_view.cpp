@@ -169,6 +169,8 @@ ShipBlueprintView::ShipBlueprintView(ProviderContainer& container, Ship ship, Sh
     connect(glowClock_, &QAbstractAnimation::stateChanged, this, [this] { updateEngineFlicker(); });
     connect(glowClock_, &QAbstractAnimation::finished, this, [this] { updateEngineFlicker(); });
 
+    // A station's hundreds of arcs are drawn away from the UI thread.
+    if (options_.interactive) overlayCache_.drawOffThread(this, [this] { update(); });
     listenToSources();
     resolveImageSize();
     if (options_.interactive && options_.showToolbar) buildToolbar();
@@ -952,27 +954,31 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
     }
 
     if (!state_.showBounds && !state_.showMounts && !state_.showArcs) return;
-    overlayCache_.paint(painter, hullToTarget, [&](QPainter& layer) {
-        if (state_.showBounds) {
-            QList<QPointF> polygon;
-            if (hasCenter() && ship_.bounds && ship_.bounds->size() >= 6) {
-                polygon = parseBoundsToPolygon(*ship_.bounds, (*ship_.center)[0], h - (*ship_.center)[1]);
-            }
-            paintBounds(layer, polygon,
-                        state_.showModules && moduleGeometry_ ? moduleGeometry_->polygons : QList<QList<QPointF>>());
+    // Copies: the overlay layer may be drawn on another thread.
+    std::optional<QList<QPointF>> polygon;
+    QList<QList<QPointF>> modulePolygons;
+    if (state_.showBounds) {
+        polygon = QList<QPointF>();
+        if (hasCenter() && ship_.bounds && ship_.bounds->size() >= 6) {
+            polygon = parseBoundsToPolygon(*ship_.bounds, (*ship_.center)[0], h - (*ship_.center)[1]);
         }
-        if (state_.showMounts || state_.showArcs) {
-            SlotOverlayPaint slotPaint;
-            if (hasCenter() && ship_.weaponSlots) slotPaint.weaponSlots = *ship_.weaponSlots;
-            if (state_.showModules && moduleGeometry_) slotPaint.moduleSlots = moduleGeometry_->transformedSlots;
-            slotPaint.spriteHeight = h;
-            if (hasCenter()) slotPaint.center = *ship_.center;
-            slotPaint.hoveredSlotIndex = hoveredSlotIndex_;
-            slotPaint.hoveredModuleSlotIndex = hoveredModuleSlotIndex_;
-            slotPaint.showMounts = state_.showMounts;
-            slotPaint.showArcs = state_.showArcs;
-            paintWeaponSlots(layer, slotPaint);
-        }
+        if (state_.showModules && moduleGeometry_) modulePolygons = moduleGeometry_->polygons;
+    }
+    std::optional<SlotOverlayPaint> slotPaint;
+    if (state_.showMounts || state_.showArcs) {
+        slotPaint = SlotOverlayPaint();
+        if (hasCenter() && ship_.weaponSlots) slotPaint->weaponSlots = *ship_.weaponSlots;
+        if (state_.showModules && moduleGeometry_) slotPaint->moduleSlots = moduleGeometry_->transformedSlots;
+        slotPaint->spriteHeight = h;
+        if (hasCenter()) slotPaint->center = *ship_.center;
+        slotPaint->hoveredSlotIndex = hoveredSlotIndex_;
+        slotPaint->hoveredModuleSlotIndex = hoveredModuleSlotIndex_;
+        slotPaint->showMounts = state_.showMounts;
+        slotPaint->showArcs = state_.showArcs;
+    }
+    overlayCache_.paint(painter, hullToTarget, [polygon, modulePolygons, slotPaint](QPainter& layer) {
+        if (polygon) paintBounds(layer, *polygon, modulePolygons);
+        if (slotPaint) paintWeaponSlots(layer, *slotPaint);
     });
 }
 

@@ -2,17 +2,21 @@
 // 40 engines trailing particle contrails, 12 shielded modules and 200 weapon slots with arcs.
 // The frame draws what the view draws over its hull and module sprites: the glow passes
 // behind and in front of the hull, the shields, and the slot markers with their arcs. It
-// should stay well under 8 ms.
+// should stay well under 8 ms. The slot markers are kept in the view's overlay layer between
+// frames; "redrawn" measures a frame that draws them anew (a hover, a toggle, a pan), "off the
+// UI thread" the same as the view does it, the layer drawn on the background pool.
 #include "ship_viewer/blueprint_engine_glow_painter.h"
 #include "ship_viewer/blueprint_overlay_painters.h"
 #include "ship_viewer/blueprint_shield_painter.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -92,8 +96,14 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
     QImage frame(viewSize, QImage::Format_ARGB32_Premultiplied);
     QImage layer(viewSize, QImage::Format_ARGB32_Premultiplied);
     const int parts = static_cast<int>(state.range(0));
-    const bool withGlow = parts & 1, withShields = parts & 2, withSlots = parts & 4;
-    state.SetLabel(parts == 7 ? "all" : withGlow ? "engine glow" : withShields ? "shields" : "slots");
+    const bool withGlow = parts & 1, withShields = parts & 2, withSlots = parts & 4, redrawn = parts & 8,
+               offThread = parts & 16;
+    const char* label = (parts & 7) == 7 ? "all" : withGlow ? "engine glow" : withShields ? "shields" : "slots";
+    state.SetLabel(std::string(label) + (redrawn ? ", overlays redrawn" : "") +
+                   (offThread ? " off the UI thread" : ""));
+    BlueprintOverlayCache overlays;
+    QObject owner;
+    if (offThread) overlays.drawOffThread(&owner, [] {});
     double clock = 0;
     for (auto _ : state) {
         clock = std::fmod(clock + 1.0 / 60, 1.0);
@@ -120,14 +130,26 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
         }
         painter.drawImage(0, 0, layer);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setTransform(toView);
-        if (withSlots) paintWeaponSlots(painter, slotPaint);
+        if (redrawn) overlays.invalidate();
+        if (withSlots)
+            overlays.paint(painter, toView,
+                           [slotPaint](QPainter& layerPainter) { paintWeaponSlots(layerPainter, slotPaint); });
         painter.end();
         benchmark::DoNotOptimize(frame.constBits());
+        // Delivers the layers drawn on the pool, as the view's event loop does between frames.
+        if (offThread) QCoreApplication::processEvents();
     }
 }
-// All effects, then each alone.
-BENCHMARK(BM_ShipBlueprintStationFrame)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+// All effects, then each alone; then with the overlays drawn anew.
+BENCHMARK(BM_ShipBlueprintStationFrame)
+    ->Arg(7)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(15)
+    ->Arg(12)
+    ->Arg(31)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,13 +19,13 @@ QPointF turnedAbout(QPointF point, QPointF pivot, double rotation) {
 
 bool hasPair(const PackedNumbers& numbers) { return numbers && numbers->size() >= 2; }
 
+}  // namespace
+
 QString moduleDisplayName(const Ship& module) {
     if (module.name) return *module.name;
     if (module.designation) return *module.designation;
     return module.id;
 }
-
-}  // namespace
 
 std::optional<QPointF> slotScreenPos(const Ship& ship, const ShipWeaponSlot& slot, double spriteHeight) {
     if (!hasPair(ship.center) || !hasPair(slot.locations)) return std::nullopt;

@@ -32,6 +32,9 @@ inline QPointF hullFramePoint(double cx, double cy, double spriteHeight, double 
 // location.
 std::optional<QPointF> slotScreenPos(const Ship& ship, const ShipWeaponSlot& slot, double spriteHeight);
 
+// How a module is named on the blueprint: its name, else its designation, else its id.
+QString moduleDisplayName(const Ship& module);
+
 // The drawn size of the hull: the ship's width and height where set, else the sprite file's.
 std::optional<QSizeF> hullSpriteSize(const Ship& ship, std::optional<QSize> imageSize);
 

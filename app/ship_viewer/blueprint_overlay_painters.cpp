@@ -1,6 +1,10 @@
 #include "ship_viewer/blueprint_overlay_painters.h"
 
+#include "utils/background_pool.h"
+
+#include <QFuture>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPen>
 
 #include <cmath>
@@ -95,6 +99,11 @@ QColor slotColorForType(const QString& type) {
     return QColor::fromRgba(colors.value(type, 0xFFFFFFFF));
 }
 
+QRectF slotHoverSquare(QPointF position, const QString& size) {
+    const double half = slotRadiusForSize(size) + 6;
+    return QRectF(position.x() - half, position.y() - half, 2 * half, 2 * half);
+}
+
 QPainterPath firingArcPath(QPointF position, double angle, double arc, double radius) {
     const double arcRadius = 5 * radius;
     const QRectF box(position.x() - arcRadius, position.y() - arcRadius, 2 * arcRadius, 2 * arcRadius);
@@ -173,5 +182,93 @@ void paintArmaments(QPainter& painter, const QList<ArmamentRender>& renders, con
         }
         drawLoadedMissiles(painter, render, images);
     }
+    painter.restore();
+}
+
+struct BlueprintOverlayCache::Pending {
+    QSize pixels;
+    qreal ratio = 1;
+    QTransform transform;
+    Draw draw;
+};
+
+BlueprintOverlayCache::BlueprintOverlayCache() = default;
+
+BlueprintOverlayCache::~BlueprintOverlayCache() { *alive_ = false; }
+
+void BlueprintOverlayCache::drawOffThread(QObject* owner, std::function<void()> ready) {
+    owner_ = owner;
+    ready_ = std::move(ready);
+}
+
+namespace {
+
+QImage drawOverlayLayer(QSize pixels, qreal ratio, const QTransform& hullToTarget,
+                        const BlueprintOverlayCache::Draw& draw) {
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    QPainter layerPainter(&layer);
+    layerPainter.setRenderHint(QPainter::Antialiasing);
+    layerPainter.setTransform(hullToTarget);
+    draw(layerPainter);
+    layerPainter.end();
+    return layer;
+}
+
+}  // namespace
+
+void BlueprintOverlayCache::startDrawing(QSize pixels, qreal ratio, const QTransform& hullToTarget, const Draw& draw) {
+    // Whatever was asked for meanwhile is drawn next; only the latest request counts.
+    if (drawing_) {
+        pending_ = std::make_unique<Pending>(Pending{pixels, ratio, hullToTarget, draw});
+        return;
+    }
+    drawing_ = true;
+    drawingPixels_ = pixels;
+    drawingTransform_ = hullToTarget;
+    QFuture<QImage> future = QtConcurrent::run(&backgroundPool(), [pixels, ratio, hullToTarget, draw] {
+        return drawOverlayLayer(pixels, ratio, hullToTarget, draw);
+    });
+    future.then(owner_, [this, alive = alive_, hullToTarget](const QImage& layer) {
+        if (!*alive) return;
+        drawing_ = false;
+        layer_ = layer;
+        transform_ = hullToTarget;
+        ++redraws_;
+        if (pending_) {
+            const std::unique_ptr<Pending> next = std::move(pending_);
+            startDrawing(next->pixels, next->ratio, next->transform, next->draw);
+        }
+        if (ready_) ready_();
+    });
+}
+
+void BlueprintOverlayCache::paint(QPainter& painter, const QTransform& hullToTarget, const Draw& draw) {
+    QPaintDevice* device = painter.device();
+    const qreal ratio = device->devicePixelRatioF();
+    const QSize pixels(qRound(device->width() * ratio), qRound(device->height() * ratio));
+    if (pixels.isEmpty()) return;
+    const bool stale =
+        !valid_ || layer_.size() != pixels || layer_.devicePixelRatio() != ratio || transform_ != hullToTarget;
+    if (stale && owner_) {
+        // Asked for already: the layer on its way, or the one queued behind it.
+        const bool requested =
+            valid_ && (pending_ ? pending_->transform == hullToTarget && pending_->pixels == pixels
+                                : drawing_ && drawingTransform_ == hullToTarget && drawingPixels_ == pixels);
+        if (!requested) startDrawing(pixels, ratio, hullToTarget, draw);
+        valid_ = true;
+    } else if (stale) {
+        layer_ = drawOverlayLayer(pixels, ratio, hullToTarget, draw);
+        transform_ = hullToTarget;
+        valid_ = true;
+        ++redraws_;
+    }
+    if (layer_.isNull()) return;
+    painter.save();
+    // A layer drawn for an earlier transform follows the view until its successor arrives.
+    painter.setTransform(transform_.inverted() * hullToTarget);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPointF(0, 0), layer_);
     painter.restore();
 }

@@ -1,6 +1,7 @@
 #include "ship_viewer/blueprint_engine_glow_painter.h"
 #include "ship_viewer/blueprint_overlay_painters.h"
 #include "ship_viewer/blueprint_shield_painter.h"
+#include "support/test_support.h"
 
 #include <QPainter>
 
@@ -331,4 +332,65 @@ TEST(BlueprintBoundsPainter, OnlyPolygonsOfThreePointsOrMoreAreDrawn) {
     painter.end();
     EXPECT_EQ(litPixels(canvas, QRect(0, 0, 50, 50)), 0);
     EXPECT_GT(qAlpha(canvas.pixel(75, 70)), 0);
+}
+
+TEST(BlueprintOverlayCache, AnUnchangedFrameReusesTheLayerAndAMoveOrChangeRedrawsIt) {
+    BlueprintOverlayCache cache;
+    QImage frame = painterCanvas(100, 100);
+    int markerX = 20;
+    const auto draw = [&](QPainter& layer) { layer.fillRect(QRectF(markerX, 10, 4, 4), Qt::red); };
+    const auto paintFrame = [&](const QTransform& transform) {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        cache.paint(painter, transform, draw);
+    };
+    paintFrame(QTransform());
+    paintFrame(QTransform());
+    EXPECT_EQ(cache.redraws(), 1);
+    EXPECT_EQ(frame.pixel(21, 11), QColor(Qt::red).rgba());
+
+    // The layer follows a pan, in the hull frame.
+    paintFrame(QTransform::fromTranslate(30, 0));
+    EXPECT_EQ(cache.redraws(), 2);
+    EXPECT_EQ(frame.pixel(51, 11), QColor(Qt::red).rgba());
+    EXPECT_EQ(qAlpha(frame.pixel(21, 11)), 0);
+
+    // What it shows changed: only an invalidated layer picks it up.
+    markerX = 60;
+    paintFrame(QTransform::fromTranslate(30, 0));
+    EXPECT_EQ(frame.pixel(51, 11), QColor(Qt::red).rgba());
+    cache.invalidate();
+    paintFrame(QTransform::fromTranslate(30, 0));
+    EXPECT_EQ(cache.redraws(), 3);
+    EXPECT_EQ(qAlpha(frame.pixel(51, 11)), 0);
+    EXPECT_EQ(frame.pixel(91, 11), QColor(Qt::red).rgba());
+}
+
+TEST(BlueprintOverlayCache, OffThreadTheLastLayerFollowsAPanUntilItsSuccessorArrives) {
+    QObject owner;
+    BlueprintOverlayCache cache;
+    int ready = 0;
+    cache.drawOffThread(&owner, [&ready] { ++ready; });
+    QImage frame = painterCanvas(100, 100);
+    const auto draw = [](QPainter& layer) { layer.fillRect(QRectF(20, 10, 4, 4), Qt::red); };
+    const auto paintFrame = [&](const QTransform& transform) {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        cache.paint(painter, transform, draw);
+    };
+    paintFrame(QTransform());
+    ASSERT_TRUE(runUntil([&] { return ready == 1; }));
+    paintFrame(QTransform());
+    EXPECT_EQ(frame.pixel(21, 11), QColor(Qt::red).rgba());
+
+    // Panned: the old layer is moved along at once, and drawn anew once.
+    paintFrame(QTransform::fromTranslate(30, 0));
+    EXPECT_EQ(frame.pixel(51, 11), QColor(Qt::red).rgba());
+    paintFrame(QTransform::fromTranslate(30, 0));
+    ASSERT_TRUE(runUntil([&] { return ready == 2 && !cache.isDrawing(); }));
+    runFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(cache.redraws(), 2);
+    paintFrame(QTransform::fromTranslate(30, 0));
+    EXPECT_EQ(frame.pixel(51, 11), QColor(Qt::red).rgba());
+    EXPECT_EQ(cache.redraws(), 2);
 }

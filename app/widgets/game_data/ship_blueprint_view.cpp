@@ -10,7 +10,9 @@
 #include "utils/files/decoded_image_cache.h"
 #include "utils/logging.h"
 #include "viewer_cache/graphics_index.h"
+#include "themes/theme_conversion.h"
 #include "widgets/context_menu/overflow_menu.h"
+#include "widgets/game_data/game_data_card_parts.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -23,6 +25,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -79,6 +82,57 @@ void keepBlueprintData(ProviderContainer& container, const P& provider, QWidget*
         true);
 }
 
+// An invisible pointer region over one slot marker or one module: it tells the view when the
+// pointer comes and goes and passes every other event on to the view (pan, zoom, module hover).
+class BlueprintHoverArea final : public QWidget {
+public:
+    explicit BlueprintHoverArea(QWidget* parent) : QWidget(parent) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    std::function<void(bool hovered)> onHover;
+
+protected:
+    void enterEvent(QEnterEvent* event) override {
+        QWidget::enterEvent(event);
+        if (onHover) onHover(true);
+    }
+    void leaveEvent(QEvent* event) override {
+        QWidget::leaveEvent(event);
+        if (onHover) onHover(false);
+    }
+};
+
+// Takes a hover area away without its leave reaching the view's state first.
+void retireHoverArea(QWidget* area) {
+    if (auto* hover = dynamic_cast<BlueprintHoverArea*>(area)) hover->onHover = nullptr;
+    area->hide();
+    area->deleteLater();
+}
+
+// The slot's colour in its tooltip: a square for a hardpoint, a circle otherwise.
+class SlotSwatch final : public QWidget {
+public:
+    SlotSwatch(QColor color, bool square) : color_(color), square_(square) { setFixedSize(10, 10); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        square_ ? painter.drawRect(rect()) : painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor color_;
+    bool square_;
+};
+
+bool isHardpoint(const ShipWeaponSlot& slot) { return slot.mount.toUpper() == QLatin1String("HARDPOINT"); }
+
+QString wholeDegrees(double degrees) { return QString::number(degrees, 'f', 0) + QStringLiteral("°"); }
+
 QString spriteFileName(const std::optional<QString>& spriteFile) {
     if (!spriteFile) return {};
     // Mods write either separator.
@@ -115,6 +169,8 @@ ShipBlueprintView::ShipBlueprintView(ProviderContainer& container, Ship ship, Sh
     connect(glowClock_, &QAbstractAnimation::stateChanged, this, [this] { updateEngineFlicker(); });
     connect(glowClock_, &QAbstractAnimation::finished, this, [this] { updateEngineFlicker(); });
 
+    // A station's hundreds of arcs are drawn away from the UI thread.
+    if (options_.interactive) overlayCache_.drawOffThread(this, [this] { update(); });
     listenToSources();
     resolveImageSize();
     if (options_.interactive && options_.showToolbar) buildToolbar();
@@ -149,6 +205,7 @@ void ShipBlueprintView::listenToSources() {
             for (const ResolvedModule& module : modules_) before.insert(module.ship.id);
             for (const ResolvedModule& module : modules) after.insert(module.ship.id);
             modules_ = modules;
+            hoveredModuleSlotIndex_.reset();
             if (before != after) {
                 moduleImageSizes_.clear();
                 resolveModuleImageSizes();
@@ -288,6 +345,7 @@ QList<ArmamentRender> ShipBlueprintView::visibleArmaments() const {
 }
 
 void ShipBlueprintView::rebuild() {
+    overlayCache_.invalidate();
     hasShield_ = shipHasShield(ship_);
     if (state_.showModules && !hasShield_) {
         hasShield_ = std::any_of(modules_.cbegin(), modules_.cend(),
@@ -346,6 +404,8 @@ void ShipBlueprintView::rebuild() {
     contentSize_ = QSizeF(content.width() + 2 * margin_, content.height() + 2 * margin_);
     updateGeometry();
     if (options_.interactive) recentreIfNeeded(false);
+    syncSlotAreas();
+    syncModuleCardArea();
     updateToolbar();
     update();
     emit rebuilt();
@@ -369,6 +429,7 @@ void ShipBlueprintView::recentreIfNeeded(bool layoutChanged) {
         centeredContentSize_ = contentSize_;
         viewport_ = centeringTransform(contentSize_, lastMaxWidth_, lastViewHeight_);
         appliedTransform_ = viewport_;
+        placeHoverAreas();
         update();
     }
 }
@@ -377,6 +438,7 @@ void ShipBlueprintView::resetZoom() {
     centeredContentSize_ = contentSize_;
     viewport_ = centeringTransform(contentSize_, lastMaxWidth_, lastViewHeight_);
     appliedTransform_ = viewport_;
+    placeHoverAreas();
     update();
 }
 
@@ -492,6 +554,7 @@ void ShipBlueprintView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     if (hoveredModuleIndex_) {
         hoveredModuleIndex_.reset();
+        syncModuleCardArea();
         update();
     }
     if (options_.interactive || !isHovered_) return;
@@ -513,6 +576,7 @@ void ShipBlueprintView::wheelEvent(QWheelEvent* event) {
     zoomed.scale(wanted, wanted);
     const QPointF moved = zoomed.map(under);
     viewport_ = zoomed * QTransform::fromTranslate(pointer.x() - moved.x(), pointer.y() - moved.y());
+    placeHoverAreas();
     update();
 }
 
@@ -530,6 +594,7 @@ void ShipBlueprintView::mouseMoveEvent(QMouseEvent* event) {
         const QPointF step = event->position() - *dragFrom_;
         dragFrom_ = event->position();
         viewport_ = viewport_ * QTransform::fromTranslate(step.x(), step.y());
+        placeHoverAreas();
         update();
         return;
     }
@@ -558,8 +623,202 @@ void ShipBlueprintView::updateHoveredModule(QPointF widgetPoint) {
     }
     if (hit != hoveredModuleIndex_) {
         hoveredModuleIndex_ = hit;
+        syncModuleCardArea();
         update();
     }
+}
+
+void ShipBlueprintView::syncSlotAreas() {
+    QList<SlotArea> areas;
+    const std::optional<QSizeF> hull = hullSpriteSize(ship_, imageSize_);
+    if (options_.interactive && state_.showMounts && contentSize_ && hull && hasCenter()) {
+        if (ship_.weaponSlots) {
+            for (qsizetype i = 0; i < ship_.weaponSlots->size(); ++i) {
+                const ShipWeaponSlot& slot = (*ship_.weaponSlots)[i];
+                // A slot with several locations gets one area, at its first.
+                if (const std::optional<QPointF> at = slotScreenPos(ship_, slot, hull->height())) {
+                    areas.append({false, static_cast<int>(i), slotHoverSquare(*at, slot.size)});
+                }
+            }
+        }
+        if (state_.showModules && moduleGeometry_) {
+            for (qsizetype i = 0; i < moduleGeometry_->transformedSlots.size(); ++i) {
+                const TransformedSlot& slot = moduleGeometry_->transformedSlots[i];
+                areas.append({true, static_cast<int>(i), slotHoverSquare(slot.position, slot.slot.size)});
+            }
+        }
+    }
+    const auto hasArea = [&areas](bool moduleSlot, const std::optional<int>& index) {
+        return index && std::any_of(areas.cbegin(), areas.cend(), [&](const SlotArea& area) {
+                   return area.moduleSlot == moduleSlot && area.index == *index;
+               });
+    };
+    if (!hasArea(false, hoveredSlotIndex_)) hoveredSlotIndex_.reset();
+    if (!hasArea(true, hoveredModuleSlotIndex_)) hoveredModuleSlotIndex_.reset();
+    slotAreas_ = areas;
+
+    while (slotAreaWidgets_.size() > slotAreas_.size()) retireHoverArea(slotAreaWidgets_.takeLast());
+    while (slotAreaWidgets_.size() < slotAreas_.size()) {
+        auto* area = new BlueprintHoverArea(this);
+        // The widgets are kept across builds; each reads the slot it stands for when it is used.
+        area->onHover = [this, area](bool hovered) {
+            const qsizetype index = slotAreaWidgets_.indexOf(area);
+            if (index >= 0) setHoveredSlot(slotAreas_[index], hovered);
+        };
+        if (options_.showTooltips) {
+            FramedTooltipOptions tooltip;
+            tooltip.padding = QMargins(8, 8, 8, 8);
+            tooltip.container = &container_;
+            MovingTooltip::framed(
+                area,
+                [this, area]() -> QWidget* {
+                    const qsizetype index = slotAreaWidgets_.indexOf(area);
+                    return index >= 0 ? slotTooltipContent(slotAreas_[index]) : nullptr;
+                },
+                tooltip);
+        }
+        slotAreaWidgets_.append(area);
+    }
+    placeHoverAreas();
+}
+
+void ShipBlueprintView::placeHoverAreas() {
+    if (slotAreaWidgets_.isEmpty() && !moduleCardArea_) return;
+    const QTransform toWidget = hullToWidget();
+    for (qsizetype i = 0; i < slotAreaWidgets_.size(); ++i) {
+        slotAreaWidgets_[i]->setGeometry(toWidget.mapRect(slotAreas_[i].square).toAlignedRect());
+        slotAreaWidgets_[i]->show();
+    }
+    if (moduleCardArea_ && hoveredModuleIndex_ && moduleGeometry_ &&
+        *hoveredModuleIndex_ < moduleGeometry_->rects.size()) {
+        moduleCardArea_->setGeometry(toWidget.mapRect(moduleGeometry_->rects[*hoveredModuleIndex_]).toAlignedRect());
+        // Below the slot areas, before it shows (a widget shown under the pointer takes the
+        // hover): a slot inside a module keeps its own tooltip.
+        moduleCardArea_->lower();
+        moduleCardArea_->show();
+    }
+    if (toolbar_) toolbar_->raise();
+    if (resetZoomButton_) resetZoomButton_->raise();
+}
+
+void ShipBlueprintView::setHoveredSlot(const SlotArea& area, bool hovered) {
+    std::optional<int>& index = area.moduleSlot ? hoveredModuleSlotIndex_ : hoveredSlotIndex_;
+    std::optional<int> next = index;
+    if (hovered) {
+        next = area.index;
+    } else if (index == area.index) {
+        next.reset();
+    }
+    if (next == index) return;
+    index = next;
+    overlayCache_.invalidate();
+    update();
+}
+
+QString ShipBlueprintView::builtInWeaponName(const QString& weaponId) const {
+    // While the weapons are loading, or for a weapon they do not have, the id stands in.
+    const std::optional<QString> name = options_.weaponNameById ? options_.weaponNameById(weaponId) : std::nullopt;
+    return name && !name->isEmpty() ? *name : weaponId;
+}
+
+QWidget* ShipBlueprintView::slotTooltipContent(const SlotArea& area) const {
+    const ShipWeaponSlot* slot = nullptr;
+    const TransformedSlot* moduleSlot = nullptr;
+    std::optional<QString> builtIn;
+    if (area.moduleSlot) {
+        if (!moduleGeometry_ || area.index >= moduleGeometry_->transformedSlots.size()) return nullptr;
+        moduleSlot = &moduleGeometry_->transformedSlots[area.index];
+        slot = &moduleSlot->slot;
+        builtIn = moduleSlot->builtInWeaponId;
+    } else {
+        if (!ship_.weaponSlots || area.index >= ship_.weaponSlots->size()) return nullptr;
+        slot = &(*ship_.weaponSlots)[area.index];
+        if (ship_.builtInWeapons && ship_.builtInWeapons->contains(slot->id))
+            builtIn = ship_.builtInWeapons->value(slot->id);
+    }
+
+    const QFont body = gameDataCardFont(gameDataCardTheme(container_));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const auto label = [&body](const QString& text, bool bold = false, bool italic = false) {
+        // Slot ids, types and names come from mods: plain text only.
+        auto* line = new QLabel(text);
+        line->setTextFormat(Qt::PlainText);
+        QFont font = body;
+        font.setBold(bold);
+        font.setItalic(italic);
+        line->setFont(font);
+        return line;
+    };
+    const auto line = [&](const QString& text, bool bold = false, bool italic = false) {
+        column->addWidget(label(text, bold, italic));
+    };
+
+    if (builtIn) {
+        line(appText("shipBlueprint.slot.builtIn"_msg) + builtInWeaponName(*builtIn), true);
+        column->addSpacing(4);
+    }
+    auto* swatchRow = new QHBoxLayout;
+    swatchRow->setSpacing(6);
+    // A ship slot is coloured by its type as written, a module slot by its type upper-cased.
+    const QColor color = slotColorForType(moduleSlot ? slot->type.toUpper() : slot->type);
+    swatchRow->addWidget(new SlotSwatch(color, isHardpoint(*slot)), 0, Qt::AlignVCenter);
+    swatchRow->addWidget(label(slot->id, true));
+    swatchRow->addStretch(1);
+    column->addLayout(swatchRow);
+    column->addSpacing(4);
+
+    const QString sizeAndMount =
+        slot->size.toUpper() + QLatin1Char(' ') +
+        (isHardpoint(*slot) ? appText("shipBlueprint.slot.hardpoint"_msg) : appText("shipBlueprint.slot.turret"_msg));
+    const auto weaponLines = [&] {
+        line(sizeAndMount);
+        line(appText("shipBlueprint.slot.type"_msg) + slot->type);
+        if (slot->arc > 0) line(appText("shipBlueprint.slot.arc"_msg) + wholeDegrees(slot->arc));
+    };
+    if (moduleSlot) {
+        line(moduleSlot->moduleName, false, true);
+        weaponLines();
+        line(appText("shipBlueprint.slot.angle"_msg) + wholeDegrees(moduleSlot->angle));
+    } else {
+        if (slot->type.toUpper() == QLatin1String("STATION_MODULE")) {
+            line(appText("shipBlueprint.slot.stationModule"_msg));
+            const auto module = std::find_if(modules_.cbegin(), modules_.cend(),
+                                             [slot](const ResolvedModule& entry) { return entry.slot.id == slot->id; });
+            if (module != modules_.cend()) {
+                line(appText("shipBlueprint.slot.module"_msg) + moduleDisplayName(module->ship));
+            }
+        } else {
+            weaponLines();
+        }
+        line(appText("shipBlueprint.slot.angle"_msg) + wholeDegrees(slot->angle));
+    }
+    return content;
+}
+
+void ShipBlueprintView::syncModuleCardArea() {
+    const bool shown = options_.interactive && options_.showTooltips && state_.showModules && hoveredModuleIndex_ &&
+                       moduleGeometry_ && *hoveredModuleIndex_ < moduleGeometry_->rects.size() &&
+                       *hoveredModuleIndex_ < moduleGeometry_->sprites.size();
+    // Another module gets a fresh area, and so a fresh card.
+    const QString key =
+        shown ? QStringLiteral("module-tooltip-") + moduleGeometry_->sprites[*hoveredModuleIndex_].ship.id : QString();
+    if (key != moduleCardKey_) {
+        if (moduleCardArea_) retireHoverArea(moduleCardArea_);
+        moduleCardArea_ = nullptr;
+        moduleCardKey_ = key;
+        if (shown) {
+            moduleCardArea_ = new BlueprintHoverArea(this);
+            moduleCardArea_->setObjectName(key);
+            if (options_.attachModuleCard) {
+                options_.attachModuleCard(moduleCardArea_, moduleGeometry_->sprites[*hoveredModuleIndex_].ship);
+            }
+        }
+    }
+    placeHoverAreas();
 }
 
 QTransform ShipBlueprintView::hullToWidget() const {
@@ -599,7 +858,10 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
         glow.showTrails = showEngineTrails_;
     }
     const auto additiveLayer = [&](const std::function<void(QImage&)>& draw) {
-        QImage layer(layerSize * ratio, QImage::Format_ARGB32_Premultiplied);
+        // One image for every pass and frame: the clocks repaint many times a second.
+        QImage& layer = effectLayer_;
+        if (layer.size() != layerSize * ratio) layer = QImage(layerSize * ratio, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(1);
         layer.fill(Qt::transparent);
         draw(layer);
         layer.setDevicePixelRatio(ratio);
@@ -691,27 +953,33 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
         });
     }
 
-    painter.save();
-    painter.setTransform(hullToTarget, true);
+    if (!state_.showBounds && !state_.showMounts && !state_.showArcs) return;
+    // Copies: the overlay layer may be drawn on another thread.
+    std::optional<QList<QPointF>> polygon;
+    QList<QList<QPointF>> modulePolygons;
     if (state_.showBounds) {
-        QList<QPointF> polygon;
+        polygon = QList<QPointF>();
         if (hasCenter() && ship_.bounds && ship_.bounds->size() >= 6) {
             polygon = parseBoundsToPolygon(*ship_.bounds, (*ship_.center)[0], h - (*ship_.center)[1]);
         }
-        paintBounds(painter, polygon, state_.showModules && moduleGeometry_ ? moduleGeometry_->polygons
-                                                                            : QList<QList<QPointF>>());
+        if (state_.showModules && moduleGeometry_) modulePolygons = moduleGeometry_->polygons;
     }
+    std::optional<SlotOverlayPaint> slotPaint;
     if (state_.showMounts || state_.showArcs) {
-        SlotOverlayPaint slotPaint;
-        if (hasCenter() && ship_.weaponSlots) slotPaint.weaponSlots = *ship_.weaponSlots;
-        if (state_.showModules && moduleGeometry_) slotPaint.moduleSlots = moduleGeometry_->transformedSlots;
-        slotPaint.spriteHeight = h;
-        if (hasCenter()) slotPaint.center = *ship_.center;
-        slotPaint.showMounts = state_.showMounts;
-        slotPaint.showArcs = state_.showArcs;
-        paintWeaponSlots(painter, slotPaint);
+        slotPaint = SlotOverlayPaint();
+        if (hasCenter() && ship_.weaponSlots) slotPaint->weaponSlots = *ship_.weaponSlots;
+        if (state_.showModules && moduleGeometry_) slotPaint->moduleSlots = moduleGeometry_->transformedSlots;
+        slotPaint->spriteHeight = h;
+        if (hasCenter()) slotPaint->center = *ship_.center;
+        slotPaint->hoveredSlotIndex = hoveredSlotIndex_;
+        slotPaint->hoveredModuleSlotIndex = hoveredModuleSlotIndex_;
+        slotPaint->showMounts = state_.showMounts;
+        slotPaint->showArcs = state_.showArcs;
     }
-    painter.restore();
+    overlayCache_.paint(painter, hullToTarget, [polygon, modulePolygons, slotPaint](QPainter& layer) {
+        if (polygon) paintBounds(layer, *polygon, modulePolygons);
+        if (slotPaint) paintWeaponSlots(layer, *slotPaint);
+    });
 }
 
 void ShipBlueprintView::paintEvent(QPaintEvent*) {
@@ -756,7 +1024,11 @@ void ShipBlueprintView::buildToolbar() {
 void ShipBlueprintView::updateToolbar() {
     if (!toolbar_) return;
     while (QLayoutItem* item = toolbarLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Out of sight at once: it stays a child until the event loop deletes it.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     const QColor iconColor = palette().color(QPalette::ButtonText);

@@ -7,6 +7,7 @@
 
 #include "ship_viewer/blueprint_armaments.h"
 #include "ship_viewer/blueprint_geometry.h"
+#include "ship_viewer/blueprint_overlay_painters.h"
 #include "ship_viewer/engine_styles_manager.h"
 #include "ship_viewer/hull_styles_manager.h"
 #include "ship_viewer/models/ship.h"
@@ -19,6 +20,8 @@
 #include <QSet>
 #include <QTransform>
 #include <QWidget>
+
+#include <functional>
 
 #include <optional>
 
@@ -40,6 +43,11 @@ struct ShipBlueprintViewOptions {
     std::optional<int> cacheWidth;
     // The weapons the built-in armaments are drawn from; none draws no armaments.
     ArmamentWeaponLookup weaponById;
+    // The name a slot's tooltip gives its built-in weapon; none (or no name) shows the weapon's id.
+    std::function<std::optional<QString>(const QString& weaponId)> weaponNameById;
+    // Gives `area` (over a hovered module) the module ship's codex card as its tooltip; none
+    // leaves the area without one.
+    std::function<void(QWidget* area, const Ship& module)> attachModuleCard;
 };
 
 class ShipBlueprintView final : public QWidget {
@@ -69,6 +77,15 @@ public:
     // The content size of the last build (with the margin), none before the sprite's size is known.
     std::optional<QSizeF> contentSize() const { return contentSize_; }
     bool hasModules() const { return !modules_.isEmpty(); }
+    // The ship slot, the module slot and the module under the pointer.
+    std::optional<int> hoveredSlotIndex() const { return hoveredSlotIndex_; }
+    std::optional<int> hoveredModuleSlotIndex() const { return hoveredModuleSlotIndex_; }
+    std::optional<int> hoveredModuleIndex() const { return hoveredModuleIndex_; }
+    const std::optional<ModuleGeometry>& moduleGeometry() const { return moduleGeometry_; }
+    // Maps the hull frame (blueprint_geometry.h) to this widget.
+    QTransform hullToWidget() const;
+    // How often the still overlays were drawn anew.
+    int overlayRedraws() const { return overlayCache_.redraws(); }
 
     void setForceEngineGlow(bool force);
     // Re-centres the content as the view first showed it.
@@ -116,9 +133,21 @@ private:
     bool hasEngines() const { return !ship_.engineSlotsParsed().empty(); }
     bool hasCenter() const { return ship_.center && ship_.center->size() >= 2; }
     QList<ArmamentRender> visibleArmaments() const;
-    QTransform hullToWidget() const;
     void paintShip(QPainter& painter, const QTransform& hullToTarget, bool withOverlays);
     void updateHoveredModule(QPointF widgetPoint);
+    // The hover areas of the slot markers: kept widgets, given their slots on each build and
+    // placed over the markers whenever the viewport moves.
+    struct SlotArea {
+        bool moduleSlot = false;
+        int index = 0;
+        QRectF square;  // in the hull frame
+    };
+    void syncSlotAreas();
+    void placeHoverAreas();
+    void setHoveredSlot(const SlotArea& area, bool hovered);
+    QWidget* slotTooltipContent(const SlotArea& area) const;
+    QString builtInWeaponName(const QString& weaponId) const;
+    void syncModuleCardArea();
 
     ProviderContainer& container_;
     Ship ship_;
@@ -148,6 +177,10 @@ private:
     bool shown_ = false;
     bool glowEvaluated_ = false;
     std::optional<int> hoveredModuleIndex_;
+    std::optional<int> hoveredSlotIndex_;
+    std::optional<int> hoveredModuleSlotIndex_;
+    BlueprintOverlayCache overlayCache_;
+    QImage effectLayer_;
     QImage backgroundImage_;
     std::optional<QString> backgroundFile_;
 
@@ -165,6 +198,11 @@ private:
     QVariantAnimation* glowClock_ = nullptr;
     QVariantAnimation* flickerClock_ = nullptr;
     QVariantAnimation* shieldClock_ = nullptr;
+
+    QList<SlotArea> slotAreas_;
+    QList<QWidget*> slotAreaWidgets_;
+    QWidget* moduleCardArea_ = nullptr;
+    QString moduleCardKey_;
 
     QToolButton* resetZoomButton_ = nullptr;
     QWidget* toolbar_ = nullptr;

@@ -4,9 +4,15 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "halyx/settings/settings_test_support.h"
+#include "ship_viewer/ship_list_building.h"
+#include "ship_viewer/ship_manager.h"
+#include "ship_viewer/utils/polygon_utils.h"
 #include "support/test_support.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -63,6 +69,24 @@ protected:
         QWheelEvent event(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&view, &event);
+    }
+
+    // The texts of a shown tooltip, top to bottom.
+    static QStringList tooltipLines(MovingTooltip* tooltip) {
+        QList<QLabel*> labels = tooltip->overlayEntry()->findChildren<QLabel*>();
+        std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        });
+        QStringList lines;
+        for (QLabel* label : labels) lines.append(label->text());
+        return lines;
+    }
+
+    // The pointer over the hull-frame point, as the window's events bring it.
+    static QPoint hoverHullPoint(ShipBlueprintView& view, QPointF hullPoint) {
+        const QPoint at = view.hullToWidget().map(hullPoint).toPoint();
+        QTest::mouseMove(&view, at);
+        return at;
     }
 
     static ShipBlueprintViewState storedViewState(ProviderContainer& container) {
@@ -231,4 +255,232 @@ TEST_F(ShipBlueprintViewTest, AnUnrelatedSettingsWriteRepaintsNoCompactView) {
         return changed;
     }));
     ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
+}
+
+TEST_F(ShipBlueprintViewTest, HoveringASlotHighlightsItAndExplainsItInATooltip) {
+    ScopedContainer container;
+    ShipBlueprintViewOptions options;
+    options.weaponNameById = [](const QString& id) -> std::optional<QString> {
+        if (id == QLatin1String("vic_kobal_engine_glow_middle")) return QStringLiteral("Kobal Exhaust");
+        return std::nullopt;
+    };
+    ShipBlueprintView view(*container, vicKobal(), options);
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+
+    // WS0004, a medium hardpoint at [23.5, 0] of the centre [77, 45] on an 84-high sprite.
+    const int redraws = view.overlayRedraws();
+    QPoint at = hoverHullPoint(view, QPointF(77, 84 - 45 - 23.5));
+    ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == 3; }));
+    EXPECT_FALSE(view.hoveredModuleSlotIndex().has_value());
+    ASSERT_TRUE(runUntil([&] { return view.overlayRedraws() > redraws; }));  // drawn highlighted
+    MovingTooltip* tooltip = MovingTooltip::of(view.childAt(at));
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    EXPECT_EQ(tooltipLines(tooltip), (QStringList{QStringLiteral("WS0004"), QStringLiteral("MEDIUM Hardpoint"),
+                                                  QStringLiteral("Type: UNIVERSAL"), QStringLiteral("Arc: 10°"),
+                                                  QStringLiteral("Angle: 0°")}));
+
+    // WS0008, a decorative turret with a built-in weapon and no arc, zoomed in first.
+    wheelOver(view, at, 80);
+    at = hoverHullPoint(view, QPointF(77, 84 - 45 + 42));
+    ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == 8; }));
+    tooltip = MovingTooltip::of(view.childAt(at));
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    EXPECT_EQ(tooltipLines(tooltip), (QStringList{QStringLiteral("Built-in: Kobal Exhaust"), QStringLiteral("WS0008"),
+                                                  QStringLiteral("MEDIUM Turret"), QStringLiteral("Type: DECORATIVE"),
+                                                  QStringLiteral("Angle: 0°")}));
+    // The area is as large as the zoomed marker: 2 (8 + 6) hull pixels.
+    EXPECT_NEAR(view.childAt(at)->width(), 28 * view.zoom(), 2);
+
+    // Off the slots: nothing is hovered; with the mounts hidden there are no areas at all.
+    QTest::mouseMove(&view, QPoint(2, 200));
+    ASSERT_TRUE(runUntil([&] { return !view.hoveredSlotIndex().has_value(); }));
+    view.toggleLayer(&ShipBlueprintViewState::showMounts);
+    EXPECT_EQ(view.childAt(view.hullToWidget().map(QPointF(77, 81)).toPoint()), nullptr);
+}
+
+TEST_F(ShipBlueprintViewTest, WithoutTooltipsASlotStillHighlightsButExplainsNothing) {
+    ScopedContainer container;
+    ShipBlueprintViewOptions options;
+    options.showTooltips = false;
+    ShipBlueprintView view(*container, vicKobal(), options);
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    const QPoint at = hoverHullPoint(view, QPointF(77, 84 - 45 - 23.5));
+    ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == 3; }));
+    ASSERT_NE(view.childAt(at), nullptr);
+    EXPECT_EQ(MovingTooltip::of(view.childAt(at)), nullptr);
+}
+
+namespace {
+
+// Nexerelin and VIC copied into a game folder whose small hand-made core has the Remnant shards
+// that the Silverlight mounts: shard_left_Attack and shard_right_Attack, but no
+// shard_left_Attack2, so three of its four module slots are filled.
+class ShipBlueprintModulesTest : public ShipBlueprintViewTest {
+protected:
+    void SetUp() override {
+        ShipBlueprintViewTest::SetUp();
+        const QString game = path(QStringLiteral("Starsector"));
+        for (const QString& mod : {QStringLiteral("VIC"), QStringLiteral("Nexerelin")}) {
+            copyTree(fixturePath(QStringLiteral("mods/") + mod), game + QStringLiteral("/mods/") + mod);
+        }
+        writeFile("Starsector/data/hulls/ship_data.csv",
+                  "name,id,designation,tech/manufacturer,fleet pts,hitpoints,max flux,base value\n"
+                  "Shard,shard_left,Module,Remnant,0,3000,1000,0\n"
+                  "Shard,shard_right,Module,Remnant,0,3000,1000,0\n");
+        for (const char* side : {"left", "right"}) {
+            const QString id = QStringLiteral("shard_") + QLatin1String(side);
+            writeFile(QStringLiteral("Starsector/data/hulls/%1.ship").arg(id),
+                      QStringLiteral(R"({"hullId": "%1", "hullSize": "FRIGATE", "spriteName": "graphics/ships/%1.png",
+                          "width": 60, "height": 80, "center": [30, 40],
+                          "bounds": [30, 0, 0, 25, -30, 0, 0, -25],
+                          "weaponSlots": [{"id": "WS0001", "size": "SMALL", "type": "energy", "mount": "TURRET",
+                                           "arc": 90, "angle": 90, "locations": [20, 0]}]})")
+                          .arg(id)
+                          .toUtf8());
+            writeFile(QStringLiteral("Starsector/data/variants/%1_Attack.variant").arg(id),
+                      QStringLiteral(R"({"variantId": "%1_Attack", "hullId": "%1"})").arg(id).toUtf8());
+            QImage sprite(60, 80, QImage::Format_ARGB32);
+            sprite.fill(QColor(120, 140, 200));
+            QDir().mkpath(game + QStringLiteral("/graphics/ships"));
+            ASSERT_TRUE(sprite.save(game + QStringLiteral("/graphics/ships/%1.png").arg(id)));
+        }
+        writeFile("Starsector/mods/enabled_mods.json", R"({"enabledMods": ["nexerelin", "vic"]})");
+        setGameFolder(*container, game);
+    }
+
+    // nex_silverlight once the list of every source is merged and its modules resolved.
+    Ship silverlight() {
+        listening.push_back(container->listen(shipListNotifierProvider(true), [](const auto&) {}));
+        std::optional<Ship> found;
+        EXPECT_TRUE(runUntil(
+            [&] {
+                const auto& value = container->read(shipListNotifierProvider(true));
+                if (container->read(isLoadingShipsList) || !value.hasData()) return false;
+                for (const Ship& ship : shipsOf(value)) {
+                    if (ship.id == QLatin1String("nex_silverlight")) found = ship;
+                }
+                return found.has_value() && container->read(resolvedModulesProvider(found->id)).size() == 3;
+            },
+            std::chrono::seconds(120)));
+        return found.value_or(Ship());
+    }
+
+    // A point of the module's body away from every slot area, in the widget.
+    static std::optional<QPoint> moduleBodyPoint(ShipBlueprintView& view, int module) {
+        const ModuleGeometry& geometry = *view.moduleGeometry();
+        const QRectF rect = geometry.rects[module];
+        for (double y = rect.top() + 2; y < rect.bottom(); y += 3) {
+            for (double x = rect.left() + 2; x < rect.right(); x += 3) {
+                const QPointF hull(x, y);
+                if (!geometry.polygons[module].isEmpty() && !polygonContainsPoint(geometry.polygons[module], hull))
+                    continue;
+                const QPoint at = view.hullToWidget().map(hull).toPoint();
+                if (view.rect().contains(at) && view.childAt(at) == nullptr) return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ScopedContainer container;
+    std::vector<ProviderSubscription> listening;
+};
+
+}  // namespace
+
+TEST_F(ShipBlueprintModulesTest, TheSilverlightDrawsItsThreeShardsWithTheirSlotsAndCards) {
+    QStringList cardsAttached;
+    ShipBlueprintViewOptions options;
+    options.attachModuleCard = [&cardsAttached](QWidget* area, const Ship& module) {
+        cardsAttached.append(module.id);
+        MovingTooltip::text(area, QStringLiteral("card of ") + module.id);
+    };
+    ShipBlueprintView view(*container, silverlight(), options);
+    view.resize(900, 500);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.moduleGeometry() && view.moduleGeometry()->sprites.size() == 3; },
+                         std::chrono::seconds(30)));
+    ASSERT_TRUE(runUntil([&] { return !view.viewportTransform().isIdentity(); }));
+    EXPECT_TRUE(view.hasModules());
+    EXPECT_NE(toolbarButton(view, QStringLiteral("Show modules")), nullptr);
+
+    // A shard's slot at 90 degrees on the module mounted at 45 (WS0023) reads 135 degrees; its
+    // tooltip colours it by its type upper-cased.
+    const QList<TransformedSlot>& moduleSlots = view.moduleGeometry()->transformedSlots;
+    ASSERT_EQ(moduleSlots.size(), 3);
+    const auto turned = std::find_if(moduleSlots.cbegin(), moduleSlots.cend(),
+                                     [](const TransformedSlot& slot) { return std::abs(slot.angle - 135) < 1e-9; });
+    ASSERT_NE(turned, moduleSlots.cend());
+    const int turnedIndex = static_cast<int>(turned - moduleSlots.cbegin());
+    QPoint at = hoverHullPoint(view, turned->position);
+    ASSERT_TRUE(runUntil([&] { return view.hoveredModuleSlotIndex() == turnedIndex; }));
+    EXPECT_FALSE(view.hoveredSlotIndex().has_value());
+    MovingTooltip* tooltip = MovingTooltip::of(view.childAt(at));
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    EXPECT_EQ(tooltipLines(tooltip),
+              (QStringList{QStringLiteral("WS0001"), QStringLiteral("Shard"), QStringLiteral("SMALL Turret"),
+                           QStringLiteral("Type: energy"), QStringLiteral("Arc: 90°"), QStringLiteral("Angle: 135°")}));
+
+    // The empty station slot WS0026 names no module.
+    const QList<ShipWeaponSlot>& shipSlots = *view.ship().weaponSlots;
+    const auto empty = std::find_if(shipSlots.cbegin(), shipSlots.cend(),
+                                    [](const ShipWeaponSlot& slot) { return slot.id == QLatin1String("WS0026"); });
+    ASSERT_NE(empty, shipSlots.cend());
+    at = hoverHullPoint(view, *slotScreenPos(view.ship(), *empty, 550));
+    ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == static_cast<int>(empty - shipSlots.cbegin()); }));
+    tooltip = MovingTooltip::of(view.childAt(at));
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    EXPECT_EQ(tooltipLines(tooltip), (QStringList{QStringLiteral("WS0026"), QStringLiteral("Station Module"),
+                                                  QStringLiteral("Angle: -120°")}));
+
+    // Over a shard's body: that shard's card, over exactly its bounds.
+    cardsAttached.clear();
+    const int module = 0;
+    const std::optional<QPoint> body = moduleBodyPoint(view, module);
+    ASSERT_TRUE(body.has_value());
+    QTest::mouseMove(&view, *body);
+    ASSERT_TRUE(runUntil([&] { return view.hoveredModuleIndex() == module; }));
+    const QString moduleId = view.moduleGeometry()->sprites[module].ship.id;
+    auto* card = view.findChild<QWidget*>(QStringLiteral("module-tooltip-") + moduleId);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(cardsAttached, QStringList{moduleId});
+    EXPECT_EQ(card->geometry(), view.hullToWidget().mapRect(view.moduleGeometry()->rects[module]).toAlignedRect());
+    QTest::mouseMove(&view, *body + QPoint(1, 0));
+    tooltip = MovingTooltip::of(card);
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+
+    // Modules hidden: no module slot areas, no card.
+    view.toggleLayer(&ShipBlueprintViewState::showModules);
+    EXPECT_FALSE(view.moduleGeometry() && view.hoveredModuleSlotIndex());
+    ASSERT_TRUE(
+        runUntil([&] { return view.findChild<QWidget*>(QStringLiteral("module-tooltip-") + moduleId) == nullptr; }));
+}
+
+TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysUntilTheViewMoves) {
+    ScopedContainer container;
+    ShipBlueprintView view(*container, vicKobal());
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    ASSERT_TRUE(runUntil([&] { return view.isShieldClockRunning() && view.overlayRedraws() > 0; }));
+    BlueprintPaintCounter counter;
+    view.installEventFilter(&counter);
+    ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
+    const int redraws = view.overlayRedraws();
+    // The shield clock repaints the view frame after frame; the slot markers stay as drawn.
+    ASSERT_TRUE(runUntil([&] { return counter.paints >= 4; }));
+    EXPECT_EQ(view.overlayRedraws(), redraws);
+
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
+    QTest::mouseMove(&view, QPoint(60, 120));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(60, 120));
+    ASSERT_TRUE(runUntil([&] { return view.overlayRedraws() > redraws; }));
 }

@@ -16,6 +16,7 @@
 #include "mod_tag_manager/ui/category_management_popup.h"
 #include "mod_tag_manager/ui/category_menus.h"
 #include "vmparams/ui/change_ram_widget.h"
+#include "vram_estimator/ui/vram_mods_grid_parts.h"
 #include "vram_estimator/vram_estimator_state.h"
 #include "widgets/feature_parts.h"
 
@@ -43,6 +44,18 @@ ModsPageOutsideParts modsPageOutsideParts(ProviderContainer& container) {
     };
     parts.startVramEstimate = [&container](const QList<ModVariant>& variants) {
         startVramEstimateOf(container, variants);
+    };
+    parts.vramCell = [&container](const Mod& mod, const VramColumnHover& hovered) {
+        return buildVramCell(container, mod, hovered);
+    };
+    parts.vramHeader = [&container](const QString& name) { return buildVramColumnHeader(container, name); };
+    parts.vramGroupSummary = [&container](const OverlayRequest<Mod>& request, const QString& groupName,
+                                          const VramColumnHover& hovered) {
+        return buildVramGroupSummary(container, request, groupName, hovered);
+    };
+    parts.vramBytes = [&container](const QString& zuliId) { return vramBytesOf(container, zuliId); };
+    parts.watchVram = [&container](QObject* owner, std::function<void()> changed) {
+        watchVramEstimates(container, owner, std::move(changed));
     };
     return parts;
 }

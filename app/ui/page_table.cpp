@@ -9,6 +9,7 @@
 #include "mod_profiles/ui/mod_profile_page.h"
 #include "tips/ui/tips_page.h"
 #include "ui/page_parts.h"
+#include "vram_estimator/ui/vram_estimator_page.h"
 
 #include <QLabel>
 
@@ -20,7 +21,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::dashboard, [](ProviderContainer& c) -> QWidget* { return createDashboardPage(c); }},
     ShellPageRow{HalyxTools::modManager, [](ProviderContainer& c) -> QWidget* { return createModsGridPage(c); }},
     ShellPageRow{HalyxTools::modProfiles, [](ProviderContainer& c) -> QWidget* { return createModProfilePage(c); }},
-    ShellPageRow{HalyxTools::vramEstimator, nullptr},
+    ShellPageRow{HalyxTools::vramEstimator, [](ProviderContainer& c) -> QWidget* { return new VramEstimatorPage(c); }},
     ShellPageRow{HalyxTools::brannix, [](ProviderContainer& c) -> QWidget* { return createBrannixPage(c); }},
     ShellPageRow{HalyxTools::portraits, nullptr},
     ShellPageRow{HalyxTools::weapons, nullptr},

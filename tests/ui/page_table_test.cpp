@@ -37,6 +37,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::settings, QStringLiteral("SettingsPage")},
         {HalyxTools::catalog, QStringLiteral("CatalogPage")},
         {HalyxTools::tips, QStringLiteral("TipsPage")},
+        {HalyxTools::vramEstimator, QStringLiteral("VramEstimatorPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

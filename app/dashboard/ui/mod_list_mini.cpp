@@ -13,6 +13,8 @@
 #include "mod_profiles/mod_profile.h"
 #include "mod_profiles/shared_mod_list.h"
 #include "utils/search/mod_search.h"
+#include "halyx/app_state.h"
+#include "vram_estimator/vram_estimator_state.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/overflow_menu.h"
@@ -393,7 +395,25 @@ void ModListMini::rebuild() {
     // frame, and their inputs change often while another page is in front.
     staleWhileHidden_ = !isVisible();
     if (staleWhileHidden_) return;
-    const QList<Mod> displayed = dashboardDisplayedMods(mods, enabledFilter_, query_, settings.dashboardModListSort);
+    VramBytesLookup vramBytes;
+    if (settings.dashboardModListSort == DashboardModListSort::vram) {
+        // The estimator is only started for this sort; from then on its results re-sort the list.
+        if (!watchingVram_) {
+            watchingVram_ = true;
+            container_.listen(AppState::vramEstimatorProvider, static_cast<QObject*>(this),
+                              [this](const auto&) { rowsChanged(); });
+        }
+        const VramEstimatorManagerState* vram = container_.read(AppState::vramEstimatorProvider).valueOrNull();
+        if (vram != nullptr) {
+            vramBytes = [info = vram->modVramInfo](const QString& zuliId) -> std::optional<qint64> {
+                const auto found = info.constFind(zuliId);
+                if (found == info.constEnd() || !*found) return std::nullopt;
+                return (*found)->bytesNotIncludingGraphicsLib();
+            };
+        }
+    }
+    const QList<Mod> displayed =
+        dashboardDisplayedMods(mods, enabledFilter_, query_, settings.dashboardModListSort, vramBytes);
     const AsyncValue<VersionCheckerState>& checks = container_.read(versionCheckResultsProvider);
     const auto& metadata = container_.read(ModState::modsMetadata);
     rows_ = dashboardModListRows(displayed, checks.valueOrNull() ? std::optional(*checks.valueOrNull()) : std::nullopt,

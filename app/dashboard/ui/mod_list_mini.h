@@ -79,6 +79,8 @@ private:
     std::uint64_t rowsRevision_ = 1;
     bool fadedIn_ = false;
     bool staleWhileHidden_ = false;
+    // Whether the list follows the VRAM estimates: from the first time it is sorted by them.
+    bool watchingVram_ = false;
     QWidget* top_ = nullptr;
     QLabel* count_ = nullptr;
     QToolButton* copy_ = nullptr;

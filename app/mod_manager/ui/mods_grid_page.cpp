@@ -99,9 +99,11 @@ public:
     using MenuEntries =
         std::function<ContextMenuEntries(const QList<Mod>&, const QString&, const std::optional<SortValue>&)>;
 
-    ModsPageGrouping(std::shared_ptr<OxleGridGroup<Mod>> inner, MenuEntries entries)
+    using Overlay = std::function<std::optional<OverlayWidgetData>(const OverlayRequest<Mod>&, const QString&)>;
+
+    ModsPageGrouping(std::shared_ptr<OxleGridGroup<Mod>> inner, MenuEntries entries, Overlay overlay)
         : OxleGridGroup<Mod>(inner->key(), inner->displayName(), inner->isGroupingEnabled()), inner_(std::move(inner)),
-          entries_(std::move(entries)) {}
+          entries_(std::move(entries)), overlay_(std::move(overlay)) {}
 
     QString displayName() const override { return inner_->displayName(); }
     bool isGroupingEnabled() const override { return inner_->isGroupingEnabled(); }
@@ -118,6 +120,10 @@ public:
         return inner_->getGroupColor(mod, value);
     }
     std::optional<OverlayWidgetData> overlayWidget(const OverlayRequest<Mod>& request) const override {
+        // Every grouping with headers shows the page's summary over them.
+        if (overlay_ && inner_->isGroupingEnabled() && !request.items.isEmpty()) {
+            return overlay_(request, inner_->getGroupName(request.items.front(), std::nullopt));
+        }
         return inner_->overlayWidget(request);
     }
     QWidget* wrapGroupWidget(const GroupWidgetRequest<Mod>& request, QWidget* header) const override {
@@ -157,6 +163,7 @@ public:
 private:
     std::shared_ptr<OxleGridGroup<Mod>> inner_;
     MenuEntries entries_;
+    Overlay overlay_;
 };
 
 }  // namespace
@@ -177,9 +184,9 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     : QWidget(parent), container_(container), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("modsGridPage"));
     groupings_ = modsGridGroupings(modCategoryAccessFor(container_));
-    if (hooks_.groupHeaderMenuEntries) {
+    if (hooks_.groupHeaderMenuEntries || hooks_.groupOverlay) {
         for (auto& grouping : groupings_) {
-            grouping = std::make_shared<ModsPageGrouping>(grouping, hooks_.groupHeaderMenuEntries);
+            grouping = std::make_shared<ModsPageGrouping>(grouping, hooks_.groupHeaderMenuEntries, hooks_.groupOverlay);
         }
     }
 
@@ -215,6 +222,12 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     // Results change the rows of their own mods only: those are built again, the others stay.
     container_.listen(versionCheckResultsProvider, this, [this](const auto&) { scheduleResultsRebuild(); });
     container_.listen(categoryManagerProvider, this, changed);
+    if (hooks_.watchOutsideInputs) {
+        hooks_.watchOutsideInputs(this, [this] {
+            ++rowsRevision_;
+            scheduleRebuild();
+        });
+    }
     if (hooks_.filterMods) {
         // The search changes which rows show, never how one looks: the rows of mods still shown
         // are kept. Its index is made again with each new mod list, at start more than once.
@@ -288,6 +301,7 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     inputs.metadata = asyncValueOrNull(metadata);
     inputs.versionChecks = asyncValueOrNull(checks);
     inputs.categories = asyncValueOrNull(categories);
+    inputs.vramBytes = hooks_.vramBytes;
 
     // The page's own text cells, unless a hook gives a richer one.
     ModsGridTextCellInputs textInputs;

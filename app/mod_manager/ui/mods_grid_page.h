@@ -58,6 +58,14 @@ struct ModsGridPageHooks {
     std::function<ContextMenuEntries(const QList<Mod>& groupMods, const QString& groupingKey,
                                      const std::optional<SortValue>& groupSortValue)>
         groupHeaderMenuEntries;
+    // The overlay of a group header (the VRAM summary), given the group's name.
+    std::function<std::optional<OverlayWidgetData>(const OverlayRequest<Mod>& request, const QString& groupName)>
+        groupOverlay;
+    // The estimates the VRAM column sorts by.
+    VramBytesLookup vramBytes;
+    // Calls `changed` while `owner` lives whenever something the rows show from outside the mod
+    // list changes (the VRAM estimates).
+    std::function<void(QObject* owner, std::function<void()> changed)> watchOutsideInputs;
 };
 
 class ModsGridPage final : public QWidget {

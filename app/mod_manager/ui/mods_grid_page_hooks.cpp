@@ -47,6 +47,8 @@ namespace {
 struct PageLink {
     QPointer<ModsGridPage> page;
     ModsPageOutsideParts parts;
+    // True while the pointer is over any VRAM cell or group summary of the page.
+    std::shared_ptr<ObservableValue<bool>> vramColumnHovered = std::make_shared<ObservableValue<bool>>(false);
 };
 
 bool gameIsRunning(ProviderContainer& container) {
@@ -240,24 +242,6 @@ QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink
             return menu;
         },
         &container);
-    return cell;
-}
-
-// Without an estimator in the program there is no estimate to show: the chip offers one at half
-// opacity, and does nothing until an estimator takes the request.
-QWidget* vramCell(const Mod& mod) {
-    auto* cell = new QWidget;
-    if (mod.modVariants().isEmpty()) return cell;
-    auto* row = new QHBoxLayout(cell);
-    row->setContentsMargins(0, 0, 8, 0);
-    row->addStretch(1);
-    auto* chip = new QToolButton;
-    chip->setAutoRaise(true);
-    chip->setIcon(halyxIcon(QStringLiteral("assets/images/icon-vram-impact.svg"),
-                            colorWithOpacity(controlThemeData(cell).iconColor, 0.5), 24));
-    chip->setIconSize(QSize(24, 24));
-    chip->setToolTip(appText("modsPageParts.estimateVram"_msg));
-    row->addWidget(chip);
     return cell;
 }
 
@@ -473,8 +457,23 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container, ModsPageOutsid
     cells.insert(QStringLiteral("updateStatus"), [&container, link](const Mod& mod, const CellBuilderModifiers&) {
         return updateCell(container, link, mod);
     });
-    cells.insert(QStringLiteral("vramImpact"),
-                 [](const Mod& mod, const CellBuilderModifiers&) { return vramCell(mod); });
+    if (link->parts.vramCell) {
+        cells.insert(QStringLiteral("vramImpact"), [link](const Mod& mod, const CellBuilderModifiers&) {
+            return link->parts.vramCell(mod, link->vramColumnHovered);
+        });
+    }
+    if (link->parts.vramHeader) {
+        hooks.cells.headers.insert(QStringLiteral("vramImpact"), [link](const HeaderBuilderModifiers&) {
+            return link->parts.vramHeader(appText("modsPage.column.vram"_msg));
+        });
+    }
+    if (link->parts.vramGroupSummary) {
+        hooks.groupOverlay = [link](const OverlayRequest<Mod>& request, const QString& groupName) {
+            return link->parts.vramGroupSummary(request, groupName, link->vramColumnHovered);
+        };
+    }
+    hooks.vramBytes = link->parts.vramBytes;
+    hooks.watchOutsideInputs = link->parts.watchVram;
     cells.insert(QStringLiteral("categories"), [link](const Mod& mod, const CellBuilderModifiers& modifiers) {
         return categoryCell(link, mod, modifiers);
     });

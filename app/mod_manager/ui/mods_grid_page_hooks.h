@@ -12,6 +12,8 @@
 
 #include "mod_tag_manager/category.h"
 
+#include "utils/state/observable_value.h"
+
 #include <QPointer>
 #include <QSet>
 
@@ -37,6 +39,15 @@ struct ModsPageOutsideParts {
     std::function<void(QWidget* host, const QString& modId, const QString& title)> showRecordSources;
     // Starts the VRAM estimator over exactly these variants.
     std::function<void(const QList<ModVariant>&)> startVramEstimate;
+    // The VRAM column's cell and header, the groups' VRAM summary, the estimates the column
+    // sorts by and their changes. The cells and summaries of one page share `columnHovered`.
+    std::function<QWidget*(const Mod& mod, const std::shared_ptr<ObservableValue<bool>>& columnHovered)> vramCell;
+    std::function<QWidget*(const QString& name)> vramHeader;
+    std::function<std::optional<OverlayWidgetData>(const OverlayRequest<Mod>& request, const QString& groupName,
+                                                   const std::shared_ptr<ObservableValue<bool>>& columnHovered)>
+        vramGroupSummary;
+    VramBytesLookup vramBytes;
+    std::function<void(QObject* owner, std::function<void()> changed)> watchVram;
 };
 
 // The hooks of the mods page, with what other features give it.

@@ -152,6 +152,12 @@ constexpr IconRow iconRows[] = {
     {"paid", Kind::material, "paid"},
     {"rocket", Kind::material, "rocket_launch"},
     {"volunteer", Kind::material, "volunteer_activism"},
+    {"bar-chart", Kind::material, "bar_chart"},
+    {"pie-chart", Kind::material, "pie_chart"},
+    {"memory", Kind::material, "memory"},
+    {"history", Kind::material, "history"},
+    {"tune", Kind::material, "tune"},
+    {"stop", Kind::material, "stop"},
 
     {"assets/images/brannix/icon.png", Kind::material, "receipt_long"},
     {"assets/images/icon-castigator.svg", Kind::drawing, ":/icons/castigator.svg"},

@@ -1,0 +1,282 @@
+#include "vram_estimator/ui/vram_mods_grid_parts.h"
+
+#include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "l10n/app_localizations.h"
+#include "utils/number_utils.h"
+#include "vram_estimator/ui/vram_explanation_dialog.h"
+#include "vram_estimator/ui/vram_top_files.h"
+#include "vram_estimator/ui/vram_ui_support.h"
+#include "vram_estimator/vram_page_model.h"
+#include "widgets/context_menu/context_menu_region.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/controls/progress_indicators.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/tooltip/moving_tooltip.h"
+
+#include <QEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString memoryIcon = QStringLiteral("assets/images/icon-vram-impact.svg");
+
+// Sets the page's shared flag while the pointer is over the widget, and follows it.
+class HoverLinked : public QWidget {
+public:
+    explicit HoverLinked(VramColumnHover hovered) : hovered_(std::move(hovered)) {
+        if (hovered_) {
+            subscription_ = hovered_->listen([this](bool on) { onHoverChanged(on); });
+        }
+    }
+
+protected:
+    virtual void onHoverChanged(bool on) { Q_UNUSED(on); }
+    bool isColumnHovered() const { return hovered_ && hovered_->value(); }
+    void enterEvent(QEnterEvent* event) override {
+        if (hovered_) hovered_->set(true);
+        QWidget::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        if (hovered_) hovered_->set(false);
+        QWidget::leaveEvent(event);
+    }
+
+private:
+    VramColumnHover hovered_;
+    ObservableValue<bool>::Subscription subscription_;
+};
+
+class VramCell final : public HoverLinked {
+public:
+    VramCell(ProviderContainer& container, const Mod& mod, VramColumnHover hovered) : HoverLinked(std::move(hovered)) {
+        setObjectName(QStringLiteral("vramCell"));
+        const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+        if (!variant) return;
+        const VramEstimatorManagerState* state = vramState(container);
+        const VramModPtr estimate = state ? state->modVramInfo.value(variant->zuliId()) : VramModPtr();
+        auto* stack = new QStackedLayout(this);
+        stack->setStackingMode(QStackedLayout::StackAll);
+        if (!estimate) {
+            auto* holder = new QWidget;
+            auto* row = new QHBoxLayout(holder);
+            row->setContentsMargins(0, 0, 8, 0);
+            row->addStretch(1);
+            auto* button = new QToolButton;
+            button->setObjectName(QStringLiteral("vramEstimateButton"));
+            button->setAutoRaise(true);
+            button->setIcon(halyxIcon(memoryIcon, colorWithOpacity(controlThemeData(this).iconColor, 0.5), 24));
+            button->setIconSize(QSize(24, 24));
+            button->setToolTip(appText("vramPage.estimateOne"_msg));
+            button->setEnabled(!(state && state->isScanning));
+            ProviderContainer* owner = &container;
+            QObject::connect(button, &QToolButton::clicked, button,
+                             [owner, chosen = *variant] { startVramEstimateOf(*owner, {chosen}); });
+            row->addWidget(button);
+            stack->addWidget(holder);
+            return;
+        }
+        const qint64 bytes = estimate->bytesNotIncludingGraphicsLib();
+        qint64 most = 0;
+        for (const VramModPtr& other : state->modVramInfo) {
+            if (other) most = std::max(most, other->bytesNotIncludingGraphicsLib());
+        }
+        const HalyxThemeData& theme = controlThemeData(this);
+        auto* barHolder = new QWidget;
+        auto* barRow = new QVBoxLayout(barHolder);
+        barRow->setContentsMargins(8, 0, 8, 0);
+        ThemedLinearProgressIndicator::Options options;
+        options.backgroundColor = theme.colorScheme.surfaceContainer.isValid() ? theme.colorScheme.surfaceContainer
+                                                                               : theme.colorScheme.surface;
+        options.alpha = 250;
+        auto* bar = new ThemedLinearProgressIndicator(barFraction(bytes, most), options);
+        bar->setObjectName(QStringLiteral("vramBar"));
+        bar->setFixedHeight(4);
+        barRow->addWidget(bar);
+        stack->addWidget(barHolder);
+        figure_ =
+            vramLabel(bytesAsReadableMB(bytes), {.role = TextStyleRole::labelSmall, .opacity = 0.8, .pointSize = 8});
+        figure_->setObjectName(QStringLiteral("vramFigure"));
+        figure_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        stack->addWidget(figure_);
+        figure_->setVisible(isColumnHovered());
+        figure_->raise();
+
+        ProviderContainer* owner = &container;
+        const bool illustrated = mod.id() == QStringLiteral("illustrated_entities");
+        FramedTooltipOptions tooltip;
+        tooltip.container = owner;
+        if (illustrated) tooltip.warningLevel = TooltipWarningLevel::warning;
+        MovingTooltip::framed(
+            this,
+            [owner, estimate, modCopy = mod]() -> QWidget* {
+                auto* content = new QWidget;
+                auto* column = new QVBoxLayout(content);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(
+                    vramLabel(appText("vramPage.cellTitle"_msg), {.role = TextStyleRole::labelLarge, .pointSize = 14}));
+                column->addWidget(vramLabel(vramCellTooltipText(modCopy, *estimate)));
+                auto* divider = new QFrame;
+                divider->setFixedHeight(1);
+                divider->setStyleSheet(QStringLiteral("background: %1")
+                                           .arg(colorWithOpacity(controlThemeData(content).colorScheme.onSurface, 0.5)
+                                                    .name(QColor::HexArgb)));
+                column->addWidget(divider);
+                column->addWidget(buildVramTopFilesTableWidget(*estimate, owner->read(graphicsLibConfigProvider)));
+                return content;
+            },
+            tooltip);
+    }
+
+protected:
+    void onHoverChanged(bool on) override {
+        if (figure_) figure_->setVisible(on);
+    }
+
+private:
+    QPointer<QLabel> figure_;
+};
+
+class GroupSummary final : public HoverLinked {
+public:
+    GroupSummary(ProviderContainer& container, const VramGroupSummary& summary, const QString& groupName,
+                 bool isSubgroup, VramColumnHover hovered)
+        : HoverLinked(std::move(hovered)), isSubgroup_(isSubgroup) {
+        setObjectName(QStringLiteral("vramGroupSummary"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 8, 0);
+        row->setSpacing(4);
+        QLabel* total = vramLabel(vramGroupSummaryLabel(summary), {.role = TextStyleRole::labelMedium, .opacity = 0.8});
+        total->setObjectName(QStringLiteral("vramGroupTotal"));
+        total->setAlignment(Qt::AlignCenter);
+        row->addWidget(total);
+        ProviderContainer* owner = &container;
+        if (!summary.unscanned.isEmpty()) {
+            auto* button = new QToolButton;
+            button->setObjectName(QStringLiteral("vramGroupEstimate"));
+            button->setAutoRaise(true);
+            button->setIcon(halyxIcon(memoryIcon, controlThemeData(this).iconColor, 20));
+            button->setIconSize(QSize(20, 20));
+            button->setToolTip(appText("vramPage.groupUnscanned"_msg).arg(summary.unscanned.size()));
+            QObject::connect(button, &QToolButton::clicked, button,
+                             [owner, variants = summary.unscanned] { startVramEstimateOf(*owner, variants); });
+            row->addWidget(button);
+        }
+        ContextMenu menu;
+        menu.entries.append(std::make_shared<MenuItem>(
+            appText("vramPage.groupReestimate"_msg),
+            [owner, variants = summary.variants] { startVramEstimateOf(*owner, variants); },
+            halyxIcon(memoryIcon, controlThemeData(this).iconColor, 20)));
+        new ContextMenuRegion(this, menu, owner);
+        const std::optional<GraphicsLibConfig> config = container.read(graphicsLibConfigProvider);
+        const VramCohortBreakdown texts = vramGroupSummaryTooltip(summary, groupName, config);
+        FramedTooltipOptions options;
+        options.container = owner;
+        MovingTooltip::framed(
+            total,
+            [texts]() -> QWidget* {
+                auto* content = new QWidget;
+                auto* column = new QVBoxLayout(content);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(vramLabel(texts.heading, {.role = TextStyleRole::labelLarge, .weight = 700}));
+                if (texts.settings) {
+                    column->addWidget(vramLabel(appText("vramPage.gfxSettingsTitle"_msg),
+                                                {.role = TextStyleRole::labelLarge, .weight = 700}));
+                    column->addWidget(vramLabel(*texts.settings, {.role = TextStyleRole::labelLarge}));
+                }
+                if (texts.maps)
+                    column->addWidget(vramLabel(QLatin1Char('\n') + *texts.maps, {.role = TextStyleRole::labelLarge}));
+                column->addWidget(vramLabel(texts.sums, {.role = TextStyleRole::labelLarge}));
+                return content;
+            },
+            options);
+        if (isSubgroup_) setVisible(isColumnHovered());
+    }
+
+protected:
+    void onHoverChanged(bool on) override {
+        // A subgroup's summary shows only while the column (or the summary itself) is pointed at.
+        if (isSubgroup_) setVisible(on);
+    }
+    void enterEvent(QEnterEvent* event) override { HoverLinked::enterEvent(event); }
+
+private:
+    bool isSubgroup_ = false;
+};
+
+}  // namespace
+
+QWidget* buildVramCell(ProviderContainer& container, const Mod& mod, const VramColumnHover& columnHovered) {
+    return new VramCell(container, mod, columnHovered);
+}
+
+QWidget* buildVramColumnHeader(ProviderContainer& container, const QString& name) {
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("vramHeader"));
+    header->setToolTip(appText("vramPage.headerTooltip"_msg));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    auto* label = new QLabel(name);
+    label->setObjectName(QStringLiteral("headerTitle"));
+    row->addWidget(label);
+    auto* info = new QToolButton;
+    info->setObjectName(QStringLiteral("vramHeaderInfo"));
+    info->setAutoRaise(true);
+    info->setIcon(halyxIcon(QStringLiteral("info-outline"), controlThemeData(header).iconColor, 20));
+    info->setIconSize(QSize(20, 20));
+    info->setToolTip(appText("vramPage.about"_msg));
+    Q_UNUSED(container);
+    QObject::connect(info, &QToolButton::clicked, info, [info] { showVramExplanationDialog(info->window()); });
+    row->addWidget(info);
+    return header;
+}
+
+std::optional<OverlayWidgetData> buildVramGroupSummary(ProviderContainer& container, const OverlayRequest<Mod>& request,
+                                                       const QString& groupName, const VramColumnHover& columnHovered) {
+    if (request.items.isEmpty()) return std::nullopt;
+    const VramEstimatorManagerState* state = vramState(container);
+    const VramModsByZuliId empty;
+    const VramGroupSummary summary =
+        vramGroupSummary(request.items, state ? state->modVramInfo : empty, container.read(graphicsLibConfigProvider),
+                         request.headerIndex == 0);
+    auto* widget = new GroupSummary(container, summary, groupName, request.isSubgroup, columnHovered);
+    const double upTo =
+        container.read(appSettings).modsGridState.getWidthUpToColumn(QStringLiteral("vramImpact"), request.columns);
+    return OverlayWidgetData{widget, upTo - 6 + 8 + request.leftInset};
+}
+
+std::optional<qint64> vramBytesOf(ProviderContainer& container, const QString& zuliId) {
+    const VramEstimatorManagerState* state = vramState(container);
+    if (!state) return std::nullopt;
+    const VramModPtr estimate = state->modVramInfo.value(zuliId);
+    if (!estimate) return std::nullopt;
+    return estimate->bytesNotIncludingGraphicsLib();
+}
+
+void watchVramEstimates(ProviderContainer& container, QObject* owner, std::function<void()> changed) {
+    struct Seen {
+        VramModsByZuliId info;
+        bool scanning = false;
+        bool loaded = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    if (const VramEstimatorManagerState* state = vramState(container)) {
+        *seen = {state->modVramInfo, state->isScanning, true};
+    }
+    container.listen(AppState::vramEstimatorProvider, owner,
+                     [seen, changed = std::move(changed)](const AsyncValue<VramEstimatorManagerState>& value) {
+                         const VramEstimatorManagerState* state = value.valueOrNull();
+                         if (!state) return;
+                         // Progress alone (a file count, a mod's name) changes no cell.
+                         if (seen->loaded && seen->scanning == state->isScanning && seen->info == state->modVramInfo)
+                             return;
+                         *seen = {state->modVramInfo, state->isScanning, true};
+                         changed();
+                     });
+}

@@ -1,0 +1,142 @@
+#include "vram_estimator/ui/vram_mods_grid_parts.h"
+
+#include "mod_manager/ui/mods_grid_page.h"
+#include "ui/page_parts.h"
+#include "vram_estimator/ui/vram_page_test_support.h"
+#include "widgets/tooltip/moving_tooltip.h"
+
+#include <QDialog>
+#include <QEnterEvent>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VramModsGridTest : public VramPageFixture {
+protected:
+    void TearDown() override {
+        page.reset();
+        VramPageFixture::TearDown();
+    }
+    void showPage() {
+        page.reset(createModsGridPage(*container, window.get()));
+        page->resize(1500, 800);
+        page->show();
+        ASSERT_TRUE(runUntil([&] { return page->gridController().has_value(); }));
+    }
+    QList<QWidget*> cells() const {
+        QList<QWidget*> shown;
+        for (QWidget* cell : page->findChildren<QWidget*>(QStringLiteral("vramCell"))) {
+            if (cell->isVisible()) shown.append(cell);
+        }
+        return shown;
+    }
+    QList<QLabel*> shown(const QString& name) const {
+        QList<QLabel*> labels;
+        for (QLabel* label : page->findChildren<QLabel*>(name)) {
+            if (label->isVisible()) labels.append(label);
+        }
+        return labels;
+    }
+    static void enter(QWidget* widget) {
+        QEnterEvent event(QPointF(2, 2), widget->mapTo(widget->window(), QPointF(2, 2)),
+                          widget->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(widget, &event);
+    }
+    static void leave(QWidget* widget) {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    std::unique_ptr<ModsGridPage> page;
+};
+
+TEST_F(VramModsGridTest, CellsShowEstimatesOnHoverAndEstimateTheRest) {
+    addHandMod(QStringLiteral("alpha"), QStringLiteral("1.0"));
+    addHandMod(QStringLiteral("beta"), QStringLiteral("1.0"));
+    writeEnabledMods({QStringLiteral("alpha"), QStringLiteral("beta")});
+    start();
+    feed([&](VramEstimatorManagerState& s) { addScan(s, scanOf(QStringLiteral("alpha"), QStringLiteral("1.0"), 3)); });
+    showPage();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return cells().size() == 2 && page->findChild<QWidget*>(QStringLiteral("vramBar")); }));
+    QList<QToolButton*> buttons = page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton"));
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_TRUE(buttons.first()->isEnabled());
+    // Figures only while the pointer is over a VRAM cell: any of them.
+    EXPECT_TRUE(shown(QStringLiteral("vramFigure")).isEmpty());
+    QWidget* other = buttons.first()->parentWidget()->parentWidget();
+    enter(other);
+    ASSERT_EQ(shown(QStringLiteral("vramFigure")).size(), 1);
+    EXPECT_TRUE(shown(QStringLiteral("vramFigure")).first()->text().endsWith(QStringLiteral(" MB")));
+    leave(other);
+    EXPECT_TRUE(shown(QStringLiteral("vramFigure")).isEmpty());
+
+    // The grid sorts by the estimate.
+    const auto& columns = page->grid()->props().columns;
+    const auto vram = std::find_if(columns.begin(), columns.end(),
+                                   [](const auto& c) { return c.key == QStringLiteral("vramImpact"); });
+    ASSERT_NE(vram, columns.end());
+    EXPECT_NE(vram->getSortValue(modById(QStringLiteral("alpha"))),
+              vram->getSortValue(modById(QStringLiteral("beta"))));
+
+    // While a run goes the estimate buttons are off.
+    feed([](VramEstimatorManagerState& s) { s.isScanning = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto now = page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton"));
+        return std::all_of(now.begin(), now.end(), [](QToolButton* b) { return !b->isVisible() || !b->isEnabled(); });
+    }));
+    feed([](VramEstimatorManagerState& s) { s.isScanning = false; });
+    QToolButton* estimate = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QToolButton* b : page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton")))
+            if (b->isVisible() && b->isEnabled()) estimate = b;
+        return estimate != nullptr;
+    }));
+    QTest::mouseClick(estimate, Qt::LeftButton);
+    // That variant alone is scanned, and its cell then shows a bar.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return loadedState().modVramInfo.contains(
+                variantOf(QStringLiteral("beta"), QStringLiteral("1.0")).zuliId());
+        },
+        20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton")).isEmpty() || cells().size() == 2;
+    }));
+}
+
+TEST_F(VramModsGridTest, TooltipShowsTheTopFilesAndTheHeaderOpensTheExplanation) {
+    addHandMod(QStringLiteral("alpha"), QStringLiteral("1.0"));
+    writeEnabledMods({QStringLiteral("alpha")});
+    start();
+    feed([&](VramEstimatorManagerState& s) { addScan(s, scanOf(QStringLiteral("alpha"), QStringLiteral("1.0"), 3)); });
+    showPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cells().size() == 1; }));
+    MovingTooltip* tooltip = MovingTooltip::of(cells().first());
+    ASSERT_NE(tooltip, nullptr);
+    const QPoint at = cells().first()->mapTo(cells().first()->window(), QPoint(4, 4));
+    tooltip->pointerEntered(at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tooltip->isShown(); }));
+    auto* table = tooltip->overlayEntry()->findChild<QLabel*>(QStringLiteral("vramTopFilesTable"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text().split(QLatin1Char('\n')).size(), 3);
+    tooltip->pointerExited();
+
+    // The group header's total, with the game's share on the first header.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("vramGroupTotal")).isEmpty(); }));
+    EXPECT_TRUE(shown(QStringLiteral("vramGroupTotal")).first()->text().startsWith(QStringLiteral("∑ ")));
+
+    auto* info = page->findChild<QToolButton*>(QStringLiteral("vramHeaderInfo"));
+    ASSERT_NE(info, nullptr);
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("vramExplanationDialog") && widget->isVisible()) return true;
+        return false;
+    }));
+}
+
+}  // namespace

@@ -428,8 +428,11 @@ QCoro::Task<> VramEstimatorNotifier::startEstimating(std::optional<QList<ModVari
     if (!failure) {
         resetScanBuffer();
         const std::optional<qint64> vanilla = checker->vanillaTotal();
-        publish([results, elapsed, vanilla](VramEstimatorManagerState& s) {
+        const QDateTime now = QDateTime::currentDateTime();
+        publish([results, elapsed, vanilla, now](VramEstimatorManagerState& s) {
             for (const auto& mod : results) s.modVramInfo.insert(mod->info.zuliId(), mod);
+            // A run shorter than one publication interval never went through the buffer.
+            if (!results.isEmpty()) s.lastUpdated = now;
             s.lastScanDurationMs = elapsed;
             s.vanillaVramBytes = vanilla.value_or(defaultVanillaVramBytes);
             endRunProgress(s);

@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
                                              QStringLiteral("A ship's blueprint: a mod folder and a hull id."),
                                              QStringLiteral("folder,hull"));
     parser.addOption(blueprintOption);
+    const QCommandLineOption vramOption(
+        QStringLiteral("vram-page"),
+        QStringLiteral("The VRAM page after a scan: bar|pie|breakdown,<mods folder>[,<png>]."), QStringLiteral("spec"));
+    parser.addOption(vramOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -138,6 +142,7 @@ int main(int argc, char** argv) {
                          900);
     }
     if (parser.isSet(settingsPageOption)) return showAlone(new SettingsPage(container, 8), 1100, 980);
+    if (parser.isSet(vramOption)) return runVramPagePreview(app, container, parser.value(vramOption));
     if (parser.isSet(settingsDebugOption)) {
         return showAlone(buildSettingsDebugPreview(options, parser.value(settingsDebugOption) == QLatin1String("end")), 1100,
                          980);

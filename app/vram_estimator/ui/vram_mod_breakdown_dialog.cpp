@@ -116,7 +116,7 @@ QWidget* chip(const QString& text, const QColor& color) {
     label->setContentsMargins(8, 2, 8, 2);
     QColor fill = color;
     fill.setAlphaF(0.12f);
-    label->setStyleSheet(QStringLiteral("QLabel#vramChip { background: %1; border: 1px solid %2; border-radius: 6px; }")
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 6px; }")
                              .arg(fill.name(QColor::HexArgb), color.name(QColor::HexArgb)));
     return label;
 }
@@ -130,6 +130,9 @@ VramModBreakdownDialog::VramModBreakdownDialog(ProviderContainer& container, Vra
     setModal(true);
     resize(940, 680);
     column_ = new QVBoxLayout(this);
+    title_ = vramLabel(QString(), {.role = TextStyleRole::titleLarge}, this);
+    title_->setObjectName(QStringLiteral("vramBreakdownTitle"));
+    column_->addWidget(title_);
     header_ = new QWidget;
     totals_ = new QWidget;
     column_->addWidget(header_);
@@ -139,6 +142,7 @@ VramModBreakdownDialog::VramModBreakdownDialog(ProviderContainer& container, Vra
     tabs_->setObjectName(QStringLiteral("vramBreakdownTabs"));
     search_ = new ViewerSearchBox(appText("vramPage.searchImages"_msg), &container_);
     search_->setObjectName(QStringLiteral("vramBreakdownSearch"));
+    search_->setMinimumWidth(300);
     connect(search_, &ViewerSearchBox::edited, this, [this](const QString& text) { setFilterText(text); });
     connect(search_, &ViewerSearchBox::cleared, this, [this] { setFilterText({}); });
     searchRow->addStretch(1);
@@ -159,7 +163,15 @@ VramModBreakdownDialog::VramModBreakdownDialog(ProviderContainer& container, Vra
         table->verticalHeader()->setDefaultSectionSize(22);
         table->setWordWrap(false);
         table->setTextElideMode(Qt::ElideRight);
-        table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        // File and explanation share what the three narrow columns leave, 5 to 4.
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        table->horizontalHeader()->setStretchLastSection(false);
+        for (const int narrow : {int(dimensions), int(graphicsLib), int(bytes)}) {
+            table->horizontalHeader()->setSectionResizeMode(narrow, QHeaderView::Fixed);
+            table->horizontalHeader()->resizeSection(narrow, 120);
+        }
+        table->horizontalHeader()->setSectionResizeMode(file, QHeaderView::Stretch);
+        table->horizontalHeader()->setSectionResizeMode(explanation, QHeaderView::Stretch);
         connect(table, &QTableView::clicked, this, [model](const QModelIndex& index) {
             // Argument list, no shell: the file is revealed as it is named.
             showInExplorer(model->imageAt(index.row()).filePath());
@@ -209,6 +221,7 @@ void VramModBreakdownDialog::refresh() {
     }
     live_ = live;
     setWindowTitle(appText("vramPage.breakdownTitle"_msg).arg(live_->info.formattedName()));
+    title_->setText(windowTitle());
     const bool twoTabs = live_->unreferencedImages && !live_->unreferencedImages->isEmpty();
     if (twoTabs && tabs_->count() == 1) tabs_->addTab(pages_[1], QString());
     if (!twoTabs && tabs_->count() == 2) tabs_->removeTab(1);

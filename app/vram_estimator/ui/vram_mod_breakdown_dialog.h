@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class ProviderContainer;
+class QLabel;
 class QTabWidget;
 class QStackedWidget;
 class QTableView;
@@ -40,6 +41,7 @@ private:
     VramModPtr given_;
     VramModPtr live_;
     QString filter_;
+    QLabel* title_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* totals_ = nullptr;
     QVBoxLayout* column_ = nullptr;

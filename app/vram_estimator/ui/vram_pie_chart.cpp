@@ -104,10 +104,11 @@ QList<QColor> VramPieChart::sliceColors() const {
 }
 
 QRectF VramPieChart::pieRect() const {
-    // Below 16 of space, an area of aspect 1.3 holding a square inset by 32.
+    // Below 16 of space, an area of aspect 1.3 holding a square inset by 32, and room for the
+    // titles that stand a ring's width outside it.
     const double areaWidth = std::min<double>(width(), (height() - 16) * 1.3);
     const double areaHeight = areaWidth / 1.3;
-    const double side = std::max(0.0, std::min(areaWidth, areaHeight) - 64);
+    const double side = std::max(0.0, std::min(areaWidth, areaHeight) - 64 - 2 * (ringWidth + 24));
     return QRectF((width() - side) / 2, 16 + (areaHeight - side) / 2, side, side);
 }
 

@@ -114,6 +114,9 @@ TEST_F(VramRealRunTest, AScanOfTheFourModsEndsWithVicLongestAndOpensItsBreakdown
     EXPECT_EQ(page->modsToShow().first()->info.modId(), QStringLiteral("vic"));
     EXPECT_EQ(page->modsToShow().last()->info.modId(), QStringLiteral("lw_lazylib"));
     EXPECT_EQ(page->modsToShow().last()->bytesNotIncludingGraphicsLib(), 0);
+    // The idle summary tells when the results arrived, however short the run.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page->findChild<QLabel*>(QStringLiteral("vramLastScanTime")) != nullptr; }));
     VramBarChart* chart = page->barChart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart->card(0) != nullptr; }));
     QWidget* vicCard = chart->card(0);

@@ -62,8 +62,14 @@ TEST_F(VramModsGridTest, CellsShowEstimatesOnHoverAndEstimateTheRest) {
     showPage();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return cells().size() == 2 && page->findChild<QWidget*>(QStringLiteral("vramBar")); }));
-    QList<QToolButton*> buttons = page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton"));
-    ASSERT_EQ(buttons.size(), 1);
+    QList<QToolButton*> buttons;
+    // A rebuild may still hold the cells it replaces: the shown ones count.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        buttons.clear();
+        for (QToolButton* b : page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton")))
+            if (b->isVisible()) buttons.append(b);
+        return buttons.size() == 1;
+    }));
     EXPECT_TRUE(buttons.first()->isEnabled());
     // Figures only while the pointer is over a VRAM cell: any of them.
     EXPECT_TRUE(shown(QStringLiteral("vramFigure")).isEmpty());

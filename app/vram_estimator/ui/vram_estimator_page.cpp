@@ -283,6 +283,8 @@ void VramEstimatorPage::rebuildNow() {
     }
 }
 
+ContextMenuRoute* VramEstimatorPage::scanOptionsMenu() const { return scanMenu_; }
+
 QWidget* VramEstimatorPage::chart() const {
     if (charts_->currentIndex() == 0) return nullptr;
     return charts_->currentWidget();

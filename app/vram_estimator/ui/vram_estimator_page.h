@@ -60,7 +60,7 @@ public:
     // The scan options menu's one entry, as it reads now.
     QString scanAllEntryLabel() const;
     // The scan options menu while it is open.
-    ContextMenuRoute* scanOptionsMenu() const { return scanMenu_; }
+    ContextMenuRoute* scanOptionsMenu() const;
 
 private:
     void scheduleRebuild();

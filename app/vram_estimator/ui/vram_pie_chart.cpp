@@ -23,6 +23,9 @@ namespace {
 
 constexpr double ringWidth = 50;
 constexpr double badgeSize = 32;
+// A slice narrower than this has no room for a badge or a title; a thousand of them would only
+// pile up on each other.
+constexpr double labelledSpan = 4;
 
 // A disc in the slice's darker shade, for a mod without an icon.
 class Disc final : public QWidget {
@@ -70,10 +73,15 @@ void VramPieChart::setMods(QList<VramModPtr> mods) {
     }
     qDeleteAll(badges_);
     badges_.clear();
-    const QList<QColor> colors = sliceColors();
+    colors_.clear();
+    colors_ = sliceColors();
     const QList<Mod> allMods = container_.read(ModState::mods);
     ProviderContainer* owner = &container_;
     for (qsizetype i = 0; i < visible_.size(); ++i) {
+        if (spans_[i] < labelledSpan) {
+            badges_.append(nullptr);
+            continue;
+        }
         const VramModPtr mod = visible_[i];
         const std::optional<ModVariant> variant = rescanVariantOf(allMods, *mod);
         QWidget* badge = variant && variant->iconFilePath()
@@ -89,13 +97,13 @@ void VramPieChart::setMods(QList<VramModPtr> mods) {
             options);
         badge->show();
         badges_.append(badge);
-        Q_UNUSED(colors);
     }
     placeBadges();
     update();
 }
 
 QList<QColor> VramPieChart::sliceColors() const {
+    if (colors_.size() == visible_.size() && !visible_.isEmpty()) return colors_;
     QList<QColor> colors;
     const QColor primary = controlThemeData(this).colorScheme.primary;
     for (const VramModPtr& mod : visible_)
@@ -138,7 +146,7 @@ void VramPieChart::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pie = pieRect();
     if (pie.width() <= ringWidth * 2) return;
-    const QList<QColor> colors = sliceColors();
+    const QList<QColor>& colors = colors_;
     const QRectF inner = pie.adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
     for (qsizetype i = 0; i < visible_.size(); ++i) {
         // One pixel of space between slices.
@@ -157,6 +165,7 @@ void VramPieChart::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     const double titleRadius = inner.width() / 2 + 2 * ringWidth;
     for (qsizetype i = 0; i < visible_.size(); ++i) {
+        if (spans_[i] < labelledSpan) continue;
         const double angle = (starts_[i] - spans_[i] / 2) * std::numbers::pi / 180.0;
         const QPointF at = pie.center() + QPointF(std::cos(angle) * titleRadius, -std::sin(angle) * titleRadius);
         const QRectF box(at.x() - 90, at.y() - 20, 180, 40);
@@ -174,6 +183,7 @@ void VramPieChart::resizeEvent(QResizeEvent* event) {
 
 void VramPieChart::placeBadges() {
     for (qsizetype i = 0; i < badges_.size() && i < starts_.size(); ++i) {
+        if (badges_[i] == nullptr) continue;
         const QPointF middle = sliceMiddle(int(i));
         badges_[i]->setGeometry(int(middle.x() - badgeSize / 2), int(middle.y() - badgeSize / 2), int(badgeSize),
                                 int(badgeSize));

@@ -38,4 +38,5 @@ private:
     QList<double> starts_;
     QList<double> spans_;
     QList<QWidget*> badges_;
+    QList<QColor> colors_;
 };

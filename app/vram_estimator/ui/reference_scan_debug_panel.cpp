@@ -28,17 +28,8 @@ ReferencedAssetsSelectorConfig readConfig(const Settings& settings) {
 }
 
 void updateConfig(ProviderContainer& container, const ReferencedAssetsSelectorConfig& config) {
-    ProviderContainer* owner = &container;
-    [](ProviderContainer* state, Json stored) -> QCoro::Task<> {
-        auto writing = state->notifier(appSettings).update([stored](const Settings& current) {
-            Settings next = current;
-            next.referencedAssetsSelectorConfig = stored;
-            return next;
-        });
-        co_await writing;
-        auto checking = state->notifier(AppState::vramEstimatorProvider).onSelectorOrConfigChanged();
-        co_await checking;
-    }(owner, config.toJson());
+    changeVramSelectorSettings(container,
+                               [stored = config.toJson()](Settings& s) { s.referencedAssetsSelectorConfig = stored; });
 }
 
 }  // namespace

@@ -334,16 +334,7 @@ void VramEstimatorPage::rebuildOverflow() {
         OverflowMenuCheckItem item{
             option.label, halyxIcon(iconName, icon, 20), option.id == settings.vramEstimatorSelectorId,
             [owner, id = option.id] {
-                [](ProviderContainer* state, VramSelectorId chosen) -> QCoro::Task<> {
-                    auto writing = state->notifier(appSettings).update([chosen](const Settings& s) {
-                        Settings next = s;
-                        next.vramEstimatorSelectorId = chosen;
-                        return next;
-                    });
-                    co_await writing;
-                    auto checking = state->notifier(AppState::vramEstimatorProvider).onSelectorOrConfigChanged();
-                    co_await checking;
-                }(owner, id);
+                changeVramSelectorSettings(*owner, [id](Settings& s) { s.vramEstimatorSelectorId = id; });
             },
             option.description};
         entries.append(item.toEntry(index++));

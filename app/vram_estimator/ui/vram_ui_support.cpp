@@ -1,6 +1,7 @@
 #include "vram_estimator/ui/vram_ui_support.h"
 
 #include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
 #include "widgets/controls/control_theme.h"
 
 QFont vramMonospaceFont(const QFont& base, int pointSize) {
@@ -39,4 +40,20 @@ QLabel* vramLabel(const QString& text, const VramLabelStyle& style, QWidget* the
 
 const VramEstimatorManagerState* vramState(ProviderContainer& container) {
     return container.read(AppState::vramEstimatorProvider).valueOrNull();
+}
+
+void changeVramSelectorSettings(ProviderContainer& container, std::function<void(Settings&)> change) {
+    [](ProviderContainer* state, std::function<void(Settings&)> apply) -> QCoro::Task<> {
+        // The container stays while this runs; given up meanwhile, the estimator is not asked.
+        const ProviderComputationHold hold = state->holdWhileRunning();
+        auto writing = state->notifier(appSettings).update([apply](const Settings& current) {
+            Settings next = current;
+            apply(next);
+            return next;
+        });
+        co_await writing;
+        if (state->isRetired()) co_return;
+        auto checking = state->notifier(AppState::vramEstimatorProvider).onSelectorOrConfigChanged();
+        co_await checking;
+    }(&container, std::move(change));
 }

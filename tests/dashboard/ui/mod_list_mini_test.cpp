@@ -12,6 +12,9 @@
 #include "support/local_http_server.h"
 #include "ui/page_parts.h"
 #include "support/rows_across_settings_write.h"
+#include "utils/store/generic_settings_manager.h"
+#include "vram_estimator/vram_estimator_state.h"
+#include "vram_estimator/vram_page_fixtures.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
@@ -489,3 +492,35 @@ TEST_F(ModListMiniTest, TabReachesTheListAndARowsCheckBoxAndSpaceEnablesOrDisabl
     QTest::keyClick(rows, Qt::Key_Space);
     EXPECT_TRUE(runUntil([&] { return !enabledIdsOnDisk().contains(QStringLiteral("two")); }));
 }
+
+namespace {
+
+TEST_F(ModListMiniTest, TheVramSortFollowsTheEstimates) {
+    VramEstimatorNotifier& estimator = container->notifier(AppState::vramEstimatorProvider);
+    waitForTask(container->future(AppState::vramEstimatorProvider));
+    const auto estimate = [&](int needyImages, int plainImages) {
+        waitForTask(estimator.updateState([&](const VramEstimatorManagerState& current) {
+            VramEstimatorManagerState next = current;
+            addScan(next,
+                    fixtureScan(variantOf(QStringLiteral("needy"), QStringLiteral("1.0")), fixtureImages(needyImages)));
+            addScan(next,
+                    fixtureScan(variantOf(QStringLiteral("plain"), QStringLiteral("1.0")), fixtureImages(plainImages)));
+            return next;
+        }));
+    };
+    estimate(5, 1);
+    waitForTask(container->notifier(appSettings).update([](const Settings& s) {
+        Settings next = s;
+        next.dashboardModListSort = DashboardModListSort::vram;
+        return next;
+    }));
+    ASSERT_TRUE(runUntil([&] { return rowOf(QStringLiteral("needy")) >= 0 && rowOf(QStringLiteral("plain")) >= 0; }));
+    const bool needyFirst = rowOf(QStringLiteral("needy")) < rowOf(QStringLiteral("plain"));
+    // Other estimates re-sort the list without another setting change.
+    estimate(1, 5);
+    EXPECT_TRUE(
+        runUntil([&] { return (rowOf(QStringLiteral("needy")) < rowOf(QStringLiteral("plain"))) != needyFirst; }));
+    waitForTask(GenericAsyncSettingsManagerBase::flushAllPendingWrites());
+}
+
+}  // namespace

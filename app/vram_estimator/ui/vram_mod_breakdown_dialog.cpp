@@ -18,6 +18,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -27,11 +30,6 @@
 namespace {
 
 enum Column { file, explanation, dimensions, graphicsLib, bytes, columnCount };
-
-// Plain text inside a rich-text tooltip: a mod's path may hold anything.
-QString plainTooltip(const QString& text) {
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
 
 class ImagesModel final : public QAbstractTableModel {
 public:
@@ -85,7 +83,6 @@ public:
             color.setAlphaF(dash ? 0.4f : imageRowCounts(image, config_) ? 1.0f : 0.55f);
             return color;
         }
-        case Qt::ToolTipRole: return plainTooltip(imageTooltipText(image, folder_, unreferenced_, config_));
         case Qt::FontRole:
             if (index.column() == explanation && imageExplanationLabel(image, unreferenced_) == QStringLiteral("—")) {
                 QFont font = font_;
@@ -96,6 +93,7 @@ public:
         default: return {};
         }
     }
+    QString tooltipText(int row) const { return imageTooltipText(images_.at(row), folder_, unreferenced_, config_); }
     void setLook(const QColor& text, const QFont& font) {
         textColor_ = text;
         font_ = font;
@@ -108,6 +106,48 @@ private:
     std::optional<GraphicsLibConfig> config_;
     QColor textColor_;
     QFont font_;
+};
+
+// The image itself, decoded at a width of 300 (the reader's allocation limit kept) and fitted
+// inside 150 by 150 without smoothing; none when the file cannot be read.
+QPixmap imagePreview(const QString& file) {
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > 300)
+        reader.setScaledSize(QSize(300, std::max(1, size.height() * 300 / size.width())));
+    const QImage image = reader.read();
+    if (image.isNull()) return {};
+    return QPixmap::fromImage(image.scaled(QSize(150, 150), Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+// The row under the pointer decides what the table's tooltip shows; a new row shows it anew.
+class HoveredRow final : public QObject {
+public:
+    HoveredRow(QTableView* table, MovingTooltip* tooltip) : QObject(table), table_(table), tooltip_(tooltip) {
+        table->viewport()->installEventFilter(this);
+    }
+    int row() const { return row_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const int row = table_->rowAt(at.y());
+            if (row != row_) {
+                row_ = row;
+                tooltip_->pointerExited();
+                if (row >= 0) tooltip_->pointerEntered(table_->viewport()->mapTo(table_->window(), at));
+            }
+        } else if (event->type() == QEvent::Leave) {
+            row_ = -1;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* table_;
+    MovingTooltip* tooltip_;
+    int row_ = -1;
 };
 
 QWidget* chip(const QString& text, const QColor& color) {
@@ -172,6 +212,35 @@ VramModBreakdownDialog::VramModBreakdownDialog(ProviderContainer& container, Vra
         }
         table->horizontalHeader()->setSectionResizeMode(file, QHeaderView::Stretch);
         table->horizontalHeader()->setSectionResizeMode(explanation, QHeaderView::Stretch);
+        table->setMouseTracking(true);
+        auto hovered = std::make_shared<QPointer<HoveredRow>>();
+        FramedTooltipOptions options;
+        options.backgroundColor = QColor(20, 20, 24, 240);
+        options.container = &container_;
+        MovingTooltip* tooltip = MovingTooltip::framed(
+            table->viewport(),
+            [model, hovered]() -> QWidget* {
+                const int row = *hovered ? (*hovered)->row() : -1;
+                if (row < 0 || row >= model->rowCount()) return nullptr;
+                auto* content = new QWidget;
+                content->setObjectName(QStringLiteral("vramImageTooltip"));
+                auto* column = new QVBoxLayout(content);
+                column->setContentsMargins(0, 0, 0, 0);
+                QLabel* text = vramLabel(model->tooltipText(row),
+                                         {.role = TextStyleRole::bodySmall, .color = QColor(235, 235, 235)});
+                text->setObjectName(QStringLiteral("vramImageTooltipText"));
+                column->addWidget(text);
+                const QPixmap preview = imagePreview(model->imageAt(row).filePath());
+                if (!preview.isNull()) {
+                    auto* picture = new QLabel;
+                    picture->setObjectName(QStringLiteral("vramImagePreview"));
+                    picture->setPixmap(preview);
+                    column->addWidget(picture);
+                }
+                return content;
+            },
+            options);
+        *hovered = new HoveredRow(table, tooltip);
         connect(table, &QTableView::clicked, this, [model](const QModelIndex& index) {
             // Argument list, no shell: the file is revealed as it is named.
             showInExplorer(model->imageAt(index.row()).filePath());

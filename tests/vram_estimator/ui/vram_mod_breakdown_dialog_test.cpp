@@ -7,7 +7,10 @@
 #include "widgets/layout/viewer_toolbar.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 
+#include "widgets/tooltip/moving_tooltip.h"
+
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -75,7 +78,20 @@ TEST_F(VramBreakdownTest, RowsExplainReplacementsBackgroundsAndStreamedMaps) {
     EXPECT_TRUE(rows->index(0, 1).data().toString().endsWith(QStringLiteral("background")));
     EXPECT_EQ(rows->index(1, 4).data().toString(), QStringLiteral("0.00 MB"));
     EXPECT_EQ(rows->index(1, 1).data().toString(), QStringLiteral("Replaces vanilla, no extra VRAM"));
-    EXPECT_TRUE(rows->index(1, 0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("No attribution recorded")));
+    // Hovering a row shows its explanation below the pointer.
+    QTableView* table = dialog.table(0);
+    const QPoint at(10, table->rowViewportPosition(1) + 5);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), table->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &move);
+    MovingTooltip* tooltip = MovingTooltip::of(table->viewport());
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tooltip->isShown(); }));
+    auto* text = tooltip->overlayEntry()->findChild<QLabel*>(QStringLiteral("vramImageTooltipText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("graphics/replaced.png\nDimensions (POT): 256×256")));
+    EXPECT_TRUE(text->text().contains(QStringLiteral("No attribution recorded")));
+    tooltip->pointerExited();
     // The totals still count the replaced image fully.
     bool fullTotal = false;
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -130,6 +146,19 @@ TEST_F(VramRealRunTest, AScanOfTheFourModsEndsWithVicLongestAndOpensItsBreakdown
     }));
     EXPECT_EQ(dialog->liveMod()->info.modId(), QStringLiteral("vic"));
     EXPECT_GT(dialog->table(0)->model()->rowCount(), 100);
+    // A real image's row shows a preview of the file in its tooltip.
+    QTableView* table = dialog->table(0);
+    const QPoint at(10, table->rowViewportPosition(0) + 5);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), table->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &move);
+    MovingTooltip* tooltip = MovingTooltip::of(table->viewport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tooltip->isShown(); }));
+    auto* preview = tooltip->overlayEntry()->findChild<QLabel*>(QStringLiteral("vramImagePreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_LE(preview->pixmap().width(), 150);
+    EXPECT_LE(preview->pixmap().height(), 150);
+    tooltip->pointerExited();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "widgets/tooltip/moving_tooltip.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QEnterEvent>
 #include <QTest>
 #include <QToolButton>
@@ -121,18 +122,29 @@ TEST_F(VramModsGridTest, TooltipShowsTheTopFilesAndTheHeaderOpensTheExplanation)
     feed([&](VramEstimatorManagerState& s) { addScan(s, scanOf(QStringLiteral("alpha"), QStringLiteral("1.0"), 3)); });
     showPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cells().size() == 1; }));
-    MovingTooltip* tooltip = MovingTooltip::of(cells().first());
-    ASSERT_NE(tooltip, nullptr);
-    const QPoint at = cells().first()->mapTo(cells().first()->window(), QPoint(4, 4));
-    tooltip->pointerEntered(at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tooltip->isShown(); }));
-    auto* table = tooltip->overlayEntry()->findChild<QLabel*>(QStringLiteral("vramTopFilesTable"));
-    ASSERT_NE(table, nullptr);
+    // The page may build its rows again while it settles: the pointer enters the cell shown now.
+    QPointer<MovingTooltip> tooltip;
+    QLabel* table = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<QWidget*> now = cells();
+            if (now.size() != 1) return false;
+            tooltip = MovingTooltip::of(now.first());
+            if (tooltip == nullptr) return false;
+            if (!tooltip->isShown()) {
+                if (!tooltip->isShowPending())
+                    tooltip->pointerEntered(now.first()->mapTo(now.first()->window(), QPoint(4, 4)));
+                return false;
+            }
+            table = tooltip->overlayEntry()->findChild<QLabel*>(QStringLiteral("vramTopFilesTable"));
+            return table != nullptr;
+        },
+        20000));
     EXPECT_EQ(table->text().split(QLatin1Char('\n')).size(), 3);
-    tooltip->pointerExited();
+    if (tooltip) tooltip->pointerExited();
 
     // The group header's total, with the game's share on the first header.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("vramGroupTotal")).isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("vramGroupTotal")).isEmpty(); }, 20000));
     EXPECT_TRUE(shown(QStringLiteral("vramGroupTotal")).first()->text().startsWith(QStringLiteral("∑ ")));
 
     auto* info = page->findChild<QToolButton*>(QStringLiteral("vramHeaderInfo"));

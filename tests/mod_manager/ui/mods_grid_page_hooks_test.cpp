@@ -702,7 +702,8 @@ TEST_F(ModsPageAsShownTest, ArrivingResultsBuildAgainOnlyTheRowsOfTheirMods) {
     ASSERT_TRUE(alpha);
     waitForTask(container->notifier(versionCheckResultsProvider).refresh(true, false, QList<ModVariant>{*alpha}));
     ASSERT_TRUE(runUntil([&] { return page->derivedLists().updates.size() == 1; }));
-    EXPECT_NE(page->grid()->rowWidget(QStringLiteral("alpha")), alphaRow.data());
+    // The row is built again on a later turn than the lists that say so.
+    EXPECT_TRUE(runUntil([&] { return page->grid()->rowWidget(QStringLiteral("alpha")) != alphaRow.data(); }));
     EXPECT_EQ(page->grid()->rowWidget(QStringLiteral("beta")), betaRow.data());
     EXPECT_EQ(page->grid()->rowWidget(QStringLiteral("gamma")), gammaRow.data());
 }

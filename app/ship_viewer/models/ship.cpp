@@ -1,6 +1,6 @@
 #include "ship_viewer/models/ship.h"
 
-#include "ship_viewer/models/ship_codecs.h"
+#include "models/game_data_codecs.h"
 #include "utils/json/record_mapping.h"
 #include "utils/string_utils.h"
 

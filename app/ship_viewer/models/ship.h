@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/lazy_value.h"
 #include "models/mod_variant.h"
 #include "ship_viewer/models/ship_engine_slot.h"
 #include "ship_viewer/models/ship_weapon_slot.h"
@@ -17,37 +18,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-// A value worked out on first use and kept; a copy starts without it, so a copy with changed
-// fields never shows the values of the record it came from. Safe to read from several threads.
-template <class T>
-class LazyValue {
-public:
-    LazyValue() = default;
-    LazyValue(const LazyValue&) : state_(std::make_unique<State>()) {}
-    LazyValue& operator=(const LazyValue&) {
-        state_ = std::make_unique<State>();
-        return *this;
-    }
-    LazyValue(LazyValue&&) noexcept = default;
-    LazyValue& operator=(LazyValue&&) noexcept = default;
-
-    template <class Compute>
-    const T& get(Compute&& compute) const {
-        std::call_once(state_->once, [&] { state_->value.emplace(compute()); });
-        return *state_->value;
-    }
-
-    // A kept value follows from the record's fields: it never makes two records differ.
-    bool operator==(const LazyValue&) const { return true; }
-
-private:
-    struct State {
-        std::once_flag once;
-        std::optional<T> value;
-    };
-    std::unique_ptr<State> state_ = std::make_unique<State>();
-};
 
 // One hull as the viewers see it after the merge: a row of "ship_data.csv" joined with its
 // ".ship" file, or a hull made from a ".skin" over its base hull. Keyed in the grid by `id`.

@@ -1,6 +1,6 @@
 #include "ship_viewer/models/ship_variant.h"
 
-#include "ship_viewer/models/ship_codecs.h"
+#include "models/game_data_codecs.h"
 #include "utils/json/record_mapping.h"
 
 struct ShipVariantFields {

@@ -1,6 +1,6 @@
 #include "ship_viewer/models/ship_weapon_slot.h"
 
-#include "ship_viewer/models/ship_codecs.h"
+#include "models/game_data_codecs.h"
 #include "utils/json/record_mapping.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "ship_viewer/models/ship_codecs.h"
+#include "models/game_data_codecs.h"
 
 #include "utils/number_utils.h"
 

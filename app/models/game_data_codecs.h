@@ -10,7 +10,7 @@
 
 #include <optional>
 
-// Codecs of the ship records' field tables: the game data's lists are kept in the run-wide
+// Codecs of the game-data records' field tables (ships, weapons): the game data's lists are kept in the run-wide
 // pools (starsector_json/string_pool.h), so the codecs read straight into the shared forms.
 
 // A number as the record mapping reads one: a number, or a text that parses as a number.

@@ -1,4 +1,4 @@
-// Texts of the weapons page: its filters and search fields.
+// Texts of the weapons page: its filters and search fields, and the weapon sprite cell.
 
 #include "l10n/message_catalogue.h"
 
@@ -34,6 +34,14 @@ const MessageTable weaponsMessages(
                    {"weapons.filter.showAllSpoilersTooltip", u"Shows weapons tagged CODEX_UNLOCKABLE.",
                     u"显示标记为 CODEX_UNLOCKABLE 的武器。"},
                    {"weapons.filter.vanilla", u"Vanilla", u"原版"},
+
+                   {"weapons.sprite.openFolder", u"Open sprite folder", u"打开贴图文件夹"},
+                   {"weapons.sprite.copy", u"Copy sprite to clipboard", u"复制贴图到剪贴板"},
+                   {"weapons.sprite.copyNoGlow", u"Copy sprite (no glow)", u"复制贴图（不含光晕）"},
+                   {"weapons.sprite.copyWithGlow", u"Copy sprite (with glow)", u"复制贴图（含光晕）"},
+                   {"weapons.sprite.copied", u"Copied sprite to clipboard.", u"已复制贴图到剪贴板。"},
+                   {"weapons.sprite.copiedWithGlow", u"Copied sprite (with glow) to clipboard.",
+                    u"已复制贴图（含光晕）到剪贴板。"},
 
                    {"weapons.search.tracking", u"Tracking quality (excellent, good, poor, none)",
                     u"追踪品质（excellent、good、poor、none）"},

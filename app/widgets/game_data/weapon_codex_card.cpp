@@ -25,7 +25,7 @@ QString fmt(const std::optional<qint64>& value) {
     return tooltipFmt(value ? std::optional<double>(double(*value)) : std::nullopt);
 }
 
-bool hasText(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+bool weaponCardHasText(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 // Above 0, or no number at all (the game's own tests let a NaN through).
 bool aboveZeroOrNaN(const std::optional<double>& value) { return value && (*value > 0 || std::isnan(*value)); }
 bool aboveZero(const std::optional<double>& value) { return value && *value > 0; }
@@ -360,7 +360,7 @@ QWidget* buildWeaponContent(const HalyxThemeData& theme, const Weapon& weapon,
     column->setSpacing(0);
     if (showTitle) {
         column->addWidget(tooltipTitleWithDesignType(theme, weapon.displayName(), weapon.techManufacturer, true));
-        if (hasText(weapon.forWeaponTooltip)) {
+        if (weaponCardHasText(weapon.forWeaponTooltip)) {
             column->addSpacing(4);
             column->addWidget(gameDataCardItalicLine(theme, *weapon.forWeaponTooltip));
         }
@@ -373,7 +373,7 @@ QWidget* buildWeaponContent(const HalyxThemeData& theme, const Weapon& weapon,
         picture = new WeaponMountIndicator(weapon, nullptr, container);
     }
     addSpriteRow(column, picture, tooltipStatsGrid(theme, weaponPrimaryRows(weapon, description), weaponValueColumn));
-    if (hasText(weapon.customPrimary)) {
+    if (weaponCardHasText(weapon.customPrimary)) {
         column->addSpacing(4);
         addDescription(column, theme, *weapon.customPrimary,
                        {.highlights = weapon.customPrimaryHL, .highlightColor = tooltipValueGold});
@@ -384,7 +384,7 @@ QWidget* buildWeaponContent(const HalyxThemeData& theme, const Weapon& weapon,
     auto* spacer = new QWidget;
     spacer->setFixedWidth(80);
     addSpriteRow(column, spacer, tooltipStatsGrid(theme, weaponAncillaryRows(weapon), weaponValueColumn));
-    if (hasText(weapon.customAncillary)) {
+    if (weaponCardHasText(weapon.customAncillary)) {
         column->addSpacing(4);
         addDescription(column, theme, *weapon.customAncillary,
                        {.highlights = weapon.customAncillaryHL, .highlightColor = theme.colorScheme.primary});

@@ -1,0 +1,45 @@
+#include "widgets/game_data/details_dialog_parts.h"
+
+#include "widgets/game_data/game_data_card_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <cmath>
+
+QString detailsFmtNum(std::optional<double> value) {
+    if (!value) return QStringLiteral("-");
+    if (std::isfinite(*value) && std::fmod(*value, 1.0) == 0.0) return QString::number(*value, 'f', 0);
+    return QString::number(*value, 'f', 2);
+}
+
+QString detailsFmtNum(std::optional<qint64> value) { return value ? QString::number(*value) : QStringLiteral("-"); }
+
+QWidget* detailsChip(const QString& label, const QString& value) {
+    auto* chip = new QLabel;
+    chip->setObjectName(QStringLiteral("detailsChip"));
+    chip->setTextFormat(Qt::RichText);
+    // Game and mod texts stay text: both parts are escaped before they enter the markup.
+    chip->setText(QStringLiteral("<span style=\"font-weight:600\">%1: </span>%2")
+                      .arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
+    chip->setAccessibleName(label + QStringLiteral(": ") + value);
+    QFont font = chip->font();
+    font.setPixelSize(11);
+    chip->setFont(font);
+    chip->setStyleSheet(
+        QStringLiteral("QLabel#detailsChip { background: rgba(0, 0, 0, 13); border-radius: 16px;"
+                       " padding: 4px 10px; color: rgba(255, 255, 255, 179); }"));
+    return chip;
+}
+
+QWidget* detailsKv(const QString& label, const std::optional<QString>& value, const HalyxThemeData& theme) {
+    auto* line = new QLabel;
+    line->setObjectName(QStringLiteral("detailsKv"));
+    line->setTextFormat(Qt::RichText);
+    const QString shown = value && !value->isEmpty() ? *value : QStringLiteral("-");
+    line->setText(label.toHtmlEscaped() + QStringLiteral(": <b>") + shown.toHtmlEscaped() + QStringLiteral("</b>"));
+    line->setAccessibleName(label + QStringLiteral(": ") + shown);
+    line->setFont(gameDataCardFont(theme));
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return line;
+}

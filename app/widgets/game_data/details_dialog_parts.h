@@ -1,0 +1,21 @@
+#pragma once
+
+// What the ship and weapon details dialogs share: the figures as small labelled chips, the
+// label-and-value lines and the chips' number format.
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+struct HalyxThemeData;
+
+// "-" for none; no decimals for a whole number, else exactly two (1500.0 "1500", 0.5 "0.50").
+QString detailsFmtNum(std::optional<double> value);
+// An integer as its plain digits; "-" for none.
+QString detailsFmtNum(std::optional<qint64> value);
+
+// A rounded chip: label + ": " in semi-bold, then the value as given, white at 70 %, size 11.
+QWidget* detailsChip(const QString& label, const QString& value);
+// One line in the small body style: label + ": ", then the value in bold; "-" for none or empty.
+QWidget* detailsKv(const QString& label, const std::optional<QString>& value, const HalyxThemeData& theme);

@@ -2,7 +2,7 @@
 //                      [--dialog delete|force|force-one|changelog|debug|categories|precheck|vmparams|install-link]
 //                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
 //                      [--side-panel] [--settings-page] [--settings-debug top|end] [--filters]
-//                      [--blueprint <mod folder>,<hull id>]
+//                      [--blueprint <mod folder>,<hull id>] [--weapon-dialog <mod folder>,<weapon id>]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
         QStringLiteral("vram-page"),
         QStringLiteral("The VRAM page after a scan: bar|pie|breakdown,<mods folder>[,<png>]."), QStringLiteral("spec"));
     parser.addOption(vramOption);
+    const QCommandLineOption weaponDialogOption(
+        QStringLiteral("weapon-dialog"), QStringLiteral("A weapon's details dialog: a mod folder and a weapon id."),
+        QStringLiteral("folder,weapon"));
+    parser.addOption(weaponDialogOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -106,6 +110,16 @@ int main(int argc, char** argv) {
         window.resize(1100, 1000);
         window.show();
         if (!showGalleryDialog(parser.value(dialogOption), container, &window)) parser.showHelp(2);
+        return app.exec();
+    }
+
+    if (parser.isSet(weaponDialogOption)) {
+        const QStringList parts = parser.value(weaponDialogOption).split(QLatin1Char(','));
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
+        window.resize(760, 1000);
+        window.show();
+        if (!showWeaponDialogPreview(container, &window, parts.value(0), parts.value(1))) parser.showHelp(2);
         return app.exec();
     }
 

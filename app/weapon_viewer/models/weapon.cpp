@@ -201,7 +201,7 @@ bool Weapon::isHidden() const {
 }
 
 const Weapon::Basics& Weapon::basics() const {
-    return basics_.get([this] {
+    return lazy_->basics.get([this] {
         Basics values;
         values.hintsAsSet = weaponWordSet(hints);
         values.tagsAsSet = weaponWordSet(tags);
@@ -234,7 +234,7 @@ const Weapon::Basics& Weapon::basics() const {
 }
 
 const Weapon::Stats& Weapon::stats() const {
-    return stats_.get([this] { return Stats{WeaponDerivedStats::of(*this), WeaponTooltipDisplay::of(*this)}; });
+    return lazy_->stats.get([this] { return Stats{WeaponDerivedStats::of(*this), WeaponTooltipDisplay::of(*this)}; });
 }
 
 bool Weapon::operator==(const Weapon& other) const {

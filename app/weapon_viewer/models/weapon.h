@@ -195,9 +195,15 @@ private:
     const Basics& basics() const;
     const Stats& stats() const;
 
+    // Copies share what was worked out: a weapon does not change once the list has built it,
+    // and the pages copy each weapon through every filter pass.
+    struct Lazy {
+        LazyValue<Basics> basics;
+        LazyValue<Stats> stats;
+    };
+
     std::optional<std::optional<ModVariant>> modVariant_;
-    LazyValue<Basics> basics_;
-    LazyValue<Stats> stats_;
+    std::shared_ptr<Lazy> lazy_ = std::make_shared<Lazy>();
 
     friend struct WeaponFields;
 };

@@ -7,8 +7,11 @@
 #include "weapon_viewer/weapon_source_parsing.h"
 #include "widgets/game_data/weapon_details_dialog.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QTimer>
 
 bool showWeaponDialogPreview(ProviderContainer& container, QWidget* window, const QString& modFolder,
                              const QString& weaponId) {
@@ -26,7 +29,15 @@ bool showWeaponDialogPreview(ProviderContainer& container, QWidget* window, cons
     const QList<Weapon> weapons = buildWeapons({*scanned.payload}, {source}, resolver);
     for (const Weapon& weapon : weapons) {
         if (weapon.id == weaponId) {
-            showWeaponDetailsDialog(window, container, weapon, weapons);
+            QDialog* dialog = showWeaponDetailsDialog(window, container, weapon, weapons);
+            // For the screenshots without a display: the dialog alone into this file, then quit.
+            const QString shot = qEnvironmentVariable("HALYX_GALLERY_GRAB");
+            if (!shot.isEmpty()) {
+                QTimer::singleShot(2500, dialog, [dialog, shot] {
+                    dialog->grab().save(shot);
+                    QApplication::quit();
+                });
+            }
             return true;
         }
     }

@@ -1,7 +1,9 @@
 #include "widgets/game_data/details_dialog_parts.h"
 
+#include "themes/theme_conversion.h"
 #include "widgets/game_data/game_data_card_parts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -15,7 +17,7 @@ QString detailsFmtNum(std::optional<double> value) {
 
 QString detailsFmtNum(std::optional<qint64> value) { return value ? QString::number(*value) : QStringLiteral("-"); }
 
-QWidget* detailsChip(const QString& label, const QString& value) {
+QWidget* detailsChip(const QString& label, const QString& value, const HalyxThemeData& theme) {
     auto* chip = new QLabel;
     chip->setObjectName(QStringLiteral("detailsChip"));
     chip->setTextFormat(Qt::RichText);
@@ -26,9 +28,15 @@ QWidget* detailsChip(const QString& label, const QString& value) {
     QFont font = chip->font();
     font.setPixelSize(11);
     chip->setFont(font);
-    chip->setStyleSheet(
-        QStringLiteral("QLabel#detailsChip { background: rgba(0, 0, 0, 13); border-radius: 16px;"
-                       " padding: 4px 10px; color: rgba(255, 255, 255, 179); }"));
+    // The text colour of the surroundings at 70 %: white on the dark themes, where the chips
+    // sit on dark panels; white would not read on a light theme.
+    Q_UNUSED(theme);
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
+    chip->setStyleSheet(QStringLiteral("QLabel#detailsChip { background: rgba(0, 0, 0, 13); border-radius: 16px;"
+                                       " padding: 4px 10px; color: rgba(%1, %2, %3, 179); }")
+                            .arg(text.red())
+                            .arg(text.green())
+                            .arg(text.blue()));
     return chip;
 }
 

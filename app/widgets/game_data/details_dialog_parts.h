@@ -15,7 +15,8 @@ QString detailsFmtNum(std::optional<double> value);
 // An integer as its plain digits; "-" for none.
 QString detailsFmtNum(std::optional<qint64> value);
 
-// A rounded chip: label + ": " in semi-bold, then the value as given, white at 70 %, size 11.
-QWidget* detailsChip(const QString& label, const QString& value);
+// A rounded chip: label + ": " in semi-bold, then the value as given, size 11, in the text
+// colour at 70 % (white at 70 % on the dark themes; on a light theme white would not read).
+QWidget* detailsChip(const QString& label, const QString& value, const HalyxThemeData& theme);
 // One line in the small body style: label + ": ", then the value in bold; "-" for none or empty.
 QWidget* detailsKv(const QString& label, const std::optional<QString>& value, const HalyxThemeData& theme);

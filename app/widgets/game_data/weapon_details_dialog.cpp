@@ -94,7 +94,7 @@ void addChipSection(QVBoxLayout* column, const HalyxThemeData& theme, const QStr
     column->addSpacing(4);
     auto* holder = new QWidget;
     auto* flow = new FlowLayout(6, 6, holder);
-    for (const auto& [label, value] : chips) flow->addWidget(detailsChip(label, value));
+    for (const auto& [label, value] : chips) flow->addWidget(detailsChip(label, value, theme));
     column->addWidget(holder);
 }
 
@@ -297,7 +297,10 @@ QDialog* showWeaponDetailsDialog(QWidget* context, ProviderContainer& container,
         dialog);
     layout->addWidget(pager);
     if (QWidget* window = context ? context->window() : nullptr) {
-        dialog->setMaximumSize(window->size() - QSize(32, 32));
+        // 16 from the window's edges, and no wider than the body needs.
+        const QSize room = window->size() - QSize(32, 32);
+        dialog->setMaximumSize(room);
+        dialog->resize(std::min(room.width(), 632), room.height());
     }
     dialog->open();
     return dialog;

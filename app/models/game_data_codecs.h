@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
 
 // Codecs of the game-data records' field tables (ships, weapons): the game data's lists are kept in the run-wide
 // pools (starsector_json/string_pool.h), so the codecs read straight into the shared forms.
@@ -56,3 +57,27 @@ size_t hashPackedNumbers(const PackedNumbers& numbers, size_t seed);
 bool sameSharedList(const SharedStringList& a, const SharedStringList& b);
 size_t hashSharedList(const SharedStringList& list, size_t seed);
 size_t hashTextMap(const QMap<QString, QString>& map, size_t seed);
+
+// Field values of the game-data records compared and hashed: packed arrays and shared lists by
+// their contents, the rest as the field table does.
+template <class T>
+bool sameGameDataValue(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, PackedNumbers>) {
+        return samePackedNumbers(a, b);
+    } else if constexpr (std::is_same_v<T, SharedStringList>) {
+        return sameSharedList(a, b);
+    } else {
+        return a == b;
+    }
+}
+
+template <class T>
+size_t hashGameDataValue(const T& value, size_t seed) {
+    if constexpr (std::is_same_v<T, PackedNumbers>) {
+        return hashPackedNumbers(value, seed);
+    } else if constexpr (std::is_same_v<T, SharedStringList>) {
+        return hashSharedList(value, seed);
+    } else {
+        return record_fields_detail::hashValue(value, seed);
+    }
+}

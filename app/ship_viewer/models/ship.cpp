@@ -129,23 +129,8 @@ struct ShipFields {
 namespace {
 
 template <class T>
-bool sameShipValue(const T& a, const T& b) {
-    if constexpr (std::is_same_v<T, PackedNumbers>) {
-        return samePackedNumbers(a, b);
-    } else if constexpr (std::is_same_v<T, SharedStringList>) {
-        return sameSharedList(a, b);
-    } else {
-        return a == b;
-    }
-}
-
-template <class T>
 size_t hashShipValue(const T& value, size_t seed) {
-    if constexpr (std::is_same_v<T, PackedNumbers>) {
-        return hashPackedNumbers(value, seed);
-    } else if constexpr (std::is_same_v<T, SharedStringList>) {
-        return hashSharedList(value, seed);
-    } else if constexpr (std::is_same_v<T, std::optional<Json>>) {
+    if constexpr (std::is_same_v<T, std::optional<Json>>) {
         return value ? qHash(fromStd(value->dump()), seed) : qHash(0, seed);
     } else if constexpr (std::is_same_v<T, std::optional<QColor>>) {
         return value ? qHash(value->rgba(), seed) : qHash(0, seed);
@@ -156,7 +141,7 @@ size_t hashShipValue(const T& value, size_t seed) {
     } else if constexpr (std::is_same_v<T, std::optional<QMap<QString, QString>>>) {
         return value ? hashTextMap(*value, seed) : qHash(0, seed);
     } else {
-        return record_fields_detail::hashValue(value, seed);
+        return hashGameDataValue(value, seed);
     }
 }
 
@@ -227,7 +212,7 @@ QString Ship::toString() const {
 bool Ship::operator==(const Ship& other) const {
     bool same = true;
     ShipFields::forEach([&](const char*, auto member, auto) {
-        if (same) same = sameShipValue(this->*member, other.*member);
+        if (same) same = sameGameDataValue(this->*member, other.*member);
     });
     // Reading modVariant unassigned is an error in comparisons too.
     return same && modVariant() == other.modVariant() && spriteModVariant == other.spriteModVariant &&

@@ -114,28 +114,6 @@ struct WeaponFields {
 
 namespace {
 
-template <class T>
-bool sameWeaponValue(const T& a, const T& b) {
-    if constexpr (std::is_same_v<T, PackedNumbers>) {
-        return samePackedNumbers(a, b);
-    } else if constexpr (std::is_same_v<T, SharedStringList>) {
-        return sameSharedList(a, b);
-    } else {
-        return a == b;
-    }
-}
-
-template <class T>
-size_t hashWeaponValue(const T& value, size_t seed) {
-    if constexpr (std::is_same_v<T, PackedNumbers>) {
-        return hashPackedNumbers(value, seed);
-    } else if constexpr (std::is_same_v<T, SharedStringList>) {
-        return hashSharedList(value, seed);
-    } else {
-        return record_fields_detail::hashValue(value, seed);
-    }
-}
-
 size_t hashWeaponFiles(const QList<ModDataFile>& files, size_t seed) {
     for (const ModDataFile& file : files) seed = qHash(file.file, qHash(file.sourceName, seed));
     return seed;
@@ -240,7 +218,7 @@ const Weapon::Stats& Weapon::stats() const {
 bool Weapon::operator==(const Weapon& other) const {
     bool same = true;
     WeaponFields::forEach([&](const char*, auto member, auto) {
-        if (same) same = sameWeaponValue(this->*member, other.*member);
+        if (same) same = sameGameDataValue(this->*member, other.*member);
     });
     return same && modVariant_ == other.modVariant_ && spriteModVariant == other.spriteModVariant &&
            (modSources == other.modSources || (modSources && other.modSources && *modSources == *other.modSources)) &&
@@ -249,7 +227,7 @@ bool Weapon::operator==(const Weapon& other) const {
 }
 
 size_t qHash(const Weapon& weapon, size_t seed) {
-    WeaponFields::forEach([&](const char*, auto member, auto) { seed = hashWeaponValue(weapon.*member, seed); });
+    WeaponFields::forEach([&](const char*, auto member, auto) { seed = hashGameDataValue(weapon.*member, seed); });
     const auto& variant = weapon.modVariant();
     seed = variant ? qHash(*variant, seed) : qHash(0, seed);
     seed = weapon.spriteModVariant ? qHash(*weapon.spriteModVariant, seed) : qHash(0, seed);

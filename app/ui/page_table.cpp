@@ -7,6 +7,7 @@
 #include "halyx/shell/navigation.h"
 #include "mod_manager/ui/mods_grid_page.h"
 #include "mod_profiles/ui/mod_profile_page.h"
+#include "portraits/ui/portraits_page.h"
 #include "tips/ui/tips_page.h"
 #include "ui/page_parts.h"
 #include "vram_estimator/ui/vram_estimator_page.h"
@@ -23,7 +24,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::modProfiles, [](ProviderContainer& c) -> QWidget* { return createModProfilePage(c); }},
     ShellPageRow{HalyxTools::vramEstimator, [](ProviderContainer& c) -> QWidget* { return new VramEstimatorPage(c); }},
     ShellPageRow{HalyxTools::brannix, [](ProviderContainer& c) -> QWidget* { return createBrannixPage(c); }},
-    ShellPageRow{HalyxTools::portraits, nullptr},
+    ShellPageRow{HalyxTools::portraits, [](ProviderContainer& c) -> QWidget* { return createPortraitsPage(c); }},
     ShellPageRow{HalyxTools::weapons, nullptr},
     ShellPageRow{HalyxTools::ships, nullptr},
     ShellPageRow{HalyxTools::hullmods, nullptr},

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -347,8 +348,20 @@ void PortraitImageWidget::setHovering(bool hovering) {
     update();
 }
 
+void PortraitImageWidget::attachHoverParts() {
+    if (!options_.onFirstHover) return;
+    const auto attach = std::exchange(options_.onFirstHover, {});
+    attach(this);
+}
+
 void PortraitImageWidget::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
+    if (options_.onFirstHover) {
+        attachHoverParts();
+        // The tooltip came after this event reached the filters: it learns of the pointer now.
+        if (MovingTooltip* tooltip = MovingTooltip::of(this))
+            tooltip->pointerEntered(mapTo(window(), event->position().toPoint()));
+    }
     setHovering(true);
 }
 
@@ -358,6 +371,7 @@ void PortraitImageWidget::leaveEvent(QEvent* event) {
 }
 
 void PortraitImageWidget::mousePressEvent(QMouseEvent* event) {
+    attachHoverParts();
     if (event->button() == Qt::LeftButton) {
         pressed_ = true;
         pressPosition_ = event->position().toPoint();
@@ -667,21 +681,24 @@ QWidget* PortraitsGridView::buildCell(int index) {
             self->inputs_.onAcceptDrop(original, found);
         };
     }
+    QPointer<PortraitsGridView> self(this);
+    ProviderContainer* owner2 = &container_;
+    options.onFirstHover = [self, owner2, index](PortraitImageWidget* card) {
+        new ContextMenuRegion(
+            card,
+            [self, card, index]() -> ContextMenu {
+                if (!self) return {};
+                const CellFacts facts = self->factsFor(index);
+                return pgPortraitMenu(card, self->container_, *facts.entry, facts.replacement,
+                                      self->inputs_.onSelectedPortraitToReplace);
+            },
+            owner2);
+        MovingTooltip::framed(
+            card, [self, index]() -> QWidget* { return self ? self->buildTooltip(index) : nullptr; },
+            FramedTooltipOptions{.container = owner2});
+    };
     auto* card = new PortraitImageWidget(std::move(options));
     card->setObjectName(QStringLiteral("portraitCard"));
-    QPointer<PortraitsGridView> self(this);
-    new ContextMenuRegion(
-        card,
-        [self, card, index]() -> ContextMenu {
-            if (!self) return {};
-            const CellFacts facts = self->factsFor(index);
-            return pgPortraitMenu(card, self->container_, *facts.entry, facts.replacement,
-                                  self->inputs_.onSelectedPortraitToReplace);
-        },
-        &container_);
-    MovingTooltip::framed(
-        card, [self, index]() -> QWidget* { return self ? self->buildTooltip(index) : nullptr; },
-        FramedTooltipOptions{.container = &container_});
     return card;
 }
 

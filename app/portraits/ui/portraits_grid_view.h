@@ -62,6 +62,9 @@ public:
         double portraitSize = 128;
         // Given: the card takes dropped portraits.
         std::function<void(const DroppedPortraitRef&)> onDrop;
+        // Gives the card its tooltip and context menu when the pointer first comes over it: a
+        // grid of thousands of cards makes them only for the cards the user reaches.
+        std::function<void(PortraitImageWidget*)> onFirstHover;
     };
 
     explicit PortraitImageWidget(Options options, QWidget* parent = nullptr);
@@ -96,6 +99,7 @@ private:
     std::optional<QImage> thumbnail(const QString& file, bool& unreadable);
     void drawPicture(QPainter& painter, const QRectF& box, const QString& file, bool blurred, bool& allDrawn);
     void setHovering(bool hovering);
+    void attachHoverParts();
     void startDrag();
 
     Options options_;

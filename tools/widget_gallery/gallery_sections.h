@@ -79,3 +79,8 @@ int runVramPagePreview(QApplication& app, ProviderContainer& container, const QS
 // through that mod's weapons; false when the mod has no such weapon.
 bool showWeaponDialogPreview(ProviderContainer& container, QWidget* window, const QString& modFolder,
                              const QString& weaponId);
+// The portraits page over copies of VIC and Nexerelin from `fixtureMods`, in "viewer" or
+// "replacer" mode (one replacement made, both panes searched); with `saveTo` the window is
+// saved there once the thumbnails in view are in, and the gallery quits.
+QWidget* buildPortraitsPagePreview(const GalleryOptions& options, const QString& mode, const QString& fixtureMods,
+                                   const QString& saveTo);

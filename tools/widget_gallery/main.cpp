@@ -3,6 +3,8 @@
 //                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
 //                      [--side-panel] [--settings-page] [--settings-debug top|end] [--filters]
 //                      [--blueprint <mod folder>,<hull id>] [--weapon-dialog <mod folder>,<weapon id>]
+//                      [--blueprint <mod folder>,<hull id>]
+//                      [--portraits-page viewer|replacer,<fixture mods folder>] [--save-png <file>]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -78,6 +80,13 @@ int main(int argc, char** argv) {
         QStringLiteral("weapon-dialog"), QStringLiteral("A weapon's details dialog: a mod folder and a weapon id."),
         QStringLiteral("folder,weapon"));
     parser.addOption(weaponDialogOption);
+    const QCommandLineOption portraitsOption(QStringLiteral("portraits-page"),
+                                             QStringLiteral("The portraits page in a mode over copies of real mods."),
+                                             QStringLiteral("mode,folder"));
+    const QCommandLineOption savePngOption(QStringLiteral("save-png"),
+                                           QStringLiteral("With --portraits-page: save the window there and quit."),
+                                           QStringLiteral("file"));
+    parser.addOptions({portraitsOption, savePngOption});
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -165,6 +174,11 @@ int main(int argc, char** argv) {
     if (parser.isSet(auditOption)) return showAlone(buildAuditPagePreview(options), 370, 540);
     if (parser.isSet(gridOption)) return showAlone(buildGridSection(options), 1000, 640);
     if (parser.isSet(launchOption)) return showAlone(buildLaunchPreview(options), 760, 760);
+    if (parser.isSet(portraitsOption)) {
+        const QStringList parts = parser.value(portraitsOption).split(QLatin1Char(','));
+        return showAlone(
+            buildPortraitsPagePreview(options, parts.value(0), parts.value(1), parser.value(savePngOption)), 1500, 900);
+    }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));
         return showAlone(buildBlueprintPreview(options, parts.value(0), parts.value(1)), 900, 520);

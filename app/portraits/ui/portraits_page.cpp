@@ -8,6 +8,7 @@
 #include "mod_manager/mod_manager_notifier.h"
 #include "portraits/portrait_replacements.h"
 #include "portraits/portraits_notifier.h"
+#include "portraits/ui/portrait_import_dialogs.h"
 #include "portraits/ui/portraits_grid_view.h"
 #include "portraits/ui/replacements_dialog.h"
 #include "utils/logging.h"
@@ -442,6 +443,7 @@ QWidget* PortraitsPage::buildArea(FilterPane which) {
             import_->setIcon(halyxIcon(QStringLiteral("add-photo"), controlThemeData(this).colorScheme.onSurface, 22));
             import_->setToolTip(appText("portraits.page.importTooltip"_msg));
             MovingTooltip::followToolTip(import_, &container_);
+            connect(import_, &QToolButton::clicked, this, [this] { runPortraitImport(this, container_); });
             top->addWidget(import_);
         }
         column->addLayout(top);

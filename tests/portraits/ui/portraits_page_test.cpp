@@ -5,12 +5,14 @@
 #include "portraits/portrait_test_images.h"
 #include "portraits/portraits_notifier.h"
 #include "portraits/portraits_test_support.h"
+#include "portraits/ui/portrait_import_dialogs.h"
 #include "portraits/ui/portraits_grid_view.h"
 #include "portraits/ui/replacements_dialog.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/mode_switcher.h"
+#include "widgets/dialogs/file_pickers.h"
 #include "widgets/layout/viewer_toolbar.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -77,6 +79,16 @@ void typeInto(ViewerSearchBox* box, const QString& text) {
     QTest::keyClick(box->field(), Qt::Key_Backspace);
     QTest::keyClicks(box->field(), text);
 }
+
+// The picker answers with the files it is given.
+class ImportAnswers final : public FilePickers {
+public:
+    QStringList files;
+    QString pickFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString pickFile(QWidget*, const QString&, const QString&, const QStringList&) override { return {}; }
+    QStringList pickFiles(QWidget*, const QString&, const QString&, const QStringList&) override { return files; }
+    QString pickSaveFile(QWidget*, const QString&, const QString&, const QStringList&) override { return {}; }
+};
 
 class PortraitsPageTest : public PortraitsFixture {
 protected:
@@ -364,6 +376,68 @@ TEST_F(PortraitsPageTest, TheReplacementsDialogRemovesRowsAlsoOfOriginalsNoLonge
     EXPECT_EQ(list->rowCount(), 0);
     ASSERT_TRUE(runUntil([&] { return dialog->findChild<QLabel*>(QStringLiteral("noReplacements")) != nullptr; }));
     EXPECT_TRUE(waitForReplacementList(Json::parse(R"({"replacements": []})")));
+}
+
+TEST_F(PortraitsPageTest, TheImportButtonAsksEachGenderCopiesAndReportsEveryFile) {
+    startWithMods();
+    waitForTask(container->read(companionModManagerProvider)->fullySetUpCompanionMod(*container));
+    openPage();
+    waitForPortraits(61);
+    chooseMode(PortraitsMode::replacer);
+    ImportAnswers answers;
+    const QString vicPortraits = mods + QStringLiteral("/VIC/graphics/portraits/");
+    answers.files = {vicPortraits + QStringLiteral("vic_gurl11.png"), vicPortraits + QStringLiteral("vic_dude1.jpg"),
+                     vicPortraits + QStringLiteral("characters/full.png")};
+    const ScopedFilePickers scoped(answers);
+    const auto shownDialog = [&](const QString& name) -> QDialog* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == name && widget->isVisible()) return qobject_cast<QDialog*>(widget);
+        for (QDialog* dialog : window->findChildren<QDialog*>(name))
+            if (dialog->isVisible()) return dialog;
+        return nullptr;
+    };
+    const auto openDialog = [&](const QString& name) -> QDialog* {
+        QDialog* found = nullptr;
+        runUntil([&] { return (found = shownDialog(name)) != nullptr; });
+        return found;
+    };
+
+    // Cancelling copies nothing.
+    pageClick(page->importButton());
+    auto* asking = qobject_cast<PortraitGenderDialog*>(openDialog(QStringLiteral("portraitGenderDialog")));
+    ASSERT_NE(asking, nullptr);
+    EXPECT_FALSE(asking->importButton()->isEnabled());
+    asking->findChild<QPushButton*>(QStringLiteral("importCancel"))->click();
+    ASSERT_TRUE(runUntil([&] { return !shownDialog(QStringLiteral("portraitGenderDialog")); }));
+    EXPECT_FALSE(QDir(companionFolder() + QStringLiteral("/graphics/portraits/imported")).exists() &&
+                 !QDir(companionFolder() + QStringLiteral("/graphics/portraits/imported")).isEmpty());
+
+    // Both valid images get a gender; the refused one is reported.
+    pageClick(page->importButton());
+    asking = qobject_cast<PortraitGenderDialog*>(openDialog(QStringLiteral("portraitGenderDialog")));
+    ASSERT_NE(asking, nullptr);
+    ASSERT_EQ(asking->pending().size(), 2);
+    pageClick(asking->allButton(PortraitImport::ImportGender::male));
+    pageClick(asking->genderButton(0, PortraitImport::ImportGender::female));
+    EXPECT_TRUE(asking->genderButton(0, PortraitImport::ImportGender::female)->isChecked());
+    EXPECT_FALSE(asking->genderButton(0, PortraitImport::ImportGender::male)->isChecked());
+    ASSERT_TRUE(asking->importButton()->isEnabled());
+    asking->importButton()->click();
+    QDialog* results = openDialog(QStringLiteral("importResultsDialog"));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->findChild<QLabel*>(QStringLiteral("importResultsSummary"))->text(),
+              QStringLiteral("2 imported successfully, 1 failed"));
+    const Json faction = Json::parse(
+        readAllBytes(companionFolder() + QStringLiteral("/data/world/factions/halyx-companion-portraits.faction"))
+            .toStdString());
+    EXPECT_EQ(faction["portraits"]["standard_female"],
+              Json::parse(R"(["graphics/portraits/imported/vic_gurl11.png"])"));
+    EXPECT_EQ(faction["portraits"]["standard_male"], Json::parse(R"(["graphics/portraits/imported/vic_dude1.jpg"])"));
+    EXPECT_TRUE(QFile::exists(companionFolder() + QStringLiteral("/graphics/portraits/imported/vic_gurl11.png")));
+    for (QPushButton* button : results->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Close")) button->click();
+    }
+    EXPECT_TRUE(runUntil([&] { return !shownDialog(QStringLiteral("importResultsDialog")); }));
 }
 
 TEST_F(PortraitsPageTest, AViewerRequestForAModShowsExactlyThatModsPortraits) {

@@ -18,8 +18,11 @@ QCoro::Task<PortraitMetadataMap> PortraitMetadataNotifier::build(Ref& ref) {
 }
 
 QCoro::Task<> PortraitMetadataNotifier::rescan() {
+    // A rescan may end after its notifier went: it then publishes nothing.
+    const LifetimeToken alive = lifetimeToken();
     auto running = run();
     PortraitMetadataMap map = co_await running;
+    if (alive.expired()) co_return;
     setData(std::move(map));
 }
 

@@ -114,8 +114,11 @@ QCoro::Task<PortraitsBySource> PortraitsNotifier::build(Ref& ref) {
 
 QCoro::Task<> PortraitsNotifier::rescan() {
     fullScanRequested_ = true;
+    // A rescan may end after its notifier went: it then publishes nothing.
+    const LifetimeToken alive = lifetimeToken();
     auto running = run();
     PortraitsBySource map = co_await running;
+    if (alive.expired()) co_return;
     setData(std::move(map));
 }
 

@@ -350,10 +350,12 @@ void PortraitsPageController::setChipSelections(const ChipSelections& selections
 
 void PortraitsPageController::refreshPortraits() {
     ProviderContainer& owner = container();
-    [](ProviderContainer& owner) -> QCoro::Task<> {
+    [](ProviderContainer& owner, LifetimeToken alive) -> QCoro::Task<> {
         auto metadata = owner.notifier(AppState::portraitMetadata).rescan();
         co_await metadata;
+        // The container may have gone while the metadata was read.
+        if (alive.expired()) co_return;
         auto portraits = owner.notifier(AppState::portraits).rescan();
         co_await portraits;
-    }(owner);
+    }(owner, lifetimeToken());
 }

@@ -114,3 +114,24 @@ TEST_F(PortraitsNotifierTest, TheStoredFormCarriesNoVariantAndACorruptEntryIsSca
 }
 
 }  // namespace
+
+#include "portraits/portraits_page_controller.h"
+
+namespace {
+
+TEST_F(PortraitsNotifierTest, ARefreshStillRunningWhenTheStateGoesPublishesNothing) {
+    startGame();
+    waitForTask(container->future(AppState::portraits));
+    // The page's refresh starts both rescans and returns; the state then goes before they end.
+    container->read(portraitsPageControllerProvider);
+    container->notifier(portraitsPageControllerProvider).refreshPortraits();
+    ASSERT_TRUE(container->notifier(AppState::portraitMetadata).isScanning() ||
+                container->notifier(AppState::portraits).isScanning());
+    waitForTask(replacements().settingsManager().waitForPendingWrites());
+    started = false;
+    // Retiring lets the running work end: the scans' last steps find their notifiers gone.
+    retireDrained(std::move(container));
+    container = std::make_unique<ProviderContainer>();
+}
+
+}  // namespace

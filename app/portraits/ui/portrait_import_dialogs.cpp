@@ -1,5 +1,7 @@
 #include "portraits/ui/portrait_import_dialogs.h"
 
+#include "portraits/ui/portrait_view_parts.h"
+
 #include "companion_mod/companion_mod_manager.h"
 #include "l10n/app_localizations.h"
 #include "portraits/portraits_page_controller.h"
@@ -29,22 +31,6 @@ using namespace PortraitImport;
 
 namespace {
 
-QLabel* importText(const QString& text, QWidget* parent, bool bold = false, bool small = false,
-                   std::optional<QColor> color = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setBold(bold);
-    if (small) font.setPixelSize(11);
-    label->setFont(font);
-    if (color) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *color);
-        label->setPalette(palette);
-    }
-    return label;
-}
-
 // A 128 by 128 thumbnail cropped to fill; a broken-image box when the file cannot be shown.
 class ImportThumbnail final : public QWidget {
 public:
@@ -65,11 +51,7 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const DecodedImage image = decoding_.isFinished() ? decoding_.result() : DecodedImage();
         if (image && !image->isNull()) {
-            const double scale = std::max(128.0 / image->width(), 128.0 / image->height());
-            const QSizeF taken(128 / scale, 128 / scale);
-            painter.drawImage(
-                QRectF(rect()), *image,
-                QRectF(QPointF((image->width() - taken.width()) / 2, (image->height() - taken.height()) / 2), taken));
+            painter.drawImage(QRectF(rect()), *image, portraitCoverSource(image->size(), QRectF(rect())));
             return;
         }
         painter.fillRect(rect(), QColor(0x80, 0x80, 0x80, 0x50));
@@ -96,13 +78,14 @@ QWidget* importResultCard(const ImportResult& result, QWidget* parent) {
                                     card->devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->addWidget(importText(result.fileName, card, true));
+    column->addWidget(portraitTextLabel(result.fileName, card, true));
     if (result.success) {
-        QLabel* destination = importText(result.destination, card, false, true, theme.colorScheme.onSurfaceVariant);
+        QLabel* destination =
+            portraitTextLabel(result.destination, card, false, true, theme.colorScheme.onSurfaceVariant);
         destination->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(destination);
     } else {
-        QLabel* message = importText(result.message, card, false, true, theme.colorScheme.error);
+        QLabel* message = portraitTextLabel(result.message, card, false, true, theme.colorScheme.error);
         message->setWordWrap(true);
         column->addWidget(message);
     }
@@ -137,13 +120,13 @@ PortraitGenderDialog::PortraitGenderDialog(QList<PendingImport> pending, QList<I
     resize(600, 500);
     const HalyxThemeData& theme = controlThemeData(this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(importText(appText("portraits.import.title"_msg), this, true));
+    layout->addWidget(portraitTextLabel(appText("portraits.import.title"_msg), this, true));
     QString counts = pending_.size() == 1 ? appText("portraits.import.oneValid"_msg)
                                           : appText("portraits.import.manyValid"_msg).arg(pending_.size());
     if (!failed.isEmpty()) counts += appText("portraits.import.failedValidation"_msg).arg(failed.size());
-    layout->addWidget(importText(counts, this));
-    layout->addWidget(
-        importText(appText("portraits.import.genderHint"_msg), this, false, true, theme.colorScheme.onSurfaceVariant));
+    layout->addWidget(portraitTextLabel(counts, this));
+    layout->addWidget(portraitTextLabel(appText("portraits.import.genderHint"_msg), this, false, true,
+                                        theme.colorScheme.onSurfaceVariant));
     if (pending_.size() >= 2) {
         auto* all = new QHBoxLayout;
         allMale_ = genderPart(appText("portraits.import.allMale"_msg), QStringLiteral("male"), this);
@@ -171,7 +154,7 @@ PortraitGenderDialog::PortraitGenderDialog(QList<PendingImport> pending, QList<I
         auto* row = new QHBoxLayout(card);
         row->addWidget(new ImportThumbnail(pending_.at(i).path, card));
         auto* side = new QVBoxLayout;
-        QLabel* name = importText(pending_.at(i).fileName, card, true);
+        QLabel* name = portraitTextLabel(pending_.at(i).fileName, card, true);
         name->setMaximumWidth(360);
         name->setText(name->fontMetrics().elidedText(pending_.at(i).fileName, Qt::ElideRight, 360));
         side->addWidget(name);
@@ -239,8 +222,8 @@ QDialog* createImportResultsDialog(QWidget* context, const QList<ImportResult>& 
     column->setContentsMargins(0, 0, 0, 0);
     qsizetype succeeded = 0;
     for (const ImportResult& result : results) succeeded += result.success ? 1 : 0;
-    QLabel* summary =
-        importText(appText("portraits.import.resultsSummary"_msg).arg(succeeded).arg(results.size() - succeeded), body);
+    QLabel* summary = portraitTextLabel(
+        appText("portraits.import.resultsSummary"_msg).arg(succeeded).arg(results.size() - succeeded), body);
     summary->setObjectName(QStringLiteral("importResultsSummary"));
     column->addWidget(summary);
     auto* content = new QWidget;

@@ -1,5 +1,7 @@
 #include "portraits/ui/portraits_grid_view.h"
 
+#include "portraits/ui/portrait_view_parts.h"
+
 #include "l10n/app_localizations.h"
 #include "portraits/portrait_replacements.h"
 #include "utils/files/decoded_image_cache.h"
@@ -93,29 +95,6 @@ QImage pgGaussianBlurred(const QImage& source, double sigma) {
     return image;
 }
 
-// The part of `image` that covers `box` with its aspect kept, centred.
-QRectF pgCoverSource(const QImage& image, const QRectF& box) {
-    const double scale = std::max(box.width() / image.width(), box.height() / image.height());
-    const QSizeF taken(box.width() / scale, box.height() / scale);
-    return QRectF(QPointF((image.width() - taken.width()) / 2, (image.height() - taken.height()) / 2), taken);
-}
-
-QLabel* pgPlainLabel(const QString& text, QWidget* parent, bool bold = false, std::optional<QColor> color = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    if (color) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *color);
-        label->setPalette(palette);
-    }
-    return label;
-}
-
 // A line of a label and its value.
 QWidget* pgTooltipLine(const QString& label, const QString& value, QWidget* parent, bool bold = false,
                        std::optional<QColor> color = {}) {
@@ -123,8 +102,8 @@ QWidget* pgTooltipLine(const QString& label, const QString& value, QWidget* pare
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (!label.isEmpty()) layout->addWidget(pgPlainLabel(label, row));
-    layout->addWidget(pgPlainLabel(value, row, bold, color));
+    if (!label.isEmpty()) layout->addWidget(portraitTextLabel(label, row));
+    layout->addWidget(portraitTextLabel(value, row, bold, false, color));
     layout->addStretch(1);
     return row;
 }
@@ -142,13 +121,6 @@ QString pgSourceName(const PortraitSource& variant) {
 }
 
 QString pgFileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
-
-QCoro::Task<> settleReplacementChange(QCoro::Task<> change) {
-    // The store logs its own failures; a card only waits for the change to arrive.
-    try {
-        co_await std::move(change);
-    } catch (...) {}
-}
 
 void pgOpenPath(QWidget* host, const QString& path) {
     openLocalPathOrExplain(QPointer<QWidget>(host), path, "portraits.card.fileMissing"_msg);
@@ -266,7 +238,7 @@ void PortraitImageWidget::drawPicture(QPainter& painter, const QRectF& box, cons
             if (blurred_.isNull()) blurred_ = pgGaussianBlurred(*image, 3.0);
             image = blurred_;
         }
-        painter.drawImage(box, *image, pgCoverSource(*image, box));
+        painter.drawImage(box, *image, portraitCoverSource(image->size(), box));
     } else {
         painter.fillRect(box, QColor(0x80, 0x80, 0x80, 0x60));
         if (unreadable) {

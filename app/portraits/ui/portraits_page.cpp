@@ -9,6 +9,7 @@
 #include "portraits/portrait_replacements.h"
 #include "portraits/portraits_notifier.h"
 #include "portraits/ui/portrait_import_dialogs.h"
+#include "portraits/ui/portrait_view_parts.h"
 #include "portraits/ui/portraits_grid_view.h"
 #include "portraits/ui/replacements_dialog.h"
 #include "utils/logging.h"
@@ -63,13 +64,6 @@ bool pgSameImages(const QList<PortraitEntry>& a, const QList<PortraitEntry>& b) 
             return false;
     }
     return true;
-}
-
-QCoro::Task<> settlePageChange(QCoro::Task<> change) {
-    // The replacements log their own failures; the page learns of the change through the store.
-    try {
-        co_await std::move(change);
-    } catch (...) {}
 }
 
 // The divider between the originals and the pool: ten arrows along it, pointing the way
@@ -259,6 +253,14 @@ PortraitsPage::PortraitsPage(ProviderContainer& container, QWidget* parent) : QW
     body_->addWidget(content_);
 
     spin_ = new Spin({refresh_, retry_}, this);
+    // The scan's end publishes the list it already showed, which changes no state: while the
+    // icons spin, the page looks whether the scan still runs.
+    scanWatch_.setInterval(250);
+    connect(&scanWatch_, &QTimer::timeout, this, [this] {
+        if (listIsScanning()) return;
+        setSpinning(false);
+        refresh_->setEnabled(true);
+    });
 
     container_.listen(
         portraitsPageControllerProvider, this,
@@ -488,12 +490,22 @@ void PortraitsPage::showEvent(QShowEvent* event) {
     takeFilterRequestSoon();
 }
 
-void PortraitsPage::setSpinning(bool spinning) { spin_->setRunning(spinning); }
+void PortraitsPage::setSpinning(bool spinning) {
+    spin_->setRunning(spinning);
+    if (spinning) scanWatch_.start();
+    else
+        scanWatch_.stop();
+}
+
+bool PortraitsPage::listIsScanning() const {
+    return container_.read(AppState::portraits).isLoading() || container_.notifier(AppState::portraits).isScanning();
+}
 
 void PortraitsPage::showState(const PortraitsPageState& state) {
     const bool replacer = state.mode == PortraitsMode::replacer;
-    setSpinning(state.isLoading);
-    refresh_->setEnabled(!state.isLoading);
+    const bool loading = state.isLoading && listIsScanning();
+    setSpinning(loading);
+    refresh_->setEnabled(!loading);
     modeSwitch_->setSelected(state.mode);
     tutorial_->setVisible(replacer);
     mainSearchSlot_->setVisible(!replacer);
@@ -551,7 +563,7 @@ void PortraitsPage::showPane(FilterPane which, const PortraitsPageState& state) 
     if (which == FilterPane::left) {
         ProviderContainer* owner = &container_;
         inputs.onAcceptDrop = [owner](const Portrait& original, const Portrait& dropped) {
-            settlePageChange(owner->notifier(portraitReplacementsManager).saveReplacement(original, dropped));
+            settleReplacementChange(owner->notifier(portraitReplacementsManager).saveReplacement(original, dropped));
         };
     }
     area.grid->setInputs(std::move(inputs));
@@ -702,7 +714,7 @@ QDialog* PortraitsPage::showReplacementsDialog() {
     ProviderContainer* owner = &container_;
     QDialog* dialog =
         createReplacementsDialog(this, std::move(entries), std::move(byHash), [owner](const Portrait& original) {
-            settlePageChange(owner->notifier(portraitReplacementsManager).removeReplacement(original));
+            settleReplacementChange(owner->notifier(portraitReplacementsManager).removeReplacement(original));
         });
     showDialog(dialog);
     return dialog;

@@ -9,6 +9,7 @@
 #include "portraits/portraits_page_controller.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -77,6 +78,7 @@ private:
     void onSelectedPortraitToReplace(const Portrait& portrait);
     void takeFilterRequestSoon();
     void setSpinning(bool spinning);
+    bool listIsScanning() const;
     PortraitsPageController& controller() const;
 
     ProviderContainer& container_;
@@ -102,6 +104,7 @@ private:
     bool stale_ = false;
     class Spin;
     Spin* spin_ = nullptr;
+    QTimer scanWatch_;
     enum class CompanionState { enabled, disabled, missing };
     CompanionState companionState_ = CompanionState::enabled;
     bool companionBusy_ = false;

@@ -1,5 +1,7 @@
 #include "portraits/ui/replacements_dialog.h"
 
+#include "portraits/ui/portrait_view_parts.h"
+
 #include "l10n/app_localizations.h"
 #include "utils/files/decoded_image_cache.h"
 #include "utils/number_utils.h"
@@ -67,12 +69,7 @@ protected:
             painter.save();
             painter.setClipPath(clip);
             if (image && !image->isNull()) {
-                const double scale = std::max(box.width() / image->width(), box.height() / image->height());
-                const QSizeF taken(box.width() / scale, box.height() / scale);
-                painter.drawImage(
-                    box, *image,
-                    QRectF(QPointF((image->width() - taken.width()) / 2, (image->height() - taken.height()) / 2),
-                           taken));
+                painter.drawImage(box, *image, portraitCoverSource(image->size(), box));
             } else if (ready) {
                 drawIcon(painter, QStringLiteral("broken-image"), red, 28, 0);
             }
@@ -107,18 +104,8 @@ private:
 
 QLabel* replacementLine(const QString& text, QWidget* parent, bool small, std::optional<QColor> color,
                         bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = portraitTextLabel(text, parent, bold, small, color);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = label->font();
-    if (small) font.setPixelSize(11);
-    font.setBold(bold);
-    label->setFont(font);
-    if (color) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *color);
-        label->setPalette(palette);
-    }
     return label;
 }
 

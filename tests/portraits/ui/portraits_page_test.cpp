@@ -226,6 +226,8 @@ TEST_F(PortraitsPageTest, PickReplacementOpensTheReplacerOnThatPortrait) {
     startWithMods();
     openPage();
     waitForPortraits(61);
+    // The scan has ended: refreshing is offered again.
+    EXPECT_TRUE(runUntil([&] { return page->refreshButton()->isEnabled(); }));
     typeInto(page->searchBox(FilterPane::main), QStringLiteral("vic_dude"));
     ASSERT_TRUE(runUntil([&] { return controller().getFilteredImages(FilterPane::main).size() >= 1; }));
     EXPECT_NE(page->countLine()->text().indexOf(QStringLiteral(" shown)")), -1)

@@ -444,7 +444,8 @@ void PortraitsGridView::setInputs(Inputs inputs) {
     auto* next = new AdaptiveGridView(
         int(inputs_.images.size()), [this](int index) { return buildCell(index); },
         AdaptiveGridView::Options{.spacing = {.minItemWidth = edge, .horizontal = 8, .vertical = 8},
-                                  .padding = QMargins(0, 0, 8, 8)},
+                                  .padding = QMargins(0, 0, 8, 8),
+                                  .estimatedItemHeight = edge},
         this);
     next->setObjectName(QStringLiteral("portraitsGrid"));
     next->setFrameShape(QFrame::NoFrame);
@@ -461,16 +462,16 @@ PortraitImageWidget* PortraitsGridView::card(int index) const {
     return grid_ ? qobject_cast<PortraitImageWidget*>(grid_->item(index)) : nullptr;
 }
 
+PortraitImageWidget* PortraitsGridView::ensureCard(int index) {
+    if (!grid_ || index < 0 || index >= inputs_.images.size()) return nullptr;
+    return qobject_cast<PortraitImageWidget*>(grid_->ensureItem(index));
+}
+
 int PortraitsGridView::indexOf(const QString& relativePath) const {
     for (int i = 0; i < inputs_.images.size(); ++i) {
         if (inputs_.images.at(i).image.relativePath == relativePath) return i;
     }
     return -1;
-}
-
-PortraitImageWidget* PortraitsGridView::cardFor(const QString& relativePath) const {
-    const int index = indexOf(relativePath);
-    return index < 0 ? nullptr : card(index);
 }
 
 PortraitsGridView::CellFacts PortraitsGridView::factsFor(int index) const {

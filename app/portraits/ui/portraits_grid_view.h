@@ -139,11 +139,13 @@ public:
 
     void setInputs(Inputs inputs);
     int cardCount() const { return int(inputs_.images.size()); }
-    // The card of the image at `index` of the shown list.
+    // The card of the image at `index` of the shown list; null while it is not built (only the
+    // cards near the visible part are).
     PortraitImageWidget* card(int index) const;
-    // The first image whose relative path is `relativePath`, or -1; and its card, or null.
+    // The card, built now wherever it lies.
+    PortraitImageWidget* ensureCard(int index);
+    // The first image whose relative path is `relativePath`, or -1.
     int indexOf(const QString& relativePath) const;
-    PortraitImageWidget* cardFor(const QString& relativePath) const;
     AdaptiveGridView* grid() const { return grid_; }
 
     // The tooltip's content and the context menu of the image at `index`, as the card shows them.

@@ -135,7 +135,12 @@ protected:
     // The card of `relativePath` in the pane once the grid shows it.
     PortraitImageWidget* cardIn(FilterPane pane, const QString& relativePath) {
         PortraitImageWidget* found = nullptr;
-        EXPECT_TRUE(runUntil([&] { return (found = page->grid(pane)->cardFor(relativePath)) != nullptr; }, 20s))
+        EXPECT_TRUE(runUntil(
+            [&] {
+                PortraitsGridView* grid = page->grid(pane);
+                return (found = grid->ensureCard(grid->indexOf(relativePath))) != nullptr;
+            },
+            20s))
             << relativePath.toStdString();
         return found;
     }
@@ -291,7 +296,8 @@ TEST_F(PortraitsPageTest, ADropOnALeftCardSavesAReplacementShownAsStackedCardsUn
     // The left card is now two stacked cards: the replacement in front until hovered.
     PortraitImageWidget* stacked = nullptr;
     ASSERT_TRUE(runUntil([&] {
-        stacked = page->grid(FilterPane::left)->cardFor(dudePath);
+        PortraitsGridView* left = page->grid(FilterPane::left);
+        stacked = left->ensureCard(left->indexOf(dudePath));
         return stacked && stacked->hasReplacement();
     }));
     EXPECT_TRUE(stacked->frontImageFile().endsWith(argentPath));
@@ -314,7 +320,8 @@ TEST_F(PortraitsPageTest, ADropOnALeftCardSavesAReplacementShownAsStackedCardsUn
     pageClick(stacked->revertButton());
     ASSERT_TRUE(waitForReplacementList(Json::parse(R"({"replacements": []})")));
     ASSERT_TRUE(runUntil([&] {
-        PortraitImageWidget* card = page->grid(FilterPane::left)->cardFor(dudePath);
+        PortraitsGridView* left = page->grid(FilterPane::left);
+        PortraitImageWidget* card = left->ensureCard(left->indexOf(dudePath));
         return card && !card->hasReplacement();
     }));
 }

@@ -226,7 +226,6 @@ std::optional<QImage> PortraitImageWidget::thumbnail(const QString& file, bool& 
 
 void PortraitImageWidget::drawPicture(QPainter& painter, const QRectF& box, const QString& file, bool blurred,
                                       bool& allDrawn) {
-    const HalyxThemeData& theme = controlThemeData(this);
     bool unreadable = false;
     std::optional<QImage> image = thumbnail(file, unreadable);
     QPainterPath clip;
@@ -244,7 +243,7 @@ void PortraitImageWidget::drawPicture(QPainter& painter, const QRectF& box, cons
         if (unreadable) {
             const int icon = int(std::min(box.width(), box.height()) / 3);
             painter.drawPixmap(QRectF(box.center().x() - icon / 2.0, box.center().y() - icon / 2.0, icon, icon),
-                               halyxIconPixmap(QStringLiteral("broken-image"), theme.colorScheme.onSurfaceVariant, icon,
+                               halyxIconPixmap(QStringLiteral("broken-image"), options_.colors.placeholderIcon, icon,
                                                devicePixelRatioF()),
                                QRectF());
         } else {
@@ -258,7 +257,6 @@ void PortraitImageWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    const HalyxThemeData& theme = controlThemeData(this);
     const double s = options_.portraitSize;
     bool allDrawn = true;
     if (options_.hasReplacement && options_.replacementPath) {
@@ -272,7 +270,7 @@ void PortraitImageWidget::paintEvent(QPaintEvent*) {
         }
         drawPicture(painter, back, backFile, true, allDrawn);
         drawPicture(painter, front, frontImageFile(), false, allDrawn);
-        painter.setPen(QPen(theme.colorScheme.outline, 1));
+        painter.setPen(QPen(options_.colors.outline, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(front.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     } else {
@@ -437,6 +435,9 @@ PortraitsGridView::PortraitsGridView(ProviderContainer& container, QWidget* pare
 
 void PortraitsGridView::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
+    // Read once per grid: a card painting among thousands must not look the theme up.
+    const HalyxThemeData& theme = controlThemeData(this);
+    colors_ = {theme.colorScheme.outline, theme.colorScheme.onSurfaceVariant};
     byPath_.clear();
     byPath_.reserve(inputs_.allImages.size());
     for (qsizetype i = 0; i < inputs_.allImages.size(); ++i) byPath_.insert(inputs_.allImages.at(i).image.imageFile, i);
@@ -641,6 +642,7 @@ QWidget* PortraitsGridView::buildCell(int index) {
     options.showPickReplacementButton = inputs_.showPickReplacementButton;
     options.metadata = facts.metadata;
     options.portraitSize = inputs_.portraitSize;
+    options.colors = colors_;
     if (inputs_.onAcceptDrop) {
         const Portrait original = entry.image;
         QPointer<PortraitsGridView> self(this);

@@ -10,6 +10,7 @@
 #include "portraits/portraits_page_controller.h"
 
 #include <QHash>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -44,6 +45,12 @@ std::optional<PortraitMetadata> knownPortraitMetadata(const PortraitMetadataMap&
 // "Gargoyle" for the gargoyle, else the gender's name in the active language.
 QString portraitGenderLabel(const PortraitMetadata& metadata);
 
+// The theme's colours a card paints with.
+struct PortraitCardColors {
+    QColor outline;
+    QColor placeholderIcon;
+};
+
 class PortraitImageWidget final : public QWidget {
     Q_OBJECT
 
@@ -60,6 +67,7 @@ public:
         bool showPickReplacementButton = false;
         std::optional<PortraitMetadata> metadata;
         double portraitSize = 128;
+        PortraitCardColors colors{QColor(0x80, 0x80, 0x80), QColor(0x90, 0x90, 0x90)};
         // Given: the card takes dropped portraits.
         std::function<void(const DroppedPortraitRef&)> onDrop;
         // Gives the card its tooltip and context menu when the pointer first comes over it: a
@@ -161,5 +169,6 @@ private:
     Inputs inputs_;
     // Every image by its full path, built once per set of inputs.
     QHash<QString, qsizetype> byPath_;
+    PortraitCardColors colors_;
     AdaptiveGridView* grid_ = nullptr;
 };

@@ -46,7 +46,7 @@ const MessageTable portraitsMessages(
          u"这并非精确科学，只是最佳猜测。\n头像必须满足：\n- 正方形\n- 尺寸在 128x128 到 256x256 之间\n- 是图片文件"},
         {"portraits.page.refresh", u"Refresh", u"刷新"},
         {"portraits.page.tutorial", u"Tutorial", u"教程"},
-        {"portraits.page.searchHint", u"Filter...", u"Filter..."},
+        {"portraits.page.searchHint", u"Filter...", u"筛选……"},
         {"portraits.page.viewReplacements", u"View Replacements", u"查看替换头像"},
         {"portraits.page.count", u"%1 images", u"%1 张图片"},
         {"portraits.page.countShown", u"%1 images (%2 shown)", u"%1 张图片（显示 %2 张）"},

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -418,6 +419,38 @@ void PortraitImageWidget::dropEvent(QDropEvent* event) {
 
 // ---- The grid --------------------------------------------------------------------------------
 
+namespace {
+
+// A grid the user scrolled through holds thousands of built cards, and deleting them at once
+// stalls the window for a tenth of a second: the old grid goes out of sight at once, its layout
+// first (so no card is looked up in it), then its cards a few hundred per turn of the loop.
+void retirePortraitGrid(AdaptiveGridView* grid, QWidget* keeper) {
+    QPointer<QWidget> content = grid->takeWidget();
+    grid->hide();
+    grid->deleteLater();
+    if (!content) return;
+    // Kept by the grid view, so whatever is left goes with it.
+    content->setParent(keeper);
+    content->hide();
+    delete content->layout();
+    auto deleteSome = std::make_shared<std::function<void()>>();
+    *deleteSome = [content, deleteSome] {
+        if (!content) return;
+        const QObjectList& children = content->children();
+        if (children.size() <= 300) {
+            delete content.data();
+            *deleteSome = nullptr;
+            return;
+        }
+        const QObjectList batch = children.mid(children.size() - 300);
+        for (QObject* child : batch) delete child;
+        QTimer::singleShot(0, content, *deleteSome);
+    };
+    QTimer::singleShot(0, content, *deleteSome);
+}
+
+}  // namespace
+
 struct PortraitsGridView::CellFacts {
     const PortraitEntry* entry = nullptr;
     std::optional<Portrait> replacement;
@@ -452,7 +485,7 @@ void PortraitsGridView::setInputs(Inputs inputs) {
     next->setFrameShape(QFrame::NoFrame);
     if (grid_) {
         layout()->replaceWidget(grid_, next);
-        grid_->deleteLater();
+        retirePortraitGrid(grid_, this);
     } else {
         layout()->addWidget(next);
     }

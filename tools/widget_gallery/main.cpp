@@ -3,7 +3,6 @@
 //                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
 //                      [--side-panel] [--settings-page] [--settings-debug top|end] [--filters]
 //                      [--blueprint <mod folder>,<hull id>] [--weapon-dialog <mod folder>,<weapon id>]
-//                      [--blueprint <mod folder>,<hull id>]
 //                      [--portraits-page viewer|replacer,<fixture mods folder>] [--save-png <file>]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 

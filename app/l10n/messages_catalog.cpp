@@ -104,6 +104,27 @@ const MessageTable catalogMessages(
         {"catalog.filter.category", u"Category", u"分类"},
         {"catalog.mutedUpdates.one", u"%1 muted update", u"%1 个已静音的更新"},
         {"catalog.mutedUpdates.many", u"%1 muted updates", u"%1 个已静音的更新"},
+        {"catalog.post.embeddedVideo", u"Embedded video · %1", u"嵌入视频 · %1"},
+        {"catalog.post.spoiler", u"Spoiler", u"剧透"},
+        {"catalog.post.hideSummary", u"Hide the mod summary", u"隐藏模组摘要"},
+        {"catalog.post.showSummary", u"Show the mod summary", u"显示模组摘要"},
+        {"catalog.post.openBuiltIn", u"Open in the built-in browser", u"在内置浏览器中打开"},
+        {"catalog.post.openBrowser", u"Open in your web browser", u"在网页浏览器中打开"},
+        {"catalog.post.exitFullscreen", u"Exit full screen", u"退出全屏"},
+        {"catalog.post.fullscreen", u"Full screen", u"全屏"},
+        {"catalog.post.close", u"Close", u"关闭"},
+        {"catalog.post.downloads", u"Downloads", u"下载"},
+        {"catalog.post.alsoInThread", u"Also in this thread", u"同帖中的其他模组"},
+        {"catalog.post.alsoNeeds", u"Also needs:", u"还需要："},
+        {"catalog.post.alreadyInstalled", u"Already installed", u"已安装"},
+        {"catalog.post.notInstalled", u"Not installed", u"未安装"},
+        {"catalog.post.install", u"Install", u"安装"},
+        {"catalog.post.openDownloadPage", u"Open download page", u"打开下载页面"},
+        {"catalog.post.otherOptions", u"Other download options", u"其他下载选项"},
+        // The role tags read the same in both languages.
+        {"catalog.post.roleRequired", u"required", u"required"},
+        {"catalog.post.roleAddon", u"add-on", u"add-on"},
+        {"catalog.post.roleSeparate", u"separate mod", u"separate mod"},
     });
 
 }  // namespace

@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
         QStringLiteral("weapon-dialog"), QStringLiteral("A weapon's details dialog: a mod folder and a weapon id."),
         QStringLiteral("folder,weapon"));
     parser.addOption(weaponDialogOption);
+    const QCommandLineOption grabOption(
+        QStringLiteral("grab"), QStringLiteral("With --dialog forum-post: save the dialog's picture here, then quit."),
+        QStringLiteral("file"));
+    parser.addOption(grabOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
         window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
         window.resize(1100, 1000);
         window.show();
+        setGalleryGrabPath(parser.value(grabOption));
         if (!showGalleryDialog(parser.value(dialogOption), container, &window)) parser.showHelp(2);
         return app.exec();
     }

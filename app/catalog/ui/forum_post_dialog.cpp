@@ -437,7 +437,15 @@ void ForumPostDialog::rebuild() {
     column->addStretch();
     scroll_->setWidget(content);
     layout_->addWidget(scroll_, 1);
-    connect(post_, &ForumPostView::rendered, this, [this] { fitToWindow(); });
+    // Once the post's texts have been laid out at the dialog's width.
+    connect(post_, &ForumPostView::rendered, this, [self] {
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self) self->fitToWindow();
+            },
+            Qt::QueuedConnection);
+    });
 
     linkBar_ = new QLabel(this);
     linkBar_->setObjectName(QStringLiteral("hoveredLinkBar"));
@@ -472,10 +480,10 @@ void ForumPostDialog::fitToWindow() {
     }
     const int width = std::max(400, std::min(900, area.width() - 48));
     const int maxHeight = int(area.height() * 0.9);
-    const int wanted = layout_->totalHeightForWidth(width) > 0 ? layout_->totalHeightForWidth(width)
-                                                               : layout_->totalSizeHint().height();
-    const int height = std::clamp(wanted + (scroll_ && scroll_->widget() ? scroll_->widget()->sizeHint().height() : 0),
-                                  200, std::max(200, maxHeight));
+    // Shrunk to the content: the scrolled column and the link bar below it.
+    int wanted = scroll_ && scroll_->widget() ? scroll_->widget()->sizeHint().height() + 2 : 0;
+    if (linkBar_ && !linkBar_->isHidden()) wanted += linkBar_->sizeHint().height();
+    const int height = std::clamp(wanted, 200, std::max(200, maxHeight));
     setGeometry(QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height));
 }
 

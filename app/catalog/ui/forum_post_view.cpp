@@ -7,6 +7,7 @@
 #include "utils/background_pool.h"
 #include "utils/state/run_in_background.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/font_substitutions.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -64,8 +65,13 @@ QFont fontOf(const HalyxThemeData& theme, const PostTextStyle& style) {
     font.setUnderline(style.underline);
     font.setStrikeOut(style.lineThrough);
     if (style.font) {
-        QStringList families{style.font->family};
-        families << style.font->fallbacks << font.families();
+        // Generic and web families name their installed stand-ins first.
+        QStringList families;
+        for (const QString& family : QStringList{style.font->family} + style.font->fallbacks) {
+            families << substituteFontFamily(family) << family;
+        }
+        families << font.families();
+        families.removeDuplicates();
         font.setFamilies(families);
         if (style.font->family == QLatin1String("monospace")) font.setStyleHint(QFont::Monospace);
         else if (style.font->family == QLatin1String("serif"))
@@ -353,6 +359,7 @@ PostTextView::PostTextView(ProviderContainer& container, const QList<PostSpan>& 
         const int index = url.scheme() == linkScheme ? url.path().toInt() : -1;
         if (index >= 0 && index < links_.size() && handlers_.onLinkTap) handlers_.onLinkTap(links_[index]);
     });
+    followDocumentSize();
     for (int i = 0; i < images_.size(); ++i) loadImage(i);
 }
 
@@ -364,6 +371,7 @@ PostTextView::PostTextView(ProviderContainer& container, const QString& preforma
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QTextCursor cursor(document());
     cursor.insertText(preformatted, formatOf(*theme_, style));
+    followDocumentSize();
 }
 
 void PostTextView::setUp() {
@@ -374,12 +382,15 @@ void PostTextView::setUp() {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QString());
     setAttribute(Qt::WA_TranslucentBackground);
     document()->setDocumentMargin(0);
     // Text from a post is never read as markup, and never names resources.
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
+}
+
+void PostTextView::followDocumentSize() {
+    // Only once the text is in: every insertion would otherwise lay the document out again.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { fitHeight(); });
 }

@@ -77,6 +77,7 @@ protected:
 
 private:
     void setUp();
+    void followDocumentSize();
     void insertSpans(QTextCursor& cursor, const QList<PostSpan>& spans, std::optional<int> linkIndex);
     void insertImage(QTextCursor& cursor, const PostSpan& span, std::optional<int> linkIndex);
     void loadImage(int index);

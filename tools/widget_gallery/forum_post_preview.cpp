@@ -8,6 +8,7 @@
 #include "catalog/ui/forum_post_view.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
@@ -49,6 +50,11 @@ bool showForumPostPreview(const QString& name, ProviderContainer& container, QWi
     index.topicId = 4242;
     index.title = details.title;
     index.topicUrl = QStringLiteral("https://fractalsoftworks.com/forum/index.php?topic=4242.0");
+    index.views = 48213;
+    index.replies = 312;
+    details.postDate = QDateTime(QDate(2024, 11, 2), QTime(18, 30));
+    details.lastEditDate = QDateTime(QDate(2025, 3, 14), QTime(9, 5));
+    details.authorTitle = QStringLiteral("Admiral");
     ForumLlmMod main;
     main.name = QStringLiteral("Alpha Armada");
     main.role = LlmModRole::main;
@@ -67,6 +73,8 @@ bool showForumPostPreview(const QString& name, ProviderContainer& container, QWi
     index.llm = llm;
     ModRepoEntry entry;
     entry.name = QStringLiteral("Alpha Armada");
+    entry.summary = QStringLiteral("Twelve sleek frigates, six weapons and a small faction for the independents.");
+    entry.sources = QList<ModSource>{ModSource::Index};
     ForumPostDialog* dialog = showForumPostDialog(
         window, container, false, details, index, [](const QString&) {}, entry);
     if (!galleryGrabPath.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "catalog/data/catalog_matching.h"
 #include "catalog/data/catalog_mods.h"
 #include "catalog/data/catalog_page_controller.h"
+#include "catalog/ui/catalog_mod_summary.h"
 #include "catalog/ui/catalog_theme.h"
 #include "catalog/ui/forum_post_view.h"
 #include "halyx/downloads/download_engine.h"
@@ -124,16 +125,21 @@ ForumPostHeader::ForumPostHeader(ProviderContainer& container, Options options, 
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto* title = new TextHalyx(options_.mod.name.isEmpty() ? QStringLiteral("???") : options_.mod.name, this);
-    title->setObjectName(QStringLiteral("forumPostTitle"));
-    QFont titleFont = styleFont(theme, TextStyleRole::titleLarge);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    row->addWidget(title, 1);
-    row->addWidget(buildButtons());
-    layout->addLayout(row);
+    if (options_.showSummary) {
+        layout->addWidget(
+            new CatalogModSummary(container_, options_.mod, ModSummaryConfig::full(), buildButtons(), this));
+    } else {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* title = new TextHalyx(options_.mod.name.isEmpty() ? QStringLiteral("???") : options_.mod.name, this);
+        title->setObjectName(QStringLiteral("forumPostTitle"));
+        QFont titleFont = styleFont(theme, TextStyleRole::titleLarge);
+        titleFont.setBold(true);
+        title->setFont(titleFont);
+        row->addWidget(title, 1);
+        row->addWidget(buildButtons());
+        layout->addLayout(row);
+    }
     if (!options_.downloadGroups.isEmpty()) layout->addWidget(buildDownloadSection());
 }
 

@@ -131,7 +131,14 @@ TEST_F(ForumPostDialogTest, HeaderButtonsOpenTheThreadAndToggleTheSummarySetting
 TEST_F(ForumPostDialogTest, WithoutAThreadTheBrowserButtonDoesNothingAndAnEmptyNameReadsUnknown) {
     ForumPostDialog* dialog = open(post(QStringLiteral("<p>Hi</p>"), QString()), std::nullopt, entry(QString()), true);
     ASSERT_NE(child(dialog, "openInBuiltInBrowser"), nullptr);
+    // The summary names the mod; without it the header's own title does.
+    ASSERT_NE(child<TextHalyx>(dialog, "summaryName"), nullptr);
+    EXPECT_EQ(child<TextHalyx>(dialog, "summaryName")->text(), QStringLiteral("???"));
+    EXPECT_EQ(child<TextHalyx>(dialog, "forumPostTitle"), nullptr);
+    QTest::mouseClick(child(dialog, "summaryToggle"), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return child<TextHalyx>(dialog, "forumPostTitle") != nullptr; }));
     EXPECT_EQ(child<TextHalyx>(dialog, "forumPostTitle")->text(), QStringLiteral("???"));
+    EXPECT_EQ(child<TextHalyx>(dialog, "summaryName"), nullptr);
     QTest::mouseClick(child(dialog, "openInBrowser"), Qt::LeftButton);
     QTest::mouseClick(child(dialog, "openInBuiltInBrowser"), Qt::LeftButton);
     QCoreApplication::processEvents();

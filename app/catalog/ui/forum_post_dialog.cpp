@@ -373,13 +373,7 @@ void ForumPostDialog::rebuild() {
     ForumPostHeader::Options options;
     options.mod = mod_;
     options.showSummary = showSummary;
-    options.onToggleSummary = [this] {
-        container_.notifier(appSettings).updateUnawaited([](const Settings& current) {
-            Settings next = current;
-            next.catalogShowDialogHeaderSummary = !current.catalogShowDialogHeaderSummary;
-            return next;
-        });
-    };
+    options.onToggleSummary = [this] { toggleDialogHeaderSummary(container_); };
     options.onOpenInBrowser = [this] {
         if (const auto address = topicAddress()) openWebAddress(this, *address, QString());
     };
@@ -476,21 +470,34 @@ void ForumPostDialog::showHoveredLink(const std::optional<QString>& address) {
     }
 }
 
-void ForumPostDialog::fitToWindow() {
-    const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+void toggleDialogHeaderSummary(ProviderContainer& container) {
+    container.notifier(appSettings).updateUnawaited([](const Settings& current) {
+        Settings next = current;
+        next.catalogShowDialogHeaderSummary = !current.catalogShowDialogHeaderSummary;
+        return next;
+    });
+}
+
+void fitCatalogDialog(QDialog* dialog, bool fullscreen, int contentHeight) {
+    const QWidget* window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const QRect area = window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size())
-                              : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800));
-    if (fullscreen_) {
-        setGeometry(area);
+                              : (dialog->screen() ? dialog->screen()->availableGeometry() : QRect(0, 0, 1280, 800));
+    if (fullscreen) {
+        dialog->setGeometry(area);
         return;
     }
     const int width = std::max(400, std::min(900, area.width() - 48));
     const int maxHeight = int(area.height() * 0.9);
+    const int height = std::clamp(contentHeight, 200, std::max(200, maxHeight));
+    dialog->setGeometry(
+        QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height));
+}
+
+void ForumPostDialog::fitToWindow() {
     // Shrunk to the content: the scrolled column and the link bar below it.
     int wanted = scroll_ && scroll_->widget() ? scroll_->widget()->sizeHint().height() + 2 : 0;
     if (linkBar_ && !linkBar_->isHidden()) wanted += linkBar_->sizeHint().height();
-    const int height = std::clamp(wanted, 200, std::max(200, maxHeight));
-    setGeometry(QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height));
+    fitCatalogDialog(this, fullscreen_, wanted);
 }
 
 bool ForumPostDialog::eventFilter(QObject* watched, QEvent* event) {

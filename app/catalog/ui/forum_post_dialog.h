@@ -101,6 +101,12 @@ private:
     static bool fullscreen_;
 };
 
+// Shows or hides the summary in the header of both mod dialogs.
+void toggleDialogHeaderSummary(ProviderContainer& container);
+// A catalog dialog's frame: the window's whole area in full screen; else 24 pixels inside its
+// edges, 400 to 900 pixels wide, at most 90 % of its height, and no higher than its content.
+void fitCatalogDialog(QDialog* dialog, bool fullscreen, int contentHeight);
+
 // Shows the reader of `details` and returns at once; a press outside it closes it.
 ForumPostDialog* showForumPostDialog(QWidget* context, ProviderContainer& container, bool builtInBrowserAvailable,
                                      const ForumModDetails& details, const std::optional<ForumModIndex>& index,

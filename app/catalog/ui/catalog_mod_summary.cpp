@@ -162,7 +162,7 @@ QWidget* CatalogModSummary::header() {
         }
         if (mod_.authorPostCount)
             tip << appText("catalog.summary.posts"_msg).arg(decimalNumberText(*mod_.authorPostCount));
-        chip->setToolTip(tip.join(QLatin1Char('\n')).toHtmlEscaped());
+        chip->setToolTip(tip.join(QLatin1Char('\n')));
         info->addWidget(chip);
         if (mod_.authorTitle && !mod_.authorTitle->isEmpty()) {
             info->addWidget(textLabel(*mod_.authorTitle, theme, TextStyleRole::labelSmall, 0.7, true));
@@ -367,7 +367,7 @@ void CatalogModSummary::rebuild() {
             chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             chip->setIcon(halyxIcon(donationIconName(link.type.toLower()), theme.colorScheme.onSurface, 16));
             chip->setText(link.type.isEmpty() ? QString() : toTitleCase(link.type));
-            chip->setToolTip(link.url.toHtmlEscaped());
+            chip->setToolTip(link.url);
             chip->setCursor(Qt::PointingHandCursor);
             const QString address = link.url;
             connect(chip, &QToolButton::clicked, this, [this, address] { openWebAddress(this, address, QString()); });

@@ -135,7 +135,7 @@ const MessageTable catalogMessages(
         {"catalog.summary.sourceLine", u"%1  %2", u"%1%2"},
         {"catalog.summary.license", u"License", u"许可证"},
         {"catalog.summary.licenseTitle", u"License: %1", u"许可证：%1"},
-        {"catalog.summary.donations", u"Donation links", u"捐助链接"},
+        {"catalog.summary.donations", u"Donation links", u"捐赠链接"},
         {"catalog.summary.category", u"in %1", u"分类：%1"},
         {"catalog.summary.posted", u"Posted ", u"发布于 "},
         {"catalog.summary.edited", u"  •  Edited ", u"  •  编辑于 "},

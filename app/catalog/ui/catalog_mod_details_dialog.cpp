@@ -107,12 +107,7 @@ void CatalogModDetailsDialog::rebuild() {
     options.onToggleFullscreen = [self] {
         if (!self) return;
         self->fullscreen_ = !self->fullscreen_;
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self) self->rebuild();
-            },
-            Qt::QueuedConnection);
+        rebuildOnNextTurn(self);
     };
     options.onClose = [self] {
         if (self) self->close();

@@ -21,9 +21,10 @@ public:
 
     // Each details dialog starts in its own window-sized frame, whatever the last one did.
     bool isFullscreen() const { return fullscreen_; }
+    // Builds the header and the body again (full screen and the summary setting change them).
+    void rebuild();
 
 private:
-    void rebuild();
     QWidget* body();
 
     ProviderContainer& container_;

@@ -386,13 +386,7 @@ void ForumPostDialog::rebuild() {
     options.onToggleFullscreen = [self] {
         if (!self) return;
         fullscreen_ = !fullscreen_;
-        // Rebuilt on the next turn: the button that asked is part of what is rebuilt.
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self) self->rebuild();
-            },
-            Qt::QueuedConnection);
+        rebuildOnNextTurn(self);
     };
     options.onClose = [self] {
         if (self) self->close();
@@ -526,6 +520,8 @@ void ForumPostDialog::tapLink(const QString& address) {
         }
         if (!self) co_return;
         if (auto* indicator = static_cast<ProbeIndicator*>(self->probe_.data())) indicator->finish();
+        // Closed now, deleted later: the next tap must not wait for the deletion.
+        self->probe_ = nullptr;
         if (fileAddress) {
             const QString name = self->details_.title.isEmpty() ? tapped : self->details_.title;
             DownloadSourceHint hint;

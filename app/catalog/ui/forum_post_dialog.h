@@ -73,12 +73,13 @@ public:
     // The link probe's indicator while a tapped link is followed.
     QDialog* probeIndicator() const { return probe_; }
     void tapLink(const QString& address);
+    // Builds the header and the post again (full screen and the summary setting change them).
+    void rebuild();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuild();
     void fitToWindow();
     void showHoveredLink(const std::optional<QString>& address);
     QList<DownloadGroup> downloadGroups() const;
@@ -100,6 +101,18 @@ private:
     QPointer<QDialog> probe_;
     static bool fullscreen_;
 };
+
+// Rebuilds the dialog on the next turn of the event loop, while it lives: the button that asks
+// is part of what is rebuilt.
+template <typename Dialog>
+void rebuildOnNextTurn(const QPointer<Dialog>& dialog) {
+    QMetaObject::invokeMethod(
+        dialog,
+        [dialog] {
+            if (dialog) dialog->rebuild();
+        },
+        Qt::QueuedConnection);
+}
 
 // Shows or hides the summary in the header of both mod dialogs.
 void toggleDialogHeaderSummary(ProviderContainer& container);

@@ -174,6 +174,8 @@ TEST_F(ForumPostDialogTest, HoveringALinkShowsItsAddressInTheBar) {
     const auto [view, point] = locate(dialog, QStringLiteral("other"));
     ASSERT_NE(view, nullptr);
     // Through the window, as a real pointer moves (the widget form only moves the cursor).
+    // From off the link onto it, so the pointer really moves whatever it did before.
+    QTest::mouseMove(dialog->windowHandle(), view->viewport()->mapTo(dialog, QPoint(1, 1)));
     QTest::mouseMove(dialog->windowHandle(), view->viewport()->mapTo(dialog, point));
     ASSERT_TRUE(runUntil([&] { return dialog->hoveredLink().has_value(); }));
     EXPECT_EQ(*dialog->hoveredLink(), QStringLiteral("https://fractalsoftworks.com/index.php?topic=9"));

@@ -10,6 +10,19 @@
 
 #include <optional>
 
+// The options of the catalog's mod summary: the card's hover preview, or the full view at the
+// top of the forum post reader.
+struct ModSummaryConfig {
+    bool showDonationLinks = false;
+    int maxChangelogEntries = 1;
+    bool interactive = false;
+    double imageSize = 120;
+
+    static constexpr ModSummaryConfig cardPreview() { return {false, 1, false, 120}; }
+    static constexpr ModSummaryConfig full() { return {true, 5, true, 160}; }
+    bool operator==(const ModSummaryConfig&) const = default;
+};
+
 struct CleanedChangelogEntry {
     QString body;
     std::optional<QString> date;

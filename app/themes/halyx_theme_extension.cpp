@@ -12,18 +12,6 @@ QColor lerpColor(const QColor& from, const QColor& to, double t) {
                   channel(from.alpha(), to.alpha()));
 }
 
-double contrastRatio(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& color) {
-        const auto linear = [](double channel) {
-            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 HalyxThemeExtension HalyxThemeExtension::build(const HalyxTheme& theme, Brightness brightness) {
     const SemanticColors groups =
         generateAllSemanticColors(brightness, theme.infoSeed, theme.neutralSeed, theme.successSeed, theme.warningSeed);

@@ -3,6 +3,8 @@
 #include "themes/halyx_theme.h"
 #include "themes/semantic_colors.h"
 
+#include "utils/color_utils.h"
+
 #include <QColor>
 #include <QString>
 
@@ -51,6 +53,3 @@ struct HalyxThemeExtension {
 // The linear blend of two colours' channels (alpha too) at t, each channel rounded and kept
 // within 0..255 (a t beyond 0..1 overshoots, as animation curves may ask).
 QColor lerpColor(const QColor& from, const QColor& to, double t);
-
-// The contrast ratio of two opaque colours by their relative luminance, 1 to 21.
-double contrastRatio(const QColor& a, const QColor& b);

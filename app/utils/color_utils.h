@@ -15,6 +15,11 @@ struct HslColor {
 
 HslColor hslOf(const QColor& color);
 
+// The WCAG 2 relative luminance of a colour, alpha left out.
+double relativeLuminance(const QColor& color);
+// The contrast ratio of two opaque colours by their relative luminance, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
 // "#aarrggbb" in lower case; without the "#" when `leadingHashSign` is false.
 QString toHex(const QColor& color, bool leadingHashSign = true);
 

@@ -64,6 +64,10 @@ QDialog* buildDeleteModFoldersDialog();
 // debug, or the category management popup with an icon picker open (categories); false for
 // another name.
 bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidget* window);
+// The forum post reader over a made-up post ("forum-post"); false for another name.
+bool showForumPostPreview(const QString& name, ProviderContainer& container, QWidget* window);
+// Where a preview that can save its own picture saves it once drawn; it then quits.
+void setGalleryGrabPath(const QString& path);
 
 // The settings page's debug section alone in a scroll area, at its top or scrolled to its end.
 QWidget* buildSettingsDebugPreview(const GalleryOptions& options, bool scrolledToEnd);

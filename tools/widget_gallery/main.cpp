@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
                                            QStringLiteral("With --portraits-page: save the window there and quit."),
                                            QStringLiteral("file"));
     parser.addOptions({portraitsOption, savePngOption});
+    const QCommandLineOption grabOption(
+        QStringLiteral("grab"), QStringLiteral("With --dialog forum-post: save the dialog's picture here, then quit."),
+        QStringLiteral("file"));
+    parser.addOption(grabOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
         window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
         window.resize(1100, 1000);
         window.show();
+        setGalleryGrabPath(parser.value(grabOption));
         if (!showGalleryDialog(parser.value(dialogOption), container, &window)) parser.showHelp(2);
         return app.exec();
     }

@@ -137,6 +137,47 @@ std::optional<HtmlElement> HtmlElement::firstDescendant(const QString& tagName) 
     return found.first();
 }
 
+QList<HtmlNode> HtmlElement::childNodes() const {
+    QList<HtmlNode> nodes;
+    const GumboNode* node = asNode(node_);
+    if (!isElement(node)) return nodes;
+    const GumboVector& children = node->v.element.children;
+    nodes.reserve(static_cast<qsizetype>(children.length));
+    for (unsigned int i = 0; i < children.length; ++i) nodes.append(HtmlNode(children.data[i]));
+    return nodes;
+}
+
+QList<HtmlElement> HtmlElement::children() const {
+    QList<HtmlElement> elements;
+    const GumboNode* node = asNode(node_);
+    if (!isElement(node)) return elements;
+    const GumboVector& children = node->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(children.data[i]);
+        if (isElement(child)) elements.append(HtmlElement(child));
+    }
+    return elements;
+}
+
+HtmlNode::Kind HtmlNode::kind() const {
+    const GumboNode* node = asNode(node_);
+    if (isElement(node)) return Kind::element;
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
+        return Kind::text;
+    }
+    return Kind::other;
+}
+
+QString HtmlNode::textData() const {
+    if (kind() != Kind::text) return {};
+    return QString::fromUtf8(asNode(node_)->v.text.text);
+}
+
+std::optional<HtmlElement> HtmlNode::element() const {
+    if (kind() != Kind::element) return std::nullopt;
+    return HtmlElement(node_);
+}
+
 HtmlPage::HtmlPage(const QString& html) : parsed_(std::make_unique<Parsed>()) {
     parsed_->utf8 = html.toUtf8();
     parsed_->output = gumbo_parse_with_options(&kGumboDefaultOptions, parsed_->utf8.constData(),
@@ -148,6 +189,12 @@ HtmlPage::~HtmlPage() = default;
 HtmlElement HtmlPage::root() const { return HtmlElement(parsed_->output->root); }
 
 std::optional<HtmlElement> HtmlPage::head() const { return root().firstDescendant(QStringLiteral("head")); }
+
+std::optional<HtmlElement> HtmlPage::body() const {
+    for (const HtmlElement& child : root().children())
+        if (child.tagName() == QLatin1String("body")) return child;
+    return std::nullopt;
+}
 
 std::optional<HtmlElement> HtmlPage::elementById(const QString& id) const {
     for (const HtmlElement& element : root().descendants())

@@ -12,6 +12,7 @@
 #include <optional>
 
 class HtmlPage;
+class HtmlNode;
 
 // One element of a page; valid while its page lives.
 class HtmlElement {
@@ -25,10 +26,32 @@ public:
     QList<HtmlElement> descendants(const QString& tagName = {}) const;
     // The first descendant element with this tag.
     std::optional<HtmlElement> firstDescendant(const QString& tagName) const;
+    // Every child node in order: elements, text and the rest.
+    QList<HtmlNode> childNodes() const;
+    // The child nodes that are elements.
+    QList<HtmlElement> children() const;
 
 private:
     friend class HtmlPage;
+    friend class HtmlNode;
     explicit HtmlElement(const void* node) : node_(node) {}
+    const void* node_;
+};
+
+// One node of a page; valid while its page lives.
+class HtmlNode {
+public:
+    enum class Kind { element, text, other };
+
+    Kind kind() const;
+    // The character data of a text node (white space included); empty for other nodes.
+    QString textData() const;
+    // The node as an element; none for text and the rest.
+    std::optional<HtmlElement> element() const;
+
+private:
+    friend class HtmlElement;
+    explicit HtmlNode(const void* node) : node_(node) {}
     const void* node_;
 };
 
@@ -41,6 +64,8 @@ public:
 
     HtmlElement root() const;
     std::optional<HtmlElement> head() const;
+    // The "body" of the "html" element; the parser always makes one for a page it read.
+    std::optional<HtmlElement> body() const;
     std::optional<HtmlElement> elementById(const QString& id) const;
     // Elements matching a selector of space-separated steps, each a tag, ".class" or "#id"
     // (or a tag followed by them); steps are matched as descendants.

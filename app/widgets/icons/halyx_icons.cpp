@@ -142,6 +142,9 @@ constexpr IconRow iconRows[] = {
     {"expand-more", Kind::material, "expand_more"},
     {"sim-card-alert", Kind::material, "sim_card_alert"},
     {"arrow-drop-down", Kind::material, "arrow_drop_down"},
+    {"expand-less", Kind::material, "expand_less"},
+    {"fullscreen", Kind::material, "fullscreen"},
+    {"fullscreen-exit", Kind::material, "fullscreen_exit"},
     {"favorite", Kind::material, "favorite"},
     {"favorite-border", Kind::material, "favorite_border"},
     // The catalog's cards and bar.

@@ -23,6 +23,13 @@ TEST(FontSubstitutions, EveryNamedFamilyResolvesToAnInstalledOne) {
         {"Comic Relief", "Comic Neue"},
         {"Roboto Mono", "DejaVu Sans Mono"},
         {"Orbitron", "Inter Display"},
+        {"Lato", "Lato"},
+        {"Fira Code", "Fira Code"},
+        {"JetBrains Mono", "JetBrains Mono"},
+        {"Merriweather", "DejaVu Serif"},
+        {"Source Code Pro", "DejaVu Sans Mono"},
+        {"Pacifico", "Comic Neue"},
+        {"Montserrat", "Inter"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

@@ -58,12 +58,13 @@ void executeDownloadCandidate(QWidget* context, ProviderContainer& container, co
 }
 
 QCoro::Task<bool> confirmAndDownloadMod(QWidget* context, QString modName, std::function<void()> action,
-                                        bool skipDialog) {
+                                        bool skipDialog, std::optional<QString> shownAddress) {
     if (!skipDialog) {
         auto accepted = std::make_shared<bool>(false);
         AlertDialogOptions options;
         options.title = modName;
         options.content = appText("catalog.confirmDownload.text"_msg).arg(modName);
+        if (shownAddress) *options.content += QStringLiteral("\n\n") + *shownAddress;
         options.actions =
             QList<DialogAction>{{appText("catalog.confirmDownload.cancel"_msg), {}},
                                 {appText("catalog.confirmDownload.download"_msg), [accepted] { *accepted = true; }}};
@@ -80,13 +81,14 @@ QCoro::Task<bool> confirmAndDownloadMod(QWidget* context, QString modName, std::
 
 QCoro::Task<bool> confirmAndDownloadModViaManager(QWidget* context, ProviderContainer& container, QString address,
                                                   QString modName, bool skipDialog,
-                                                  std::optional<DownloadSourceHint> sourceHint) {
+                                                  std::optional<DownloadSourceHint> sourceHint, bool showAddress) {
     // The container outlives the dialog: it belongs to the application, not to the view.
     ProviderContainer* manager = &container;
     std::function<void()> download = [manager, address, modName, sourceHint] {
         manager->notifier(downloadManager).downloadAndInstallMod(modName, address, sourceHint);
     };
-    auto confirming = confirmAndDownloadMod(context, modName, std::move(download), skipDialog);
+    auto confirming = confirmAndDownloadMod(context, modName, std::move(download), skipDialog,
+                                            showAddress ? std::optional(address) : std::nullopt);
     const bool ran = co_await confirming;
     co_return ran;
 }

@@ -30,13 +30,15 @@ void executeDownloadCandidate(QWidget* context, ProviderContainer& container, co
                               const DownloadSourceHint& sourceHint, bool hasOwnBusyIndicator = false);
 
 // Asks "Do you want to download '<name>'?" unless `skipDialog`; runs `action` on "Download".
-// True when the action ran; false when the user cancelled or dismissed the dialog.
+// True when the action ran; false when the user cancelled or dismissed the dialog. A
+// `shownAddress` stands under the question, so the user sees where a followed link ended.
 QCoro::Task<bool> confirmAndDownloadMod(QWidget* context, QString modName, std::function<void()> action,
-                                        bool skipDialog);
+                                        bool skipDialog, std::optional<QString> shownAddress = std::nullopt);
 // The same, the action being the download manager's download and installation of `address`.
 QCoro::Task<bool> confirmAndDownloadModViaManager(QWidget* context, ProviderContainer& container, QString address,
                                                   QString modName, bool skipDialog = false,
-                                                  std::optional<DownloadSourceHint> sourceHint = std::nullopt);
+                                                  std::optional<DownloadSourceHint> sourceHint = std::nullopt,
+                                                  bool showAddress = false);
 
 // The host and "opens in browser", joined by " · "; empty without either.
 QString downloadCandidateSubtitle(const DownloadCandidate& candidate);

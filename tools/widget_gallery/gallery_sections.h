@@ -79,3 +79,6 @@ int runVramPagePreview(QApplication& app, ProviderContainer& container, const QS
 // through that mod's weapons; false when the mod has no such weapon.
 bool showWeaponDialogPreview(ProviderContainer& container, QWidget* window, const QString& modFolder,
                              const QString& weaponId);
+// The hull mods page over a core of four hull mods and the mods copied from `modsFolder`; with
+// `openDialog` the details dialog opens on the second row once the list is known.
+QWidget* buildHullmodsPagePreview(const GalleryOptions& options, const QString& modsFolder, bool openDialog);

@@ -3,6 +3,7 @@
 //                      [--grid] [--audit] [--toasts] [--launch] [--activity] [--mods-page author|category|...]
 //                      [--side-panel] [--settings-page] [--settings-debug top|end] [--filters]
 //                      [--blueprint <mod folder>,<hull id>] [--weapon-dialog <mod folder>,<weapon id>]
+//                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--shot <png file> [--shot-delay <ms>]]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -19,6 +20,9 @@
 #include "widgets/plain_text_guard.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QGridLayout>
@@ -78,6 +82,18 @@ int main(int argc, char** argv) {
         QStringLiteral("weapon-dialog"), QStringLiteral("A weapon's details dialog: a mod folder and a weapon id."),
         QStringLiteral("folder,weapon"));
     parser.addOption(weaponDialogOption);
+    const QCommandLineOption hullmodsPageOption(
+        QStringLiteral("hullmods-page"), QStringLiteral("The hull mods page over copies of the mods in a folder."),
+        QStringLiteral("folder"));
+    const QCommandLineOption hullmodDialogOption(QStringLiteral("hullmod-dialog"),
+                                                 QStringLiteral("With --hullmods-page: open a hull mod's details."));
+    const QCommandLineOption shotOption(QStringLiteral("shot"),
+                                        QStringLiteral("Save the window (and any dialog over it) as a PNG, then quit."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption shotDelayOption(QStringLiteral("shot-delay"),
+                                             QStringLiteral("With --shot: how long to wait first, in ms."),
+                                             QStringLiteral("ms"), QStringLiteral("3000"));
+    parser.addOptions({hullmodsPageOption, hullmodDialogOption, shotOption, shotDelayOption});
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -142,13 +158,33 @@ int main(int argc, char** argv) {
     }
 
     // One page alone in a window of the given size, for its screenshot.
-    const auto showAlone = [&app](QWidget* page, int width, int height) {
+    const QString shotFile = parser.value(shotOption);
+    const int shotDelay = parser.value(shotDelayOption).toInt();
+    const auto showAlone = [&app, &shotFile, shotDelay](QWidget* page, int width, int height) {
         QWidget window;
         window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(page);
         window.resize(width, height);
         window.show();
+        if (!shotFile.isEmpty()) {
+            // Offscreen there is no screen to capture: the window and its dialogs draw themselves.
+            QTimer::singleShot(shotDelay, &window, [&window, &app, file = shotFile] {
+                QImage shot(window.size(), QImage::Format_ARGB32);
+                shot.fill(window.palette().window().color());
+                QPainter painter(&shot);
+                window.render(&painter);
+                for (QDialog* dialog : window.findChildren<QDialog*>()) {
+                    if (!dialog->isVisible()) continue;
+                    const QPoint at((window.width() - dialog->width()) / 2, (window.height() - dialog->height()) / 2);
+                    painter.fillRect(QRect(QPoint(), window.size()), QColor(0, 0, 0, 110));
+                    dialog->render(&painter, at);
+                }
+                painter.end();
+                shot.save(file);
+                app.quit();
+            });
+        }
         return app.exec();
     };
     if (parser.isSet(modsPageOption)) {
@@ -165,6 +201,11 @@ int main(int argc, char** argv) {
     if (parser.isSet(auditOption)) return showAlone(buildAuditPagePreview(options), 370, 540);
     if (parser.isSet(gridOption)) return showAlone(buildGridSection(options), 1000, 640);
     if (parser.isSet(launchOption)) return showAlone(buildLaunchPreview(options), 760, 760);
+    if (parser.isSet(hullmodsPageOption)) {
+        return showAlone(
+            buildHullmodsPagePreview(options, parser.value(hullmodsPageOption), parser.isSet(hullmodDialogOption)),
+            1400, 860);
+    }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));
         return showAlone(buildBlueprintPreview(options, parts.value(0), parts.value(1)), 900, 520);

@@ -530,7 +530,8 @@ QWidget* buildHullmodDetailsDialogBody(ProviderContainer& container, const Hullm
     for (QLabel* label : card->findChildren<QLabel*>()) {
         label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
     }
-    column->addWidget(card);
+    // The card's colours are the game's, made for its dark panels: it sits on one in any theme.
+    column->addWidget(inGameStyleFrame(card, &container));
     column->addStretch(1);
 
     auto* bottom = new QHBoxLayout;

@@ -23,6 +23,7 @@
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -84,49 +85,94 @@ QWidget* hullmodTextCell(const QString& text) {
     return label;
 }
 
-// The grid's icon: the image at 40 × 40, fitted ("contain") or only scaled down.
-class HullmodSpriteWidget final : public QWidget {
+// The grid's icon cell: the image in a 40 × 40 box at the cell's centre, fitted ("contain") or
+// only scaled down, or the placeholder of a missing image. One widget a row, and its image
+// tooltip is attached when the pointer first comes: a page of rows is built on every scroll step.
+class HullmodIconCell final : public QWidget {
 public:
-    HullmodSpriteWidget(QString path, bool containFit) : path_(std::move(path)), containFit_(containFit) {
-        setFixedSize(hullmodIconSize, hullmodIconSize);
-        setObjectName(QStringLiteral("hullmodSprite"));
-        MovingTooltip::image(this, path_);
+    HullmodIconCell(std::optional<QString> path, bool containFit) : path_(std::move(path)), containFit_(containFit) {
+        setObjectName(path_ ? QStringLiteral("hullmodSprite") : QStringLiteral("hullmodMissingSprite"));
+        setMinimumSize(hullmodIconSize, hullmodIconSize);
     }
-    const QString& path() const { return path_; }
+    const std::optional<QString>& path() const { return path_; }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Enter && path_ && !tooltipAttached_) {
+            tooltipAttached_ = true;
+            MovingTooltip::image(this, *path_);
+            // Once more, now that the tooltip listens.
+            QCoreApplication::sendEvent(this, event);
+            return true;
+        }
+        return QWidget::event(event);
+    }
     void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRectF box((width() - hullmodIconSize) / 2.0, (height() - hullmodIconSize) / 2.0, hullmodIconSize,
+                         hullmodIconSize);
+        if (!path_) {
+            painter.drawPixmap(box.center() - QPointF(12, 12), missingIcon(controlThemeData(this).iconColor));
+            return;
+        }
         QPixmap image;
-        if (!QPixmapCache::find(path_, &image)) {
-            image.load(path_);
-            QPixmapCache::insert(path_, image);
+        if (!QPixmapCache::find(*path_, &image)) {
+            image.load(*path_);
+            QPixmapCache::insert(*path_, image);
         }
         if (image.isNull()) return;
         QSizeF size = image.size();
-        if (containFit_ || size.width() > width() || size.height() > height()) {
-            size.scale(QSizeF(width(), height()), Qt::KeepAspectRatio);
+        if (containFit_ || size.width() > box.width() || size.height() > box.height()) {
+            size.scale(box.size(), Qt::KeepAspectRatio);
         }
-        QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+        const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                            size.height());
         painter.drawPixmap(target, image, QRectF(image.rect()));
     }
 
 private:
-    QString path_;
+    static QPixmap missingIcon(QColor color) {
+        color.setAlphaF(0.5);
+        static QHash<QRgb, QPixmap> made;
+        auto found = made.find(color.rgba());
+        if (found == made.end()) {
+            found =
+                made.insert(color.rgba(), halyxIcon(QStringLiteral("image-not-supported"), color, 24).pixmap(24, 24));
+        }
+        return *found;
+    }
+
+    std::optional<QString> path_;
     bool containFit_;
+    bool tooltipAttached_ = false;
 };
 
-QWidget* hullmodMissingIcon(QWidget* reference) {
-    auto* label = new QLabel;
-    label->setObjectName(QStringLiteral("hullmodMissingSprite"));
-    label->setFixedSize(hullmodIconSize, hullmodIconSize);
-    label->setAlignment(Qt::AlignCenter);
-    QColor color = controlThemeData(reference).iconColor;
-    color.setAlphaF(0.5);
-    label->setPixmap(halyxIcon(QStringLiteral("image-not-supported"), color, 24).pixmap(24, 24));
-    return label;
-}
+// Runs `attach` when the pointer first enters `target`, then leaves it alone: a row's hover cards
+// cost nothing until someone points at it.
+class AttachOnFirstEnter final : public QObject {
+public:
+    AttachOnFirstEnter(QWidget* target, std::function<void()> attach) : QObject(target), attach_(std::move(attach)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter && attach_) {
+            watched->removeEventFilter(this);
+            const std::function<void()> attach = std::move(attach_);
+            attach_ = nullptr;
+            attach();
+            // Once more, now that the hover card listens.
+            QCoreApplication::sendEvent(watched, event);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> attach_;
+};
 
 class UngroupedHullmodGridGroup final : public OxleGridGroup<Hullmod> {
 public:
@@ -228,14 +274,7 @@ QList<OxleGridColumn<Hullmod>> hullmodsGridColumns(ProviderContainer& container,
     sprite.isSortable = false;
     sprite.csvValue = resolve;
     sprite.itemCellBuilder = [resolve, containFit](const Hullmod& hullmod, const CellBuilderModifiers&) -> QWidget* {
-        const std::optional<QString> path = resolve(hullmod);
-        auto* box = new QWidget;
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(
-            path ? static_cast<QWidget*>(new HullmodSpriteWidget(*path, containFit)) : hullmodMissingIcon(box), 0,
-            Qt::AlignCenter);
-        return box;
+        return new HullmodIconCell(resolve(hullmod), containFit);
     };
     columns.append(std::move(sprite));
 
@@ -244,7 +283,8 @@ QList<OxleGridColumn<Hullmod>> hullmodsGridColumns(ProviderContainer& container,
     name.csvValue = [](const Hullmod& hullmod) { return std::optional(hullmodDisplayName(hullmod)); };
     name.itemCellBuilder = [&container](const Hullmod& hullmod, const CellBuilderModifiers&) -> QWidget* {
         QWidget* cell = hullmodTextCell(hullmodDisplayName(hullmod));
-        HullmodCodexCard::tooltip(container, cell, hullmod);
+        new AttachOnFirstEnter(cell,
+                               [&container, cell, hullmod] { HullmodCodexCard::tooltip(container, cell, hullmod); });
         return cell;
     };
     columns.append(std::move(name));

@@ -14,8 +14,10 @@
 #include "widgets/layout/dialog_pager.h"
 #include "widgets/layout/viewer_split_pane.h"
 #include "widgets/layout/viewer_toolbar.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDialog>
 #include <QImage>
@@ -252,5 +254,25 @@ TEST_F(HullmodsPageTest, WithOnlyEnabledModsOnAnIconOnlyADisabledModProvidesIsNo
     EXPECT_NE(rowOf(QStringLiteral("core_zeta"))->findChild<QWidget*>(QStringLiteral("hullmodSprite")), nullptr);
     for (const Hullmod& hullmod : page->hullmodsInDisplayedOrder()) {
         EXPECT_NE(hullmodModName(hullmod), QStringLiteral("VIC"));
+    }
+}
+
+TEST_F(HullmodsPageTest, PointingAtANameOrAnIconGivesItsHoverCardFromTheFirstEntry) {
+    QWidget* row = rowOf(QStringLiteral("core_zeta"));
+    ASSERT_NE(row, nullptr);
+    TextHalyx* name = nullptr;
+    for (TextHalyx* text : row->findChildren<TextHalyx*>()) {
+        if (text->text() == QStringLiteral("Zeta Drive")) name = text;
+    }
+    ASSERT_NE(name, nullptr);
+    QWidget* icon = row->findChild<QWidget*>(QStringLiteral("hullmodSprite"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(MovingTooltip::of(name), nullptr);
+    EXPECT_EQ(MovingTooltip::of(icon), nullptr);
+    for (QWidget* target : {static_cast<QWidget*>(name), icon}) {
+        const QPointF at(target->rect().center());
+        QEnterEvent enter(at, target->mapTo(target->window(), at), target->mapToGlobal(at));
+        QApplication::sendEvent(target, &enter);
+        EXPECT_NE(MovingTooltip::of(target), nullptr);
     }
 }

@@ -38,6 +38,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::catalog, QStringLiteral("CatalogPage")},
         {HalyxTools::tips, QStringLiteral("TipsPage")},
         {HalyxTools::vramEstimator, QStringLiteral("VramEstimatorPage")},
+        {HalyxTools::hullmods, QStringLiteral("HullmodsPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

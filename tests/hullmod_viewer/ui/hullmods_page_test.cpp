@@ -9,6 +9,7 @@
 #include "widgets/filter_engine/ui/filters_panel.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/context_menu/overflow_menu.h"
 #include "widgets/game_data/hullmod_codex_card.h"
 #include "widgets/game_data/viewer_page_frame.h"
 #include "widgets/layout/dialog_pager.h"
@@ -275,4 +276,25 @@ TEST_F(HullmodsPageTest, PointingAtANameOrAnIconGivesItsHoverCardFromTheFirstEnt
         QApplication::sendEvent(target, &enter);
         EXPECT_NE(MovingTooltip::of(target), nullptr);
     }
+}
+
+TEST_F(HullmodsPageTest, StretchIconsToFitFromTheOverflowMenuIsStoredWithTheOtherSwitches) {
+    OverflowMenuButton* overflow = page->frame()->overflowButton();
+    QTest::mouseClick(overflow, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return overflow->openedMenu() != nullptr; }));
+    QPointer<ContextMenuRoute> route = overflow->openedMenu();
+    ASSERT_TRUE(runUntil([&] { return route && route->menuWidget()->state().isPositionVerified(); }));
+    ContextMenuState& menu = route->menuWidget()->state();
+    ASSERT_EQ(menu.menu().entries.size(), 2);
+    QWidget* fit = menu.entryView(menu.menu().entries.at(1).get());
+    ASSERT_NE(fit, nullptr);
+    QTest::mouseClick(fit, Qt::LeftButton, {}, fit->rect().center());
+    ASSERT_TRUE(runUntil([&] {
+        const auto& stored = container->read(appSettings).hullmodsPageState;
+        return stored && HullmodsPageStatePersisted::fromJson(stored).useContainFit;
+    }));
+    const HullmodsPageStatePersisted stored =
+        HullmodsPageStatePersisted::fromJson(container->read(appSettings).hullmodsPageState);
+    EXPECT_FALSE(stored.splitPane);
+    EXPECT_FALSE(stored.showFilters);
 }

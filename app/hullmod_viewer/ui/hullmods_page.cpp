@@ -196,26 +196,30 @@ public:
     }
 };
 
-// A row that opens the details dialog on a click.
-class HullmodRow final : public QWidget {
+// Opens the details dialog on a click of the grid's own row: wrapping the row in a widget of
+// our own would reparent it, and a reparent walks the whole window's focus chain.
+class HullmodRowClicks final : public QObject {
 public:
-    HullmodRow(QWidget* content, std::function<void()> onClick) : onClick_(std::move(onClick)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        setAttribute(Qt::WA_NoSystemBackground);
+    HullmodRowClicks(QWidget* row, std::function<void()> onClick)
+        : QObject(row), row_(row), onClick_(std::move(onClick)) {
+        row->installEventFilter(this);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_) {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        if (event->type() == QEvent::MouseButtonRelease && row_->rect().contains(mouse->position().toPoint()) &&
+            onClick_) {
             QTimer::singleShot(0, this, onClick_);
         }
-        event->accept();
+        // Taken, so that the release comes back to this row.
+        return true;
     }
 
 private:
+    QWidget* row_;
     std::function<void()> onClick_;
 };
 
@@ -462,14 +466,14 @@ QWidget* HullmodsPage::buildGrid(bool isTop) {
 
 QWidget* HullmodsPage::buildRow(QWidget* defaultRow, const Hullmod& hullmod) {
     QPointer<HullmodsPage> self(this);
-    auto* row = new HullmodRow(defaultRow, [self, hullmod] {
+    defaultRow->setProperty("hullmodId", hullmod.id);
+    new HullmodRowClicks(defaultRow, [self, hullmod] {
         if (self) self->openDetails(hullmod);
     });
-    row->setObjectName(QStringLiteral("hullmodRow"));
-    row->setProperty("hullmodId", hullmod.id);
     new ContextMenuRegion(
-        row, [self, hullmod]() -> ContextMenu { return self ? self->rowMenu(hullmod) : ContextMenu{}; }, &container_);
-    return row;
+        defaultRow, [self, hullmod]() -> ContextMenu { return self ? self->rowMenu(hullmod) : ContextMenu{}; },
+        &container_);
+    return defaultRow;
 }
 
 ContextMenu HullmodsPage::rowMenu(const Hullmod& hullmod) {

@@ -93,7 +93,7 @@ protected:
         QWidget* in = grid ? grid : page->frame()->topGrid();
         QWidget* found = nullptr;
         runUntil([&] {
-            for (QWidget* row : in->findChildren<QWidget*>(QStringLiteral("hullmodRow"))) {
+            for (QWidget* row : in->findChildren<QWidget*>()) {
                 if (row->property("hullmodId").toString() == id && row->isVisible()) found = row;
             }
             return found != nullptr;

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString memoryIcon = QStringLiteral("assets/images/icon-vram-impact.svg");
+const QString vramGridMemoryIcon = QStringLiteral("assets/images/icon-vram-impact.svg");
 
 // Sets the page's shared flag while the pointer is over the widget, and follows it.
 class HoverLinked : public QWidget {
@@ -70,7 +70,7 @@ public:
             auto* button = new QToolButton;
             button->setObjectName(QStringLiteral("vramEstimateButton"));
             button->setAutoRaise(true);
-            button->setIcon(halyxIcon(memoryIcon, colorWithOpacity(controlThemeData(this).iconColor, 0.5), 24));
+            button->setIcon(halyxIcon(vramGridMemoryIcon, colorWithOpacity(controlThemeData(this).iconColor, 0.5), 24));
             button->setIconSize(QSize(24, 24));
             button->setToolTip(appText("vramPage.estimateOne"_msg));
             button->setEnabled(!(state && state->isScanning));
@@ -160,7 +160,7 @@ public:
             auto* button = new QToolButton;
             button->setObjectName(QStringLiteral("vramGroupEstimate"));
             button->setAutoRaise(true);
-            button->setIcon(halyxIcon(memoryIcon, controlThemeData(this).iconColor, 20));
+            button->setIcon(halyxIcon(vramGridMemoryIcon, controlThemeData(this).iconColor, 20));
             button->setIconSize(QSize(20, 20));
             button->setToolTip(appText("vramPage.groupUnscanned"_msg).arg(summary.unscanned.size()));
             QObject::connect(button, &QToolButton::clicked, button,
@@ -171,7 +171,7 @@ public:
         menu.entries.append(std::make_shared<MenuItem>(
             appText("vramPage.groupReestimate"_msg),
             [owner, variants = summary.variants] { startVramEstimateOf(*owner, variants); },
-            halyxIcon(memoryIcon, controlThemeData(this).iconColor, 20)));
+            halyxIcon(vramGridMemoryIcon, controlThemeData(this).iconColor, 20)));
         new ContextMenuRegion(this, menu, owner);
         const std::optional<GraphicsLibConfig> config = container.read(graphicsLibConfigProvider);
         const VramCohortBreakdown texts = vramGroupSummaryTooltip(summary, groupName, config);

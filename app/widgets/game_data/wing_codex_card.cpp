@@ -1,6 +1,7 @@
 #include "widgets/game_data/wing_codex_card.h"
 
 #include "l10n/app_localizations.h"
+#include "utils/number_utils.h"
 #include "utils/string_utils.h"
 #include "widgets/game_data/game_data_card_parts.h"
 #include "widgets/tooltip/in_game_tooltip.h"

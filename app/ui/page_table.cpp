@@ -5,6 +5,7 @@
 #include "dashboard/ui/dashboard_page.h"
 #include "halyx/settings/ui/settings_page.h"
 #include "halyx/shell/navigation.h"
+#include "hullmod_viewer/ui/hullmods_page.h"
 #include "mod_manager/ui/mods_grid_page.h"
 #include "mod_profiles/ui/mod_profile_page.h"
 #include "portraits/ui/portraits_page.h"
@@ -27,7 +28,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::portraits, [](ProviderContainer& c) -> QWidget* { return createPortraitsPage(c); }},
     ShellPageRow{HalyxTools::weapons, nullptr},
     ShellPageRow{HalyxTools::ships, nullptr},
-    ShellPageRow{HalyxTools::hullmods, nullptr},
+    ShellPageRow{HalyxTools::hullmods, [](ProviderContainer& c) -> QWidget* { return createHullmodsPage(c); }},
     ShellPageRow{HalyxTools::factions, nullptr},
     ShellPageRow{HalyxTools::settings, [](ProviderContainer& c) -> QWidget* { return new SettingsPage(c, 8); }},
     ShellPageRow{HalyxTools::catalog, [](ProviderContainer& c) -> QWidget* { return createCatalogPage(c); }},

@@ -39,6 +39,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::tips, QStringLiteral("TipsPage")},
         {HalyxTools::vramEstimator, QStringLiteral("VramEstimatorPage")},
         {HalyxTools::portraits, QStringLiteral("PortraitsPage")},
+        {HalyxTools::hullmods, QStringLiteral("HullmodsPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

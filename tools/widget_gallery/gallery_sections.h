@@ -88,3 +88,6 @@ bool showWeaponDialogPreview(ProviderContainer& container, QWidget* window, cons
 // saved there once the thumbnails in view are in, and the gallery quits.
 QWidget* buildPortraitsPagePreview(const GalleryOptions& options, const QString& mode, const QString& fixtureMods,
                                    const QString& saveTo);
+// The hull mods page over a core of four hull mods and the mods copied from `modsFolder`; with
+// `openDialog` the details dialog opens on the second row once the list is known.
+QWidget* buildHullmodsPagePreview(const GalleryOptions& options, const QString& modsFolder, bool openDialog);

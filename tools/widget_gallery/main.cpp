@@ -4,6 +4,7 @@
 //                      [--side-panel] [--settings-page] [--settings-debug top|end] [--filters]
 //                      [--blueprint <mod folder>,<hull id>] [--weapon-dialog <mod folder>,<weapon id>]
 //                      [--portraits-page viewer|replacer,<fixture mods folder>] [--save-png <file>]
+//                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--shot <png file> [--shot-delay <ms>]]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -20,6 +21,9 @@
 #include "widgets/plain_text_guard.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QGridLayout>
@@ -90,6 +94,18 @@ int main(int argc, char** argv) {
         QStringLiteral("grab"), QStringLiteral("With --dialog forum-post: save the dialog's picture here, then quit."),
         QStringLiteral("file"));
     parser.addOption(grabOption);
+    const QCommandLineOption hullmodsPageOption(
+        QStringLiteral("hullmods-page"), QStringLiteral("The hull mods page over copies of the mods in a folder."),
+        QStringLiteral("folder"));
+    const QCommandLineOption hullmodDialogOption(QStringLiteral("hullmod-dialog"),
+                                                 QStringLiteral("With --hullmods-page: open a hull mod's details."));
+    const QCommandLineOption shotOption(QStringLiteral("shot"),
+                                        QStringLiteral("Save the window (and any dialog over it) as a PNG, then quit."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption shotDelayOption(QStringLiteral("shot-delay"),
+                                             QStringLiteral("With --shot: how long to wait first, in ms."),
+                                             QStringLiteral("ms"), QStringLiteral("3000"));
+    parser.addOptions({hullmodsPageOption, hullmodDialogOption, shotOption, shotDelayOption});
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -155,13 +171,33 @@ int main(int argc, char** argv) {
     }
 
     // One page alone in a window of the given size, for its screenshot.
-    const auto showAlone = [&app](QWidget* page, int width, int height) {
+    const QString shotFile = parser.value(shotOption);
+    const int shotDelay = parser.value(shotDelayOption).toInt();
+    const auto showAlone = [&app, &shotFile, shotDelay](QWidget* page, int width, int height) {
         QWidget window;
         window.setWindowTitle(QStringLiteral("Halyx widget gallery"));
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(page);
         window.resize(width, height);
         window.show();
+        if (!shotFile.isEmpty()) {
+            // Offscreen there is no screen to capture: the window and its dialogs draw themselves.
+            QTimer::singleShot(shotDelay, &window, [&window, &app, file = shotFile] {
+                QImage shot(window.size(), QImage::Format_ARGB32);
+                shot.fill(window.palette().window().color());
+                QPainter painter(&shot);
+                window.render(&painter);
+                for (QDialog* dialog : window.findChildren<QDialog*>()) {
+                    if (!dialog->isVisible()) continue;
+                    const QPoint at((window.width() - dialog->width()) / 2, (window.height() - dialog->height()) / 2);
+                    painter.fillRect(QRect(QPoint(), window.size()), QColor(0, 0, 0, 110));
+                    dialog->render(&painter, at);
+                }
+                painter.end();
+                shot.save(file);
+                app.quit();
+            });
+        }
         return app.exec();
     };
     if (parser.isSet(modsPageOption)) {
@@ -182,6 +218,11 @@ int main(int argc, char** argv) {
         const QStringList parts = parser.value(portraitsOption).split(QLatin1Char(','));
         return showAlone(
             buildPortraitsPagePreview(options, parts.value(0), parts.value(1), parser.value(savePngOption)), 1500, 900);
+    }
+    if (parser.isSet(hullmodsPageOption)) {
+        return showAlone(
+            buildHullmodsPagePreview(options, parser.value(hullmodsPageOption), parser.isSet(hullmodDialogOption)),
+            1400, 860);
     }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));

@@ -236,4 +236,10 @@ std::shared_ptr<MenuItem> PopupStyleMenuAnchor::paddedLabel(const QString& text,
     return item;
 }
 
+// Out of line: the route's class is only declared in the header, and a file that includes it
+// alone could not turn the guarded pointer into a plain one.
+ContextMenuRoute* OverflowMenuButton::openedMenu() const { return open_; }
+
+ContextMenuRoute* PopupStyleMenuAnchor::openedMenu() const { return open_; }
+
 #include "moc_overflow_menu.cpp"

@@ -54,7 +54,7 @@ public:
     void setItems(ContextMenuEntries items) { items_ = std::move(items); }
     // Opens the list; the menu open now, or null.
     ContextMenuRoute* openMenu();
-    ContextMenuRoute* openedMenu() const { return open_; }
+    ContextMenuRoute* openedMenu() const;
 
 private:
     ContextMenuEntries items_;
@@ -88,7 +88,7 @@ public:
     void open();
     void close();
     bool isOpen() const;
-    ContextMenuRoute* openedMenu() const { return open_; }
+    ContextMenuRoute* openedMenu() const;
     QWidget* anchor() const { return anchor_; }
 
     // The popup look: the surface container, 8 above and below the entries, none at the sides,

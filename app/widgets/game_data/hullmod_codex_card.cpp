@@ -6,6 +6,7 @@
 #include "viewer_cache/graphics_index.h"
 #include "widgets/game_data/game_data_card_parts.h"
 #include "widgets/tooltip/in_game_tooltip.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,6 +115,22 @@ HullmodCodexCard* HullmodCodexCard::create(ProviderContainer& container, const H
     container.listen(gameFileResolverProvider(false), card, [card](const auto&) { card->rebuild(); });
     card->rebuild();
     return card;
+}
+
+void HullmodCodexCard::tooltip(ProviderContainer& container, QWidget* target, const Hullmod& hullmod) {
+    MovingTooltip::starsector(
+        target,
+        [&container, hullmod]() -> QWidget* {
+            const std::optional<DescriptionEntry> description =
+                container.read(descriptionProvider(DescriptionKey(hullmod.id, QStringLiteral("HULL_MOD"))));
+            std::optional<QString> sprite;
+            if (const auto& resolver = container.read(gameFileResolverProvider(false)))
+                sprite = resolver->resolve(hullmod.sprite);
+            QWidget* content = buildHullmodContent(gameDataCardTheme(container), hullmod, description, sprite);
+            content->setMaximumWidth(300);
+            return content;
+        },
+        &container);
 }
 
 void HullmodCodexCard::rebuild() {

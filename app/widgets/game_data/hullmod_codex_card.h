@@ -28,6 +28,9 @@ public:
     // Watches the hull mod's description and the game file resolver over every source, and
     // builds the content again when either changes.
     static HullmodCodexCard* create(ProviderContainer& container, const Hullmod& hullmod, QWidget* parent = nullptr);
+    // The same content in the in-game tooltip that follows the pointer over `target`, at most
+    // 300 wide; built each time it shows, from the description and icon known then.
+    static void tooltip(ProviderContainer& container, QWidget* target, const Hullmod& hullmod);
     Q_DISABLE_COPY_MOVE(HullmodCodexCard)
 
 private:

@@ -107,6 +107,10 @@ QList<QWidget*> ViewerPageFrame::grids() const {
     return all;
 }
 
+FiltersPanel* ViewerPageFrame::filtersPanel() const { return panel_; }
+
+CollapsedFilterButton* ViewerPageFrame::collapsedFilterButton() const { return collapsed_; }
+
 void ViewerPageFrame::clearFiltersSection() {
     while (QLayoutItem* item = filtersColumn_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {

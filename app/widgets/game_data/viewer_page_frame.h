@@ -101,9 +101,9 @@ public:
     QList<QWidget*> grids() const;
     QWidget* topGrid() const { return top_; }
     // Null while hidden.
-    FiltersPanel* filtersPanel() const { return panel_; }
+    FiltersPanel* filtersPanel() const;
     // Null while the panel is shown.
-    CollapsedFilterButton* collapsedFilterButton() const { return collapsed_; }
+    CollapsedFilterButton* collapsedFilterButton() const;
 
 private:
     void rebuildSplit();

@@ -36,6 +36,30 @@ const MessageTable factionsMessages(
         {"factions.search.shipsize", u"Doctrine ship size preference", u"学说舰船大小偏好"},
         {"factions.search.officerquality", u"Doctrine officer quality", u"学说军官质量"},
         {"factions.search.shipquality", u"Doctrine ship quality", u"学说舰船质量"},
+        {"factions.spawn.frigate", u"Frigate", u"护卫舰"},
+        {"factions.spawn.destroyer", u"Destroyer", u"驱逐舰"},
+        {"factions.spawn.cruiser", u"Cruiser", u"巡洋舰"},
+        {"factions.spawn.capital", u"Capital", u"主力舰"},
+        {"factions.spawn.fighter", u"Fighter", u"舰载机"},
+        {"factions.spawn.unknown", u"Unknown", u"未知"},
+        {"factions.share.vanilla", u"Vanilla", u"原版"},
+        // %1 the source, %2 its share, %3 the faction.
+        {"factions.share.slice", u"%1: %2 of %3's spawn weight", u"%1：占 %3 出场权重的 %2"},
+        {"factions.share.unattributed", u"Still reading mods. This part isn't sorted yet.",
+         u"仍在读取模组。这部分尚未完成归类。"},
+        {"factions.share.noWarships", u"This faction has no warships to spawn.", u"该阵营没有可出场的战舰。"},
+        {"factions.share.stillReading", u"Still reading the mods. The split will show once that finishes.",
+         u"仍在读取模组。读取完成后将显示比例。"},
+        {"factions.share.tooltipOneMod",
+         u"When the game builds a fleet for this faction, %1 of the chance to pick each ship comes from the base "
+         u"game. The rest comes from 1 mod.\n\nThis is a share of spawn chance, not a share of ships.",
+         u"游戏为该阵营组建舰队时，每艘舰船的选取概率有 %1 来自原版游戏，其余来自 1 "
+         u"个模组。\n\n这是出场概率的占比，而非舰船数量的占比。"},
+        {"factions.share.tooltipMods",
+         u"When the game builds a fleet for this faction, %1 of the chance to pick each ship comes from the base "
+         u"game. The rest comes from %2 mods.\n\nThis is a share of spawn chance, not a share of ships.",
+         u"游戏为该阵营组建舰队时，每艘舰船的选取概率有 %1 来自原版游戏，其余来自 %2 "
+         u"个模组。\n\n这是出场概率的占比，而非舰船数量的占比。"},
     });
 
 }  // namespace

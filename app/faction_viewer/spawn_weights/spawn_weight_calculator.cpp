@@ -33,6 +33,31 @@ SpawnWeightContext::SpawnWeightContext(SharedShipRoles roles, QHash<QString, QSt
     : roles_(std::move(roles)), variantHullIds_(std::move(variantHullIds)), ships_(std::move(shipsByHullId)) {
     if (!roles_) roles_ = std::make_shared<const MergedShipRoles>();
     if (!ships_) ships_ = std::make_shared<const ShipsByHullId>();
+    hullShips_.reserve(size_t(ships_->size()));
+    hullIds_.reserve(size_t(ships_->size()));
+    hullTags_.reserve(size_t(ships_->size()));
+    for (auto ship = ships_->cbegin(); ship != ships_->cend(); ++ship) {
+        hullNumbers_.insert(ship.key(), int(hullShips_.size()));
+        hullShips_.push_back(&ship.value());
+        hullIds_.push_back(&ship.key());
+        QList<int> tags;
+        if (ship->tags) {
+            for (const QString& tag : *ship->tags) {
+                auto found = tagNumbers_.constFind(tag);
+                if (found == tagNumbers_.constEnd()) found = tagNumbers_.insert(tag, int(tagNumbers_.size()));
+                tags.append(*found);
+            }
+        }
+        hullTags_.push_back(std::move(tags));
+    }
+    const auto sourceOf = [this](const QString& name) {
+        auto found = sourceNumbers_.constFind(name);
+        if (found == sourceNumbers_.constEnd()) {
+            found = sourceNumbers_.insert(name, int(sourceNames_.size()));
+            sourceNames_.append(name);
+        }
+        return *found;
+    };
     for (const DefaultShipRole& role : roles_->roles) {
         QList<ResolvedDefault>& resolved = defaults_[role.role];
         resolved.reserve(role.weights.size());
@@ -41,12 +66,15 @@ SpawnWeightContext::SpawnWeightContext(SharedShipRoles roles, QHash<QString, QSt
             entry.variantId = variant;
             entry.weight = weight;
             const auto attribution = role.attribution.constFind(variant);
-            if (attribution != role.attribution.constEnd()) entry.attribution = *attribution;
+            if (attribution != role.attribution.constEnd()) {
+                entry.attribution = *attribution;
+                entry.source = sourceOf(*attribution);
+            }
             const auto hull = variantHullIds_.constFind(variant);
             if (hull != variantHullIds_.constEnd()) {
                 entry.hullId = &*hull;
-                const auto ship = ships_->constFind(*hull);
-                if (ship != ships_->constEnd()) entry.ship = &*ship;
+                entry.hull = hullNumbers_.value(*hull, -1);
+                if (entry.hull >= 0) entry.ship = hullShips_[size_t(entry.hull)];
             }
             resolved.append(std::move(entry));
         }
@@ -69,60 +97,97 @@ const QStringList& warshipRoles() {
 
 namespace {
 
-// What a faction brings to every role, gathered once per faction.
+// What a faction brings to every role, gathered once per faction, by hull and tag number.
 struct PreparedFaction {
-    QSet<QString> knownHulls;
-    QSet<QString> knownTags;
-    QSet<QString> priorityHulls;
-    QSet<QString> priorityTags;
+    std::vector<char> knownHull;
+    std::vector<char> priorityHull;
+    std::vector<char> overriddenHull;
+    std::vector<double> hullMultiplier;
+    std::vector<char> knownTag;
+    std::vector<char> priorityTag;
+    std::vector<double> tagMultiplier;
     QHash<QString, double> overrides;
     QHash<QString, QString> overrideAttributions;
-    QSet<QString> overriddenHulls;
-    QHash<QString, double> hullMultipliers;
-    QHash<QString, double> tagMultipliers;
 
-    PreparedFaction(const Faction& faction, const SpawnWeightContext& context) {
-        knownHulls = QSet<QString>(faction.knownShipIds.cbegin(), faction.knownShipIds.cend());
-        knownTags = QSet<QString>(faction.knownShipTags.cbegin(), faction.knownShipTags.cend());
-        priorityHulls = QSet<QString>(faction.priorityShipIds.cbegin(), faction.priorityShipIds.cend());
-        priorityTags = QSet<QString>(faction.priorityShipTags.cbegin(), faction.priorityShipTags.cend());
+    PreparedFaction(const Faction& faction, const SpawnWeightContext& context)
+        : knownHull(size_t(context.hullCount()), 0), priorityHull(size_t(context.hullCount()), 0),
+          overriddenHull(size_t(context.hullCount()), 0), hullMultiplier(size_t(context.hullCount()), 1.0),
+          knownTag(size_t(context.tagCount()), 0), priorityTag(size_t(context.tagCount()), 0),
+          tagMultiplier(size_t(context.tagCount()), 1.0) {
+        const auto markHulls = [&](const QStringList& ids, std::vector<char>& marks) {
+            for (const QString& id : ids) {
+                const int hull = context.hullNumber(id);
+                if (hull >= 0) marks[size_t(hull)] = 1;
+            }
+        };
+        const auto markTags = [&](const QStringList& tags, std::vector<char>& marks) {
+            for (const QString& tag : tags) {
+                const int number = context.tagNumber(tag);
+                if (number >= 0) marks[size_t(number)] = 1;
+            }
+        };
+        markHulls(faction.knownShipIds, knownHull);
+        markHulls(faction.priorityShipIds, priorityHull);
+        markTags(faction.knownShipTags, knownTag);
+        markTags(faction.priorityShipTags, priorityTag);
         if (faction.variantOverrides) {
             for (const auto& [variant, weight] : shipRoleNumbers(*faction.variantOverrides)) {
                 overrides.insert(variant, weight);
                 const auto hull = context.variantHullIds().constFind(variant);
-                if (hull != context.variantHullIds().constEnd()) overriddenHulls.insert(*hull);
+                if (hull == context.variantHullIds().constEnd()) continue;
+                const int number = context.hullNumber(*hull);
+                if (number >= 0) overriddenHull[size_t(number)] = 1;
             }
         }
         overrideAttributions = faction.itemAttributions.value(QStringLiteral("variantOverrides"));
         if (faction.hullFrequency && faction.hullFrequency->is_object()) {
             const auto hulls = faction.hullFrequency->find("hulls");
             if (hulls != faction.hullFrequency->end()) {
-                for (const auto& [hull, multiplier] : shipRoleNumbers(*hulls)) hullMultipliers.insert(hull, multiplier);
+                for (const auto& [hull, multiplier] : shipRoleNumbers(*hulls)) {
+                    const int number = context.hullNumber(hull);
+                    if (number >= 0) hullMultiplier[size_t(number)] = multiplier;
+                }
             }
             const auto tags = faction.hullFrequency->find("tags");
             if (tags != faction.hullFrequency->end()) {
-                for (const auto& [tag, multiplier] : shipRoleNumbers(*tags)) tagMultipliers.insert(tag, multiplier);
+                for (const auto& [tag, multiplier] : shipRoleNumbers(*tags)) {
+                    const int number = context.tagNumber(tag);
+                    if (number >= 0) tagMultiplier[size_t(number)] = multiplier;
+                }
             }
         }
     }
 };
 
+// One candidate of a role, pointing into the context or into the faction's own table.
 struct Candidate {
-    QString variantId;
+    const QString* variantId = nullptr;
     double weight = 0;
-    std::optional<QString> attribution;
+    const std::optional<QString>* attribution = nullptr;
+    int source = -1;
     WeightOrigin origin = WeightOrigin::defaultShipRoles;
-    const QString* hullId = nullptr;
-    const Ship* ship = nullptr;
+    int hull = -1;
 };
 
-QList<Candidate> candidatesOf(const SpawnWeightContext& context, const Faction& faction, const QString& role) {
+// A candidate that is kept, with its final weight and source.
+struct Kept {
+    const Candidate* candidate = nullptr;
+    double weight = 0;
+    const std::optional<QString>* attribution = nullptr;
+    int source = -1;
+    WeightOrigin origin = WeightOrigin::defaultShipRoles;
+    bool isPriority = false;
+};
+
+// The candidates of a role; `ownTexts` keeps what the faction's own table adds alive.
+QList<Candidate> candidatesOf(const SpawnWeightContext& context, const Faction& faction, const QString& role,
+                              QList<std::pair<QString, std::optional<QString>>>& ownTexts) {
     QList<Candidate> defaults;
     if (const auto* resolved = context.defaults(role)) {
         defaults.reserve(resolved->size());
         for (const auto& entry : *resolved) {
-            defaults.append({entry.variantId, entry.weight, entry.attribution, WeightOrigin::defaultShipRoles,
-                             entry.hullId, entry.ship});
+            defaults.append({&entry.variantId, entry.weight, &entry.attribution, entry.source,
+                             WeightOrigin::defaultShipRoles, entry.hull});
         }
     }
     if (!faction.shipRoles || !faction.shipRoles->is_object()) return defaults;
@@ -134,90 +199,106 @@ QList<Candidate> candidatesOf(const SpawnWeightContext& context, const Faction& 
     const auto include = roleObject->find("includeDefault");
     // Only the boolean true: the text "true" includes nothing.
     if (include != roleObject->end() && include->is_boolean() && include->get<bool>()) {
-        for (Candidate& candidate : defaults) {
-            places.insert(candidate.variantId, candidates.size());
-            candidates.append(std::move(candidate));
+        for (const Candidate& candidate : defaults) {
+            places.insert(*candidate.variantId, candidates.size());
+            candidates.append(candidate);
         }
     }
     const QHash<QString, QString> attributions = faction.itemAttributions.value(QStringLiteral("shipRoles.") + role);
-    for (const auto& [variant, weight] : shipRoleNumbers(*roleObject)) {
+    const QList<QPair<QString, double>> numbers = shipRoleNumbers(*roleObject);
+    ownTexts.reserve(ownTexts.size() + numbers.size());
+    for (const auto& [variant, weight] : numbers) {
         if (variant == QLatin1String("includeDefault") || variant == QLatin1String("fallback") ||
             variant == QLatin1String("fallback2")) {
             continue;
         }
-        Candidate candidate;
-        candidate.variantId = variant;
-        candidate.weight = weight;
         const auto attribution = attributions.constFind(variant);
-        if (attribution != attributions.constEnd()) candidate.attribution = *attribution;
+        ownTexts.append({variant, attribution != attributions.constEnd() ? std::optional(*attribution) : std::nullopt});
+        Candidate candidate;
+        candidate.variantId = &ownTexts.last().first;
+        candidate.weight = weight;
+        candidate.attribution = &ownTexts.last().second;
+        candidate.source = ownTexts.last().second ? context.sourceNumber(*ownTexts.last().second) : -1;
         candidate.origin = WeightOrigin::factionFile;
         const auto hull = context.variantHullIds().constFind(variant);
-        if (hull != context.variantHullIds().constEnd()) {
-            candidate.hullId = &*hull;
-            const auto ship = context.shipsByHullId().constFind(*hull);
-            if (ship != context.shipsByHullId().constEnd()) candidate.ship = &*ship;
-        }
+        if (hull != context.variantHullIds().constEnd()) candidate.hull = context.hullNumber(*hull);
         const auto place = places.constFind(variant);
         if (place != places.constEnd()) {
-            candidates[*place] = std::move(candidate);
+            candidates[*place] = candidate;
         } else {
             places.insert(variant, candidates.size());
-            candidates.append(std::move(candidate));
+            candidates.append(candidate);
         }
     }
     return candidates;
 }
 
+// Calls `keep` for every candidate that stays, in candidate order; returns the skipped count.
+template <class Keep>
+int weighCandidates(const SpawnWeightContext& context, const PreparedFaction& prepared,
+                    const QList<Candidate>& candidates, QList<std::optional<QString>>& overrideTexts, Keep&& keep) {
+    int skipped = 0;
+    for (const Candidate& candidate : candidates) {
+        if (candidate.hull < 0) {
+            ++skipped;
+            continue;
+        }
+        const auto hull = size_t(candidate.hull);
+        const QList<int>& tags = context.hullTags(candidate.hull);
+        bool known = prepared.knownHull[hull] != 0;
+        for (qsizetype index = 0; !known && index < tags.size(); ++index) {
+            known = prepared.knownTag[size_t(tags[index])] != 0;
+        }
+        if (!known) continue;
+        Kept kept{&candidate, candidate.weight, candidate.attribution, candidate.source, candidate.origin, false};
+        if (prepared.overriddenHull[hull]) {
+            const auto override = prepared.overrides.constFind(*candidate.variantId);
+            if (override == prepared.overrides.constEnd()) continue;
+            kept.weight = *override;
+            const auto overrideSource = prepared.overrideAttributions.constFind(*candidate.variantId);
+            if (overrideSource != prepared.overrideAttributions.constEnd()) {
+                overrideTexts.append(*overrideSource);
+                kept.attribution = &overrideTexts.last();
+                kept.source = context.sourceNumber(*overrideSource);
+            }
+            kept.origin = WeightOrigin::factionFile;
+        }
+        double multiplier = prepared.hullMultiplier[hull];
+        bool priority = prepared.priorityHull[hull] != 0;
+        for (const int tag : tags) {
+            multiplier *= prepared.tagMultiplier[size_t(tag)];
+            priority = priority || prepared.priorityTag[size_t(tag)] != 0;
+        }
+        kept.weight *= multiplier;
+        if (kept.weight <= 0) continue;
+        kept.isPriority = priority;
+        keep(kept);
+    }
+    return skipped;
+}
+
 RoleWeightResult weighRole(const SpawnWeightContext& context, const Faction& faction, const PreparedFaction& prepared,
                            const QString& role) {
     RoleWeightResult result;
-    const QList<Candidate> candidates = candidatesOf(context, faction, role);
-    for (const Candidate& candidate : candidates) {
-        if (!candidate.hullId || !candidate.ship) {
-            ++result.skipped;
-            continue;
-        }
-        const QString& hull = *candidate.hullId;
-        const QStringList* tags = candidate.ship->tags ? candidate.ship->tags.get() : nullptr;
-        bool known = prepared.knownHulls.contains(hull);
-        if (!known && tags) {
-            known = std::any_of(tags->cbegin(), tags->cend(),
-                                [&](const QString& tag) { return prepared.knownTags.contains(tag); });
-        }
-        if (!known) continue;
-        double weight = candidate.weight;
-        std::optional<QString> attribution = candidate.attribution;
-        WeightOrigin origin = candidate.origin;
-        if (prepared.overriddenHulls.contains(hull)) {
-            const auto override = prepared.overrides.constFind(candidate.variantId);
-            if (override == prepared.overrides.constEnd()) continue;
-            weight = *override;
-            const auto overrideSource = prepared.overrideAttributions.constFind(candidate.variantId);
-            if (overrideSource != prepared.overrideAttributions.constEnd()) attribution = *overrideSource;
-            origin = WeightOrigin::factionFile;
-        }
-        double multiplier = prepared.hullMultipliers.value(hull, 1.0);
-        bool priority = prepared.priorityHulls.contains(hull);
-        if (tags) {
-            for (const QString& tag : *tags) {
-                const auto tagMultiplier = prepared.tagMultipliers.constFind(tag);
-                if (tagMultiplier != prepared.tagMultipliers.constEnd()) multiplier *= *tagMultiplier;
-                priority = priority || prepared.priorityTags.contains(tag);
-            }
-        }
-        weight *= multiplier;
-        if (weight <= 0) continue;
+    QList<std::pair<QString, std::optional<QString>>> ownTexts;
+    QList<std::optional<QString>> overrideTexts;
+    const QList<Candidate> candidates = candidatesOf(context, faction, role, ownTexts);
+    // Kept pointers into both lists stay valid: neither grows while an entry is made.
+    overrideTexts.reserve(candidates.size());
+    result.skipped = weighCandidates(context, prepared, candidates, overrideTexts, [&](const Kept& kept) {
+        const Ship& ship = context.hullShip(kept.candidate->hull);
+        const QString& hull = context.hullIdOf(kept.candidate->hull);
         SpawnWeightEntry entry;
-        entry.variantId = candidate.variantId;
+        entry.variantId = *kept.candidate->variantId;
         entry.hullId = hull;
-        entry.displayName = candidate.ship->name.value_or(hull);
-        entry.hullSize = candidate.ship->hullSize;
-        entry.weight = weight;
-        entry.attribution = std::move(attribution);
-        entry.origin = origin;
-        entry.isPriority = priority;
+        entry.displayName = ship.name.value_or(hull);
+        entry.hullSize = ship.hullSize;
+        entry.weight = kept.weight;
+        entry.attribution = kept.attribution ? *kept.attribution : std::nullopt;
+        entry.origin = kept.origin;
+        entry.isPriority = kept.isPriority;
         result.entries.append(std::move(entry));
-    }
+    });
     std::stable_sort(result.entries.begin(), result.entries.end(),
                      [](const SpawnWeightEntry& a, const SpawnWeightEntry& b) { return a.weight > b.weight; });
     return result;
@@ -226,18 +307,33 @@ RoleWeightResult weighRole(const SpawnWeightContext& context, const Faction& fac
 FactionSpawnSummary summarize(const SpawnWeightContext& context, const Faction& faction,
                               const PreparedFaction& prepared) {
     FactionSpawnSummary summary;
+    // By source number; names the context does not know are summed by name.
+    std::vector<double> bySource(size_t(context.sourceNames().size()), 0.0);
+    std::vector<char> seen(bySource.size(), 0);
+    QHash<QString, double> byName;
+    QList<std::pair<QString, std::optional<QString>>> ownTexts;
+    QList<std::optional<QString>> overrideTexts;
     for (const QString& role : warshipRoles()) {
-        const RoleWeightResult result = weighRole(context, faction, prepared, role);
-        summary.skipped += result.skipped;
-        for (const SpawnWeightEntry& entry : result.entries) {
-            summary.total += entry.weight;
-            if (entry.attribution) {
-                summary.bySource[*entry.attribution] += entry.weight;
+        ownTexts.clear();
+        overrideTexts.clear();
+        const QList<Candidate> candidates = candidatesOf(context, faction, role, ownTexts);
+        overrideTexts.reserve(candidates.size());
+        summary.skipped += weighCandidates(context, prepared, candidates, overrideTexts, [&](const Kept& kept) {
+            summary.total += kept.weight;
+            if (kept.source >= 0) {
+                bySource[size_t(kept.source)] += kept.weight;
+                seen[size_t(kept.source)] = 1;
+            } else if (kept.attribution && *kept.attribution) {
+                byName[**kept.attribution] += kept.weight;
             } else {
-                summary.unattributed += entry.weight;
+                summary.unattributed += kept.weight;
             }
-        }
+        });
     }
+    for (size_t index = 0; index < bySource.size(); ++index) {
+        if (seen[index]) summary.bySource[context.sourceNames().at(qsizetype(index))] += bySource[index];
+    }
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) summary.bySource[it.key()] += it.value();
     return summary;
 }
 

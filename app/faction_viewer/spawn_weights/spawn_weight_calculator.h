@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 enum class WeightOrigin { defaultShipRoles, factionFile };
 
@@ -77,6 +78,9 @@ public:
         // Null when the variant has no hull or the hull no ship.
         const QString* hullId = nullptr;
         const Ship* ship = nullptr;
+        // The hull's number (below), -1 without a ship; the attribution's, -1 without one.
+        int hull = -1;
+        int source = -1;
     };
 
     const MergedShipRoles& roles() const { return *roles_; }
@@ -85,11 +89,30 @@ public:
     // The default candidates of a role, resolved; null when the tables have no such role.
     const QList<ResolvedDefault>* defaults(const QString& role) const;
 
+    // Every ship's hull and every ship tag gets a number, so a faction's pass over thousands of
+    // candidates looks them up in arrays rather than by text.
+    int hullCount() const { return int(hullShips_.size()); }
+    int hullNumber(const QString& hullId) const { return hullNumbers_.value(hullId, -1); }
+    const Ship& hullShip(int hull) const { return *hullShips_[size_t(hull)]; }
+    const QString& hullIdOf(int hull) const { return *hullIds_[size_t(hull)]; }
+    const QList<int>& hullTags(int hull) const { return hullTags_[size_t(hull)]; }
+    int tagCount() const { return int(tagNumbers_.size()); }
+    int tagNumber(const QString& tag) const { return tagNumbers_.value(tag, -1); }
+    const QStringList& sourceNames() const { return sourceNames_; }
+    int sourceNumber(const QString& name) const { return sourceNumbers_.value(name, -1); }
+
 private:
     SharedShipRoles roles_;
     QHash<QString, QString> variantHullIds_;
     std::shared_ptr<const ShipsByHullId> ships_;
     QHash<QString, QList<ResolvedDefault>> defaults_;
+    QHash<QString, int> hullNumbers_;
+    std::vector<const Ship*> hullShips_;
+    std::vector<const QString*> hullIds_;
+    std::vector<QList<int>> hullTags_;
+    QHash<QString, int> tagNumbers_;
+    QStringList sourceNames_;
+    QHash<QString, int> sourceNumbers_;
 };
 
 // The 11 warship roles, combat, carrier and phase, small to capital.

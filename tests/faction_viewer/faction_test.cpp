@@ -165,6 +165,13 @@ TEST_F(FactionMergeTest, PatchesAddsAndFactionsOfSourcesOutsideTheSet) {
     EXPECT_EQ(recordNamed(withoutAdder, QStringLiteral("newbies")), nullptr);
     EXPECT_NE(recordNamed(withoutAdder, QStringLiteral("orphan")), nullptr);
     EXPECT_TRUE(mergeFactionFiles({}, all).isEmpty());
+    // The mods' menus list the factions one of whose sources has the mod's exact name.
+    QStringList adderFactions;
+    for (const Faction& faction : factionsWithSourceNamed(merged, QStringLiteral("Adder"))) {
+        adderFactions.append(faction.mergeKey);
+    }
+    EXPECT_EQ(adderFactions, QStringList{QStringLiteral("newbies")});
+    EXPECT_TRUE(factionsWithSourceNamed(merged, QStringLiteral("adder")).isEmpty());
 }
 
 TEST_F(FactionMergeTest, ImagesAreFoundOnlyInsideTheirSourceFolderTheNewestFirst) {

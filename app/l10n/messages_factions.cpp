@@ -60,6 +60,8 @@ const MessageTable factionsMessages(
          u"game. The rest comes from %2 mods.\n\nThis is a share of spawn chance, not a share of ships.",
          u"游戏为该阵营组建舰队时，每艘舰船的选取概率有 %1 来自原版游戏，其余来自 %2 "
          u"个模组。\n\n这是出场概率的占比，而非舰船数量的占比。"},
+        {"factions.share.label", u"Vanilla: %1", u"原版：%1"},
+        {"factions.share.labelNone", u"Vanilla: —", u"原版：—"},
     });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/page_parts.h"
 
 #include "dashboard/ui/dashboard_page.h"
+#include "faction_viewer/faction_manager.h"
 #include "halyx/changelog/ui/changelog_dialog.h"
 #include "halyx/downloads/ui/mod_download_toast.h"
 #include "halyx/self_update/ui/self_update_toast.h"
@@ -56,6 +57,15 @@ ModsPageOutsideParts modsPageOutsideParts(ProviderContainer& container) {
     parts.vramBytes = [&container](const QString& zuliId) { return vramBytesOf(container, zuliId); };
     parts.watchVram = [&container](QObject* owner, std::function<void()> changed) {
         watchVramEstimates(container, owner, std::move(changed));
+    };
+    parts.factionsOfMod = [&container](const QString& modDisplayName) {
+        QList<ModMenuFaction> factions;
+        const FactionList all = container.read(mergedFactionListProvider(false));
+        if (!all) return factions;
+        for (const Faction& faction : factionsWithSourceNamed(*all, modDisplayName)) {
+            factions.append(ModMenuFaction{faction.displayName, faction.factionColor()});
+        }
+        return factions;
     };
     return parts;
 }

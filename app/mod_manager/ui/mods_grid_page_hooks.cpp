@@ -315,6 +315,7 @@ ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host, co
     }
     context.showRecordSources = parts.showRecordSources;
     context.startVramEstimate = parts.startVramEstimate;
+    context.factionsOfMod = parts.factionsOfMod;
     return context;
 }
 

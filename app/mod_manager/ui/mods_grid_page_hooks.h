@@ -48,6 +48,8 @@ struct ModsPageOutsideParts {
         vramGroupSummary;
     VramBytesLookup vramBytes;
     std::function<void(QObject* owner, std::function<void()> changed)> watchVram;
+    // The installed factions one of whose sources is named exactly like the mod.
+    std::function<QList<ModMenuFaction>(const QString& modDisplayName)> factionsOfMod;
 };
 
 // The hooks of the mods page, with what other features give it.

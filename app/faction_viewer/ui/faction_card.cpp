@@ -1,0 +1,227 @@
+#include "faction_viewer/ui/faction_card.h"
+
+#include "faction_viewer/spawn_weights/spawn_weight_calculator.h"
+#include "faction_viewer/ui/vanilla_share_bar.h"
+#include "l10n/app_localizations.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/icons/halyx_icons.h"
+#include "widgets/tooltip/text_halyx.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLogoSize = 40;
+
+// Five small bars above a short label.
+class DoctrinePips final : public QWidget {
+public:
+    DoctrinePips(QString label, int filled, QColor colour, QWidget* parent = nullptr)
+        : QWidget(parent), label_(std::move(label)), filled_(filled), colour_(colour) {
+        setFixedSize(34, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor faint = controlThemeData(this).colorScheme.onSurface;
+        faint.setAlphaF(0.15f);
+        for (int pip = 0; pip < 5; ++pip) {
+            painter.fillRect(QRect(1 + pip * 6, 2, 5, 4), pip < filled_ ? colour_ : faint);
+        }
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.7);
+        painter.setFont(small);
+        painter.setPen(controlThemeData(this).colorScheme.onSurfaceVariant);
+        painter.drawText(QRect(0, 8, width(), height() - 8), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    }
+
+private:
+    QString label_;
+    int filled_;
+    QColor colour_;
+};
+
+QLabel* mutedLabel(const QString& text, QWidget* owner, double scale = 0.85) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * scale);
+    label->setFont(small);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, controlThemeData(owner).colorScheme.onSurfaceVariant);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* logoOf(const Faction& faction, const std::optional<QString>& gameCoreFolder, QWidget* owner) {
+    auto* logo = new QLabel;
+    logo->setObjectName(QStringLiteral("factionLogo"));
+    logo->setFixedSize(kLogoSize, kLogoSize);
+    logo->setAlignment(Qt::AlignCenter);
+    QImage image;
+    if (const std::optional<QString> file = faction.resolveImageFile(faction.logo, gameCoreFolder)) {
+        QImageReader reader(*file);
+        image = reader.read();
+    }
+    if (!image.isNull()) {
+        logo->setPixmap(
+            QPixmap::fromImage(image.scaled(kLogoSize, kLogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } else {
+        logo->setProperty("flagIcon", true);
+        logo->setPixmap(
+            halyxIcon(QStringLiteral("flag"), controlThemeData(owner).colorScheme.onSurfaceVariant, 32).pixmap(32, 32));
+    }
+    return logo;
+}
+
+}  // namespace
+
+QString factionSourceLineText(const Faction& faction) {
+    const std::optional<FactionSource> adder = faction.addedBy();
+    if (!adder) return faction.sources.isEmpty() ? QString() : appText("factions.card.patchOnly"_msg);
+    const qsizetype others = faction.modifiedBy().size();
+    if (others == 0) return adder->name;
+    return adder->name + QStringLiteral(" +") + QString::number(others) +
+           (others == 1 ? appText("factions.card.oneMod"_msg) : appText("factions.card.mods"_msg));
+}
+
+int FactionCard::filledPips(qint64 value) { return int(std::clamp<qint64>(value, 0, 5)); }
+
+FactionCard::FactionCard(ProviderContainer& container, Faction faction, std::optional<QString> gameCoreFolder,
+                         std::function<void()> onTap, bool onlyEnabledMods, QWidget* parent)
+    : QFrame(parent), container_(container), faction_(std::move(faction)), onTap_(std::move(onTap)),
+      onlyEnabledMods_(onlyEnabledMods) {
+    setObjectName(QStringLiteral("factionCard"));
+    setFrameShape(QFrame::StyledPanel);
+    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const QColor colour = faction_.factionColor();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 12, 10, 8);
+    column->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(logoOf(faction_, gameCoreFolder, this));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* name = new TextHalyx(faction_.displayName);
+    name->setObjectName(QStringLiteral("factionName"));
+    name->setMaxLines(1);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    names->addWidget(name);
+    if (faction_.shipNamePrefix) {
+        QLabel* prefix = mutedLabel(*faction_.shipNamePrefix, this);
+        prefix->setObjectName(QStringLiteral("factionPrefix"));
+        names->addWidget(prefix);
+    }
+    header->addLayout(names, 1);
+    column->addLayout(header);
+
+    if (faction_.doctrine) {
+        struct Stat {
+            const char* shortKey;
+            const char* fullKey;
+            qint64 value;
+        };
+        const FactionDoctrine& d = *faction_.doctrine;
+        const QList<Stat> stats{{"factions.card.war", "factions.card.warFull", d.warships},
+                                {"factions.card.carr", "factions.card.carrFull", d.carriers},
+                                {"factions.card.phse", "factions.card.phseFull", d.phaseShips},
+                                {"factions.card.offq", "factions.card.offqFull", d.officerQuality},
+                                {"factions.card.shpq", "factions.card.shpqFull", d.shipQuality},
+                                {"factions.card.fleet", "factions.card.fleetFull", d.numShips},
+                                {"factions.card.shpn", "factions.card.shpnFull", d.shipSize},
+                                {"factions.card.aggr", "factions.card.aggrFull", d.aggression}};
+        auto* doctrine = new QWidget;
+        doctrine->setObjectName(QStringLiteral("factionDoctrine"));
+        auto* grid = new QGridLayout(doctrine);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(2);
+        grid->setVerticalSpacing(2);
+        for (int index = 0; index < stats.size(); ++index) {
+            const Stat& stat = stats.at(index);
+            auto* pips = new DoctrinePips(appText(MessageId(stat.shortKey)), filledPips(stat.value), colour);
+            pips->setObjectName(QStringLiteral("doctrinePips"));
+            pips->setProperty("filled", filledPips(stat.value));
+            pips->setToolTip(appText("factions.card.doctrineTooltip"_msg)
+                                 .arg(appText(MessageId(stat.fullKey)), QString::number(stat.value)));
+            grid->addWidget(pips, index / 4, index % 4);
+        }
+        column->addWidget(doctrine);
+    }
+    column->addStretch(1);
+
+    QLabel* counts = mutedLabel(appText("factions.card.stats"_msg)
+                                    .arg(faction_.knownShipIds.size())
+                                    .arg(faction_.knownWeaponIds.size())
+                                    .arg(faction_.knownHullModIds.size()),
+                                this);
+    counts->setObjectName(QStringLiteral("factionStats"));
+    column->addWidget(counts);
+
+    weightsRow_ = new QHBoxLayout;
+    weightsRow_->setSpacing(6);
+    QLabel* weightsLabel = mutedLabel(appText("factions.card.fleetWeights"_msg), this);
+    weightsLabel->setToolTip(appText("factions.card.fleetWeightsTooltip"_msg));
+    weightsRow_->addWidget(weightsLabel);
+    column->addLayout(weightsRow_);
+    showFleetWeights();
+    container_.listen(spawnWeightsReadyProvider(onlyEnabledMods_), this,
+                      [this](const auto&...) { showFleetWeights(); });
+    container_.listen(factionSpawnSummariesProvider(onlyEnabledMods_), this,
+                      [this](const auto&...) { showFleetWeights(); });
+
+    auto* source = new TextHalyx(factionSourceLineText(faction_));
+    source->setObjectName(QStringLiteral("factionSource"));
+    source->setMaxLines(1);
+    source->setTextColor(controlThemeData(this).colorScheme.onSurfaceVariant);
+    source->setToolTip(faction_.attributionTooltip());
+    column->addWidget(source);
+}
+
+void FactionCard::showFleetWeights() {
+    if (weightsContent_) {
+        weightsRow_->removeWidget(weightsContent_);
+        weightsContent_->deleteLater();
+    }
+    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_))) {
+        QLabel* calculating = mutedLabel(appText("factions.card.calculating"_msg), this);
+        QFont italic = calculating->font();
+        italic.setItalic(true);
+        calculating->setFont(italic);
+        weightsContent_ = calculating;
+    } else {
+        const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
+        const FactionSpawnSummary summary =
+            summaries ? summaries->value(faction_.mergeKey, FactionSpawnSummary{}) : FactionSpawnSummary{};
+        weightsContent_ =
+            new VanillaShareBar(container_, summary, 6, faction_.factionColor(), faction_.displayName, false);
+    }
+    weightsContent_->setObjectName(QStringLiteral("factionFleetWeights"));
+    weightsRow_->addWidget(weightsContent_, 1);
+}
+
+void FactionCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
+        onTap_();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void FactionCard::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), 4), faction_.factionColor());
+}
+
+#include "moc_faction_card.cpp"

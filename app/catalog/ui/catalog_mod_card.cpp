@@ -4,6 +4,8 @@
 #include "catalog/data/catalog_download_state.h"
 #include "catalog/data/catalog_mods.h"
 #include "catalog/ui/catalog_download_button.h"
+#include "catalog/ui/catalog_mod_details_dialog.h"
+#include "catalog/ui/forum_post_dialog.h"
 #include "catalog/ui/mod_image.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/game_folder_chain.h"
@@ -30,6 +32,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -145,7 +148,8 @@ CatalogModCard::CatalogModCard(ProviderContainer& container, CatalogMod mod, Cat
                                std::optional<VersionCheckComparison> updateCheck, bool builtInBrowserAvailable,
                                QWidget* parent)
     : QFrame(parent), container_(container), mod_(std::move(mod)), openUrl_(std::move(openUrl)),
-      isSelected_(isSelected), updateCheck_(std::move(updateCheck)), builtInBrowserAvailable_(builtInBrowserAvailable) {
+      isSelected_(isSelected), updateCheck_(std::move(updateCheck)), builtInBrowserAvailable_(builtInBrowserAvailable),
+      postsLease_(container.notifier(forumDetailsByTopicId).lease()) {
     setObjectName(QStringLiteral("catalogModCard"));
     setProperty("catalogCard", true);
     const HalyxThemeData& theme = catalogTheme(container_, this);
@@ -525,6 +529,40 @@ void CatalogModCard::showDebugDialog() {
     layout->addWidget(buttons);
     dialog->resize(640, 480);
     dialog->open();
+}
+
+void CatalogModCard::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void CatalogModCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        openDetailsDialog();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void CatalogModCard::openDetailsDialog() {
+    const std::optional<qint64> topicId = extractForumTopicId(mod_.entry.getUrls().value(ModUrlType::Forum));
+    if (topicId) {
+        const std::optional<ForumModDetails> details =
+            forumDetailsForTopic(container_.read(forumDetailsByTopicId), *topicId);
+        if (details && !details->isPlaceholderDetail) {
+            // The thread's index entry as it is at the moment of the click.
+            const ForumIndexByTopicId& index = container_.read(forumDataByTopicId);
+            const auto found = index.constFind(*topicId);
+            showForumPostDialog(this, container_, builtInBrowserAvailable_, *details,
+                                found != index.cend() ? std::optional(*found) : std::nullopt, openUrl_, mod_.entry);
+            return;
+        }
+    }
+    showCatalogModDetailsDialog(this, container_, builtInBrowserAvailable_, mod_, openUrl_);
 }
 
 #include "moc_catalog_mod_card.cpp"

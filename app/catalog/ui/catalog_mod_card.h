@@ -5,6 +5,7 @@
 // download button; a right-click opens the downloads, links, enabling and a debug view.
 
 #include "catalog/catalog_mod.h"
+#include "catalog/data/forum_data_manager.h"
 #include "mod_manager/version_checker.h"
 #include "widgets/context_menu/context_menu.h"
 #include "widgets/mod_controls/ui/download_candidate_actions.h"
@@ -49,6 +50,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -57,6 +60,8 @@ private:
     void placeOverlays();
     void setModEnabled(bool enable);
     void showDebugDialog();
+    // The forum post reader when the entry's first post is known, else the details dialog.
+    void openDetailsDialog();
 
     ProviderContainer& container_;
     CatalogMod mod_;
@@ -65,6 +70,8 @@ private:
     std::optional<VersionCheckComparison> updateCheck_;
     bool builtInBrowserAvailable_;
     bool updateMuted_ = false;
+    // Keeps the forum posts parsed while the card shows, so a click finds its post.
+    ForumPostsLease postsLease_;
     TextHalyx* name_ = nullptr;
     TextHalyx* tags_ = nullptr;
     QLabel* age_ = nullptr;

@@ -5,6 +5,8 @@
 #include "catalog/ui/catalog_card_grid.h"
 #include "catalog/ui/catalog_download_button.h"
 #include "catalog/ui/catalog_mod_card.h"
+#include "catalog/ui/catalog_mod_details_dialog.h"
+#include "catalog/ui/forum_post_dialog.h"
 #include "catalog/ui/catalog_side_rail.h"
 #include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
@@ -19,6 +21,8 @@
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/filter_engine/ui/filters_panel.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -326,3 +330,41 @@ TEST(CatalogVersionBadgeTest, TheBadgeComparesBaseVersions) {
         EXPECT_EQ(text.tooltip, QString::fromUtf8(c.tooltip)) << c.required;
     }
 }
+
+namespace {
+
+TEST_F(CatalogPageTest, AClickOnACardOpensItsForumPostOrElseItsDetails) {
+    showAllVersions();
+    // The posts are parsed once a card shows.
+    ASSERT_TRUE(runUntil([&] {
+        return forumDetailsForTopic(container->read(forumDetailsByTopicId), 5444).has_value();
+    }));
+    const auto openedDialog = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) return dialog;
+        }
+        return static_cast<QDialog*>(nullptr);
+    };
+    const auto closeAll = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top)) delete dialog;
+    };
+
+    // LazyLib's thread has its first post: the reader opens on it.
+    CatalogModCard* lazy = cardNamed(QStringLiteral("LazyLib"));
+    ASSERT_NE(lazy, nullptr);
+    QTest::mouseClick(lazy, Qt::LeftButton, Qt::NoModifier, QPoint(lazy->width() / 2, 8));
+    ASSERT_TRUE(runUntil([&] { return openedDialog() != nullptr; }));
+    EXPECT_NE(qobject_cast<ForumPostDialog*>(openedDialog()), nullptr);
+    closeAll();
+
+    // Mystery Box has no thread: its details open.
+    CatalogModCard* mystery = cardNamed(QStringLiteral("Mystery Box"));
+    ASSERT_NE(mystery, nullptr);
+    QTest::mouseClick(mystery, Qt::LeftButton, Qt::NoModifier, QPoint(mystery->width() / 2, 8));
+    ASSERT_TRUE(runUntil([&] { return openedDialog() != nullptr; }));
+    EXPECT_NE(qobject_cast<CatalogModDetailsDialog*>(openedDialog()), nullptr);
+    closeAll();
+}
+
+}  // namespace

@@ -374,6 +374,8 @@ TEST_F(ModVariantsNotifierTest, ASavedListOfAnotherFolderOrOneThatCannotBeReadIs
         scannedVariants();
         EXPECT_EQ(published, QList<QStringList>{allScanned});
         if (c.logged) {
+            // A line written where the file is read reaches the log on a later turn.
+            EXPECT_TRUE(runUntil([&] { return log.count(c.level, QLatin1String(c.logged)) >= 1; }));
             EXPECT_EQ(log.count(c.level, QLatin1String(c.logged)), 1);
         }
         ASSERT_TRUE(runUntil([&] { return cacheText().contains("Zeta-2.0"); }));

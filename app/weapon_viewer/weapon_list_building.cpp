@@ -198,7 +198,7 @@ const AreaMap& weaponAreaLabels() {
         {QStringLiteral("interruptibleBurst"), QStringLiteral("burst")},
         {QStringLiteral("beamFireOnlyOnFullCharge"), QStringLiteral("beam charge-up")},
         {QStringLiteral("skipIdleFrameIfZeroBurstDelay"), QStringLiteral("burst")},
-        {QStringLiteral("specClass"), QStringLiteral("spec class")},
+        {QStringLiteral("specClass"), QStringLiteral("weapon class")},
         {QStringLiteral("mountType"), QStringLiteral("mount type")},
         {QStringLiteral("mountTypeOverride"), QStringLiteral("mount type")},
         {QStringLiteral("size"), QStringLiteral("size")},
@@ -240,8 +240,8 @@ QList<Weapon> buildWeapons(const QList<WeaponsCachePayload>& payloads, const QLi
     for (const MergeSource& source : sources) {
         const auto found = data.find(source.key);
         if (found == data.end() || !found->raw) continue;
-        for (auto& [id, spec] : found->raw->missileSpecs.items()) {
-            if (!missiles.contains(id)) missiles[id] = std::move(spec);
+        for (auto& [id, projectile] : found->raw->missileProjectiles.items()) {
+            if (!missiles.contains(id)) missiles[id] = std::move(projectile);
         }
     }
     QList<SourceItems<Json>> rows;

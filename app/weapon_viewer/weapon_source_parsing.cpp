@@ -98,34 +98,34 @@ Json reducedWpn(const Json& object, const QString& path) {
     return reduced;
 }
 
-Json missileSpec(const Json& object) {
-    Json spec = Json::object();
-    spec["sprite"] = nullptr;
+Json missileProjectile(const Json& object) {
+    Json missile = Json::object();
+    missile["sprite"] = nullptr;
     if (const auto sprite = object.find("sprite"); sprite != object.end() && sprite->is_string()) {
         const QString text = fromStd(sprite->get_ref<const std::string&>()).trimmed();
-        if (!text.isEmpty()) spec["sprite"] = toStd(text);
+        if (!text.isEmpty()) missile["sprite"] = toStd(text);
     }
     for (const char* key : {"size", "center"}) {
         const auto found = object.find(key);
         std::optional<Json> list = found == object.end() ? std::nullopt : weaponNumberList(*found);
-        spec[key] = list ? std::move(*list) : Json(nullptr);
+        missile[key] = list ? std::move(*list) : Json(nullptr);
     }
     const auto missileType = object.find("missileType");
-    spec["missileType"] =
+    missile["missileType"] =
         missileType == object.end() || missileType->is_null() ? Json(nullptr) : Json(toStd(jsonTextForm(*missileType)));
     if (const auto behavior = object.find("behaviorSpec"); behavior != object.end() && behavior->is_object()) {
-        spec["behaviorDamage"] = optionalNumberToJson(missileNumber(*behavior, "damage"));
-        spec["behaviorEmp"] = optionalNumberToJson(missileNumber(*behavior, "emp"));
+        missile["behaviorDamage"] = optionalNumberToJson(missileNumber(*behavior, "damage"));
+        missile["behaviorEmp"] = optionalNumberToJson(missileNumber(*behavior, "emp"));
         const auto shots = missileNumber(*behavior, "numShots");
         if (shots && !std::isfinite(*shots)) throw HalyxException(QStringLiteral("numShots is no whole number"));
-        spec["behaviorNumShots"] = shots ? Json(static_cast<std::int64_t>(std::trunc(*shots))) : Json(nullptr);
-        spec["behaviorHitpoints"] = optionalNumberToJson(missileNumber(*behavior, "hitpoints"));
+        missile["behaviorNumShots"] = shots ? Json(static_cast<std::int64_t>(std::trunc(*shots))) : Json(nullptr);
+        missile["behaviorHitpoints"] = optionalNumberToJson(missileNumber(*behavior, "hitpoints"));
     }
     if (const auto engine = object.find("engineSpec"); engine != object.end() && engine->is_object()) {
-        spec["engineAcc"] = optionalNumberToJson(missileNumber(*engine, "acc"));
-        spec["engineTurnRate"] = optionalNumberToJson(missileNumber(*engine, "turnRate"));
+        missile["engineAcc"] = optionalNumberToJson(missileNumber(*engine, "acc"));
+        missile["engineTurnRate"] = optionalNumberToJson(missileNumber(*engine, "turnRate"));
     }
-    return spec;
+    return missile;
 }
 
 std::optional<QString> optionalTextOf(const Json& object, const char* key) {
@@ -186,8 +186,8 @@ std::optional<Json> weaponNumberList(const Json& value) {
     return numbers;
 }
 
-Json indexMissileSpecs(const QString& folder, ParseRecorder& recorder) {
-    Json specs = Json::object();
+Json indexMissileProjectiles(const QString& folder, ParseRecorder& recorder) {
+    Json projectiles = Json::object();
     const QDir base(folder);
     for (const char* sub : {"data/weapons", "data/shipsystems/proj"}) {
         for (const QString& path : weaponListing(base.filePath(QString::fromLatin1(sub)), true, recorder)) {
@@ -197,13 +197,13 @@ Json indexMissileSpecs(const QString& folder, ParseRecorder& recorder) {
                 const auto id = optionalTextOf(object, "id");
                 const auto specClass = optionalTextOf(object, "specClass");
                 if (!id || !specClass || specClass->toLower() != QLatin1String("missile")) continue;
-                specs[toStd(*id)] = missileSpec(object);
+                projectiles[toStd(*id)] = missileProjectile(object);
             } catch (const std::exception&) {
                 // A projectile the game cannot read either: the weapon shows without its missile.
             }
         }
     }
-    return specs;
+    return projectiles;
 }
 
 WeaponScanResult scanWeaponsFolder(const QString& folder, const QString& sourceKey, const QString& label,
@@ -222,7 +222,7 @@ WeaponScanResult scanWeaponsFolder(const QString& folder, const QString& sourceK
         return result;
     }
     WeaponsRawData raw;
-    raw.missileSpecs = indexMissileSpecs(folder, recorder);
+    raw.missileProjectiles = indexMissileProjectiles(folder, recorder);
     for (const QString& path : wpnPaths) {
         if (!path.endsWith(QLatin1String(".wpn")) || !QFileInfo(path).isFile()) continue;
         try {

@@ -28,7 +28,7 @@ WeaponScanResult scanWeaponsFolder(const QString& folder, const QString& sourceK
                                    ParseRecorder& recorder);
 
 // The missile projectiles of one source by id; a file that fails is skipped without a word.
-Json indexMissileSpecs(const QString& folder, ParseRecorder& recorder);
+Json indexMissileProjectiles(const QString& folder, ParseRecorder& recorder);
 
 // A list's numbers: numbers as reals, other entries as trimmed text read as a whole or real
 // number, entries that read as neither left out. None for no list or no number.

@@ -70,11 +70,11 @@ TEST_F(WeaponSourceParsingTest, ReadsTheRowsTheWpnFilesAndTheMissiles) {
     EXPECT_FALSE(wpn.contains("animationType"));
     EXPECT_EQ(wpn.at("wpnFile"), toStd(path("src/data/weapons/gun.wpn")));
 
-    ASSERT_TRUE(raw.missileSpecs.contains("m"));
-    EXPECT_TRUE(raw.missileSpecs.contains("flare"));
-    EXPECT_FALSE(raw.missileSpecs.contains("shot"));
-    EXPECT_EQ(raw.missileSpecs.size(), 2u);
-    const Json& missile = raw.missileSpecs.at("m");
+    ASSERT_TRUE(raw.missileProjectiles.contains("m"));
+    EXPECT_TRUE(raw.missileProjectiles.contains("flare"));
+    EXPECT_FALSE(raw.missileProjectiles.contains("shot"));
+    EXPECT_EQ(raw.missileProjectiles.size(), 2u);
+    const Json& missile = raw.missileProjectiles.at("m");
     EXPECT_EQ(missile.at("sprite"), "graphics/m.png");
     EXPECT_EQ(missile.at("center"), Json::parse("[4.0, 8.0]"));
     EXPECT_EQ(missile.at("behaviorDamage"), 250.0);
@@ -152,7 +152,7 @@ TEST(WeaponsPayloadTest, RawDataWithoutFileMapsDecodes) {
     const WeaponsRawData raw = decodeWeaponsRawData(encodeMsgpack(map));
     EXPECT_TRUE(raw.rows.isEmpty());
     EXPECT_TRUE(raw.wpnFiles.empty());
-    EXPECT_TRUE(raw.missileSpecs.empty());
+    EXPECT_TRUE(raw.missileProjectiles.empty());
     map["wpnFiles"] = Json::parse(R"({"weapons/a.wpn": 5})");
     EXPECT_THROW(decodeWeaponsRawData(encodeMsgpack(map)), std::exception);
 }

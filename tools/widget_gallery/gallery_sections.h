@@ -78,7 +78,7 @@ QWidget* buildBlueprintPreview(const GalleryOptions& options, const QString& mod
 // The VRAM estimator page after a real scan of the mods in a folder: "bar", "pie" or "breakdown",
 // then the folder, then optionally a PNG to save the window to before ending.
 class QApplication;
-int runVramPagePreview(QApplication& app, ProviderContainer& container, const QString& spec);
+int runVramPagePreview(QApplication& app, ProviderContainer& container, const QString& request);
 // The details dialog of the weapon `weaponId` of the mod at `modFolder`, over `window`, paging
 // through that mod's weapons; false when the mod has no such weapon.
 bool showWeaponDialogPreview(ProviderContainer& container, QWidget* window, const QString& modFolder,

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     parser.addOption(blueprintOption);
     const QCommandLineOption vramOption(
         QStringLiteral("vram-page"),
-        QStringLiteral("The VRAM page after a scan: bar|pie|breakdown,<mods folder>[,<png>]."), QStringLiteral("spec"));
+        QStringLiteral("The VRAM page after a scan: bar|pie|breakdown,<mods folder>[,<png>]."), QStringLiteral("view"));
     parser.addOption(vramOption);
     const QCommandLineOption weaponDialogOption(
         QStringLiteral("weapon-dialog"), QStringLiteral("A weapon's details dialog: a mod folder and a weapon id."),

@@ -34,8 +34,8 @@ void copyFolder(const QString& from, const QString& to) {
 
 }  // namespace
 
-int runVramPagePreview(QApplication& app, ProviderContainer& container, const QString& spec) {
-    const QStringList parts = spec.split(QLatin1Char(','));
+int runVramPagePreview(QApplication& app, ProviderContainer& container, const QString& request) {
+    const QStringList parts = request.split(QLatin1Char(','));
     const QString mode = parts.value(0);
     const QString fixtures = parts.value(1);
     const QString save = parts.value(2);

@@ -34,7 +34,7 @@ QByteArray encodeWeaponsRawData(const WeaponsRawData& data) {
     map["rows"] = Json::array();
     for (const Json& row : data.rows) map["rows"].push_back(row);
     map["wpnFiles"] = data.wpnFiles;
-    map["missileSpecs"] = data.missileSpecs;
+    map["missileProjectiles"] = data.missileProjectiles;
     return encodeMsgpack(map);
 }
 
@@ -51,7 +51,7 @@ WeaponsRawData decodeWeaponsRawData(const QByteArray& bytes) {
         data.rows.append(std::move(row));
     }
     data.wpnFiles = takeOptionalMapOfMaps(map, "wpnFiles");
-    data.missileSpecs = takeOptionalMapOfMaps(map, "missileSpecs");
+    data.missileProjectiles = takeOptionalMapOfMaps(map, "missileProjectiles");
     return data;
 }
 

@@ -14,14 +14,14 @@
 struct WeaponsRawData {
     QList<Json> rows;
     Json wpnFiles = Json::object();
-    Json missileSpecs = Json::object();
+    Json missileProjectiles = Json::object();
 
     bool operator==(const WeaponsRawData&) const = default;
 };
 
-// MessagePack map of "rows", "wpnFiles" and "missileSpecs".
+// MessagePack map of "rows", "wpnFiles" and "missileProjectiles".
 QByteArray encodeWeaponsRawData(const WeaponsRawData& data);
-// "wpnFiles" and "missileSpecs" may be absent (empty). Throws HalyxException when the bytes
+// "wpnFiles" and "missileProjectiles" may be absent (empty). Throws HalyxException when the bytes
 // are no such map. Safe on any thread.
 WeaponsRawData decodeWeaponsRawData(const QByteArray& bytes);
 

@@ -194,11 +194,14 @@ struct BlueprintOverlayCache::Pending {
 
 BlueprintOverlayCache::BlueprintOverlayCache() = default;
 
-BlueprintOverlayCache::~BlueprintOverlayCache() { *alive_ = false; }
+BlueprintOverlayCache::~BlueprintOverlayCache() = default;
 
 void BlueprintOverlayCache::drawOffThread(QObject* owner, std::function<void()> ready) {
     owner_ = owner;
     ready_ = std::move(ready);
+    // Layers land through an object of the cache's own, so one drawn after the cache is gone
+    // is dropped with it.
+    if (!landing_) landing_ = std::make_unique<QObject>();
 }
 
 namespace {
@@ -230,8 +233,7 @@ void BlueprintOverlayCache::startDrawing(QSize pixels, qreal ratio, const QTrans
     QFuture<QImage> future = QtConcurrent::run(&backgroundPool(), [pixels, ratio, hullToTarget, draw] {
         return drawOverlayLayer(pixels, ratio, hullToTarget, draw);
     });
-    future.then(owner_, [this, alive = alive_, hullToTarget](const QImage& layer) {
-        if (!*alive) return;
+    future.then(landing_.get(), [this, hullToTarget](const QImage& layer) {
         drawing_ = false;
         layer_ = layer;
         transform_ = hullToTarget;

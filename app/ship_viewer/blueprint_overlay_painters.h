@@ -98,5 +98,5 @@ private:
     QSize drawingPixels_;
     QTransform drawingTransform_;
     std::unique_ptr<Pending> pending_;  // asked for while a layer was being drawn
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<QObject> landing_;
 };

@@ -83,7 +83,7 @@ WeaponImageCell::WeaponImageCell(Weapon weapon, WeaponImageFit fit, int size, QW
     startLoading();
 }
 
-WeaponImageCell::~WeaponImageCell() { *alive_ = false; }
+WeaponImageCell::~WeaponImageCell() = default;
 
 void WeaponImageCell::setWeapon(Weapon weapon) {
     const bool reload = weapon.id != weapon_.id || weaponSpriteKey(weapon) != weaponSpriteKey(weapon_);
@@ -147,15 +147,15 @@ std::optional<QString> WeaponImageCell::spriteFile() const {
 
 void WeaponImageCell::startLoading() {
     const int serial = ++loadSerial_;
-    [](QPointer<WeaponImageCell> cell, std::shared_ptr<bool> alive, int serial, Weapon weapon) -> QCoro::Task<> {
+    [](QPointer<WeaponImageCell> cell, int serial, Weapon weapon) -> QCoro::Task<> {
         WeaponComposite composite = co_await loadWeaponComposite(std::move(weapon));
         // A newer weapon's load, or a cell gone meanwhile, keeps what it has.
-        if (!*alive || !cell || cell->loadSerial_ != serial) co_return;
+        if (!cell || cell->loadSerial_ != serial) co_return;
         cell->composite_ = std::move(composite);
         cell->loaded_ = true;
         cell->update();
         emit cell->changed();
-    }(this, alive_, serial, weapon_);
+    }(this, serial, weapon_);
 }
 
 void WeaponImageCell::updateGlow() {

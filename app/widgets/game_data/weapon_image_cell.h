@@ -76,7 +76,6 @@ private:
     QVariantAnimation glow_;
     // Only the newest load may fill the cell.
     int loadSerial_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The composite scaled by the fit into `box`, centred.

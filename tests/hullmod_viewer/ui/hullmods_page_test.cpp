@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -223,7 +224,10 @@ TEST_F(HullmodsPageTest, ARequestToViewVicSelectsOnlyItsChip) {
     // A request for another viewer is left for it.
     container->notifier(AppState::viewerFilterRequest)
         .set(ViewerFilterRequest{HalyxTools::weapons, QStringLiteral("MagicLib")});
-    QTest::qWait(0);
+    // The page looks at a request on a later turn: a turn queued behind its look says it has looked.
+    bool looked = false;
+    QTimer::singleShot(0, [&looked] { looked = true; });
+    ASSERT_TRUE(runUntil([&] { return looked; }));
     EXPECT_TRUE(container->read(AppState::viewerFilterRequest).has_value());
 }
 

@@ -489,6 +489,9 @@ void PortraitsGridView::setInputs(Inputs inputs) {
     } else {
         layout()->addWidget(next);
     }
+    // Shown at once: the layout would only queue it, and a grid replaced again before that turn
+    // took the queued showing along and left the view empty.
+    next->show();
     grid_ = next;
 }
 

@@ -3,13 +3,13 @@
 #include "faction_viewer/spawn_weights/spawn_weight_calculator.h"
 #include "faction_viewer/ui/vanilla_share_bar.h"
 #include "l10n/app_localizations.h"
+#include "utils/files/decoded_image_cache.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,19 +65,25 @@ QWidget* logoOf(const Faction& faction, const std::optional<QString>& gameCoreFo
     logo->setObjectName(QStringLiteral("factionLogo"));
     logo->setFixedSize(kLogoSize, kLogoSize);
     logo->setAlignment(Qt::AlignCenter);
-    QImage image;
-    if (const std::optional<QString> file = faction.resolveImageFile(faction.logo, gameCoreFolder)) {
-        QImageReader reader(*file);
-        image = reader.read();
-    }
-    if (!image.isNull()) {
-        logo->setPixmap(
-            QPixmap::fromImage(image.scaled(kLogoSize, kLogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
+    const auto showFlag = [logo, owner] {
         logo->setProperty("flagIcon", true);
         logo->setPixmap(
             halyxIcon(QStringLiteral("flag"), controlThemeData(owner).colorScheme.onSurfaceVariant, 32).pixmap(32, 32));
+    };
+    const std::optional<QString> file = faction.resolveImageFile(faction.logo, gameCoreFolder);
+    if (!file) {
+        showFlag();
+        return logo;
     }
+    // Decoded off the UI thread through the shared cache: a gallery holds many cards.
+    loadDecodedImage(*file, QSize(kLogoSize * 2, kLogoSize * 2)).then(logo, [logo, showFlag](const DecodedImage& image) {
+        if (!image || image->isNull()) {
+            showFlag();
+            return;
+        }
+        logo->setPixmap(
+            QPixmap::fromImage(image->scaled(kLogoSize, kLogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    });
     return logo;
 }
 

@@ -5,6 +5,7 @@
 #include "halyx/shell/navigation.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
+#include "utils/files/decoded_image_cache.h"
 #include "utils/number_utils.h"
 #include "viewer_cache/graphics_index.h"
 #include "widgets/context_menu/context_menu_region.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -93,6 +93,15 @@ public:
     HullmodIconCell(std::optional<QString> path, bool containFit) : path_(std::move(path)), containFit_(containFit) {
         setObjectName(path_ ? QStringLiteral("hullmodSprite") : QStringLiteral("hullmodMissingSprite"));
         setMinimumSize(hullmodIconSize, hullmodIconSize);
+        // Decoded off the UI thread through the shared cache: a scroll step builds a page of rows.
+        if (path_) {
+            loadDecodedImage(*path_, QSize(hullmodIconSize * 2, hullmodIconSize * 2))
+                .then(this, [this](const DecodedImage& image) {
+                    if (!image) return;
+                    image_ = *image;
+                    update();
+                });
+        }
     }
     const std::optional<QString>& path() const { return path_; }
 
@@ -115,11 +124,7 @@ protected:
             painter.drawPixmap(box.center() - QPointF(12, 12), missingIcon(controlThemeData(this).iconColor));
             return;
         }
-        QPixmap image;
-        if (!QPixmapCache::find(*path_, &image)) {
-            image.load(*path_);
-            QPixmapCache::insert(*path_, image);
-        }
+        const QImage& image = image_;
         if (image.isNull()) return;
         QSizeF size = image.size();
         if (containFit_ || size.width() > box.width() || size.height() > box.height()) {
@@ -128,7 +133,7 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
                             size.height());
-        painter.drawPixmap(target, image, QRectF(image.rect()));
+        painter.drawImage(target, image, QRectF(image.rect()));
     }
 
 private:
@@ -144,6 +149,7 @@ private:
     }
 
     std::optional<QString> path_;
+    QImage image_;
     bool containFit_;
     bool tooltipAttached_ = false;
 };

@@ -11,6 +11,7 @@ const MessageTable viewerPagesMessages("viewerPages",
                                            {"viewerPages.copyId", u"Copy ID", u"复制 ID"},
                                            {"viewerPages.openModFolder", u"Open Mod Folder", u"打开模组文件夹"},
                                            {"viewerPages.close", u"Close", u"关闭"},
+                                           {"viewerPages.vanilla", u"Vanilla", u"原版"},
                                        });
 
 }  // namespace

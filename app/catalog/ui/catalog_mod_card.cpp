@@ -5,6 +5,7 @@
 #include "catalog/data/catalog_mods.h"
 #include "catalog/ui/catalog_download_button.h"
 #include "catalog/ui/catalog_mod_details_dialog.h"
+#include "catalog/ui/catalog_mod_summary.h"
 #include "catalog/ui/forum_post_dialog.h"
 #include "catalog/ui/mod_image.h"
 #include "halyx/settings/app_settings_notifier.h"
@@ -23,6 +24,7 @@
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/version_check_icon.h"
 #include "widgets/open_web_address.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QApplication>
@@ -281,6 +283,47 @@ CatalogModCard::CatalogModCard(ProviderContainer& container, CatalogMod mod, Cat
                                         updateMuted_, bottomRight_);
     corner->addWidget(button_);
     placeOverlays();
+
+    MovingTooltip::FramedOptions hover;
+    hover.showDelay = std::chrono::milliseconds(400);
+    hover.container = &container_;
+    MovingTooltip::framed(
+        this, [this] { return buildPreview(); }, hover);
+}
+
+std::optional<ForumModDetails> CatalogModCard::forumPost() const {
+    const std::optional<qint64> topicId = extractForumTopicId(mod_.entry.getUrls().value(ModUrlType::Forum));
+    if (!topicId) return std::nullopt;
+    std::optional<ForumModDetails> details = forumDetailsForTopic(container_.read(forumDetailsByTopicId), *topicId);
+    if (!details || details->isPlaceholderDetail) return std::nullopt;
+    return details;
+}
+
+CatalogMod CatalogModCard::previewMod() const {
+    const std::optional<ForumModDetails> details = forumPost();
+    if (!details) return mod_;
+    const ForumIndexByTopicId& index = container_.read(forumDataByTopicId);
+    const auto found = index.constFind(*extractForumTopicId(mod_.entry.getUrls().value(ModUrlType::Forum)));
+    return gatherCatalogMod(found != index.cend() ? std::optional(*found) : std::nullopt, mod_.installedMod, mod_.entry,
+                            details);
+}
+
+bool CatalogModCard::hasPreview() const {
+    const ModRepoEntry& entry = mod_.entry;
+    if (forumPost() || mod_.topicUrl) return true;
+    if ((entry.description && !entry.description->isEmpty()) || (entry.summary && !entry.summary->isEmpty()))
+        return true;
+    if (entry.images && !entry.images->isEmpty()) return true;
+    return !resolveCatalogDownload(entry, mod_.installedMod, updateCheck_, mod_.llmMod, updateMuted_)
+                .candidates.isEmpty();
+}
+
+QWidget* CatalogModCard::buildPreview() const {
+    if (!hasPreview()) return nullptr;
+    auto* summary = new CatalogModSummary(container_, previewMod(), ModSummaryConfig::cardPreview());
+    summary->setObjectName(QStringLiteral("catalogCardPreview"));
+    summary->setMaximumWidth(500);
+    return summary;
 }
 
 QWidget* CatalogModCard::buildStatsRow() {
@@ -542,25 +585,22 @@ void CatalogModCard::mousePressEvent(QMouseEvent* event) {
 void CatalogModCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         event->accept();
-        openDetailsDialog();
+        // A card with nothing more to show ignores clicks.
+        if (hasPreview()) openDetailsDialog();
         return;
     }
     QFrame::mouseReleaseEvent(event);
 }
 
 void CatalogModCard::openDetailsDialog() {
-    const std::optional<qint64> topicId = extractForumTopicId(mod_.entry.getUrls().value(ModUrlType::Forum));
-    if (topicId) {
-        const std::optional<ForumModDetails> details =
-            forumDetailsForTopic(container_.read(forumDetailsByTopicId), *topicId);
-        if (details && !details->isPlaceholderDetail) {
-            // The thread's index entry as it is at the moment of the click.
-            const ForumIndexByTopicId& index = container_.read(forumDataByTopicId);
-            const auto found = index.constFind(*topicId);
-            showForumPostDialog(this, container_, builtInBrowserAvailable_, *details,
-                                found != index.cend() ? std::optional(*found) : std::nullopt, openUrl_, mod_.entry);
-            return;
-        }
+    if (const std::optional<ForumModDetails> details = forumPost()) {
+        // The thread's index entry as it is at the moment of the click.
+        const ForumIndexByTopicId& index = container_.read(forumDataByTopicId);
+        const qint64 topicId = *extractForumTopicId(mod_.entry.getUrls().value(ModUrlType::Forum));
+        const auto found = index.constFind(topicId);
+        showForumPostDialog(this, container_, builtInBrowserAvailable_, *details,
+                            found != index.cend() ? std::optional(*found) : std::nullopt, openUrl_, mod_.entry);
+        return;
     }
     showCatalogModDetailsDialog(this, container_, builtInBrowserAvailable_, mod_, openUrl_);
 }

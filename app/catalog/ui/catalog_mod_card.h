@@ -47,6 +47,11 @@ public:
     bool isUpdateMuted() const { return updateMuted_; }
     // The right-click menu as it opens now.
     ContextMenu contextMenu();
+    // Whether hovering shows the summary and a click opens the reader or the details; read
+    // from the forum data as it is now.
+    bool hasPreview() const;
+    // The mod with its forum post's data when the post is known, else the mod given.
+    CatalogMod previewMod() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -58,6 +63,9 @@ protected:
 private:
     QWidget* buildStatsRow();
     void placeOverlays();
+    QWidget* buildPreview() const;
+    // The topic's first post, when it is known and not a stand-in.
+    std::optional<ForumModDetails> forumPost() const;
     void setModEnabled(bool enable);
     void showDebugDialog();
     // The forum post reader when the entry's first post is known, else the details dialog.

@@ -2,6 +2,7 @@
 
 #include "catalog/data/catalog_manager.h"
 #include "catalog/ui/catalog_card_grid.h"
+#include "catalog/ui/catalog_data_sources_dialog.h"
 #include "catalog/ui/catalog_download_button.h"
 #include "catalog/ui/catalog_mod_card.h"
 #include "catalog/ui/catalog_side_rail.h"
@@ -158,6 +159,12 @@ CatalogPage::CatalogPage(ProviderContainer& container, QWidget* parent) : QWidge
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);
     errorLayout->addWidget(errorText_);
+    // Where the documents come from and their caches: the way out of a failed load.
+    errorSources_ = new QPushButton(halyxIcon(QStringLiteral("storage"), onSurface, 18),
+                                    appText("catalog.page.dataSources"_msg), error_);
+    errorSources_->setObjectName(QStringLiteral("catalogErrorDataSources"));
+    connect(errorSources_, &QPushButton::clicked, this, [this] { showCatalogDataSourcesDialog(this, container_); });
+    errorLayout->addWidget(errorSources_, 0, Qt::AlignCenter);
     errorLayout->addStretch(1);
     content_->addWidget(error_);
     body->addWidget(content_, 1);
@@ -332,8 +339,9 @@ void CatalogPage::refreshMoreOptions() {
     ContextMenuEntries items;
     int index = 0;
     items.append(OverflowMenuItem{
-        appText("catalog.page.dataSources"_msg), halyxIcon(QStringLiteral("storage"), onSurface, 20),
-        [] {}}.toEntry(index++));
+        appText("catalog.page.dataSources"_msg), halyxIcon(QStringLiteral("storage"), onSurface, 20), [this] {
+            showCatalogDataSourcesDialog(this, container_);
+        }}.toEntry(index++));
     items.append(std::make_shared<MenuDivider>());
     items.append(std::make_shared<MenuHeader>(appText("catalog.page.showAiSummaries"_msg), true));
     const struct {

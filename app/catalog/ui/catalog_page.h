@@ -18,6 +18,7 @@ class OverflowMenuButton;
 class ProviderContainer;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 template <class T>
@@ -39,6 +40,7 @@ public:
     CollapsedFilterButton* collapsedFilterButton() const;
     OverflowMenuButton* moreOptions() const { return more_; }
     QWidget* errorView() const { return error_; }
+    QPushButton* errorDataSourcesButton() const { return errorSources_; }
     SideRail* sideRail() const { return rail_; }
     double panelWidth() const { return panelWidth_; }
     // What cards and dialogs call to show an address: here always the system's browser, which
@@ -69,6 +71,7 @@ private:
     QWidget* loading_ = nullptr;
     QWidget* error_ = nullptr;
     QLabel* errorText_ = nullptr;
+    QPushButton* errorSources_ = nullptr;
     std::optional<CatalogPageState> shown_;
     std::optional<bool> filtersShownFor_;
     QString lastClickedModName_;

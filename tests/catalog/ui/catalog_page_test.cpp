@@ -6,6 +6,7 @@
 #include "catalog/ui/catalog_download_button.h"
 #include "catalog/ui/catalog_mod_card.h"
 #include "catalog/ui/catalog_mod_details_dialog.h"
+#include "catalog/ui/catalog_mod_summary.h"
 #include "catalog/ui/forum_post_dialog.h"
 #include "catalog/ui/catalog_side_rail.h"
 #include "halyx/app_state.h"
@@ -20,6 +21,7 @@
 #include "widgets/controls/dropdowns.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/filter_engine/ui/filters_panel.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -358,13 +360,60 @@ TEST_F(CatalogPageTest, AClickOnACardOpensItsForumPostOrElseItsDetails) {
     EXPECT_NE(qobject_cast<ForumPostDialog*>(openedDialog()), nullptr);
     closeAll();
 
-    // Mystery Box has no thread: its details open.
-    CatalogModCard* mystery = cardNamed(QStringLiteral("Mystery Box"));
-    ASSERT_NE(mystery, nullptr);
-    QTest::mouseClick(mystery, Qt::LeftButton, Qt::NoModifier, QPoint(mystery->width() / 2, 8));
+    // Cool Ships' thread has no first post in the bundle: its details open.
+    CatalogModCard* cool = cardNamed(QStringLiteral("Cool Ships Mod (WIP)"));
+    ASSERT_NE(cool, nullptr);
+    QTest::mouseClick(cool, Qt::LeftButton, Qt::NoModifier, QPoint(cool->width() / 2, 8));
     ASSERT_TRUE(runUntil([&] { return openedDialog() != nullptr; }));
     EXPECT_NE(qobject_cast<CatalogModDetailsDialog*>(openedDialog()), nullptr);
     closeAll();
+}
+
+TEST_F(CatalogPageTest, HoveringACardShowsItsSummaryAfterAPause) {
+    showAllVersions();
+    // LazyLib's post is known: the preview is the summary with the post's data.
+    ASSERT_TRUE(
+        runUntil([&] { return forumDetailsForTopic(container->read(forumDetailsByTopicId), 5444).has_value(); }));
+    CatalogModCard* lazy = cardNamed(QStringLiteral("LazyLib"));
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_TRUE(lazy->hasPreview());
+    MovingTooltip* tooltip = MovingTooltip::of(lazy);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->effectiveShowDelay(), std::chrono::milliseconds(400));
+    const QPoint inside(lazy->width() / 2, lazy->height() / 2);
+    QTest::mouseMove(lazy, inside);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    auto* preview = tooltip->overlayEntry()->findChild<CatalogModSummary*>(QStringLiteral("catalogCardPreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_LE(preview->width(), 500);
+    EXPECT_EQ(preview->sectionTitles().value(0), QStringLiteral("Summary"));
+    QStringList texts;
+    for (QWidget* widget : preview->findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<QLabel*>(widget)) texts.append(label->text());
+    }
+    // The post's date comes with the gathered forum data, not with the catalog entry.
+    EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QString& text) {
+        return text.startsWith(QStringLiteral("Posted "));
+    })) << texts.join(QLatin1Char('|')).toStdString();
+    // Leaving the card hides it.
+    QTest::mouseMove(page->countLine());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(lazy, &leave);
+    EXPECT_TRUE(runUntil([&] { return !tooltip->isShown(); }));
+
+    // An entry without a post, description, pictures or download has nothing to preview: no
+    // tooltip shows and a click opens nothing.
+    CatalogModCard* mystery = cardNamed(QStringLiteral("Mystery Box"));
+    ASSERT_NE(mystery, nullptr);
+    EXPECT_FALSE(mystery->hasPreview());
+    MovingTooltip* none = MovingTooltip::of(mystery);
+    ASSERT_NE(none, nullptr);
+    none->pointerEntered(mystery->mapTo(mystery->window(), QPoint(20, 20)));
+    none->showTimerFired();
+    EXPECT_FALSE(none->isShown());
+    QTest::mouseClick(mystery, Qt::LeftButton, Qt::NoModifier, QPoint(mystery->width() / 2, 8));
+    QCoreApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<QDialog*>(top), nullptr);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ ModVariant previewVariant(const QString& id, const QString& name, const QString&
 bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidget* window) {
     if (showLaunchDialog(name, container, window)) return true;
     if (showForumPostPreview(name, container, window)) return true;
+    if (showCatalogSourcesPreview(name, container, window)) return true;
     if (name == QLatin1String("install-link")) {
         // A main mod from a version file, its three dependencies: one to install, one failed,
         // one already installed.

@@ -39,6 +39,8 @@ const char* samplePost = R"(
 
 void setGalleryGrabPath(const QString& path) { galleryGrabPath = path; }
 
+QString galleryGrabFile() { return galleryGrabPath; }
+
 bool showForumPostPreview(const QString& name, ProviderContainer& container, QWidget* window) {
     if (name != QLatin1String("forum-post")) return false;
     ForumModDetails details;

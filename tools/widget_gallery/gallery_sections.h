@@ -68,6 +68,10 @@ bool showGalleryDialog(const QString& name, ProviderContainer& container, QWidge
 bool showForumPostPreview(const QString& name, ProviderContainer& container, QWidget* window);
 // Where a preview that can save its own picture saves it once drawn; it then quits.
 void setGalleryGrabPath(const QString& path);
+QString galleryGrabFile();
+// The catalog's data-sources dialog over made-up caches ("catalog-sources"), or a catalog card
+// with its hover summary shown ("catalog-card-preview"); false for another name.
+bool showCatalogSourcesPreview(const QString& name, ProviderContainer& container, QWidget* window);
 
 // The settings page's debug section alone in a scroll area, at its top or scrolled to its end.
 QWidget* buildSettingsDebugPreview(const GalleryOptions& options, bool scrolledToEnd);

@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QColor sourcesAlpha(QColor color, double opacity) {
@@ -46,15 +48,16 @@ QColor sourcesStatusColor(const HalyxThemeData& theme, DataSourceStatus status) 
     return theme.colorScheme.error;
 }
 
-// A filled circle 10 pixels across in the status's colour.
+// A filled circle 10 pixels across in the status's colour, taken from the theme when drawn.
 class SourcesStatusDot final : public QWidget {
 public:
-    explicit SourcesStatusDot(QWidget* parent) : QWidget(parent) {
+    SourcesStatusDot(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
         setObjectName(QStringLiteral("dataSourceStatusDot"));
         setFixedSize(10, 10);
     }
-    void setColor(const QColor& color) {
-        color_ = color;
+    void setStatus(DataSourceStatus status) {
+        status_ = status;
+        setToolTip(dataSourceStatusLabel(status));
         update();
     }
 
@@ -63,31 +66,56 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
+        painter.setBrush(sourcesStatusColor(catalogTheme(container_, this), status_));
         painter.drawEllipse(QRectF(rect()));
     }
 
 private:
-    QColor color_;
+    ProviderContainer& container_;
+    DataSourceStatus status_ = DataSourceStatus::notCached;
 };
 
-// Selectable text of at most `lines` lines that wraps anywhere (paths and addresses have no
-// spaces to wrap at).
-QPlainTextEdit* sourcesSelectableLines(int lines, const QFont& font, QWidget* parent) {
-    auto* text = new QPlainTextEdit(parent);
-    text->setReadOnly(true);
-    text->setFrameShape(QFrame::NoFrame);
-    text->setFont(font);
-    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->document()->setDocumentMargin(0);
-    text->viewport()->setAutoFillBackground(false);
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-    text->setFixedHeight(QFontMetrics(font).lineSpacing() * lines + 2);
-    return text;
-}
+// Selectable text that wraps anywhere (paths and addresses have no spaces to wrap at), as high
+// as its lines, at most `maxLines`.
+class SourcesWrappedText final : public QPlainTextEdit {
+public:
+    SourcesWrappedText(int maxLines, const QFont& font, QWidget* parent) : QPlainTextEdit(parent), maxLines_(maxLines) {
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setFont(font);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        fitHeight();
+    }
+    void setText(const QString& text) {
+        if (toPlainText() == text) return;
+        setPlainText(text);
+        fitHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPlainTextEdit::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight() {
+        const QFontMetrics metrics(font());
+        const int room = std::max(1, viewport()->width());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWrapAnywhere, toPlainText());
+        const int lines = std::clamp(needed.height() / std::max(1, metrics.lineSpacing()), 1, maxLines_);
+        const int height = metrics.lineSpacing() * lines + 4;
+        if (this->height() != height) setFixedHeight(height);
+    }
+
+    int maxLines_;
+};
 
 QToolButton* sourcesIconButton(const QString& icon, const QString& tooltip, const QColor& color, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -170,8 +198,7 @@ CatalogDataSourceCard::CatalogDataSourceCard(ProviderContainer& container, std::
     subtitle_->setPalette(dim);
     titles->addWidget(subtitle_);
     head->addLayout(titles, 1);
-    auto* dot = new SourcesStatusDot(this);
-    dot_ = dot;
+    dot_ = new SourcesStatusDot(container_, this);
     head->addWidget(dot_, 0, Qt::AlignTop);
     column->addLayout(head);
 
@@ -186,7 +213,7 @@ CatalogDataSourceCard::CatalogDataSourceCard(ProviderContainer& container, std::
     const QColor iconColor = sourcesAlpha(onSurface, 0.8);
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(sourcesRowCaption(appText("catalogSources.sourceRow"_msg), theme, this), 0, Qt::AlignTop);
-    address_ = sourcesSelectableLines(2, small, this);
+    address_ = new SourcesWrappedText(2, small, this);
     address_->setObjectName(QStringLiteral("dataSourceAddress"));
     sourceRow->addWidget(address_, 1);
     copy_ = sourcesIconButton(QStringLiteral("assets/images/icon-copy.svg"), appText("catalogSources.copyUrl"_msg),
@@ -197,7 +224,7 @@ CatalogDataSourceCard::CatalogDataSourceCard(ProviderContainer& container, std::
 
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(sourcesRowCaption(appText("catalogSources.pathRow"_msg), theme, this), 0, Qt::AlignTop);
-    path_ = sourcesSelectableLines(3, small, this);
+    path_ = new SourcesWrappedText(3, small, this);
     path_->setObjectName(QStringLiteral("dataSourcePath"));
     pathRow->addWidget(path_, 1);
     openFile_ =
@@ -225,14 +252,12 @@ CatalogDataSourceCard::CatalogDataSourceCard(ProviderContainer& container, std::
 
 void CatalogDataSourceCard::setInfo(const DataSourceInfo& info) {
     info_ = info;
-    const HalyxThemeData& theme = catalogTheme(container_, this);
     title_->setText(info.title);
     subtitle_->setText(info.subtitle);
-    static_cast<SourcesStatusDot*>(dot_)->setColor(sourcesStatusColor(theme, info.status));
-    dot_->setToolTip(dataSourceStatusLabel(info.status));
+    static_cast<SourcesStatusDot*>(dot_)->setStatus(info.status);
     summary_->setText(dataSourceSummaryLine(info));
-    if (address_->toPlainText() != info.url) address_->setPlainText(info.url);
-    if (path_->toPlainText() != info.cachePath) path_->setPlainText(info.cachePath);
+    static_cast<SourcesWrappedText*>(address_)->setText(info.url);
+    static_cast<SourcesWrappedText*>(path_)->setText(info.cachePath);
     website_->setToolTip(info.webPage);
     refresh_->setEnabled(!info.isLoading);
     refresh_->setToolTip(info.isLoading ? appText("catalogSources.refreshBusyTip"_msg)
@@ -261,9 +286,10 @@ CatalogDataSourcesDialog::CatalogDataSourcesDialog(QWidget* context, ProviderCon
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* sourceRow = new QHBoxLayout;
+    // The three choices need the whole width: the caption stands above them.
+    auto* sourceRow = new QVBoxLayout;
+    sourceRow->setSpacing(4);
     sourceRow->addWidget(new QLabel(appText("catalogSources.sourceCaption"_msg), body));
-    sourceRow->addStretch(1);
     const CatalogDataSourceSetting current = container_.read(appSettings).catalogDataSource;
     switch_ = new ModeSwitcher<CatalogDataSourceSetting>(
         current,
@@ -272,7 +298,9 @@ CatalogDataSourcesDialog::CatalogDataSourcesDialog(QWidget* context, ProviderCon
          {CatalogDataSourceSetting::fossic, appText("catalogSources.choice.fossic"_msg)}},
         [this](const CatalogDataSourceSetting& source) { saveCatalogDataSource(container_, source); }, {}, false, body);
     switch_->setObjectName(QStringLiteral("catalogDataSourceSwitch"));
-    sourceRow->addWidget(switch_);
+    // The three long choices fit the dialog's width in the smaller label style.
+    switch_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    sourceRow->addWidget(switch_, 0, Qt::AlignRight);
     column->addLayout(sourceRow);
     container_.listen(
         settingsSelector<&Settings::catalogDataSource>(), this,

@@ -3,6 +3,7 @@
 #include "compression/squeeze.h"
 #include "mod_manager/homebrew_grid/oxle_grid_csv.h"
 #include "ship_viewer/ship_skin_resolution.h"
+#include "starsector_json/game_csv.h"
 #include "utils/files/file_helpers.h"
 #include "utils/json/record_mapping.h"
 #include "utils/logging.h"
@@ -13,8 +14,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -50,39 +49,6 @@ std::optional<QString> shipListDataFileOf(const QHash<QString, ShipListSourceDat
     const auto dataFile = ((*found).*dataFiles).constFind(key);
     if (dataFile == ((*found).*dataFiles).cend()) return std::nullopt;
     return *dataFile;
-}
-
-// The game's keys are ASCII: lower-cased without a round trip through QString.
-std::string shipListLowerKey(const std::string& key) {
-    std::string lower = key;
-    for (char& c : lower) {
-        if (static_cast<unsigned char>(c) >= 0x80) return toStd(fromStd(key).toLower());
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-// The map under lower-cased keys, a later key taking the place of an earlier one of the same
-// lower case (as assigning through operator[] would), without comparing each key with every
-// key before it.
-Json shipListLowerKeys(Json map) {
-    Json lowered = Json::object();
-    auto& entries = static_cast<Json::object_t::Container&>(lowered.get_ref<Json::object_t&>());
-    // Never outgrown, so the keys the positions point at stay where they are.
-    entries.reserve(map.size());
-    std::unordered_map<std::string_view, std::size_t> positions;
-    positions.reserve(map.size());
-    for (auto& [key, value] : map.items()) {
-        std::string lower = shipListLowerKey(key);
-        const auto found = positions.find(lower);
-        if (found != positions.end()) {
-            entries[found->second].second = std::move(value);
-            continue;
-        }
-        entries.emplace_back(std::move(lower), std::move(value));
-        positions.emplace(entries.back().first, entries.size() - 1);
-    }
-    return lowered;
 }
 
 std::optional<QString> shipListTakeDataFile(Json& object) {
@@ -162,7 +128,7 @@ std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csv
         }
         map["spriteFile"] = optionalTextToJson(resolveSprite(shipListSpriteName(map)));
 
-        Ship ship = Ship::fromMap(shipListLowerKeys(std::move(map)));
+        Ship ship = Ship::fromMap(lowerCaseKeys(std::move(map)));
 
         ship.setModVariant(item.rowSource.modVariant);
         if (item.fileSource) ship.spriteModVariant = item.fileSource->modVariant;
@@ -223,7 +189,7 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         return found == data.cend() ? std::nullopt : found->payload->csvFilePath;
     };
     LogCollapser failures;
-    QList<MergedSpec> merged = mergeShips(rows, shipFiles);
+    QList<MergedSpec> merged = mergeShips(std::move(rows), std::move(shipFiles));
     // The merge inputs are done with: freeing them takes a good part of a second, which another
     // thread spends meanwhile.
     backgroundPool().start([rows = std::move(rows), shipFiles = std::move(shipFiles)]() mutable {
@@ -245,10 +211,12 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     }
     // Taken through the pointer, so no run touches the list's sharing.
     MergedSpec* const items = merged.data();
+    // Thousands of sprites are looked up: each through one index, not one per source.
+    const std::shared_ptr<const GraphicsWinners> winners = graphicsWinnersOf(resolver.sources());
     QtConcurrent::blockingMap(&backgroundPool(), runs, [&](HullRun& run) {
         // A resolver is one thread's: each run has its own over the same sources, which
         // answers alike (sprites come from the sources' image indexes).
-        GameFileResolver own(resolver.sources());
+        GameFileResolver own(resolver.sources(), winners);
         const SpriteResolver resolveSprite = [&own](const std::optional<QString>& sprite) {
             return own.resolve(sprite);
         };

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -314,4 +316,38 @@ std::optional<QString> textIdOfTypedRow(const Json& row) {
     const std::string& text = id->get_ref<const std::string&>();
     if (text.empty()) return std::nullopt;
     return fromStd(text);
+}
+
+namespace {
+
+// The game's keys are ASCII: lower-cased without a round trip through QString.
+std::string lowerCaseKey(const std::string& key) {
+    std::string lower = key;
+    for (char& c : lower) {
+        if (static_cast<unsigned char>(c) >= 0x80) return toStd(fromStd(key).toLower());
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+}  // namespace
+
+Json lowerCaseKeys(Json map) {
+    Json lowered = Json::object();
+    auto& entries = static_cast<Json::object_t::Container&>(lowered.get_ref<Json::object_t&>());
+    // Never outgrown, so the keys the positions point at stay where they are.
+    entries.reserve(map.size());
+    std::unordered_map<std::string_view, std::size_t> positions;
+    positions.reserve(map.size());
+    for (auto& [key, value] : map.items()) {
+        std::string lower = lowerCaseKey(key);
+        const auto found = positions.find(lower);
+        if (found != positions.end()) {
+            entries[found->second].second = std::move(value);
+            continue;
+        }
+        entries.emplace_back(std::move(lower), std::move(value));
+        positions.emplace(entries.back().first, entries.size() - 1);
+    }
+    return lowered;
 }

@@ -77,3 +77,8 @@ std::optional<bool> boolFromGameJson(const Json& value);
 // A game JSON value as a real number: numbers as they are, texts as plain numbers or as
 // Java literals with an f/F/d/D suffix ("2.5f"); anything else is no value.
 std::optional<double> doubleFromGameJson(const Json& value);
+
+// An object under lower-cased keys, as the records built from merged rows and files read it;
+// a later key takes the place of an earlier one of the same lower case (as assigning each
+// through operator[] would), without comparing each key with every key before it.
+Json lowerCaseKeys(Json map);

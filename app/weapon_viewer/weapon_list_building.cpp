@@ -2,6 +2,7 @@
 
 #include "compression/squeeze.h"
 #include "mod_manager/homebrew_grid/oxle_grid_csv.h"
+#include "starsector_json/game_csv.h"
 #include "starsector_json/log_collapser.h"
 #include "starsector_json/merge/game_data_merge.h"
 #include "starsector_json/string_pool.h"
@@ -56,12 +57,6 @@ QMap<QString, Json> takeWpnFiles(Json& files, QHash<QString, QString>& paths) {
         byName[key] = std::move(object);
     }
     return byName;
-}
-
-Json lowerCasedKeys(const Json& map) {
-    Json lowered = Json::object();
-    for (const auto& [key, value] : map.items()) lowered[toStd(fromStd(key).toLower())] = value;
-    return lowered;
 }
 
 std::optional<QString> textOrNone(const Json& map, const char* key) {
@@ -142,7 +137,7 @@ std::optional<Weapon> buildWeapon(MergedSpec& item, const WeaponBuildContext& co
             }
         }
         const BlankedNumbers blanked =
-            blankUnusableNumbers(weaponRecordMapping(), std::make_shared<const Json>(lowerCasedKeys(map)));
+            blankUnusableNumbers(weaponRecordMapping(), std::make_shared<const Json>(lowerCaseKeys(std::move(map))));
         Weapon weapon = Weapon::fromMap(*blanked.json);
         for (const auto& [field, problem] : blanked.problems) {
             weapon.fieldErrors.insert(field, problem);
@@ -253,7 +248,7 @@ QList<Weapon> buildWeapons(const QList<WeaponsCachePayload>& payloads, const QLi
         rows.append(SourceItems<Json>{std::move(found->raw->rows), source});
         wpnFiles.append(SourceFiles{takeWpnFiles(found->raw->wpnFiles, found->wpnFiles), source});
     }
-    QList<MergedSpec> merged = mergeWeapons(rows, wpnFiles);
+    QList<MergedSpec> merged = mergeWeapons(std::move(rows), std::move(wpnFiles));
     rows.clear();
     wpnFiles.clear();
     const WeaponBuildContext context{&data, &missiles};
@@ -272,8 +267,10 @@ QList<Weapon> buildWeapons(const QList<WeaponsCachePayload>& payloads, const QLi
         runs.push_back(WeaponRun{begin, std::min(begin + weaponsPerRun, merged.size()), {}, {}, {}});
     }
     MergedSpec* const items = merged.data();
+    // Thousands of sprites are looked up: each through one index, not one per source.
+    const std::shared_ptr<const GraphicsWinners> winners = graphicsWinnersOf(resolver.sources());
     QtConcurrent::blockingMap(&backgroundPool(), runs, [&](WeaponRun& run) {
-        GameFileResolver own(resolver.sources());
+        GameFileResolver own(resolver.sources(), winners);
         run.weapons.reserve(run.end - run.begin);
         for (qsizetype index = run.begin; index < run.end; ++index) {
             if (auto weapon = buildWeapon(items[index], context, own, run.failures, run.unusable)) {

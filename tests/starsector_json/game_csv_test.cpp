@@ -176,6 +176,13 @@ TEST(RowToTypedMap, RepeatedHeadersAndSurplusCells) {
     EXPECT_EQ(map.dump(), R"({"id":3,"name":"x"})");
 }
 
+TEST(LowerCaseKeys, ALaterKeyOfTheSameLowerCaseTakesTheEarlierPlace) {
+    const Json lowered =
+        lowerCaseKeys(Json::parse(R"({"Id": "x", "hullSize": 1, "HULLSIZE": 2, "Ünit": 3, "b": [1]})"));
+    EXPECT_EQ(lowered.dump(), Json::parse(R"({"id": "x", "hullsize": 2, "ünit": 3, "b": [1]})").dump());
+    EXPECT_EQ(lowerCaseKeys(Json::object()), Json::object());
+}
+
 TEST(GameJsonValues, BoolFromGameJson) {
     const struct {
         Json value;

@@ -113,7 +113,10 @@ using SourceRef = std::pair<const Json*, const MergeSource*>;
 
 class DeepMerger {
 public:
-    DeepMerger(LogCollapser& collapser, qsizetype sourceCount) : collapser_(collapser) {
+    // `takeValues`: the inputs are the caller's to give up, so values move into the result
+    // instead of being copied.
+    DeepMerger(LogCollapser& collapser, qsizetype sourceCount, bool takeValues)
+        : collapser_(collapser), takeValues_(takeValues) {
         result_.sources.reserve(sourceCount);
     }
 
@@ -161,7 +164,7 @@ private:
                 }
             } else {
                 MergeValue& slot = existing ? *existing : base.append(key);
-                slot.setLeaf(value);
+                slot.setLeaf(taken(value));
                 result_.valueSources[prefixText].insert(QString::fromStdString(key), sourceName);
             }
         }
@@ -177,7 +180,7 @@ private:
         Json items = Json::array();
         items.get_ref<Json::array_t&>().reserve(list.size());
         for (const Json& item : list) {
-            if (!isClearMarker(item)) items.push_back(item);
+            if (!isClearMarker(item)) items.push_back(taken(item));
         }
 
         const QString pathText = QString::fromStdString(path);
@@ -233,7 +236,14 @@ private:
         }
     }
 
+    // A value of the input, moved out when the inputs are given up.
+    Json taken(const Json& value) const {
+        if (takeValues_) return std::move(const_cast<Json&>(value));
+        return value;
+    }
+
     LogCollapser& collapser_;
+    const bool takeValues_;
     MergeObject root_;
     DeepMergeResult result_;
     // Per list path, where each source's entry lies in its contributions, so hundreds of
@@ -241,9 +251,10 @@ private:
     QHash<QString, QHash<QString, qsizetype>> contributionPositions_;
 };
 
-DeepMergeResult deepMergeRefs(const std::vector<SourceRef>& sources, LogCollapser& collapser) {
+// `takeValues`: the caller owns the inputs and gives them up.
+DeepMergeResult deepMergeRefs(const std::vector<SourceRef>& sources, LogCollapser& collapser, bool takeValues = false) {
     if (sources.empty()) return DeepMergeResult::empty();
-    DeepMerger merger(collapser, static_cast<qsizetype>(sources.size()));
+    DeepMerger merger(collapser, static_cast<qsizetype>(sources.size()), takeValues);
     for (const auto& [json, source] : sources) {
         if (source->isVanilla) merger.apply(*json, *source);
     }
@@ -267,11 +278,10 @@ DeepMergeResult mergeRule2(const QList<SourceJson>& sources, const QString& labe
     return merged;
 }
 
-QList<MergedSpec> mergeRule3(const QList<SourceItems<Json>>& rows, const QList<SourceFiles>& files,
-                             const QString& idKey, const QString& fileKind, const QString& noun,
-                             const QString& label) {
+QList<MergedSpec> mergeRule3(QList<SourceItems<Json>>&& rows, QList<SourceFiles>&& files, const QString& idKey,
+                             const QString& fileKind, const QString& noun, const QString& label) {
     LogCollapser collapser;
-    QList<MergedSpec> mergedItems = mergeSpecs(collapser, rows, idKey, fileKind, files, noun);
+    QList<MergedSpec> mergedItems = mergeSpecs(collapser, std::move(rows), idKey, fileKind, std::move(files), noun);
     collapser.flush(label);
     return mergedItems;
 }
@@ -334,7 +344,10 @@ DeepMergeResult deepMerge(const QList<SourceJson>& sources, LogCollapser& collap
     return deepMergeRefs(refs, collapser);
 }
 
-QList<MergedFile> mergeFilesByPath(const QList<SourceFiles>& sources, LogCollapser& collapser) {
+namespace {
+
+// `takeValues`: the caller owns every file of the sources (none shared) and gives them up.
+QList<MergedFile> mergeFilesByPathFrom(const QList<SourceFiles>& sources, LogCollapser& collapser, bool takeValues) {
     QHash<QString, qsizetype> positionByPath;
     std::vector<std::pair<QString, std::vector<SourceRef>>> copiesByPath;
     for (const SourceFiles& source : sources) {
@@ -364,7 +377,7 @@ QList<MergedFile> mergeFilesByPath(const QList<SourceFiles>& sources, LogCollaps
     MergedFile* const out = merged.data();
     const auto mergeRun = [&](PathRun& run) {
         for (std::size_t i = run.begin; i < run.end; ++i) {
-            out[i] = MergedFile{deepMergeRefs(copiesByPath[i].second, run.problems), copiesByPath[i].first};
+            out[i] = MergedFile{deepMergeRefs(copiesByPath[i].second, run.problems, takeValues), copiesByPath[i].first};
         }
     };
     if (runs.size() > 1) {
@@ -374,6 +387,28 @@ QList<MergedFile> mergeFilesByPath(const QList<SourceFiles>& sources, LogCollaps
     }
     for (const PathRun& run : runs) collapser.addAll(run.problems);
     return merged;
+}
+
+// The lists and maps are made this caller's own, so moving values out of them touches no
+// other holder's copy.
+template <class T>
+void ownItems(QList<SourceItems<T>>& sources) {
+    for (SourceItems<T>& source : sources) source.items.detach();
+}
+
+void ownFiles(QList<SourceFiles>& sources) {
+    for (SourceFiles& source : sources) source.filesByPath.detach();
+}
+
+}  // namespace
+
+QList<MergedFile> mergeFilesByPath(const QList<SourceFiles>& sources, LogCollapser& collapser) {
+    return mergeFilesByPathFrom(sources, collapser, false);
+}
+
+QList<MergedFile> mergeFilesByPath(QList<SourceFiles>&& sources, LogCollapser& collapser) {
+    ownFiles(sources);
+    return mergeFilesByPathFrom(std::as_const(sources), collapser, true);
 }
 
 QStringList pathsInResolutionOrder(const QList<SourceFiles>& sources) {
@@ -392,23 +427,45 @@ QStringList pathsInResolutionOrder(const QList<SourceFiles>& sources) {
 
 QList<MergedSpec> mergeSpecs(LogCollapser& collapser, const QList<SourceItems<Json>>& rows, const QString& idKey,
                              const QString& fileKind, const QList<SourceFiles>& files, const QString& noun) {
+    return mergeSpecs(collapser, QList<SourceItems<Json>>(rows), idKey, fileKind, QList<SourceFiles>(files), noun);
+}
+
+QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&& rows, const QString& idKey,
+                             const QString& fileKind, QList<SourceFiles>&& files, const QString& noun) {
     const QStringList idColumn{QStringLiteral("id")};
-    const auto keyOf = [&idColumn](const Json& row) { return csvKey(row, idColumn); };
+    const QString duplicateNoun = noun + QStringLiteral(" id");
+    ownItems(rows);
 
-    QList<WinningItem<Json>> winners = mergeFirstSourceWins(rows, keyOf, noun + QStringLiteral(" id"), collapser);
-
+    // Rule 1 over the rows, each row's key read once: the winners by their place in the
+    // sources, and every source whose rows define each id, in merge order.
+    struct WinnerPlace {
+        qsizetype source = 0;
+        qsizetype row = 0;
+        QString id;
+    };
+    std::vector<WinnerPlace> winners;
     QHash<QString, QList<MergeSource>> rowSourcesById;
-    for (const SourceItems<Json>& source : rows) {
-        QSet<QString> seen;
-        for (const Json& row : source.items) {
-            const std::optional<QString> key = keyOf(row);
-            if (!key || seen.contains(*key)) continue;
-            seen.insert(*key);
-            rowSourcesById[*key].append(source.source);
+    QSet<QString> seenInSource;
+    for (qsizetype sourceIndex = 0; sourceIndex < rows.size(); ++sourceIndex) {
+        const SourceItems<Json>& source = rows[sourceIndex];
+        seenInSource.clear();
+        for (qsizetype rowIndex = 0; rowIndex < source.items.size(); ++rowIndex) {
+            std::optional<QString> key = csvKey(source.items[rowIndex], idColumn);
+            if (!key || key->isEmpty()) continue;
+            if (seenInSource.contains(*key)) {
+                collapser.add(duplicateKeyMessage(source.source.name, duplicateNoun, *key));
+                continue;
+            }
+            seenInSource.insert(*key);
+            QList<MergeSource>& definedBy = rowSourcesById[*key];
+            definedBy.append(source.source);
+            // The first source to define the id wins it.
+            if (definedBy.size() == 1) winners.push_back(WinnerPlace{sourceIndex, rowIndex, std::move(*key)});
         }
     }
 
-    QList<MergedFile> merged = mergeFilesByPath(files, collapser);
+    ownFiles(files);
+    QList<MergedFile> merged = mergeFilesByPathFrom(std::as_const(files), collapser, true);
     QHash<QString, qsizetype> mergedByPath;
     mergedByPath.reserve(merged.size());
     for (qsizetype i = 0; i < merged.size(); ++i) mergedByPath.insert(merged[i].path, i);
@@ -439,15 +496,15 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, const QList<SourceItems<Js
     QList<MergedSpec> mergedItems;
     mergedItems.reserve(winners.size());
     QSet<QString> used;
-    for (WinningItem<Json>& winner : winners) {
-        const auto idValue = winner.item.find("id");
-        const QString id = idValue == winner.item.end() ? QString() : textForm(*idValue).trimmed();
+    for (WinnerPlace& winner : winners) {
+        SourceItems<Json>& source = rows[winner.source];
+        // The row's id, trimmed: its key, as the key has the one column.
+        const QString& id = winner.id;
         MergedSpec mergedItem;
         mergedItem.id = id;
-        mergedItem.row = std::move(winner.item);
-        mergedItem.rowSource = winner.source;
-        const auto rowSources = rowSourcesById.constFind(id);
-        mergedItem.rowSources = rowSources != rowSourcesById.cend() ? *rowSources : QList<MergeSource>{winner.source};
+        mergedItem.row = std::move(source.items.data()[winner.row]);
+        mergedItem.rowSource = source.source;
+        mergedItem.rowSources = rowSourcesById.value(id);
         const auto file = fileById.constFind(id);
         if (file != fileById.cend()) {
             used.insert(id);
@@ -459,7 +516,7 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, const QList<SourceItems<Js
             // Winning ids are unique, so each merged file serves one mergedItem at most.
             mergedItem.fileJson = std::move(declaring.file.merged);
         } else {
-            collapser.add(QLatin1Char('[') + winner.source.name + QStringLiteral("] no ") + fileKind +
+            collapser.add(QLatin1Char('[') + source.source.name + QStringLiteral("] no ") + fileKind +
                           QStringLiteral(" file for ") + noun + QStringLiteral(" id ") + quoted(id) +
                           QStringLiteral(" in any mod. Showing the row without it (the ") + noun +
                           QStringLiteral(" will be missing in the game too)."));
@@ -492,13 +549,21 @@ QList<WinningRow> mergeDescriptions(const QList<SourceItems<Json>>& sources) {
 }
 
 QList<MergedSpec> mergeWeapons(const QList<SourceItems<Json>>& rows, const QList<SourceFiles>& files) {
-    return mergeRule3(rows, files, QStringLiteral("id"), QStringLiteral(".wpn"), QStringLiteral("weapon"),
-                      QStringLiteral("Merging weapons"));
+    return mergeWeapons(QList<SourceItems<Json>>(rows), QList<SourceFiles>(files));
+}
+
+QList<MergedSpec> mergeWeapons(QList<SourceItems<Json>>&& rows, QList<SourceFiles>&& files) {
+    return mergeRule3(std::move(rows), std::move(files), QStringLiteral("id"), QStringLiteral(".wpn"),
+                      QStringLiteral("weapon"), QStringLiteral("Merging weapons"));
 }
 
 QList<MergedSpec> mergeShips(const QList<SourceItems<Json>>& rows, const QList<SourceFiles>& files) {
-    return mergeRule3(rows, files, QStringLiteral("hullId"), QStringLiteral(".ship"), QStringLiteral("ship"),
-                      QStringLiteral("Merging ships"));
+    return mergeShips(QList<SourceItems<Json>>(rows), QList<SourceFiles>(files));
+}
+
+QList<MergedSpec> mergeShips(QList<SourceItems<Json>>&& rows, QList<SourceFiles>&& files) {
+    return mergeRule3(std::move(rows), std::move(files), QStringLiteral("hullId"), QStringLiteral(".ship"),
+                      QStringLiteral("ship"), QStringLiteral("Merging ships"));
 }
 
 QList<MergedFile> mergeShipSkins(const QList<SourceFiles>& sources) {

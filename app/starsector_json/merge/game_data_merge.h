@@ -128,6 +128,9 @@ QList<WinningRow> mergeDescriptions(const QList<SourceItems<Json>>& sources);
 QList<MergedSpec> mergeWeapons(const QList<SourceItems<Json>>& rows, const QList<SourceFiles>& files);
 // Rule 3: rows of ship_data.csv with the ".ship" files declaring "hullId" ("Merging ships").
 QList<MergedSpec> mergeShips(const QList<SourceItems<Json>>& rows, const QList<SourceFiles>& files);
+// The same, giving up the inputs: rows and files move into the result instead of being copied.
+QList<MergedSpec> mergeWeapons(QList<SourceItems<Json>>&& rows, QList<SourceFiles>&& files);
+QList<MergedSpec> mergeShips(QList<SourceItems<Json>>&& rows, QList<SourceFiles>&& files);
 
 // Rule 2 per relative path, in order of first appearance.
 QList<MergedFile> mergeShipSkins(const QList<SourceFiles>& sources);  // "Merging ship skins"
@@ -182,6 +185,8 @@ DeepMergeResult deepMerge(const QList<SourceJson>& sources, LogCollapser& collap
 // Rule 2 per relative path: each path gathers the copies of the sources that have it, in
 // source order. Paths in order of first appearance.
 QList<MergedFile> mergeFilesByPath(const QList<SourceFiles>& sources, LogCollapser& collapser);
+// The same, giving up the files: their values move into the result instead of being copied.
+QList<MergedFile> mergeFilesByPath(QList<SourceFiles>&& sources, LogCollapser& collapser);
 
 // Each source's paths sorted as plain texts, sources in order, each path at its first
 // appearance: the earliest source with a path decides its place.
@@ -191,6 +196,9 @@ QStringList pathsInResolutionOrder(const QList<SourceFiles>& sources);
 // and `noun` ("weapon") name things in messages.
 QList<MergedSpec> mergeSpecs(LogCollapser& collapser, const QList<SourceItems<Json>>& rows, const QString& idKey,
                              const QString& fileKind, const QList<SourceFiles>& files, const QString& noun);
+// The same, giving up the rows and files, which move into the result instead of being copied.
+QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&& rows, const QString& idKey,
+                             const QString& fileKind, QList<SourceFiles>&& files, const QString& noun);
 
 // ---- Templates -------------------------------------------------------------------------
 

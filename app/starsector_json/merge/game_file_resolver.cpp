@@ -35,9 +35,25 @@ std::optional<QString> normalizeGamePath(const std::optional<QString>& path) {
     return normalized.sliced(start);
 }
 
+std::shared_ptr<const GraphicsWinners> graphicsWinnersOf(const QList<GameFileSource>& sources) {
+    auto winners = std::make_shared<GraphicsWinners>();
+    for (qsizetype index = 0; index < sources.size(); ++index) {
+        const QHash<QString, QString>& images = sources[index].graphicsIndex;
+        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+            if (!winners->byPath.contains(it.key())) winners->byPath.insert(it.key(), {index, *it});
+        }
+    }
+    return winners;
+}
+
 GameFileResolver::GameFileResolver(QList<GameFileSource> sources) : sources_(std::move(sources)) {
     folderIndexes_.reserve(sources_.size());
     for (const GameFileSource& source : sources_) folderIndexes_.emplace_back(source.rootPath);
+}
+
+GameFileResolver::GameFileResolver(QList<GameFileSource> sources, std::shared_ptr<const GraphicsWinners> winners)
+    : GameFileResolver(std::move(sources)) {
+    winners_ = std::move(winners);
 }
 
 std::optional<QString> GameFileResolver::resolve(const std::optional<QString>& path) {
@@ -53,6 +69,11 @@ std::optional<QString> GameFileResolver::resolve(const std::optional<QString>& p
 std::optional<QString> GameFileResolver::find(const QString& normalizedPath) {
     if (leavesSource(normalizedPath)) return std::nullopt;
     if (normalizedPath.startsWith(QLatin1String("graphics/"))) {
+        if (winners_) {
+            const auto winner = winners_->byPath.constFind(normalizedPath);
+            if (winner == winners_->byPath.cend()) return std::nullopt;
+            return normalizePath(joinPath(sources_[winner->first].rootPath, winner->second));
+        }
         for (const GameFileSource& source : sources_) {
             const auto hit = source.graphicsIndex.constFind(normalizedPath);
             if (hit != source.graphicsIndex.cend()) return normalizePath(joinPath(source.rootPath, *hit));

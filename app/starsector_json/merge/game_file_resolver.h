@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Finding the file that wins for a game-relative path (a sprite or data path written in a
@@ -32,12 +34,23 @@ struct GameFileSource {
 // (".\Graphics\A.png" -> "graphics/a.png"). None for none and for a text that ends up empty.
 std::optional<QString> normalizeGamePath(const std::optional<QString>& path);
 
+// Per lower-cased image path, the first source whose graphics index has it and its spelling
+// there: one lookup per image instead of one per source. Made once for a list of sources, it
+// is read by any number of resolvers over that list, on any thread.
+struct GraphicsWinners {
+    QHash<QString, std::pair<qsizetype, QString>> byPath;
+};
+std::shared_ptr<const GraphicsWinners> graphicsWinnersOf(const QList<GameFileSource>& sources);
+
 // One resolver per list of sources. Every answer is kept for the resolver's life, misses
 // included, so a file added on disk meanwhile is seen only by the next resolver. User-interface
 // thread only.
 class GameFileResolver final {
 public:
     explicit GameFileResolver(QList<GameFileSource> sources);
+    // With the image winners of these very sources (graphicsWinnersOf), for resolvers that
+    // look up many images.
+    GameFileResolver(QList<GameFileSource> sources, std::shared_ptr<const GraphicsWinners> winners);
     GameFileResolver(const GameFileResolver&) = delete;
     GameFileResolver& operator=(const GameFileResolver&) = delete;
 
@@ -59,6 +72,7 @@ public:
 
 private:
     QList<GameFileSource> sources_;
+    std::shared_ptr<const GraphicsWinners> winners_;
     // Per source, built as lookups pass through its folders.
     std::vector<CaseFoldedFolderIndex> folderIndexes_;
     QHash<QString, std::optional<QString>> cache_;

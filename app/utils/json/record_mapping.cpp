@@ -66,12 +66,33 @@ JsonRecordReader::JsonRecordReader(const Json& object, const char* recordName, Q
     }
 }
 
-const Json& JsonRecordReader::value(const char* key) const {
-    const auto it = object_.find(key);
-    return it == object_.end() ? nullJson() : *it;
+const Json* JsonRecordReader::find(const char* key) const {
+    // A record's fields are read in table order, which is mostly the order of the object's
+    // keys: the search starts after the last key found, so a whole record costs about one
+    // comparison per field instead of a scan of the object per field. Keys are unique, so
+    // where the search starts does not change what it finds.
+    const auto& entries = static_cast<const Json::object_t::Container&>(object_.get_ref<const Json::object_t&>());
+    const std::size_t count = entries.size();
+    if (count == 0) return nullptr;
+    const std::string_view wanted(key);
+    std::size_t index = nextIndex_ < count ? nextIndex_ : 0;
+    for (std::size_t step = 0; step < count; ++step) {
+        const auto& entry = entries[index];
+        if (std::string_view(entry.first) == wanted) {
+            nextIndex_ = index + 1;
+            return &entry.second;
+        }
+        if (++index == count) index = 0;
+    }
+    return nullptr;
 }
 
-bool JsonRecordReader::has(const char* key) const { return object_.find(key) != object_.end(); }
+const Json& JsonRecordReader::value(const char* key) const {
+    const Json* found = find(key);
+    return found ? *found : nullJson();
+}
+
+bool JsonRecordReader::has(const char* key) const { return find(key) != nullptr; }
 
 QString JsonRecordReader::requiredText(const char* key) const {
     const Json& raw = value(key);

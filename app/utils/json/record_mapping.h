@@ -97,9 +97,13 @@ public:
     [[noreturn]] void fail(const char* key, const QString& problem) const;
 
 private:
+    const Json* find(const char* key) const;
+
     const Json& object_;
     const char* recordName_;
     QString context_;
+    // Where the next search starts.
+    mutable std::size_t nextIndex_ = 0;
 };
 
 // ---- The field table ----------------------------------------------------------------------

@@ -369,6 +369,42 @@ TEST(MergeSpecsTest, ProblemsAreReportedAndTheMergeGoesOn) {
               }));
 }
 
+TEST(MergeSpecsTest, GivingUpTheInputsLeavesOtherHoldersCopiesAlone) {
+    // The moving merge takes values out of the rows and files: a list still shared with
+    // another holder must be copied first, and the result must be the copying merge's.
+    const auto makeRows = [] {
+        return QList<SourceItems<Json>>{rows(mod("A"), R"([{"id": "x", "range": 1}])"),
+                                        rows(core(), R"([{"id": "x", "range": 2}, {"id": "y"}])")};
+    };
+    const auto makeFiles = [] {
+        return QList<SourceFiles>{
+            files(mod("A"), {{"data/hulls/x.ship", R"({"hullId": "x", "weaponSlots": [{"id": "WS1"}]})"}}),
+            files(core(), {{"data/hulls/x.ship", R"({"hullId": "x", "hints": ["A", "A"]})"},
+                           {"data/hulls/y.ship", R"({"hullId": "y", "bounds": [1, 2]})"}})};
+    };
+    const QList<SourceItems<Json>> rowLists = makeRows();
+    const QList<SourceFiles> fileLists = makeFiles();
+    // Parsed apart, so they share nothing with the lists merged.
+    const QList<SourceItems<Json>> rowsBefore = makeRows();
+    const QList<SourceFiles> filesBefore = makeFiles();
+    const QList<MergedSpec> copied = mergeShips(rowLists, fileLists);
+    QList<SourceItems<Json>> givenRows = rowLists;
+    QList<SourceFiles> givenFiles = fileLists;
+    const QList<MergedSpec> moved = mergeShips(std::move(givenRows), std::move(givenFiles));
+    ASSERT_EQ(moved.size(), 2);
+    ASSERT_EQ(copied.size(), 2);
+    for (qsizetype i = 0; i < moved.size(); ++i) {
+        EXPECT_EQ(moved[i].id, copied[i].id);
+        EXPECT_EQ(moved[i].row, copied[i].row);
+        EXPECT_EQ(moved[i].fileJson, copied[i].fileJson);
+        EXPECT_EQ(names(moved[i].rowSources), names(copied[i].rowSources));
+        EXPECT_EQ(moved[i].topLevelKeysBySource, copied[i].topLevelKeysBySource);
+    }
+    EXPECT_EQ(*moved[0].fileJson, json(R"({"hullId": "x", "hints": ["A"], "weaponSlots": [{"id": "WS1"}]})"));
+    for (qsizetype i = 0; i < rowLists.size(); ++i) EXPECT_EQ(rowLists[i].items, rowsBefore[i].items);
+    for (qsizetype i = 0; i < fileLists.size(); ++i) EXPECT_EQ(fileLists[i].filesByPath, filesBefore[i].filesByPath);
+}
+
 TEST(MergeWeaponsTest, LogsOneCollapsedWarning) {
     LogRecorder log;
     const QList<MergedSpec> mergedItems =

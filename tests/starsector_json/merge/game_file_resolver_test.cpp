@@ -39,11 +39,15 @@ protected:
     QString core() const { return path("core"); }
     QString clean(const QString& relative) const { return QDir::cleanPath(path(relative)); }
 
-    GameFileResolver resolver(const QStringList& aImages, const QStringList& bImages,
-                              const QStringList& coreImages) const {
-        return GameFileResolver({GameFileSource::withImageFiles(modA(), aImages),
-                                 GameFileSource::withImageFiles(modB(), bImages),
-                                 GameFileSource::withImageFiles(core(), coreImages)});
+    // `withWinners`: with the shared image winners the list builders hand their resolvers,
+    // which must answer exactly as the search through each source does.
+    GameFileResolver resolver(const QStringList& aImages, const QStringList& bImages, const QStringList& coreImages,
+                              bool withWinners = false) const {
+        QList<GameFileSource> sources{GameFileSource::withImageFiles(modA(), aImages),
+                                      GameFileSource::withImageFiles(modB(), bImages),
+                                      GameFileSource::withImageFiles(core(), coreImages)};
+        if (!withWinners) return GameFileResolver(sources);
+        return GameFileResolver(sources, graphicsWinnersOf(sources));
     }
 };
 
@@ -54,19 +58,23 @@ TEST_F(GameFileResolverTest, ImagesComeFromTheFirstSourceWhoseIndexHasThem) {
     writeFile("core/graphics/ships/Core Only.PNG", "core");
     writeFile("mods/B/graphics/ships/unindexed.png", "b");
 
-    auto both = resolver({"graphics/ships/a.png"}, {"graphics/ships/A.png"},
-                         {"graphics/ships/a.png", "graphics/ships/Core Only.PNG"});
-    EXPECT_EQ(both.resolve(QStringLiteral("graphics/ships/a.png")), clean("mods/A/graphics/ships/a.png"));
-    EXPECT_EQ(both.resolve(QStringLiteral("\\Graphics\\SHIPS\\core only.png")),
-              clean("core/graphics/ships/Core Only.PNG"));
-    // On disk but in no index: the index is the only truth for images.
-    EXPECT_EQ(both.resolve(QStringLiteral("graphics/ships/unindexed.png")), std::nullopt);
+    for (const bool withWinners : {false, true}) {
+        SCOPED_TRACE(withWinners ? "with the shared winners" : "source by source");
+        auto both = resolver({"graphics/ships/a.png"}, {"graphics/ships/A.png"},
+                             {"graphics/ships/a.png", "graphics/ships/Core Only.PNG"}, withWinners);
+        EXPECT_EQ(both.resolve(QStringLiteral("graphics/ships/a.png")), clean("mods/A/graphics/ships/a.png"));
+        EXPECT_EQ(both.resolve(QStringLiteral("\\Graphics\\SHIPS\\core only.png")),
+                  clean("core/graphics/ships/Core Only.PNG"));
+        // On disk but in no index: the index is the only truth for images.
+        EXPECT_EQ(both.resolve(QStringLiteral("graphics/ships/unindexed.png")), std::nullopt);
+        EXPECT_EQ(both.resolve(QStringLiteral("graphics/../graphics/ships/a.png")), std::nullopt);
 
-    auto onlyB = resolver({}, {"graphics/ships/A.png"}, {"graphics/ships/a.png"});
-    EXPECT_EQ(onlyB.resolve(QStringLiteral("graphics/ships/a.png")), clean("mods/B/graphics/ships/A.png"));
+        auto onlyB = resolver({}, {"graphics/ships/A.png"}, {"graphics/ships/a.png"}, withWinners);
+        EXPECT_EQ(onlyB.resolve(QStringLiteral("graphics/ships/a.png")), clean("mods/B/graphics/ships/A.png"));
 
-    auto onlyCore = resolver({}, {}, {"graphics/ships/a.png"});
-    EXPECT_EQ(onlyCore.resolve(QStringLiteral("GRAPHICS/ships/a.png")), clean("core/graphics/ships/a.png"));
+        auto onlyCore = resolver({}, {}, {"graphics/ships/a.png"}, withWinners);
+        EXPECT_EQ(onlyCore.resolve(QStringLiteral("GRAPHICS/ships/a.png")), clean("core/graphics/ships/a.png"));
+    }
 }
 
 TEST_F(GameFileResolverTest, DataFilesAreFoundOnDiskInAnyLetterCase) {

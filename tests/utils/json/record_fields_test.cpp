@@ -57,6 +57,30 @@ TEST(RecordFieldsTest, AbsentOrNullKeepsDefaultsAndAMissingRequiredFieldFails) {
     }
 }
 
+TEST(RecordFieldsTest, FieldsAreFoundWhateverTheOrderOfTheKeys) {
+    // The reader searches on from the last key it found: every order, a gap and a key read
+    // twice must find the same values.
+    const Sample expected{QStringLiteral("a"), QStringLiteral("n"), 5, false, {QStringLiteral("t")}};
+    for (const char* text : {
+             R"({"id": "a", "note": "n", "count": 5, "enabled": false, "tags": ["t"]})",
+             R"({"tags": ["t"], "enabled": false, "count": 5, "note": "n", "id": "a"})",
+             R"({"count": 5, "x": 1, "tags": ["t"], "id": "a", "y": 2, "enabled": false, "note": "n"})",
+             R"({"enabled": false, "id": "a", "tags": ["t"], "note": "n", "count": 5})",
+         }) {
+        EXPECT_EQ(read(Json::parse(text)), expected) << text;
+    }
+    const Json object = Json::parse(R"({"b": 2, "a": 1, "c": 3})");
+    const JsonRecordReader reader(object, "sample");
+    EXPECT_EQ(reader.value("c"), 3);
+    EXPECT_EQ(reader.value("c"), 3);
+    EXPECT_EQ(reader.value("b"), 2);
+    EXPECT_TRUE(reader.value("d").is_null());
+    EXPECT_FALSE(reader.has("d"));
+    EXPECT_EQ(reader.value("a"), 1);
+    const Json empty = Json::object();
+    EXPECT_TRUE(JsonRecordReader(empty, "sample").value("a").is_null());
+}
+
 TEST(RecordFieldsTest, OneUnreadableFieldFailsTheRecordOrOnlyItselfWhenDefaultsAreKept) {
     const Json json = Json::parse(R"({"id": "a", "count": "many", "enabled": false, "tags": ["x", 2]})");
     try {

@@ -496,6 +496,10 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
     QList<MergedSpec> mergedItems;
     mergedItems.reserve(winners.size());
     QSet<QString> used;
+    // Per item, the merged file that declares its id (-1: none), whose keys by source are
+    // gathered afterwards, side by side.
+    std::vector<qsizetype> declaringFiles;
+    declaringFiles.reserve(winners.size());
     for (WinnerPlace& winner : winners) {
         SourceItems<Json>& source = rows[winner.source];
         // The row's id, trimmed: its key, as the key has the one column.
@@ -509,19 +513,39 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
         if (file != fileById.cend()) {
             used.insert(id);
             MergedFile& declaring = merged[*file];
-            mergedItem.topLevelKeysBySource = declaring.file.topLevelKeysBySource();
+            declaringFiles.push_back(*file);
             mergedItem.fileSources = declaring.file.sources;
             mergedItem.fileSource = declaring.file.sources.constLast();
             mergedItem.filePath = declaring.path;
             // Winning ids are unique, so each merged file serves one mergedItem at most.
             mergedItem.fileJson = std::move(declaring.file.merged);
         } else {
+            declaringFiles.push_back(-1);
             collapser.add(QLatin1Char('[') + source.source.name + QStringLiteral("] no ") + fileKind +
                           QStringLiteral(" file for ") + noun + QStringLiteral(" id ") + quoted(id) +
                           QStringLiteral(" in any mod. Showing the row without it (the ") + noun +
                           QStringLiteral(" will be missing in the game too)."));
         }
         mergedItems.append(std::move(mergedItem));
+    }
+    // Thousands of items each gather their file's keys by source in runs side by side.
+    constexpr qsizetype itemsPerRun = 512;
+    std::vector<std::pair<qsizetype, qsizetype>> itemRuns;
+    for (qsizetype begin = 0; begin < mergedItems.size(); begin += itemsPerRun) {
+        itemRuns.emplace_back(begin, std::min(begin + itemsPerRun, mergedItems.size()));
+    }
+    // Written through the pointer, so no run touches the list's sharing.
+    MergedSpec* const items = mergedItems.data();
+    const auto gatherKeys = [&](const std::pair<qsizetype, qsizetype>& run) {
+        for (qsizetype i = run.first; i < run.second; ++i) {
+            const qsizetype declaring = declaringFiles[std::size_t(i)];
+            if (declaring >= 0) items[i].topLevelKeysBySource = merged[declaring].file.topLevelKeysBySource();
+        }
+    };
+    if (itemRuns.size() > 1) {
+        QtConcurrent::blockingMap(&backgroundPool(), itemRuns, gatherKeys);
+    } else {
+        for (const auto& run : itemRuns) gatherKeys(run);
     }
 
     for (const QString& id : declaredIds) {
@@ -530,6 +554,9 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
                       QStringLiteral(" declares ") + noun + QStringLiteral(" id ") + quoted(id) +
                       QStringLiteral(", which no spreadsheet row defines. Skipping it."));
     }
+    // Freeing what the merge kept of each file takes longer than the rest of this tail:
+    // another thread does it meanwhile.
+    backgroundPool().start([merged = std::move(merged)]() mutable { merged.clear(); });
     return mergedItems;
 }
 

@@ -405,6 +405,39 @@ TEST(MergeSpecsTest, GivingUpTheInputsLeavesOtherHoldersCopiesAlone) {
     for (qsizetype i = 0; i < fileLists.size(); ++i) EXPECT_EQ(fileLists[i].filesByPath, filesBefore[i].filesByPath);
 }
 
+TEST(MergeSpecsTest, ThousandsOfItemsKeepTheirOwnFilesAndKeys) {
+    // Enough items for the keys by source to be gathered in several runs side by side: each
+    // item must get its own file's, in row order.
+    constexpr int count = 1300;
+    SourceItems<Json> modRows{{}, mod("A")};
+    SourceFiles coreFiles{{}, core()};
+    SourceFiles modFiles{{}, mod("A")};
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "item" + std::to_string(count - i);
+        modRows.items.append(Json{{"id", id}, {"n", i}});
+        const QString path = QStringLiteral("data/hulls/%1.ship").arg(QString::fromStdString(id));
+        coreFiles.filesByPath.insert(path, Json{{"hullId", id}, {"core" + std::to_string(i), 1}});
+        if (i % 3 == 0) modFiles.filesByPath.insert(path, Json{{"mod" + std::to_string(i), 2}});
+    }
+    LogCollapser collapser;
+    const QList<MergedSpec> merged =
+        mergeSpecs(collapser, QList<SourceItems<Json>>{modRows}, QStringLiteral("hullId"), QStringLiteral(".ship"),
+                   QList<SourceFiles>{modFiles, coreFiles}, QStringLiteral("ship"));
+    ASSERT_EQ(merged.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const MergedSpec& item = merged[i];
+        const QString id = QStringLiteral("item%1").arg(count - i);
+        ASSERT_EQ(item.id, id);
+        EXPECT_EQ(item.row["n"], i);
+        ASSERT_TRUE(item.fileJson) << i;
+        EXPECT_EQ((*item.fileJson)["hullId"], id.toStdString());
+        TopLevelKeysBySource expected{{"Vanilla", {"hullId", QStringLiteral("core%1").arg(i)}}};
+        if (i % 3 == 0) expected.insert("A", {QStringLiteral("mod%1").arg(i)});
+        EXPECT_EQ(item.topLevelKeysBySource, expected) << i;
+    }
+    EXPECT_TRUE(messages(collapser).isEmpty());
+}
+
 TEST(MergeWeaponsTest, LogsOneCollapsedWarning) {
     LogRecorder log;
     const QList<MergedSpec> mergedItems =

@@ -268,6 +268,8 @@ void WeaponsPage::takeFilterRequest() {
 
 void WeaponsPage::showState(const WeaponsPageState& state) {
     dirty_ = false;
+    // The grids of the first state were just built from it.
+    const bool gridsCurrent = !shown_;
     const bool itemsChanged = !shown_ || !shown_->weaponsBeforeGridFilter.isSharedWith(state.weaponsBeforeGridFilter);
     frame_->setCounts(int(state.allWeapons.size()), int(state.filteredWeapons.size()));
     frame_->setLoading(state.isLoading);
@@ -279,6 +281,7 @@ void WeaponsPage::showState(const WeaponsPageState& state) {
         frame_->searchBar()->setQuery(state.currentSearchQuery);
     frame_->refreshOverflow();
     shown_ = state;
+    if (gridsCurrent) return;
     const QList<OxleGrid<Weapon>*> all = grids();
     for (int index = 0; index < all.size(); ++index) all.at(index)->setProps(gridProps(index == 0));
 }

@@ -25,11 +25,7 @@ constexpr int hullmodsBenchRowsPerMod = 19;
 QByteArray hullmodsBenchIcon(int seed) {
     QImage image(40, 40, QImage::Format_ARGB32);
     image.fill(QColor::fromHsv((seed * 37) % 360, 160, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pageBenchPng(image);
 }
 
 // One source's hull_mods.csv and an icon per row.

@@ -17,7 +17,9 @@
 #include "utils/constants.h"
 #include "viewer_cache/cached_stream_list_notifier.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDir>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -47,6 +49,15 @@ inline void writePageBenchFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+// The image as a PNG file's bytes.
+inline QByteArray pageBenchPng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // A generated mod's mod_info.json: version 1.0.<n>, for the game's 0.98a-RC8.

@@ -31,11 +31,7 @@ QByteArray weaponsPageBenchSprite() {
     painter.setBrush(QColor(0x6F, 0x7F, 0x90));
     painter.drawEllipse(QRect(4, 36, 24, 24));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pageBenchPng(image);
 }
 
 void BM_WeaponsPageOffscreen(benchmark::State& state) {

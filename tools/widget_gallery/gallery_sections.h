@@ -6,6 +6,7 @@
 #include "halyx/downloads/download.h"
 
 class ProviderContainer;
+class QImage;
 class QDialog;
 class QString;
 class QWidget;
@@ -102,3 +103,5 @@ QWidget* buildWeaponsPagePreview(const GalleryOptions& options, const QString& m
 // copy of a folder's files.
 void writeGalleryFile(const QString& path, const QByteArray& content);
 void copyGalleryTree(const QString& from, const QString& to);
+// The image as a PNG file's bytes.
+QByteArray galleryPng(const QImage& image);

@@ -33,6 +33,14 @@ void copyGalleryTree(const QString& from, const QString& to) {
     }
 }
 
+QByteArray galleryPng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 namespace {
 
 QByteArray hullmodsPreviewIcon(QColor colour) {
@@ -44,11 +52,7 @@ QByteArray hullmodsPreviewIcon(QColor colour) {
     painter.setPen(QPen(colour.lighter(150), 2));
     painter.drawRoundedRect(QRectF(4, 4, 32, 32), 6, 6);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return galleryPng(image);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "utils/state/provider_container.h"
 #include "weapon_viewer/ui/weapons_page.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -28,11 +27,7 @@ QByteArray weaponsPreviewSprite(QColor colour, int barrelLength) {
     painter.setBrush(colour);
     painter.drawEllipse(QRectF(3, 30, 18, 16));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return galleryPng(image);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "halyx/shell/navigation.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
+#include "mod_manager/homebrew_grid/ui/viewer_grid_props.h"
 #include "utils/files/decoded_image_cache.h"
 #include "utils/number_utils.h"
 #include "viewer_cache/graphics_index.h"
@@ -330,15 +331,15 @@ void HullmodsPage::takeFilterRequest() {
 void HullmodsPage::showState(const HullmodsPageState& state) {
     dirty_ = false;
     const bool itemsChanged = !shown_ || !shown_->hullmodsBeforeGridFilter.isSharedWith(state.hullmodsBeforeGridFilter);
-    frame_->setCounts(int(state.allHullmods.size()), int(state.filteredHullmods.size()));
-    frame_->setLoading(state.isLoading);
-    frame_->setCompareMode(state.persisted.splitPane);
-    bool anyActive = false;
-    for (const auto& group : controller().filterGroups()) anyActive = anyActive || group->isActive();
-    frame_->setFilters(state.persisted.showFilters, controller().activeFilterCount(), anyActive, itemsChanged);
-    if (frame_->searchBar()->fullQuery() != state.currentSearchQuery)
-        frame_->searchBar()->setQuery(state.currentSearchQuery);
-    frame_->refreshOverflow();
+    frame_->setPageState({.totalCount = int(state.allHullmods.size()),
+                          .shownCount = int(state.filteredHullmods.size()),
+                          .loading = state.isLoading,
+                          .compareMode = state.persisted.splitPane,
+                          .filtersShown = state.persisted.showFilters,
+                          .activeFilterCount = controller().activeFilterCount(),
+                          .anyFilterActive = anyFilterGroupActive(controller().filterGroups()),
+                          .itemsChanged = itemsChanged,
+                          .query = state.currentSearchQuery});
     shown_ = state;
     const QList<OxleGrid<Hullmod>*> all = grids();
     for (int index = 0; index < all.size(); ++index) all.at(index)->setProps(gridProps(index == 0));
@@ -356,21 +357,9 @@ OxleGridProps<Hullmod> HullmodsPage::gridProps(bool isTop) const {
     const HullmodsPageState& state = container_.read(hullmodsPageControllerProvider);
     const bool onlyEnabled = controller().showEnabled();
     OxleGridProps<Hullmod> props;
-    props.items.reserve(state.filteredHullmods.size());
-    for (const Hullmod& hullmod : state.filteredHullmods) props.items.append(hullmod);
+    setViewerGridProps(props, state.filteredHullmods, container_, &Settings::hullmodsGridState);
     props.columns = hullmodsGridColumns(container_, onlyEnabled, state.persisted.useContainFit);
     props.groups = hullmodsGridGroupings();
-    props.gridState = container_.read(appSettings).hullmodsGridState;
-    props.defaultSortField = QStringLiteral("name");
-    ProviderContainer* settings = &container_;
-    props.updateGridState = [settings](GridStateUpdate update) {
-        settings->notifier(appSettings).updateUnawaited([update](const Settings& current) {
-            Settings changed = current;
-            const std::optional<OxleGridState> next = update(current.hullmodsGridState);
-            changed.hullmodsGridState = next ? *next : Settings{}.hullmodsGridState;
-            return changed;
-        });
-    };
     auto* self = const_cast<HullmodsPage*>(this);
     props.rowBuilder = [self](QWidget* defaultRow, const Hullmod& hullmod, const RowBuilderModifiers<Hullmod>&) {
         return self->buildRow(defaultRow, hullmod);
@@ -378,11 +367,6 @@ OxleGridProps<Hullmod> HullmodsPage::gridProps(bool isTop) const {
     if (isTop) {
         props.onLoaded = [self](const OxleGridController<Hullmod>& controller) { self->topController_ = controller; };
     }
-    props.rowHeight = 40;
-    props.scrollbarConfig.leftVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.rightVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.horizontal = ScrollbarVisibility::always;
-    props.state = &container_;
     const HullmodsRowsLook look{onlyEnabled, state.persisted.useContainFit,
                                 container_.read(gameFileResolverProvider(onlyEnabled)).get()};
     props.rowsRevision = qHashMulti(0, look.onlyEnabled, look.containFit, quintptr(look.resolver));
@@ -455,20 +439,14 @@ ContextMenuEntries HullmodsPage::overflowEntries() {
 }
 
 QList<FilterCard*> HullmodsPage::buildFilterCards() {
-    const HullmodsPageState& state = container_.read(hullmodsPageControllerProvider);
-    QList<FilterCard*> cards;
-    for (const auto& group : controller().filterGroups()) {
-        const QString id = group->id();
-        QPointer<HullmodsPage> self(this);
-        FilterCard* card = filterGroupCard<Hullmod>(
-            group, controller().filters().scope(), state.hullmodsBeforeGridFilter,
-            [self, id] {
-                if (self) self->controller().onGroupChanged(id);
-            },
-            true, &container_);
-        if (card) cards.append(card);
-    }
-    return cards;
+    QPointer<HullmodsPage> self(this);
+    return filterGroupCards<Hullmod>(
+        controller().filterGroups(), controller().filters().scope(),
+        container_.read(hullmodsPageControllerProvider).hullmodsBeforeGridFilter,
+        [self](const QString& id) {
+            if (self) self->controller().onGroupChanged(id);
+        },
+        &container_);
 }
 
 QWidget* createHullmodsPage(ProviderContainer& container, QWidget* parent) {

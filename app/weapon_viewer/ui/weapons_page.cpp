@@ -5,6 +5,7 @@
 #include "halyx/shell/navigation.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
+#include "mod_manager/homebrew_grid/ui/viewer_grid_props.h"
 #include "utils/string_utils.h"
 #include "weapon_viewer/weapon_list_building.h"
 #include "weapon_viewer/weapons_manager.h"
@@ -271,15 +272,15 @@ void WeaponsPage::showState(const WeaponsPageState& state) {
     // The grids of the first state were just built from it.
     const bool gridsCurrent = !shown_;
     const bool itemsChanged = !shown_ || !shown_->weaponsBeforeGridFilter.isSharedWith(state.weaponsBeforeGridFilter);
-    frame_->setCounts(int(state.allWeapons.size()), int(state.filteredWeapons.size()));
-    frame_->setLoading(state.isLoading);
-    frame_->setCompareMode(state.persisted.splitPane);
-    bool anyActive = false;
-    for (const auto& group : controller().filterGroups()) anyActive = anyActive || group->isActive();
-    frame_->setFilters(state.persisted.showFilters, controller().activeFilterCount(), anyActive, itemsChanged);
-    if (frame_->searchBar()->fullQuery() != state.currentSearchQuery)
-        frame_->searchBar()->setQuery(state.currentSearchQuery);
-    frame_->refreshOverflow();
+    frame_->setPageState({.totalCount = int(state.allWeapons.size()),
+                          .shownCount = int(state.filteredWeapons.size()),
+                          .loading = state.isLoading,
+                          .compareMode = state.persisted.splitPane,
+                          .filtersShown = state.persisted.showFilters,
+                          .activeFilterCount = controller().activeFilterCount(),
+                          .anyFilterActive = anyFilterGroupActive(controller().filterGroups()),
+                          .itemsChanged = itemsChanged,
+                          .query = state.currentSearchQuery});
     shown_ = state;
     if (gridsCurrent) return;
     const QList<OxleGrid<Weapon>*> all = grids();
@@ -297,21 +298,9 @@ QList<OxleGrid<Weapon>*> WeaponsPage::grids() const {
 OxleGridProps<Weapon> WeaponsPage::gridProps(bool isTop) const {
     const WeaponsPageState& state = container_.read(weaponsPageControllerProvider);
     OxleGridProps<Weapon> props;
-    props.items.reserve(state.filteredWeapons.size());
-    for (const Weapon& weapon : state.filteredWeapons) props.items.append(weapon);
+    setViewerGridProps(props, state.filteredWeapons, container_, &Settings::weaponsGridState);
     props.columns = weaponsGridColumns(container_, state.persisted);
     props.groups = weaponsGridGroupings();
-    props.gridState = container_.read(appSettings).weaponsGridState;
-    props.defaultSortField = QStringLiteral("name");
-    ProviderContainer* settings = &container_;
-    props.updateGridState = [settings](GridStateUpdate update) {
-        settings->notifier(appSettings).updateUnawaited([update](const Settings& current) {
-            Settings changed = current;
-            const std::optional<OxleGridState> next = update(current.weaponsGridState);
-            changed.weaponsGridState = next ? *next : Settings{}.weaponsGridState;
-            return changed;
-        });
-    };
     auto* self = const_cast<WeaponsPage*>(this);
     props.rowBuilder = [self](QWidget* defaultRow, const Weapon& weapon, const RowBuilderModifiers<Weapon>&) {
         return self->buildRow(defaultRow, weapon);
@@ -319,11 +308,6 @@ OxleGridProps<Weapon> WeaponsPage::gridProps(bool isTop) const {
     if (isTop) {
         props.onLoaded = [self](const OxleGridController<Weapon>& controller) { self->topController_ = controller; };
     }
-    props.rowHeight = 40;
-    props.scrollbarConfig.leftVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.rightVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.horizontal = ScrollbarVisibility::always;
-    props.state = &container_;
     props.rowsRevision = qHashMulti(0, state.persisted.useContainFit, state.persisted.alwaysShowGlow);
     return props;
 }
@@ -415,20 +399,14 @@ ContextMenuEntries WeaponsPage::overflowEntries() {
 }
 
 QList<FilterCard*> WeaponsPage::buildFilterCards() {
-    const WeaponsPageState& state = container_.read(weaponsPageControllerProvider);
-    QList<FilterCard*> cards;
-    for (const auto& group : controller().filterGroups()) {
-        const QString id = group->id();
-        QPointer<WeaponsPage> self(this);
-        FilterCard* card = filterGroupCard<Weapon>(
-            group, controller().filters().scope(), state.weaponsBeforeGridFilter,
-            [self, id] {
-                if (self) self->controller().onGroupChanged(id);
-            },
-            true, &container_);
-        if (card) cards.append(card);
-    }
-    return cards;
+    QPointer<WeaponsPage> self(this);
+    return filterGroupCards<Weapon>(
+        controller().filterGroups(), controller().filters().scope(),
+        container_.read(weaponsPageControllerProvider).weaponsBeforeGridFilter,
+        [self](const QString& id) {
+            if (self) self->controller().onGroupChanged(id);
+        },
+        &container_);
 }
 
 QWidget* createWeaponsPage(ProviderContainer& container, QWidget* parent) { return new WeaponsPage(container, parent); }

@@ -225,6 +225,15 @@ void ViewerPageFrame::setFilters(bool shown, int activeCount, bool anyActive, bo
     filtersColumn_->addWidget(panel_, 1);
 }
 
+void ViewerPageFrame::setPageState(const PageState& shown) {
+    setCounts(shown.totalCount, shown.shownCount);
+    setLoading(shown.loading);
+    setCompareMode(shown.compareMode);
+    setFilters(shown.filtersShown, shown.activeFilterCount, shown.anyFilterActive, shown.itemsChanged);
+    if (search_->fullQuery() != shown.query) search_->setQuery(shown.query);
+    refreshOverflow();
+}
+
 void ViewerPageFrame::refreshOverflow() {
     if (options_.overflowEntries) overflow_->setItems(options_.overflowEntries());
 }

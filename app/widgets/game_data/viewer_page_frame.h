@@ -95,6 +95,22 @@ public:
     void setFilters(bool shown, int activeCount, bool anyActive, bool itemsChanged = false);
     void refreshOverflow();
 
+    // What a page's controller published, all at once: the counts, the loading flag, compare
+    // mode, the filters section, the search bar's query (unless the bar holds it already) and
+    // the overflow menu's check marks.
+    struct PageState {
+        int totalCount = 0;
+        int shownCount = 0;
+        bool loading = false;
+        bool compareMode = false;
+        bool filtersShown = false;
+        int activeFilterCount = 0;
+        bool anyFilterActive = false;
+        bool itemsChanged = false;
+        QString query;
+    };
+    void setPageState(const PageState& shown);
+
     ViewerToolbar* toolbar() const { return toolbar_; }
     SmartSearchBar* searchBar() const { return search_; }
     OverflowMenuButton* overflowButton() const { return overflow_; }

@@ -140,6 +140,19 @@ protected:
         field->setFocus();
         QTest::keyClicks(field, text);
     }
+    // Opens the overflow menu (export, stretch, glow) and clicks its entry at `index`.
+    void clickOverflowEntry(int index) {
+        OverflowMenuButton* overflow = page->frame()->overflowButton();
+        QTest::mouseClick(overflow, Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return overflow->openedMenu() != nullptr; }));
+        QPointer<ContextMenuRoute> route = overflow->openedMenu();
+        ASSERT_TRUE(runUntil([&] { return route && route->menuWidget()->state().isPositionVerified(); }));
+        ContextMenuState& menu = route->menuWidget()->state();
+        ASSERT_EQ(menu.menu().entries.size(), 3);
+        QWidget* entry = menu.entryView(menu.menu().entries.at(index).get());
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    }
     QStringList menuLabels(const ContextMenu& menu) {
         QStringList labels;
         for (const auto& entry : menu.entries) {
@@ -234,16 +247,7 @@ TEST_F(WeaponsPageTest, GroupsByModWithTheCoreFirstSortsByNameLettersAndExportsV
     ASSERT_GE(ids.size(), 4);
     EXPECT_EQ(ids.mid(0, 4), (QStringList{"core_bare", "core_linked", "core_dual", "core_magazine"}));
 
-    OverflowMenuButton* overflow = page->frame()->overflowButton();
-    QTest::mouseClick(overflow, Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return overflow->openedMenu() != nullptr; }));
-    QPointer<ContextMenuRoute> route = overflow->openedMenu();
-    ASSERT_TRUE(runUntil([&] { return route && route->menuWidget()->state().isPositionVerified(); }));
-    ContextMenuState& menu = route->menuWidget()->state();
-    ASSERT_EQ(menu.menu().entries.size(), 3);
-    QWidget* exportEntry = menu.entryView(menu.menu().entries.at(0).get());
-    ASSERT_NE(exportEntry, nullptr);
-    QTest::mouseClick(exportEntry, Qt::LeftButton, {}, exportEntry->rect().center());
+    clickOverflowEntry(0);
     ExportOrCopyDialog* dialog = nullptr;
     ASSERT_TRUE(runUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -341,15 +345,7 @@ TEST_F(WeaponsPageTest, CompareModeShowsASecondGridAndTheSwitchesAreStored) {
     EXPECT_EQ(page->grids().size(), 1);
 
     // The sprite cells follow "Always show weapon glow" from the overflow menu.
-    OverflowMenuButton* overflow = page->frame()->overflowButton();
-    QTest::mouseClick(overflow, Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return overflow->openedMenu() != nullptr; }));
-    QPointer<ContextMenuRoute> route = overflow->openedMenu();
-    ASSERT_TRUE(runUntil([&] { return route && route->menuWidget()->state().isPositionVerified(); }));
-    ContextMenuState& menu = route->menuWidget()->state();
-    QWidget* glow = menu.entryView(menu.menu().entries.at(2).get());
-    ASSERT_NE(glow, nullptr);
-    QTest::mouseClick(glow, Qt::LeftButton, {}, glow->rect().center());
+    clickOverflowEntry(2);
     ASSERT_TRUE(runUntil([&] { return controller().state().persisted.alwaysShowGlow; }));
     ASSERT_TRUE(runUntil([&] {
         QWidget* dual = rowOf(QStringLiteral("core_dual"));

@@ -25,11 +25,7 @@ constexpr int hullmodsBenchRowsPerMod = 19;
 QByteArray hullmodsBenchIcon(int seed) {
     QImage image(40, 40, QImage::Format_ARGB32);
     image.fill(QColor::fromHsv((seed * 37) % 360, 160, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pageBenchPng(image);
 }
 
 // One source's hull_mods.csv and an icon per row.
@@ -81,51 +77,18 @@ void BM_HullmodsPageOffscreen(benchmark::State& state) {
         state.SkipWithError("the hull mods never loaded");
         return;
     }
+    ViewerPageBench measured;
+    measured.open = [&bench, container] { return std::make_unique<HullmodsPage>(*container, bench.host); };
+    measured.topGrid = [](QWidget* page) {
+        return dynamic_cast<OxleGridViewBase*>(static_cast<HullmodsPage*>(page)->frame()->topGrid());
+    };
+    measured.search = [container](const QString& query) {
+        container->notifier(hullmodsPageControllerProvider).updateSearchQuery(query);
+    };
+    measured.typed = QStringLiteral("m12 refit 1");
+    measured.hiddenQuery = QStringLiteral("core");
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        auto page = std::make_unique<HullmodsPage>(*container, bench.host);
-        page->setGeometry(bench.host->rect());
-        page->show();
-        auto* grid = dynamic_cast<OxleGridViewBase*>(page->frame()->topGrid());
-        PaintedRowsWatch frames(grid->scrollView());
-        if (!runPageBenchUntil([&] { return frames.fullFrames() > 0; })) {
-            state.SkipWithError("the grid never showed a frame full of rows");
-            return;
-        }
-        state.counters["first_screen_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-
-        state.counters["scroll_stall_ms"] = longestScrollStall(page->frame()->topGrid());
-
-        {
-            HullmodsPageController& controller = container->notifier(hullmodsPageControllerProvider);
-            StallProbe probe;
-            QString typed;
-            for (const QChar letter : QStringLiteral("m12 refit 1")) {
-                runPageBenchStep([&typed, &controller, letter] {
-                    typed.append(letter);
-                    controller.updateSearchQuery(typed);
-                });
-            }
-            runPageBenchStep([&controller] { controller.updateSearchQuery(QString()); });
-            state.counters["typing_stall_ms"] = probe.longestMs();
-        }
-
-        {
-            // The list changes while another page is shown; it shows when the page comes back.
-            StallProbe probe;
-            runPageBenchStep([&page] { page->hide(); });
-            runPageBenchStep([container] {
-                container->notifier(hullmodsPageControllerProvider).updateSearchQuery(QStringLiteral("core"));
-            });
-            runPageBenchStep([&page] { page->show(); });
-            runPageBenchStep([&page] { page->hide(); });
-            runPageBenchStep(
-                [container] { container->notifier(hullmodsPageControllerProvider).updateSearchQuery(QString()); });
-            runPageBenchStep([&page] { page->show(); });
-            state.counters["switch_stall_ms"] = probe.longestMs();
-        }
-        page.reset();
+        if (!measureViewerPage(state, bench, measured)) return;
     }
     bench.app.reset();
 }

@@ -11,12 +11,15 @@
 #include "halyx/state/mod_variants_notifier.h"
 #include "halyx_app.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_view_base.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "models/merge_source.h"
 #include "utils/constants.h"
 #include "viewer_cache/cached_stream_list_notifier.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDir>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -32,6 +35,7 @@
 
 #include <QPointer>
 
+#include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -45,6 +49,15 @@ inline void writePageBenchFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+// The image as a PNG file's bytes.
+inline QByteArray pageBenchPng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // A generated mod's mod_info.json: version 1.0.<n>, for the game's 0.98a-RC8.
@@ -326,5 +339,65 @@ struct PageBenchApp {
         });
     }
 };
+
+// What the viewer pages' benchmarks (hull mods, weapons, ships) measure, the same way for each:
+// from the list known to the first painted frame full of rows ("first_screen_ms"), then the
+// longest stall while the top grid scrolls end to end ("scroll_stall_ms"), while `typed` goes
+// into the page's query letter by letter and is cleared ("typing_stall_ms"), and while the page
+// is hidden, its query changed to `hiddenQuery`, shown, and the same once more with the query
+// cleared ("switch_stall_ms"). False, with the error given to `state`, when a wait failed.
+struct ViewerPageBench {
+    // The page under test, on the host, not shown yet.
+    std::function<std::unique_ptr<QWidget>()> open;
+    std::function<OxleGridViewBase*(QWidget* page)> topGrid;
+    // The controller's updateSearchQuery.
+    std::function<void(const QString&)> search;
+    QString typed;
+    QString hiddenQuery;
+};
+
+inline bool measureViewerPage(benchmark::State& state, PageBenchApp& bench, const ViewerPageBench& measured) {
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QWidget> page = measured.open();
+    page->setGeometry(bench.host->rect());
+    page->show();
+    OxleGridViewBase* grid = measured.topGrid(page.get());
+    PaintedRowsWatch frames(grid->scrollView());
+    if (!runPageBenchUntil([&] { return frames.fullFrames() > 0; })) {
+        state.SkipWithError("the grid never showed a frame full of rows");
+        return false;
+    }
+    state.counters["first_screen_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+
+    state.counters["scroll_stall_ms"] = longestScrollStall(grid);
+
+    {
+        StallProbe probe;
+        QString typed;
+        for (const QChar letter : measured.typed) {
+            runPageBenchStep([&typed, &measured, letter] {
+                typed.append(letter);
+                measured.search(typed);
+            });
+        }
+        runPageBenchStep([&measured] { measured.search(QString()); });
+        state.counters["typing_stall_ms"] = probe.longestMs();
+    }
+
+    {
+        // The list changes while another page is shown; it shows when the page comes back.
+        StallProbe probe;
+        runPageBenchStep([&page] { page->hide(); });
+        runPageBenchStep([&measured] { measured.search(measured.hiddenQuery); });
+        runPageBenchStep([&page] { page->show(); });
+        runPageBenchStep([&page] { page->hide(); });
+        runPageBenchStep([&measured] { measured.search(QString()); });
+        runPageBenchStep([&page] { page->show(); });
+        state.counters["switch_stall_ms"] = probe.longestMs();
+    }
+    page.reset();
+    return true;
+}
 
 }  // namespace

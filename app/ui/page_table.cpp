@@ -12,6 +12,7 @@
 #include "tips/ui/tips_page.h"
 #include "ui/page_parts.h"
 #include "vram_estimator/ui/vram_estimator_page.h"
+#include "weapon_viewer/ui/weapons_page.h"
 
 #include <QLabel>
 
@@ -26,7 +27,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::vramEstimator, [](ProviderContainer& c) -> QWidget* { return new VramEstimatorPage(c); }},
     ShellPageRow{HalyxTools::brannix, [](ProviderContainer& c) -> QWidget* { return createBrannixPage(c); }},
     ShellPageRow{HalyxTools::portraits, [](ProviderContainer& c) -> QWidget* { return createPortraitsPage(c); }},
-    ShellPageRow{HalyxTools::weapons, nullptr},
+    ShellPageRow{HalyxTools::weapons, [](ProviderContainer& c) -> QWidget* { return createWeaponsPage(c); }},
     ShellPageRow{HalyxTools::ships, nullptr},
     ShellPageRow{HalyxTools::hullmods, [](ProviderContainer& c) -> QWidget* { return createHullmodsPage(c); }},
     ShellPageRow{HalyxTools::factions, nullptr},

@@ -4,15 +4,43 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
+#include "utils/background_pool.h"
 #include "utils/string_utils.h"
 #include "widgets/filter_engine/filter_group_persistence.h"
 #include "widgets/filter_engine/viewer_filter_pipeline.h"
 
 #include <QSet>
+#include <QtConcurrent>
 
 #include <algorithm>
 
 namespace {
+
+// A new list's figures, its hint and tag sets and the search texts of the weapons the index
+// has not seen, worked out on our pool at once: one by one on the user-interface thread they
+// take a few hundred milliseconds for thousands of weapons. The texts by weapon id.
+QHash<QString, QString> prepareWeapons(const QList<Weapon>& list, const SearchIndex<Weapon>& index) {
+    struct Prepared {
+        const Weapon* weapon;
+        QString text;
+    };
+    std::vector<Prepared> work;
+    work.reserve(size_t(list.size()));
+    for (const Weapon& weapon : list) work.push_back({&weapon, QString()});
+    QtConcurrent::blockingMap(&backgroundPool(), work, [&index](Prepared& prepared) {
+        const Weapon& weapon = *prepared.weapon;
+        weapon.derivedStats();
+        weapon.isHidden();
+        weapon.tagsAsSet();
+        if (!index.contains(weapon.id)) prepared.text = searchTextOf(weapon.toMap());
+    });
+    QHash<QString, QString> texts;
+    texts.reserve(qsizetype(work.size()));
+    for (Prepared& prepared : work) {
+        if (!index.contains(prepared.weapon->id)) texts.insert(prepared.weapon->id, std::move(prepared.text));
+    }
+    return texts;
+}
 
 const QString& vanillaChip() {
     static const QString vanilla = QStringLiteral("Vanilla");
@@ -319,9 +347,14 @@ WeaponsPageState WeaponsPageController::build(Ref& ref) {
     hasBuilt_ = true;
     lastList_ = inputs.weapons;
     if (changed) {
+        const QHash<QString, QString> newTexts = prepareWeapons(list, searchIndex_);
         filters_->updateRanges(list);
-        searchIndex_ = updateSearchIndices(
-            list, searchIndex_, [](const Weapon& w) { return w.id; }, [](const Weapon& w) { return w.toMap(); });
+        searchIndex_ = updateSearchIndicesByText(
+            list, searchIndex_, [](const Weapon& w) { return w.id; },
+            [&newTexts](const Weapon& w) {
+                const auto found = newTexts.constFind(w.id);
+                return found != newTexts.cend() ? *found : searchTextOf(w.toMap());
+            });
     }
 
     WeaponsPageState state =

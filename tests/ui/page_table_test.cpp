@@ -40,6 +40,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::vramEstimator, QStringLiteral("VramEstimatorPage")},
         {HalyxTools::portraits, QStringLiteral("PortraitsPage")},
         {HalyxTools::hullmods, QStringLiteral("HullmodsPage")},
+        {HalyxTools::weapons, QStringLiteral("WeaponsPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

@@ -6,6 +6,7 @@
 #include "halyx/downloads/download.h"
 
 class ProviderContainer;
+class QImage;
 class QDialog;
 class QString;
 class QWidget;
@@ -95,3 +96,12 @@ QWidget* buildPortraitsPagePreview(const GalleryOptions& options, const QString&
 // The hull mods page over a core of four hull mods and the mods copied from `modsFolder`; with
 // `openDialog` the details dialog opens on the second row once the list is known.
 QWidget* buildHullmodsPagePreview(const GalleryOptions& options, const QString& modsFolder, bool openDialog);
+// The weapons page over a small core and copies of the mods in `modsFolder`, its filter panel open.
+QWidget* buildWeaponsPagePreview(const GalleryOptions& options, const QString& modsFolder);
+
+// The gallery's game folder is written through these: a file (its folders made first), and a
+// copy of a folder's files.
+void writeGalleryFile(const QString& path, const QByteArray& content);
+void copyGalleryTree(const QString& from, const QString& to);
+// The image as a PNG file's bytes.
+QByteArray galleryPng(const QImage& image);

@@ -17,15 +17,13 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-
-void writeHullmodsPreviewFile(const QString& path, const QByteArray& content) {
+void writeGalleryFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(content);
 }
 
-void copyHullmodsPreviewTree(const QString& from, const QString& to) {
+void copyGalleryTree(const QString& from, const QString& to) {
     QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString source = files.next();
@@ -34,6 +32,16 @@ void copyHullmodsPreviewTree(const QString& from, const QString& to) {
         QFile::copy(source, target);
     }
 }
+
+QByteArray galleryPng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+namespace {
 
 QByteArray hullmodsPreviewIcon(QColor colour) {
     QImage image(40, 40, QImage::Format_ARGB32);
@@ -44,18 +52,14 @@ QByteArray hullmodsPreviewIcon(QColor colour) {
     painter.setPen(QPen(colour.lighter(150), 2));
     painter.drawRoundedRect(QRectF(4, 4, 32, 32), 6, 6);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return galleryPng(image);
 }
 
 }  // namespace
 
 QWidget* buildHullmodsPagePreview(const GalleryOptions& options, const QString& modsFolder, bool openDialog) {
     const QString game = QFileInfo(galleryModsFolder()).absolutePath();
-    writeHullmodsPreviewFile(
+    writeGalleryFile(
         game + QStringLiteral("/data/hullmods/hull_mods.csv"),
         "name,id,tier,tech/manufacturer,uiTags,cost_frigate,cost_dest,cost_cruiser,cost_capital,desc,short,sprite\n"
         "Heavy Armor,heavyarmor,1,Common,Armor,8,15,20,30,\"Increases armor by %s.\",More armor.,"
@@ -65,17 +69,17 @@ QWidget* buildHullmodsPagePreview(const GalleryOptions& options, const QString& 
         "Integrated Targeting Unit,targetingunit,2,Common,Weapons,4,8,16,30,,Longer range.,"
         "graphics/hullmods/integrated_targeting_unit.png\n"
         "Safety Overrides,safetyoverrides,2,Common,Engines,10,20,30,,,Faster; shorter range.,\n");
-    writeHullmodsPreviewFile(game + QStringLiteral("/graphics/hullmods/heavy_armor.png"),
-                             hullmodsPreviewIcon(QColor(0x8A, 0x9B, 0xA8)));
-    writeHullmodsPreviewFile(game + QStringLiteral("/graphics/hullmods/hardened_shields.png"),
-                             hullmodsPreviewIcon(QColor(0x3F, 0x8F, 0xD8)));
-    writeHullmodsPreviewFile(game + QStringLiteral("/graphics/hullmods/integrated_targeting_unit.png"),
-                             hullmodsPreviewIcon(QColor(0xD8, 0x8A, 0x3F)));
+    writeGalleryFile(game + QStringLiteral("/graphics/hullmods/heavy_armor.png"),
+                     hullmodsPreviewIcon(QColor(0x8A, 0x9B, 0xA8)));
+    writeGalleryFile(game + QStringLiteral("/graphics/hullmods/hardened_shields.png"),
+                     hullmodsPreviewIcon(QColor(0x3F, 0x8F, 0xD8)));
+    writeGalleryFile(game + QStringLiteral("/graphics/hullmods/integrated_targeting_unit.png"),
+                     hullmodsPreviewIcon(QColor(0xD8, 0x8A, 0x3F)));
     for (const QString& mod : QDir(modsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        copyHullmodsPreviewTree(QDir(modsFolder).filePath(mod), galleryModsFolder() + QLatin1Char('/') + mod);
+        copyGalleryTree(QDir(modsFolder).filePath(mod), galleryModsFolder() + QLatin1Char('/') + mod);
     }
-    writeHullmodsPreviewFile(galleryModsFolder() + QStringLiteral("/enabled_mods.json"),
-                             R"({"enabledMods": ["MagicLib", "vic"]})");
+    writeGalleryFile(galleryModsFolder() + QStringLiteral("/enabled_mods.json"),
+                     R"({"enabledMods": ["MagicLib", "vic"]})");
 
     auto* page = new HullmodsPage(*options.container);
     // The search bar would take the first focus and open its suggestions over the grid.

@@ -4,7 +4,8 @@
 //                      [--side-panel] [--settings-page] [--settings-debug top|end] [--filters]
 //                      [--blueprint <mod folder>,<hull id>] [--weapon-dialog <mod folder>,<weapon id>]
 //                      [--portraits-page viewer|replacer,<fixture mods folder>] [--save-png <file>]
-//                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--shot <png file> [--shot-delay <ms>]]
+//                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--weapons-page <mods folder>]
+//                      [--shot <png file> [--shot-delay <ms>]]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -105,7 +106,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption shotDelayOption(QStringLiteral("shot-delay"),
                                              QStringLiteral("With --shot: how long to wait first, in ms."),
                                              QStringLiteral("ms"), QStringLiteral("3000"));
-    parser.addOptions({hullmodsPageOption, hullmodDialogOption, shotOption, shotDelayOption});
+    const QCommandLineOption weaponsPageOption(QStringLiteral("weapons-page"),
+                                               QStringLiteral("The weapons page over copies of the mods in a folder."),
+                                               QStringLiteral("folder"));
+    parser.addOptions({hullmodsPageOption, hullmodDialogOption, weaponsPageOption, shotOption, shotDelayOption});
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -223,6 +227,9 @@ int main(int argc, char** argv) {
         return showAlone(
             buildHullmodsPagePreview(options, parser.value(hullmodsPageOption), parser.isSet(hullmodDialogOption)),
             1400, 860);
+    }
+    if (parser.isSet(weaponsPageOption)) {
+        return showAlone(buildWeaponsPagePreview(options, parser.value(weaponsPageOption)), 1400, 860);
     }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));

@@ -22,16 +22,6 @@
 
 namespace {
 
-void copyGalleryTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(file, target);
-    }
-}
-
 std::optional<Portrait> galleryPortrait(ProviderContainer& container, const QString& relativePath) {
     for (const PortraitEntry& entry : container.notifier(portraitsPageControllerProvider).getAllImages()) {
         if (entry.image.relativePath == relativePath) return entry.image;

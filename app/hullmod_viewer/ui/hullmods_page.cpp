@@ -5,6 +5,7 @@
 #include "halyx/shell/navigation.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
+#include "mod_manager/homebrew_grid/ui/viewer_grid_props.h"
 #include "utils/files/decoded_image_cache.h"
 #include "utils/number_utils.h"
 #include "viewer_cache/graphics_index.h"
@@ -15,6 +16,7 @@
 #include "widgets/export/ui/export_or_copy_dialog.h"
 #include "widgets/filter_engine/ui/filter_group_renderer.h"
 #include "widgets/filter_engine/viewer_filter_pipeline.h"
+#include "widgets/filter_engine/viewer_grid_values.h"
 #include "widgets/game_data/hullmod_codex_card.h"
 #include "widgets/game_data/viewer_page_frame.h"
 #include "widgets/icons/halyx_icons.h"
@@ -47,35 +49,13 @@ QString hullmodModColumnText(const Hullmod& hullmod) {
 
 QString hullmodDisplayName(const Hullmod& hullmod) { return hullmod.name.value_or(hullmod.id); }
 
-// The Name column's order: only ASCII letters and digits count, case kept.
-QString hullmodNameSortKey(const Hullmod& hullmod) {
-    QString key;
-    for (const QChar c : hullmodDisplayName(hullmod)) {
-        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) key.append(c);
-    }
-    return key;
-}
+QString hullmodNameSortKey(const Hullmod& hullmod) { return viewerNameSortKey(hullmodDisplayName(hullmod)); }
 
+// Absent values export nothing.
 template <class V>
 std::optional<QString> hullmodValueText(const std::optional<V>& value) {
     if (!value) return std::nullopt;
-    if constexpr (std::is_floating_point_v<V>) {
-        return toStringMinimizingDigits(*value);
-    } else if constexpr (std::is_integral_v<V>) {
-        return QString::number(*value);
-    } else {
-        return QString(*value);
-    }
-}
-
-template <class V>
-SortValue hullmodSortValue(const std::optional<V>& value) {
-    if (!value) return SortValue();
-    if constexpr (std::is_arithmetic_v<V>) {
-        return SortValue(double(*value));
-    } else {
-        return SortValue(QString(*value));
-    }
+    return viewerValueText(value);
 }
 
 QWidget* hullmodTextCell(const QString& text) {
@@ -154,32 +134,6 @@ private:
     bool tooltipAttached_ = false;
 };
 
-// Runs `attach` when the pointer first enters `target`, then leaves it alone: a row's hover cards
-// cost nothing until someone points at it.
-class AttachOnFirstEnter final : public QObject {
-public:
-    AttachOnFirstEnter(QWidget* target, std::function<void()> attach) : QObject(target), attach_(std::move(attach)) {
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Enter && attach_) {
-            watched->removeEventFilter(this);
-            const std::function<void()> attach = std::move(attach_);
-            attach_ = nullptr;
-            attach();
-            // Once more, now that the hover card listens.
-            QCoreApplication::sendEvent(watched, event);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> attach_;
-};
-
 class UngroupedHullmodGridGroup final : public OxleGridGroup<Hullmod> {
 public:
     UngroupedHullmodGridGroup() : OxleGridGroup(QStringLiteral("none"), appText("hullmodsPage.groupNone"_msg), false) {}
@@ -200,33 +154,6 @@ public:
         const std::optional<QString> name = hullmodModName(hullmod);
         return SortValue(name ? name->toLower() : QStringLiteral("        "));
     }
-};
-
-// Opens the details dialog on a click of the grid's own row: wrapping the row in a widget of
-// our own would reparent it, and a reparent walks the whole window's focus chain.
-class HullmodRowClicks final : public QObject {
-public:
-    HullmodRowClicks(QWidget* row, std::function<void()> onClick)
-        : QObject(row), row_(row), onClick_(std::move(onClick)) {
-        row->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return false;
-        if (event->type() == QEvent::MouseButtonRelease && row_->rect().contains(mouse->position().toPoint()) &&
-            onClick_) {
-            QTimer::singleShot(0, this, onClick_);
-        }
-        // Taken, so that the release comes back to this row.
-        return true;
-    }
-
-private:
-    QWidget* row_;
-    std::function<void()> onClick_;
 };
 
 // The rows' look: what the cells read besides the hull mod.
@@ -293,8 +220,7 @@ QList<OxleGridColumn<Hullmod>> hullmodsGridColumns(ProviderContainer& container,
     name.csvValue = [](const Hullmod& hullmod) { return std::optional(hullmodDisplayName(hullmod)); };
     name.itemCellBuilder = [&container](const Hullmod& hullmod, const CellBuilderModifiers&) -> QWidget* {
         QWidget* cell = hullmodTextCell(hullmodDisplayName(hullmod));
-        new AttachOnFirstEnter(cell,
-                               [&container, cell, hullmod] { HullmodCodexCard::tooltip(container, cell, hullmod); });
+        attachOnFirstEnter(cell, [&container, cell, hullmod] { HullmodCodexCard::tooltip(container, cell, hullmod); });
         return cell;
     };
     columns.append(std::move(name));
@@ -305,7 +231,7 @@ QList<OxleGridColumn<Hullmod>> hullmodsGridColumns(ProviderContainer& container,
     textColumn(
         QStringLiteral("techManufacturer"), appText("hullmodsPage.columnTech"_msg), 150,
         [](const Hullmod& h) { return h.techManufacturer; },
-        [](const Hullmod& h) { return hullmodSortValue(h.techManufacturer); });
+        [](const Hullmod& h) { return viewerSortValue(h.techManufacturer); });
     const struct {
         const char* key;
         MessageId label;
@@ -319,19 +245,19 @@ QList<OxleGridColumn<Hullmod>> hullmodsGridColumns(ProviderContainer& container,
         textColumn(
             QString::fromLatin1(cost.key), appText(cost.label), 80,
             [field](const Hullmod& h) { return hullmodValueText(h.*field); },
-            [field](const Hullmod& h) { return hullmodSortValue(h.*field); });
+            [field](const Hullmod& h) { return viewerSortValue(h.*field); });
     }
     textColumn(
         QStringLiteral("tier"), appText("hullmodsPage.columnTier"_msg), 60,
         [](const Hullmod& h) { return hullmodValueText(h.tier); },
-        [](const Hullmod& h) { return hullmodSortValue(h.tier); });
+        [](const Hullmod& h) { return viewerSortValue(h.tier); });
     textColumn(
         QStringLiteral("uiTags"), appText("hullmodsPage.columnTags"_msg), 120,
-        [](const Hullmod& h) { return h.uiTags; }, [](const Hullmod& h) { return hullmodSortValue(h.uiTags); });
+        [](const Hullmod& h) { return h.uiTags; }, [](const Hullmod& h) { return viewerSortValue(h.uiTags); });
     textColumn(
         QStringLiteral("short"), appText("hullmodsPage.columnShort"_msg), 200,
         [](const Hullmod& h) { return h.shortDescription; },
-        [](const Hullmod& h) { return hullmodSortValue(h.shortDescription); });
+        [](const Hullmod& h) { return viewerSortValue(h.shortDescription); });
     return columns;
 }
 
@@ -405,15 +331,15 @@ void HullmodsPage::takeFilterRequest() {
 void HullmodsPage::showState(const HullmodsPageState& state) {
     dirty_ = false;
     const bool itemsChanged = !shown_ || !shown_->hullmodsBeforeGridFilter.isSharedWith(state.hullmodsBeforeGridFilter);
-    frame_->setCounts(int(state.allHullmods.size()), int(state.filteredHullmods.size()));
-    frame_->setLoading(state.isLoading);
-    frame_->setCompareMode(state.persisted.splitPane);
-    bool anyActive = false;
-    for (const auto& group : controller().filterGroups()) anyActive = anyActive || group->isActive();
-    frame_->setFilters(state.persisted.showFilters, controller().activeFilterCount(), anyActive, itemsChanged);
-    if (frame_->searchBar()->fullQuery() != state.currentSearchQuery)
-        frame_->searchBar()->setQuery(state.currentSearchQuery);
-    frame_->refreshOverflow();
+    frame_->setPageState({.totalCount = int(state.allHullmods.size()),
+                          .shownCount = int(state.filteredHullmods.size()),
+                          .loading = state.isLoading,
+                          .compareMode = state.persisted.splitPane,
+                          .filtersShown = state.persisted.showFilters,
+                          .activeFilterCount = controller().activeFilterCount(),
+                          .anyFilterActive = anyFilterGroupActive(controller().filterGroups()),
+                          .itemsChanged = itemsChanged,
+                          .query = state.currentSearchQuery});
     shown_ = state;
     const QList<OxleGrid<Hullmod>*> all = grids();
     for (int index = 0; index < all.size(); ++index) all.at(index)->setProps(gridProps(index == 0));
@@ -431,21 +357,9 @@ OxleGridProps<Hullmod> HullmodsPage::gridProps(bool isTop) const {
     const HullmodsPageState& state = container_.read(hullmodsPageControllerProvider);
     const bool onlyEnabled = controller().showEnabled();
     OxleGridProps<Hullmod> props;
-    props.items.reserve(state.filteredHullmods.size());
-    for (const Hullmod& hullmod : state.filteredHullmods) props.items.append(hullmod);
+    setViewerGridProps(props, state.filteredHullmods, container_, &Settings::hullmodsGridState);
     props.columns = hullmodsGridColumns(container_, onlyEnabled, state.persisted.useContainFit);
     props.groups = hullmodsGridGroupings();
-    props.gridState = container_.read(appSettings).hullmodsGridState;
-    props.defaultSortField = QStringLiteral("name");
-    ProviderContainer* settings = &container_;
-    props.updateGridState = [settings](GridStateUpdate update) {
-        settings->notifier(appSettings).updateUnawaited([update](const Settings& current) {
-            Settings changed = current;
-            const std::optional<OxleGridState> next = update(current.hullmodsGridState);
-            changed.hullmodsGridState = next ? *next : Settings{}.hullmodsGridState;
-            return changed;
-        });
-    };
     auto* self = const_cast<HullmodsPage*>(this);
     props.rowBuilder = [self](QWidget* defaultRow, const Hullmod& hullmod, const RowBuilderModifiers<Hullmod>&) {
         return self->buildRow(defaultRow, hullmod);
@@ -453,11 +367,6 @@ OxleGridProps<Hullmod> HullmodsPage::gridProps(bool isTop) const {
     if (isTop) {
         props.onLoaded = [self](const OxleGridController<Hullmod>& controller) { self->topController_ = controller; };
     }
-    props.rowHeight = 40;
-    props.scrollbarConfig.leftVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.rightVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.horizontal = ScrollbarVisibility::always;
-    props.state = &container_;
     const HullmodsRowsLook look{onlyEnabled, state.persisted.useContainFit,
                                 container_.read(gameFileResolverProvider(onlyEnabled)).get()};
     props.rowsRevision = qHashMulti(0, look.onlyEnabled, look.containFit, quintptr(look.resolver));
@@ -473,7 +382,7 @@ QWidget* HullmodsPage::buildGrid(bool isTop) {
 QWidget* HullmodsPage::buildRow(QWidget* defaultRow, const Hullmod& hullmod) {
     QPointer<HullmodsPage> self(this);
     defaultRow->setProperty("hullmodId", hullmod.id);
-    new HullmodRowClicks(defaultRow, [self, hullmod] {
+    onViewerRowClick(defaultRow, [self, hullmod] {
         if (self) self->openDetails(hullmod);
     });
     new ContextMenuRegion(
@@ -530,20 +439,14 @@ ContextMenuEntries HullmodsPage::overflowEntries() {
 }
 
 QList<FilterCard*> HullmodsPage::buildFilterCards() {
-    const HullmodsPageState& state = container_.read(hullmodsPageControllerProvider);
-    QList<FilterCard*> cards;
-    for (const auto& group : controller().filterGroups()) {
-        const QString id = group->id();
-        QPointer<HullmodsPage> self(this);
-        FilterCard* card = filterGroupCard<Hullmod>(
-            group, controller().filters().scope(), state.hullmodsBeforeGridFilter,
-            [self, id] {
-                if (self) self->controller().onGroupChanged(id);
-            },
-            true, &container_);
-        if (card) cards.append(card);
-    }
-    return cards;
+    QPointer<HullmodsPage> self(this);
+    return filterGroupCards<Hullmod>(
+        controller().filterGroups(), controller().filters().scope(),
+        container_.read(hullmodsPageControllerProvider).hullmodsBeforeGridFilter,
+        [self](const QString& id) {
+            if (self) self->controller().onGroupChanged(id);
+        },
+        &container_);
 }
 
 QWidget* createHullmodsPage(ProviderContainer& container, QWidget* parent) {

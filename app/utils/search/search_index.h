@@ -42,9 +42,9 @@ public:
 
     bool operator==(const SearchIndex&) const = default;
 
-    template <typename U, typename IdOf, typename ToMap>
-    friend SearchIndex<U> updateSearchIndices(const QList<U>& items, const SearchIndex<U>& previousIndex,
-                                              IdOf idOf, ToMap toMap);
+    template <typename U, typename IdOf, typename TextOf>
+    friend SearchIndex<U> updateSearchIndicesByText(const QList<U>& items, const SearchIndex<U>& previousIndex,
+                                                    IdOf idOf, TextOf textOf);
 
 private:
     struct Entry {
@@ -59,9 +59,10 @@ private:
 // are kept as they are; items that are new or differ from the one last indexed get their
 // text built from `toMap` (a JSON object of the item's fields). When several items share an
 // id, the last of them is indexed.
-template <typename T, typename IdOf, typename ToMap>
-SearchIndex<T> updateSearchIndices(const QList<T>& items, const SearchIndex<T>& previousIndex, IdOf idOf,
-                                   ToMap toMap) {
+// As updateSearchIndices, with `textOf` giving an item's whole search text.
+template <typename T, typename IdOf, typename TextOf>
+SearchIndex<T> updateSearchIndicesByText(const QList<T>& items, const SearchIndex<T>& previousIndex, IdOf idOf,
+                                         TextOf textOf) {
     QHash<QString, qsizetype> lastPositionById;
     lastPositionById.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) lastPositionById.insert(idOf(items[i]), i);
@@ -74,8 +75,14 @@ SearchIndex<T> updateSearchIndices(const QList<T>& items, const SearchIndex<T>& 
         if (previous != previousIndex.entries_.cend() && previous->item == item) {
             index.entries_.insert(it.key(), *previous);
         } else {
-            index.entries_.insert(it.key(), {item, searchTextOf(toMap(item))});
+            index.entries_.insert(it.key(), {item, textOf(item)});
         }
     }
     return index;
+}
+
+template <typename T, typename IdOf, typename ToMap>
+SearchIndex<T> updateSearchIndices(const QList<T>& items, const SearchIndex<T>& previousIndex, IdOf idOf, ToMap toMap) {
+    return updateSearchIndicesByText(items, previousIndex, idOf,
+                                     [&toMap](const T& item) { return searchTextOf(toMap(item)); });
 }

@@ -6,9 +6,70 @@
 #include "widgets/layout/viewer_split_pane.h"
 #include "widgets/layout/viewer_toolbar.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+class AttachOnFirstEnter final : public QObject {
+public:
+    AttachOnFirstEnter(QWidget* target, std::function<void()> attach) : QObject(target), attach_(std::move(attach)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter && attach_) {
+            watched->removeEventFilter(this);
+            const std::function<void()> attach = std::move(attach_);
+            attach_ = nullptr;
+            attach();
+            // Once more, now that the hover card listens.
+            QCoreApplication::sendEvent(watched, event);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> attach_;
+};
+
+class ViewerRowClicks final : public QObject {
+public:
+    ViewerRowClicks(QWidget* row, std::function<void()> onClick)
+        : QObject(row), row_(row), onClick_(std::move(onClick)) {
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        if (event->type() == QEvent::MouseButtonRelease && row_->rect().contains(mouse->position().toPoint()) &&
+            onClick_) {
+            QTimer::singleShot(0, this, onClick_);
+        }
+        // Taken, so that the release comes back to this row.
+        return true;
+    }
+
+private:
+    QWidget* row_;
+    std::function<void()> onClick_;
+};
+
+}  // namespace
+
+void attachOnFirstEnter(QWidget* target, std::function<void()> attach) {
+    new AttachOnFirstEnter(target, std::move(attach));
+}
+
+void onViewerRowClick(QWidget* row, std::function<void()> onClick) { new ViewerRowClicks(row, std::move(onClick)); }
 
 QStringList ViewerPageFrame::areasFor(bool compareMode) {
     return compareMode ? QStringList{QStringLiteral("top"), QStringLiteral("bottom")}
@@ -126,7 +187,11 @@ void ViewerPageFrame::clearFiltersSection() {
 void ViewerPageFrame::setFilters(bool shown, int activeCount, bool anyActive, bool itemsChanged) {
     const bool rebuild = filtersShown_ != shown || (shown && itemsChanged);
     if (!rebuild) {
-        if (panel_) panel_->setActiveCount(activeCount, anyActive);
+        if (panel_) {
+            panel_->setActiveCount(activeCount, anyActive);
+            if (options_.advancedMode && panel_->advancedMode() != options_.advancedMode())
+                panel_->setAdvancedMode(options_.advancedMode());
+        }
         if (collapsed_) collapsed_->setActiveCount(activeCount);
         return;
     }
@@ -151,11 +216,22 @@ void ViewerPageFrame::setFilters(bool shown, int activeCount, bool anyActive, bo
             .onClearAll = options_.onClearAllFilters,
             .width = 300,
             .showSearch = true,
+            .advancedMode = options_.advancedMode ? options_.advancedMode() : false,
+            .onAdvancedModeChanged = options_.onAdvancedModeChanged,
         },
         this);
     panel_->setObjectName(options_.name + QStringLiteral("FiltersPanel"));
     panel_->setCards(options_.buildFilterCards ? options_.buildFilterCards() : QList<FilterCard*>{});
     filtersColumn_->addWidget(panel_, 1);
+}
+
+void ViewerPageFrame::setPageState(const PageState& shown) {
+    setCounts(shown.totalCount, shown.shownCount);
+    setLoading(shown.loading);
+    setCompareMode(shown.compareMode);
+    setFilters(shown.filtersShown, shown.activeFilterCount, shown.anyFilterActive, shown.itemsChanged);
+    if (search_->fullQuery() != shown.query) search_->setQuery(shown.query);
+    refreshOverflow();
 }
 
 void ViewerPageFrame::refreshOverflow() {

@@ -72,6 +72,9 @@ public:
         std::function<void()> onClearAllFilters;
         // The filter panel's cards, in the controller's order; asked whenever the panel is built.
         std::function<QList<FilterCard*>()> buildFilterCards;
+        // The panel's advanced mode and its switch; without them the panel has no such switch.
+        std::function<bool()> advancedMode;
+        std::function<void(bool)> onAdvancedModeChanged;
         // Prefix of the object names of the parts ("hullmods": "hullmodsToolbar", ...).
         QString name;
     };
@@ -91,6 +94,22 @@ public:
     // items); otherwise only the counts change.
     void setFilters(bool shown, int activeCount, bool anyActive, bool itemsChanged = false);
     void refreshOverflow();
+
+    // What a page's controller published, all at once: the counts, the loading flag, compare
+    // mode, the filters section, the search bar's query (unless the bar holds it already) and
+    // the overflow menu's check marks.
+    struct PageState {
+        int totalCount = 0;
+        int shownCount = 0;
+        bool loading = false;
+        bool compareMode = false;
+        bool filtersShown = false;
+        int activeFilterCount = 0;
+        bool anyFilterActive = false;
+        bool itemsChanged = false;
+        QString query;
+    };
+    void setPageState(const PageState& shown);
 
     ViewerToolbar* toolbar() const { return toolbar_; }
     SmartSearchBar* searchBar() const { return search_; }
@@ -123,3 +142,12 @@ private:
     QWidget* bottom_ = nullptr;
     bool compareMode_ = false;
 };
+
+// Runs `attach` when the pointer first enters `target`, then leaves it alone: a row's hover
+// cards cost nothing until someone points at it.
+void attachOnFirstEnter(QWidget* target, std::function<void()> attach);
+
+// Runs `onClick` on the next turn after a left click released inside the grid's own `row`:
+// wrapping the row in a widget of the page's own would reparent it, and a reparent walks the
+// whole window's focus chain.
+void onViewerRowClick(QWidget* row, std::function<void()> onClick);

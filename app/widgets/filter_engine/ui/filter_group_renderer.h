@@ -8,6 +8,8 @@
 #include "widgets/filter_engine/filter_scope.h"
 #include "widgets/filter_engine/ui/filters_panel.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 template <class T>
@@ -99,4 +101,30 @@ FilterCard* filterGroupCard(const std::shared_ptr<FilterGroup<T>>& group, const 
             std::move(onChanged), scope, container);
     }
     return nullptr;
+}
+
+// The cards of a page's groups, in their order, counting over `items`; a change in a card calls
+// `onChanged` with its group's id.
+template <class T>
+QList<FilterCard*> filterGroupCards(const QList<std::shared_ptr<FilterGroup<T>>>& groups, const FilterScope& scope,
+                                    const QList<T>& items, std::function<void(const QString&)> onChanged,
+                                    ProviderContainer* container) {
+    QList<FilterCard*> cards;
+    for (const auto& group : groups) {
+        const QString id = group->id();
+        FilterCard* card = filterGroupCard<T>(
+            group, scope, items,
+            [onChanged, id] {
+                if (onChanged) onChanged(id);
+            },
+            true, container);
+        if (card) cards.append(card);
+    }
+    return cards;
+}
+
+// Whether any of the groups filters (the panel then offers "Clear All").
+template <class T>
+bool anyFilterGroupActive(const QList<std::shared_ptr<FilterGroup<T>>>& groups) {
+    return std::any_of(groups.cbegin(), groups.cend(), [](const auto& group) { return group->isActive(); });
 }

@@ -110,6 +110,7 @@ public:
     void setActiveCount(int count, bool showClearAll);
     void setAdvancedMode(bool advanced);
 
+    bool advancedMode() const { return options_.advancedMode; }
     QString searchQuery() const { return searchQuery_; }
     // How many times the search text was taken over (once per pause in typing).
     int searchUpdates() const { return searchUpdates_; }

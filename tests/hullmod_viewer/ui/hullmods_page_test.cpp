@@ -232,12 +232,16 @@ TEST_F(HullmodsPageTest, ARequestToViewVicSelectsOnlyItsChip) {
 }
 
 TEST_F(HullmodsPageTest, WithOnlyEnabledModsOnAnIconOnlyADisabledModProvidesIsNotShown) {
-    QWidget* row = rowOf(QStringLiteral("core_borrowed"));
-    ASSERT_NE(row, nullptr);
-    EXPECT_NE(row->findChild<QWidget*>(QStringLiteral("hullmodSprite")), nullptr);
-    EXPECT_NE(rowOf(QStringLiteral("core_zeta"))->findChild<QWidget*>(QStringLiteral("hullmodSprite")), nullptr);
-    EXPECT_NE(rowOf(QStringLiteral("core_armor"))->findChild<QWidget*>(QStringLiteral("hullmodMissingSprite")),
-              nullptr);
+    // The rows can be built before every source's files are known; they are built again then.
+    const auto hasCell = [&](const QString& id, const QString& cell) {
+        QWidget* row = rowOf(id);
+        return row && row->findChild<QWidget*>(cell) != nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] {
+        return hasCell(QStringLiteral("core_borrowed"), QStringLiteral("hullmodSprite")) &&
+               hasCell(QStringLiteral("core_zeta"), QStringLiteral("hullmodSprite")) &&
+               hasCell(QStringLiteral("core_armor"), QStringLiteral("hullmodMissingSprite"));
+    }));
 
     // Through the filter panel, as the user does it.
     QTest::mouseClick(page->frame()->collapsedFilterButton(), Qt::LeftButton);

@@ -5,6 +5,7 @@
 //                      [--blueprint <mod folder>,<hull id>] [--weapon-dialog <mod folder>,<weapon id>]
 //                      [--portraits-page viewer|replacer,<fixture mods folder>] [--save-png <file>]
 //                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--shot <png file> [--shot-delay <ms>]]
+//                      [--ship-card <game folder>,<hull id>]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
                                              QStringLiteral("With --shot: how long to wait first, in ms."),
                                              QStringLiteral("ms"), QStringLiteral("3000"));
     parser.addOptions({hullmodsPageOption, hullmodDialogOption, shotOption, shotDelayOption});
+    const QCommandLineOption shipCardOption(QStringLiteral("ship-card"),
+                                            QStringLiteral("A ship's codex card: a game folder and a hull id."),
+                                            QStringLiteral("folder,id"));
+    parser.addOption(shipCardOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -223,6 +228,10 @@ int main(int argc, char** argv) {
         return showAlone(
             buildHullmodsPagePreview(options, parser.value(hullmodsPageOption), parser.isSet(hullmodDialogOption)),
             1400, 860);
+    }
+    if (parser.isSet(shipCardOption)) {
+        const QStringList parts = parser.value(shipCardOption).split(QLatin1Char(','));
+        return showAlone(buildShipCardPreview(options, parts.value(0), parts.value(1)), 820, 720);
     }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));

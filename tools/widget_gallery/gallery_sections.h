@@ -79,6 +79,8 @@ QWidget* buildSettingsDebugPreview(const GalleryOptions& options, bool scrolledT
 // A hull's blueprint from `modFolder` (its "data/hulls/<hullId>.ship"), interactive above and
 // compact below.
 QWidget* buildBlueprintPreview(const GalleryOptions& options, const QString& modFolder, const QString& hullId);
+// A ship's codex card from the lists of a game folder.
+QWidget* buildShipCardPreview(const GalleryOptions& options, const QString& gameFolder, const QString& hullId);
 
 // The VRAM estimator page after a real scan of the mods in a folder: "bar", "pie" or "breakdown",
 // then the folder, then optionally a PNG to save the window to before ending.

@@ -5,7 +5,7 @@
 //                      [--blueprint <mod folder>,<hull id>] [--weapon-dialog <mod folder>,<weapon id>]
 //                      [--portraits-page viewer|replacer,<fixture mods folder>] [--save-png <file>]
 //                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--weapons-page <mods folder>]
-//                      [--shot <png file> [--shot-delay <ms>]]
+//                      [--shot <png file> [--shot-delay <ms>]] [--ship-card <game folder>,<hull id>]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
                                                QStringLiteral("The weapons page over copies of the mods in a folder."),
                                                QStringLiteral("folder"));
     parser.addOptions({hullmodsPageOption, hullmodDialogOption, weaponsPageOption, shotOption, shotDelayOption});
+    const QCommandLineOption shipCardOption(QStringLiteral("ship-card"),
+                                            QStringLiteral("A ship's codex card: a game folder and a hull id."),
+                                            QStringLiteral("folder,id"));
+    parser.addOption(shipCardOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -230,6 +234,10 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(weaponsPageOption)) {
         return showAlone(buildWeaponsPagePreview(options, parser.value(weaponsPageOption)), 1400, 860);
+    }
+    if (parser.isSet(shipCardOption)) {
+        const QStringList parts = parser.value(shipCardOption).split(QLatin1Char(','));
+        return showAlone(buildShipCardPreview(options, parts.value(0), parts.value(1)), 820, 720);
     }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct MeshCorner {
@@ -28,14 +32,110 @@ inline int floorToInt(double value) {
     return truncated - (value < truncated ? 1 : 0);
 }
 
-inline int wrappedTexel(float coordinate, int size, MeshWrap wrap) {
-    int texel = floorToInt(coordinate);
-    if (wrap == MeshWrap::repeat) {
-        texel %= size;
-        if (texel < 0) texel += size;
-        return texel;
+// One texture read: clamped across its height, across its width as `Wrap` says (a power-of-two
+// width repeats with a mask, not a division per pixel).
+template <MeshWrap Wrap>
+struct MeshTexels {
+    const uchar* bits;
+    qsizetype stride;
+    int width, height;
+    int mask;  // width - 1 for a power-of-two width, else -1
+
+    QRgb at(float u, float v) const {
+        int column = floorToInt(u);
+        if constexpr (Wrap == MeshWrap::repeat) {
+            if (mask >= 0) {
+                column &= mask;
+            } else {
+                column %= width;
+                if (column < 0) column += width;
+            }
+        } else {
+            column = std::clamp(column, 0, width - 1);
+        }
+        const int line = std::clamp(floorToInt(v), 0, height - 1);
+        return reinterpret_cast<const QRgb*>(bits + line * stride)[column];
     }
-    return std::clamp(texel, 0, size - 1);
+};
+
+// The corner values along one row of a triangle, stepped per pixel.
+struct MeshSpan {
+    float a, u, v, r, g, b;
+    float da, du, dv, dr, dg, db;
+};
+
+// Each pixel of the span: the texel times the colour, added (saturating) or laid over.
+template <MeshWrap Wrap, MeshBlend Blend>
+void rasterSpan(QRgb* row, int left, int right, const MeshTexels<Wrap>& texels, MeshSpan span) {
+#if defined(__SSE2__)
+    // The four channels at once, in memory order (blue, green, red, alpha); the products are
+    // formed as in the plain loop below, so both give the same pixels.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 half = _mm_set1_ps(0.5f);
+    __m128 colour = _mm_set_ps(1.0f, span.r, span.g, span.b);
+    const __m128 colourStep = _mm_set_ps(0.0f, span.dr, span.dg, span.db);
+    for (int x = left; x <= right;
+         ++x, span.a += span.da, span.u += span.du, span.v += span.dv, colour = _mm_add_ps(colour, colourStep)) {
+        if (span.a <= 0) continue;
+        const QRgb texel = texels.at(span.u, span.v);
+        if (qAlpha(texel) == 0) continue;
+        const __m128i texel32 =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(texel)), zero), zero);
+        const __m128 factor = _mm_mul_ps(colour, _mm_set1_ps(span.a));
+        const __m128i source32 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(texel32), factor), half));
+        // Packing saturates: a channel never goes past 255 nor below 0.
+        const __m128i source16 = _mm_packs_epi32(source32, zero);
+        const __m128i source8 = _mm_packus_epi16(source16, zero);
+        const __m128i destination8 = _mm_cvtsi32_si128(static_cast<int>(row[x]));
+        __m128i result;
+        if constexpr (Blend == MeshBlend::plus) {
+            result = _mm_adds_epu8(destination8, source8);
+        } else {
+            // destination × (255 − source alpha) / 255, exact for products up to 255 × 255.
+            const __m128i alpha16 = _mm_shufflelo_epi16(_mm_unpacklo_epi8(source8, zero), _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i keep16 = _mm_sub_epi16(_mm_set1_epi16(255), alpha16);
+            const __m128i product = _mm_mullo_epi16(_mm_unpacklo_epi8(destination8, zero), keep16);
+            const __m128i kept =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_set1_epi16(1)), _mm_srli_epi16(product, 8)), 8);
+            result = _mm_adds_epu8(source8, _mm_packus_epi16(kept, zero));
+        }
+        row[x] = static_cast<QRgb>(_mm_cvtsi128_si32(result));
+    }
+#else
+    for (int x = left; x <= right; ++x, span.a += span.da, span.u += span.du, span.v += span.dv, span.r += span.dr,
+             span.g += span.dg, span.b += span.db) {
+        const float a = span.a;
+        if (a <= 0) continue;
+        const QRgb texel = texels.at(span.u, span.v);
+        if (qAlpha(texel) == 0) continue;
+        // The texel is premultiplied, so the product is too.
+        const int sr = std::clamp(static_cast<int>(qRed(texel) * (span.r * a) + 0.5f), 0, 255);
+        const int sg = std::clamp(static_cast<int>(qGreen(texel) * (span.g * a) + 0.5f), 0, 255);
+        const int sb = std::clamp(static_cast<int>(qBlue(texel) * (span.b * a) + 0.5f), 0, 255);
+        const int sa = std::clamp(static_cast<int>(qAlpha(texel) * a + 0.5f), 0, 255);
+        const QRgb destination = row[x];
+        if constexpr (Blend == MeshBlend::plus) {
+            row[x] = qRgba(std::min(255, qRed(destination) + sr), std::min(255, qGreen(destination) + sg),
+                           std::min(255, qBlue(destination) + sb), std::min(255, qAlpha(destination) + sa));
+        } else {
+            const int keep = 255 - sa;
+            row[x] = qRgba(std::min(255, sr + qRed(destination) * keep / 255),
+                           std::min(255, sg + qGreen(destination) * keep / 255),
+                           std::min(255, sb + qBlue(destination) * keep / 255),
+                           std::min(255, sa + qAlpha(destination) * keep / 255));
+        }
+    }
+#endif
+}
+
+template <MeshWrap Wrap>
+void rasterSpanBlended(QRgb* row, int left, int right, const MeshTexels<Wrap>& texels, MeshBlend blend,
+                       const MeshSpan& span) {
+    if (blend == MeshBlend::plus) {
+        rasterSpan<Wrap, MeshBlend::plus>(row, left, right, texels, span);
+    } else {
+        rasterSpan<Wrap, MeshBlend::sourceOver>(row, left, right, texels, span);
+    }
 }
 
 // A value given at the corners, as a plane over the device pixels.
@@ -43,10 +143,6 @@ struct AttributeGradient {
     double origin, originX, originY;
     double dx, dy;
 };
-
-inline double attributeAt(const AttributeGradient& gradient, double x, double y) {
-    return gradient.origin + gradient.dx * (x - gradient.originX) + gradient.dy * (y - gradient.originY);
-}
 
 void rasterTriangle(QImage& target, const QImage& texture, MeshWrap wrapX, MeshBlend blend, const MeshCorner& p0,
                     const MeshCorner& p1, const MeshCorner& p2) {
@@ -72,76 +168,82 @@ void rasterTriangle(QImage& target, const QImage& texture, MeshWrap wrapX, MeshB
     const AttributeGradient blue = gradient(p0.b, p1.b, p2.b);
     const int tw = texture.width();
     const int th = texture.height();
-    const uchar* texels = texture.constBits();
-    const qsizetype texelStride = texture.bytesPerLine();
+    const int widthMask = (tw & (tw - 1)) == 0 ? tw - 1 : -1;
+    const MeshTexels<MeshWrap::repeat> repeated{texture.constBits(), texture.bytesPerLine(), tw, th, widthMask};
+    const MeshTexels<MeshWrap::clamp> clamped{texture.constBits(), texture.bytesPerLine(), tw, th, widthMask};
     uchar* rows = target.bits();
     const qsizetype rowStride = target.bytesPerLine();
     // Along a row, weight k is stepK * x + baseK(y), and baseK is linear in y: the span of pixels
-    // where no weight is negative ends where one crosses zero. Set up once per triangle, since a
-    // shield or a flame is hundreds of thin triangles and each row of them costs this again.
+    // where no weight is negative ends where one crosses zero, and those ends are linear in y
+    // too. Set up once per triangle, since a shield or a flame is hundreds of thin triangles of
+    // a few pixels a row, where the setup of each row would cost more than its pixels.
     const double stepW2 = -stepW0 - stepW1;
     const double base0 = (p1.x * p2.y - p2.x * p1.y) / area, base0PerY = (p2.x - p1.x) / area;
     const double base1 = (p2.x * p0.y - p0.x * p2.y) / area, base1PerY = (p0.x - p2.x) / area;
-    const double inverse0 = stepW0 != 0 ? -1 / stepW0 : 0;
-    const double inverse1 = stepW1 != 0 ? -1 / stepW1 : 0;
-    const double inverse2 = stepW2 != 0 ? -1 / stepW2 : 0;
+    const double base2 = 1 - base0 - base1, base2PerY = -base0PerY - base1PerY;
+    struct EdgeLimit {
+        double at0, perY;
+    };
+    EdgeLimit lows[3], highs[3];
+    int lowCount = 0, highCount = 0;
+    // An edge parallel to the rows leaves a row wholly inside or wholly outside.
+    EdgeLimit flats[3];
+    int flatCount = 0;
+    const auto classify = [&](double step, double base, double basePerY) {
+        if (step > 0) {
+            lows[lowCount++] = {-base / step, -basePerY / step};
+        } else if (step < 0) {
+            highs[highCount++] = {-base / step, -basePerY / step};
+        } else {
+            flats[flatCount++] = {base, basePerY};
+        }
+    };
+    classify(stepW0, base0, base0PerY);
+    classify(stepW1, base1, base1PerY);
+    classify(stepW2, base2, base2PerY);
+    // Each corner value as a plane: value = atOrigin + dx × x + dy × y.
+    const auto plane = [](const AttributeGradient& g) {
+        return std::pair<double, double>(g.origin - g.dx * g.originX - g.dy * g.originY, g.dy);
+    };
+    const std::pair<double, double> planes[6] = {plane(alpha), plane(texU),  plane(texV),
+                                                 plane(red),   plane(green), plane(blue)};
+    const double stepsX[6] = {alpha.dx, texU.dx, texV.dx, red.dx, green.dx, blue.dx};
     const double rightmost = target.width();
     for (int y = top; y <= bottom; ++y) {
         const double py = y + 0.5;
-        const double baseW0 = base0 + base0PerY * py;
-        const double baseW1 = base1 + base1PerY * py;
-        double low = -1, high = rightmost + 1;
         bool empty = false;
-        const auto limit = [&](double step, double inverse, double base) {
-            if (step > 0) {
-                low = std::max(low, base * inverse);
-            } else if (step < 0) {
-                high = std::min(high, base * inverse);
-            } else if (base < 0) {
-                empty = true;
-            }
-        };
-        limit(stepW0, inverse0, baseW0);
-        limit(stepW1, inverse1, baseW1);
-        limit(stepW2, inverse2, 1 - baseW0 - baseW1);
+        for (int k = 0; k < flatCount; ++k) empty |= flats[k].at0 + flats[k].perY * py < 0;
         if (empty) continue;
+        double low = -1, high = rightmost + 1;
+        for (int k = 0; k < lowCount; ++k) low = std::max(low, lows[k].at0 + lows[k].perY * py);
+        for (int k = 0; k < highCount; ++k) high = std::min(high, highs[k].at0 + highs[k].perY * py);
         const int left = std::max(0, -floorToInt(-(low - 0.5 - 1e-9)));
         const int right = std::min(target.width() - 1, floorToInt(high - 0.5 + 1e-9));
         if (left > right) continue;
         auto* row = reinterpret_cast<QRgb*>(rows + y * rowStride);
         // Each corner value is affine across the triangle: one step per pixel along the row.
         const double px = left + 0.5;
+        float start[6];
+        for (int k = 0; k < 6; ++k) {
+            start[k] = static_cast<float>(planes[k].first + stepsX[k] * px + planes[k].second * py);
+        }
         // Single precision is plenty across one row of a few hundred pixels.
-        float a = static_cast<float>(attributeAt(alpha, px, py));
-        float u = static_cast<float>(attributeAt(texU, px, py));
-        float v = static_cast<float>(attributeAt(texV, px, py));
-        float r = static_cast<float>(attributeAt(red, px, py));
-        float g = static_cast<float>(attributeAt(green, px, py));
-        float b = static_cast<float>(attributeAt(blue, px, py));
-        const float da = static_cast<float>(alpha.dx), du = static_cast<float>(texU.dx),
-                    dv = static_cast<float>(texV.dx), dr = static_cast<float>(red.dx),
-                    dg = static_cast<float>(green.dx), db = static_cast<float>(blue.dx);
-        for (int x = left; x <= right; ++x, a += da, u += du, v += dv, r += dr, g += dg, b += db) {
-            if (a <= 0) continue;
-            const QRgb texel = reinterpret_cast<const QRgb*>(texels + wrappedTexel(v, th, MeshWrap::clamp) *
-                                                                          texelStride)[wrappedTexel(u, tw, wrapX)];
-            if (qAlpha(texel) == 0) continue;
-            // The texel is premultiplied, so the product is too.
-            const int sr = static_cast<int>(qRed(texel) * (r * a) + 0.5f);
-            const int sg = static_cast<int>(qGreen(texel) * (g * a) + 0.5f);
-            const int sb = static_cast<int>(qBlue(texel) * (b * a) + 0.5f);
-            const int sa = static_cast<int>(qAlpha(texel) * a + 0.5f);
-            const QRgb destination = row[x];
-            if (blend == MeshBlend::plus) {
-                row[x] = qRgba(std::min(255, qRed(destination) + sr), std::min(255, qGreen(destination) + sg),
-                               std::min(255, qBlue(destination) + sb), std::min(255, qAlpha(destination) + sa));
-            } else {
-                const int keep = 255 - sa;
-                row[x] = qRgba(std::min(255, sr + qRed(destination) * keep / 255),
-                               std::min(255, sg + qGreen(destination) * keep / 255),
-                               std::min(255, sb + qBlue(destination) * keep / 255),
-                               std::min(255, sa + qAlpha(destination) * keep / 255));
-            }
+        const MeshSpan span{start[0],
+                            start[1],
+                            start[2],
+                            start[3],
+                            start[4],
+                            start[5],
+                            static_cast<float>(stepsX[0]),
+                            static_cast<float>(stepsX[1]),
+                            static_cast<float>(stepsX[2]),
+                            static_cast<float>(stepsX[3]),
+                            static_cast<float>(stepsX[4]),
+                            static_cast<float>(stepsX[5])};
+        if (wrapX == MeshWrap::repeat) {
+            rasterSpanBlended(row, left, right, repeated, blend, span);
+        } else {
+            rasterSpanBlended(row, left, right, clamped, blend, span);
         }
     }
 }

@@ -12,7 +12,9 @@
 #include "viewer_cache/graphics_index.h"
 #include "themes/theme_conversion.h"
 #include "widgets/context_menu/overflow_menu.h"
+#include "weapon_viewer/weapons_manager.h"
 #include "widgets/game_data/game_data_card_parts.h"
+#include "widgets/game_data/ship_codex_card.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -129,6 +131,30 @@ private:
     bool square_;
 };
 
+std::vector<double> blueprintNumbers(const PackedNumbers& numbers) {
+    return numbers ? *numbers : std::vector<double>();
+}
+
+ArmamentWeapon armamentWeaponOf(const Weapon& weapon) {
+    ArmamentWeapon drawn;
+    drawn.turretSprite = weapon.turretSprite;
+    drawn.turretGunSprite = weapon.turretGunSprite;
+    drawn.turretUnderSprite = weapon.turretUnderSprite;
+    drawn.hardpointSprite = weapon.hardpointSprite;
+    drawn.hardpointGunSprite = weapon.hardpointGunSprite;
+    drawn.hardpointUnderSprite = weapon.hardpointUnderSprite;
+    drawn.renderBarrelBelow = weapon.renderBarrelBelow();
+    drawn.renderLoadedMissiles = weapon.renderLoadedMissiles();
+    drawn.loadedMissileSprite = weapon.loadedMissileSprite;
+    drawn.loadedMissileSize = blueprintNumbers(weapon.loadedMissileSize);
+    drawn.loadedMissileCenter = blueprintNumbers(weapon.loadedMissileCenter);
+    drawn.turretOffsets = blueprintNumbers(weapon.turretOffsets);
+    drawn.hardpointOffsets = blueprintNumbers(weapon.hardpointOffsets);
+    drawn.turretAngleOffsets = blueprintNumbers(weapon.turretAngleOffsets);
+    drawn.hardpointAngleOffsets = blueprintNumbers(weapon.hardpointAngleOffsets);
+    return drawn;
+}
+
 bool isHardpoint(const ShipWeaponSlot& slot) { return slot.mount.toUpper() == QLatin1String("HARDPOINT"); }
 
 QString wholeDegrees(double degrees) { return QString::number(degrees, 'f', 0) + QStringLiteral("°"); }
@@ -171,6 +197,7 @@ ShipBlueprintView::ShipBlueprintView(ProviderContainer& container, Ship ship, Sh
 
     // A station's hundreds of arcs are drawn away from the UI thread.
     if (options_.interactive) overlayCache_.drawOffThread(this, [this] { update(); });
+    useApplicationLists();
     listenToSources();
     resolveImageSize();
     if (options_.interactive && options_.showToolbar) buildToolbar();
@@ -194,6 +221,44 @@ ShipBlueprintView* ShipBlueprintView::minimal(ProviderContainer& container, Ship
     options.cacheWidth = cacheWidth;
     options.weaponById = std::move(weaponById);
     return new ShipBlueprintView(container, std::move(ship), std::move(options), parent);
+}
+
+void ShipBlueprintView::useApplicationLists() {
+    if (!options_.weaponById) {
+        // Every installed mod's weapons: a built-in weapon is drawn whichever mods are enabled.
+        weaponsById_ = container_.read(weaponsByIdProvider(false));
+        container_.listen(weaponsByIdProvider(false), this, [this](const WeaponsById& weapons) {
+            if (weapons == weaponsById_) return;
+            weaponsById_ = weapons;
+            drawnWeapons_.clear();
+            rebuild();
+        });
+        options_.weaponById = [this](const QString& weaponId) -> const ArmamentWeapon* {
+            auto drawn = drawnWeapons_.find(weaponId);
+            if (drawn == drawnWeapons_.end()) {
+                const Weapon* weapon = weaponsById_.find(weaponId);
+                if (!weapon) return nullptr;
+                drawn = drawnWeapons_.emplace(weaponId, armamentWeaponOf(*weapon)).first;
+            }
+            return &drawn->second;
+        };
+    }
+    if (!options_.weaponNameById) {
+        // Read when a tooltip shows: the list of the mods the user has chosen to see.
+        options_.weaponNameById = [this](const QString& weaponId) -> std::optional<QString> {
+            const bool onlyEnabled = container_.read(onlyEnabledModsProvider);
+            for (const Weapon& weapon : weaponsOf(container_.read(weaponListNotifierProvider(onlyEnabled)))) {
+                if (weapon.id == weaponId) return weapon.name;
+            }
+            return std::nullopt;
+        };
+    }
+    if (!options_.attachModuleCard && options_.showTooltips) {
+        options_.attachModuleCard = [this](QWidget* area, const Ship& module) {
+            ShipCodexCard::tooltip(area, container_, module, container_.read(shipSystemsByIdProvider),
+                                   container_.read(weaponsByIdProvider(false)), container_.read(hullmodsByIdProvider));
+        };
+    }
 }
 
 void ShipBlueprintView::listenToSources() {

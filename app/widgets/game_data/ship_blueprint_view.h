@@ -13,6 +13,7 @@
 #include "ship_viewer/models/ship.h"
 #include "ship_viewer/ship_blueprint_view_state.h"
 #include "ship_viewer/ship_module_resolver.h"
+#include "weapon_viewer/weapons_manager.h"
 
 #include <QHash>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 #include <optional>
 
@@ -41,12 +43,13 @@ struct ShipBlueprintViewOptions {
     bool forceEngineGlow = false;
     // The width at which the hull sprite is decoded; none decodes it whole.
     std::optional<int> cacheWidth;
-    // The weapons the built-in armaments are drawn from; none draws no armaments.
+    // The weapons the built-in armaments are drawn from; none: every installed mod's weapons.
     ArmamentWeaponLookup weaponById;
-    // The name a slot's tooltip gives its built-in weapon; none (or no name) shows the weapon's id.
+    // The name a slot's tooltip gives its built-in weapon (none or no name shows the weapon's
+    // id); none: the name in the weapon list of the mods the user shows.
     std::function<std::optional<QString>(const QString& weaponId)> weaponNameById;
-    // Gives `area` (over a hovered module) the module ship's codex card as its tooltip; none
-    // leaves the area without one.
+    // Gives `area` (over a hovered module) the module ship's tooltip; none: the module's codex
+    // card, while the view shows tooltips.
     std::function<void(QWidget* area, const Ship& module)> attachModuleCard;
 };
 
@@ -115,6 +118,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Fills the lookups the caller left out from the application's weapon, system and hull mod
+    // lists.
+    void useApplicationLists();
     void listenToSources();
     void resolveImageSize();
     void loadHullImage();
@@ -165,6 +171,9 @@ private:
     QList<ArmamentRender> armaments_;
     QHash<QString, QImage> armamentImages_;
     QSet<QString> pendingArmamentImages_;
+    WeaponsById weaponsById_;
+    // Node-based: the lookup hands out pointers into it.
+    std::map<QString, ArmamentWeapon> drawnWeapons_;
     QHash<QString, EngineStyleSpec> engineStyles_;
     std::optional<EngineGlowSprites> engineGlowSprites_;
     QHash<QString, ShieldStyleColors> shieldColors_;

@@ -27,6 +27,9 @@ constexpr int shipCardTooltipWidth = 780;
 constexpr int shipCardRowLabelWidth = 70;
 constexpr int shipCardRowGap = 8;
 constexpr QSize shipCardSpriteBox(150, 200);
+// Values keep their width while long labels give way: "Frigate", "Omni shield".
+constexpr int shipCardLogisticsValueWidth = 64;
+constexpr int shipCardCombatValueWidth = 104;
 
 const QColor shipCardCrColor{0xA4, 0xB6, 0xAB};
 const QColor shipCardDeploymentColor{0x4C, 0xA8, 0xBF};
@@ -193,8 +196,8 @@ QWidget* shipCardLogistics(const HalyxThemeData& theme, const Ship& ship, bool u
     column->addWidget(tooltipSectionHeader(theme, appText("shipCard.logisticalData"_msg)));
     auto* grids = new QHBoxLayout;
     grids->setSpacing(8);
-    grids->addWidget(tooltipStatsGrid(theme, left), 1, Qt::AlignTop);
-    grids->addWidget(tooltipStatsGrid(theme, right), 1, Qt::AlignTop);
+    grids->addWidget(tooltipStatsGrid(theme, left, shipCardLogisticsValueWidth), 1, Qt::AlignTop);
+    grids->addWidget(tooltipStatsGrid(theme, right, shipCardLogisticsValueWidth), 1, Qt::AlignTop);
     column->addLayout(grids);
     return block;
 }
@@ -227,7 +230,7 @@ QWidget* shipCardCombat(const HalyxThemeData& theme, const Ship& ship, const Shi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(tooltipSectionHeader(theme, appText("shipCard.combatPerformance"_msg)));
-    column->addWidget(tooltipStatsGrid(theme, rows));
+    column->addWidget(tooltipStatsGrid(theme, rows, shipCardCombatValueWidth));
     return block;
 }
 

@@ -7,6 +7,9 @@
 #include "ship_viewer/ship_list_building.h"
 #include "ship_viewer/ship_manager.h"
 #include "ship_viewer/utils/polygon_utils.h"
+#include "hullmod_viewer/hullmods_manager.h"
+#include "ship_systems_manager/ship_systems_manager.h"
+#include "weapon_viewer/weapons_manager.h"
 #include "support/test_support.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -354,8 +357,8 @@ protected:
         setGameFolder(*container, game);
     }
 
-    // nex_silverlight once the list of every source is merged and its modules resolved.
-    Ship silverlight() {
+    // The ship of the id once the list of every source is merged and `ready` holds for it.
+    Ship listedShip(const QString& id, const std::function<bool(const Ship&)>& ready) {
         listening.push_back(container->listen(shipListNotifierProvider(true), [](const auto&) {}));
         std::optional<Ship> found;
         EXPECT_TRUE(runUntil(
@@ -363,24 +366,40 @@ protected:
                 const auto& value = container->read(shipListNotifierProvider(true));
                 if (container->read(isLoadingShipsList) || !value.hasData()) return false;
                 for (const Ship& ship : shipsOf(value)) {
-                    if (ship.id == QLatin1String("nex_silverlight")) found = ship;
+                    if (ship.id == id) found = ship;
                 }
-                return found.has_value() && container->read(resolvedModulesProvider(found->id)).size() == 3;
+                return found.has_value() && ready(*found);
             },
             std::chrono::seconds(120)));
         return found.value_or(Ship());
     }
+    // nex_silverlight with its modules resolved.
+    Ship silverlight() {
+        return listedShip(QStringLiteral("nex_silverlight"), [this](const Ship& ship) {
+            return container->read(resolvedModulesProvider(ship.id)).size() == 3;
+        });
+    }
 
-    // A point of the module's body away from every slot area, in the widget.
+    // A point of the module's body away from every slot area, in the widget, from which the
+    // pointer can move a pixel on and still be over that module alone.
     static std::optional<QPoint> moduleBodyPoint(ShipBlueprintView& view, int module) {
         const ModuleGeometry& geometry = *view.moduleGeometry();
+        const QTransform toHull = view.hullToWidget().inverted();
+        // The module the view's own hit test finds there: the last one drawn wins.
+        const auto moduleAt = [&](QPoint at) -> std::optional<int> {
+            const QPointF hull = toHull.map(QPointF(at));
+            for (int i = static_cast<int>(geometry.polygons.size()) - 1; i >= 0; --i) {
+                const bool inside = geometry.polygons[i].isEmpty() ? geometry.rects[i].contains(hull)
+                                                                   : polygonContainsPoint(geometry.polygons[i], hull);
+                if (inside) return i;
+            }
+            return std::nullopt;
+        };
         const QRectF rect = geometry.rects[module];
         for (double y = rect.top() + 2; y < rect.bottom(); y += 3) {
             for (double x = rect.left() + 2; x < rect.right(); x += 3) {
-                const QPointF hull(x, y);
-                if (!geometry.polygons[module].isEmpty() && !polygonContainsPoint(geometry.polygons[module], hull))
-                    continue;
-                const QPoint at = view.hullToWidget().map(hull).toPoint();
+                const QPoint at = view.hullToWidget().map(QPointF(x, y)).toPoint();
+                if (moduleAt(at) != module || moduleAt(at + QPoint(1, 0)) != module) continue;
                 if (view.rect().contains(at) && view.childAt(at) == nullptr) return at;
             }
         }
@@ -460,8 +479,57 @@ TEST_F(ShipBlueprintModulesTest, TheSilverlightDrawsItsThreeShardsWithTheirSlots
     // Modules hidden: no module slot areas, no card.
     view.toggleLayer(&ShipBlueprintViewState::showModules);
     EXPECT_FALSE(view.moduleGeometry() && view.hoveredModuleSlotIndex());
-    ASSERT_TRUE(
-        runUntil([&] { return view.findChild<QWidget*>(QStringLiteral("module-tooltip-") + moduleId) == nullptr; }));
+    ASSERT_TRUE(runUntil([&] {
+        // Retired outside any event, so it goes with the deletions the event loop would run next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return view.findChild<QWidget*>(QStringLiteral("module-tooltip-") + moduleId) == nullptr;
+    }));
+}
+
+TEST_F(ShipBlueprintModulesTest, WithoutLookupsOfItsOwnTheViewDrawsAndNamesTheListsWeapons) {
+    listening.push_back(container->listen(weaponListNotifierProvider(true), [](const auto&) {}));
+    listening.push_back(container->listen(shipSystemsByIdProvider, [](const auto&) {}));
+    listening.push_back(container->listen(hullmodsByIdProvider, [](const auto&) {}));
+    const Ship kobal = listedShip(QStringLiteral("vic_kobal"), [this](const Ship&) {
+        return !weaponsOf(container->read(weaponListNotifierProvider(true))).isEmpty();
+    });
+
+    // Its built-ins are decorative weapons of the list, drawn and named from it.
+    ShipBlueprintView view(*container, kobal);
+    view.resize(900, 500);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return toolbarButton(view, QStringLiteral("Show decorative weapons")) != nullptr; },
+                         std::chrono::seconds(30)));
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    // WS0008 at [-42, 0] of the centre [77, 45] on the 84-high sprite.
+    const QPoint at = hoverHullPoint(view, QPointF(77, 84 - 45 + 42));
+    ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == 8; }));
+    MovingTooltip* tooltip = MovingTooltip::of(view.childAt(at));
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    EXPECT_EQ(tooltipLines(tooltip).value(0), QStringLiteral("Built-in: Kobal Engine Glow Middle"));
+}
+
+TEST_F(ShipBlueprintModulesTest, WithoutACardOfItsOwnAModuleShowsItsCodexCard) {
+    ShipBlueprintView station(*container, silverlight());
+    station.resize(900, 500);
+    station.show();
+    ASSERT_TRUE(runUntil([&] { return station.moduleGeometry() && station.moduleGeometry()->sprites.size() == 3; },
+                         std::chrono::seconds(30)));
+    ASSERT_TRUE(runUntil([&] { return !station.viewportTransform().isIdentity(); }));
+    const std::optional<QPoint> body = moduleBodyPoint(station, 0);
+    ASSERT_TRUE(body.has_value());
+    QTest::mouseMove(&station, *body);
+    ASSERT_TRUE(runUntil([&] { return station.hoveredModuleIndex() == 0; }));
+    auto* card =
+        station.findChild<QWidget*>(QStringLiteral("module-tooltip-") + station.moduleGeometry()->sprites[0].ship.id);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseMove(&station, *body + QPoint(1, 0));
+    MovingTooltip* tooltip = MovingTooltip::of(card);
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(runUntil([&] { return tooltip->isShown(); }));
+    EXPECT_NE(tooltip->overlayEntry()->findChild<QWidget*>(QStringLiteral("shipCardCombat")), nullptr);
+    EXPECT_TRUE(tooltipLines(tooltip).contains(QStringLiteral("Shard")));
 }
 
 TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysUntilTheViewMoves) {

@@ -229,17 +229,40 @@ void PortraitImageWidget::drawPicture(QPainter& painter, const QRectF& box, cons
                                       bool& allDrawn) {
     bool unreadable = false;
     std::optional<QImage> image = thumbnail(file, unreadable);
+    const QPoint at(qRound(box.x()), qRound(box.y()));
+    const QSize size(qRound(box.width()), qRound(box.height()));
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (image) {
+        // Cut to its rounded corners once: clipping every paint to a rounded path costs more
+        // than a millisecond a card, and a screen of cards paints at every scroll step.
+        Drawn& drawn = blurred ? drawnBack_ : drawnFront_;
+        if (drawn.file != file || drawn.size != size || drawn.ratio != ratio || drawn.pixmap.isNull()) {
+            if (blurred) {
+                if (blurred_.isNull()) blurred_ = pgGaussianBlurred(*image, 3.0);
+                image = blurred_;
+            }
+            QPixmap pixmap(size * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter cut(&pixmap);
+            cut.setRenderHint(QPainter::SmoothPixmapTransform);
+            cut.setRenderHint(QPainter::Antialiasing);
+            const QRectF area(QPointF(0, 0), QSizeF(size));
+            QPainterPath clip;
+            clip.addRoundedRect(area, 6, 6);
+            cut.setClipPath(clip);
+            cut.drawImage(area, *image, portraitCoverSource(image->size(), area));
+            cut.end();
+            drawn = Drawn{file, size, ratio, pixmap};
+        }
+        painter.drawPixmap(at, drawn.pixmap);
+        return;
+    }
     QPainterPath clip;
     clip.addRoundedRect(box, 6, 6);
     painter.save();
     painter.setClipPath(clip);
-    if (image) {
-        if (blurred) {
-            if (blurred_.isNull()) blurred_ = pgGaussianBlurred(*image, 3.0);
-            image = blurred_;
-        }
-        painter.drawImage(box, *image, portraitCoverSource(image->size(), box));
-    } else {
+    {
         painter.fillRect(box, QColor(0x80, 0x80, 0x80, 0x60));
         if (unreadable) {
             const int icon = int(std::min(box.width(), box.height()) / 3);
@@ -267,6 +290,7 @@ void PortraitImageWidget::paintEvent(QPaintEvent*) {
         const QString backFile = isHovering_ ? *options_.replacementPath : options_.portrait.imageFile;
         if (isHovering_ != blurredForHover_) {
             blurred_ = QImage();
+            drawnBack_ = Drawn{};
             blurredForHover_ = isHovering_;
         }
         drawPicture(painter, back, backFile, true, allDrawn);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -122,6 +123,15 @@ private:
     // The blurred back picture of a stacked card, made once from its thumbnail.
     QImage blurred_;
     bool blurredForHover_ = false;
+    // A picture as the card last drew it, cut to its rounded corners.
+    struct Drawn {
+        QString file;
+        QSize size;
+        qreal ratio = 0;
+        QPixmap pixmap;
+    };
+    Drawn drawnFront_;
+    Drawn drawnBack_;
     QList<QString> waitingFor_;
 };
 

@@ -1,5 +1,6 @@
 #include "widgets/layout/adaptive_grid_view.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QTimer>
@@ -19,6 +20,7 @@ AdaptiveGridBox::~AdaptiveGridBox() {
 
 void AdaptiveGridBox::reserve(int count) {
     while (places_.size() < count) places_.append(nullptr);
+    keptHeights_.resize(places_.size(), -1);
     invalidate();
 }
 
@@ -34,7 +36,38 @@ void AdaptiveGridBox::place(int index, QWidget* widget) {
     }
     items_.append(item);
     places_[index] = item;
+    keptHeights_[index] = -1;
     invalidate();
+}
+
+QWidget* AdaptiveGridBox::release(int index) {
+    if (index < 0 || index >= places_.size() || !places_.at(index)) return nullptr;
+    QLayoutItem* item = places_.at(index);
+    const int width = int(std::floor(current_.itemWidth));
+    if (width != keptWidth_) {
+        keptHeights_.fill(-1);
+        keptWidth_ = width;
+    }
+    keptHeights_[index] = itemHeight(item, width);
+    places_[index] = nullptr;
+    items_.removeOne(item);
+    QWidget* widget = item->widget();
+    delete item;
+    invalidate();
+    return widget;
+}
+
+QList<int> AdaptiveGridBox::filledPlaces() const {
+    QList<int> filled;
+    filled.reserve(items_.size());
+    for (int index = 0; index < places_.size(); ++index) {
+        if (places_.at(index)) filled.append(index);
+    }
+    return filled;
+}
+
+int AdaptiveGridBox::itemHeight(const QLayoutItem* item, int itemWidth) const {
+    return item->hasHeightForWidth() && itemWidth > 0 ? item->heightForWidth(itemWidth) : item->sizeHint().height();
 }
 
 QLayoutItem* AdaptiveGridBox::placeAt(int index) const {
@@ -54,6 +87,7 @@ int AdaptiveGridBox::estimatedItemHeight() const {
 void AdaptiveGridBox::addItem(QLayoutItem* item) {
     items_.append(item);
     places_.append(item);
+    keptHeights_.append(-1);
 }
 
 QLayoutItem* AdaptiveGridBox::itemAt(int index) const {
@@ -63,7 +97,8 @@ QLayoutItem* AdaptiveGridBox::itemAt(int index) const {
 QLayoutItem* AdaptiveGridBox::takeAt(int index) {
     if (index < 0 || index >= items_.size()) return nullptr;
     QLayoutItem* item = items_.takeAt(index);
-    places_.removeOne(item);
+    // The place stays empty: the places after it keep their indexes.
+    if (const qsizetype place = places_.indexOf(item); place >= 0) places_[place] = nullptr;
     return item;
 }
 
@@ -98,11 +133,14 @@ int AdaptiveGridBox::rowHeight(qsizetype row, int columns, int itemWidth) const 
         if (index >= places_.size()) break;
         QLayoutItem* item = places_.at(index);
         if (!item) {
-            estimated = true;
+            if (itemWidth == keptWidth_ && keptHeights_.at(index) >= 0) {
+                height = std::max(height, keptHeights_.at(index));
+            } else {
+                estimated = true;
+            }
             continue;
         }
-        height =
-            std::max(height, item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height());
+        height = std::max(height, itemHeight(item, itemWidth));
     }
     return estimated ? std::max(height, estimatedItemHeight()) : height;
 }
@@ -121,10 +159,8 @@ int AdaptiveGridBox::arrange(const QRect& rect, bool apply) const {
                 if (index >= places_.size()) break;
                 QLayoutItem* item = places_.at(index);
                 if (!item) continue;
-                const int itemHeight =
-                    item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height();
                 const int x = rect.left() + int(std::lround(column * (layout.itemWidth + spacing_.horizontal)));
-                item->setGeometry(QRect(x, y, itemWidth, itemHeight));
+                item->setGeometry(QRect(x, y, itemWidth, itemHeight(item, itemWidth)));
             }
         }
         y += height;
@@ -178,7 +214,10 @@ AdaptiveGridView::AdaptiveGridView(int itemCount, ItemBuilder builder, Options o
     } else {
         // The first card gives the estimated height of the others.
         if (itemCount_ > 0 && options_.estimatedItemHeight <= 0) build(0);
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisible(); });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            fillVisible();
+            releaseFar();
+        });
     }
 }
 
@@ -198,7 +237,38 @@ QWidget* AdaptiveGridView::item(int index) const {
 
 QWidget* AdaptiveGridView::ensureItem(int index) {
     if (build(index)) widget()->updateGeometry();
+    if (item(index)) pinned_ = index;
     return item(index);
+}
+
+void AdaptiveGridView::releaseFar() {
+    if (options_.shrinkWrap || !widget()) return;
+    // Not while a button is held: the card pressed may be running a drag of its own.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    const int viewportHeight = viewport()->height();
+    const int top = verticalScrollBar()->value();
+    // Well beyond what `fillVisible` builds, so scrolling back and forth a little keeps its cards.
+    const int margin = viewportHeight * 3 / 2;
+    const QList<int> near = grid_->placesBetween(top - margin, top + viewportHeight + margin);
+    if (near.isEmpty()) return;
+    const int first = near.front();
+    const int last = near.back();
+    bool released = false;
+    QWidget* focus = QApplication::focusWidget();
+    for (int index : grid_->filledPlaces()) {
+        if ((index >= first && index <= last) || index == pinned_) continue;
+        QWidget* card = grid_->placeAt(index)->widget();
+        // The card the user works in stays.
+        if (card && (card->underMouse() || card == focus || card->isAncestorOf(focus))) continue;
+        grid_->release(index);
+        tried_[index] = false;
+        released = true;
+        if (card) {
+            card->hide();
+            card->deleteLater();
+        }
+    }
+    if (released) widget()->updateGeometry();
 }
 
 void AdaptiveGridView::fillVisible() {

@@ -33,6 +33,11 @@ public:
     void reserve(int count);
     // Puts the widget into the empty place `index` (the box takes it as its child).
     void place(int index, QWidget* widget);
+    // Empties the place `index` and gives back its widget (null for an empty place or a place
+    // the builder gave nothing for); the place keeps the height it had until it is filled again.
+    QWidget* release(int index);
+    // The indexes of the places that hold an item, ascending.
+    QList<int> filledPlaces() const;
     int placeCount() const { return int(places_.size()); }
     QLayoutItem* placeAt(int index) const;
     // The height of an item whose place is still empty; the first built item's height until set.
@@ -56,19 +61,25 @@ private:
     // Places the items within `rect` (when `apply`) and returns the height they take.
     int arrange(const QRect& rect, bool apply) const;
     int rowHeight(qsizetype row, int columns, int itemWidth) const;
+    int itemHeight(const QLayoutItem* item, int itemWidth) const;
 
     Spacing spacing_;
     QList<QLayoutItem*> items_;   // the built items, in the order they were built
     QList<QLayoutItem*> places_;  // one per item of the list, null while not built
+    // The height a released item had at `keptWidth_`, by place (-1: none): its row keeps it, so
+    // the rows below do not move when an item far from view goes.
+    QList<int> keptHeights_;
+    int keptWidth_ = -1;
     AdaptiveGridLayout current_;
     int estimatedHeight_ = -1;
 };
 
 // The responsive grid of cards: the builder makes the view of each item (given its index in the
-// whole list) once, when its row first comes near the visible part, so a grid of thousands of
-// cards builds only a few screens of them. The grid scrolls on its own unless `shrinkWrap`, in
-// which case it takes the height of its content, leaves scrolling to whatever holds it, and so
-// builds every item at once.
+// whole list) when its row comes near the visible part, and the cards of rows scrolled far out
+// of view are deleted again (built anew should they come back), so a grid of thousands of cards
+// holds only a few screens of them however far it is scrolled. The grid scrolls on its own
+// unless `shrinkWrap`, in which case it takes the height of its content, leaves scrolling to
+// whatever holds it, and so builds every item at once.
 class AdaptiveGridView final : public QScrollArea {
     Q_OBJECT
 
@@ -99,7 +110,8 @@ public:
     // The item's widget, or null while it is not built (or the builder gave none).
     QWidget* item(int index) const;
     int itemCount() const { return itemCount_; }
-    // Builds the item now, wherever it lies (to scroll to it, for instance).
+    // Builds the item now, wherever it lies (to scroll to it, for instance); the last item asked
+    // for is kept however far the grid scrolls from it.
     QWidget* ensureItem(int index);
 
     QSize sizeHint() const override;
@@ -116,6 +128,8 @@ private:
     void fillVisible();
     void scheduleFill();
     bool build(int index);
+    // Deletes the cards of the rows far above and below the visible part.
+    void releaseFar();
 
     Options options_;
     ItemBuilder builder_;
@@ -123,4 +137,5 @@ private:
     QList<bool> tried_;
     AdaptiveGridBox* grid_ = nullptr;
     bool fillScheduled_ = false;
+    int pinned_ = -1;
 };

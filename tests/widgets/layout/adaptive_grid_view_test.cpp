@@ -3,6 +3,8 @@
 #include "layout_test_support.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -116,10 +118,72 @@ TEST(AdaptiveGridView, OfAThousandCardsOnlyThoseNearTheVisiblePartAreBuiltAndScr
     ASSERT_TRUE(runUntil([&] { return grid->item(999) != nullptr; }));
     EXPECT_EQ(qobject_cast<QLabel*>(grid->item(999))->text(), QStringLiteral("999"));
     EXPECT_LT(builtItems(*grid).size(), 200);
-    // Each item is built once, however often its row comes into view.
+    // Back at the top: the cards far below are gone again and the first ones are built anew.
     grid->verticalScrollBar()->setValue(0);
-    QApplication::processEvents();
-    EXPECT_EQ(builderCalls, builtItems(*grid).size());
+    ASSERT_TRUE(runUntil([&] { return grid->item(0) != nullptr; }));
+    EXPECT_EQ(grid->item(999), nullptr);
+    EXPECT_EQ(grid->item(480), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(grid->item(0))->text(), QStringLiteral("0"));
+    EXPECT_GT(builderCalls, builtItems(*grid).size());
+}
+
+TEST(AdaptiveGridView, ScrolledThroughTenThousandCardsItHoldsOnlyThoseNearTheViewAndKeepsEveryRowInPlace) {
+    std::unique_ptr<AdaptiveGridView> grid(layoutGridOf(QList<int>(10000, 92), false));
+    grid->resize(1020, 600);
+    grid->show();
+    ASSERT_TRUE(runUntil([&] { return grid->item(0) != nullptr; }));
+    QScrollBar* bar = grid->verticalScrollBar();
+    // 2,500 rows 100 apart, the padding above and below.
+    EXPECT_EQ(bar->maximum(), 10 + 2500 * 100 - 8 + 10 - 600);
+    qsizetype most = 0;
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        QApplication::processEvents();
+        most = std::max(most, builtItems(*grid).size());
+    }
+    ASSERT_TRUE(runUntil([&] { return grid->item(9999) != nullptr; }));
+    // A screen is 6 rows of 4: what stays built is a few screens, never the thousands passed.
+    EXPECT_LE(most, 4 * 6 * 6);
+    EXPECT_EQ(grid->item(0), nullptr);
+    // The rows released above did not move the ones in view.
+    EXPECT_EQ(grid->item(9999)->y(), 10 + 2499 * 100);
+    EXPECT_EQ(grid->item(9999)->height(), 92);
+    EXPECT_EQ(bar->maximum(), 10 + 2500 * 100 - 8 + 10 - 600);
+
+    bar->setValue(0);
+    ASSERT_TRUE(runUntil([&] { return grid->item(0) != nullptr; }));
+    EXPECT_EQ(grid->item(9999), nullptr);
+    EXPECT_EQ(grid->item(0)->geometry().topLeft(), QPoint(10, 10));
+    EXPECT_LE(builtItems(*grid).size(), 4 * 6 * 6);
+}
+
+TEST(AdaptiveGridView, TheItemAskedForAndTheCardWithTheFocusStayWhenTheGridScrollsFarAway) {
+    std::unique_ptr<AdaptiveGridView> grid(new AdaptiveGridView(
+        2000,
+        [](int index) {
+            auto* card = new QLineEdit(QString::number(index));
+            card->setFixedHeight(92);
+            return card;
+        },
+        AdaptiveGridView::Options{.spacing = {240, 8, 8}, .padding = QMargins(10, 10, 10, 10)}));
+    grid->resize(1020, 600);
+    grid->show();
+    grid->activateWindow();
+    ASSERT_TRUE(runUntil([&] { return grid->item(1) != nullptr; }));
+    QPointer<QWidget> focused = grid->item(1);
+    focused->setFocus();
+    ASSERT_TRUE(runUntil([&] { return focused->hasFocus(); }));
+    QPointer<QWidget> asked = grid->ensureItem(1200);
+    ASSERT_NE(asked, nullptr);
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    ASSERT_TRUE(runUntil([&] { return grid->item(1999) != nullptr; }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(grid->item(0), nullptr);
+    ASSERT_FALSE(focused.isNull());
+    EXPECT_EQ(grid->item(1), focused.data());
+    ASSERT_FALSE(asked.isNull());
+    EXPECT_EQ(grid->item(1200), asked.data());
 }
 
 TEST(AdaptiveGridView, AnItemBuiltOnRequestFarFromTheViewIsPlacedInItsRow) {

@@ -154,11 +154,24 @@ QCoro::Task<PortraitsBySource> PortraitsNotifier::seedFromCache(QList<PortraitSo
     co_return seed;
 }
 
+const StateProvider<bool> isScanningPortraits(QStringLiteral("isScanningPortraits"), false);
+
+void PortraitsNotifier::setScanning(bool scanning) {
+    isScanning_ = scanning;
+    QMetaObject::invokeMethod(
+        &container(),
+        [this, token = lifetimeToken(), scanning] {
+            if (token.expired() || container().read(isScanningPortraits) == scanning) return;
+            container().notifier(isScanningPortraits).set(scanning);
+        },
+        Qt::QueuedConnection);
+}
+
 QCoro::Task<PortraitsBySource> PortraitsNotifier::run() {
     const int number = ++runs_;
     const LifetimeToken alive = lifetimeToken();
     ProviderContainer& owner = container();
-    isScanning_ = true;
+    setScanning(true);
     // The known paths come from the metadata: it must be complete first.
     while (owner.notifier(AppState::portraitMetadata).isScanning()) {
         QTimer pause;
@@ -171,7 +184,7 @@ QCoro::Task<PortraitsBySource> PortraitsNotifier::run() {
     const auto& coreValue = owner.read(GameFolderChain::gameCoreFolder);
     const std::optional<QString> core = coreValue.hasValue() ? *coreValue.valueOrNull() : std::nullopt;
     if (!core) {
-        isScanning_ = false;
+        setScanning(false);
         co_return PortraitsBySource(current_);
     }
     try {
@@ -312,9 +325,9 @@ QCoro::Task<PortraitsBySource> PortraitsNotifier::run() {
             if (alive.expired()) co_return PortraitsBySource();
         }
     } catch (...) {
-        isScanning_ = false;
+        setScanning(false);
         throw;
     }
-    isScanning_ = false;
+    setScanning(false);
     co_return PortraitsBySource(current_);
 }

@@ -42,6 +42,9 @@ private:
     void writeToCache(const PortraitSource& source, const QList<Portrait>& portraits,
                       const std::optional<QString>& gameVersion, QSet<QString>& written);
     bool isOutdated(int number) const { return number != runs_; }
+    // Tells `isScanningPortraits` too, on a later turn: a run starts inside the list's
+    // computation, which must not change another provider.
+    void setScanning(bool scanning);
 
     bool isScanning_ = false;
     PortraitsBySource current_;
@@ -52,6 +55,10 @@ private:
 };
 
 // Reached through AppState::portraits.
+
+// Whether a scan of the portraits runs: the end of a scan that finds nothing new publishes an
+// equal list, so whoever shows the scan watches this rather than the list.
+extern const StateProvider<bool> isScanningPortraits;
 
 // The sources' entries with `emitted` put over them: a source already there takes the emitted
 // list in its place, a new one goes last.

@@ -59,8 +59,7 @@ PortraitsPageInputs watchAppPortraitsPageInputs(Ref& ref) {
     PortraitsPageInputs inputs;
     if (const PortraitsBySource* list = ref.watch(AppState::portraits).valueOrNull()) inputs.portraits = *list;
     if (const PortraitMetadataMap* map = ref.watch(AppState::portraitMetadata).valueOrNull()) inputs.metadata = *map;
-    inputs.isLoading =
-        ref.read(AppState::portraits).isLoading() || ref.container().notifier(AppState::portraits).isScanning();
+    inputs.isLoading = ref.read(AppState::portraits).isLoading() || ref.watch(isScanningPortraits);
     if (const PortraitReplacements* stored = ref.watch(portraitReplacementsManager).valueOrNull()) {
         inputs.replacements = hydrateToPortraitMap(*stored, convertToPortraitMap(inputs.portraits), !inputs.isLoading);
     }

@@ -135,3 +135,29 @@ TEST_F(PortraitsNotifierTest, ARefreshStillRunningWhenTheStateGoesPublishesNothi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PortraitsNotifierTest, ARefreshThatFindsNothingNewStillEndsTheScanningThePageShows) {
+    startGame();
+    const PortraitsBySource before = scanned();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(runUntil([&] { return !container->read(portraitsPageControllerProvider).isLoading; }));
+    QList<bool> seen;
+    ProviderSubscription watching =
+        container->listen(isScanningPortraits, [&seen](const bool& scanning) { seen.append(scanning); });
+
+    // Nothing changed on disk: the scan publishes the list it already had.
+    container->notifier(portraitsPageControllerProvider).refreshPortraits();
+    ASSERT_TRUE(runUntil([&] { return seen.contains(true); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return !seen.isEmpty() && !seen.last() && !container->read(isScanningPortraits) &&
+                   !container->notifier(AppState::portraits).isScanning() &&
+                   !container->read(portraitsPageControllerProvider).isLoading;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(counts(scanned()), counts(before));
+}
+
+}  // namespace

@@ -253,15 +253,6 @@ PortraitsPage::PortraitsPage(ProviderContainer& container, QWidget* parent) : QW
     body_->addWidget(content_);
 
     spin_ = new Spin({refresh_, retry_}, this);
-    // The scan's end publishes the list it already showed, which changes no state: while the
-    // icons spin, the page looks whether the scan still runs.
-    scanWatch_.setInterval(250);
-    connect(&scanWatch_, &QTimer::timeout, this, [this] {
-        if (listIsScanning()) return;
-        setSpinning(false);
-        refresh_->setEnabled(true);
-    });
-
     container_.listen(
         portraitsPageControllerProvider, this,
         [this](const PortraitsPageState& state) {
@@ -490,15 +481,10 @@ void PortraitsPage::showEvent(QShowEvent* event) {
     takeFilterRequestSoon();
 }
 
-void PortraitsPage::setSpinning(bool spinning) {
-    spin_->setRunning(spinning);
-    if (spinning) scanWatch_.start();
-    else
-        scanWatch_.stop();
-}
+void PortraitsPage::setSpinning(bool spinning) { spin_->setRunning(spinning); }
 
 bool PortraitsPage::listIsScanning() const {
-    return container_.read(AppState::portraits).isLoading() || container_.notifier(AppState::portraits).isScanning();
+    return container_.read(AppState::portraits).isLoading() || container_.read(isScanningPortraits);
 }
 
 void PortraitsPage::showState(const PortraitsPageState& state) {

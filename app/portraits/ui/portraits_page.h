@@ -9,7 +9,6 @@
 #include "portraits/portraits_page_controller.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -104,7 +103,6 @@ private:
     bool stale_ = false;
     class Spin;
     Spin* spin_ = nullptr;
-    QTimer scanWatch_;
     enum class CompanionState { enabled, disabled, missing };
     CompanionState companionState_ = CompanionState::enabled;
     bool companionBusy_ = false;

@@ -259,6 +259,41 @@ TEST_F(PortraitsPageTest, PickReplacementOpensTheReplacerOnThatPortrait) {
     EXPECT_EQ(page->searchBox(FilterPane::main)->text(), QStringLiteral("vic_dude"));
 }
 
+// Every change of a widget's enabled state, so a short switch off and on again is not missed.
+class EnabledChanges final : public QObject {
+public:
+    explicit EnabledChanges(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
+    QList<bool> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) seen.append(watched_->isEnabled());
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+};
+
+TEST_F(PortraitsPageTest, TheRefreshButtonStopsSpinningWhenARescanThatFindsNothingNewEnds) {
+    startWithMods();
+    openPage();
+    waitForPortraits(61);
+    ASSERT_TRUE(runUntil([&] { return page->refreshButton()->isEnabled(); }));
+    const qsizetype shown = controller().getAllImages().size();
+    EnabledChanges changes(page->refreshButton());
+
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    // Switched off while the scan runs, on again once it has ended, though its list is the same.
+    ASSERT_TRUE(runUntil([&] { return changes.seen.contains(false); }, 30s));
+    EXPECT_TRUE(runUntil(
+        [&] { return page->refreshButton()->isEnabled() && !container->notifier(AppState::portraits).isScanning(); },
+        60s));
+    EXPECT_FALSE(container->read(portraitsPageControllerProvider).isLoading);
+    EXPECT_EQ(changes.seen.last(), true);
+    EXPECT_EQ(controller().getAllImages().size(), shown);
+}
+
 TEST_F(PortraitsPageTest, ADropOnALeftCardSavesAReplacementShownAsStackedCardsUntilReverted) {
     startWithMods();
     waitForTask(container->read(companionModManagerProvider)->fullySetUpCompanionMod(*container));

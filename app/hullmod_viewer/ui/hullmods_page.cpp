@@ -305,8 +305,14 @@ HullmodsPage::HullmodsPage(ProviderContainer& container, QWidget* parent) : QWid
     };
     container_.listen(hullmodsPageControllerProvider, this, onChange);
     container_.listen(settingsSelector<&Settings::hullmodsGridState>(), this, onChange);
-    container_.listen(gameFileResolverProvider(true), this, onChange);
-    container_.listen(gameFileResolverProvider(false), this, onChange);
+    // Only the resolver the rows draw from: while the game's files are indexed both publish, and
+    // each rebuild of the grid costs a turn of the event loop.
+    for (const bool onlyEnabled : {true, false}) {
+        container_.listen(gameFileResolverProvider(onlyEnabled), this,
+                          [this, onChange, onlyEnabled](const auto& value) {
+                              if (controller().showEnabled() == onlyEnabled) onChange(value);
+                          });
+    }
     container_.listen(AppState::viewerFilterRequest, this, [this](const auto&) {
         if (isVisible()) QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
     });

@@ -25,6 +25,8 @@ namespace {
 constexpr int cacheExtent = 120;
 // Built entries kept after they scroll out of view, for scrolling back.
 constexpr int spareLimit = 48;
+// Entries gone from the view that are deleted on one turn of the event loop.
+constexpr int retiredPerTurn = 8;
 // Once the view has been drawn, one turn of the event loop builds entries for at most this long
 // (and at least one): the rest, and the entries around the view, follow on the next turns.
 constexpr qint64 buildBudgetNs = 20'000'000;
@@ -343,8 +345,26 @@ int OxleGridScrollView::totalHeight() const { return tops_.isEmpty() ? 0 : tops_
 void OxleGridScrollView::retire(Built built) {
     if (built.widget == nullptr) return;
     built.widget->hide();
-    // Later: the entry may be the one whose click or hover led here.
-    built.widget->deleteLater();
+    // Later, and a few per turn: deleting a page of rows of many cells at once stalls the
+    // window, and the entry may be the one whose click or hover led here.
+    retired_.append(built.widget);
+    if (retiring_) return;
+    retiring_ = true;
+    QTimer::singleShot(0, this, [this] { dropRetired(); });
+}
+
+void OxleGridScrollView::dropRetired() {
+    retiring_ = false;
+    int dropped = 0;
+    while (!retired_.isEmpty() && dropped < retiredPerTurn) {
+        if (QWidget* widget = retired_.takeFirst()) {
+            widget->deleteLater();
+            ++dropped;
+        }
+    }
+    if (retired_.isEmpty()) return;
+    retiring_ = true;
+    QTimer::singleShot(0, this, [this] { dropRetired(); });
 }
 
 void OxleGridScrollView::resizeEvent(QResizeEvent* event) {
@@ -437,16 +457,24 @@ void OxleGridScrollView::placeEntries() {
     // Measuring can change heights, which moves the band: a few rounds settle it.
     for (int round = 0; round < 4; ++round) {
         const int offset = vertical_->offset();
-        const int bandTop = offset - cacheExtent;
-        const int bandBottom = offset + visibleHeight + cacheExtent;
-        const auto first = std::upper_bound(tops_.cbegin(), tops_.cend(), bandTop);
-        int begin = int(first - tops_.cbegin()) - 1;
-        begin = std::max(0, begin);
+        // The entries in view first, then the nearest ones: a turn whose budget runs out has
+        // built what the user looks at.
+        const auto first = std::upper_bound(tops_.cbegin(), tops_.cend(), offset - cacheExtent);
+        const int begin = std::max(0, int(first - tops_.cbegin()) - 1);
+        QVector<std::pair<int, int>> band;
+        for (int i = begin; i < entries_.size() && tops_.at(i) < offset + visibleHeight + cacheExtent; ++i) {
+            const int distance =
+                std::max({0, offset - (tops_.at(i) + heights_.at(i)), tops_.at(i) - (offset + visibleHeight)});
+            band.append({distance, i});
+        }
+        std::stable_sort(band.begin(), band.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         int anchorShift = 0;
         bool heightsChanged = false;
-        for (int i = begin; i < entries_.size() && tops_.at(i) < bandBottom; ++i) {
+        for (const auto& near : std::as_const(band)) {
+            const int i = near.second;
             const Entry& entry = entries_.at(i);
             Built built;
+            bool fresh = false;
             if (auto it = inView.find(entry.identity); it != inView.end()) {
                 built = *it;
             } else if (auto live = built_.find(entry.identity); live != built_.end()) {
@@ -463,7 +491,8 @@ void OxleGridScrollView::placeEntries() {
             if (built.widget == nullptr || built.stamp != entry.stamp) {
                 const bool inSight = tops_.at(i) + heights_.at(i) > offset && tops_.at(i) < offset + visibleHeight;
                 const bool overBudget = builtNow > 0 && spent.nsecsElapsed() > buildBudgetNs;
-                if (budgeted && ((!inSight && !continuing) || overBudget)) {
+                if ((budgeted && !inSight && !continuing) ||
+                    ((budgeted || continuing) && overBudget)) {
                     // Built on a later turn; a stale widget stays meanwhile.
                     deferred = true;
                     inSightDeferred = inSightDeferred || inSight;
@@ -479,6 +508,7 @@ void OxleGridScrollView::placeEntries() {
                 if (built.widget == nullptr) built.widget = new QWidget(canvas_);
                 if (built.widget->parentWidget() != canvas_) built.widget->setParent(canvas_);
                 takeEntryControls(built.widget);
+                fresh = true;
             }
             built.index = i;
             inView.insert(entry.identity, built);
@@ -497,6 +527,12 @@ void OxleGridScrollView::placeEntries() {
                     heights_[i] = height;
                     heightsChanged = true;
                 }
+            }
+            if (fresh) {
+                // Shown while the budget runs: showing a row of many cells costs about as much as
+                // building it.
+                built.widget->setGeometry(0, tops_.at(i), lineWidth_, heights_.at(i));
+                built.widget->show();
             }
         }
         if (!heightsChanged) break;

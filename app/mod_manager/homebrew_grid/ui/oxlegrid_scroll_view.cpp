@@ -25,8 +25,6 @@ namespace {
 constexpr int cacheExtent = 120;
 // Built entries kept after they scroll out of view, for scrolling back.
 constexpr int spareLimit = 48;
-// Entries gone from the view that are deleted on one turn of the event loop.
-constexpr int retiredPerTurn = 8;
 // Once the view has been drawn, one turn of the event loop builds entries for at most this long
 // (and at least one): the rest, and the entries around the view, follow on the next turns.
 constexpr qint64 buildBudgetNs = 20'000'000;
@@ -345,26 +343,8 @@ int OxleGridScrollView::totalHeight() const { return tops_.isEmpty() ? 0 : tops_
 void OxleGridScrollView::retire(Built built) {
     if (built.widget == nullptr) return;
     built.widget->hide();
-    // Later, and a few per turn: deleting a page of rows of many cells at once stalls the
-    // window, and the entry may be the one whose click or hover led here.
-    retired_.append(built.widget);
-    if (retiring_) return;
-    retiring_ = true;
-    QTimer::singleShot(0, this, [this] { dropRetired(); });
-}
-
-void OxleGridScrollView::dropRetired() {
-    retiring_ = false;
-    int dropped = 0;
-    while (!retired_.isEmpty() && dropped < retiredPerTurn) {
-        if (QWidget* widget = retired_.takeFirst()) {
-            widget->deleteLater();
-            ++dropped;
-        }
-    }
-    if (retired_.isEmpty()) return;
-    retiring_ = true;
-    QTimer::singleShot(0, this, [this] { dropRetired(); });
+    // Later: the entry may be the one whose click or hover led here.
+    built.widget->deleteLater();
 }
 
 void OxleGridScrollView::resizeEvent(QResizeEvent* event) {

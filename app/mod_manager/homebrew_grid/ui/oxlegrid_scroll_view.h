@@ -143,7 +143,6 @@ private:
     void recomputeTops();
     int totalHeight() const;
     void retire(Built built);
-    void dropRetired();
     void rebindBars();
     // The entry whose widget holds `widget`, or -1.
     int entryHolding(const QWidget* widget) const;
@@ -183,9 +182,6 @@ private:
     QHash<QString, Built> built_;
     // Built entries that left the view, kept a while for scrolling back.
     QVector<std::pair<QString, Built>> spare_;
-    // Hidden widgets of entries that went, waiting to be deleted.
-    QVector<QPointer<QWidget>> retired_;
-    bool retiring_ = false;
     bool placing_ = false;
     // Whether the view has been drawn: from then on building entries is spread over turns.
     bool drawn_ = false;

@@ -300,7 +300,8 @@ TEST(OxleGridScrollViewTest, OnlyTheEntriesInViewAreBuiltAndTheyAreKeptWhileThey
     view.setEntries(scrollViewEntries(5000, 40, 2), countingBuilder(built));
     ASSERT_NE(view.entryWidget(120), nullptr);
     EXPECT_NE(view.entryWidget(120), row120);
-    EXPECT_TRUE(runUntil([&] { return stale.isNull(); })) << "the widget of the old stamp is gone";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stale, nullptr) << "the widget of the old stamp is gone";
 }
 
 TEST(OxleGridScrollViewTest, OnceDrawnAScrollBuildsTheEntriesInViewAtOnceAndThoseAroundThemOnTheNextTurn) {

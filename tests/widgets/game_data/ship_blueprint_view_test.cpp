@@ -467,8 +467,11 @@ TEST_F(ShipBlueprintModulesTest, TheSilverlightDrawsItsThreeShardsWithTheirSlots
     QTest::mouseMove(&view, *body);
     ASSERT_TRUE(runUntil([&] { return view.hoveredModuleIndex() == module; }));
     const QString moduleId = view.moduleGeometry()->sprites[module].ship.id;
-    auto* card = view.findChild<QWidget*>(QStringLiteral("module-tooltip-") + moduleId);
-    ASSERT_NE(card, nullptr);
+    QWidget* card = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        card = view.findChild<QWidget*>(QStringLiteral("module-tooltip-") + moduleId);
+        return card != nullptr;
+    }));
     EXPECT_EQ(cardsAttached, QStringList{moduleId});
     EXPECT_EQ(card->geometry(), view.hullToWidget().mapRect(view.moduleGeometry()->rects[module]).toAlignedRect());
     QTest::mouseMove(&view, *body + QPoint(1, 0));

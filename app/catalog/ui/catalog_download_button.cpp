@@ -117,8 +117,8 @@ CatalogDownloadButton::CatalogDownloadButton(ProviderContainer& container, const
     font.setPixelSize(11);
     button_->setFont(font);
     button_->setIconSize(QSize(catalogButtonIcon, catalogButtonIcon));
-    // The colours come from the grid's one style sheet, by look: one sheet parsed per page
-    // instead of one per card.
+    // The colours come from a sheet on the button alone: a sheet on the grid would restyle
+    // every widget of every card each time a row of cards enters or leaves the view.
     const bool update = choice_.state == CatalogDownloadState::updateDirectDownload ||
                         choice_.state == CatalogDownloadState::updateWebsite;
     button_->setProperty("catalogLook", update                                                  ? "update"
@@ -132,6 +132,7 @@ CatalogDownloadButton::CatalogDownloadButton(ProviderContainer& container, const
             new HalyxAppIcon(container, catalogButtonIcon, catalogButtonIcon, foreground_, std::nullopt, button_);
         emblem->move(8, (catalogButtonHeight - catalogButtonIcon) / 2);
     }
+    button_->setStyleSheet(catalogButtonStyleSheet(theme));
     if (choice_.state == CatalogDownloadState::noDownloadLink) button_->setEnabled(false);
     layout->addWidget(button_);
 }

@@ -15,7 +15,7 @@ struct HalyxThemeData;
 class ModDownloadButton;
 class ProviderContainer;
 
-// The buttons' looks in the theme, for the view that holds the cards.
+// The buttons' looks in the theme, set on each button.
 QString catalogButtonStyleSheet(const HalyxThemeData& theme);
 
 class CatalogDownloadButton final : public QWidget {

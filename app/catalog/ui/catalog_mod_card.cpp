@@ -425,11 +425,14 @@ void CatalogModCard::paintEvent(QPaintEvent*) {
     QColor fill = theme.cardColor;
     if (isSelected_) fill = fill.lighter(112);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
     painter.setClipPath(shape);
     painter.fillPath(shape, fill);
-    painter.setPen(QPen(cardAlpha(theme.colorScheme.surface, 0.5), 1));
-    painter.drawPath(shape);
+    // The border is filled as a ring: stroking a translucent pen is slow in the raster engine.
+    QPainterPath ring = shape;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    ring.setFillRule(Qt::OddEvenFill);
+    painter.fillPath(ring, cardAlpha(theme.colorScheme.surface, 0.5));
     if (statusBar_) painter.fillRect(QRect(0, 0, 4, height()), statusBarColor_);
 }
 

@@ -135,11 +135,8 @@ CatalogPage::CatalogPage(ProviderContainer& container, QWidget* parent) : QWidge
     content_ = new QStackedWidget(catalogColumn);
     grid_ = new CatalogCardGrid([this](const CatalogMod& mod, QWidget* parent) { return buildCard(mod, parent); },
                                 content_);
-    // A new theme: the buttons' style sheet and the cards, which take their colours when built.
-    followThemeColors(container_, grid_, [this] {
-        grid_->setStyleSheet(catalogButtonStyleSheet(catalogTheme(container_, this)));
-        grid_->rebuildInPlace();
-    });
+    // A new theme: the cards take their colours when built.
+    followThemeColors(container_, grid_, [this] { grid_->rebuildInPlace(); });
     content_->addWidget(grid_);
     loading_ = new QWidget(content_);
     auto* loadingLayout = new QVBoxLayout(loading_);

@@ -6,13 +6,37 @@
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <memory>
+
+namespace {
+
+// The picture of a mod without one, at half opacity: drawn once and shared, as an opacity
+// effect would draw it again off screen at every paint of every card.
+QPixmap fadedDefaultPicture() {
+    const QString key = QStringLiteral("halyx-mod-image-default-faded");
+    QPixmap faded;
+    if (QPixmapCache::find(key, &faded)) return faded;
+    const QPixmap icon = halyxIcon(QStringLiteral("image-not-supported"), Qt::gray, 64).pixmap(64, 64);
+    faded = QPixmap(icon.size());
+    faded.setDevicePixelRatio(icon.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    {
+        QPainter painter(&faded);
+        painter.setOpacity(0.5);
+        painter.drawPixmap(0, 0, icon);
+    }
+    QPixmapCache::insert(key, faded);
+    return faded;
+}
+
+}  // namespace
 
 ModImage::ModImage(ProviderContainer& container, const CatalogMod& mod, int size, QWidget* parent)
     : QWidget(parent), container_(container), source_(mod.image), size_(size), label_(new QLabel(this)) {
@@ -65,10 +89,7 @@ void ModImage::showDefaultPicture() {
     showsDefault_ = true;
     image_.reset();
     label_->setFixedSize(192, 160);
-    label_->setPixmap(halyxIcon(QStringLiteral("image-not-supported"), Qt::gray, 64).pixmap(64, 64));
-    auto* fade = new QGraphicsOpacityEffect(label_);
-    fade->setOpacity(0.5);
-    label_->setGraphicsEffect(fade);
+    label_->setPixmap(fadedDefaultPicture());
     updateGeometry();
 }
 

@@ -123,13 +123,26 @@ TEST_F(CatalogPageTest, ANewThemeBuildsTheCardsAgainInItsColours) {
     const QPointer<QWidget> before = page->grid()->builtCards().first();
     const ThemeState dark = waitForTask(container->future(AppState::themeData));
     const HalyxTheme daybreak = *dark.availableThemes.find(QStringLiteral("Daybreak"));
+    // The looks sit on the buttons alone: a sheet above the cards would restyle every card
+    // each time a row enters or leaves the view.
+    const auto buttonSheets = [&] {
+        QStringList sheets;
+        for (QWidget* card : page->grid()->builtCards()) {
+            for (auto* button : card->findChildren<ModDownloadButton*>()) sheets.append(button->styleSheet());
+        }
+        return sheets;
+    };
+    for (const QWidget* above = page->grid()->widget(); above; above = above->parentWidget())
+        EXPECT_TRUE(above->styleSheet().isEmpty()) << above->objectName().toStdString();
     const QString darkSheet = catalogButtonStyleSheet(dark.themeData);
-    ASSERT_EQ(page->grid()->styleSheet(), darkSheet);
+    ASSERT_FALSE(buttonSheets().isEmpty());
+    for (const QString& sheet : buttonSheets()) ASSERT_EQ(sheet, darkSheet);
     waitForTask(container->notifier(AppState::themeData).switchThemes(daybreak));
     const QString lightSheet = catalogButtonStyleSheet(convertToThemeData(daybreak));
     ASSERT_NE(lightSheet, darkSheet);
     EXPECT_TRUE(runUntil([&] {
-        return before.isNull() && !page->grid()->builtCards().isEmpty() && page->grid()->styleSheet() == lightSheet;
+        const QStringList sheets = buttonSheets();
+        return before.isNull() && !sheets.isEmpty() && sheets.count(lightSheet) == sheets.size();
     }));
 }
 

@@ -81,7 +81,7 @@ QFont cardFont(const QFont& base, int pixels, bool bold = false, bool italic = f
 class CatalogVersionBadge final : public QWidget {
 public:
     CatalogVersionBadge(ProviderContainer& container, QString required, QWidget* parent)
-        : QWidget(parent), required_(std::move(required)) {
+        : QWidget(parent), container_(container), required_(std::move(required)) {
         setObjectName(QStringLiteral("catalogVersionBadge"));
         container.listen(
             GameFolderChain::starsectorVersion, this,
@@ -99,16 +99,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const HalyxThemeData& theme = controlThemeData(this);
+        // The container's theme: looking it up through the window at every paint is slow.
+        const HalyxThemeData& theme = catalogTheme(container_, this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(text_.mismatch ? cardAlpha(theme.extension.warning, 0.3) : cardAlpha(theme.cardColor, 0.9));
         painter.drawRoundedRect(rect(), 4, 4);
         const QRect square(4, (height() - 14) / 2, 14, 14);
-        painter.setPen(cardAlpha(theme.colorScheme.onSurface, 0.6));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(square.adjusted(0, 0, -1, -1));
+        // The square's outline as thin filled rects: a translucent stroke is slow to draw.
+        const QColor outline = cardAlpha(theme.colorScheme.onSurface, 0.6);
+        painter.fillRect(QRect(square.left(), square.top(), square.width(), 1), outline);
+        painter.fillRect(QRect(square.left(), square.bottom(), square.width(), 1), outline);
+        painter.fillRect(QRect(square.left(), square.top() + 1, 1, square.height() - 2), outline);
+        painter.fillRect(QRect(square.right(), square.top() + 1, 1, square.height() - 2), outline);
         QFont letter = cardFont(font(), 11, true);
         letter.setFamily(QStringLiteral("Orbitron"));
         letter.setWeight(QFont::Black);
@@ -130,6 +134,7 @@ private:
         update();
     }
 
+    ProviderContainer& container_;
     QString required_;
     CatalogVersionBadgeText text_;
 };

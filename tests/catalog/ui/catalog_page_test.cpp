@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,21 @@ TEST_F(CatalogPageTest, ANewThemeBuildsTheCardsAgainInItsColours) {
         EXPECT_TRUE(above->styleSheet().isEmpty()) << above->objectName().toStdString();
     const QString darkSheet = catalogButtonStyleSheet(dark.themeData);
     ASSERT_FALSE(buttonSheets().isEmpty());
+    // A button is drawn in its look's colour: for "Get" and "Install", the theme's info colour.
+    ModDownloadButton* install = nullptr;
+    for (QWidget* card : page->grid()->builtCards()) {
+        for (auto* button : card->findChildren<ModDownloadButton*>()) {
+            if (button->property("catalogLook").toString() == QStringLiteral("info")) install = button;
+        }
+    }
+    ASSERT_NE(install, nullptr);
+    const QImage drawn = install->grab().toImage();
+    const QColor middle = drawn.pixelColor(drawn.width() / 2, 2);
+    const QColor info = dark.themeData.extension.info;
+    EXPECT_LE(std::abs(middle.red() - info.red()) + std::abs(middle.green() - info.green()) +
+                  std::abs(middle.blue() - info.blue()),
+              24)
+        << middle.name().toStdString() << " vs " << info.name().toStdString();
     for (const QString& sheet : buttonSheets()) ASSERT_EQ(sheet, darkSheet);
     waitForTask(container->notifier(AppState::themeData).switchThemes(daybreak));
     const QString lightSheet = catalogButtonStyleSheet(convertToThemeData(daybreak));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QMutex>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
@@ -47,6 +48,20 @@ QString selectorLabel(VramSelectorId id) {
 }
 
 QString flagWord(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+constexpr qint64 fileProgressEveryMs = 16;
+
+// One mod's most recent file progress, between its scanning thread and the UI thread.
+struct FileProgressSlot {
+    explicit FileProgressSlot(VramCheckerMod scanned) : mod(std::move(scanned)) {}
+    const VramCheckerMod mod;
+    QMutex mutex;
+    qint64 processed = 0;
+    qint64 total = 0;
+    std::optional<QString> recent;
+    bool pending = false;
+    QElapsedTimer sincePost;
+};
 
 }  // namespace
 
@@ -255,13 +270,36 @@ void VramChecker::scanOnWorker(const ModVariant& variant) {
         .isCancelled = [cancelled] { return cancelled->load(); },
         .onModStart =
             [this, post](const VramCheckerMod& started) { post([this, started] { callbacks_.onModStart(started); }); },
-        // Each file's report carries the mod by pointer: a copy of its record per file cost more
-        // than the header read.
+        // The latest report waits in a slot, and a delivery is posted at most once a frame and
+        // only when none is on its way, besides the first and the last: one event per file kept
+        // the UI thread busier than the header reads themselves, and the notifier shows only
+        // the latest figures anyway. A delivery posted before the mod's end runs before it.
         .onFileProgress =
-            [this, post, shared = std::make_shared<const VramCheckerMod>(mod)](qint64 processed, qint64 total,
-                                                                               const std::optional<QString>& recent) {
-                post([this, shared, processed, total, recent] {
-                    callbacks_.onFileProgress(*shared, processed, total, recent);
+            [this, post, slot = std::make_shared<FileProgressSlot>(mod)](qint64 processed, qint64 total,
+                                                                         const std::optional<QString>& recent) {
+                {
+                    const QMutexLocker locker(&slot->mutex);
+                    slot->processed = processed;
+                    slot->total = total;
+                    slot->recent = recent;
+                    if (slot->pending) return;
+                    const bool edge = processed == 0 || processed >= total;
+                    if (!edge && slot->sincePost.isValid() && slot->sincePost.elapsed() < fileProgressEveryMs) return;
+                    slot->pending = true;
+                    slot->sincePost.start();
+                }
+                post([this, slot] {
+                    qint64 processed = 0;
+                    qint64 total = 0;
+                    std::optional<QString> recent;
+                    {
+                        const QMutexLocker locker(&slot->mutex);
+                        processed = slot->processed;
+                        total = slot->total;
+                        recent = std::move(slot->recent);
+                        slot->pending = false;
+                    }
+                    callbacks_.onFileProgress(slot->mod, processed, total, recent);
                 });
             },
     };

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +112,34 @@ TEST_F(VramCheckerTest, CancellingStopsEachModeItsOwnWay) {
             EXPECT_EQ(scanned, QStringList{QStringLiteral("small")});
         }
         EXPECT_LE(scanned.size(), 3);
+    }
+}
+
+TEST_F(VramCheckerTest, EachModsProgressArrivesCoalescedAndCompleteBeforeItsEnd) {
+    QList<std::pair<QString, QSize>> images;
+    for (int i = 0; i < 200; ++i) images.append({QStringLiteral("graphics/i%1.png").arg(i), {8, 8}});
+    QList<ModVariant> variants{checkerVariant(QStringLiteral("many"), images),
+                               checkerVariant(QStringLiteral("one"), {{QStringLiteral("graphics/a.png"), {4, 4}}})};
+    for (bool multithreaded : {false, true}) {
+        SCOPED_TRACE(multithreaded);
+        QHash<QString, QList<std::pair<qint64, qint64>>> progress;
+        QHash<QString, std::pair<qint64, qint64>> atEnd;
+        VramRunCallbacks callbacks;
+        callbacks.onFileProgress = [&](const VramCheckerMod& mod, qint64 done, qint64 total,
+                                       const std::optional<QString>&) {
+            progress[mod.modId()].append({done, total});
+        };
+        callbacks.onModEnd = [&](const VramCheckerMod& mod) {
+            atEnd.insert(mod.modId(), progress.value(mod.modId()).value(progress.value(mod.modId()).size() - 1));
+        };
+        VramChecker checker(runInputs(variants, multithreaded), callbacks);
+        waitForTask(checker.check());
+        EXPECT_EQ(atEnd.value(QStringLiteral("many")), (std::pair<qint64, qint64>{200, 200}));
+        EXPECT_EQ(atEnd.value(QStringLiteral("one")), (std::pair<qint64, qint64>{1, 1}));
+        const QList<std::pair<qint64, qint64>> many = progress.value(QStringLiteral("many"));
+        EXPECT_TRUE(std::is_sorted(many.begin(), many.end()));
+        // Not one delivery per file.
+        EXPECT_LT(many.size(), 200);
     }
 }
 

@@ -115,6 +115,32 @@ TEST_F(VramModsGridTest, CellsShowEstimatesOnHoverAndEstimateTheRest) {
     }));
 }
 
+TEST_F(VramModsGridTest, ARunsResultsReachTheCellsInPlaceAndTheRowsFollowAtItsEnd) {
+    addHandMod(QStringLiteral("alpha"), QStringLiteral("1.0"));
+    addHandMod(QStringLiteral("beta"), QStringLiteral("1.0"));
+    writeEnabledMods({QStringLiteral("alpha"), QStringLiteral("beta")});
+    start();
+    showPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cells().size() == 2; }));
+    feed([](VramEstimatorManagerState& s) { s.isScanning = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto now = page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton"));
+        return !now.isEmpty() &&
+               std::all_of(now.begin(), now.end(), [](QToolButton* b) { return !b->isVisible() || !b->isEnabled(); });
+    }));
+    const QList<QWidget*> before = cells();
+    // A result during the run: the same cell shows its bar, no row is built again.
+    feed([&](VramEstimatorManagerState& s) { addScan(s, scanOf(QStringLiteral("alpha"), QStringLiteral("1.0"), 3)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QWidget*>(QStringLiteral("vramBar")) != nullptr; }));
+    EXPECT_EQ(cells(), before);
+    // At its end the rows are built again, the other cell's button back on.
+    feed([](VramEstimatorManagerState& s) { s.isScanning = false; });
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto now = page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton"));
+        return std::any_of(now.begin(), now.end(), [](QToolButton* b) { return b->isVisible() && b->isEnabled(); });
+    }));
+}
+
 TEST_F(VramModsGridTest, TooltipShowsTheTopFilesAndTheHeaderOpensTheExplanation) {
     addHandMod(QStringLiteral("alpha"), QStringLiteral("1.0"));
     writeEnabledMods({QStringLiteral("alpha")});

@@ -191,6 +191,14 @@ TEST(VramRunSummaryTest, CountsEachImagePathOnceLessWhatItReplaces) {
     EXPECT_EQ(bytesUsedByDedupedImages(
                   {scan(QStringLiteral("/m/a"), {replacing, shared}), scan(QStringLiteral("/m/b"), {shared})}),
               20);
+    // The same path stored under another common prefix in each table is still one image.
+    const auto image = [](const char* path) {
+        return ModImageRow{
+            .filePath = QString::fromLatin1(path), .textureHeight = 2, .textureWidth = 2, .bitsInAllChannelsSum = 32};
+    };
+    EXPECT_EQ(bytesUsedByDedupedImages({scan(QStringLiteral("/m/a"), {image("/m/a/x.png"), image("/m/a/y.png")}),
+                                        scan(QStringLiteral("/m"), {image("/m/a/x.png"), image("/m/b.png")})}),
+              60);
 }
 
 }  // namespace

@@ -313,11 +313,7 @@ void watchVramEstimates(ProviderContainer& container, QObject* owner, std::funct
                          // Progress alone (a file count, a mod's name) changes no cell.
                          if (seen->loaded && seen->scanning == state->isScanning && seen->info == state->modVramInfo)
                              return;
-                         // While a run goes on, the cells follow its results themselves: building
-                         // every row in view again at each of its publications stalled the page.
-                         // The sort and the group totals catch up when it ends.
-                         const bool quietRun = seen->loaded && seen->scanning && state->isScanning;
                          *seen = {state->modVramInfo, state->isScanning, true};
-                         if (!quietRun) changed();
+                         changed();
                      });
 }

@@ -24,6 +24,5 @@ std::optional<OverlayWidgetData> buildVramGroupSummary(ProviderContainer& contai
                                                        const QString& groupName, const VramColumnHover& columnHovered);
 // The estimate's bytes for the sort of the VRAM column.
 std::optional<qint64> vramBytesOf(ProviderContainer& container, const QString& zuliId);
-// Calls `changed` when the estimates or the scanning flag change, while `owner` lives; during a
-// run only at its start and end (the cells follow its results themselves).
+// Calls `changed` when the estimates or the scanning flag change, while `owner` lives.
 void watchVramEstimates(ProviderContainer& container, QObject* owner, std::function<void()> changed);

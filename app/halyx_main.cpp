@@ -66,7 +66,9 @@ int halyxMain(int argc, char* argv[]) {
 
 void setUpMainWindow(QMainWindow& window) {
     window.setWindowTitle(QStringLiteral("Halyx"));
-    window.setWindowIcon(halyxWindowIcon());
+    // A window without an icon of its own shows the application's: the emblem's images are
+    // read once, not again for the window, where the program has set it already.
+    if (QApplication::windowIcon().availableSizes().isEmpty()) window.setWindowIcon(halyxWindowIcon());
     window.setGeometry(10, 10, 1280, 720);
     // Black behind everything until the application covers it; a style rule, not a palette,
     // so that it does not pass on to the widgets inside, which take the theme's colours.

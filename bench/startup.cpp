@@ -2,7 +2,8 @@
 // data, in turns, on a game folder of 1,000 generated mods, under its own Xvfb. Each iteration
 // starts the bare window, Halyx without its saved mod list (a first start) and Halyx again with
 // it (a second start), and reads their trace lines (startup_trace.h): exec → window mapped,
-// exec → first frame with rows, exec → view full of rows and in how many frames it filled.
+// exec → first frame with rows, exec → view full of rows and in how many frames it filled, and
+// the resident sets of the bare window and of the second start once settled on the mods page.
 // The counters are means over the iterations; every start is also printed to standard error.
 //
 //   bench_startup [--benchmark_min_time=…]   needs Xvfb; three iterations by default
@@ -111,12 +112,24 @@ struct StartFigures {
     double fullMs = -1;
     // Frames with rows until the view was full, that one included.
     int steps = 0;
+    // The resident set two seconds after the view was full, when asked for.
+    double rssMB = -1;
 };
+
+// A running program's resident set, in MiB, from /proc; -1 when it cannot be read.
+double residentMiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
 
 // Starts `program`, reads its trace until the view is full (or 30 s passed), then ends it.
 // `afterFull` runs while the program still runs.
 StartFigures timeStart(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-                       const std::function<void()>& afterFull = {}) {
+                       const std::function<void()>& afterFull = {}, bool measureMemory = false) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -150,14 +163,23 @@ StartFigures timeStart(const QString& program, const QStringList& arguments, con
         }
     }
     if (afterFull) afterFull();
+    if (measureMemory && figures.fullMs >= 0) {
+        // What the page holds once the start's own work has settled.
+        QEventLoop settle;
+        QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+        settle.exec();
+        figures.rssMB = residentMiB(process.processId());
+    }
     process.kill();
     process.waitForFinished(5000);
     return figures;
 }
 
 void printStart(const char* what, int round, const StartFigures& f) {
-    std::fprintf(stderr, "%-14s start %d: mapped %7.1f ms, first rows %7.1f ms, full %7.1f ms in %d step(s)\n", what,
+    std::fprintf(stderr, "%-14s start %d: mapped %7.1f ms, first rows %7.1f ms, full %7.1f ms in %d step(s)", what,
                  round, f.mappedMs, f.firstRowsMs, f.fullMs, f.steps);
+    if (f.rssMB >= 0) std::fprintf(stderr, ", resident %.1f MB", f.rssMB);
+    std::fprintf(stderr, "\n");
 }
 
 void BM_StartupAgainstBareWindow(benchmark::State& state) {
@@ -214,17 +236,18 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
         sum.firstRowsMs += f.firstRowsMs;
         sum.fullMs += f.fullMs;
         sum.steps += f.steps;
+        sum.rssMB += f.rssMB;
     };
-    sumBare = sumFirst = sumSecond = StartFigures{0, 0, 0, 0};
+    sumBare = sumFirst = sumSecond = StartFigures{0, 0, 0, 0, 0};
     for (auto _ : state) {
         ++round;
-        const StartFigures bareStart = timeStart(bare, {game + QStringLiteral("/mods")}, environment);
+        const StartFigures bareStart = timeStart(bare, {game + QStringLiteral("/mods")}, environment, {}, true);
         // A first start: the settings as the user left them, no saved list.
         QDir(config).removeRecursively();
         writeStartupBenchFile(config + QStringLiteral("/halyx_settings-v1.json"), settings);
         const StartFigures firstStart = timeStart(halyx, {}, environment, waitForSavedList);
         QFile::remove(config + QStringLiteral("/running.lock"));
-        const StartFigures secondStart = timeStart(halyx, {}, environment);
+        const StartFigures secondStart = timeStart(halyx, {}, environment, {}, true);
         QFile::remove(config + QStringLiteral("/running.lock"));
         printStart("bare window", round, bareStart);
         printStart("Halyx first", round, firstStart);
@@ -242,6 +265,8 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
     state.counters["full_ms"] = sumFirst.fullMs / n;
     state.counters["full_steps"] = sumFirst.steps / n;
     state.counters["second_full_ms"] = sumSecond.fullMs / n;
+    state.counters["second_rss_MB"] = sumSecond.rssMB / n;
+    state.counters["bare_rss_MB"] = sumBare.rssMB / n;
     state.counters["mapped_x"] = sumFirst.mappedMs / sumBare.mappedMs;
     state.counters["first_rows_x"] = sumFirst.firstRowsMs / sumBare.fullMs;
     state.counters["full_x"] = sumFirst.fullMs / sumBare.fullMs;

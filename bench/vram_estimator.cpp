@@ -82,14 +82,14 @@ void runVramCheck(benchmark::State& state, VramSelectorId selector) {
             done = true;
         };
         auto task = run();
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         benchmark::DoNotOptimize(results);
     }
 }
 
 // One background thread, mods one after another: the folder scan over the same images.
 void BM_FolderScanRun(benchmark::State& state) { runVramCheck(state, VramSelectorId::folderScan); }
-BENCHMARK(BM_FolderScanRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderScanRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parts of the folder scan on the scanning thread alone: listing the folders, and the
 // whole scan of each mod without the run's delivery of its progress.
@@ -116,7 +116,7 @@ BENCHMARK(BM_FolderScanOfEachMod)->Unit(benchmark::kMillisecond);
 
 // Every parser over the mods' data, jars and sources, then the headers.
 void BM_ReferencedRun(benchmark::State& state) { runVramCheck(state, VramSelectorId::referenced); }
-BENCHMARK(BM_ReferencedRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferencedRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 3,000 sprites, frames and glows in 100 folders, a third of them referenced.
 void BM_Expanders(benchmark::State& state) {

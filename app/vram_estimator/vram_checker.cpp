@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QMutex>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -48,19 +50,67 @@ QString selectorLabel(VramSelectorId id) {
 
 QString flagWord(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
+constexpr qint64 fileProgressEveryMs = 16;
+
+// One mod's most recent file progress, between its scanning thread and the UI thread.
+struct FileProgressSlot {
+    explicit FileProgressSlot(VramCheckerMod scanned) : mod(std::move(scanned)) {}
+    const VramCheckerMod mod;
+    QMutex mutex;
+    qint64 processed = 0;
+    qint64 total = 0;
+    std::optional<QString> recent;
+    bool pending = false;
+    QElapsedTimer sincePost;
+};
+
 }  // namespace
 
 int vramPoolSize(int processors) { return std::clamp(processors - 1, 1, 4); }
 
+namespace {
+
+// An image's path as its table holds it, a prefix and a suffix, compared and hashed as the
+// whole path without putting it together: a run over 1,000 mods made a copy of every path.
+struct SplitPath {
+    const QString* prefix;
+    const QString* suffix;
+
+    QChar at(qsizetype i) const { return i < prefix->size() ? prefix->at(i) : suffix->at(i - prefix->size()); }
+    qsizetype size() const { return prefix->size() + suffix->size(); }
+    bool operator==(const SplitPath& other) const {
+        if (size() != other.size()) return false;
+        if (*prefix == *other.prefix) return *suffix == *other.suffix;
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (at(i) != other.at(i)) return false;
+        }
+        return true;
+    }
+};
+
+struct SplitPathHash {
+    std::size_t operator()(const SplitPath& path) const {
+        // FNV-1a over the whole path's UTF-16 units, the same however it is split.
+        std::size_t hash = 14695981039346656037ULL;
+        for (const QString* part : {path.prefix, path.suffix}) {
+            for (const QChar c : *part) {
+                hash ^= c.unicode();
+                hash *= 1099511628211ULL;
+            }
+        }
+        return hash;
+    }
+};
+
+}  // namespace
+
 qint64 bytesUsedByDedupedImages(const QList<std::shared_ptr<const VramMod>>& mods) {
-    QSet<QString> counted;
+    std::unordered_set<SplitPath, SplitPathHash> counted;
     qint64 total = 0;
     for (const auto& mod : mods) {
         const ModImageTable& images = mod->images;
         for (qsizetype i = 0; i < images.size(); ++i) {
-            const QString path = images.pathAt(i);
-            if (counted.contains(path)) continue;
-            counted.insert(path);
+            if (!counted.insert({&images.pathPrefix(), &images.pathSuffixes().at(i)}).second) continue;
             const qint64 bytes = images.bytesUsedAt(i) - images.vanillaReplacementCosts().at(i);
             if (bytes > 0) total += bytes;
         }
@@ -218,8 +268,17 @@ QCoro::Task<QList<std::shared_ptr<const VramMod>>> VramChecker::check() {
                               .arg(elapsed));
     callbacks_.verboseLog(QStringLiteral("\n"));
     callbacks_.verboseLog(listing.join(QLatin1Char('\n')));
-    callbacks_.summaryLog(vramRunSummary(sorted, inputs_.graphicsLibConfig, inputs_.selectorId, inputs_.gpuInfo,
-                                         vanillaTotal, started.elapsed()));
+    // The summary goes over every image of every mod: off the UI thread, where a run over
+    // 1,000 mods made it the longest stall of the page. On the run's own workers, idle now,
+    // whose memory the scans have already made.
+    QFuture<QString> summarising =
+        QtConcurrent::run(&pool_, [sorted, config = inputs_.graphicsLibConfig, id = inputs_.selectorId,
+                                   gpu = inputs_.gpuInfo, vanilla = vanillaTotal, ms = started.elapsed()] {
+            return vramRunSummary(sorted, config, id, gpu, vanilla, ms);
+        });
+    const QString summary = co_await summarising;
+    if (!self) co_return {};
+    callbacks_.summaryLog(summary);
     co_return sorted;
 }
 
@@ -255,13 +314,36 @@ void VramChecker::scanOnWorker(const ModVariant& variant) {
         .isCancelled = [cancelled] { return cancelled->load(); },
         .onModStart =
             [this, post](const VramCheckerMod& started) { post([this, started] { callbacks_.onModStart(started); }); },
-        // Each file's report carries the mod by pointer: a copy of its record per file cost more
-        // than the header read.
+        // The latest report waits in a slot, and a delivery is posted at most once a frame and
+        // only when none is on its way, besides the first and the last: one event per file kept
+        // the UI thread busier than the header reads themselves, and the notifier shows only
+        // the latest figures anyway. A delivery posted before the mod's end runs before it.
         .onFileProgress =
-            [this, post, shared = std::make_shared<const VramCheckerMod>(mod)](qint64 processed, qint64 total,
-                                                                               const std::optional<QString>& recent) {
-                post([this, shared, processed, total, recent] {
-                    callbacks_.onFileProgress(*shared, processed, total, recent);
+            [this, post, slot = std::make_shared<FileProgressSlot>(mod)](qint64 processed, qint64 total,
+                                                                         const std::optional<QString>& recent) {
+                {
+                    const QMutexLocker locker(&slot->mutex);
+                    slot->processed = processed;
+                    slot->total = total;
+                    slot->recent = recent;
+                    if (slot->pending) return;
+                    const bool edge = processed == 0 || processed >= total;
+                    if (!edge && slot->sincePost.isValid() && slot->sincePost.elapsed() < fileProgressEveryMs) return;
+                    slot->pending = true;
+                    slot->sincePost.start();
+                }
+                post([this, slot] {
+                    qint64 processed = 0;
+                    qint64 total = 0;
+                    std::optional<QString> recent;
+                    {
+                        const QMutexLocker locker(&slot->mutex);
+                        processed = slot->processed;
+                        total = slot->total;
+                        recent = std::move(slot->recent);
+                        slot->pending = false;
+                    }
+                    callbacks_.onFileProgress(slot->mod, processed, total, recent);
                 });
             },
     };

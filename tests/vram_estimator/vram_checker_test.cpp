@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +115,34 @@ TEST_F(VramCheckerTest, CancellingStopsEachModeItsOwnWay) {
     }
 }
 
+TEST_F(VramCheckerTest, EachModsProgressArrivesCoalescedAndCompleteBeforeItsEnd) {
+    QList<std::pair<QString, QSize>> images;
+    for (int i = 0; i < 200; ++i) images.append({QStringLiteral("graphics/i%1.png").arg(i), {8, 8}});
+    QList<ModVariant> variants{checkerVariant(QStringLiteral("many"), images),
+                               checkerVariant(QStringLiteral("one"), {{QStringLiteral("graphics/a.png"), {4, 4}}})};
+    for (bool multithreaded : {false, true}) {
+        SCOPED_TRACE(multithreaded);
+        QHash<QString, QList<std::pair<qint64, qint64>>> progress;
+        QHash<QString, std::pair<qint64, qint64>> atEnd;
+        VramRunCallbacks callbacks;
+        callbacks.onFileProgress = [&](const VramCheckerMod& mod, qint64 done, qint64 total,
+                                       const std::optional<QString>&) {
+            progress[mod.modId()].append({done, total});
+        };
+        callbacks.onModEnd = [&](const VramCheckerMod& mod) {
+            atEnd.insert(mod.modId(), progress.value(mod.modId()).value(progress.value(mod.modId()).size() - 1));
+        };
+        VramChecker checker(runInputs(variants, multithreaded), callbacks);
+        waitForTask(checker.check());
+        EXPECT_EQ(atEnd.value(QStringLiteral("many")), (std::pair<qint64, qint64>{200, 200}));
+        EXPECT_EQ(atEnd.value(QStringLiteral("one")), (std::pair<qint64, qint64>{1, 1}));
+        const QList<std::pair<qint64, qint64>> many = progress.value(QStringLiteral("many"));
+        EXPECT_TRUE(std::is_sorted(many.begin(), many.end()));
+        // Not one delivery per file.
+        EXPECT_LT(many.size(), 200);
+    }
+}
+
 TEST_F(VramCheckerTest, ACoreWithoutImagesCountsTheGameAsSixHundredMillionBytes) {
     QString summary;
     VramRunCallbacks callbacks;
@@ -161,6 +191,14 @@ TEST(VramRunSummaryTest, CountsEachImagePathOnceLessWhatItReplaces) {
     EXPECT_EQ(bytesUsedByDedupedImages(
                   {scan(QStringLiteral("/m/a"), {replacing, shared}), scan(QStringLiteral("/m/b"), {shared})}),
               20);
+    // The same path stored under another common prefix in each table is still one image.
+    const auto image = [](const char* path) {
+        return ModImageRow{
+            .filePath = QString::fromLatin1(path), .textureHeight = 2, .textureWidth = 2, .bitsInAllChannelsSum = 32};
+    };
+    EXPECT_EQ(bytesUsedByDedupedImages({scan(QStringLiteral("/m/a"), {image("/m/a/x.png"), image("/m/a/y.png")}),
+                                        scan(QStringLiteral("/m"), {image("/m/a/x.png"), image("/m/b.png")})}),
+              60);
 }
 
 }  // namespace

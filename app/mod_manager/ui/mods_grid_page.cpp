@@ -223,10 +223,9 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     container_.listen(versionCheckResultsProvider, this, [this](const auto&) { scheduleResultsRebuild(); });
     container_.listen(categoryManagerProvider, this, changed);
     if (hooks_.watchOutsideInputs) {
-        hooks_.watchOutsideInputs(this, [this] {
-            ++rowsRevision_;
-            scheduleRebuild();
-        });
+        // A VRAM run publishes its results several times a second: building every row in view
+        // again at each stalled the page. The group headers are built anew at every rebuild.
+        hooks_.watchOutsideInputs(this, [this] { scheduleRebuild(); });
     }
     if (hooks_.filterMods) {
         // The search changes which rows show, never how one looks: the rows of mods still shown

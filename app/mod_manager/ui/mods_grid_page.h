@@ -64,7 +64,8 @@ struct ModsGridPageHooks {
     // The estimates the VRAM column sorts by.
     VramBytesLookup vramBytes;
     // Calls `changed` while `owner` lives whenever something the rows show from outside the mod
-    // list changes (the VRAM estimates).
+    // list changes (the VRAM estimates). The cells showing it follow it themselves: the page
+    // sorts and groups again and keeps the rows.
     std::function<void(QObject* owner, std::function<void()> changed)> watchOutsideInputs;
 };
 

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,30 +44,46 @@ quint32 littleEndianAt(const QByteArray& bytes, qsizetype at, int count) {
 
 unsigned char headerByteAt(const QByteArray& bytes, qsizetype at) { return static_cast<unsigned char>(bytes.at(at)); }
 
-// Opens the file, hands it to `read` and closes it whatever `read` does (QFile closes on
-// destruction, also while an exception leaves).
-template <class Read>
-ImageHeader withImageFile(const QString& path, Read&& read) {
-    QFile file(path);
-    // Unbuffered: a header is a few bytes, and a buffered read would copy 16 KiB of each file.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw FileSystemException(QStringLiteral("Cannot open file: ") + file.errorString(), path);
+// An image file opened for reading its first bytes, closed on every path out (also while an
+// exception leaves). Plain POSIX calls: a run opens thousands of files for a few bytes each,
+// and QFile's engine added a stat and several allocations to every one of them.
+class ImageFile {
+public:
+    explicit ImageFile(const QString& path) : path_(path) {
+        const QByteArray name = QFile::encodeName(path);
+        do {
+            fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) throw FileSystemException(QStringLiteral("Cannot open file: ") + qt_error_string(errno), path);
     }
-    return read(file);
-}
+    ~ImageFile() { ::close(fd_); }
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
 
-QByteArray readImageStart(const QString& path, qint64 count, QFile& file) {
-    QByteArray bytes = file.read(count);
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemException(QStringLiteral("Cannot read file: ") + file.errorString(), path);
+    // Up to `count` bytes from where the last read ended; fewer only at the end of the file.
+    QByteArray read(qint64 count) {
+        QByteArray bytes(count, Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < count) {
+            const ssize_t n = ::read(fd_, bytes.data() + got, size_t(count - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw FileSystemException(QStringLiteral("Cannot read file: ") + qt_error_string(errno), path_);
+            if (n == 0) break;
+            got += n;
+        }
+        bytes.truncate(got);
+        return bytes;
     }
-    return bytes;
-}
+
+private:
+    const QString& path_;
+    int fd_ = -1;
+};
 
 // The JPEG reader's window on the file: blocks are read only as the marker walk needs them.
 class JpegWindow {
 public:
-    JpegWindow(QFile& file, const QString& path) : file_(file), path_(path) { readBlock(); }
+    explicit JpegWindow(ImageFile& file) : file_(file) { readBlock(); }
 
     // Whether the first `count` bytes are in the buffer, reading blocks up to the 64 KiB limit.
     bool makeAvailable(qint64 count) {
@@ -78,14 +98,13 @@ public:
 private:
     bool readBlock() {
         const qint64 wanted = std::min(jpegBlockBytes, jpegMaxBytes - readSoFar_);
-        const QByteArray block = readImageStart(path_, wanted, file_);
+        const QByteArray block = file_.read(wanted);
         readSoFar_ += block.size();
         bytes_.append(block);
         return !block.isEmpty();
     }
 
-    QFile& file_;
-    const QString& path_;
+    ImageFile& file_;
     QByteArray bytes_;
     qint64 readSoFar_ = 0;
 };
@@ -203,24 +222,17 @@ ImageHeader readPngHeadersFromBytes(const QByteArray& bytes) {
                               .numChannels = channels});
 }
 
-ImageHeader readPngFileHeaders(const QString& path) {
-    return withImageFile(path, [&](QFile& file) { return readPngHeadersFromBytes(readImageStart(path, 33, file)); });
-}
+ImageHeader readPngFileHeaders(const QString& path) { return readPngHeadersFromBytes(ImageFile(path).read(33)); }
 
-ImageHeader readGifFileHeaders(const QString& path) {
-    return withImageFile(path, [&](QFile& file) { return readGifBytes(readImageStart(path, 13, file)); });
-}
+ImageHeader readGifFileHeaders(const QString& path) { return readGifBytes(ImageFile(path).read(13)); }
 
 ImageHeader readJpegFileHeaders(const QString& path) {
-    return withImageFile(path, [&](QFile& file) {
-        JpegWindow window(file, path);
-        return readJpegWindow(window);
-    });
+    ImageFile file(path);
+    JpegWindow window(file);
+    return readJpegWindow(window);
 }
 
-ImageHeader readWebpFileHeaders(const QString& path) {
-    return withImageFile(path, [&](QFile& file) { return readWebpBytes(readImageStart(path, 30, file)); });
-}
+ImageHeader readWebpFileHeaders(const QString& path) { return readWebpBytes(ImageFile(path).read(30)); }
 
 ImageHeader readImageDeterminingBest(const QString& path) {
     const QString lower = lowerCaseEnd(path, 5);

@@ -54,12 +54,52 @@ private:
 
 class VramCell final : public HoverLinked {
 public:
-    VramCell(ProviderContainer& container, const Mod& mod, VramColumnHover hovered) : HoverLinked(std::move(hovered)) {
+    VramCell(ProviderContainer& container, const Mod& mod, VramColumnHover hovered)
+        : HoverLinked(std::move(hovered)), container_(container), mod_(mod) {
         setObjectName(QStringLiteral("vramCell"));
-        const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-        if (!variant) return;
-        const VramEstimatorManagerState* state = vramState(container);
-        const VramModPtr estimate = state ? state->modVramInfo.value(variant->zuliId()) : VramModPtr();
+        variant_ = mod.findFirstEnabledOrHighestVersion();
+        if (!variant_) return;
+        showState(vramState(container));
+        // The cell follows the estimates itself, so a run's results need no row built again.
+        container.listen(AppState::vramEstimatorProvider, this,
+                         [this](const AsyncValue<VramEstimatorManagerState>& value) {
+                             if (const VramEstimatorManagerState* state = value.valueOrNull()) showState(state);
+                         });
+    }
+
+protected:
+    void onHoverChanged(bool on) override {
+        if (figure_) figure_->setVisible(on);
+    }
+
+private:
+    // Builds the content again only when what it shows changed: the mod's estimate, the
+    // largest estimate its bar is measured against, or, without an estimate, whether a run
+    // is going on.
+    void showState(const VramEstimatorManagerState* state) {
+        const VramModPtr estimate = state ? state->modVramInfo.value(variant_->zuliId()) : VramModPtr();
+        const bool scanning = state && state->isScanning;
+        qint64 most = 0;
+        if (estimate) {
+            for (const VramModPtr& other : state->modVramInfo) {
+                if (other) most = std::max(most, other->bytesNotIncludingGraphicsLib());
+            }
+        }
+        if (built_ && estimate == shownEstimate_ && most == shownMost_ && (estimate || scanning == shownScanning_))
+            return;
+        if (built_) {
+            delete layout();
+            qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+            delete MovingTooltip::of(this);
+        }
+        built_ = true;
+        shownEstimate_ = estimate;
+        shownMost_ = most;
+        shownScanning_ = scanning;
+        build(estimate, most, scanning);
+    }
+
+    void build(const VramModPtr& estimate, qint64 most, bool scanning) {
         auto* stack = new QStackedLayout(this);
         stack->setStackingMode(QStackedLayout::StackAll);
         if (!estimate) {
@@ -73,19 +113,15 @@ public:
             button->setIcon(halyxIcon(vramCellMemoryIcon, colorWithOpacity(controlThemeData(this).iconColor, 0.5), 24));
             button->setIconSize(QSize(24, 24));
             button->setToolTip(appText("vramPage.estimateOne"_msg));
-            button->setEnabled(!(state && state->isScanning));
-            ProviderContainer* owner = &container;
+            button->setEnabled(!scanning);
+            ProviderContainer* owner = &container_;
             QObject::connect(button, &QToolButton::clicked, button,
-                             [owner, chosen = *variant] { startVramEstimateOf(*owner, {chosen}); });
+                             [owner, chosen = *variant_] { startVramEstimateOf(*owner, {chosen}); });
             row->addWidget(button);
             stack->addWidget(holder);
             return;
         }
         const qint64 bytes = estimate->bytesNotIncludingGraphicsLib();
-        qint64 most = 0;
-        for (const VramModPtr& other : state->modVramInfo) {
-            if (other) most = std::max(most, other->bytesNotIncludingGraphicsLib());
-        }
         const HalyxThemeData& theme = controlThemeData(this);
         auto* barHolder = new QWidget;
         auto* barRow = new QVBoxLayout(barHolder);
@@ -107,14 +143,14 @@ public:
         figure_->setVisible(isColumnHovered());
         figure_->raise();
 
-        ProviderContainer* owner = &container;
-        const bool illustrated = mod.id() == QStringLiteral("illustrated_entities");
+        ProviderContainer* owner = &container_;
+        const bool illustrated = mod_.id() == QStringLiteral("illustrated_entities");
         FramedTooltipOptions tooltip;
         tooltip.container = owner;
         if (illustrated) tooltip.warningLevel = TooltipWarningLevel::warning;
         MovingTooltip::framed(
             this,
-            [owner, estimate, modCopy = mod]() -> QWidget* {
+            [owner, estimate, modCopy = mod_]() -> QWidget* {
                 auto* content = new QWidget;
                 auto* column = new QVBoxLayout(content);
                 column->setContentsMargins(0, 0, 0, 0);
@@ -133,13 +169,14 @@ public:
             tooltip);
     }
 
-protected:
-    void onHoverChanged(bool on) override {
-        if (figure_) figure_->setVisible(on);
-    }
-
-private:
+    ProviderContainer& container_;
+    const Mod mod_;
+    std::optional<ModVariant> variant_;
+    bool built_ = false;
     QPointer<QLabel> figure_;
+    VramModPtr shownEstimate_;
+    qint64 shownMost_ = 0;
+    bool shownScanning_ = false;
 };
 
 class GroupSummary final : public HoverLinked {

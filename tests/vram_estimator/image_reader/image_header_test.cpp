@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 #include "utils/files/file_system_exception.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -253,6 +254,8 @@ TEST_F(ImageFileHeaderTest, OpensOnlyTheFormatsItKnows) {
     EXPECT_EQ(readImageDeterminingBest(writeFile(QStringLiteral("picture.PNG"), pngHeader(7, 9, 8, 2))).numChannels, 3);
     // The file system's own failure comes through as such.
     EXPECT_THROW(readImageDeterminingBest(path(QStringLiteral("missing.png"))), FileSystemException);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.png"))));
+    EXPECT_THROW(readImageDeterminingBest(path(QStringLiteral("folder.png"))), FileSystemException);
 }
 
 TEST(ImageFileNameTest, TheLowerCaseEndIsTheEndOfTheWholePathInLowerCase) {

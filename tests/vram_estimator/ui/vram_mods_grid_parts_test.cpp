@@ -115,6 +115,36 @@ TEST_F(VramModsGridTest, CellsShowEstimatesOnHoverAndEstimateTheRest) {
     }));
 }
 
+TEST_F(VramModsGridTest, ARunsResultsReachTheCellsAndTheGroupTotalsWhileItRuns) {
+    addHandMod(QStringLiteral("alpha"), QStringLiteral("1.0"));
+    addHandMod(QStringLiteral("beta"), QStringLiteral("1.0"));
+    writeEnabledMods({QStringLiteral("alpha"), QStringLiteral("beta")});
+    start();
+    showPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cells().size() == 2; }));
+    feed([](VramEstimatorManagerState& s) { s.isScanning = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto now = page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton"));
+        return !now.isEmpty() &&
+               std::all_of(now.begin(), now.end(), [](QToolButton* b) { return !b->isVisible() || !b->isEnabled(); });
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("vramGroupTotal")).isEmpty(); }));
+    const QString totalBefore = shown(QStringLiteral("vramGroupTotal")).first()->text();
+    // A result during the run: its cell shows its bar and the group's total counts it.
+    feed([&](VramEstimatorManagerState& s) { addScan(s, scanOf(QStringLiteral("alpha"), QStringLiteral("1.0"), 3)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QWidget*>(QStringLiteral("vramBar")) != nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QList<QLabel*> totals = shown(QStringLiteral("vramGroupTotal"));
+        return !totals.isEmpty() && totals.first()->text() != totalBefore;
+    }));
+    // At its end the other cell's button is back on.
+    feed([](VramEstimatorManagerState& s) { s.isScanning = false; });
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto now = page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton"));
+        return std::any_of(now.begin(), now.end(), [](QToolButton* b) { return b->isVisible() && b->isEnabled(); });
+    }));
+}
+
 TEST_F(VramModsGridTest, TooltipShowsTheTopFilesAndTheHeaderOpensTheExplanation) {
     addHandMod(QStringLiteral("alpha"), QStringLiteral("1.0"));
     writeEnabledMods({QStringLiteral("alpha")});

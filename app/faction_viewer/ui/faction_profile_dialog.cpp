@@ -193,15 +193,20 @@ void showItemDialog(QWidget* context, QWidget* content, int maxWidth, const QStr
     dialog->show();
 }
 
+const QStringList& listOrEmpty(const SharedStringList& list) {
+    static const QStringList empty;
+    return list ? *list : empty;
+}
+
 bool shipPassesSpoilers(const Ship& ship, FactionFleetSection::ShipSpoilers level) {
     if (level == FactionFleetSection::ShipSpoilers::showAllSpoilers) return true;
     const bool slight = level == FactionFleetSection::ShipSpoilers::showSlightSpoilers;
-    for (const QString& tag : *ship.tags) {
+    for (const QString& tag : listOrEmpty(ship.tags)) {
         const QString lower = tag.toLower();
         if (lower == QLatin1String("threat") || lower == QLatin1String("dweller")) return false;
         if (!slight && lower == QLatin1String("codex_unlockable")) return false;
     }
-    for (const QString& hint : *ship.hints) {
+    for (const QString& hint : listOrEmpty(ship.hints)) {
         if (hint.compare(QLatin1String("hide_in_codex"), Qt::CaseInsensitive) == 0) return false;
     }
     return true;
@@ -499,7 +504,7 @@ void FactionFleetSection::rebuild() {
     };
 
     QList<FleetItem> shipItems;
-    for (const Ship& ship : ships) shipItems.append(shipItem(ship, ship.id, *ship.tags));
+    for (const Ship& ship : ships) shipItems.append(shipItem(ship, ship.id, listOrEmpty(ship.tags)));
     tile(appText("factionsPage.fleet.knownShips"_msg), faction_.knownShipIds, faction_.knownShipTags, shipItems,
          QStringLiteral("knownShips.hulls"), true);
 

@@ -462,7 +462,7 @@ QWidget* FactionViewerPage::buildToolbarSortControl() {
     return box;
 }
 
-void FactionViewerPage::showState(const FactionViewerState& state) {
+void FactionViewerPage::showState(FactionViewerState state) {
     dirty_ = false;
     const bool itemsChanged = !shown_ || shown_->allFactions != state.allFactions;
     frame_->setCounts(int(state.allFactions ? state.allFactions->size() : 0), int(state.filteredFactions.size()));

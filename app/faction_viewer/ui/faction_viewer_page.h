@@ -79,7 +79,7 @@ protected:
 private:
     FactionViewerController& controller() const;
     std::optional<QString> gameCoreFolder() const;
-    void showState(const FactionViewerState& state);
+    void showState(FactionViewerState state);
     void showView(const FactionViewerState& state);
     void takeFilterRequest();
     QList<class FilterCard*> buildFilterCards();

@@ -10,7 +10,6 @@
 #include "ship_viewer/ship_manager.h"
 #include "themes/color_scheme.h"
 #include "utils/files/decoded_image_cache.h"
-#include "utils/number_utils.h"
 #include "viewer_cache/graphics_index.h"
 #include "weapon_viewer/weapons_manager.h"
 #include "weapon_viewer/weapons_page_controller.h"
@@ -44,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -237,9 +237,12 @@ std::optional<FlagChip> flagChip(const QString& name, const Json& value) {
         return FlagChip{appText("factionsPage.profile.flagValue"_msg).arg(label, digits), std::nullopt};
     }
     if (value.is_number()) {
-        return FlagChip{
-            appText("factionsPage.profile.flagValue"_msg).arg(label, toStringMinimizingDigits(value.get<double>())),
-            std::nullopt};
+        // The shortest text that reads back as the same number, as the game's reader wrote it.
+        char digits[64];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value.get<double>());
+        return FlagChip{appText("factionsPage.profile.flagValue"_msg)
+                            .arg(label, QString::fromLatin1(digits, int(written.ptr - digits))),
+                        std::nullopt};
     }
     return std::nullopt;
 }

@@ -110,7 +110,10 @@ private:
 // A small swatch of the faction's colour at the cell's centre.
 class FactionColorCell final : public QWidget {
 public:
-    explicit FactionColorCell(QColor color) : color_(color) { setObjectName(QStringLiteral("factionColorCell")); }
+    explicit FactionColorCell(QColor color) : color_(color) {
+        setObjectName(QStringLiteral("factionColorCell"));
+        setMinimumSize(24, 20);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/files/decoded_image_cache.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/flow_layout.h"
 #include "widgets/tooltip/text_halyx.h"
@@ -26,7 +27,7 @@ public:
     DoctrinePips(QString label, int filled, QColor colour, QWidget* parent = nullptr)
         : QWidget(parent), label_(std::move(label)), filled_(filled), colour_(colour) {
         QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.7);
+        small = scaledDialogFont(small, 0.7);
         // As wide as its label, the five pips at least.
         setFixedSize(std::max(30, QFontMetrics(small).horizontalAdvance(label_) + 1), 20);
     }
@@ -40,7 +41,7 @@ protected:
             painter.fillRect(QRect(1 + pip * 6, 2, 5, 4), pip < filled_ ? colour_ : faint);
         }
         QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.7);
+        small = scaledDialogFont(small, 0.7);
         painter.setFont(small);
         painter.setPen(controlThemeData(this).colorScheme.onSurfaceVariant);
         painter.drawText(QRect(0, 6, width(), height() - 6), Qt::AlignLeft | Qt::AlignVCenter, label_);
@@ -56,7 +57,7 @@ QLabel* mutedLabel(const QString& text, QWidget* owner, double scale = 0.85) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * scale);
+    small = scaledDialogFont(small, scale);
     label->setFont(small);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, controlThemeData(owner).colorScheme.onSurfaceVariant);

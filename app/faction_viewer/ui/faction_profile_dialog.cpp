@@ -14,6 +14,7 @@
 #include "weapon_viewer/weapons_manager.h"
 #include "weapon_viewer/weapons_page_controller.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/controls/labelled_rows.h"
@@ -55,7 +56,7 @@ QLabel* plainLabel(const QString& text, const QColor& color, double scale = 1.0,
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
-    if (scale != 1.0) font.setPointSizeF(font.pointSizeF() * scale);
+    if (scale != 1.0) font = scaledDialogFont(font, scale);
     font.setItalic(italic);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -692,7 +693,7 @@ QWidget* FactionProfileDialog::buildHeader() {
     name->setObjectName(QStringLiteral("profileName"));
     name->setMaxLines(2);
     QFont big = name->font();
-    big.setPointSizeF(big.pointSizeF() * 1.3);
+    big = scaledDialogFont(big, 1.3);
     big.setBold(true);
     name->setFont(big);
     names->addWidget(name);

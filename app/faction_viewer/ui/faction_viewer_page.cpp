@@ -404,14 +404,6 @@ FactionViewerPage::FactionViewerPage(ProviderContainer& container, QWidget* pare
     container_.listen(settingsSelector<&Settings::factionsGridState>(), this, [this](const auto&) {
         if (grid() && isVisible()) grid()->setProps(gridProps());
     });
-    container_.listen(factionSpawnSummariesProvider(true), this, [this](const auto&) {
-        if (grid() && isVisible() && container_.read(factionViewerControllerProvider).onlyEnabledMods)
-            grid()->setProps(gridProps());
-    });
-    container_.listen(factionSpawnSummariesProvider(false), this, [this](const auto&) {
-        if (grid() && isVisible() && !container_.read(factionViewerControllerProvider).onlyEnabledMods)
-            grid()->setProps(gridProps());
-    });
     container_.listen(AppState::viewerFilterRequest, this, [this](const auto&) {
         if (isVisible()) QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
     });
@@ -488,6 +480,15 @@ void FactionViewerPage::showState(FactionViewerState state) {
     sortDirection_->setToolTip(state.persisted.gallerySortAscending ? appText("factionsPage.ascending"_msg)
                                                                     : appText("factionsPage.descending"_msg));
     onlyEnabled_->setValue(state.onlyEnabledMods);
+    // The grid's share column follows the summaries of the flag shown; the other flag's are not
+    // computed for nothing.
+    if (!summariesFlag_ || *summariesFlag_ != state.onlyEnabledMods) {
+        summariesFlag_ = state.onlyEnabledMods;
+        QPointer<FactionViewerPage> self(this);
+        summaries_ = container_.listen(factionSpawnSummariesProvider(state.onlyEnabledMods), [self](const auto&) {
+            if (self && self->grid() && self->isVisible()) self->grid()->setProps(self->gridProps());
+        });
+    }
     shown_ = state;
     showView(state);
 }

@@ -11,6 +11,7 @@
 #include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
 #include "widgets/context_menu/context_menu.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -115,6 +116,8 @@ private:
     QList<Faction> galleryFactions_;
     bool dirty_ = false;
     int viewBuilds_ = 0;
+    std::optional<bool> summariesFlag_;
+    ProviderSubscription summaries_;
     QPointer<QDialog> dialog_;
 };
 

@@ -5,6 +5,7 @@
 #include "halyx/state/game_folder_chain.h"
 #include "l10n/app_localizations.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/controls/progress_indicators.h"
@@ -37,7 +38,7 @@ QLabel* plainLabel(const QString& text, QWidget* owner, bool muted = false, doub
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
-    if (scale != 1.0) font.setPointSizeF(font.pointSizeF() * scale);
+    if (scale != 1.0) font = scaledDialogFont(font, scale);
     font.setItalic(italic);
     label->setFont(font);
     if (muted) {
@@ -354,7 +355,7 @@ QWidget* SpawnWeightsView::buildPickers(const Faction& faction, const FactionSpa
         note->setObjectName(QStringLiteral("spawnFallbackNote"));
         QFont font = note->font();
         font.setItalic(true);
-        font.setPointSizeF(font.pointSizeF() * 0.85);
+        font = scaledDialogFont(font, 0.85);
         note->setFont(font);
         note->setTextColor(controlThemeData(this).colorScheme.onSurfaceVariant);
         layout->addWidget(note, 1);

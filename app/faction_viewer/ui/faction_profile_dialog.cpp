@@ -53,16 +53,7 @@ constexpr int chipThumb = 20;
 constexpr int portraitTiles = 20;
 
 QLabel* plainLabel(const QString& text, const QColor& color, double scale = 1.0, bool italic = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    if (scale != 1.0) font = scaledDialogFont(font, scale);
-    font.setItalic(italic);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return factionPlainLabel(text, color, scale, italic);
 }
 
 const HalyxColorScheme& appScheme(const QWidget* widget) { return controlThemeData(widget).colorScheme; }
@@ -214,6 +205,19 @@ bool shipPassesSpoilers(const Ship& ship, FactionFleetSection::ShipSpoilers leve
 }
 
 }  // namespace
+
+QLabel* factionPlainLabel(const QString& text, const QColor& color, double scale, bool italic) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    if (scale != 1.0) font = scaledDialogFont(font, scale);
+    font.setItalic(italic);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
 
 QString formatFlagName(const QString& name) {
     static const QRegularExpression pattern(QStringLiteral("([a-z])([A-Z])"));

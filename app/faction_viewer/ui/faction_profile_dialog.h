@@ -20,6 +20,11 @@
 
 class ProviderContainer;
 class QComboBox;
+class QLabel;
+
+// A label of plain text (names from mods never turn into markup) in `color`, its font scaled
+// and italic as asked; the factions' views share it.
+QLabel* factionPlainLabel(const QString& text, const QColor& color, double scale = 1.0, bool italic = false);
 
 // "showInIntelTab" reads "show in intel tab": a space before every capital that follows a
 // lower-case letter, the capital lower-cased.

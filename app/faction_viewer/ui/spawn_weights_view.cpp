@@ -1,6 +1,7 @@
 #include "faction_viewer/ui/spawn_weights_view.h"
 
 #include "faction_viewer/spawn_weights/spawn_weight_texts.h"
+#include "faction_viewer/ui/faction_profile_dialog.h"
 #include "faction_viewer/ui/vanilla_share_bar.h"
 #include "halyx/state/game_folder_chain.h"
 #include "l10n/app_localizations.h"
@@ -35,18 +36,8 @@ constexpr int openButtonWidth = 28;
 constexpr int columnFlex[] = {4, 2, 2, 2, 3};
 
 QLabel* plainLabel(const QString& text, QWidget* owner, bool muted = false, double scale = 1.0, bool italic = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    if (scale != 1.0) font = scaledDialogFont(font, scale);
-    font.setItalic(italic);
-    label->setFont(font);
-    if (muted) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, controlThemeData(owner).colorScheme.onSurfaceVariant);
-        label->setPalette(palette);
-    }
-    return label;
+    const HalyxColorScheme& scheme = controlThemeData(owner).colorScheme;
+    return factionPlainLabel(text, muted ? scheme.onSurfaceVariant : scheme.onSurface, scale, italic);
 }
 
 TextHalyx* elidedText(const QString& text) {

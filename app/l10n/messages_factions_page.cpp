@@ -14,8 +14,8 @@ const MessageTable factionsPageMessages(
          u"Show faction data from enabled mods only.\nShips, weapons, and spawn weights added by disabled mods are "
          u"hidden.",
          u"仅显示已启用模组提供的阵营数据。\n已禁用模组添加的舰船、武器和出场权重将被隐藏。"},
-        {"factionsPage.searchFactions", u"Search factions...", u"搜索阵营..."},
-        {"factionsPage.searchShips", u"Search ships...", u"搜索舰船..."},
+        {"factionsPage.searchFactions", u"Search factions...", u"搜索阵营……"},
+        {"factionsPage.searchShips", u"Search ships...", u"搜索舰船……"},
         {"factionsPage.noFactions", u"No factions found.", u"未找到阵营。"},
         {"factionsPage.ascending", u"Ascending", u"升序"},
         {"factionsPage.descending", u"Descending", u"降序"},

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -248,8 +249,8 @@ TEST_F(FactionViewerPageTest, TheSpawnWeightsViewShowsARolesShipsAndFollowsTheRo
     ASSERT_TRUE(waitForSpawnWeights());
     container->notifier(factionViewerControllerProvider).showSpawnWeightsFor(QStringLiteral("vic"));
     ASSERT_TRUE(runUntil([&] { return page->spawnWeightsView() && page->spawnWeightsView()->shownFaction(); }));
-    SpawnWeightsView* view = page->spawnWeightsView();
-    auto* roles = view->findChild<QComboBox*>(QStringLiteral("spawnRolePicker"));
+    QPointer<SpawnWeightsView> view = page->spawnWeightsView();
+    QPointer<QComboBox> roles = view->findChild<QComboBox*>(QStringLiteral("spawnRolePicker"));
     ASSERT_NE(roles, nullptr);
     const int phaseSmall = roles->findText(QStringLiteral("Phase Small"));
     ASSERT_GE(phaseSmall, 0);
@@ -259,26 +260,32 @@ TEST_F(FactionViewerPageTest, TheSpawnWeightsViewShowsARolesShipsAndFollowsTheRo
         return page->spawnWeightsView() && page->spawnWeightsView()->shownRole() == QStringLiteral("phaseSmall") &&
                !page->spawnWeightsView()->groupViews().isEmpty();
     }));
-    view = page->spawnWeightsView();
-    ASSERT_EQ(view->groupViews().size(), 1);
-    SpawnShipGroupView* group = view->groupViews().first();
+    // The view builds again as late lists arrive: every look goes through the view shown now.
+    const auto firstGroup = [&]() -> SpawnShipGroupView* {
+        SpawnWeightsView* shown = page->spawnWeightsView();
+        return shown && !shown->groupViews().isEmpty() ? shown->groupViews().first() : nullptr;
+    };
+    // Settled once the file that set the weight is known.
+    ASSERT_TRUE(runUntil([&] { return firstGroup() && firstGroup()->findChild<QToolButton*>("spawnOpenFile"); }));
+    EXPECT_EQ(page->spawnWeightsView()->groupViews().size(), 1);
+    QPointer<SpawnShipGroupView> group = firstGroup();
     EXPECT_EQ(group->property("hullId").toString(), QStringLiteral("vic_nybbas"));
     EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowWeight"))->text(), QStringLiteral("0.25"));
     EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowShare"))->text(), QStringLiteral("100.0%"));
     EXPECT_NE(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnPriorityStar")), nullptr);
-    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("spawnPriorityLegend")), nullptr);
+    EXPECT_NE(page->spawnWeightsView()->findChild<QWidget*>(QStringLiteral("spawnPriorityLegend")), nullptr);
     // Expanded: the one variant, with the file that set it.
     QTest::mouseClick(group->tile()->header(), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return group->tile()->isExpanded(); }));
+    ASSERT_TRUE(runUntil([&] { return group && group->tile()->isExpanded(); }));
     QStringList variants;
     for (QWidget* row : group->findChildren<QWidget*>(QStringLiteral("spawnVariantRow"))) {
         variants.append(row->findChild<TextHalyx*>(QStringLiteral("spawnRowName"))->text());
     }
     EXPECT_EQ(variants, QStringList{QStringLiteral("vic_nybbas_tachlance")});
-    auto* open = group->findChild<QToolButton*>(QStringLiteral("spawnOpenFile"));
-    ASSERT_NE(open, nullptr);
-    EXPECT_TRUE(open->property("file").toString().endsWith(QStringLiteral("vic.faction")) ||
-                open->property("file").toString().endsWith(QStringLiteral("default_ship_roles.json")));
+    const QString file = group->findChild<QToolButton*>(QStringLiteral("spawnOpenFile"))->property("file").toString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("vic.faction")) ||
+                file.endsWith(QStringLiteral("default_ship_roles.json")))
+        << file.toStdString();
 
     // The search narrows the ships here, not the factions.
     QTest::keyClicks(page->frame()->searchBar()->field(), QStringLiteral("nothinglikeit"));

@@ -3,6 +3,7 @@
 #include "brannix/ui/brannix_app.h"
 #include "catalog/ui/catalog_page.h"
 #include "dashboard/ui/dashboard_page.h"
+#include "faction_viewer/ui/faction_viewer_page.h"
 #include "halyx/settings/ui/settings_page.h"
 #include "halyx/shell/navigation.h"
 #include "hullmod_viewer/ui/hullmods_page.h"
@@ -30,7 +31,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::weapons, [](ProviderContainer& c) -> QWidget* { return createWeaponsPage(c); }},
     ShellPageRow{HalyxTools::ships, nullptr},
     ShellPageRow{HalyxTools::hullmods, [](ProviderContainer& c) -> QWidget* { return createHullmodsPage(c); }},
-    ShellPageRow{HalyxTools::factions, nullptr},
+    ShellPageRow{HalyxTools::factions, [](ProviderContainer& c) -> QWidget* { return createFactionViewerPage(c); }},
     ShellPageRow{HalyxTools::settings, [](ProviderContainer& c) -> QWidget* { return new SettingsPage(c, 8); }},
     ShellPageRow{HalyxTools::catalog, [](ProviderContainer& c) -> QWidget* { return createCatalogPage(c); }},
     ShellPageRow{HalyxTools::tips, [](ProviderContainer& c) -> QWidget* { return createTipsPage(c); }},

@@ -5,6 +5,9 @@
 #include "halyx/state/ordered_sources.h"
 #include "viewer_cache/viewer_cache_test_support.h"
 
+#include <QDateTime>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,6 +154,24 @@ TEST_F(FactionListTest, ASecondBuildReadsNoFileAndAChangedFileIsReadAlone) {
         << log.entries().back().message.toStdString();
     const QList<Faction> factions = mergeFactionFiles(changed, *sourcesOf(fixtureMods));
     EXPECT_EQ(named(factions, QStringLiteral("vic"))->shipNamePrefix, QStringLiteral("NEWP"));
+}
+
+TEST_F(FactionListTest, ATouchedFactionFileHasItsSourceParsedAgainAlone) {
+    const QList<FactionFileData> first = built(fixtureMods);
+    ASSERT_FALSE(first.isEmpty());
+    // The same bytes, a newer time: the source is read again, and nothing else is.
+    restart();
+    log.clear();
+    summariesSeen = 0;
+    const QString vicFile = modFolder(QStringLiteral("VIC")) + QStringLiteral("/data/world/factions/vic.faction");
+    QFile touched(vicFile);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    const QList<FactionFileData> again = built(fixtureMods);
+    EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("refreshed 1 variants")), 1)
+        << log.entries().back().message.toStdString();
+    EXPECT_EQ(again, first);
 }
 
 TEST_F(FactionListTest, UnchangedInputsGiveTheVerySameMergedList) {

@@ -107,3 +107,5 @@ void writeGalleryFile(const QString& path, const QByteArray& content);
 void copyGalleryTree(const QString& from, const QString& to);
 // The image as a PNG file's bytes.
 QByteArray galleryPng(const QImage& image);
+// "gallery", "grid", "spawn" or "profile".
+QWidget* buildFactionsPagePreview(const GalleryOptions& options, const QString& modsFolder, const QString& view);

@@ -6,6 +6,7 @@
 //                      [--portraits-page viewer|replacer,<fixture mods folder>] [--save-png <file>]
 //                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--weapons-page <mods folder>]
 //                      [--shot <png file> [--shot-delay <ms>]] [--ship-card <game folder>,<hull id>]
+//                      [--factions-page <mods folder>,gallery|grid|spawn|profile]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -114,6 +115,11 @@ int main(int argc, char** argv) {
                                             QStringLiteral("A ship's codex card: a game folder and a hull id."),
                                             QStringLiteral("folder,id"));
     parser.addOption(shipCardOption);
+    const QCommandLineOption factionsPageOption(
+        QStringLiteral("factions-page"),
+        QStringLiteral("The factions page over copies of the mods in a folder, in one view."),
+        QStringLiteral("folder,view"));
+    parser.addOption(factionsPageOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -238,6 +244,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(shipCardOption)) {
         const QStringList parts = parser.value(shipCardOption).split(QLatin1Char(','));
         return showAlone(buildShipCardPreview(options, parts.value(0), parts.value(1)), 820, 720);
+    }
+    if (parser.isSet(factionsPageOption)) {
+        const QStringList parts = parser.value(factionsPageOption).split(QLatin1Char(','));
+        return showAlone(buildFactionsPagePreview(options, parts.value(0), parts.value(1)), 1400, 900);
     }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));

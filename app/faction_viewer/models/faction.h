@@ -155,6 +155,9 @@ public:
     bool operator==(const Faction&) const = default;
 };
 
+// The grid key.
+inline QString gridKey(const Faction& faction) { return faction.mergeKey; }
+
 // Readers of merged faction values, lenient as the game is.
 namespace faction_values {
 // A number or a numeric text (with a trailing f, F, d or D) to the nearest integer, halves

@@ -99,9 +99,12 @@ MergedShipRolesProviderFamily::MergedShipRolesProviderFamily()
                   auto coreTask = ref.watchFuture(GameFolderChain::gameCoreFolder);
                   const std::optional<QString> core = co_await coreTask;
                   if (!core || !sources) co_return std::make_shared<const MergedShipRoles>();
-                  const MergedShipRoles roles = co_await QtConcurrent::run(
+                  // Started apart from the co_await: GCC 12 destroys a temporary of a co_await's
+                  // own expression (this lambda and its copied list) twice.
+                  QFuture<MergedShipRoles> reading = QtConcurrent::run(
                       &backgroundPool(),
                       [list = *sources, folder = *core] { return readMergedShipRoles(list, folder); });
+                  const MergedShipRoles roles = co_await reading;
                   co_return std::make_shared<const MergedShipRoles>(roles);
               });
       }) {}

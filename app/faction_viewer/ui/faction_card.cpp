@@ -5,7 +5,9 @@
 #include "l10n/app_localizations.h"
 #include "utils/files/decoded_image_cache.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/layout/flow_layout.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QGridLayout>
@@ -24,7 +26,10 @@ class DoctrinePips final : public QWidget {
 public:
     DoctrinePips(QString label, int filled, QColor colour, QWidget* parent = nullptr)
         : QWidget(parent), label_(std::move(label)), filled_(filled), colour_(colour) {
-        setFixedSize(34, 22);
+        QFont small = font();
+        small = scaledDialogFont(small, 0.7);
+        // As wide as its label, the five pips at least.
+        setFixedSize(std::max(30, QFontMetrics(small).horizontalAdvance(label_) + 1), 20);
     }
 
 protected:
@@ -36,10 +41,10 @@ protected:
             painter.fillRect(QRect(1 + pip * 6, 2, 5, 4), pip < filled_ ? colour_ : faint);
         }
         QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.7);
+        small = scaledDialogFont(small, 0.7);
         painter.setFont(small);
         painter.setPen(controlThemeData(this).colorScheme.onSurfaceVariant);
-        painter.drawText(QRect(0, 8, width(), height() - 8), Qt::AlignLeft | Qt::AlignVCenter, label_);
+        painter.drawText(QRect(0, 6, width(), height() - 6), Qt::AlignLeft | Qt::AlignVCenter, label_);
     }
 
 private:
@@ -52,7 +57,7 @@ QLabel* mutedLabel(const QString& text, QWidget* owner, double scale = 0.85) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * scale);
+    small = scaledDialogFont(small, scale);
     label->setFont(small);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, controlThemeData(owner).colorScheme.onSurfaceVariant);
@@ -110,7 +115,7 @@ FactionCard::FactionCard(ProviderContainer& container, Faction faction, std::opt
     const QColor colour = faction_.factionColor();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 12, 10, 8);
-    column->setSpacing(4);
+    column->setSpacing(2);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
@@ -149,10 +154,9 @@ FactionCard::FactionCard(ProviderContainer& container, Faction faction, std::opt
                                 {"factions.card.aggr", "factions.card.aggrFull", d.aggression}};
         auto* doctrine = new QWidget;
         doctrine->setObjectName(QStringLiteral("factionDoctrine"));
-        auto* grid = new QGridLayout(doctrine);
+        // Eight stats fit one line of the narrowest card (280); a narrower one wraps them.
+        auto* grid = new FlowLayout(1, 1, doctrine);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(2);
-        grid->setVerticalSpacing(2);
         for (int index = 0; index < stats.size(); ++index) {
             const Stat& stat = stats.at(index);
             auto* pips = new DoctrinePips(appText(MessageId(stat.shortKey)), filledPips(stat.value), colour);
@@ -160,8 +164,9 @@ FactionCard::FactionCard(ProviderContainer& container, Faction faction, std::opt
             pips->setProperty("filled", filledPips(stat.value));
             pips->setToolTip(appText("factions.card.doctrineTooltip"_msg)
                                  .arg(appText(MessageId(stat.fullKey)), QString::number(stat.value)));
-            grid->addWidget(pips, index / 4, index % 4);
+            grid->addWidget(pips);
         }
+        doctrine->setMinimumHeight(20);
         column->addWidget(doctrine);
     }
     column->addStretch(1);

@@ -5,6 +5,7 @@
 #include "themes/palette_theme.h"
 #include "utils/background_pool.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/dialogs/common_dialogs.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -81,7 +82,7 @@ VanillaShareBar::VanillaShareBar(ProviderContainer& container, FactionSpawnSumma
         label_->setTextFormat(Qt::PlainText);
         label_->setToolTip(vanillaShareTooltip(summary_));
         QFont small = label_->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
+        small = scaledDialogFont(small, 0.85);
         label_->setFont(small);
         QPalette muted = label_->palette();
         muted.setColor(QPalette::WindowText, controlThemeData(this).colorScheme.onSurfaceVariant);

@@ -23,6 +23,12 @@ public:
         arrow_->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (tile->options_.arrowLeading) row->addWidget(arrow_);
         if (tile->options_.leading) row->addWidget(tile->options_.leading);
+        if (tile->options_.titleWidget) {
+            row->addWidget(tile->options_.titleWidget, 1);
+            if (!tile->options_.arrowLeading) row->addWidget(arrow_);
+            arrow_->installEventFilter(this);
+            return;
+        }
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto* title = new QLabel(tile->options_.title);

@@ -20,6 +20,8 @@ public:
     struct Options {
         QWidget* leading = nullptr;
         QString title;
+        // Takes the place of the title and subtitle texts, with the width they would have had.
+        QWidget* titleWidget = nullptr;
         QString subtitle;
         std::function<void(bool)> onExpansionChanged;
         QList<QWidget*> children;

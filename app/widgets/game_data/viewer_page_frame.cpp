@@ -85,16 +85,19 @@ ViewerPageFrame::ViewerPageFrame(Options options, QWidget* parent) : QWidget(par
     search_->setObjectName(options_.name + QStringLiteral("SearchBar"));
     search_->setMaximumHeight(30);
 
-    overflow_ = new OverflowMenuButton(options_.overflowEntries ? options_.overflowEntries() : ContextMenuEntries{},
-                                       options_.container);
-    overflow_->setObjectName(options_.name + QStringLiteral("OverflowButton"));
+    if (options_.overflowEntries) {
+        overflow_ = new OverflowMenuButton(options_.overflowEntries(), options_.container);
+        overflow_->setObjectName(options_.name + QStringLiteral("OverflowButton"));
+    }
 
     ViewerToolbar::Options bar;
     bar.title = options_.title;
     bar.onRefresh = options_.onRefresh;
     bar.onToggleCompareMode = options_.onToggleCompareMode;
     bar.searchBox = search_;
-    bar.trailingActions = {overflow_};
+    bar.leadingActions = options_.leadingActions;
+    if (overflow_) bar.trailingActions.append(overflow_);
+    bar.trailingActions.append(options_.trailingActions);
     bar.container = options_.container;
     toolbar_ = new ViewerToolbar(bar);
     toolbar_->setObjectName(options_.name + QStringLiteral("Toolbar"));
@@ -235,7 +238,7 @@ void ViewerPageFrame::setPageState(const PageState& shown) {
 }
 
 void ViewerPageFrame::refreshOverflow() {
-    if (options_.overflowEntries) overflow_->setItems(options_.overflowEntries());
+    if (overflow_) overflow_->setItems(options_.overflowEntries());
 }
 
 #include "moc_viewer_page_frame.cpp"

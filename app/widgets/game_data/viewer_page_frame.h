@@ -64,7 +64,7 @@ public:
         // The page flips its switch and then calls setCompareMode with the new value.
         std::function<void()> onToggleCompareMode;
         // The overflow menu's entries (OverflowMenuItem / OverflowMenuCheckItem::toEntry), asked
-        // at once and again by refreshOverflow.
+        // at once and again by refreshOverflow; none: no overflow menu.
         std::function<ContextMenuEntries()> overflowEntries;
         // One grid for an area; true for "top". The frame owns what it returns.
         std::function<QWidget*(bool isTop)> buildGrid;
@@ -77,6 +77,10 @@ public:
         std::function<void(bool)> onAdvancedModeChanged;
         // Prefix of the object names of the parts ("hullmods": "hullmodsToolbar", ...).
         QString name;
+        // The page's own toolbar controls: before the search bar, and after it (after the
+        // overflow menu, which a page without overflow entries does not have).
+        QList<QWidget*> leadingActions;
+        QList<QWidget*> trailingActions;
     };
 
     // The split areas of the grid section.
@@ -113,6 +117,7 @@ public:
 
     ViewerToolbar* toolbar() const { return toolbar_; }
     SmartSearchBar* searchBar() const { return search_; }
+    // Null without overflow entries.
     OverflowMenuButton* overflowButton() const { return overflow_; }
     ViewerSplitPane* splitPane() const { return split_; }
     bool compareMode() const { return compareMode_; }

@@ -153,6 +153,13 @@ constexpr IconRow iconRows[] = {
     {"chat-bubble", Kind::material, "chat_bubble_outline"},
     {"code", Kind::material, "code"},
     {"balance", Kind::material, "balance"},
+    // The factions page and its dialogs.
+    {"grid-view", Kind::material, "grid_view"},
+    {"view-list", Kind::material, "view_list"},
+    {"star", Kind::material, "star"},
+    {"person", Kind::material, "person"},
+    {"more-vert", Kind::material, "more_vert"},
+    {"list", Kind::material, "list"},
     {"tag", Kind::material, "local_offer"},
     {"globe", Kind::material, "public"},
     {"storage", Kind::material, "storage"},

@@ -682,6 +682,13 @@ void SmartSearchBar::rebuildRow() {
     updateClearButton();
 }
 
+void SmartSearchBar::setHintText(const QString& hint) {
+    if (options_.hintText == hint) return;
+    options_.hintText = hint;
+    if (pills_.isEmpty() && !editingPill_)
+        field_->setPlaceholderText(hint.isEmpty() ? appText("filters.search.hint"_msg) : hint);
+}
+
 void SmartSearchBar::showInfoPanel() {
     auto* dialogPointer = new QDialog(window());
     QDialog& dialog = *dialogPointer;

@@ -52,6 +52,8 @@ public:
     void setQuery(const QString& query);
     // The pills' texts and then the free text, joined by spaces.
     QString fullQuery() const;
+    // The text the empty field shows (a page whose search changes meaning with its view).
+    void setHintText(const QString& hint);
 
     // What tests and the gallery look at.
     QLineEdit* field() const { return field_; }

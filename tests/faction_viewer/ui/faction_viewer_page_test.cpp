@@ -1,0 +1,325 @@
+#include "faction_viewer/ui/faction_viewer_page.h"
+
+#include "faction_viewer/ui/faction_card.h"
+#include "faction_viewer/ui/faction_profile_dialog.h"
+#include "faction_viewer/ui/spawn_weights_view.h"
+#include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings_test_support.h"
+#include "halyx/shell/navigation.h"
+#include "widgets/context_menu/context_menu_region.h"
+#include "widgets/context_menu/context_menu_state.h"
+#include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/controls/expansion_tile.h"
+#include "widgets/controls/mode_switcher.h"
+#include "widgets/game_data/viewer_page_frame.h"
+#include "widgets/layout/adaptive_grid_view.h"
+#include "widgets/layout/viewer_toolbar.h"
+#include "widgets/tooltip/text_halyx.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A game folder with a small core of our own (the player and the pirates, the pirates known
+// to nobody's list of additions but the core's) and copies of the four fixture mods, all
+// enabled, read by the application's own providers; the page is shown in a window of its own.
+class FactionViewerPageTest : public SettingsFolderTest {
+protected:
+    void SetUp() override {
+        SettingsFolderTest::SetUp();
+        game = path(QStringLiteral("Starsector"));
+        for (const QString& mod : {QStringLiteral("VIC"), QStringLiteral("Nexerelin"), QStringLiteral("MagicLib"),
+                                   QStringLiteral("LazyLib")}) {
+            copyTree(fixturePath(QStringLiteral("mods/") + mod), game + QStringLiteral("/mods/") + mod);
+        }
+        writeFile(QStringLiteral("Starsector/data/world/factions/factions.csv"),
+                  "faction\ndata/world/factions/player.faction\ndata/world/factions/pirates.faction\n");
+        writeFile(QStringLiteral("Starsector/data/world/factions/player.faction"),
+                  R"({"id": "player", "displayName": "Player", "color": [170, 222, 255]})");
+        writeFile(QStringLiteral("Starsector/data/world/factions/pirates.faction"),
+                  R"({"id": "pirates", "displayName": "Pirates", "color": [200, 40, 40],
+                      "knownShips": {"hulls": ["kite"]}})");
+        writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"),
+                  R"({"enabledMods": ["vic", "nexerelin", "MagicLib", "lw_lazylib"]})");
+        setGameFolder(*container, game);
+
+        window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        page = new FactionViewerPage(*container, window.get());
+        page->resize(1400, 900);
+        window->show();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                const FactionViewerState& state = container->read(factionViewerControllerProvider);
+                return !state.isLoading && state.allFactions && factionNamed(QStringLiteral("vic")) &&
+                       page->gallery() != nullptr;
+            },
+            std::chrono::seconds(90)));
+    }
+    void TearDown() override {
+        if (page && page->openDialog()) delete page->openDialog();
+        window.reset();
+        retireDrained(std::move(container));
+        SettingsFolderTest::TearDown();
+    }
+
+    const Faction* factionNamed(const QString& key) const {
+        const FactionViewerState& state = container->read(factionViewerControllerProvider);
+        if (!state.allFactions) return nullptr;
+        for (const Faction& faction : *state.allFactions) {
+            if (faction.mergeKey == key) return &faction;
+        }
+        return nullptr;
+    }
+    // The gallery's card of the faction, built (and scrolled to) first.
+    FactionCard* cardOf(const QString& key) {
+        AdaptiveGridView* gallery = page->gallery();
+        if (!gallery) return nullptr;
+        const QList<Faction>& shown = page->galleryFactions();
+        for (qsizetype index = 0; index < shown.size(); ++index) {
+            if (shown.at(index).mergeKey != key) continue;
+            auto* card = qobject_cast<FactionCard*>(gallery->ensureItem(int(index)));
+            if (card) gallery->ensureWidgetVisible(card);
+            return card;
+        }
+        return nullptr;
+    }
+    QString settingsText() const {
+        QFile file(settingsFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    static QStringList menuLabels(const ContextMenu& menu) {
+        QStringList labels;
+        for (const auto& entry : menu.entries) {
+            if (auto* item = dynamic_cast<MenuItem*>(entry.get())) labels.append(item->label);
+        }
+        return labels;
+    }
+    void clickMode(FactionViewMode mode) {
+        QAbstractButton* segment = page->modeSwitch()->segmentButton(int(mode));
+        QTest::mouseClick(segment, Qt::LeftButton, {}, segment->rect().center());
+    }
+    bool waitForSpawnWeights() {
+        return runUntil([&] { return container->read(spawnWeightsReadyProvider(false)); }, std::chrono::seconds(90));
+    }
+
+    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
+    std::unique_ptr<QWidget> window;
+    FactionViewerPage* page = nullptr;
+    QString game;
+};
+
+}  // namespace
+
+TEST_F(FactionViewerPageTest, TheGalleryShowsACardPerFactionWithCountsAndFollowsTheSortControl) {
+    const FactionViewerState& state = container->read(factionViewerControllerProvider);
+    // The factions hidden from the intel tab are filtered out at first.
+    const auto hidden = std::count_if(state.allFactions->begin(), state.allFactions->end(),
+                                      [](const Faction& faction) { return !faction.showInIntelTab; });
+    EXPECT_GE(hidden, 2);
+    EXPECT_EQ(state.filteredFactions.size() + hidden, state.allFactions->size());
+    EXPECT_EQ(page->galleryFactions().size(), state.filteredFactions.size());
+    EXPECT_TRUE(page->frame()->toolbar()->headingText().contains(QString::number(state.allFactions->size())));
+
+    FactionCard* vic = cardOf(QStringLiteral("vic"));
+    ASSERT_NE(vic, nullptr);
+    EXPECT_EQ(vic->findChild<TextHalyx*>(QStringLiteral("factionName"))->text(), QStringLiteral("VIC"));
+    EXPECT_EQ(vic->findChild<QLabel*>(QStringLiteral("factionPrefix"))->text(), QStringLiteral("ASCV"));
+    const QList<QWidget*> pips = vic->findChildren<QWidget*>(QStringLiteral("doctrinePips"));
+    ASSERT_EQ(pips.size(), 8);
+    EXPECT_EQ(pips[0]->property("filled").toInt(), 4);
+    EXPECT_TRUE(
+        vic->findChild<QLabel*>(QStringLiteral("factionStats"))->text().startsWith(QStringLiteral("Ships: 22")));
+
+    // Most ships first; the arrow turns the order round and is stored.
+    const auto ships = [&](const QList<Faction>& list) {
+        QList<qsizetype> counts;
+        for (const Faction& faction : list) counts.append(faction.knownShipIds.size());
+        return counts;
+    };
+    QList<qsizetype> descending = ships(page->galleryFactions());
+    EXPECT_TRUE(std::is_sorted(descending.rbegin(), descending.rend()));
+    auto* direction = page->sortControl()->findChild<QToolButton*>(QStringLiteral("factionsSortDirection"));
+    EXPECT_EQ(direction->toolTip(), QStringLiteral("Descending"));
+    QTest::mouseClick(direction, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return direction->toolTip() == QStringLiteral("Ascending"); }));
+    QList<qsizetype> ascending = ships(page->galleryFactions());
+    EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end()));
+    EXPECT_TRUE(runUntil([&] { return settingsText().contains(QStringLiteral("\"gallerySortAscending\": true")); }));
+}
+
+TEST_F(FactionViewerPageTest, TheViewSwitchShowsTheGridAndTheSpawnWeightsAndStoresTheMode) {
+    EXPECT_TRUE(page->sortControl()->isVisible());
+    clickMode(FactionViewMode::grid);
+    ASSERT_TRUE(runUntil([&] { return page->grid() != nullptr; }));
+    EXPECT_FALSE(page->sortControl()->isVisible());
+    EXPECT_TRUE(runUntil([&] { return settingsText().contains(QStringLiteral("\"viewMode\": \"grid\"")); }));
+
+    clickMode(FactionViewMode::spawnWeights);
+    ASSERT_TRUE(runUntil([&] { return page->spawnWeightsView() != nullptr; }));
+    EXPECT_EQ(page->frame()->searchBar()->field()->placeholderText(), QStringLiteral("Search ships..."));
+    EXPECT_TRUE(runUntil([&] { return settingsText().contains(QStringLiteral("\"viewMode\": \"spawnWeights\"")); }));
+
+    clickMode(FactionViewMode::gallery);
+    ASSERT_TRUE(runUntil([&] { return page->gallery() != nullptr; }));
+    EXPECT_EQ(page->frame()->searchBar()->field()->placeholderText(), QStringLiteral("Search factions..."));
+
+    // A search that matches nothing shows the empty text, in any view.
+    QTest::keyClicks(page->frame()->searchBar()->field(), QStringLiteral("nosuchfactionanywhere"));
+    ASSERT_TRUE(runUntil([&] { return page->emptyText() != nullptr; }));
+    EXPECT_EQ(page->emptyText()->text(), QStringLiteral("No factions found."));
+}
+
+TEST_F(FactionViewerPageTest, TheRowMenuOffersTheModFolderOnlyForAFactionAModAdds) {
+    FactionCard* player = cardOf(QStringLiteral("player"));
+    ASSERT_NE(player, nullptr);
+    QTest::mouseClick(player, Qt::RightButton, {}, player->rect().center());
+    auto* region = player->findChild<ContextMenuRegion*>();
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(runUntil([&] { return region->openMenu() != nullptr; }));
+    QPointer<ContextMenuRoute> route = region->openMenu();
+    const QStringList playerLabels = menuLabels(route->menuWidget()->state().menu());
+    route->pop(std::nullopt);
+    EXPECT_TRUE(playerLabels.contains(QStringLiteral("Copy ID")));
+    EXPECT_TRUE(playerLabels.contains(QStringLiteral("Open faction folder")));
+    EXPECT_FALSE(playerLabels.contains(QStringLiteral("Open Mod Folder")));
+
+    const QStringList vicLabels = menuLabels(page->rowMenu(*factionNamed(QStringLiteral("vic"))));
+    EXPECT_TRUE(vicLabels.contains(QStringLiteral("Open Mod Folder")));
+}
+
+TEST_F(FactionViewerPageTest, ATapOpensTheProfileAndSeeAllShipsOpensTheSpawnWeightsInOneWrite) {
+    ASSERT_TRUE(waitForSpawnWeights());
+    FactionCard* vic = cardOf(QStringLiteral("vic"));
+    ASSERT_NE(vic, nullptr);
+    QTest::mouseClick(vic, Qt::LeftButton, {}, QPoint(vic->width() / 2, 100));
+    ASSERT_TRUE(runUntil([&] { return page->openDialog() != nullptr && page->openDialog()->isVisible(); }));
+    QPointer<QDialog> dialog = page->openDialog();
+
+    // VIC's wings come in through their tag and show as their hulls' ships.
+    const auto tileTitles = [&] {
+        QStringList titles;
+        for (auto* tile : dialog->findChildren<HalyxExpansionTile*>(QStringLiteral("fleetGroupTile"))) {
+            titles.append(tile->property("title").toString());
+        }
+        return titles;
+    };
+    ASSERT_TRUE(
+        runUntil([&] { return tileTitles().contains(QStringLiteral("Known Fighters: 4")); }, std::chrono::seconds(60)))
+        << tileTitles().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("profilePortraitCounts"))->text(),
+              QStringLiteral("9 male, 12 female"));
+    QHash<QString, QVariant> marks;
+    for (QWidget* chip : dialog->findChildren<QWidget*>(QStringLiteral("profileFlagChip"))) {
+        marks.insert(chip->property("flagText").toString(), chip->property("mark"));
+    }
+    EXPECT_EQ(marks.value(QStringLiteral("offers commissions")), QVariant(true));
+    EXPECT_EQ(marks.value(QStringLiteral("cares about atrocities")), QVariant(false));
+    // A number shows its value and no mark.
+    ASSERT_TRUE(marks.contains(QStringLiteral("AICore value mult: 2")));
+    EXPECT_FALSE(marks.value(QStringLiteral("AICore value mult: 2")).isValid());
+    for (const QString& text : marks.keys()) EXPECT_FALSE(text.contains(QStringLiteral("punitive")));
+
+    QList<std::optional<Json>> writes;
+    container->listen(settingsSelector<&Settings::factionViewerState>(), dialog.data(),
+                      [&](const std::optional<Json>& value) { writes.append(value); });
+    auto* seeAll = dialog->findChild<QPushButton*>(QStringLiteral("profileSeeAllShips"));
+    ASSERT_NE(seeAll, nullptr);
+    QTest::mouseClick(seeAll, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !dialog || !dialog->isVisible(); }));
+    ASSERT_TRUE(runUntil([&] { return page->spawnWeightsView() && page->spawnWeightsView()->shownFaction(); }));
+    ASSERT_EQ(writes.size(), 1);
+    const FactionViewerStatePersisted written = FactionViewerStatePersisted::fromJson(writes.first());
+    EXPECT_EQ(written.viewMode, FactionViewMode::spawnWeights);
+    EXPECT_EQ(written.spawnFactionKey, QStringLiteral("vic"));
+    EXPECT_EQ(page->spawnWeightsView()->shownFaction()->mergeKey, QStringLiteral("vic"));
+}
+
+TEST_F(FactionViewerPageTest, TheSpawnWeightsViewShowsARolesShipsAndFollowsTheRolePicker) {
+    ASSERT_TRUE(waitForSpawnWeights());
+    container->notifier(factionViewerControllerProvider).showSpawnWeightsFor(QStringLiteral("vic"));
+    ASSERT_TRUE(runUntil([&] { return page->spawnWeightsView() && page->spawnWeightsView()->shownFaction(); }));
+    QPointer<SpawnWeightsView> view = page->spawnWeightsView();
+    QPointer<QComboBox> roles = view->findChild<QComboBox*>(QStringLiteral("spawnRolePicker"));
+    ASSERT_NE(roles, nullptr);
+    const int phaseSmall = roles->findText(QStringLiteral("Phase Small"));
+    ASSERT_GE(phaseSmall, 0);
+    roles->setCurrentIndex(phaseSmall);
+    emit roles->activated(phaseSmall);
+    ASSERT_TRUE(runUntil([&] {
+        return page->spawnWeightsView() && page->spawnWeightsView()->shownRole() == QStringLiteral("phaseSmall") &&
+               !page->spawnWeightsView()->groupViews().isEmpty();
+    }));
+    // The view builds again as late lists arrive: every look goes through the view shown now.
+    const auto firstGroup = [&]() -> SpawnShipGroupView* {
+        SpawnWeightsView* shown = page->spawnWeightsView();
+        return shown && !shown->groupViews().isEmpty() ? shown->groupViews().first() : nullptr;
+    };
+    // Settled once the file that set the weight is known.
+    ASSERT_TRUE(runUntil([&] { return firstGroup() && firstGroup()->findChild<QToolButton*>("spawnOpenFile"); }));
+    EXPECT_EQ(page->spawnWeightsView()->groupViews().size(), 1);
+    QPointer<SpawnShipGroupView> group = firstGroup();
+    EXPECT_EQ(group->property("hullId").toString(), QStringLiteral("vic_nybbas"));
+    EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowWeight"))->text(), QStringLiteral("0.25"));
+    EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowShare"))->text(), QStringLiteral("100.0%"));
+    EXPECT_NE(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnPriorityStar")), nullptr);
+    EXPECT_NE(page->spawnWeightsView()->findChild<QWidget*>(QStringLiteral("spawnPriorityLegend")), nullptr);
+    // Expanded: the one variant, with the file that set it.
+    QTest::mouseClick(group->tile()->header(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return group && group->tile()->isExpanded(); }));
+    QStringList variants;
+    for (QWidget* row : group->findChildren<QWidget*>(QStringLiteral("spawnVariantRow"))) {
+        variants.append(row->findChild<TextHalyx*>(QStringLiteral("spawnRowName"))->text());
+    }
+    EXPECT_EQ(variants, QStringList{QStringLiteral("vic_nybbas_tachlance")});
+    const QString file = group->findChild<QToolButton*>(QStringLiteral("spawnOpenFile"))->property("file").toString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("vic.faction")) ||
+                file.endsWith(QStringLiteral("default_ship_roles.json")))
+        << file.toStdString();
+
+    // The search narrows the ships here, not the factions.
+    QTest::keyClicks(page->frame()->searchBar()->field(), QStringLiteral("nothinglikeit"));
+    ASSERT_TRUE(runUntil([&] {
+        return page->spawnWeightsView() &&
+               page->spawnWeightsView()->findChild<QWidget*>(QStringLiteral("spawnNoShips"));
+    }));
+    EXPECT_EQ(container->read(factionViewerControllerProvider).filteredFactions.size(),
+              page->spawnWeightsView()->findChild<QComboBox*>(QStringLiteral("spawnFactionPicker"))->count());
+}
+
+TEST_F(FactionViewerPageTest, AHiddenPageBuildsNoViewAndCatchesUpWhenShown) {
+    const int builds = page->viewBuilds();
+    page->hide();
+    container->notifier(factionViewerControllerProvider).updateSearchQuery(QStringLiteral("vic"));
+    container->notifier(factionViewerControllerProvider).setViewMode(FactionViewMode::grid);
+    runUntil(
+        [&] { return container->read(factionViewerControllerProvider).persisted.viewMode == FactionViewMode::grid; });
+    EXPECT_EQ(page->viewBuilds(), builds);
+    page->show();
+    ASSERT_TRUE(runUntil([&] { return page->grid() != nullptr; }));
+    EXPECT_EQ(page->viewBuilds(), builds + 1);
+}
+
+TEST_F(FactionViewerPageTest, AViewerFilterRequestNarrowsTheFactionsToTheMod) {
+    container->notifier(AppState::viewerFilterRequest)
+        .set(ViewerFilterRequest{HalyxTools::factions, QStringLiteral("VIC")});
+    ASSERT_TRUE(runUntil([&] { return !container->read(AppState::viewerFilterRequest).has_value(); }));
+    ASSERT_TRUE(runUntil([&] {
+        const QList<Faction>& shown = container->read(factionViewerControllerProvider).filteredFactions;
+        return !shown.isEmpty() && std::all_of(shown.begin(), shown.end(), [](const Faction& faction) {
+            return faction.sourceNames().contains(QStringLiteral("VIC"));
+        });
+    }));
+    ASSERT_TRUE(runUntil([&] { return cardOf(QStringLiteral("vic")) != nullptr; }));
+    EXPECT_EQ(cardOf(QStringLiteral("pirates")), nullptr);
+}

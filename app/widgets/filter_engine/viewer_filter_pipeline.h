@@ -6,6 +6,7 @@
 // the items' order.
 
 #include "widgets/filter_engine/filter_scope_controller.h"
+#include "utils/json.h"
 #include "widgets/filter_engine/search_field.h"
 
 #include <QHash>
@@ -30,6 +31,14 @@ inline QStringList searchHistoryWith(const QStringList& history, const QString& 
         if (entry != trimmed) next.append(entry);
     }
     return next.mid(0, limit);
+}
+
+// The stored record of a page's switches with `switches` written over it: keys the page does
+// not know survive, and every switch is present after the first change.
+inline Json mergedViewerPageSwitches(const std::optional<Json>& stored, const Json& switches) {
+    Json merged = stored && stored->is_object() ? *stored : Json::object();
+    for (const auto& [key, value] : switches.items()) merged[key] = value;
+    return merged;
 }
 
 template <class T>

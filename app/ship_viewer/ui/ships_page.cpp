@@ -15,29 +15,28 @@
 #include "widgets/export/ui/export_or_copy_dialog.h"
 #include "widgets/filter_engine/ui/filter_group_renderer.h"
 #include "widgets/filter_engine/viewer_filter_pipeline.h"
+#include "widgets/filter_engine/viewer_grid_values.h"
+#include "widgets/game_data/ship_codex_card.h"
 #include "widgets/game_data/ship_details_dialog.h"
+#include "widgets/game_data/ship_skin_badge.h"
 #include "widgets/game_data/viewer_page_frame.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_link_menu_items.h"
 #include "widgets/mod_controls/ui/viewer_row_menu.h"
 #include "widgets/mod_sources/ui/mod_data_file_menu.h"
+#include "widgets/tooltip/attach_on_first_enter.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-QString shipDisplayName(const Ship& ship) {
-    if (ship.name) return *ship.name;
-    if (ship.designation) return *ship.designation;
-    return ship.id;
-}
-
-QString shipModColumnText(const Ship& ship) { return shipModName(ship).value_or(appText("shipsPage.vanilla"_msg)); }
+QString shipModColumnText(const Ship& ship) { return viewerModCellText(shipModName(ship)); }
 
 QWidget* shipTextCell(const QString& text) {
     auto* label = new TextHalyx(text);
@@ -133,16 +132,10 @@ private:
 
 }  // namespace
 
-QString shipValueToString(const std::optional<double>& value) {
-    return value ? toStringMinimizingDigits(*value) : QString();
-}
-
-QString shipNameSortKey(const Ship& ship) {
-    QString key;
-    for (const QChar c : shipDisplayName(ship)) {
-        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) key.append(c);
-    }
-    return key;
+QString shipDisplayName(const Ship& ship) {
+    if (ship.name) return *ship.name;
+    if (ship.designation) return *ship.designation;
+    return ship.id;
 }
 
 QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const ShipsPageState& state) {
@@ -172,24 +165,16 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
     };
     const auto textField = [&](const char* key, MessageId name, const Text& text, double width = 100) {
         textColumn(
-            key, name, text,
-            [text](const Ship& ship) {
-                const std::optional<QString> value = text(ship);
-                return value ? SortValue(*value) : SortValue();
-            },
-            width);
+            key, name, text, [text](const Ship& ship) { return viewerSortValue(text(ship)); }, width);
     };
     const auto number = [&](const char* key, MessageId name, std::function<std::optional<double>(const Ship&)> read) {
         textColumn(
             key, name,
             [read](const Ship& ship) -> std::optional<QString> {
                 const std::optional<double> value = read(ship);
-                return value ? std::optional(shipValueToString(value)) : std::nullopt;
+                return value ? std::optional(viewerValueText(value)) : std::nullopt;
             },
-            [read](const Ship& ship) {
-                const std::optional<double> value = read(ship);
-                return value ? SortValue(*value) : SortValue();
-            });
+            [read](const Ship& ship) { return viewerSortValue(read(ship)); });
     };
     const auto field = [&](const char* key, MessageId name, std::optional<double> Ship::*member) {
         number(key, name, [member](const Ship& ship) { return ship.*member; });
@@ -201,10 +186,7 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
     };
 
     Column mod = column("modVariant", appText("shipsPage.column.modVariant"_msg), 120);
-    mod.getSortValue = [](const Ship& ship) {
-        const auto name = shipModName(ship);
-        return name ? SortValue(*name) : SortValue();
-    };
+    mod.getSortValue = [](const Ship& ship) { return viewerModSortValue(shipModName(ship)); };
     mod.csvValue = [](const Ship& ship) { return shipModName(ship); };
     mod.itemCellBuilder = [](const Ship& ship, const CellBuilderModifiers&) -> QWidget* {
         return shipTextCell(shipModColumnText(ship));
@@ -223,12 +205,25 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
     columns.append(std::move(sprite));
 
     Column name = column("hullName", appText("shipsPage.column.hullName"_msg), 200);
-    name.getSortValue = [](const Ship& ship) { return SortValue(shipNameSortKey(ship)); };
+    name.getSortValue = [](const Ship& ship) { return SortValue(viewerNameSortKey(shipDisplayName(ship))); };
     name.csvValue = [](const Ship& ship) { return std::optional(shipDisplayName(ship)); };
-    // The ship's codex card becomes this cell's tooltip, and a skin gets its badge after the name.
-    name.itemCellBuilder = [](const Ship& ship, const CellBuilderModifiers&) -> QWidget* {
-        QWidget* cell = shipTextCell(shipDisplayName(ship));
+    const ShipSystemsById cardSystems = state.shipSystemsMap;
+    const WeaponsById cardWeapons = state.weaponsMap;
+    const HullmodsById cardHullmods = state.hullmodsMap;
+    name.itemCellBuilder = [&container, cardSystems, cardWeapons, cardHullmods](
+                               const Ship& ship, const CellBuilderModifiers&) -> QWidget* {
+        auto* cell = new QWidget;
         cell->setObjectName(QStringLiteral("shipNameCell"));
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(shipTextCell(shipDisplayName(ship)), 1);
+        if (ship.isSkin) row->addWidget(new ShipSkinBadge);
+        // The card is the game's tooltip of the ship; made when the pointer first comes.
+        cell->setCursor(Qt::BlankCursor);
+        new AttachOnFirstEnter(cell, [&container, cell, ship, cardSystems, cardWeapons, cardHullmods] {
+            ShipCodexCard::tooltip(cell, container, ship, cardSystems, cardWeapons, cardHullmods);
+        });
         return cell;
     };
     columns.append(std::move(name));
@@ -291,7 +286,7 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
     textColumn(
         "baseValue", "shipsPage.column.baseValue"_msg,
         [](const Ship& s) { return std::optional(asCredits(s.baseValue)); },
-        [](const Ship& s) { return s.baseValue ? SortValue(*s.baseValue) : SortValue(); });
+        [](const Ship& s) { return viewerSortValue(s.baseValue); });
     field("crPercentPerDay", "shipsPage.column.crPercentPerDay"_msg, &Ship::crPercentPerDay);
     field("crToDeploy", "shipsPage.column.crToDeploy"_msg, &Ship::crToDeploy);
     field("peakCrSec", "shipsPage.column.peakCrSec"_msg, &Ship::peakCrSec);

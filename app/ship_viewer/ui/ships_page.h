@@ -28,10 +28,8 @@ class ViewerPageFrame;
 QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const ShipsPageState& state);
 // "none", "mod", "hullSize", "techManufacturer" and "designation".
 QList<std::shared_ptr<OxleGridGroup<Ship>>> shipsGridGroupings();
-// The Name column's order: only ASCII letters and digits of the shown name, case kept.
-QString shipNameSortKey(const Ship& ship);
-// A plain value as a cell shows it: no decimals when whole, else two; none is empty.
-QString shipValueToString(const std::optional<double>& value);
+// The name, else the designation, else the id: the Name column's text.
+QString shipDisplayName(const Ship& ship);
 
 class ShipsPage final : public QWidget {
     Q_OBJECT

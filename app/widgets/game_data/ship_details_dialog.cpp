@@ -11,6 +11,7 @@
 #include "widgets/game_data/details_dialog_parts.h"
 #include "widgets/game_data/game_data_card_parts.h"
 #include "widgets/game_data/ship_blueprint_view.h"
+#include "widgets/game_data/ship_codex_card.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/dialog_pager.h"
 #include "widgets/layout/flow_layout.h"
@@ -227,7 +228,14 @@ QWidget* buildShipInfoPane(ProviderContainer& container, const Ship& s, const Ha
         inside->addWidget(blueprint);
         column->addWidget(card);
     }
-    // The ship's codex card goes here, with the page state's systems, weapons and hull mods.
+    ShipCodexCardOptions cardOptions;
+    cardOptions.hullmodsMap = state.hullmodsMap;
+    cardOptions.showSprite = false;
+    cardOptions.showTitle = false;
+    cardOptions.useAbbreviations = false;
+    ShipCodexCard* card = ShipCodexCard::create(container, s, state.shipSystemsMap, state.weaponsMap, cardOptions);
+    card->setObjectName(QStringLiteral("shipDialogCard"));
+    column->addWidget(card);
     column->addSpacing(16);
 
     const auto& variant = s.modVariant();

@@ -12,8 +12,10 @@
 #include "widgets/layout/dialog_pager.h"
 #include "widgets/layout/viewer_split_pane.h"
 #include "widgets/layout/viewer_toolbar.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QTest>
@@ -281,4 +283,53 @@ TEST_F(ShipsPageTest, WithTheShipSystemsAndHullModsKobalNamesItsSystemAndIsFound
     QStringList texts;
     for (TextHalyx* text : row->findChildren<TextHalyx*>()) texts.append(text->text());
     EXPECT_TRUE(texts.contains(QStringLiteral("Assault Reconfiguration"))) << texts.join('|').toStdString();
+}
+
+TEST_F(ShipsPageTest, KobalsCardShowsItsShieldMountsHullModsAndSystemDescription) {
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const ShipsPageState& state = container->read(shipsPageControllerProvider);
+            return state.shipSystemsMap.contains(QStringLiteral("vic_adaptiveassault")) &&
+                   state.hullmodsMap.contains(QStringLiteral("vic_dynamicshields"));
+        },
+        std::chrono::seconds(60)));
+    search(QStringLiteral("kobal"));
+    // The name cell carries the card as its tooltip once pointed at.
+    QWidget* row = rowOf(QStringLiteral("vic_kobal"));
+    ASSERT_NE(row, nullptr);
+    QWidget* name = row->findChild<QWidget*>(QStringLiteral("shipNameCell"));
+    ASSERT_NE(name, nullptr);
+    const QPointF at(name->rect().center());
+    QEnterEvent enter(at, name->mapTo(name->window(), at), name->mapToGlobal(at));
+    QApplication::sendEvent(name, &enter);
+    EXPECT_NE(MovingTooltip::of(name), nullptr);
+
+    QDialog* dialog = openDialogAt(QStringLiteral("vic_kobal"));
+    ASSERT_NE(dialog, nullptr);
+    QWidget* card =
+        dialog->findChild<DialogPager*>()->currentPage()->findChild<QWidget*>(QStringLiteral("shipDialogCard"));
+    ASSERT_NE(card, nullptr);
+    // The card fills in once the system's description is known.
+    ASSERT_TRUE(
+        runUntil([&] { return card->findChild<QLabel*>(QStringLiteral("shipCardSystemDescription")) != nullptr; }));
+    QStringList rows;
+    const QList<TextHalyx*> cells = card->findChildren<TextHalyx*>();
+    for (qsizetype i = 0; i + 1 < cells.size(); ++i) {
+        if (cells[i]->objectName() == QLatin1String("tooltipStatLabel"))
+            rows.append(cells[i]->text() + QLatin1Char('=') + cells[i + 1]->text());
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("Defense=Omni shield"))) << rows.join('|').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Shield upkeep/sec=120"))) << rows.join('|').toStdString();
+    QStringList mounts;
+    for (QWidget* span : card->findChildren<QWidget*>(QStringLiteral("shipCardMount")))
+        mounts.append(span->accessibleName());
+    EXPECT_TRUE(mounts.contains(QStringLiteral("2× Medium Hybrid"))) << mounts.join('|').toStdString();
+    EXPECT_TRUE(mounts.contains(QStringLiteral("1× Medium Universal")));
+    QWidget* hullmods = card->findChild<QWidget*>(QStringLiteral("shipCardHullmods"));
+    ASSERT_NE(hullmods, nullptr);
+    EXPECT_EQ(hullmods->accessibleName(), QStringLiteral("Aerodynamic Design, Laidlaw Tech, Convoy Drive"));
+    const QList<QWidget*> items = card->findChildren<QWidget*>(QStringLiteral("shipCardHullmod"));
+    ASSERT_FALSE(items.isEmpty());
+    for (QWidget* item : items) EXPECT_NE(MovingTooltip::of(item), nullptr);
+    EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("shipCardSystemDescription"))->text().isEmpty());
 }

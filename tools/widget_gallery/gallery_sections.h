@@ -107,3 +107,7 @@ void writeGalleryFile(const QString& path, const QByteArray& content);
 void copyGalleryTree(const QString& from, const QString& to);
 // The image as a PNG file's bytes.
 QByteArray galleryPng(const QImage& image);
+// The ships page, filters open, over a core of a few ships with sprites and the mods copied
+// from `modsFolder` (VIC enabled); with `openDialog` the details dialog of VIC's Kobal opens
+// once the list is known.
+QWidget* buildShipsPagePreview(const GalleryOptions& options, const QString& modsFolder, bool openDialog);

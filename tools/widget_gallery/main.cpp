@@ -6,6 +6,7 @@
 //                      [--portraits-page viewer|replacer,<fixture mods folder>] [--save-png <file>]
 //                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--weapons-page <mods folder>]
 //                      [--shot <png file> [--shot-delay <ms>]] [--ship-card <game folder>,<hull id>]
+//                      [--ships-page <mods folder> [--ship-dialog]]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -114,6 +115,12 @@ int main(int argc, char** argv) {
                                             QStringLiteral("A ship's codex card: a game folder and a hull id."),
                                             QStringLiteral("folder,id"));
     parser.addOption(shipCardOption);
+    const QCommandLineOption shipsPageOption(QStringLiteral("ships-page"),
+                                             QStringLiteral("The ships page over copies of the mods in a folder."),
+                                             QStringLiteral("folder"));
+    const QCommandLineOption shipDialogOption(QStringLiteral("ship-dialog"),
+                                              QStringLiteral("With --ships-page: open a ship's details."));
+    parser.addOptions({shipsPageOption, shipDialogOption});
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -238,6 +245,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(shipCardOption)) {
         const QStringList parts = parser.value(shipCardOption).split(QLatin1Char(','));
         return showAlone(buildShipCardPreview(options, parts.value(0), parts.value(1)), 820, 720);
+    }
+    if (parser.isSet(shipsPageOption)) {
+        return showAlone(buildShipsPagePreview(options, parser.value(shipsPageOption), parser.isSet(shipDialogOption)),
+                         1400, 860);
     }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));

@@ -16,6 +16,7 @@
 #include "widgets/layout/dialog_pager.h"
 #include "widgets/layout/flow_layout.h"
 #include "widgets/mod_sources/ui/mod_data_file_menu.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -235,7 +236,8 @@ QWidget* buildShipInfoPane(ProviderContainer& container, const Ship& s, const Ha
     cardOptions.useAbbreviations = false;
     ShipCodexCard* card = ShipCodexCard::create(container, s, state.shipSystemsMap, state.weaponsMap, cardOptions);
     card->setObjectName(QStringLiteral("shipDialogCard"));
-    column->addWidget(card);
+    // The card's colours are the game's, made for its dark panels: it sits on one in any theme.
+    column->addWidget(inGameStyleFrame(card, &container));
     column->addSpacing(16);
 
     const auto& variant = s.modVariant();

@@ -536,12 +536,16 @@ ShipsPageState ShipsPageController::filtered(ShipsPageState state) const {
     const auto pageRules = [&](const QList<Ship>& items) {
         const bool generalActive = general_->isActive();
         if (!generalActive && (showModuleShips || moduleIds.isEmpty())) return items;
-        QList<Ship> kept;
+        const auto passes = [&](const Ship& ship) {
+            return (!generalActive || general_->matches(ship)) && (showModuleShips || !moduleIds.contains(ship.id));
+        };
+        // Ships are large: the list is shared as it is when every ship passes.
+        const auto firstDropped = std::find_if_not(items.cbegin(), items.cend(), passes);
+        if (firstDropped == items.cend()) return items;
+        QList<Ship> kept(items.cbegin(), firstDropped);
         kept.reserve(items.size());
-        for (const Ship& ship : items) {
-            if (generalActive && !general_->matches(ship)) continue;
-            if (!showModuleShips && moduleIds.contains(ship.id)) continue;
-            kept.append(ship);
+        for (auto it = firstDropped + 1; it != items.cend(); ++it) {
+            if (passes(*it)) kept.append(*it);
         }
         return kept;
     };
@@ -562,7 +566,11 @@ void ShipsPageController::updateSearchQuery(const QString& text) {
     if (text == state().currentSearchQuery) return;
     ShipsPageState next = state();
     next.currentSearchQuery = text;
-    publish(filtered(std::move(next)));
+    // Only the chips and the query follow the list before the grid's filter, which a new query
+    // leaves as it is.
+    next.filteredShips = runViewerSearchPass<Ship>(next.shipsBeforeGridFilter, *filters_, text, fieldsByKey_,
+                                                   next.shipSearchIndices, [](const Ship& s) { return s.id; });
+    publish(std::move(next));
 }
 
 void ShipsPageController::submitSearchQuery() {

@@ -60,8 +60,18 @@ ViewerFilterResult<T> runViewerFilterPipeline(const QList<T>& items, const Filte
     ViewerFilterResult<T> result;
     result.beforeGridFilter =
         pageRules ? pageRules(filters.applyRangeFilters(items)) : filters.applyRangeFilters(items);
-    result.filtered = applyQuery(filters.applyChipFilters(result.beforeGridFilter), query, fields, searchIndices, idOf);
+    result.filtered = runViewerSearchPass(result.beforeGridFilter, filters, query, fields, searchIndices, idOf);
     return result;
+}
+
+// The pipeline's last two stages over a list that already passed the others: what a change of
+// the query alone has to run again.
+template <class T>
+QList<T> runViewerSearchPass(const QList<T>& beforeGridFilter, const FilterScopeController<T>& filters,
+                             const QString& query, const QHash<QString, SearchField<T>>& fields,
+                             const QHash<QString, QString>& searchIndices,
+                             const std::function<QString(const T&)>& idOf) {
+    return applyQuery(filters.applyChipFilters(beforeGridFilter), query, fields, searchIndices, idOf);
 }
 
 // The items in the order the user sees them: the top grid's last displayed rows, or `fallback`

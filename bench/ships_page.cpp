@@ -11,7 +11,6 @@
 #include "widgets/game_data/viewer_page_frame.h"
 
 #include <QBuffer>
-#include <QDirIterator>
 #include <QImage>
 #include <QPainter>
 
@@ -63,51 +62,52 @@ QList<Ship> shipsBenchList() {
     return ships;
 }
 
+// The page's controller over the generated ships, built once; the settings it reads are kept in
+// the benchmark's own folder.
+struct ShipsBenchController {
+    ShipsBenchController() {
+        pageBenchRoot();
+        ShipsPageInputs inputs;
+        inputs.ships = std::make_shared<const QList<Ship>>(shipsBenchList());
+        container->notifier(inputsState).set(inputs);
+        container->read(page);
+    }
+    ShipsPageController& controller() { return container->notifier(page); }
+    const ShipsPageState& shown() { return container->read(page); }
+
+    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
+    StateProvider<ShipsPageInputs> inputsState{QStringLiteral("shipsBenchInputs"), ShipsPageInputs{}};
+    NotifierProvider<ShipsPageController> page{
+        QStringLiteral("shipsBenchPage"),
+        [this] { return std::make_unique<ShipsPageController>([this](Ref& ref) { return ref.watch(inputsState); }); }};
+};
+
 void BM_ShipsFilterAndSearchPass(benchmark::State& state) {
-    // The controller reads the settings, kept in the benchmark's own folder.
-    pageBenchRoot();
-    auto container = std::make_unique<ProviderContainer>();
-    StateProvider<ShipsPageInputs> inputsState(QStringLiteral("shipsBenchInputs"), ShipsPageInputs{});
-    NotifierProvider<ShipsPageController> page(QStringLiteral("shipsBenchPage"), [&inputsState] {
-        return std::make_unique<ShipsPageController>([&inputsState](Ref& ref) { return ref.watch(inputsState); });
-    });
-    ShipsPageInputs inputs;
-    inputs.ships = std::make_shared<const QList<Ship>>(shipsBenchList());
-    container->notifier(inputsState).set(inputs);
-    container->read(page);
-    ShipsPageController& controller = container->notifier(page);
+    ShipsBenchController bench;
+    ShipsPageController& controller = bench.controller();
     // Two queries in turn, so that every pass filters anew: a field term, a range and free text.
     const QString queries[] = {QStringLiteral("size:cruiser hp:>1000 hull"),
                                QStringLiteral("size:frigate speed:<100 5")};
     int turn = 0;
     for (auto _ : state) {
         controller.updateSearchQuery(queries[turn++ % 2]);
-        benchmark::DoNotOptimize(container->read(page).filteredShips.size());
+        benchmark::DoNotOptimize(bench.shown().filteredShips.size());
     }
-    state.counters["shown"] = static_cast<double>(container->read(page).filteredShips.size());
+    state.counters["shown"] = static_cast<double>(bench.shown().filteredShips.size());
 }
 BENCHMARK(BM_ShipsFilterAndSearchPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A change of a filter group runs every stage again: the general group (spoilers), the module
 // rule, the mod chips and the query.
 void BM_ShipsFilterPassAfterAGroupChange(benchmark::State& state) {
-    pageBenchRoot();
-    auto container = std::make_unique<ProviderContainer>();
-    StateProvider<ShipsPageInputs> inputsState(QStringLiteral("shipsBenchInputs"), ShipsPageInputs{});
-    NotifierProvider<ShipsPageController> page(QStringLiteral("shipsBenchPage"), [&inputsState] {
-        return std::make_unique<ShipsPageController>([&inputsState](Ref& ref) { return ref.watch(inputsState); });
-    });
-    ShipsPageInputs inputs;
-    inputs.ships = std::make_shared<const QList<Ship>>(shipsBenchList());
-    container->notifier(inputsState).set(inputs);
-    container->read(page);
-    ShipsPageController& controller = container->notifier(page);
+    ShipsBenchController bench;
+    ShipsPageController& controller = bench.controller();
     controller.updateSearchQuery(QStringLiteral("size:cruiser hp:>1000 hull"));
     const ChipSelections selections[] = {ChipSelections{{QStringLiteral("Bench Mod 3"), true}}, ChipSelections{}};
     int turn = 0;
     for (auto _ : state) {
         controller.setChipSelections(selections[turn++ % 2]);
-        benchmark::DoNotOptimize(container->read(page).filteredShips.size());
+        benchmark::DoNotOptimize(bench.shown().filteredShips.size());
     }
 }
 BENCHMARK(BM_ShipsFilterPassAfterAGroupChange)
@@ -173,16 +173,6 @@ void writeShipsBenchSource(const QString& folder, const QString& prefix, int row
     writePageBenchFile(folder + QStringLiteral("/data/hulls/ship_data.csv"), csv);
 }
 
-void copyShipsBenchTree(const QString& from, const QString& to) {
-    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString source = files.next();
-        const QString target = to + source.mid(from.size());
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(source, target);
-    }
-}
-
 void BM_ShipsPageOffscreen(benchmark::State& state) {
     PageBenchApp bench;
     bench.open(pageBenchRoot().filePath(QStringLiteral("ships")));
@@ -193,7 +183,7 @@ void BM_ShipsPageOffscreen(benchmark::State& state) {
     });
     const QDir fixtures(QStringLiteral(HALYX_FIXTURES_DIR "/mods"));
     for (const QString& mod : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        copyShipsBenchTree(fixtures.filePath(mod), bench.game + QStringLiteral("/mods/") + mod);
+        copyPageBenchTree(fixtures.filePath(mod), bench.game + QStringLiteral("/mods/") + mod);
     }
     bench.pointAtGame();
     ProviderContainer* container = bench.container;

@@ -69,24 +69,6 @@ QString systemName(const ShipSystemsById& systems, const std::optional<QString>&
 QString countText(qsizetype count) { return detailsFmtNum(std::optional<qint64>(count)); }
 qsizetype listSize(const SharedStringList& list) { return list ? list->size() : 0; }
 
-QLabel* sectionHeading(const HalyxThemeData& theme, const QString& text) {
-    QFont font = shipDialogFont(theme, TextStyleRole::labelMedium);
-    font.setBold(true);
-    QLabel* heading = plainLabel(text, font, "shipDialogSection");
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.primary.name()));
-    return heading;
-}
-
-void addChipSection(QVBoxLayout* column, const HalyxThemeData& theme, const QString& heading, const Chips& chips) {
-    column->addSpacing(12);
-    column->addWidget(sectionHeading(theme, heading));
-    column->addSpacing(4);
-    auto* holder = new QWidget;
-    auto* flow = new FlowLayout(6, 6, holder);
-    for (const auto& [label, value] : chips) flow->addWidget(detailsChip(label, value, theme));
-    column->addWidget(holder);
-}
-
 QFrame* cardFrame(const HalyxThemeData& theme, bool elevated, const char* name) {
     auto* frame = new QFrame;
     frame->setObjectName(QLatin1String(name));
@@ -101,52 +83,52 @@ QFrame* cardFrame(const HalyxThemeData& theme, bool elevated, const char* name) 
 void addChipSections(QVBoxLayout* column, const HalyxThemeData& theme, const Ship& s) {
     const auto num = [](const std::optional<double>& value) { return detailsFmtNum(value); };
     const qsizetype builtInWeapons = s.builtInWeapons ? s.builtInWeapons->size() : 0;
-    addChipSection(column, theme, appText("shipsPage.dialog.combat"_msg),
-                   {{appText("shipsPage.dialog.fleetPts"_msg), num(s.fleetPts)},
-                    {appText("shipsPage.dialog.hitpoints"_msg), num(s.hitpoints)},
-                    {appText("shipsPage.dialog.armor"_msg), num(s.armorRating)},
-                    {appText("shipsPage.dialog.maxFlux"_msg), num(s.maxFlux)},
-                    {appText("shipsPage.dialog.fluxDiss"_msg), num(s.fluxDissipation)},
-                    {appText("shipsPage.dialog.ordnancePts"_msg), num(s.ordnancePoints)},
-                    {appText("shipsPage.dialog.fighterBays"_msg), num(s.fighterBays)},
-                    {appText("shipsPage.dialog.weapons"_msg), countText(s.mountableWeaponSlotCount())},
-                    {appText("shipsPage.dialog.builtInWpns"_msg), countText(builtInWeapons)},
-                    {appText("shipsPage.dialog.builtInMods"_msg), countText(listSize(s.builtInMods))},
-                    {appText("shipsPage.dialog.builtInWings"_msg), countText(listSize(s.builtInWings))}});
+    addDetailsChipSection(column, theme, appText("shipsPage.dialog.combat"_msg),
+                          {{appText("shipsPage.dialog.fleetPts"_msg), num(s.fleetPts)},
+                           {appText("shipsPage.dialog.hitpoints"_msg), num(s.hitpoints)},
+                           {appText("shipsPage.dialog.armor"_msg), num(s.armorRating)},
+                           {appText("shipsPage.dialog.maxFlux"_msg), num(s.maxFlux)},
+                           {appText("shipsPage.dialog.fluxDiss"_msg), num(s.fluxDissipation)},
+                           {appText("shipsPage.dialog.ordnancePts"_msg), num(s.ordnancePoints)},
+                           {appText("shipsPage.dialog.fighterBays"_msg), num(s.fighterBays)},
+                           {appText("shipsPage.dialog.weapons"_msg), countText(s.mountableWeaponSlotCount())},
+                           {appText("shipsPage.dialog.builtInWpns"_msg), countText(builtInWeapons)},
+                           {appText("shipsPage.dialog.builtInMods"_msg), countText(listSize(s.builtInMods))},
+                           {appText("shipsPage.dialog.builtInWings"_msg), countText(listSize(s.builtInWings))}});
     if (s.shieldType) {
-        addChipSection(column, theme, appText("shipsPage.dialog.shieldPhase"_msg),
-                       {{appText("shipsPage.dialog.shield"_msg), toTitleCase(*s.shieldType)},
-                        {appText("shipsPage.dialog.shieldArc"_msg), num(s.shieldArc)},
-                        {appText("shipsPage.dialog.shieldUpkeep"_msg), num(s.shieldUpkeep)},
-                        {appText("shipsPage.dialog.shieldEfficiency"_msg), num(s.shieldEfficiency)},
-                        {appText("shipsPage.dialog.phaseCost"_msg), num(s.phaseCost)},
-                        {appText("shipsPage.dialog.phaseUpkeep"_msg), num(s.phaseUpkeep)}});
+        addDetailsChipSection(column, theme, appText("shipsPage.dialog.shieldPhase"_msg),
+                              {{appText("shipsPage.dialog.shield"_msg), toTitleCase(*s.shieldType)},
+                               {appText("shipsPage.dialog.shieldArc"_msg), num(s.shieldArc)},
+                               {appText("shipsPage.dialog.shieldUpkeep"_msg), num(s.shieldUpkeep)},
+                               {appText("shipsPage.dialog.shieldEfficiency"_msg), num(s.shieldEfficiency)},
+                               {appText("shipsPage.dialog.phaseCost"_msg), num(s.phaseCost)},
+                               {appText("shipsPage.dialog.phaseUpkeep"_msg), num(s.phaseUpkeep)}});
     }
-    addChipSection(column, theme, appText("shipsPage.dialog.mobility"_msg),
-                   {{appText("shipsPage.dialog.maxSpeed"_msg), num(s.maxSpeed)},
-                    {appText("shipsPage.dialog.acceleration"_msg), num(s.acceleration)},
-                    {appText("shipsPage.dialog.deceleration"_msg), num(s.deceleration)},
-                    {appText("shipsPage.dialog.turnRate"_msg), num(s.maxTurnRate)},
-                    {appText("shipsPage.dialog.turnAccel"_msg), num(s.turnAcceleration)},
-                    {appText("shipsPage.dialog.mass"_msg), num(s.mass)}});
-    addChipSection(column, theme, appText("shipsPage.dialog.crewLogistics"_msg),
-                   {{appText("shipsPage.dialog.minCrew"_msg), num(s.minCrew)},
-                    {appText("shipsPage.dialog.maxCrew"_msg), num(s.maxCrew)},
-                    {appText("shipsPage.dialog.cargo"_msg), num(s.cargo)},
-                    {appText("shipsPage.dialog.fuel"_msg), num(s.fuel)},
-                    {appText("shipsPage.dialog.fuelPerLY"_msg), num(s.fuelPerLY)},
-                    {appText("shipsPage.dialog.range"_msg), num(s.range)},
-                    {appText("shipsPage.dialog.maxBurn"_msg), num(s.maxBurn)},
-                    {appText("shipsPage.dialog.sensorProfile"_msg), num(s.sensorProfile())},
-                    {appText("shipsPage.dialog.sensorStrength"_msg), num(s.sensorStrength())}});
-    addChipSection(column, theme, appText("shipsPage.dialog.economics"_msg),
-                   {{appText("shipsPage.dialog.baseValue"_msg), asCredits(s.baseValue)},
-                    {appText("shipsPage.dialog.crPerDay"_msg), num(s.crPercentPerDay)},
-                    {appText("shipsPage.dialog.crToDeploy"_msg), num(s.crToDeploy)},
-                    {appText("shipsPage.dialog.ppt"_msg), num(s.peakCrSec)},
-                    {appText("shipsPage.dialog.crLossPerSec"_msg), num(s.crLossPerSec)},
-                    {appText("shipsPage.dialog.suppliesMo"_msg), num(s.suppliesMo)},
-                    {appText("shipsPage.dialog.dp"_msg), num(s.suppliesRec)}});
+    addDetailsChipSection(column, theme, appText("shipsPage.dialog.mobility"_msg),
+                          {{appText("shipsPage.dialog.maxSpeed"_msg), num(s.maxSpeed)},
+                           {appText("shipsPage.dialog.acceleration"_msg), num(s.acceleration)},
+                           {appText("shipsPage.dialog.deceleration"_msg), num(s.deceleration)},
+                           {appText("shipsPage.dialog.turnRate"_msg), num(s.maxTurnRate)},
+                           {appText("shipsPage.dialog.turnAccel"_msg), num(s.turnAcceleration)},
+                           {appText("shipsPage.dialog.mass"_msg), num(s.mass)}});
+    addDetailsChipSection(column, theme, appText("shipsPage.dialog.crewLogistics"_msg),
+                          {{appText("shipsPage.dialog.minCrew"_msg), num(s.minCrew)},
+                           {appText("shipsPage.dialog.maxCrew"_msg), num(s.maxCrew)},
+                           {appText("shipsPage.dialog.cargo"_msg), num(s.cargo)},
+                           {appText("shipsPage.dialog.fuel"_msg), num(s.fuel)},
+                           {appText("shipsPage.dialog.fuelPerLY"_msg), num(s.fuelPerLY)},
+                           {appText("shipsPage.dialog.range"_msg), num(s.range)},
+                           {appText("shipsPage.dialog.maxBurn"_msg), num(s.maxBurn)},
+                           {appText("shipsPage.dialog.sensorProfile"_msg), num(s.sensorProfile())},
+                           {appText("shipsPage.dialog.sensorStrength"_msg), num(s.sensorStrength())}});
+    addDetailsChipSection(column, theme, appText("shipsPage.dialog.economics"_msg),
+                          {{appText("shipsPage.dialog.baseValue"_msg), asCredits(s.baseValue)},
+                           {appText("shipsPage.dialog.crPerDay"_msg), num(s.crPercentPerDay)},
+                           {appText("shipsPage.dialog.crToDeploy"_msg), num(s.crToDeploy)},
+                           {appText("shipsPage.dialog.ppt"_msg), num(s.peakCrSec)},
+                           {appText("shipsPage.dialog.crLossPerSec"_msg), num(s.crLossPerSec)},
+                           {appText("shipsPage.dialog.suppliesMo"_msg), num(s.suppliesMo)},
+                           {appText("shipsPage.dialog.dp"_msg), num(s.suppliesRec)}});
     Chips misc{{appText("shipsPage.dialog.rarity"_msg), orDash(s.rarity)},
                {appText("shipsPage.dialog.breakProb"_msg), orDash(s.breakProb)},
                {appText("shipsPage.dialog.minPieces"_msg), num(s.minPieces)},
@@ -164,7 +146,7 @@ void addChipSections(QVBoxLayout* column, const HalyxThemeData& theme, const Shi
         misc.append({appText("shipsPage.dialog.builtInWeapons"_msg),
                      QStringList(s.builtInWeapons->cbegin(), s.builtInWeapons->cend()).join(QStringLiteral(", "))});
     }
-    addChipSection(column, theme, appText("shipsPage.dialog.misc"_msg), misc);
+    addDetailsChipSection(column, theme, appText("shipsPage.dialog.misc"_msg), misc);
 }
 
 QWidget* buildShipInfoPane(ProviderContainer& container, const Ship& s, const HalyxThemeData& theme,

@@ -41,6 +41,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::portraits, QStringLiteral("PortraitsPage")},
         {HalyxTools::hullmods, QStringLiteral("HullmodsPage")},
         {HalyxTools::weapons, QStringLiteral("WeaponsPage")},
+        {HalyxTools::ships, QStringLiteral("ShipsPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QDir>
+#include <QDirIterator>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -339,6 +340,28 @@ struct PageBenchApp {
         });
     }
 };
+
+// Writes `sources` of the generated mods with `write(folder, mod)`: mods of one version only,
+// so that the folder written is the variant a viewer list reads.
+inline void writePageBenchModSources(const QString& game, int sources,
+                                     const std::function<void(const QString& folder, int mod)>& write) {
+    for (int mod = 0, written = 0; written < sources; ++mod) {
+        if (mod % 5 == 0) continue;
+        write(game + QStringLiteral("/mods/bench_mod_%1-0").arg(mod), mod);
+        ++written;
+    }
+}
+
+// Copies every file below `from` to the same place below `to` (the fixture mods into a game).
+inline void copyPageBenchTree(const QString& from, const QString& to) {
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(source, target);
+    }
+}
 
 // What the viewer pages' benchmarks (hull mods, weapons, ships) measure, the same way for each:
 // from the list known to the first painted frame full of rows ("first_screen_ms"), then the

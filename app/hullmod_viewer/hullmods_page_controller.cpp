@@ -81,12 +81,7 @@ QCoro::Task<> storeHullmodsPageSwitches(ProviderContainer& container, HullmodsPa
     try {
         auto updating = container.notifier(appSettings).update([persisted](const Settings& settings) {
             Settings next = settings;
-            Json stored = settings.hullmodsPageState && settings.hullmodsPageState->is_object()
-                              ? *settings.hullmodsPageState
-                              : HullmodsPageStatePersisted{}.toJson();
-            const Json switches = persisted.toJson();
-            for (const auto& [key, value] : switches.items()) stored[key] = value;
-            next.hullmodsPageState = std::move(stored);
+            next.hullmodsPageState = mergedViewerPageSwitches(settings.hullmodsPageState, persisted.toJson());
             return next;
         });
         co_await updating;

@@ -10,6 +10,7 @@
 #include "mod_manager/ui/mods_grid_page.h"
 #include "mod_profiles/ui/mod_profile_page.h"
 #include "portraits/ui/portraits_page.h"
+#include "ship_viewer/ui/ships_page.h"
 #include "tips/ui/tips_page.h"
 #include "ui/page_parts.h"
 #include "vram_estimator/ui/vram_estimator_page.h"
@@ -29,7 +30,7 @@ const std::array pageRows{
     ShellPageRow{HalyxTools::brannix, [](ProviderContainer& c) -> QWidget* { return createBrannixPage(c); }},
     ShellPageRow{HalyxTools::portraits, [](ProviderContainer& c) -> QWidget* { return createPortraitsPage(c); }},
     ShellPageRow{HalyxTools::weapons, [](ProviderContainer& c) -> QWidget* { return createWeaponsPage(c); }},
-    ShellPageRow{HalyxTools::ships, nullptr},
+    ShellPageRow{HalyxTools::ships, [](ProviderContainer& c) -> QWidget* { return createShipsPage(c); }},
     ShellPageRow{HalyxTools::hullmods, [](ProviderContainer& c) -> QWidget* { return createHullmodsPage(c); }},
     ShellPageRow{HalyxTools::factions, [](ProviderContainer& c) -> QWidget* { return createFactionViewerPage(c); }},
     ShellPageRow{HalyxTools::settings, [](ProviderContainer& c) -> QWidget* { return new SettingsPage(c, 8); }},

@@ -114,12 +114,7 @@ QCoro::Task<> storeWeaponsPageSwitches(ProviderContainer& container, WeaponsPage
     try {
         auto updating = container.notifier(appSettings).update([persisted](const Settings& settings) {
             Settings next = settings;
-            Json stored = settings.weaponsPageState && settings.weaponsPageState->is_object()
-                              ? *settings.weaponsPageState
-                              : WeaponsPageStatePersisted{}.toJson();
-            const Json switches = persisted.toJson();
-            for (const auto& [key, value] : switches.items()) stored[key] = value;
-            next.weaponsPageState = std::move(stored);
+            next.weaponsPageState = mergedViewerPageSwitches(settings.weaponsPageState, persisted.toJson());
             return next;
         });
         co_await updating;

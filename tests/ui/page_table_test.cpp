@@ -42,6 +42,7 @@ TEST_F(PageTableTest, EachRowBuildsItsFeaturesPageAndAPageWithoutARowShowsItsNam
         {HalyxTools::hullmods, QStringLiteral("HullmodsPage")},
         {HalyxTools::weapons, QStringLiteral("WeaponsPage")},
         {HalyxTools::factions, QStringLiteral("FactionViewerPage")},
+        {HalyxTools::ships, QStringLiteral("ShipsPage")},
     };
     for (const HalyxTools tool : allHalyxTools) {
         SCOPED_TRACE(toString(tool).toStdString());

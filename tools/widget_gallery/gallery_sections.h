@@ -109,3 +109,7 @@ void copyGalleryTree(const QString& from, const QString& to);
 QByteArray galleryPng(const QImage& image);
 // "gallery", "grid", "spawn" or "profile".
 QWidget* buildFactionsPagePreview(const GalleryOptions& options, const QString& modsFolder, const QString& view);
+// The ships page, filters open, over a core of a few ships with sprites and the mods copied
+// from `modsFolder` (VIC enabled); with `openDialog` the details dialog of VIC's Kobal opens
+// once the list is known.
+QWidget* buildShipsPagePreview(const GalleryOptions& options, const QString& modsFolder, bool openDialog);

@@ -7,6 +7,7 @@
 //                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--weapons-page <mods folder>]
 //                      [--shot <png file> [--shot-delay <ms>]] [--ship-card <game folder>,<hull id>]
 //                      [--factions-page <mods folder>,gallery|grid|spawn|profile]
+//                      [--ships-page <mods folder> [--ship-dialog]]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -120,6 +121,12 @@ int main(int argc, char** argv) {
         QStringLiteral("The factions page over copies of the mods in a folder, in one view."),
         QStringLiteral("folder,view"));
     parser.addOption(factionsPageOption);
+    const QCommandLineOption shipsPageOption(QStringLiteral("ships-page"),
+                                             QStringLiteral("The ships page over copies of the mods in a folder."),
+                                             QStringLiteral("folder"));
+    const QCommandLineOption shipDialogOption(QStringLiteral("ship-dialog"),
+                                              QStringLiteral("With --ships-page: open a ship's details."));
+    parser.addOptions({shipsPageOption, shipDialogOption});
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -248,6 +255,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(factionsPageOption)) {
         const QStringList parts = parser.value(factionsPageOption).split(QLatin1Char(','));
         return showAlone(buildFactionsPagePreview(options, parts.value(0), parts.value(1)), 1400, 900);
+    }
+    if (parser.isSet(shipsPageOption)) {
+        return showAlone(buildShipsPagePreview(options, parser.value(shipsPageOption), parser.isSet(shipDialogOption)),
+                         1400, 860);
     }
     if (parser.isSet(blueprintOption)) {
         const QStringList parts = parser.value(blueprintOption).split(QLatin1Char(','));

@@ -23,6 +23,7 @@
 #include "widgets/layout/dialog_pager.h"
 #include "widgets/mod_controls/ui/mod_link_menu_items.h"
 #include "widgets/mod_controls/ui/viewer_row_menu.h"
+#include "widgets/tooltip/attach_on_first_enter.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 

@@ -168,7 +168,10 @@ public:
     }
 
 private:
+    // The list itself (shared, not copied item by item) when no group is active: the viewers'
+    // records are large, and most passes filter by one group or none.
     static QList<T> passingAll(const QList<T>& items, const QList<const FilterGroup<T>*>& groups) {
+        if (groups.isEmpty()) return items;
         QList<T> kept;
         kept.reserve(items.size());
         for (const T& item : items) {

@@ -142,12 +142,10 @@ QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QSt
         const SearchField<T>* searchField = nullptr;
     };
     QList<LoweredToken> steps;
-    bool needsText = false;
     for (const QueryToken& token : parsed.tokens) {
         LoweredToken step;
         if (const auto* text = std::get_if<TextToken>(&token)) {
             step.lowered = text->text.toLower();
-            needsText = true;
         } else {
             step.field = &std::get<FieldToken>(token);
             const auto found = fieldsByKey.constFind(step.field->field);
@@ -155,23 +153,37 @@ QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QSt
                 step.searchField = &*found;
             } else {
                 step.lowered = step.field->toQueryString().toLower();
-                needsText = true;
             }
         }
         steps.append(std::move(step));
     }
 
+    // The fields' own tests first: the search text is looked up only for the items they leave.
+    std::stable_partition(steps.begin(), steps.end(), [](const LoweredToken& step) { return step.searchField; });
     QList<T> kept;
     for (const T& item : items) {
         const QString* text = nullptr;
-        if (needsText) {
-            const auto found = searchIndices.constFind(idOf(item));
-            if (found != searchIndices.cend()) text = &*found;
-        }
+        bool looked = false;
+        const auto textOf = [&]() -> const QString* {
+            if (!looked) {
+                looked = true;
+                const auto found = searchIndices.constFind(idOf(item));
+                if (found != searchIndices.cend()) text = &*found;
+            }
+            return text;
+        };
         const bool passes = std::all_of(steps.cbegin(), steps.cend(), [&](const LoweredToken& step) {
-            if (!step.field) return text && text->contains(step.lowered);
-            const bool result = step.searchField ? step.searchField->matcher(item, step.field->op, step.field->value)
-                                                 : text && text->contains(step.lowered);
+            if (!step.field) {
+                const QString* found = textOf();
+                return found && found->contains(step.lowered);
+            }
+            bool result = false;
+            if (step.searchField) {
+                result = step.searchField->matcher(item, step.field->op, step.field->value);
+            } else {
+                const QString* found = textOf();
+                result = found && found->contains(step.lowered);
+            }
             return result != step.field->negated;
         });
         if (passes) kept.append(item);

@@ -6,6 +6,7 @@
 // the items' order.
 
 #include "widgets/filter_engine/filter_scope_controller.h"
+#include "utils/json.h"
 #include "widgets/filter_engine/search_field.h"
 
 #include <QHash>
@@ -32,6 +33,14 @@ inline QStringList searchHistoryWith(const QStringList& history, const QString& 
     return next.mid(0, limit);
 }
 
+// The stored record of a page's switches with `switches` written over it: keys the page does
+// not know survive, and every switch is present after the first change.
+inline Json mergedViewerPageSwitches(const std::optional<Json>& stored, const Json& switches) {
+    Json merged = stored && stored->is_object() ? *stored : Json::object();
+    for (const auto& [key, value] : switches.items()) merged[key] = value;
+    return merged;
+}
+
 template <class T>
 struct ViewerFilterResult {
     // After the page's rules, before the chip groups and the search: the filter panel counts
@@ -51,8 +60,18 @@ ViewerFilterResult<T> runViewerFilterPipeline(const QList<T>& items, const Filte
     ViewerFilterResult<T> result;
     result.beforeGridFilter =
         pageRules ? pageRules(filters.applyRangeFilters(items)) : filters.applyRangeFilters(items);
-    result.filtered = applyQuery(filters.applyChipFilters(result.beforeGridFilter), query, fields, searchIndices, idOf);
+    result.filtered = runViewerSearchPass(result.beforeGridFilter, filters, query, fields, searchIndices, idOf);
     return result;
+}
+
+// The pipeline's last two stages over a list that already passed the others: what a change of
+// the query alone has to run again.
+template <class T>
+QList<T> runViewerSearchPass(const QList<T>& beforeGridFilter, const FilterScopeController<T>& filters,
+                             const QString& query, const QHash<QString, SearchField<T>>& fields,
+                             const QHash<QString, QString>& searchIndices,
+                             const std::function<QString(const T&)>& idOf) {
+    return applyQuery(filters.applyChipFilters(beforeGridFilter), query, fields, searchIndices, idOf);
 }
 
 // The items in the order the user sees them: the top grid's last displayed rows, or `fallback`

@@ -2,10 +2,12 @@
 
 #include "themes/theme_conversion.h"
 #include "widgets/game_data/game_data_card_parts.h"
+#include "widgets/layout/flow_layout.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -50,4 +52,23 @@ QWidget* detailsKv(const QString& label, const std::optional<QString>& value, co
     line->setFont(gameDataCardFont(theme));
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return line;
+}
+
+void addDetailsChipSection(QVBoxLayout* column, const HalyxThemeData& theme, const QString& heading,
+                           const QList<std::pair<QString, QString>>& chips) {
+    column->addSpacing(12);
+    auto* title = new QLabel;
+    title->setObjectName(QStringLiteral("detailsSection"));
+    title->setTextFormat(Qt::PlainText);
+    title->setText(heading);
+    QFont font = theme.textTheme.style(TextStyleRole::labelMedium).toFont(QApplication::font());
+    font.setBold(true);
+    title->setFont(font);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.primary.name()));
+    column->addWidget(title);
+    column->addSpacing(4);
+    auto* holder = new QWidget;
+    auto* flow = new FlowLayout(6, 6, holder);
+    for (const auto& [label, value] : chips) flow->addWidget(detailsChip(label, value, theme));
+    column->addWidget(holder);
 }

@@ -77,50 +77,29 @@ private:
     QString file_;
 };
 
-QLabel* sectionHeading(const HalyxThemeData& theme, const QString& text) {
-    auto* heading = new QLabel(text);
-    heading->setTextFormat(Qt::PlainText);
-    QFont font = weaponDialogFont(theme, TextStyleRole::labelMedium);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.primary.name()));
-    return heading;
-}
-
-void addChipSection(QVBoxLayout* column, const HalyxThemeData& theme, const QString& heading,
-                    const QList<std::pair<QString, QString>>& chips) {
-    column->addSpacing(12);
-    column->addWidget(sectionHeading(theme, heading));
-    column->addSpacing(4);
-    auto* holder = new QWidget;
-    auto* flow = new FlowLayout(6, 6, holder);
-    for (const auto& [label, value] : chips) flow->addWidget(detailsChip(label, value, theme));
-    column->addWidget(holder);
-}
-
 QString dialogNum(const std::optional<double>& value) { return detailsFmtNum(value); }
 QString dialogNum(const std::optional<qint64>& value) { return detailsFmtNum(value); }
 QString dialogTitled(const std::optional<QString>& text) { return text ? toTitleCase(*text) : QString(); }
 
 void addChipSections(QVBoxLayout* column, const HalyxThemeData& theme, const Weapon& w) {
-    addChipSection(column, theme, appText("weapons.dialog.combat"_msg),
-                   {{appText("weapons.dialog.dmgShot"_msg), dialogNum(w.damagePerShot)},
-                    {appText("weapons.dialog.dmgSec"_msg), dialogNum(w.damagePerSecond)},
-                    {appText("weapons.dialog.emp"_msg), dialogNum(w.emp)},
-                    {appText("weapons.dialog.impact"_msg), dialogNum(w.impact)},
-                    {appText("weapons.dialog.range"_msg), dialogNum(w.range)},
-                    {appText("weapons.dialog.turnRate"_msg), dialogNum(w.turnRate)},
-                    {appText("weapons.dialog.op"_msg), dialogNum(w.ops)}});
-    addChipSection(column, theme, appText("weapons.dialog.fireMechanics"_msg),
-                   {{appText("weapons.dialog.ammo"_msg), dialogNum(w.ammo)},
-                    {appText("weapons.dialog.ammoSec"_msg), dialogNum(w.ammoPerSec)},
-                    {appText("weapons.dialog.reloadSize"_msg), dialogNum(w.reloadSize)},
-                    {appText("weapons.dialog.energyShot"_msg), dialogNum(w.energyPerShot)},
-                    {appText("weapons.dialog.energySec"_msg), dialogNum(w.energyPerSecond)},
-                    {appText("weapons.dialog.chargeup"_msg), dialogNum(w.chargeup)},
-                    {appText("weapons.dialog.chargedown"_msg), dialogNum(w.chargedown)},
-                    {appText("weapons.dialog.burstSize"_msg), dialogNum(w.burstSize)},
-                    {appText("weapons.dialog.burstDelay"_msg), dialogNum(w.burstDelay)}});
+    addDetailsChipSection(column, theme, appText("weapons.dialog.combat"_msg),
+                          {{appText("weapons.dialog.dmgShot"_msg), dialogNum(w.damagePerShot)},
+                           {appText("weapons.dialog.dmgSec"_msg), dialogNum(w.damagePerSecond)},
+                           {appText("weapons.dialog.emp"_msg), dialogNum(w.emp)},
+                           {appText("weapons.dialog.impact"_msg), dialogNum(w.impact)},
+                           {appText("weapons.dialog.range"_msg), dialogNum(w.range)},
+                           {appText("weapons.dialog.turnRate"_msg), dialogNum(w.turnRate)},
+                           {appText("weapons.dialog.op"_msg), dialogNum(w.ops)}});
+    addDetailsChipSection(column, theme, appText("weapons.dialog.fireMechanics"_msg),
+                          {{appText("weapons.dialog.ammo"_msg), dialogNum(w.ammo)},
+                           {appText("weapons.dialog.ammoSec"_msg), dialogNum(w.ammoPerSec)},
+                           {appText("weapons.dialog.reloadSize"_msg), dialogNum(w.reloadSize)},
+                           {appText("weapons.dialog.energyShot"_msg), dialogNum(w.energyPerShot)},
+                           {appText("weapons.dialog.energySec"_msg), dialogNum(w.energyPerSecond)},
+                           {appText("weapons.dialog.chargeup"_msg), dialogNum(w.chargeup)},
+                           {appText("weapons.dialog.chargedown"_msg), dialogNum(w.chargedown)},
+                           {appText("weapons.dialog.burstSize"_msg), dialogNum(w.burstSize)},
+                           {appText("weapons.dialog.burstDelay"_msg), dialogNum(w.burstDelay)}});
     QList<std::pair<QString, QString>> accuracy{
         {appText("weapons.dialog.minSpread"_msg), dialogNum(w.minSpread)},
         {appText("weapons.dialog.maxSpread"_msg), dialogNum(w.maxSpread)},
@@ -130,13 +109,13 @@ void addChipSections(QVBoxLayout* column, const HalyxThemeData& theme, const Wea
     if (w.extraArcForAI && *w.extraArcForAI > 0) {
         accuracy.append({appText("weapons.dialog.extraArc"_msg), dialogNum(w.extraArcForAI)});
     }
-    addChipSection(column, theme, appText("weapons.dialog.accuracy"_msg), accuracy);
-    addChipSection(column, theme, appText("weapons.dialog.projectile"_msg),
-                   {{appText("weapons.dialog.beamSpeed"_msg), dialogNum(w.beamSpeed)},
-                    {appText("weapons.dialog.projSpeed"_msg), dialogNum(w.projSpeed)},
-                    {appText("weapons.dialog.launchSpeed"_msg), dialogNum(w.launchSpeed)},
-                    {appText("weapons.dialog.flightTime"_msg), dialogNum(w.flightTime)},
-                    {appText("weapons.dialog.projHp"_msg), dialogNum(w.projHitpoints)}});
+    addDetailsChipSection(column, theme, appText("weapons.dialog.accuracy"_msg), accuracy);
+    addDetailsChipSection(column, theme, appText("weapons.dialog.projectile"_msg),
+                          {{appText("weapons.dialog.beamSpeed"_msg), dialogNum(w.beamSpeed)},
+                           {appText("weapons.dialog.projSpeed"_msg), dialogNum(w.projSpeed)},
+                           {appText("weapons.dialog.launchSpeed"_msg), dialogNum(w.launchSpeed)},
+                           {appText("weapons.dialog.flightTime"_msg), dialogNum(w.flightTime)},
+                           {appText("weapons.dialog.projHp"_msg), dialogNum(w.projHitpoints)}});
     QList<std::pair<QString, QString>> misc{{appText("weapons.dialog.tier"_msg), dialogNum(w.tier)},
                                             {appText("weapons.dialog.rarity"_msg), dialogNum(w.rarity)},
                                             {appText("weapons.dialog.baseValue"_msg), asCredits(w.baseValue)}};
@@ -155,7 +134,7 @@ void addChipSections(QVBoxLayout* column, const HalyxThemeData& theme, const Wea
     text("weapons.dialog.tracking"_msg, w.trackingStr);
     text("weapons.dialog.turnRateText"_msg, w.turnRateStr);
     text("weapons.dialog.accuracyText"_msg, w.accuracyStr);
-    addChipSection(column, theme, appText("weapons.dialog.misc"_msg), misc);
+    addDetailsChipSection(column, theme, appText("weapons.dialog.misc"_msg), misc);
 }
 
 QWidget* buildInfoPane(ProviderContainer& container, const HalyxThemeData& theme, const Weapon& w, QWidget* controls,

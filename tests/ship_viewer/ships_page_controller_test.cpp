@@ -1,0 +1,372 @@
+#include "ship_viewer/ships_page_controller.h"
+
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/settings/settings_test_support.h"
+#include "widgets/filter_engine/filter_group_persistence.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ModVariant shipPageVariant(const QString& id, const QString& name) {
+    ModVariant variant;
+    variant.modInfo.id = id;
+    variant.modInfo.name = name;
+    variant.modInfo.version = Version::parse(QStringLiteral("1.0"));
+    variant.modFolder = QStringLiteral("/mods/") + id;
+    variant.hasNonBrickedModInfo = true;
+    return variant;
+}
+
+Json slot(const char* id, const char* type, const char* size, const char* mount = "TURRET") {
+    return Json{{"id", id}, {"type", type}, {"size", size}, {"mount", mount}};
+}
+
+Ship pageShip(Json map, const std::optional<ModVariant>& variant) {
+    Ship ship = Ship::fromMap(map);
+    ship.setModVariant(variant);
+    return ship;
+}
+
+Hullmod pageHullmod(const char* id, const char* name) { return Hullmod::fromMap(Json{{"id", id}, {"name", name}}); }
+
+class ShipsPageControllerTest : public SettingsFolderTest {
+protected:
+    void SetUp() override {
+        SettingsFolderTest::SetUp();
+        vic = shipPageVariant(QStringLiteral("vic"), QStringLiteral("VIC"));
+        const ModVariant off = shipPageVariant(QStringLiteral("off"), QStringLiteral("Disabled Mod"));
+        ShipsPageInputs inputs;
+        inputs.ships = std::make_shared<const QList<Ship>>(QList<Ship>{
+            pageShip({{"id", "core_wolf"},
+                      {"name", "Wolf"},
+                      {"hullsize", "FRIGATE"},
+                      {"shield type", "FRONT"},
+                      {"tech/manufacturer", "High Tech"},
+                      {"max speed", 160},
+                      {"builtinmods", {"advancedoptics"}},
+                      {"weaponslots",
+                       {slot("WS1", "BALLISTIC", "SMALL"), slot("WS2", "COMPOSITE", "SMALL"),
+                        slot("WS3", "ENERGY", "MEDIUM", "HARDPOINT"), slot("WS4", "DECORATIVE", "LARGE")}}},
+                     std::nullopt),
+            pageShip({{"id", "core_onslaught"},
+                      {"name", "Onslaught"},
+                      {"hullsize", "CAPITAL_SHIP"},
+                      {"tech/manufacturer", "high tech"},
+                      {"max speed", 30},
+                      {"weaponslots", {slot("WL1", "BALLISTIC", "LARGE")}}},
+                     std::nullopt),
+            pageShip({{"id", "core_secret"}, {"tags", "CODEX_UNLOCKABLE"}, {"hullsize", "CRUISER"}}, std::nullopt),
+            pageShip({{"id", "core_threat"}, {"tags", "Threat"}, {"hullsize", "CRUISER"}}, std::nullopt),
+            pageShip({{"id", "core_hidden"}, {"hints", "Hide_In_Codex"}, {"hullsize", "CRUISER"}}, std::nullopt),
+            pageShip({{"id", "core_station"},
+                      {"hints", "STATION"},
+                      {"hullsize", "CAPITAL_SHIP"},
+                      {"weaponslots", {slot("M1", "STATION_MODULE", "LARGE", "HIDDEN")}}},
+                     std::nullopt),
+            pageShip({{"id", "core_pod"}, {"hullsize", "FRIGATE"}}, std::nullopt),
+            pageShip({{"id", "vic_kobal"},
+                      {"name", "Kobal"},
+                      {"hullsize", "DESTROYER"},
+                      {"tech/manufacturer", "VIC"},
+                      {"builtinmods", {"vic_ld"}},
+                      {"builtinweapons", {{"WS1", "vic_gun"}}}},
+                     vic),
+            pageShip({{"id", "off_ship"}, {"hullsize", "FRIGATE"}, {"tech/manufacturer", "High Tech"}}, off),
+        });
+        const QMap<QString, QString> modules{{QStringLiteral("M1"), QStringLiteral("pod_V")}};
+        inputs.moduleVariants = {
+            {QStringLiteral("core_station_Standard"),
+             ShipVariant{QStringLiteral("core_station_Standard"), QStringLiteral("core_station"), modules}}};
+        inputs.variantHullIds = {{QStringLiteral("pod_V"), QStringLiteral("core_pod")}};
+        inputs.mods = {Mod(QStringLiteral("vic"), true, {vic}), Mod(QStringLiteral("off"), false, {off})};
+        container->notifier(inputsState).set(std::move(inputs));
+    }
+    void TearDown() override {
+        retireDrained(std::move(container));
+        SettingsFolderTest::TearDown();
+    }
+
+    ShipsPageController& controller() { return container->notifier(page); }
+    QStringList shownIds() {
+        QStringList ids;
+        for (const Ship& ship : container->read(page).filteredShips) ids.append(ship.id);
+        return ids;
+    }
+    QStringList idsFor(const QString& query) {
+        controller().updateSearchQuery(query);
+        return shownIds();
+    }
+    std::shared_ptr<CompositeFilterGroup<Ship>> general() {
+        return std::dynamic_pointer_cast<CompositeFilterGroup<Ship>>(
+            controller().filters().findGroup(QStringLiteral("general")));
+    }
+    BoolField<Ship>& boolField(const char* id) {
+        return dynamic_cast<BoolField<Ship>&>(*general()->fieldById(QLatin1String(id)));
+    }
+    void setSpoilers(SpoilerLevel level) {
+        dynamic_cast<EnumField<Ship, SpoilerLevel>&>(*general()->fieldById(QStringLiteral("spoiler"))).setValue(level);
+        controller().onGroupChanged(QStringLiteral("general"));
+    }
+    void showEverything() {
+        controller().clearAllFilters();
+        setSpoilers(SpoilerLevel::showAllSpoilers);
+    }
+    QStringList chipsOf(const char* id) {
+        auto group =
+            std::dynamic_pointer_cast<ChipFilterGroup<Ship>>(controller().filters().findGroup(QLatin1String(id)));
+        QStringList labels;
+        for (const QString& value : group->valuesOnOffer(container->read(page).shipsBeforeGridFilter)) {
+            labels.append(group->displayName(value));
+        }
+        return labels;
+    }
+    void setHullmods(HullmodsById hullmods) {
+        ShipsPageInputs inputs = container->read(inputsState);
+        inputs.hullmods = std::move(hullmods);
+        container->notifier(inputsState).set(std::move(inputs));
+    }
+
+    ModVariant vic;
+    StateProvider<ShipsPageInputs> inputsState{QStringLiteral("shipsPageInputs"), ShipsPageInputs{}};
+    NotifierProvider<ShipsPageController> page{QStringLiteral("shipsPage"), [this] {
+                                                   return std::make_unique<ShipsPageController>([this](Ref& ref) {
+                                                       ShipsPageInputs inputs = ref.watch(inputsState);
+                                                       inputs.onlyEnabled = ref.watch(onlyEnabledModsProvider);
+                                                       return inputs;
+                                                   });
+                                               }};
+    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
+};
+
+}  // namespace
+
+TEST(ShipSpoilers, TagsAndHintsByLevel) {
+    const struct {
+        QStringList tags;
+        bool hidden;
+        bool none, slight, all;
+    } cases[] = {
+        {{}, false, true, true, true},
+        {{"Codex_Unlockable"}, false, false, true, true},
+        {{"THREAT"}, false, false, false, true},
+        {{"dweller"}, false, false, false, true},
+        {{"threat", "codex_unlockable"}, false, false, false, true},
+        {{"codex_unlockable", "threat"}, false, false, false, true},
+        {{}, true, false, false, true},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(tagsMatchShipSpoilerLevel(entry.tags, SpoilerLevel::showNone, entry.hidden), entry.none)
+            << entry.tags.join(',').toStdString();
+        EXPECT_EQ(tagsMatchShipSpoilerLevel(entry.tags, SpoilerLevel::showSlightSpoilers, entry.hidden), entry.slight)
+            << entry.tags.join(',').toStdString();
+        EXPECT_EQ(tagsMatchShipSpoilerLevel(entry.tags, SpoilerLevel::showAllSpoilers, entry.hidden), entry.all);
+    }
+    Ship hidden = Ship::fromMap(Json{{"id", "h"}, {"hints", "HIDE_IN_CODEX"}});
+    EXPECT_FALSE(shipMatchesSpoilerLevel(hidden, SpoilerLevel::showSlightSpoilers));
+    EXPECT_TRUE(shipMatchesSpoilerLevel(hidden, SpoilerLevel::showAllSpoilers));
+    EXPECT_TRUE(shipMatchesSpoilerLevel(Ship::fromMap(Json{{"id", "plain"}}), SpoilerLevel::showNone));
+}
+
+TEST_F(ShipsPageControllerTest, FirstStartHidesModulesAndSpoilersAndClearAllShowsModules) {
+    EXPECT_EQ(shownIds(), (QStringList{"core_wolf", "core_onslaught", "core_station", "vic_kobal", "off_ship"}));
+    EXPECT_EQ(controller().activeFilterCount(), 2);
+    EXPECT_EQ(controller().spoilerLevel(), SpoilerLevel::showNone);
+    EXPECT_FALSE(controller().showModuleShips());
+    EXPECT_EQ(container->read(page).persisted, ShipsPageStatePersisted{});
+
+    controller().clearAllFilters();
+    EXPECT_TRUE(controller().showModuleShips());
+    EXPECT_EQ(controller().spoilerLevel(), SpoilerLevel::showNone);
+    EXPECT_EQ(controller().activeFilterCount(), 1);
+    EXPECT_TRUE(shownIds().contains(QStringLiteral("core_pod")));
+
+    setSpoilers(SpoilerLevel::showSlightSpoilers);
+    EXPECT_TRUE(shownIds().contains(QStringLiteral("core_secret")));
+    EXPECT_FALSE(shownIds().contains(QStringLiteral("core_threat")));
+    setSpoilers(SpoilerLevel::showAllSpoilers);
+    EXPECT_EQ(controller().activeFilterCount(), 0);
+    EXPECT_FALSE(general()->isActive());
+    EXPECT_EQ(shownIds().size(), 9);
+}
+
+TEST_F(ShipsPageControllerTest, ModuleRuleWithoutModuleDataKeepsEveryShip) {
+    ShipsPageInputs inputs = container->read(inputsState);
+    inputs.moduleVariants.clear();
+    container->notifier(inputsState).set(std::move(inputs));
+    EXPECT_TRUE(shownIds().contains(QStringLiteral("core_pod")));
+    EXPECT_FALSE(controller().showModuleShips());
+}
+
+TEST_F(ShipsPageControllerTest, GeneralSwitchesFilterTheirShips) {
+    showEverything();
+    boolField("hasModules").setValue(true);
+    controller().onGroupChanged(QStringLiteral("general"));
+    EXPECT_EQ(shownIds(), QStringList{"core_station"});
+    boolField("hasModules").setValue(false);
+    boolField("hasBuiltInWeapons").setValue(true);
+    controller().onGroupChanged(QStringLiteral("general"));
+    EXPECT_EQ(shownIds(), QStringList{"vic_kobal"});
+}
+
+TEST_F(ShipsPageControllerTest, OnlyEnabledModsWritesTheSharedSettingNotTheGroup) {
+    // Saving of "general" switched on, as the panel does.
+    container->read(filterGroupPersistenceProvider)
+        ->write(FilterScope{QStringLiteral("ships"), QStringLiteral("main")}, QStringLiteral("general"),
+                Json::object());
+    container->read(page);
+    boolField("showEnabled").setValue(true);
+    controller().onGroupChanged(QStringLiteral("general"));
+    ASSERT_TRUE(runUntil([&] { return container->read(appSettings).onlyEnabledMods; }));
+    EXPECT_EQ(container->read(filterGroupPersistenceProvider)
+                  ->read(FilterScope{QStringLiteral("ships"), QStringLiteral("main")}, QStringLiteral("general"))
+                  ->selections,
+              Json::object());
+    EXPECT_FALSE(shownIds().contains(QStringLiteral("off_ship")));
+    EXPECT_TRUE(shownIds().contains(QStringLiteral("core_wolf")));
+
+    // Clearing leaves the switch at the setting, so a chip change afterwards keeps it on.
+    controller().clearAllFilters();
+    EXPECT_TRUE(boolField("showEnabled").value());
+    controller().setChipSelections(ChipSelections{{QStringLiteral("VIC"), true}});
+    controller().onGroupChanged(QStringLiteral("mod"));
+    EXPECT_EQ(shownIds(), QStringList{"vic_kobal"});
+    EXPECT_TRUE(container->read(appSettings).onlyEnabledMods);
+}
+
+TEST_F(ShipsPageControllerTest, SwitchesAndTheSearchHistoryGoToTheSettings) {
+    container->read(page);
+    controller().toggleSplitPane();
+    controller().toggleSplitPane();
+    ASSERT_TRUE(runUntil([&] { return container->read(appSettings).shipsPageState.has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return container->read(appSettings).shipsPageState->size() == 5; }));
+    EXPECT_EQ(*container->read(appSettings).shipsPageState,
+              Json::parse(R"({"splitPane": false, "showFilters": false, "useContainFit": false,
+                              "alwaysShowEngineGlow": false, "advancedFilters": false})"));
+    const Settings before = container->read(appSettings);
+    controller().setAdvancedMode(false);
+    EXPECT_EQ(container->read(appSettings), before);
+    controller().toggleAlwaysShowEngineGlow();
+    EXPECT_TRUE(container->read(page).persisted.alwaysShowEngineGlow);
+    ASSERT_TRUE(runUntil([&] {
+        const auto& stored = container->read(appSettings).shipsPageState;
+        return stored && stored->value("alwaysShowEngineGlow", false);
+    }));
+
+    container->notifier(appSettings).updateUnawaited([](const Settings& settings) {
+        Settings next = settings;
+        next.shipsSearchHistory = {"q9", "wolf", "q8", "q7", "q6", "q5", "q4", "q3", "q2", "q1"};
+        return next;
+    });
+    controller().updateSearchQuery(QStringLiteral("  wolf  "));
+    controller().submitSearchQuery();
+    EXPECT_EQ(container->read(appSettings).shipsSearchHistory,
+              (QStringList{"wolf", "q9", "q8", "q7", "q6", "q5", "q4", "q3", "q2", "q1"}));
+    controller().updateSearchQuery(QStringLiteral("new"));
+    controller().submitSearchQuery();
+    EXPECT_EQ(container->read(appSettings).shipsSearchHistory.size(), 10);
+    EXPECT_EQ(container->read(appSettings).shipsSearchHistory.first(), QStringLiteral("new"));
+    EXPECT_FALSE(container->read(appSettings).shipsSearchHistory.contains(QStringLiteral("q1")));
+    controller().updateSearchQuery(QStringLiteral("   "));
+    EXPECT_EQ(shownIds().size(), 5);
+    controller().submitSearchQuery();
+    EXPECT_EQ(container->read(appSettings).shipsSearchHistory.first(), QStringLiteral("new"));
+}
+
+TEST_F(ShipsPageControllerTest, SearchFieldsInOrder) {
+    const QList<SearchFieldMeta> metas = controller().searchFieldsMeta();
+    QStringList keys;
+    for (const SearchFieldMeta& meta : metas) keys.append(meta.key);
+    EXPECT_EQ(keys.size(), 82);
+    EXPECT_EQ(keys.mid(0, 12), (QStringList{"size", "shield", "system", "defense", "manufacturer", "designation",
+                                            "style", "mod", "hullmod", "hint", "tag", "hp"}));
+    EXPECT_EQ(keys.mid(48, 3), (QStringList{"builtinweapons", "builtinmods", "builtinwings"}));
+    EXPECT_EQ(keys.mid(51, 11),
+              (QStringList{"smallSlots", "mediumSlots", "largeSlots", "ballisticSlots", "energySlots", "missileSlots",
+                           "compositeSlots", "hybridSlots", "synergySlots", "universalSlots", "smallBallistic"}));
+    EXPECT_EQ(keys.last(), QStringLiteral("largeUniversal"));
+    EXPECT_EQ(metas[61].description, QStringLiteral("Small ballistic slots; supports numeric operators"));
+    EXPECT_EQ(metas[54].description, QStringLiteral("Ballistic mountable slots; supports numeric operators"));
+    EXPECT_FALSE(metas[7].isNumeric);
+    EXPECT_TRUE(metas[11].isNumeric);
+    EXPECT_EQ(metas[7].valueSuggestions(), (QStringList{"Disabled Mod", "VIC"}));
+}
+
+TEST_F(ShipsPageControllerTest, SearchFieldsByKey) {
+    showEverything();
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Tech")}});
+    const struct {
+        const char* query;
+        QStringList ids;
+    } cases[] = {
+        {"size:capital_ship", {"core_onslaught", "core_station"}},
+        {"size:CAPITAL_SHIP", {"core_onslaught", "core_station"}},
+        {"size:capital", {}},
+        {"mod:vi", {"vic_kobal"}},
+        {"mod:disabled", {"off_ship"}},
+        {"hullmod:laidlaw", {"vic_kobal"}},
+        {"hullmod:optics", {"core_wolf"}},
+        {"speed:fast", {}},
+        {"-speed:fast",
+         {"core_wolf", "core_onslaught", "core_secret", "core_threat", "core_hidden", "core_station", "core_pod",
+          "vic_kobal", "off_ship"}},
+        {"speed:>=100", {"core_wolf"}},
+        {"slots:0", {"core_secret", "core_threat", "core_hidden", "core_station", "core_pod", "vic_kobal", "off_ship"}},
+        {"slots:3", {"core_wolf"}},
+        {"smallBallistic:1", {"core_wolf"}},
+        {"smallComposite:1", {"core_wolf"}},
+        {"largeSlots:>=1", {"core_onslaught"}},
+        {"builtinmods:1", {"core_wolf", "vic_kobal"}},
+        {"builtinweapons:>0", {"vic_kobal"}},
+        {"size:>frigate", {}},
+        {"tag:>threat", {}},
+        {"mod:>vic", {}},
+        {"hullmod:<laidlaw", {}},
+        {"tag:threat", {"core_threat"}},
+        {"hint:station", {"core_station"}},
+        {"shield:front", {"core_wolf"}},
+        {"manufacturer:vic", {"vic_kobal"}},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(idsFor(QString::fromLatin1(entry.query)), entry.ids) << entry.query;
+}
+
+TEST_F(ShipsPageControllerTest, HullmodsArrivingAfterTheShipsFilterTheSearchAgain) {
+    showEverything();
+    EXPECT_TRUE(idsFor(QStringLiteral("hullmod:laidlaw")).isEmpty());
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Tech")}});
+    EXPECT_EQ(shownIds(), QStringList{"vic_kobal"});
+}
+
+TEST_F(ShipsPageControllerTest, ChipsAreNamedAndOrdered) {
+    showEverything();
+    EXPECT_EQ(chipsOf("type"), (QStringList{"Base Hull"}));
+    EXPECT_EQ(chipsOf("hullSize"), (QStringList{"Frigate", "Capital", "Cruiser", "Station", "Destroyer"}));
+    EXPECT_EQ(chipsOf("weaponSize"), (QStringList{"Small", "Medium", "Large"}));
+    EXPECT_EQ(chipsOf("weaponSlotType"), (QStringList{"Ballistic", "Composite", "Energy"}));
+    EXPECT_EQ(chipsOf("mountType"), (QStringList{"Hardpoint", "Turret"}));
+    EXPECT_EQ(chipsOf("mod"), (QStringList{"Vanilla", "Disabled Mod", "VIC"}));
+    // Two ships write "High Tech" and one "high tech": one chip, named the way most write it.
+    EXPECT_EQ(chipsOf("techManufacturer"), (QStringList{"High Tech", "VIC"}));
+    EXPECT_EQ(controller().filterGroups().size(), 23);
+}
+
+TEST_F(ShipsPageControllerTest, ASavedModChipWaitsForItsShips) {
+    ShipsPageInputs inputs = container->read(inputsState);
+    const ShipList ships = inputs.ships;
+    inputs.ships = nullptr;
+    container->notifier(inputsState).set(inputs);
+    container->read(filterGroupPersistenceProvider)
+        ->write(FilterScope{QStringLiteral("ships"), QStringLiteral("main")}, QStringLiteral("mod"),
+                Json{{"VIC", true}});
+    EXPECT_TRUE(shownIds().isEmpty());
+    inputs.ships = ships;
+    container->notifier(inputsState).set(inputs);
+    EXPECT_EQ(shownIds(), QStringList{"vic_kobal"});
+}
+
+TEST_F(ShipsPageControllerTest, HullNamesById) {
+    const ShipsPageState& state = container->read(page);
+    EXPECT_EQ(state.hullNameById(QStringLiteral("core_wolf")), QStringLiteral("Wolf"));
+    EXPECT_EQ(state.hullNameById(QStringLiteral("core_pod")), QStringLiteral("core_pod"));
+    EXPECT_EQ(state.hullNameById(QStringLiteral("nowhere")), QStringLiteral("nowhere"));
+}

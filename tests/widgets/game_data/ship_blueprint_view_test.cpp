@@ -537,7 +537,10 @@ TEST_F(ShipBlueprintModulesTest, WithoutACardOfItsOwnAModuleShowsItsCodexCard) {
 
 TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysUntilTheViewMoves) {
     ScopedContainer container;
-    ShipBlueprintView view(*container, vicKobal());
+    // A lookup of its own: the application's weapon list arriving mid-test would change what is drawn.
+    ShipBlueprintViewOptions options;
+    options.weaponById = [](const QString&) -> const ArmamentWeapon* { return nullptr; };
+    ShipBlueprintView view(*container, vicKobal(), options);
     view.resize(700, 400);
     view.show();
     ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));

@@ -8,6 +8,7 @@
 #include "hullmod_viewer/hullmods_manager.h"
 #include "l10n/app_localizations.h"
 #include "ship_viewer/ship_manager.h"
+#include "ship_viewer/ship_spoiler_level.h"
 #include "themes/color_scheme.h"
 #include "utils/files/decoded_image_cache.h"
 #include "viewer_cache/graphics_index.h"
@@ -191,15 +192,11 @@ const QStringList& listOrEmpty(const SharedStringList& list) {
 }
 
 bool shipPassesSpoilers(const Ship& ship, FactionFleetSection::ShipSpoilers level) {
-    if (level == FactionFleetSection::ShipSpoilers::showAllSpoilers) return true;
-    const bool slight = level == FactionFleetSection::ShipSpoilers::showSlightSpoilers;
-    for (const QString& tag : listOrEmpty(ship.tags)) {
-        const QString lower = tag.toLower();
-        if (lower == QLatin1String("threat") || lower == QLatin1String("dweller")) return false;
-        if (!slight && lower == QLatin1String("codex_unlockable")) return false;
-    }
-    for (const QString& hint : listOrEmpty(ship.hints)) {
-        if (hint.compare(QLatin1String("hide_in_codex"), Qt::CaseInsensitive) == 0) return false;
+    switch (level) {
+    case FactionFleetSection::ShipSpoilers::showNone: return shipMatchesSpoilerLevel(ship, SpoilerLevel::showNone);
+    case FactionFleetSection::ShipSpoilers::showSlightSpoilers:
+        return shipMatchesSpoilerLevel(ship, SpoilerLevel::showSlightSpoilers);
+    case FactionFleetSection::ShipSpoilers::showAllSpoilers: break;
     }
     return true;
 }

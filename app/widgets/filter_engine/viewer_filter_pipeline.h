@@ -74,6 +74,46 @@ QList<T> runViewerSearchPass(const QList<T>& beforeGridFilter, const FilterScope
     return applyQuery(filters.applyChipFilters(beforeGridFilter), query, fields, searchIndices, idOf);
 }
 
+// The same pipeline as positions into the items, which it never copies; `pageRule` keeps an
+// item by what the page's composite groups stand for.
+struct ViewerFilterPositions {
+    QList<qsizetype> beforeGridFilter;
+    QList<qsizetype> filtered;
+};
+
+template <class T>
+ViewerFilterPositions runViewerFilterPositions(const QList<T>& items, const FilterScopeController<T>& filters,
+                                               const std::function<bool(const T&)>& pageRule, const QString& query,
+                                               const QHash<QString, SearchField<T>>& fields,
+                                               const QHash<QString, QString>& searchIndices,
+                                               const std::function<QString(const T&)>& idOf) {
+    const auto keep = [&items](const QList<qsizetype>& positions, const std::function<bool(const T&)>& test) {
+        if (!test) return positions;
+        QList<qsizetype> kept;
+        kept.reserve(positions.size());
+        for (const qsizetype position : positions) {
+            if (test(items.at(position))) kept.append(position);
+        }
+        return kept;
+    };
+    ViewerFilterPositions result;
+    result.beforeGridFilter = keep(filters.rangeFilterPositions(items), pageRule);
+    result.filtered = keep(filters.chipFilterPositions(items, result.beforeGridFilter),
+                           queryPredicate(query, fields, searchIndices, idOf));
+    return result;
+}
+
+// The items at `positions` (increasing); `items` itself, sharing its records, when they are all
+// of them.
+template <class T>
+QList<T> viewerItemsAt(const QList<T>& items, const QList<qsizetype>& positions) {
+    if (positions.size() == items.size()) return items;
+    QList<T> picked;
+    picked.reserve(positions.size());
+    for (const qsizetype position : positions) picked.append(items.at(position));
+    return picked;
+}
+
 // The items in the order the user sees them: the top grid's last displayed rows, or `fallback`
 // while no grid has reported; each key (`gridKey`) once, at its first place.
 template <class T>

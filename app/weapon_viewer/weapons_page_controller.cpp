@@ -362,31 +362,35 @@ WeaponsPageState WeaponsPageController::build(Ref& ref) {
     return state;
 }
 
-WeaponsPageState WeaponsPageController::filtered(WeaponsPageState state) const {
+WeaponsPageState WeaponsPageController::filtered(WeaponsPageState state) {
     const bool onlyEnabled = showEnabledField_->value();
     const bool showHidden = showHiddenField_->value();
     const WeaponSpoilerLevel spoilers = spoilerField_->value();
     QHash<QString, bool> enabledMods;
     for (const Mod& mod : mods_) enabledMods.insert(mod.id(), mod.isEnabledOnUi());
-    const auto pageRules = [&](const QList<Weapon>& items) {
-        QList<Weapon> kept;
-        kept.reserve(items.size());
-        for (const Weapon& weapon : items) {
-            if (onlyEnabled && weapon.modVariant() && !enabledMods.value(weapon.modVariant()->modInfo.id, false)) {
-                continue;
-            }
-            if (!showHidden && weapon.isHidden()) continue;
-            if (!weaponMatchesSpoilerLevel(weapon, spoilers)) continue;
-            kept.append(weapon);
+    const auto pageRule = [&](const Weapon& weapon) {
+        if (onlyEnabled && weapon.modVariant() && !enabledMods.value(weapon.modVariant()->modInfo.id, false)) {
+            return false;
         }
-        return kept;
+        if (!showHidden && weapon.isHidden()) return false;
+        return weaponMatchesSpoilerLevel(weapon, spoilers);
     };
-    ViewerFilterResult<Weapon> result = runViewerFilterPipeline<Weapon>(
-        state.allWeapons, *filters_, pageRules, state.currentSearchQuery, searchFieldsByKey_, state.weaponSearchIndices,
+    const ViewerFilterPositions positions = runViewerFilterPositions<Weapon>(
+        state.allWeapons, *filters_, pageRule, state.currentSearchQuery, searchFieldsByKey_, state.weaponSearchIndices,
         [](const Weapon& w) { return w.id; });
-    state.weaponsBeforeGridFilter = std::move(result.beforeGridFilter);
-    state.filteredWeapons = std::move(result.filtered);
+    state.weaponsBeforeGridFilter = picked(beforeGridFilter_, state.allWeapons, positions.beforeGridFilter);
+    state.filteredWeapons = positions.filtered == positions.beforeGridFilter
+                                ? state.weaponsBeforeGridFilter
+                                : picked(shown_, state.allWeapons, positions.filtered);
     return state;
+}
+
+QList<Weapon> WeaponsPageController::picked(Picked& last, const QList<Weapon>& source,
+                                            const QList<qsizetype>& positions) {
+    if (!last.source.isSharedWith(source) || last.positions != positions) {
+        last = Picked{source, positions, viewerItemsAt(source, positions)};
+    }
+    return last.items;
 }
 
 void WeaponsPageController::publishFiltered() {

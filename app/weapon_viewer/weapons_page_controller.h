@@ -108,7 +108,15 @@ public:
 
 private:
     void createFilters(Ref& ref);
-    WeaponsPageState filtered(WeaponsPageState state) const;
+    // What a pass picked out of one list, so that a pass that keeps the same weapons hands out
+    // the same list again: no record is copied twice, and the page sees its rows unchanged.
+    struct Picked {
+        QList<Weapon> source;
+        QList<qsizetype> positions;
+        QList<Weapon> items;
+    };
+    WeaponsPageState filtered(WeaponsPageState state);
+    static QList<Weapon> picked(Picked& last, const QList<Weapon>& source, const QList<qsizetype>& positions);
     void publishFiltered();
     void toggle(bool WeaponsPageStatePersisted::*member);
 
@@ -124,6 +132,8 @@ private:
     WeaponList lastList_;
     bool hasBuilt_ = false;
     std::optional<WeaponsPageState> previous_;
+    Picked beforeGridFilter_;
+    Picked shown_;
 };
 
 extern const NotifierProvider<WeaponsPageController> weaponsPageControllerProvider;

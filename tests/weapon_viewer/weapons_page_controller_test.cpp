@@ -188,6 +188,40 @@ TEST_F(WeaponsPageControllerTest, TheSameQueryDoesNotFilterAgain) {
     EXPECT_TRUE(container->read(page).filteredWeapons.isSharedWith(first));
 }
 
+TEST_F(WeaponsPageControllerTest, APassPicksWeaponsWithoutCopyingThePublishedList) {
+    const QList<Weapon>& published = *container->read(inputsState).weapons;
+    controller().clearAllFilters();
+    setSpoilers(WeaponSpoilerLevel::showAllSpoilers);
+    // Nothing left out: the grid reads the published records themselves.
+    EXPECT_EQ(container->read(page).filteredWeapons.constData(), published.constData());
+    EXPECT_EQ(container->read(page).weaponsBeforeGridFilter.constData(), published.constData());
+    EXPECT_EQ(idsFor(QStringLiteral("_")).size(), published.size());
+    EXPECT_EQ(container->read(page).filteredWeapons.constData(), published.constData());
+
+    controller().updateSearchQuery(QString());
+    boolField("showHidden").setValue(false);
+    setSpoilers(WeaponSpoilerLevel::noSpoilers);
+    const QList<Weapon> rulesKept = container->read(page).weaponsBeforeGridFilter;
+    ASSERT_LT(rulesKept.size(), published.size());
+    // Typing changes only the search: the rules' result stays the very same list, and a search
+    // that keeps the same weapons hands out the list it gave before.
+    EXPECT_EQ(idsFor(QStringLiteral("gun")), (QStringList{"core_gun", "off_gun"}));
+    const QList<Weapon> guns = container->read(page).filteredWeapons;
+    EXPECT_TRUE(container->read(page).weaponsBeforeGridFilter.isSharedWith(rulesKept));
+    EXPECT_EQ(idsFor(QStringLiteral("_gun")), (QStringList{"core_gun", "off_gun"}));
+    EXPECT_TRUE(container->read(page).filteredWeapons.isSharedWith(guns));
+    EXPECT_EQ(idsFor(QStringLiteral("_")).size(), rulesKept.size());
+    EXPECT_TRUE(container->read(page).filteredWeapons.isSharedWith(rulesKept));
+    EXPECT_TRUE(container->read(page).weaponsBeforeGridFilter.isSharedWith(rulesKept));
+
+    // A new list keeping the same places is picked afresh, not handed the last list's weapons.
+    QList<Weapon> renamed = published;
+    renamed[0].id = QStringLiteral("core_cannon");
+    setWeapons(renamed);
+    EXPECT_EQ(shownIds(), (QStringList{"core_cannon", "vic_dual", "vic_linked", "off_gun"}));
+    EXPECT_EQ(container->read(page).weaponsBeforeGridFilter.first().id, QStringLiteral("core_cannon"));
+}
+
 TEST_F(WeaponsPageControllerTest, SwitchesAndTheSearchHistoryGoToTheSettings) {
     container->read(page);
     controller().toggleAlwaysShowGlow();

@@ -177,9 +177,14 @@ public:
 
     void updateKnownValues(const QList<T>& items) {
         QSet<QString> known;
-        for (const T& item : items) {
-            for (const QString& value : valuesOf(item)) known.insert(value);
-        }
+        for (const T& item : items) addKnownValues(known, item);
+        knownValues_ = std::move(known);
+        ++generation_;
+    }
+    // The same over the items at `positions`, so that a pipeline of positions copies none.
+    void updateKnownValues(const QList<T>& items, const QList<qsizetype>& positions) {
+        QSet<QString> known;
+        for (const qsizetype position : positions) addKnownValues(known, items.at(position));
         knownValues_ = std::move(known);
         ++generation_;
     }
@@ -245,6 +250,9 @@ public:
     }
 
 private:
+    void addKnownValues(QSet<QString>& known, const T& item) const {
+        for (const QString& value : valuesOf(item)) known.insert(value);
+    }
     // What matching needs of the selections, kept until they or the known values change: a
     // list of thousands of items asks it once per item.
     struct Cache {

@@ -14,7 +14,9 @@
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 template <class T>
 class FilterScopeController {
@@ -59,25 +61,24 @@ public:
         return passingAll(items, active);
     }
     // Only the range groups, for pages that apply their composite fields themselves.
-    QList<T> applyRangeFilters(const QList<T>& items) const {
-        QList<const FilterGroup<T>*> active;
-        for (const GroupPtr& group : groups_) {
-            const auto* range = dynamic_cast<const RangeFilterGroup<T>*>(group.get());
-            if (range && range->isActive()) active.append(range);
-        }
-        return passingAll(items, active);
-    }
+    QList<T> applyRangeFilters(const QList<T>& items) const { return passingAll(items, activeRangeGroups()); }
     // The items that pass every chip group with selections. A group with logic all takes its
     // known values from `items`, not from what earlier chip groups left of them.
     QList<T> applyChipFilters(const QList<T>& items) const {
-        QList<const FilterGroup<T>*> active;
-        for (const GroupPtr& group : groups_) {
-            auto* chips = dynamic_cast<ChipFilterGroup<T>*>(group.get());
-            if (!chips || chips->selections().isEmpty()) continue;
-            if (chips->logicMode() == ChipLogicMode::all) chips->updateKnownValues(items);
-            active.append(chips);
-        }
-        return passingAll(items, active);
+        return passingAll(items,
+                          activeChipGroups([&items](ChipFilterGroup<T>& chips) { chips.updateKnownValues(items); }));
+    }
+    // As applyRangeFilters and applyChipFilters, but as positions into `items`: lists of
+    // thousands of records filter without copying one.
+    QList<qsizetype> rangeFilterPositions(const QList<T>& items) const {
+        QList<qsizetype> all(items.size());
+        std::iota(all.begin(), all.end(), qsizetype(0));
+        return positionsPassingAll(items, all, activeRangeGroups());
+    }
+    QList<qsizetype> chipFilterPositions(const QList<T>& items, const QList<qsizetype>& positions) const {
+        const auto active = activeChipGroups(
+            [&items, &positions](ChipFilterGroup<T>& chips) { chips.updateKnownValues(items, positions); });
+        return positionsPassingAll(items, positions, active);
     }
     void updateRanges(const QList<T>& items) {
         for (const GroupPtr& group : groups_) {
@@ -168,6 +169,39 @@ public:
     }
 
 private:
+    QList<const FilterGroup<T>*> activeRangeGroups() const {
+        QList<const FilterGroup<T>*> active;
+        for (const GroupPtr& group : groups_) {
+            const auto* range = dynamic_cast<const RangeFilterGroup<T>*>(group.get());
+            if (range && range->isActive()) active.append(range);
+        }
+        return active;
+    }
+    template <class UpdateKnown>
+    QList<const FilterGroup<T>*> activeChipGroups(const UpdateKnown& updateKnown) const {
+        QList<const FilterGroup<T>*> active;
+        for (const GroupPtr& group : groups_) {
+            auto* chips = dynamic_cast<ChipFilterGroup<T>*>(group.get());
+            if (!chips || chips->selections().isEmpty()) continue;
+            if (chips->logicMode() == ChipLogicMode::all) updateKnown(*chips);
+            active.append(chips);
+        }
+        return active;
+    }
+    static QList<qsizetype> positionsPassingAll(const QList<T>& items, const QList<qsizetype>& positions,
+                                                const QList<const FilterGroup<T>*>& groups) {
+        if (groups.isEmpty()) return positions;
+        QList<qsizetype> kept;
+        kept.reserve(positions.size());
+        for (const qsizetype position : positions) {
+            const T& item = items.at(position);
+            if (std::all_of(groups.cbegin(), groups.cend(),
+                            [&](const FilterGroup<T>* group) { return group->matches(item); })) {
+                kept.append(position);
+            }
+        }
+        return kept;
+    }
     // The list itself (shared, not copied item by item) when no group is active: the viewers'
     // records are large, and most passes filter by one group or none.
     static QList<T> passingAll(const QList<T>& items, const QList<const FilterGroup<T>*>& groups) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The description's ending for a numeric field, in the current language.
@@ -124,6 +125,11 @@ struct SearchField {
     }
 };
 
+template <class T>
+std::function<bool(const T&)> queryPredicate(const QString& query, const QHash<QString, SearchField<T>>& fieldsByKey,
+                                             const QHash<QString, QString>& searchIndices,
+                                             const std::function<QString(const T&)>& idOf);
+
 // The items that match every token of `query`, in their order; a blank query gives `items`
 // itself. A free word must occur in the item's search text (lower-cased, by item id; an item
 // without one fails). A field token of a listed field is its matcher's decision; one of another
@@ -132,9 +138,24 @@ struct SearchField {
 template <class T>
 QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QString, SearchField<T>>& fieldsByKey,
                     const QHash<QString, QString>& searchIndices, const std::function<QString(const T&)>& idOf) {
-    if (query.trimmed().isEmpty()) return items;
-    const ParsedQuery parsed = SearchDslParser::parse(query);
-    if (parsed.isEmpty()) return items;
+    const std::function<bool(const T&)> matches = queryPredicate(query, fieldsByKey, searchIndices, idOf);
+    if (!matches) return items;
+    QList<T> kept;
+    for (const T& item : items) {
+        if (matches(item)) kept.append(item);
+    }
+    return kept;
+}
+
+// What applyQuery asks of each item; none for a blank query, which every item matches. The
+// fields, the search texts and `idOf` must outlive the returned function.
+template <class T>
+std::function<bool(const T&)> queryPredicate(const QString& query, const QHash<QString, SearchField<T>>& fieldsByKey,
+                                             const QHash<QString, QString>& searchIndices,
+                                             const std::function<QString(const T&)>& idOf) {
+    if (query.trimmed().isEmpty()) return {};
+    auto parsed = std::make_shared<const ParsedQuery>(SearchDslParser::parse(query));
+    if (parsed->isEmpty()) return {};
 
     struct LoweredToken {
         QString lowered;
@@ -142,7 +163,7 @@ QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QSt
         const SearchField<T>* searchField = nullptr;
     };
     QList<LoweredToken> steps;
-    for (const QueryToken& token : parsed.tokens) {
+    for (const QueryToken& token : parsed->tokens) {
         LoweredToken step;
         if (const auto* text = std::get_if<TextToken>(&token)) {
             step.lowered = text->text.toLower();
@@ -160,8 +181,7 @@ QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QSt
 
     // The fields' own tests first: the search text is looked up only for the items they leave.
     std::stable_partition(steps.begin(), steps.end(), [](const LoweredToken& step) { return step.searchField; });
-    QList<T> kept;
-    for (const T& item : items) {
+    return [parsed, steps, &searchIndices, &idOf](const T& item) {
         const QString* text = nullptr;
         bool looked = false;
         const auto textOf = [&]() -> const QString* {
@@ -172,7 +192,7 @@ QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QSt
             }
             return text;
         };
-        const bool passes = std::all_of(steps.cbegin(), steps.cend(), [&](const LoweredToken& step) {
+        return std::all_of(steps.cbegin(), steps.cend(), [&](const LoweredToken& step) {
             if (!step.field) {
                 const QString* found = textOf();
                 return found && found->contains(step.lowered);
@@ -186,7 +206,5 @@ QList<T> applyQuery(const QList<T>& items, const QString& query, const QHash<QSt
             }
             return result != step.field->negated;
         });
-        if (passes) kept.append(item);
-    }
-    return kept;
+    };
 }

@@ -5,6 +5,7 @@
 // groups, the page's own rules, the chip groups and the search query, in that order, keeping
 // the items' order.
 
+#include "utils/background_pool.h"
 #include "widgets/filter_engine/filter_scope_controller.h"
 #include "utils/json.h"
 #include "widgets/filter_engine/search_field.h"
@@ -14,9 +15,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QtConcurrent>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 inline constexpr qsizetype viewerSearchHistoryLimit = 10;
 
@@ -72,6 +76,67 @@ QList<T> runViewerSearchPass(const QList<T>& beforeGridFilter, const FilterScope
                              const QHash<QString, QString>& searchIndices,
                              const std::function<QString(const T&)>& idOf) {
     return applyQuery(filters.applyChipFilters(beforeGridFilter), query, fields, searchIndices, idOf);
+}
+
+// A free word reads each item's whole search text: over thousands of items that takes longer
+// than a frame on one thread, so long lists are tested in blocks on our pool.
+inline constexpr qsizetype viewerParallelTestFrom = 2048;
+inline constexpr qsizetype viewerParallelTestBlock = 512;
+
+// The positions (into `items`) whose item passes `test`, in their order; all of them without one.
+template <class T>
+QList<qsizetype> viewerPositionsPassing(const QList<T>& items, const QList<qsizetype>& positions,
+                                        const std::function<bool(const T&)>& test) {
+    if (!test) return positions;
+    std::vector<char> passes(size_t(positions.size()), 0);
+    const auto testBlock = [&](qsizetype from) {
+        const qsizetype to = std::min(positions.size(), from + viewerParallelTestBlock);
+        for (qsizetype index = from; index < to; ++index) passes[size_t(index)] = test(items.at(positions.at(index)));
+    };
+    std::vector<qsizetype> blocks;
+    for (qsizetype from = 0; from < positions.size(); from += viewerParallelTestBlock) blocks.push_back(from);
+    if (positions.size() < viewerParallelTestFrom) {
+        for (const qsizetype from : blocks) testBlock(from);
+    } else {
+        QtConcurrent::blockingMap(&backgroundPool(), blocks, testBlock);
+    }
+    QList<qsizetype> kept;
+    kept.reserve(positions.size());
+    for (qsizetype index = 0; index < positions.size(); ++index) {
+        if (passes[size_t(index)]) kept.append(positions.at(index));
+    }
+    return kept;
+}
+
+// The same pipeline as positions into the items, which it never copies; `pageRule` keeps an
+// item by what the page's composite groups stand for.
+struct ViewerFilterPositions {
+    QList<qsizetype> beforeGridFilter;
+    QList<qsizetype> filtered;
+};
+
+template <class T>
+ViewerFilterPositions runViewerFilterPositions(const QList<T>& items, const FilterScopeController<T>& filters,
+                                               const std::function<bool(const T&)>& pageRule, const QString& query,
+                                               const QHash<QString, SearchField<T>>& fields,
+                                               const QHash<QString, QString>& searchIndices,
+                                               const std::function<QString(const T&)>& idOf) {
+    ViewerFilterPositions result;
+    result.beforeGridFilter = viewerPositionsPassing(items, filters.rangeFilterPositions(items), pageRule);
+    result.filtered = viewerPositionsPassing(items, filters.chipFilterPositions(items, result.beforeGridFilter),
+                                             queryPredicate(query, fields, searchIndices, idOf));
+    return result;
+}
+
+// The items at `positions` (increasing); `items` itself, sharing its records, when they are all
+// of them.
+template <class T>
+QList<T> viewerItemsAt(const QList<T>& items, const QList<qsizetype>& positions) {
+    if (positions.size() == items.size()) return items;
+    QList<T> picked;
+    picked.reserve(positions.size());
+    for (const qsizetype position : positions) picked.append(items.at(position));
+    return picked;
 }
 
 // The items in the order the user sees them: the top grid's last displayed rows, or `fallback`

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace {
 
 struct PipelineRow {
@@ -52,4 +54,30 @@ TEST(ViewerSearchHistory, KeepsTheTrimmedQueryFirstWithoutRepeatsAndAtMostTenEnt
     EXPECT_EQ(searchHistoryWith(history, "   "), history);
     // Case counts: "Tier" is not "tier".
     EXPECT_EQ(searchHistoryWith({"tier"}, "Tier"), (QStringList{"Tier", "tier"}));
+}
+
+TEST(ViewerPositions, ShortAndLongListsKeepThePassingPositionsInOrderAndAllOfThemShareTheList) {
+    for (const int size : {7, 5000}) {
+        SCOPED_TRACE(size);
+        QList<PipelineRow> rows;
+        for (int index = 0; index < size; ++index) rows.append({QString::number(index), index});
+        QList<qsizetype> everyOther;
+        for (qsizetype position = 1; position < size; position += 2) everyOther.append(position);
+        const std::function<bool(const PipelineRow&)> byThree = [](const PipelineRow& row) {
+            return row.copy % 3 == 0;
+        };
+        QList<qsizetype> expected;
+        for (const qsizetype position : everyOther) {
+            if (position % 3 == 0) expected.append(position);
+        }
+        EXPECT_EQ(viewerPositionsPassing(rows, everyOther, byThree), expected);
+        EXPECT_EQ(viewerPositionsPassing(rows, everyOther, {}), everyOther);
+
+        const QList<PipelineRow> picked = viewerItemsAt(rows, expected);
+        ASSERT_EQ(picked.size(), expected.size());
+        EXPECT_EQ(picked.last().copy, expected.last());
+        QList<qsizetype> all(rows.size());
+        std::iota(all.begin(), all.end(), qsizetype(0));
+        EXPECT_EQ(viewerItemsAt(rows, all).constData(), rows.constData());
+    }
 }

@@ -59,7 +59,11 @@ const AsyncProvider<std::optional<QColor>>& modIconColorProvider(const QString& 
     static const ProviderFamily<QString, AsyncProvider<std::optional<QColor>>> family([](const QString& path) {
         return std::make_unique<AsyncProvider<std::optional<QColor>>>(
             QStringLiteral("_modIconColorProvider"), [path](Ref&) -> QCoro::Task<std::optional<QColor>> {
-                co_return co_await QtConcurrent::run(&backgroundPool(), [path] { return iconColourOf(path); });
+                // Started apart from the co_await: GCC 12 destroys a temporary of a co_await's own
+                // expression (this lambda and its copied path) twice.
+                QFuture<std::optional<QColor>> reading =
+                    QtConcurrent::run(&backgroundPool(), [path] { return iconColourOf(path); });
+                co_return co_await reading;
             });
     });
     return family(iconPath);

@@ -88,6 +88,8 @@ protected:
     // The pointer over the hull-frame point, as the window's events bring it.
     static QPoint hoverHullPoint(ShipBlueprintView& view, QPointF hullPoint) {
         const QPoint at = view.hullToWidget().map(hullPoint).toPoint();
+        // A move to where the pointer already is sends nothing: step beside it first.
+        QTest::mouseMove(&view, at + QPoint(1, 1));
         QTest::mouseMove(&view, at);
         return at;
     }
@@ -267,6 +269,9 @@ TEST_F(ShipBlueprintViewTest, HoveringASlotHighlightsItAndExplainsItInATooltip) 
         if (id == QLatin1String("vic_kobal_engine_glow_middle")) return QStringLiteral("Kobal Exhaust");
         return std::nullopt;
     };
+    // A lookup of its own: the application's weapon list arriving mid-test would move the view
+    // away from the point the pointer was sent to.
+    options.weaponById = [](const QString&) -> const ArmamentWeapon* { return nullptr; };
     ShipBlueprintView view(*container, vicKobal(), options);
     view.resize(700, 400);
     view.show();

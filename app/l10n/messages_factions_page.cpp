@@ -88,7 +88,6 @@ const MessageTable factionsPageMessages(
         // The profile dialog.
         {"factionsPage.profile.shipPrefix", u"Ship prefix: %1", u"舰船前缀：%1"},
         {"factionsPage.profile.factionColor", u"Faction color", u"阵营颜色"},
-        {"factionsPage.profile.moreOptions", u"More options", u"更多选项"},
         // Follows an entry when the faction has several files; %1 the source.
         {"factionsPage.profile.sourceSuffix", u" (%1)", u"（%1）"},
         {"factionsPage.profile.doctrine", u"Doctrine", u"学说"},

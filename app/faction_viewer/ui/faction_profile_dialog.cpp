@@ -18,6 +18,7 @@
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/expansion_tile.h"
+#include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/labelled_rows.h"
 #include "widgets/game_data/hullmod_codex_card.h"
 #include "widgets/game_data/ship_blueprint_view.h"
@@ -32,7 +33,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -717,34 +717,27 @@ QWidget* FactionProfileDialog::buildHeader() {
 
     const QList<Faction::SourceFile> files = faction_.factionFiles(gameCoreFolder_);
     if (!files.isEmpty()) {
-        auto* more = new QToolButton;
-        more->setObjectName(QStringLiteral("profileMoreOptions"));
-        more->setAutoRaise(true);
-        more->setIcon(halyxIcon(QStringLiteral("more-vert"), iconColor, 20));
-        more->setToolTip(appText("factionsPage.profile.moreOptions"_msg));
-        more->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(more);
-        menu->setObjectName(QStringLiteral("profileFileMenu"));
         QPointer<QWidget> host(this);
-        for (qsizetype index = 0; index < files.size(); ++index) {
-            const Faction::SourceFile& file = files.at(index);
-            if (index > 0) menu->addSeparator();
+        ContextMenuEntries entries;
+        int index = 0;
+        for (const Faction::SourceFile& file : files) {
+            if (!entries.isEmpty()) entries.append(std::make_shared<MenuDivider>());
             const QString suffix =
                 files.size() >= 2 ? appText("factionsPage.profile.sourceSuffix"_msg).arg(file.sourceName) : QString();
-            // Menu texts are plain: an ampersand in a mod's name must not become a shortcut.
-            QString openFile = appText("factionsPage.openFactionFile"_msg) + suffix;
-            QString openFolder = appText("factionsPage.openFactionFolder"_msg) + suffix;
-            openFile.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            openFolder.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            menu->addAction(
-                halyxIcon(QStringLiteral("open-in-new"), iconColor, 18), openFile, this,
-                [host, path = file.file] { openLocalPathOrExplain(host, path, "factionsPage.fileMissing"_msg); });
-            menu->addAction(halyxIcon(QStringLiteral("folder"), iconColor, 18), openFolder, this,
-                            [host, folder = QFileInfo(file.file).absolutePath()] {
-                                openLocalPathOrExplain(host, folder, "modMenus.folderMissing"_msg);
-                            });
+            entries.append(OverflowMenuItem{
+                appText("factionsPage.openFactionFile"_msg) + suffix,
+                halyxIcon(QStringLiteral("open-in-new"), iconColor, 18), [host, path = file.file] {
+                    openLocalPathOrExplain(host, path, "factionsPage.fileMissing"_msg);
+                }}.toEntry(index++));
+            entries.append(OverflowMenuItem{
+                appText("factionsPage.openFactionFolder"_msg) + suffix,
+                halyxIcon(QStringLiteral("folder"), iconColor, 18),
+                [host, folder = QFileInfo(file.file).absolutePath()] {
+                    openLocalPathOrExplain(host, folder, "modMenus.folderMissing"_msg);
+                }}.toEntry(index++));
         }
-        more->setMenu(menu);
+        auto* more = new OverflowMenuButton(std::move(entries), &container_);
+        more->setObjectName(QStringLiteral("profileMoreOptions"));
         row->addWidget(more);
     }
 

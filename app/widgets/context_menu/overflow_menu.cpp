@@ -26,6 +26,8 @@ public:
         : state_(state), entry_(entry), title_(std::move(title)), icon_(std::move(icon)), checked_(checked),
           enabled_(enabled) {
         setFixedHeight(popupRowHeight);
+        // The title is painted: assistive tools read it here.
+        setAccessibleName(title_);
         connect(&state, &ContextMenuState::changed, this, qOverload<>(&QWidget::update));
     }
 

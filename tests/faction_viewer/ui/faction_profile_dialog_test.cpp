@@ -3,10 +3,12 @@
 #include "faction_viewer/ui/spawn_weights_view.h"
 #include "halyx/settings/settings_test_support.h"
 #include "starsector_json/starsector_json_reader.h"
+#include "widgets/context_menu/context_menu_state.h"
+#include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/context_menu/overflow_menu.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QLabel>
-#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -114,14 +116,26 @@ TEST_F(FactionProfileDialogTest, HeaderMenuPortraitsBehaviourAndSourcesOfAFactio
     EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("profileLogo"))->property("flagIcon").toBool());
 
     // Two files: two pairs of entries, each naming its source, apart by a divider.
-    auto* more = dialog.findChild<QToolButton*>(QStringLiteral("profileMoreOptions"));
+    auto* more = dialog.findChild<OverflowMenuButton*>(QStringLiteral("profileMoreOptions"));
     ASSERT_NE(more, nullptr);
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return more->openedMenu() != nullptr; }));
+    QPointer<ContextMenuRoute> route = more->openedMenu();
+    ASSERT_TRUE(runUntil([&] { return route && route->menuWidget()->state().isPositionVerified(); }));
+    ContextMenuState& menu = route->menuWidget()->state();
     QStringList entries;
     int dividers = 0;
-    for (QAction* action : more->menu()->actions()) {
-        if (action->isSeparator()) ++dividers;
-        else
-            entries.append(action->text());
+    for (const auto& entry : menu.menu().entries) {
+        if (dynamic_cast<const MenuDivider*>(entry.get())) ++dividers;
+        else {
+            // The row that paints the title lies inside the entry's view.
+            QWidget* view = menu.entryView(entry.get());
+            QString title = view->accessibleName();
+            for (const QWidget* inner : view->findChildren<QWidget*>()) {
+                if (title.isEmpty()) title = inner->accessibleName();
+            }
+            entries.append(title);
+        }
     }
     EXPECT_EQ(entries, (QStringList{"Open .faction file (Mod A)", "Open faction folder (Mod A)",
                                     "Open .faction file (Vanilla)", "Open faction folder (Vanilla)"}));

@@ -1,6 +1,7 @@
 #include "support/crash_helper_process.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -15,6 +16,10 @@ CrashHelperRun runCrashHelper(const QString& helper, const QString& root, const 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // A trash of the run's own: what a prune moves away stays below <root>.
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/share"));
+    // Temporary folders of the run's own too: a killed extraction leaves its folder below <root>,
+    // which the test removes, not in the machine's /tmp.
+    QDir().mkpath(root + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     if (stopAt) env.insert(QStringLiteral("HALYX_CRASH_STOP_AT"), QString::number(*stopAt));
     for (const QString& key : environment.keys()) env.insert(key, environment.value(key));
     const bool stopsItself = stopAt || environment.contains(QStringLiteral("HALYX_CRASH_STOP_AFTER_OPEN"));

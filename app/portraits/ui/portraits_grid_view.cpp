@@ -4,6 +4,7 @@
 
 #include "l10n/app_localizations.h"
 #include "portraits/portrait_replacements.h"
+#include "portraits/portrait_thumbnails.h"
 #include "utils/files/decoded_image_cache.h"
 #include "utils/number_utils.h"
 #include "widgets/context_menu/context_menu_region.h"
@@ -34,9 +35,6 @@
 #include <utility>
 
 namespace {
-
-// A thumbnail is decoded at the card's width; the height follows the image's shape.
-constexpr int pgUnboundedHeight = 1 << 20;
 
 QColor pgWithAlpha(QColor color, double alpha) {
     color.setAlphaF(alpha);
@@ -123,6 +121,24 @@ QString pgSourceName(const PortraitSource& variant) {
 
 QString pgFileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
+// The grey rounded square of a card whose picture is not decoded yet.
+QPixmap pgPlaceholder(QSize size, qreal ratio) {
+    static QHash<quint64, QPixmap> made;
+    const quint64 key = (quint64(size.width()) << 40) | (quint64(size.height()) << 16) | quint64(ratio * 100);
+    QPixmap& pixmap = made[key];
+    if (pixmap.isNull()) {
+        pixmap = QPixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x80, 0x80, 0x80, 0x60));
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6, 6);
+    }
+    return pixmap;
+}
+
 void pgOpenPath(QWidget* host, const QString& path) {
     openLocalPathOrExplain(QPointer<QWidget>(host), path, "portraits.card.fileMissing"_msg);
 }
@@ -173,12 +189,41 @@ QString portraitGenderLabel(const PortraitMetadata& metadata) {
 
 PortraitImageWidget::PortraitImageWidget(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
+    applyOptions();
+}
+
+PortraitImageWidget::~PortraitImageWidget() { sharedPortraitThumbnails().withdraw(this); }
+
+void PortraitImageWidget::rebind(Options options) {
+    // Whatever this card waited for is no longer wanted.
+    sharedPortraitThumbnails().withdraw(this);
+    const bool samePictures = options.portrait.imageFile == options_.portrait.imageFile &&
+                              options.replacementPath == options_.replacementPath;
+    if (hoverPartsAttached_) options.onFirstHover = {};
+    options_ = std::move(options);
+    if (!samePictures) {
+        blurred_ = QImage();
+        drawnBack_ = Drawn{};
+        drawnFront_ = Drawn{};
+    }
+    isHovering_ = false;
+    dropHovering_ = false;
+    pressed_ = false;
+    paintedImages_ = false;
+    if (pick_) pick_->hide();
+    applyOptions();
+    update();
+}
+
+void PortraitImageWidget::applyOptions() {
     const int edge = std::max(1, int(options_.portraitSize));
     decodeWidth_ = edge;
-    setFixedSize(edge, edge);
+    if (size() != QSize(edge, edge) || minimumSize() != maximumSize()) setFixedSize(edge, edge);
     if (options_.isDraggable) setCursor(Qt::SizeAllCursor);
-    if (options_.onDrop) setAcceptDrops(true);
-    if (options_.hasReplacement) {
+    else
+        unsetCursor();
+    setAcceptDrops(bool(options_.onDrop));
+    if (options_.hasReplacement && !revert_) {
         const HalyxThemeData& theme = controlThemeData(this);
         revert_ = new QToolButton(this);
         revert_->setObjectName(QStringLiteral("portraitRevertButton"));
@@ -190,10 +235,13 @@ PortraitImageWidget::PortraitImageWidget(Options options, QWidget* parent)
                 .arg(pgWithAlpha(theme.colorScheme.surfaceContainerHighest, 0.9).name(QColor::HexArgb)));
         revert_->setToolTip(appText("portraits.card.revert"_msg));
         MovingTooltip::followToolTip(revert_);
-        revert_->move(edge - 30, edge - 30);
         connect(revert_, &QToolButton::clicked, this, [this] {
             if (options_.onRevert) options_.onRevert(options_.portrait);
         });
+    }
+    if (revert_) {
+        revert_->move(edge - 30, edge - 30);
+        revert_->setVisible(options_.hasReplacement);
     }
 }
 
@@ -203,26 +251,12 @@ QString PortraitImageWidget::frontImageFile() const {
 }
 
 std::optional<QImage> PortraitImageWidget::thumbnail(const QString& file, bool& unreadable) {
-    unreadable = false;
-    QFuture<DecodedImage> decoding = loadDecodedImage(file, QSize(decodeWidth_, pgUnboundedHeight));
-    if (!decoding.isFinished()) {
-        if (!waitingFor_.contains(file)) {
-            waitingFor_.append(file);
-            QPointer<PortraitImageWidget> self(this);
-            decoding.then(this, [self, file](const DecodedImage&) {
-                if (!self) return;
-                self->waitingFor_.removeAll(file);
-                self->update();
-            });
-        }
-        return std::nullopt;
-    }
-    const DecodedImage image = decoding.result();
-    if (!image || image->isNull()) {
-        unreadable = true;
-        return std::nullopt;
-    }
-    return *image;
+    // The card asks again at its next paint; a repaint follows the decode.
+    const PortraitThumbnails::Lookup found =
+        sharedPortraitThumbnails().find(file, decodeWidth_, this, [this] { update(); });
+    unreadable = found.status == PortraitThumbnails::Status::unreadable;
+    if (found.status != PortraitThumbnails::Status::ready) return std::nullopt;
+    return found.image;
 }
 
 void PortraitImageWidget::drawPicture(QPainter& painter, const QRectF& box, const QString& file, bool blurred,
@@ -258,23 +292,17 @@ void PortraitImageWidget::drawPicture(QPainter& painter, const QRectF& box, cons
         painter.drawPixmap(at, drawn.pixmap);
         return;
     }
-    QPainterPath clip;
-    clip.addRoundedRect(box, 6, 6);
-    painter.save();
-    painter.setClipPath(clip);
-    {
-        painter.fillRect(box, QColor(0x80, 0x80, 0x80, 0x60));
-        if (unreadable) {
-            const int icon = int(std::min(box.width(), box.height()) / 3);
-            painter.drawPixmap(QRectF(box.center().x() - icon / 2.0, box.center().y() - icon / 2.0, icon, icon),
-                               halyxIconPixmap(QStringLiteral("broken-image"), options_.colors.placeholderIcon, icon,
-                                               devicePixelRatioF()),
-                               QRectF());
-        } else {
-            allDrawn = false;
-        }
+    // The placeholder is the same rounded shape on every waiting card: cut once per size.
+    painter.drawPixmap(at, pgPlaceholder(size, ratio));
+    if (unreadable) {
+        const int icon = int(std::min(box.width(), box.height()) / 3);
+        painter.drawPixmap(
+            QRectF(box.center().x() - icon / 2.0, box.center().y() - icon / 2.0, icon, icon),
+            halyxIconPixmap(QStringLiteral("broken-image"), options_.colors.placeholderIcon, icon, devicePixelRatioF()),
+            QRectF());
+    } else {
+        allDrawn = false;
     }
-    painter.restore();
 }
 
 void PortraitImageWidget::paintEvent(QPaintEvent*) {
@@ -346,6 +374,7 @@ void PortraitImageWidget::setHovering(bool hovering) {
 void PortraitImageWidget::attachHoverParts() {
     if (!options_.onFirstHover) return;
     const auto attach = std::exchange(options_.onFirstHover, {});
+    hoverPartsAttached_ = true;
     attach(this);
 }
 
@@ -499,11 +528,24 @@ void PortraitsGridView::setInputs(Inputs inputs) {
     byPath_.reserve(inputs_.allImages.size());
     for (qsizetype i = 0; i < inputs_.allImages.size(); ++i) byPath_.insert(inputs_.allImages.at(i).image.imageFile, i);
     const int edge = std::max(1, int(inputs_.portraitSize));
+    // Cards of the same size are rebound to the new list: a search typed letter by letter then
+    // builds no widgets.
+    if (grid_ && edge == gridEdge_) {
+        grid_->reset(int(inputs_.images.size()));
+        return;
+    }
     auto* next = new AdaptiveGridView(
         int(inputs_.images.size()), [this](int index) { return buildCell(index); },
         AdaptiveGridView::Options{.spacing = {.minItemWidth = edge, .horizontal = 8, .vertical = 8},
                                   .padding = QMargins(0, 0, 8, 8),
-                                  .estimatedItemHeight = edge},
+                                  .estimatedItemHeight = edge,
+                                  .rebind =
+                                      [this](QWidget* card, int index) {
+                                          auto* portrait = qobject_cast<PortraitImageWidget*>(card);
+                                          if (!portrait) return false;
+                                          portrait->rebind(cellOptions(index));
+                                          return true;
+                                      }},
         this);
     next->setObjectName(QStringLiteral("portraitsGrid"));
     next->setFrameShape(QFrame::NoFrame);
@@ -517,6 +559,7 @@ void PortraitsGridView::setInputs(Inputs inputs) {
     // took the queued showing along and left the view empty.
     next->show();
     grid_ = next;
+    gridEdge_ = edge;
 }
 
 PortraitImageWidget* PortraitsGridView::card(int index) const {
@@ -686,11 +729,12 @@ QStringList PortraitsGridView::menuLabels(int index) const {
     return labels;
 }
 
-QWidget* PortraitsGridView::buildCell(int index) {
+PortraitImageWidget::Options PortraitsGridView::cellOptions(int index) {
     const CellFacts facts = factsFor(index);
     const PortraitEntry& entry = *facts.entry;
     PortraitImageWidget::Options options;
     options.portrait = entry.image;
+    options.index = index;
     options.hasReplacement = facts.replacement.has_value();
     if (facts.replacement) options.replacementPath = facts.replacement->imageFile;
     options.onSelectedPortraitToReplace = inputs_.onSelectedPortraitToReplace;
@@ -718,21 +762,34 @@ QWidget* PortraitsGridView::buildCell(int index) {
     }
     QPointer<PortraitsGridView> self(this);
     ProviderContainer* owner2 = &container_;
-    options.onFirstHover = [self, owner2, index](PortraitImageWidget* card) {
+    options.onFirstHover = [self, owner2](PortraitImageWidget* card) {
+        const auto shownIndex = [self, card]() -> int {
+            const int index = card->index();
+            return self && index >= 0 && index < self->inputs_.images.size() ? index : -1;
+        };
         new ContextMenuRegion(
             card,
-            [self, card, index]() -> ContextMenu {
-                if (!self) return {};
+            [self, card, shownIndex]() -> ContextMenu {
+                const int index = shownIndex();
+                if (index < 0) return {};
                 const CellFacts facts = self->factsFor(index);
                 return pgPortraitMenu(card, self->container_, *facts.entry, facts.replacement,
                                       self->inputs_.onSelectedPortraitToReplace);
             },
             owner2);
         MovingTooltip::framed(
-            card, [self, index]() -> QWidget* { return self ? self->buildTooltip(index) : nullptr; },
+            card,
+            [self, shownIndex]() -> QWidget* {
+                const int index = shownIndex();
+                return index >= 0 ? self->buildTooltip(index) : nullptr;
+            },
             FramedTooltipOptions{.container = owner2});
     };
-    auto* card = new PortraitImageWidget(std::move(options));
+    return options;
+}
+
+QWidget* PortraitsGridView::buildCell(int index) {
+    auto* card = new PortraitImageWidget(cellOptions(index));
     card->setObjectName(QStringLiteral("portraitCard"));
     return card;
 }

@@ -4,7 +4,8 @@
 // menu; the pool's cards can be dragged, the originals' cards take dropped portraits. A card
 // of a replaced portrait shows the replacement in front of the blurred original and a button
 // to revert. Thumbnails are decoded at the card's width off the UI thread, through the shared
-// decoded image cache, only when a card is painted.
+// portrait thumbnails, only when a card is painted. A card scrolled far away is rebound to
+// another portrait rather than deleted.
 
 #include "portraits/portrait_metadata.h"
 #include "portraits/portraits_page_controller.h"
@@ -72,13 +73,20 @@ public:
         // Given: the card takes dropped portraits.
         std::function<void(const DroppedPortraitRef&)> onDrop;
         // Gives the card its tooltip and context menu when the pointer first comes over it: a
-        // grid of thousands of cards makes them only for the cards the user reaches.
+        // grid of thousands of cards makes them only for the cards the user reaches. They look
+        // the card's portrait up by `index` when they open, so they follow a rebound card.
         std::function<void(PortraitImageWidget*)> onFirstHover;
+        // The card's place in its grid's list.
+        int index = -1;
     };
 
     explicit PortraitImageWidget(Options options, QWidget* parent = nullptr);
+    ~PortraitImageWidget() override;
     Q_DISABLE_COPY_MOVE(PortraitImageWidget)
 
+    // Shows another portrait in this card, as a card built with these options would.
+    void rebind(Options options);
+    int index() const { return options_.index; }
     const Portrait& portrait() const { return options_.portrait; }
     bool hasReplacement() const { return options_.hasReplacement; }
     bool isHovering() const { return isHovering_; }
@@ -109,6 +117,7 @@ private:
     void drawPicture(QPainter& painter, const QRectF& box, const QString& file, bool blurred, bool& allDrawn);
     void setHovering(bool hovering);
     void attachHoverParts();
+    void applyOptions();
     void startDrag();
 
     Options options_;
@@ -132,7 +141,7 @@ private:
     };
     Drawn drawnFront_;
     Drawn drawnBack_;
-    QList<QString> waitingFor_;
+    bool hoverPartsAttached_ = false;
 };
 
 class PortraitsGridView final : public QWidget {
@@ -172,6 +181,7 @@ public:
 
 private:
     QWidget* buildCell(int index);
+    PortraitImageWidget::Options cellOptions(int index);
     struct CellFacts;
     CellFacts factsFor(int index) const;
 
@@ -181,4 +191,5 @@ private:
     QHash<QString, qsizetype> byPath_;
     PortraitCardColors colors_;
     AdaptiveGridView* grid_ = nullptr;
+    int gridEdge_ = 0;
 };

@@ -64,6 +64,8 @@ std::optional<QSizeF> readSizeFromHeader(const QString& path) {
 
 }  // namespace
 
+DecodedImage decodeImageFileNow(const QString& path, const ImageSizeLimit& limit) { return decodeNow(path, limit); }
+
 QFuture<DecodedImage> decodeImageFile(const QString& path, const ImageSizeLimit& limit) {
     return QtConcurrent::run(&backgroundPool(), decodeNow, path, limit);
 }

@@ -26,6 +26,8 @@ using ImageDecoder = std::function<QFuture<DecodedImage>(const QString& path, co
 // small icon of a huge file never holds the full bitmap. None when the file is missing or
 // cannot be decoded; the future never fails.
 QFuture<DecodedImage> decodeImageFile(const QString& path, const ImageSizeLimit& limit = std::nullopt);
+// The same decode on the calling thread, for work that already runs in the background.
+DecodedImage decodeImageFileNow(const QString& path, const ImageSizeLimit& limit = std::nullopt);
 
 // The viewers draw game sprites themselves and need them decoded; this decodes each file
 // once per size limit, hands the same pending or finished result to every caller, and keeps the decoded

@@ -57,6 +57,14 @@ QWidget* AdaptiveGridBox::release(int index) {
     return widget;
 }
 
+void AdaptiveGridBox::resetPlaces(int count) {
+    qDeleteAll(items_);
+    items_.clear();
+    places_.fill(nullptr, std::max(count, 0));
+    keptHeights_.fill(-1, places_.size());
+    invalidate();
+}
+
 QList<int> AdaptiveGridBox::filledPlaces() const {
     QList<int> filled;
     filled.reserve(items_.size());
@@ -224,7 +232,14 @@ AdaptiveGridView::AdaptiveGridView(int itemCount, ItemBuilder builder, Options o
 bool AdaptiveGridView::build(int index) {
     if (index < 0 || index >= itemCount_ || tried_.at(index)) return false;
     tried_[index] = true;
-    QWidget* widget = builder_ ? builder_(index) : nullptr;
+    QWidget* widget = nullptr;
+    while (!widget && !spares_.isEmpty()) {
+        QWidget* spare = spares_.takeLast();
+        if (options_.rebind(spare, index)) widget = spare;
+        else
+            spare->deleteLater();
+    }
+    if (!widget && builder_) widget = builder_(index);
     grid_->place(index, widget);
     if (widget && isVisible()) widget->show();
     return true;
@@ -263,12 +278,35 @@ void AdaptiveGridView::releaseFar() {
         grid_->release(index);
         tried_[index] = false;
         released = true;
-        if (card) {
-            card->hide();
-            card->deleteLater();
-        }
+        retire(card);
     }
     if (released) widget()->updateGeometry();
+}
+
+void AdaptiveGridView::retire(QWidget* card) {
+    if (!card) return;
+    card->hide();
+    if (options_.rebind) spares_.append(card);
+    else
+        card->deleteLater();
+}
+
+void AdaptiveGridView::reset(int itemCount) {
+    for (int index : grid_->filledPlaces()) retire(grid_->release(index));
+    itemCount_ = std::max(itemCount, 0);
+    grid_->resetPlaces(itemCount_);
+    tried_.fill(false, itemCount_);
+    pinned_ = -1;
+    if (options_.shrinkWrap) {
+        for (int index = 0; index < itemCount_; ++index) build(index);
+    } else if (itemCount_ > 0 && options_.estimatedItemHeight <= 0) {
+        build(0);
+    }
+    widget()->updateGeometry();
+    verticalScrollBar()->setValue(0);
+    if (isVisible()) fillVisible();
+    else
+        scheduleFill();
 }
 
 void AdaptiveGridView::fillVisible() {

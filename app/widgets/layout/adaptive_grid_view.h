@@ -45,6 +45,8 @@ public:
     int estimatedItemHeight() const;
     // The places of the rows that meet the vertical range [top, bottom] at the current width.
     QList<int> placesBetween(int top, int bottom) const;
+    // Starts over with `count` empty places; the items must have been released first.
+    void resetPlaces(int count);
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -90,6 +92,10 @@ public:
         bool shrinkWrap = false;
         // The height assumed for a card not built yet; 0 takes the first built card's height.
         int estimatedItemHeight = 0;
+        // Given, a card released far from view is kept aside and later handed back with the index
+        // of another item to show (true when it took it), instead of being deleted and a new one
+        // built: scrolling then creates no widgets once a few screens of cards exist.
+        std::function<bool(QWidget* card, int index)> rebind;
     };
     using ItemBuilder = std::function<QWidget*(int index)>;
 
@@ -113,6 +119,11 @@ public:
     // Builds the item now, wherever it lies (to scroll to it, for instance); the last item asked
     // for is kept however far the grid scrolls from it.
     QWidget* ensureItem(int index);
+    // Shows a list of `itemCount` other items through the same builder, from the top: the cards
+    // built so far are rebound to the new items where the options allow it.
+    void reset(int itemCount);
+    // The cards kept aside for rebinding.
+    int spareCount() const { return int(spares_.size()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -128,8 +139,9 @@ private:
     void fillVisible();
     void scheduleFill();
     bool build(int index);
-    // Deletes the cards of the rows far above and below the visible part.
+    // Deletes (or keeps aside) the cards of the rows far above and below the visible part.
     void releaseFar();
+    void retire(QWidget* card);
 
     Options options_;
     ItemBuilder builder_;
@@ -138,4 +150,5 @@ private:
     AdaptiveGridBox* grid_ = nullptr;
     bool fillScheduled_ = false;
     int pinned_ = -1;
+    QList<QWidget*> spares_;
 };

@@ -8,6 +8,7 @@
 #include "portraits/ui/portrait_import_dialogs.h"
 #include "portraits/ui/portraits_grid_view.h"
 #include "portraits/ui/replacements_dialog.h"
+#include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/overflow_menu.h"
@@ -500,6 +501,55 @@ TEST_F(PortraitsPageTest, AViewerRequestForAModShowsExactlyThatModsPortraits) {
     ASSERT_TRUE(runUntil([&] {
         return page->grid(FilterPane::main)->cardCount() == controller().getFilteredImages(FilterPane::main).size();
     }));
+}
+
+TEST_F(PortraitsPageTest, ACardASearchRebindsShowsTheNewPortraitAndItsMenuActsOnIt) {
+    startWithMods();
+    openPage();
+    waitForPortraits(61);
+    PortraitsGridView* grid = page->grid(FilterPane::main);
+    ASSERT_TRUE(runUntil([&] { return grid->card(0) != nullptr && grid->card(40) != nullptr; }));
+    // Every card has been reached by the pointer, so each already has its menu and tooltip.
+    QList<QPointer<PortraitImageWidget>> before;
+    for (int index = 0; index < grid->cardCount(); ++index) {
+        if (PortraitImageWidget* card = grid->card(index)) {
+            hover(card, true);
+            hover(card, false);
+            before.append(card);
+        }
+    }
+    ASSERT_NE(grid->card(0)->portrait().relativePath, dudePath);
+
+    typeInto(page->searchBox(FilterPane::main), dudePath);
+    ASSERT_TRUE(runUntil([&] { return grid->cardCount() == 1 && grid->card(0) != nullptr; }));
+    PortraitImageWidget* card = grid->card(0);
+    EXPECT_TRUE(before.contains(card));
+    EXPECT_EQ(card->portrait().relativePath, dudePath);
+    EXPECT_EQ(card->index(), 0);
+    EXPECT_TRUE(card->isVisible());
+    // It paints the new picture once decoded.
+    ASSERT_TRUE(runUntil([&] {
+        card->repaint();
+        return card->paintedImages();
+    }));
+    EXPECT_EQ(card->frontImageFile(), controller().getFilteredImages(FilterPane::main).at(0).image.imageFile);
+
+    QTest::mouseClick(card, Qt::RightButton, {}, card->rect().center());
+    auto* region = card->findChild<ContextMenuRegion*>();
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(runUntil([&] { return region->openMenu() != nullptr; }));
+    QPointer<ContextMenuRoute> route = region->openMenu();
+    std::function<void()> pick;
+    for (const auto& entry : route->menuWidget()->state().menu().entries) {
+        auto* item = dynamic_cast<MenuItem*>(entry.get());
+        if (item && item->label == QStringLiteral("Pick Replacement")) pick = item->onSelected;
+    }
+    route->pop(std::nullopt);
+    ASSERT_TRUE(pick);
+    pick();
+    ASSERT_TRUE(
+        runUntil([&] { return container->read(portraitsPageControllerProvider).mode == PortraitsMode::replacer; }));
+    EXPECT_EQ(container->read(portraitsPageControllerProvider).leftPaneState.searchQuery, dudePath);
 }
 
 }  // namespace

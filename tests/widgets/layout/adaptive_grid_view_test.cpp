@@ -202,3 +202,100 @@ TEST(AdaptiveGridView, AnItemBuiltOnRequestFarFromTheViewIsPlacedInItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every built card of a grid that rebinds: the label of the item it shows and whether the
+// builder or a rebinding made it so.
+struct RebindingGrid {
+    int built = 0;
+    int rebound = 0;
+    std::unique_ptr<AdaptiveGridView> grid;
+
+    explicit RebindingGrid(int count) {
+        AdaptiveGridView::Options options;
+        options.spacing = {240, 8, 8};
+        options.padding = QMargins(10, 10, 10, 10);
+        options.rebind = [this](QWidget* card, int index) {
+            auto* label = qobject_cast<QLabel*>(card);
+            if (!label) return false;
+            ++rebound;
+            label->setText(QString::number(index));
+            return true;
+        };
+        grid = std::make_unique<AdaptiveGridView>(
+            count,
+            [this](int index) {
+                ++built;
+                auto* card = new QLabel(QString::number(index));
+                card->setFixedHeight(92);
+                return card;
+            },
+            options);
+        grid->resize(1020, 600);
+        grid->show();
+    }
+    QString textOf(int index) const {
+        auto* label = qobject_cast<QLabel*>(grid->item(index));
+        return label ? label->text() : QString();
+    }
+};
+
+}  // namespace
+
+TEST(AdaptiveGridView, CardsScrolledFarAwayAreReboundToTheItemsComingIntoViewInsteadOfBuiltAnew) {
+    RebindingGrid rebinding(5000);
+    AdaptiveGridView& grid = *rebinding.grid;
+    ASSERT_TRUE(runUntil([&] { return grid.item(0) != nullptr; }));
+    QScrollBar* bar = grid.verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(runUntil([&] { return grid.item(4999) != nullptr; }));
+    // A few screens of cards were ever made, however many rows went by.
+    EXPECT_LE(rebinding.built, 4 * 6 * 6);
+    EXPECT_GT(rebinding.rebound, 4000);
+    // Each card shows the item of its place, in its place.
+    for (int index : builtItems(grid)) {
+        EXPECT_EQ(rebinding.textOf(index), QString::number(index));
+        EXPECT_EQ(grid.item(index)->y(), 10 + (index / 4) * 100);
+        EXPECT_TRUE(grid.item(index)->isVisible()) << index;
+    }
+    // The cards kept aside are hidden.
+    int hiddenSpares = 0;
+    for (auto* label : grid.widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (!label->isVisible()) ++hiddenSpares;
+    }
+    EXPECT_EQ(hiddenSpares, grid.spareCount());
+}
+
+TEST(AdaptiveGridView, AnotherListShownFromTheTopRebindsTheCardsItHas) {
+    RebindingGrid rebinding(1000);
+    AdaptiveGridView& grid = *rebinding.grid;
+    grid.verticalScrollBar()->setValue(20000);
+    ASSERT_TRUE(runUntil([&] { return grid.item(800) != nullptr; }));
+    const int built = rebinding.built;
+    QList<QPointer<QWidget>> before;
+    for (int index : builtItems(grid)) before.append(grid.item(index));
+
+    grid.reset(30);
+    ASSERT_TRUE(runUntil([&] { return grid.item(29) != nullptr; }));
+    EXPECT_EQ(grid.itemCount(), 30);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(rebinding.built, built);
+    for (int index = 0; index < 30; ++index) {
+        EXPECT_EQ(rebinding.textOf(index), QString::number(index));
+        EXPECT_TRUE(before.contains(grid.item(index))) << index;
+        EXPECT_EQ(grid.item(index)->y(), 10 + (index / 4) * 100);
+        EXPECT_EQ(grid.item(index)->x(), grid.item(index % 4)->x());
+    }
+    EXPECT_EQ(grid.item(800), nullptr);
+    // Eight rows now: the content ends below the last.
+    EXPECT_TRUE(runUntil([&] { return grid.verticalScrollBar()->maximum() == 10 + 8 * 100 - 8 + 10 - 600; }));
+
+    grid.reset(0);
+    // Every card ever made is kept aside, none lost or built twice.
+    ASSERT_TRUE(runUntil([&] { return grid.spareCount() == rebinding.built; }));
+    EXPECT_EQ(grid.item(0), nullptr);
+}

@@ -172,18 +172,22 @@ QList<PortraitFilterItem> PortraitsPageController::getFilterItems() const {
                                     : *metadata->gender == PortraitGender::male   ? male
                                     : *metadata->gender == PortraitGender::female ? female
                                                                                   : any;
-            items.append(PortraitFilterItem{&portrait, &variant, metadata, modName, gender});
+            items.append(PortraitFilterItem{&portrait, &variant, metadata, modName, gender, items.size()});
         }
     }
     return items;
 }
 
 QList<PortraitEntry> PortraitsPageController::getAllImages() const {
+    if (!previous_) return {};
+    // Equal lists are most often the same shared list: the comparison is then immediate.
+    if (!allImages_.isEmpty() && allImagesOf_ == previous_->allPortraits) return allImages_;
     QList<PortraitEntry> entries;
-    if (!previous_) return entries;
     for (const auto& [variant, portraits] : previous_->allPortraits) {
         for (const Portrait& portrait : portraits) entries.append({portrait, variant});
     }
+    allImages_ = entries;
+    allImagesOf_ = previous_->allPortraits;
     return entries;
 }
 
@@ -267,6 +271,13 @@ QList<PortraitFilterItem> searchPortraitItems(const QList<PortraitFilterItem>& i
 }  // namespace
 
 QList<PortraitEntry> PortraitsPageController::getFilteredImages(FilterPane pane) {
+    const QList<PortraitEntry> all = getAllImages();
+    QList<PortraitEntry> entries;
+    for (const qsizetype position : getFilteredPositions(pane)) entries.append(all.at(position));
+    return entries;
+}
+
+QList<qsizetype> PortraitsPageController::getFilteredPositions(FilterPane pane) {
     FilterScopeController<PortraitFilterItem>& filters = filtersFor(pane);
     QList<PortraitFilterItem> items = filters.applyChipFilters(filters.applyNonChipFilters(getFilterItems()));
     const PortraitsPageState& current = *previous_;
@@ -277,10 +288,10 @@ QList<PortraitEntry> PortraitsPageController::getFilteredImages(FilterPane pane)
     sortPortraitItems(items);
     const QString query = current.pane(pane).searchQuery;
     if (!query.isEmpty()) items = searchPortraitItems(items, query);
-    QList<PortraitEntry> entries;
-    entries.reserve(items.size());
-    for (const PortraitFilterItem& item : items) entries.append({*item.image, *item.variant});
-    return entries;
+    QList<qsizetype> positions;
+    positions.reserve(items.size());
+    for (const PortraitFilterItem& item : items) positions.append(item.position);
+    return positions;
 }
 
 void PortraitsPageController::emitAgain() {

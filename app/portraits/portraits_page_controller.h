@@ -69,6 +69,8 @@ struct PortraitFilterItem {
     const PortraitMetadata* metadata = nullptr;
     QString modName;
     QString genderString;
+    // The image's place in `getAllImages()`.
+    qsizetype position = 0;
 };
 
 // What a build reads; the application's providers unless a test hands in its own.
@@ -94,9 +96,13 @@ public:
     int activeFilterCountFor(FilterPane pane) { return filtersFor(pane).activeCount(); }
 
     QList<PortraitFilterItem> getFilterItems() const;
+    // Built once per list of portraits; later calls share it.
     QList<PortraitEntry> getAllImages() const;
     // Built anew on every call.
     QList<PortraitEntry> getFilteredImages(FilterPane pane);
+    // The same images as their places in `getAllImages()`: a pane shows them without copying
+    // thousands of records at each letter typed.
+    QList<qsizetype> getFilteredPositions(FilterPane pane);
     bool showOnlyReplaced(FilterPane pane);
 
     void setMode(PortraitsMode mode);
@@ -126,6 +132,9 @@ private:
     std::optional<Scope> right_;
     QList<Mod> mods_;
     std::optional<PortraitsPageState> previous_;
+    // `getAllImages()` and the list it was made of.
+    mutable QList<PortraitEntry> allImages_;
+    mutable PortraitsBySource allImagesOf_;
 };
 
 extern const NotifierProvider<PortraitsPageController> portraitsPageControllerProvider;

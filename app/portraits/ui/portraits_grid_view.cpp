@@ -520,22 +520,27 @@ PortraitsGridView::PortraitsGridView(ProviderContainer& container, QWidget* pare
 }
 
 void PortraitsGridView::setInputs(Inputs inputs) {
+    // The same list of all images (a search, a filter) keeps its lookup.
+    const bool sameAll = inputs.allImages.isSharedWith(inputs_.allImages) && !byPath_.isEmpty();
     inputs_ = std::move(inputs);
     // Read once per grid: a card painting among thousands must not look the theme up.
     const HalyxThemeData& theme = controlThemeData(this);
     colors_ = {theme.colorScheme.outline, theme.colorScheme.onSurfaceVariant};
-    byPath_.clear();
-    byPath_.reserve(inputs_.allImages.size());
-    for (qsizetype i = 0; i < inputs_.allImages.size(); ++i) byPath_.insert(inputs_.allImages.at(i).image.imageFile, i);
+    if (!sameAll) {
+        byPath_.clear();
+        byPath_.reserve(inputs_.allImages.size());
+        for (qsizetype i = 0; i < inputs_.allImages.size(); ++i)
+            byPath_.insert(inputs_.allImages.at(i).image.imageFile, i);
+    }
     const int edge = std::max(1, int(inputs_.portraitSize));
     // Cards of the same size are rebound to the new list: a search typed letter by letter then
     // builds no widgets.
     if (grid_ && edge == gridEdge_) {
-        grid_->reset(int(inputs_.images.size()));
+        grid_->reset(int(inputs_.shown.size()));
         return;
     }
     auto* next = new AdaptiveGridView(
-        int(inputs_.images.size()), [this](int index) { return buildCell(index); },
+        int(inputs_.shown.size()), [this](int index) { return buildCell(index); },
         AdaptiveGridView::Options{.spacing = {.minItemWidth = edge, .horizontal = 8, .vertical = 8},
                                   .padding = QMargins(0, 0, 8, 8),
                                   .estimatedItemHeight = edge,
@@ -567,20 +572,20 @@ PortraitImageWidget* PortraitsGridView::card(int index) const {
 }
 
 PortraitImageWidget* PortraitsGridView::ensureCard(int index) {
-    if (!grid_ || index < 0 || index >= inputs_.images.size()) return nullptr;
+    if (!grid_ || index < 0 || index >= inputs_.shown.size()) return nullptr;
     return qobject_cast<PortraitImageWidget*>(grid_->ensureItem(index));
 }
 
 int PortraitsGridView::indexOf(const QString& relativePath) const {
-    for (int i = 0; i < inputs_.images.size(); ++i) {
-        if (inputs_.images.at(i).image.relativePath == relativePath) return i;
+    for (int i = 0; i < inputs_.shown.size(); ++i) {
+        if (inputs_.allImages.at(inputs_.shown.at(i)).image.relativePath == relativePath) return i;
     }
     return -1;
 }
 
 PortraitsGridView::CellFacts PortraitsGridView::factsFor(int index) const {
     CellFacts facts;
-    facts.entry = &inputs_.images.at(index);
+    facts.entry = &inputs_.allImages.at(inputs_.shown.at(index));
     const Portrait& image = facts.entry->image;
     if (const auto found = inputs_.replacements.constFind(image.hash); found != inputs_.replacements.cend()) {
         facts.replacement = *found;
@@ -765,7 +770,7 @@ PortraitImageWidget::Options PortraitsGridView::cellOptions(int index) {
     options.onFirstHover = [self, owner2](PortraitImageWidget* card) {
         const auto shownIndex = [self, card]() -> int {
             const int index = card->index();
-            return self && index >= 0 && index < self->inputs_.images.size() ? index : -1;
+            return self && index >= 0 && index < self->inputs_.shown.size() ? index : -1;
         };
         new ContextMenuRegion(
             card,

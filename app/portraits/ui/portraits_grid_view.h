@@ -149,7 +149,8 @@ class PortraitsGridView final : public QWidget {
 
 public:
     struct Inputs {
-        QList<PortraitEntry> images;
+        // The images shown, as places in `allImages`.
+        QList<qsizetype> shown;
         QList<PortraitEntry> allImages;
         // By an original's hash; an empty map never shows a card as replaced.
         QHash<QString, Portrait> replacements;
@@ -165,7 +166,7 @@ public:
     Q_DISABLE_COPY_MOVE(PortraitsGridView)
 
     void setInputs(Inputs inputs);
-    int cardCount() const { return int(inputs_.images.size()); }
+    int cardCount() const { return int(inputs_.shown.size()); }
     // The card of the image at `index` of the shown list; null while it is not built (only the
     // cards near the visible part are).
     PortraitImageWidget* card(int index) const;

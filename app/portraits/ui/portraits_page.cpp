@@ -56,16 +56,6 @@ QString pgCountText(qsizetype all, qsizetype shown) {
                         : appText("portraits.page.countShown"_msg).arg(all).arg(shown);
 }
 
-// The pane's list as a grid compares it: the same files in the same order.
-bool pgSameImages(const QList<PortraitEntry>& a, const QList<PortraitEntry>& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).image.imageFile != b.at(i).image.imageFile || a.at(i).image.hash != b.at(i).image.hash)
-            return false;
-    }
-    return true;
-}
-
 // The divider between the originals and the pool: ten arrows along it, pointing the way
 // portraits are dragged, stronger while hovered or dragged.
 class PoolDividerHandle final : public QSplitterHandle {
@@ -177,7 +167,8 @@ struct PortraitsPage::Pane {
     QLabel* count = nullptr;
     PortraitsGridView* grid = nullptr;
     // What the grid shows now.
-    QList<PortraitEntry> images;
+    // The images it shows, as places in the controller's list of all images.
+    QList<qsizetype> shown;
     bool built = false;
 };
 
@@ -518,7 +509,7 @@ void PortraitsPage::showState(const PortraitsPageState& state) {
     } else {
         showPane(FilterPane::main, state);
         const qsizetype all = controller().getAllImages().size();
-        count_->setText(pgCountText(all, pane(FilterPane::main).images.size()));
+        count_->setText(pgCountText(all, pane(FilterPane::main).shown.size()));
     }
     shown_ = state;
 }
@@ -526,16 +517,16 @@ void PortraitsPage::showState(const PortraitsPageState& state) {
 void PortraitsPage::showPane(FilterPane which, const PortraitsPageState& state) {
     Pane& area = pane(which);
     showFilterSection(which, state);
-    QList<PortraitEntry> images = controller().getFilteredImages(which);
-    if (area.count) area.count->setText(appText("portraits.page.count"_msg).arg(images.size()));
+    QList<qsizetype> shown = controller().getFilteredPositions(which);
+    if (area.count) area.count->setText(appText("portraits.page.count"_msg).arg(shown.size()));
     const bool sameInputs = area.built && shown_ && shown_->portraitSize == state.portraitSize &&
                             shown_->replacements == state.replacements && shown_->metadata == state.metadata &&
-                            shown_->allPortraits == state.allPortraits && pgSameImages(area.images, images);
+                            shown_->allPortraits == state.allPortraits && area.shown == shown;
     if (sameInputs) return;
     area.built = true;
-    area.images = images;
+    area.shown = shown;
     PortraitsGridView::Inputs inputs;
-    inputs.images = std::move(images);
+    inputs.shown = std::move(shown);
     inputs.allImages = controller().getAllImages();
     if (which != FilterPane::right) inputs.replacements = state.replacements;
     inputs.metadata = state.metadata;

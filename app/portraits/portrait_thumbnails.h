@@ -43,6 +43,8 @@ public:
 
     qint64 totalBytes() const { return totalBytes_; }
     bool contains(const QString& file, int width) const { return done_.contains(Key{file, width}); }
+    // Whether some card waits for the thumbnail.
+    bool isWanted(const QString& file, int width) const { return jobs_.contains(Key{file, width}); }
 
 private:
     struct Key {

@@ -194,6 +194,12 @@ PortraitImageWidget::PortraitImageWidget(Options options, QWidget* parent)
 
 PortraitImageWidget::~PortraitImageWidget() { sharedPortraitThumbnails().withdraw(this); }
 
+void PortraitImageWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A card set aside (or in a pane the user left) asks again when it is painted next.
+    sharedPortraitThumbnails().withdraw(this);
+}
+
 void PortraitImageWidget::rebind(Options options) {
     // Whatever this card waited for is no longer wanted.
     sharedPortraitThumbnails().withdraw(this);

@@ -87,9 +87,11 @@ int AdaptiveGridBox::estimatedItemHeight() const {
     const int itemWidth = int(std::floor(current_.itemWidth));
     for (QLayoutItem* item : items_) {
         if (!item->widget()) continue;
-        return item->hasHeightForWidth() && itemWidth > 0 ? item->heightForWidth(itemWidth) : item->sizeHint().height();
+        seenHeight_ = itemHeight(item, itemWidth);
+        return seenHeight_;
     }
-    return 0;
+    // Every card released (a jump far down): the rows keep the height the last one had.
+    return seenHeight_;
 }
 
 void AdaptiveGridBox::addItem(QLayoutItem* item) {
@@ -222,9 +224,10 @@ AdaptiveGridView::AdaptiveGridView(int itemCount, ItemBuilder builder, Options o
     } else {
         // The first card gives the estimated height of the others.
         if (itemCount_ > 0 && options_.estimatedItemHeight <= 0) build(0);
+        // Far cards go first, so those coming into view can be rebound from them.
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-            fillVisible();
             releaseFar();
+            fillVisible();
         });
     }
 }

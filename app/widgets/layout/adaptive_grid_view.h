@@ -74,6 +74,7 @@ private:
     int keptWidth_ = -1;
     AdaptiveGridLayout current_;
     int estimatedHeight_ = -1;
+    mutable int seenHeight_ = 0;
 };
 
 // The responsive grid of cards: the builder makes the view of each item (given its index in the

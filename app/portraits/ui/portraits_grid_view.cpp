@@ -5,7 +5,6 @@
 #include "l10n/app_localizations.h"
 #include "portraits/portrait_replacements.h"
 #include "portraits/portrait_thumbnails.h"
-#include "utils/files/decoded_image_cache.h"
 #include "utils/number_utils.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_widget.h"

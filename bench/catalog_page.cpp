@@ -60,15 +60,17 @@ void BM_CatalogSearchFiltersAndSortPerKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogSearchFiltersAndSortPerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Counts the grid's painted frames that showed cards.
+// Counts the cards painted while every card in view of the grid shows its entry.
 class CardFramesWatch final : public QObject {
 public:
-    explicit CardFramesWatch(CatalogCardGrid* grid) : grid_(grid) { grid->viewport()->installEventFilter(this); }
+    explicit CardFramesWatch(CatalogCardGrid* grid) : grid_(grid) { qApp->installEventFilter(this); }
     int framesWithCards() const { return frames_; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !grid_->builtCards().isEmpty()) ++frames_;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->property("catalogCard").toBool() && grid_->isComplete() &&
+            grid_->isAncestorOf(static_cast<QWidget*>(watched)))
+            ++frames_;
         return false;
     }
 
@@ -112,7 +114,10 @@ void BM_CatalogPageLongestStall(benchmark::State& state) {
     auto* page = new CatalogPage(*container, &window);
     page->resize(window.size());
     window.show();
-    runPageBenchUntil([&] { return !page->grid()->builtCards().isEmpty(); });
+    runPageBenchUntil([&] { return page->grid()->isComplete(); });
+    // What loading the catalog left for later (the mod records written once it is in) runs
+    // before the measures, so they see the page's own work.
+    settlePageBench();
     double scroll = 0;
     double typing = 0;
     double switching = 0;

@@ -246,15 +246,26 @@ CatalogPageState CatalogPageController::build(Ref& ref) {
 }
 
 CatalogPageState CatalogPageController::processAllFilters(const CatalogPageState& state) const {
-    const QList<CatalogMod> searched =
-        state.currentSearchQuery.isEmpty() ? state.allMods : searchCatalogMods(state.allMods, state.currentSearchQuery);
-    // The chip groups, then every other active group, as the filter scope applies them, but on
-    // pointers: a catalog mod is a large record, and only what the grid shows is copied.
+    // Positions into the whole catalog all the way: a catalog mod is a large record, and only
+    // what the grid shows is copied.
+    const QList<CatalogMod>& all = state.allMods;
+    QList<qsizetype> searched;
+    if (state.currentSearchQuery.isEmpty()) {
+        searched.reserve(all.size());
+        for (qsizetype i = 0; i < all.size(); ++i) searched.append(i);
+    } else {
+        if (!searchTexts_ || !searchTextsOf_.isSharedWith(all) || searchTextsOf_.size() != all.size()) {
+            searchTexts_.emplace(all);
+            searchTextsOf_ = all;
+        }
+        searched = searchCatalogModPositions(*searchTexts_, state.currentSearchQuery);
+    }
+    // The chip groups, then every other active group, as the filter scope applies them.
     QList<const FilterGroup<CatalogMod>*> active;
     for (const auto& group : filters_->groups()) {
         if (auto* chips = dynamic_cast<ChipFilterGroup<CatalogMod>*>(group.get())) {
             if (chips->selections().isEmpty()) continue;
-            if (chips->logicMode() == ChipLogicMode::all) chips->updateKnownValues(searched);
+            if (chips->logicMode() == ChipLogicMode::all) chips->updateKnownValues(all, searched);
             active.append(chips);
         }
     }
@@ -264,7 +275,8 @@ CatalogPageState CatalogPageController::processAllFilters(const CatalogPageState
     }
     std::vector<const CatalogMod*> kept;
     kept.reserve(size_t(searched.size()));
-    for (const CatalogMod& mod : searched) {
+    for (const qsizetype position : std::as_const(searched)) {
+        const CatalogMod& mod = all.at(position);
         if (std::all_of(active.cbegin(), active.cend(),
                         [&mod](const FilterGroup<CatalogMod>* group) { return group->matches(mod); }))
             kept.push_back(&mod);

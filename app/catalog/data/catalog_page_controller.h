@@ -10,6 +10,7 @@
 #include "mod_manager/version_checker.h"
 #include "utils/json.h"
 #include "utils/search/catalog_sorting.h"
+#include "utils/search/mod_search.h"
 #include "utils/state/provider_container.h"
 #include "widgets/filter_engine/filter_scope_controller.h"
 
@@ -142,6 +143,9 @@ private:
     std::optional<QString> pendingVersionChoice_;
     std::optional<CatalogPageState> previous_;
     MutedSuffixView mutedSuffixView_;
+    // The search texts of the catalog last searched, made again when the catalog changes.
+    mutable QList<CatalogMod> searchTextsOf_;
+    mutable std::optional<CatalogSearchTexts> searchTexts_;
 };
 
 extern const NotifierProvider<CatalogPageController> catalogPageControllerProvider;

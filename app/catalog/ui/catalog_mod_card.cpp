@@ -77,19 +77,20 @@ QFont cardFont(const QFont& base, int pixels, bool bold = false, bool italic = f
     return font;
 }
 
+}  // namespace
+
 // The badge with the "S" square and the required base version.
 class CatalogVersionBadge final : public QWidget {
 public:
-    CatalogVersionBadge(ProviderContainer& container, QString required, QWidget* parent)
-        : QWidget(parent), container_(container), required_(std::move(required)) {
+    CatalogVersionBadge(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
         setObjectName(QStringLiteral("catalogVersionBadge"));
         container.listen(
-            GameFolderChain::starsectorVersion, this,
-            [this](const AsyncValue<std::optional<QString>>& version) {
-                const std::optional<QString>* installed = version.valueOrNull();
-                refresh(installed ? *installed : std::nullopt);
-            },
-            true);
+            GameFolderChain::starsectorVersion, this, [this](const AsyncValue<std::optional<QString>>&) { refresh(); },
+            false);
+    }
+    void setRequired(const QString& required) {
+        required_ = required;
+        refresh();
     }
     const CatalogVersionBadgeText& text() const { return text_; }
     QSize sizeHint() const override {
@@ -126,8 +127,9 @@ protected:
     }
 
 private:
-    void refresh(const std::optional<QString>& installed) {
-        text_ = catalogVersionBadgeText(required_, installed);
+    void refresh() {
+        const std::optional<QString>* installed = container_.read(GameFolderChain::starsectorVersion).valueOrNull();
+        text_ = catalogVersionBadgeText(required_, installed ? *installed : std::nullopt);
         setToolTip(text_.tooltip);
         updateGeometry();
         adjustSize();
@@ -138,8 +140,6 @@ private:
     QString required_;
     CatalogVersionBadgeText text_;
 };
-
-}  // namespace
 
 CatalogVersionBadgeText catalogVersionBadgeText(const QString& required, const std::optional<QString>& installed) {
     CatalogVersionBadgeText text;
@@ -154,14 +154,111 @@ CatalogVersionBadgeText catalogVersionBadgeText(const QString& required, const s
 CatalogModCard::CatalogModCard(ProviderContainer& container, CatalogMod mod, CatalogOpenUrl openUrl, bool isSelected,
                                std::optional<VersionCheckComparison> updateCheck, bool builtInBrowserAvailable,
                                QWidget* parent)
-    : QFrame(parent), container_(container), mod_(std::move(mod)), openUrl_(std::move(openUrl)),
-      isSelected_(isSelected), updateCheck_(std::move(updateCheck)), builtInBrowserAvailable_(builtInBrowserAvailable),
+    : QFrame(parent), container_(container), isSelected_(isSelected), builtInBrowserAvailable_(builtInBrowserAvailable),
       postsLease_(container.notifier(forumDetailsByTopicId).lease()) {
     setObjectName(QStringLiteral("catalogModCard"));
     setProperty("catalogCard", true);
-    const HalyxThemeData& theme = catalogTheme(container_, this);
-    const QColor onSurface = theme.colorScheme.onSurface;
+    buildParts();
+    bind(std::move(mod), std::move(openUrl), std::move(updateCheck));
 
+    MovingTooltip::FramedOptions hover;
+    hover.showDelay = std::chrono::milliseconds(400);
+    hover.container = &container_;
+    MovingTooltip::framed(
+        this, [this] { return buildPreview(); }, hover);
+}
+
+// Every part an entry may show, made once; binding fills them in and hides those it has none for.
+void CatalogModCard::buildParts() {
+    const QColor onSurface = catalogTheme(container_, this).colorScheme.onSurface;
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(cardPadding, cardPadding, cardPadding + 4, cardPadding);
+    layout->setSpacing(16);
+    image_ = new ModImage(container_, CatalogMod{}, cardImageSize, this);
+    image_->setFixedWidth(cardImageSize);
+    image_->setMaximumHeight(cardImageSize);
+    layout->addWidget(image_, 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    layout->addLayout(column, 1);
+
+    name_ = new TextHalyx(QString(), this);
+    name_->setObjectName(QStringLiteral("catalogCardName"));
+    name_->setFont(cardFont(font(), 14, true));
+    name_->setMaxLines(1);
+    name_->setOverflow(Qt::ElideRight);
+    column->addWidget(name_);
+    authors_ = new TextHalyx(QString(), this);
+    authors_->setFont(cardFont(font(), 10, false, true));
+    authors_->setMaxLines(1);
+    authors_->setOverflow(Qt::ElideRight);
+    column->addWidget(authors_);
+    partLine_ = new QWidget(this);
+    auto* line = new QHBoxLayout(partLine_);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    line->addWidget(cardIcon(QStringLiteral("layers"), cardAlpha(onSurface, 0.6), 11, partLine_));
+    part_ = new TextHalyx(QString(), partLine_);
+    part_->setFont(cardFont(font(), 10, false, true));
+    part_->setMaxLines(1);
+    line->addWidget(part_, 1);
+    column->addWidget(partLine_);
+
+    auto* descriptionLine = new QHBoxLayout;
+    descriptionLine->setContentsMargins(0, 4, 0, 0);
+    descriptionLine->setSpacing(4);
+    QColor sparkle = onSurface;
+    sparkle.setAlpha(120);
+    sparkle_ = cardIcon(QStringLiteral("sparkle"), sparkle, 12, this);
+    descriptionLine->addWidget(sparkle_, 0, Qt::AlignTop);
+    description_ = new TextHalyx(QString(), this);
+    description_->setObjectName(QStringLiteral("catalogCardDescription"));
+    QColor dim = onSurface;
+    dim.setAlpha(150);
+    description_->setTextColor(dim);
+    description_->setMaxLines(2);
+    description_->setOverflow(Qt::ElideRight);
+    descriptionLine->addWidget(description_, 1);
+    column->addLayout(descriptionLine);
+    column->addStretch(1);
+
+    bottom_ = new QVBoxLayout;
+    bottom_->setSpacing(2);
+    stats_ = buildStatsRow();
+    bottom_->addWidget(stats_);
+    tagsRow_ = new QWidget(this);
+    auto* row = new QHBoxLayout(tagsRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(cardIcon(QStringLiteral("tag"), cardAlpha(onSurface, 0.5), 12, tagsRow_));
+    tags_ = new TextHalyx(QString(), tagsRow_);
+    tags_->setObjectName(QStringLiteral("catalogCardTags"));
+    tags_->setFont(cardFont(font(), 11));
+    tags_->setTextColor(cardAlpha(onSurface, 0.6));
+    tags_->setMaxLines(1);
+    tags_->setOverflow(Qt::ElideRight);
+    row->addWidget(tags_, 1);
+    bottom_->addWidget(tagsRow_);
+    column->addLayout(bottom_);
+
+    badge_ = new CatalogVersionBadge(container_, this);
+    statusBar_ = new QWidget(this);
+    statusBar_->setObjectName(QStringLiteral("catalogCardStatusBar"));
+    bottomRight_ = new QWidget(this);
+    auto* corner = new QHBoxLayout(bottomRight_);
+    corner->setContentsMargins(0, 0, 0, 0);
+    corner->setSpacing(8);
+}
+
+void CatalogModCard::bind(CatalogMod mod, CatalogOpenUrl openUrl, std::optional<VersionCheckComparison> updateCheck) {
+    mod_ = std::move(mod);
+    openUrl_ = std::move(openUrl);
+    updateCheck_ = std::move(updateCheck);
+    const HalyxThemeData& theme = catalogTheme(container_, this);
+
+    updateMuted_ = false;
     if (mod_.installedMod) {
         const auto& metadata = container_.read(ModState::modsMetadata);
         if (const ModsMetadata* loaded = metadata.valueOrNull(); loaded && updateCheck_) {
@@ -170,43 +267,15 @@ CatalogModCard::CatalogModCard(ProviderContainer& container, CatalogMod mod, Cat
         }
     }
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(cardPadding, cardPadding, cardPadding + 4, cardPadding);
-    layout->setSpacing(16);
-    auto* image = new ModImage(container_, mod_, cardImageSize, this);
-    image->setFixedWidth(cardImageSize);
-    image->setMaximumHeight(cardImageSize);
-    layout->addWidget(image, 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    layout->addLayout(column, 1);
-
-    name_ = new TextHalyx(mod_.entry.name.isEmpty() ? QStringLiteral("???") : mod_.entry.name, this);
-    name_->setObjectName(QStringLiteral("catalogCardName"));
-    name_->setFont(cardFont(font(), 14, true));
-    name_->setMaxLines(1);
-    name_->setOverflow(Qt::ElideRight);
-    column->addWidget(name_);
-    if (!mod_.authors.isEmpty()) {
-        auto* authors = new TextHalyx(mod_.authors, this);
-        authors->setFont(cardFont(font(), 10, false, true));
-        authors->setMaxLines(1);
-        authors->setOverflow(Qt::ElideRight);
-        column->addWidget(authors);
-    }
+    image_->setMod(mod_);
+    name_->setText(mod_.entry.name.isEmpty() ? QStringLiteral("???") : mod_.entry.name);
+    authors_->setText(mod_.authors);
+    authors_->setVisible(!mod_.authors.isEmpty());
     if (mod_.partOfThreadTitle) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(4);
-        line->addWidget(cardIcon(QStringLiteral("layers"), cardAlpha(onSurface, 0.6), 11, this));
-        auto* part = new TextHalyx(appText("catalog.card.partOf"_msg).arg(*mod_.partOfThreadTitle), this);
-        part->setFont(cardFont(font(), 10, false, true));
-        part->setMaxLines(1);
-        part->setToolTip(appText("catalog.card.partOfTip"_msg).arg(*mod_.partOfThreadTitle));
-        line->addWidget(part, 1);
-        column->addLayout(line);
+        part_->setText(appText("catalog.card.partOf"_msg).arg(*mod_.partOfThreadTitle));
+        part_->setToolTip(appText("catalog.card.partOfTip"_msg).arg(*mod_.partOfThreadTitle));
     }
+    partLine_->setVisible(mod_.partOfThreadTitle.has_value());
 
     const AiSummaryMode mode = container_.read(effectiveCatalogAiSummaryModeProvider);
     const std::optional<ResolvedSummary> summary = resolveSummaryText(mod_, AiTextLength::sentence, mode);
@@ -215,85 +284,56 @@ CatalogModCard::CatalogModCard(ProviderContainer& container, CatalogMod mod, Cat
         if (!line.trimmed().isEmpty()) lines.append(line);
         if (lines.size() == 2) break;
     }
-    auto* descriptionLine = new QHBoxLayout;
-    descriptionLine->setContentsMargins(0, 4, 0, 0);
-    descriptionLine->setSpacing(4);
-    if (summary && summary->source == ModSummarySource::ai) {
-        QColor sparkle = onSurface;
-        sparkle.setAlpha(120);
-        descriptionLine->addWidget(cardIcon(QStringLiteral("sparkle"), sparkle, 12, this), 0, Qt::AlignTop);
-    }
-    auto* description = new TextHalyx(lines.join('\n'), this);
-    description->setObjectName(QStringLiteral("catalogCardDescription"));
-    QColor dim = onSurface;
-    dim.setAlpha(150);
-    description->setTextColor(dim);
-    description->setFont(cardFont(font(), 11, false, !summary));
-    description->setMaxLines(2);
-    description->setOverflow(Qt::ElideRight);
-    descriptionLine->addWidget(description, 1);
-    column->addLayout(descriptionLine);
-    column->addStretch(1);
+    sparkle_->setVisible(summary && summary->source == ModSummarySource::ai);
+    description_->setFont(cardFont(font(), 11, false, !summary));
+    description_->setText(lines.join('\n'));
 
     const bool hasMutedBell = mod_.installedMod && updateMuted_;
-    auto* bottom = new QVBoxLayout;
-    bottom->setContentsMargins(0, 0, hasMutedBell ? 108 : 80, 0);
-    bottom->setSpacing(2);
-    if (mod_.views || mod_.replies || mod_.lastPostDate || mod_.sourceCodeUrl || mod_.license)
-        bottom->addWidget(buildStatsRow());
+    bottom_->setContentsMargins(0, 0, hasMutedBell ? 108 : 80, 0);
+    bindStats();
     const QString tags = catalogTagsText(mod_.entry);
-    if (!tags.isEmpty()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(2);
-        row->addWidget(cardIcon(QStringLiteral("tag"), cardAlpha(onSurface, 0.5), 12, this));
-        tags_ = new TextHalyx(tags, this);
-        tags_->setObjectName(QStringLiteral("catalogCardTags"));
-        tags_->setFont(cardFont(font(), 11));
-        tags_->setTextColor(cardAlpha(onSurface, 0.6));
-        tags_->setMaxLines(1);
-        tags_->setOverflow(Qt::ElideRight);
-        row->addWidget(tags_, 1);
-        bottom->addLayout(row);
-    }
-    column->addLayout(bottom);
+    tags_->setText(tags);
+    tagsRow_->setVisible(!tags.isEmpty());
 
-    if (mod_.entry.gameVersionReq && !mod_.entry.gameVersionReq->isEmpty())
-        badge_ = new CatalogVersionBadge(container_, *mod_.entry.gameVersionReq, this);
+    const bool hasBadge = mod_.entry.gameVersionReq && !mod_.entry.gameVersionReq->isEmpty();
+    if (hasBadge) badge_->setRequired(*mod_.entry.gameVersionReq);
+    badge_->setVisible(hasBadge);
     if (mod_.installedMod) {
-        statusBar_ = new QWidget(this);
-        statusBar_->setObjectName(QStringLiteral("catalogCardStatusBar"));
-        QColor bar;
         if (updateCheck_ && updateCheck_->hasUpdate() && !updateMuted_) {
-            bar = theme.colorScheme.primary;
+            statusBarColor_ = theme.colorScheme.primary;
         } else if (mod_.installedMod->isEnabledInGame()) {
-            bar = cardAlpha(theme.extension.success, 0.7);
+            statusBarColor_ = cardAlpha(theme.extension.success, 0.7);
         } else {
-            bar = cardAlpha(theme.extension.neutral, 0.5);
+            statusBarColor_ = cardAlpha(theme.extension.neutral, 0.5);
         }
         // Painted by the card, so the bar needs no style sheet of its own.
-        statusBarColor_ = bar;
         statusBar_->setToolTip(mod_.installedMod->isEnabledInGame() ? appText("catalog.card.enabled"_msg)
                                                                     : appText("catalog.card.installedDisabled"_msg));
     }
-    bottomRight_ = new QWidget(this);
-    auto* corner = new QHBoxLayout(bottomRight_);
-    corner->setContentsMargins(0, 0, 0, 0);
-    corner->setSpacing(8);
+    statusBar_->setVisible(mod_.installedMod.has_value());
+    bindCorner();
+    placeOverlays();
+    update();
+}
+
+// The bell and the button hold the entry's state at their making: they are made for each entry.
+void CatalogModCard::bindCorner() {
+    for (QWidget* old : {bell_, static_cast<QWidget*>(button_)}) {
+        if (!old) continue;
+        // The old button may be the one whose click led here: it goes once the click is over.
+        old->hide();
+        bottomRight_->layout()->removeWidget(old);
+        old->deleteLater();
+    }
+    bell_ = nullptr;
     if (mod_.installedMod) {
         const std::optional<QString> remote = updateCheck_ ? updateCheck_->remoteVersionString() : std::nullopt;
-        if (QWidget* bell = buildMutedUpdatesIcon(container_, mod_.installedMod->id(), remote, bottomRight_))
-            corner->addWidget(bell);
+        bell_ = buildMutedUpdatesIcon(container_, mod_.installedMod->id(), remote, bottomRight_);
+        if (bell_) bottomRight_->layout()->addWidget(bell_);
     }
     button_ = new CatalogDownloadButton(container_, mod_.entry, mod_.installedMod, updateCheck_, openUrl_, mod_.llmMod,
                                         updateMuted_, bottomRight_);
-    corner->addWidget(button_);
-    placeOverlays();
-
-    MovingTooltip::FramedOptions hover;
-    hover.showDelay = std::chrono::milliseconds(400);
-    hover.container = &container_;
-    MovingTooltip::framed(
-        this, [this] { return buildPreview(); }, hover);
+    bottomRight_->layout()->addWidget(button_);
 }
 
 std::optional<ForumModDetails> CatalogModCard::forumPost() const {
@@ -331,6 +371,22 @@ QWidget* CatalogModCard::buildPreview() const {
     return summary;
 }
 
+CatalogModCard::StatsSegment CatalogModCard::buildStatsSegment(QWidget* row, const QString& icon) {
+    StatsSegment segment;
+    segment.part = new QWidget(row);
+    auto* line = new QHBoxLayout(segment.part);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    segment.icon = new QLabel(segment.part);
+    segment.icon->setFixedSize(12, 12);
+    segment.icon->setProperty("catalogIcon", icon);
+    line->addWidget(segment.icon);
+    segment.text = cardText(QString(), cardFont(font(), 11), QColor(), segment.part);
+    line->addWidget(segment.text);
+    row->layout()->addWidget(segment.part);
+    return segment;
+}
+
 QWidget* CatalogModCard::buildStatsRow() {
     const QColor onSurface = catalogTheme(container_, this).colorScheme.onSurface;
     auto* row = new QWidget(this);
@@ -338,75 +394,93 @@ QWidget* CatalogModCard::buildStatsRow() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    const QFont base = cardFont(font(), 11);
-    const auto segment = [&](const QString& icon, const QString& text, const QString& tooltip, double opacity) {
-        auto* part = new QWidget(row);
-        auto* line = new QHBoxLayout(part);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(4);
-        line->addWidget(cardIcon(icon, cardAlpha(onSurface, opacity), 12, part));
-        QLabel* label = cardText(text, base, cardAlpha(onSurface, opacity), part);
-        line->addWidget(label);
-        part->setToolTip(tooltip);
-        layout->addWidget(part);
-        return label;
-    };
-    if (mod_.views) {
-        segment(QStringLiteral("eye"), compactNumberText(*mod_.views),
-                appText("catalog.card.views"_msg).arg(decimalNumberText(*mod_.views)), 0.6);
-    }
-    if (mod_.replies) {
-        segment(QStringLiteral("chat-bubble"), compactNumberText(*mod_.replies),
-                appText("catalog.card.replies"_msg).arg(decimalNumberText(*mod_.replies)), 0.6);
-    }
-    if (mod_.lastPostDate) {
-        age_ = segment(
-            QStringLiteral("clock"), catalogCompactAge(*mod_.lastPostDate),
-            appText("catalog.card.lastPost"_msg).arg(dateTextBySkeleton(*mod_.lastPostDate, QStringLiteral("yMMMMd"))),
-            catalogAgeIsOld(*mod_.lastPostDate) ? 0.35 : 0.6);
-        age_->setObjectName(QStringLiteral("catalogCardAge"));
-    }
-    const auto action = [&](const QString& icon, const QString& tooltip, std::function<void()> onClick) {
+    views_ = buildStatsSegment(row, QStringLiteral("eye"));
+    replies_ = buildStatsSegment(row, QStringLiteral("chat-bubble"));
+    age_ = buildStatsSegment(row, QStringLiteral("clock"));
+    age_.text->setObjectName(QStringLiteral("catalogCardAge"));
+    const auto action = [&](const QString& icon) {
         auto* button = new QToolButton(row);
         button->setAutoRaise(true);
         button->setIcon(halyxIcon(icon, cardAlpha(onSurface, 0.6), 12));
         button->setIconSize(QSize(12, 12));
         button->setFixedSize(18, 18);
-        button->setToolTip(tooltip);
-        connect(button, &QToolButton::clicked, button, std::move(onClick));
         layout->addWidget(button);
+        return button;
     };
-    if (mod_.sourceCodeUrl) {
-        const QString address = *mod_.sourceCodeUrl;
-        action(QStringLiteral("code"),
-               appText("catalog.card.sourceCode"_msg).arg(sourceCodeHostName(address)) + QLatin1Char('\n') +
-                   appText("catalog.card.clickToOpen"_msg),
-               [this, address] { openWebAddress(this, address, QString()); });
-    }
-    if (mod_.license) {
-        if (const std::optional<QString> address = mod_.licenseUrl()) {
-            action(QStringLiteral("balance"), *address + QLatin1Char('\n') + appText("catalog.card.clickToOpen"_msg),
-                   [this, url = *address] { openWebAddress(this, url, QString()); });
-        } else {
-            action(QStringLiteral("balance"),
-                   catalogLicenseTooltip(*mod_.license, appText("catalog.card.readFullLicense"_msg)), [] {});
-        }
-    }
+    // The addresses are read at the click: the card may show another entry by then.
+    sourceCode_ = action(QStringLiteral("code"));
+    connect(sourceCode_, &QToolButton::clicked, this, [this] {
+        if (mod_.sourceCodeUrl) openWebAddress(this, *mod_.sourceCodeUrl, QString());
+    });
+    license_ = action(QStringLiteral("balance"));
+    connect(license_, &QToolButton::clicked, this, [this] {
+        if (!mod_.license) return;
+        if (const std::optional<QString> address = mod_.licenseUrl()) openWebAddress(this, *address, QString());
+    });
     layout->addStretch(1);
     return row;
 }
 
+void CatalogModCard::bindStats() {
+    const QColor onSurface = catalogTheme(container_, this).colorScheme.onSurface;
+    const auto show = [&](StatsSegment& segment, const std::optional<QString>& text, const QString& tooltip,
+                          double opacity) {
+        segment.part->setVisible(text.has_value());
+        if (!text) return;
+        const QColor color = cardAlpha(onSurface, opacity);
+        segment.icon->setPixmap(halyxIconPixmap(segment.icon->property("catalogIcon").toString(), color, 12,
+                                                segment.icon->devicePixelRatioF()));
+        segment.text->setText(*text);
+        QPalette palette = segment.text->palette();
+        palette.setColor(QPalette::WindowText, color);
+        segment.text->setPalette(palette);
+        segment.part->setToolTip(tooltip);
+    };
+    show(views_, mod_.views ? std::optional(compactNumberText(*mod_.views)) : std::nullopt,
+         mod_.views ? appText("catalog.card.views"_msg).arg(decimalNumberText(*mod_.views)) : QString(), 0.6);
+    show(replies_, mod_.replies ? std::optional(compactNumberText(*mod_.replies)) : std::nullopt,
+         mod_.replies ? appText("catalog.card.replies"_msg).arg(decimalNumberText(*mod_.replies)) : QString(), 0.6);
+    if (mod_.lastPostDate) {
+        show(age_, catalogCompactAge(*mod_.lastPostDate),
+             appText("catalog.card.lastPost"_msg).arg(dateTextBySkeleton(*mod_.lastPostDate, QStringLiteral("yMMMMd"))),
+             catalogAgeIsOld(*mod_.lastPostDate) ? 0.35 : 0.6);
+    } else {
+        show(age_, std::nullopt, QString(), 0.6);
+    }
+    sourceCode_->setVisible(mod_.sourceCodeUrl.has_value());
+    if (mod_.sourceCodeUrl) {
+        sourceCode_->setToolTip(appText("catalog.card.sourceCode"_msg).arg(sourceCodeHostName(*mod_.sourceCodeUrl)) +
+                                QLatin1Char('\n') + appText("catalog.card.clickToOpen"_msg));
+    }
+    license_->setVisible(mod_.license.has_value());
+    if (mod_.license) {
+        const std::optional<QString> address = mod_.licenseUrl();
+        license_->setToolTip(address
+                                 ? *address + QLatin1Char('\n') + appText("catalog.card.clickToOpen"_msg)
+                                 : catalogLicenseTooltip(*mod_.license, appText("catalog.card.readFullLicense"_msg)));
+    }
+    stats_->setVisible(mod_.views || mod_.replies || mod_.lastPostDate || mod_.sourceCodeUrl || mod_.license);
+}
+
 QString CatalogModCard::nameText() const { return name_->text(); }
 
-QString CatalogModCard::tagsText() const { return tags_ ? tags_->text() : QString(); }
+QString CatalogModCard::tagsText() const { return catalogTagsText(mod_.entry).isEmpty() ? QString() : tags_->text(); }
+
+QLabel* CatalogModCard::ageLabel() const { return mod_.lastPostDate ? age_.text : nullptr; }
+
+QWidget* CatalogModCard::versionBadge() const {
+    return mod_.entry.gameVersionReq && !mod_.entry.gameVersionReq->isEmpty() ? badge_ : nullptr;
+}
+
+QWidget* CatalogModCard::statusBar() const { return mod_.installedMod ? statusBar_ : nullptr; }
 
 void CatalogModCard::placeOverlays() {
-    if (badge_) {
+    if (versionBadge()) {
         badge_->adjustSize();
         badge_->move(8, 4);
         badge_->raise();
     }
-    if (statusBar_) {
+    if (statusBar()) {
         statusBar_->setGeometry(0, 0, 4, height());
         statusBar_->raise();
     }
@@ -438,7 +512,7 @@ void CatalogModCard::paintEvent(QPaintEvent*) {
     ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
     ring.setFillRule(Qt::OddEvenFill);
     painter.fillPath(ring, cardAlpha(theme.colorScheme.surface, 0.5));
-    if (statusBar_) painter.fillRect(QRect(0, 0, 4, height()), statusBarColor_);
+    if (statusBar()) painter.fillRect(QRect(0, 0, 4, height()), statusBarColor_);
 }
 
 ContextMenu CatalogModCard::contextMenu() {

@@ -2,7 +2,8 @@
 
 // One catalog entry in the catalog's grid: picture, name, authors, a short description, the
 // forum thread's statistics and tags, the game-version badge, the installed status bar and the
-// download button; a right-click opens the downloads, links, enabling and a debug view.
+// download button; a right-click opens the downloads, links, enabling and a debug view. A card
+// can be bound to another entry: the grid reuses the cards that scroll out of view.
 
 #include "catalog/catalog_mod.h"
 #include "catalog/data/forum_data_manager.h"
@@ -15,8 +16,12 @@
 #include <optional>
 
 class CatalogDownloadButton;
+class CatalogVersionBadge;
+class ModImage;
 class ProviderContainer;
 class QLabel;
+class QToolButton;
+class QVBoxLayout;
 class TextHalyx;
 
 // The badge's look: the normalised version shown, the tooltip and whether it warns.
@@ -36,13 +41,17 @@ public:
                    QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(CatalogModCard)
 
+    // Shows another entry, as a card built for it would.
+    void bind(CatalogMod mod, CatalogOpenUrl openUrl, std::optional<VersionCheckComparison> updateCheck);
+
     const CatalogMod& catalogMod() const { return mod_; }
     QString nameText() const;
     // Empty when the row is not shown.
     QString tagsText() const;
-    QLabel* ageLabel() const { return age_; }
-    QWidget* versionBadge() const { return badge_; }
-    QWidget* statusBar() const { return statusBar_; }
+    // Null while the entry has no such part.
+    QLabel* ageLabel() const;
+    QWidget* versionBadge() const;
+    QWidget* statusBar() const;
     CatalogDownloadButton* downloadButton() const { return button_; }
     bool isUpdateMuted() const { return updateMuted_; }
     // The right-click menu as it opens now.
@@ -61,7 +70,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct StatsSegment {
+        QWidget* part = nullptr;
+        QLabel* icon = nullptr;
+        QLabel* text = nullptr;
+    };
+    void buildParts();
     QWidget* buildStatsRow();
+    StatsSegment buildStatsSegment(QWidget* row, const QString& icon);
+    void bindStats();
+    void bindCorner();
     void placeOverlays();
     QWidget* buildPreview() const;
     // The topic's first post, when it is known and not a stand-in.
@@ -80,12 +98,26 @@ private:
     bool updateMuted_ = false;
     // Keeps the forum posts parsed while the card shows, so a click finds its post.
     ForumPostsLease postsLease_;
+    ModImage* image_ = nullptr;
     TextHalyx* name_ = nullptr;
+    TextHalyx* authors_ = nullptr;
+    QWidget* partLine_ = nullptr;
+    TextHalyx* part_ = nullptr;
+    QLabel* sparkle_ = nullptr;
+    TextHalyx* description_ = nullptr;
+    QVBoxLayout* bottom_ = nullptr;
+    QWidget* stats_ = nullptr;
+    StatsSegment views_;
+    StatsSegment replies_;
+    StatsSegment age_;
+    QToolButton* sourceCode_ = nullptr;
+    QToolButton* license_ = nullptr;
+    QWidget* tagsRow_ = nullptr;
     TextHalyx* tags_ = nullptr;
-    QLabel* age_ = nullptr;
-    QWidget* badge_ = nullptr;
+    CatalogVersionBadge* badge_ = nullptr;
     QWidget* statusBar_ = nullptr;
     QColor statusBarColor_;
     QWidget* bottomRight_ = nullptr;
+    QWidget* bell_ = nullptr;
     CatalogDownloadButton* button_ = nullptr;
 };

@@ -134,7 +134,7 @@ CatalogPage::CatalogPage(ProviderContainer& container, QWidget* parent) : QWidge
     body->addWidget(filterColumn_, 0);
     content_ = new QStackedWidget(catalogColumn);
     grid_ = new CatalogCardGrid([this](const CatalogMod& mod, QWidget* parent) { return buildCard(mod, parent); },
-                                content_);
+                                [this](QWidget* card, const CatalogMod& mod) { return bindCard(card, mod); }, content_);
     // A new theme: the cards take their colours when built.
     followThemeColors(container_, grid_, [this] { grid_->rebuildInPlace(); });
     content_->addWidget(grid_);
@@ -409,19 +409,31 @@ CollapsedFilterButton* CatalogPage::collapsedFilterButton() const { return colla
 
 void CatalogPage::openUrl(const QString& address) { openWebAddress(this, address, QString()); }
 
-QWidget* CatalogPage::buildCard(const CatalogMod& mod, QWidget* parent) {
-    CatalogPageController& controller = container_.notifier(catalogPageControllerProvider);
-    const std::optional<CatalogEntryStatus> status = controller.statusForModName(mod.entry.name);
-    const QString name = mod.entry.name;
+CatalogOpenUrl CatalogPage::cardOpenUrl(const QString& name) {
     QPointer<CatalogPage> self(this);
-    return new CatalogModCard(
-        container_, mod,
-        [self, name](const QString& address) {
-            if (!self) return;
-            self->lastClickedModName_ = name;
-            self->openUrl(address);
-        },
-        false, status ? status->updateCheck : std::nullopt, builtInBrowserAvailable(), parent);
+    return [self, name](const QString& address) {
+        if (!self) return;
+        self->lastClickedModName_ = name;
+        self->openUrl(address);
+    };
+}
+
+std::optional<VersionCheckComparison> CatalogPage::cardUpdateCheck(const CatalogMod& mod) {
+    const std::optional<CatalogEntryStatus> status =
+        container_.notifier(catalogPageControllerProvider).statusForModName(mod.entry.name);
+    return status ? status->updateCheck : std::nullopt;
+}
+
+QWidget* CatalogPage::buildCard(const CatalogMod& mod, QWidget* parent) {
+    return new CatalogModCard(container_, mod, cardOpenUrl(mod.entry.name), false, cardUpdateCheck(mod),
+                              builtInBrowserAvailable(), parent);
+}
+
+bool CatalogPage::bindCard(QWidget* card, const CatalogMod& mod) {
+    auto* shown = qobject_cast<CatalogModCard*>(card);
+    if (!shown) return false;
+    shown->bind(mod, cardOpenUrl(mod.entry.name), cardUpdateCheck(mod));
+    return true;
 }
 
 QWidget* createCatalogPage(ProviderContainer& container, QWidget* parent) { return new CatalogPage(container, parent); }

@@ -56,6 +56,9 @@ private:
     void refreshMoreOptions();
     void showCatalogError(const QString& message);
     QWidget* buildCard(const CatalogMod& mod, QWidget* parent);
+    bool bindCard(QWidget* card, const CatalogMod& mod);
+    CatalogOpenUrl cardOpenUrl(const QString& name);
+    std::optional<VersionCheckComparison> cardUpdateCheck(const CatalogMod& mod);
 
     ProviderContainer& container_;
     QLabel* count_ = nullptr;

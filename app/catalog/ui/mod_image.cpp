@@ -39,18 +39,30 @@ QPixmap fadedDefaultPicture() {
 }  // namespace
 
 ModImage::ModImage(ProviderContainer& container, const CatalogMod& mod, int size, QWidget* parent)
-    : QWidget(parent), container_(container), source_(mod.image), size_(size), label_(new QLabel(this)) {
+    : QWidget(parent), container_(container), size_(size), label_(new QLabel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label_);
     label_->setAlignment(Qt::AlignCenter);
+    setMod(mod);
+    // Shows nothing while there is no picture of the mod's own.
+    MovingTooltip::framed(this, [this] { return buildPreview(); });
+}
+
+void ModImage::setMod(const CatalogMod& mod) {
+    ++generation_;
+    source_ = mod.image;
+    showsDefault_ = false;
+    image_.reset();
+    label_->clear();
     label_->setMinimumSize(1, 1);
+    label_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    updateGeometry();
     if (!source_) {
         showDefaultPicture();
         return;
     }
-    load(*source_);
-    MovingTooltip::framed(this, [this] { return buildPreview(); });
+    load(*source_, generation_);
 }
 
 QSize ModImage::sizeHint() const {
@@ -58,14 +70,14 @@ QSize ModImage::sizeHint() const {
     return QSize(size_, size_);
 }
 
-QCoro::Task<> ModImage::load(ModImageSource source) {
+QCoro::Task<> ModImage::load(ModImageSource source, quint64 generation) {
     const QPointer<ModImage> self(this);
     const int bound = 2 * size_;
     std::optional<QImage> decoded;
     if (const auto* web = std::get_if<WebModImage>(&source.value)) {
         auto fetching = fetchModImageBytes(container_, web->url);
         const std::optional<QByteArray> bytes = co_await fetching;
-        if (!self) co_return;
+        if (!self || self->generation_ != generation) co_return;
         if (bytes) {
             auto decoding = runInBackground([data = *bytes, bound] { return decodeModImage(data, bound); });
             decoded = co_await decoding;
@@ -75,7 +87,7 @@ QCoro::Task<> ModImage::load(ModImageSource source) {
         auto decoding = runInBackground([path, bound] { return decodeModImageFile(path, bound); });
         decoded = co_await decoding;
     }
-    if (!self) co_return;
+    if (!self || self->generation_ != generation) co_return;
     if (!decoded) {
         showDefaultPicture();
     } else {

@@ -22,6 +22,9 @@ public:
     ModImage(ProviderContainer& container, const CatalogMod& mod, int size, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ModImage)
 
+    // Shows another mod's picture; one still loading for the mod before is dropped.
+    void setMod(const CatalogMod& mod);
+
     // The decoded picture; none while it loads, and when the default picture shows.
     const std::optional<QImage>& image() const { return image_; }
     bool showsDefaultPicture() const { return showsDefault_; }
@@ -36,7 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<> load(ModImageSource source);
+    QCoro::Task<> load(ModImageSource source, quint64 generation);
     void showDefaultPicture();
     void showScaled();
     QWidget* buildPreview();
@@ -47,6 +50,8 @@ private:
     QLabel* label_;
     std::optional<QImage> image_;
     bool showsDefault_ = false;
+    // Counts the pictures asked for, so a load finishing late knows it is no longer wanted.
+    quint64 generation_ = 0;
 };
 
 // The bytes of a picture on the web, at most the picture limit; none on failure.

@@ -364,43 +364,86 @@ QList<SearchTag> getCatalogModSearchTags(const ModRepoEntry& entry) {
     return caches.catalogModSearchTags.value(entry.name);
 }
 
-QList<CatalogMod> searchCatalogMods(const QList<CatalogMod>& mods, const QString& query) {
+namespace {
+
+// Joins a mod's tags: a character no text of a mod or a query is expected to hold.
+constexpr QChar tagSeparator(0xFFFF);
+
+}  // namespace
+
+CatalogSearchTexts::CatalogSearchTexts(const QList<CatalogMod>& mods) {
+    texts_.reserve(mods.size());
+    for (qsizetype position = 0; position < mods.size(); ++position) {
+        const QList<SearchTag> tags = getCatalogModSearchTags(mods.at(position).entry);
+        QString text;
+        bool odd = false;
+        for (const SearchTag& tag : tags) {
+            odd = odd || tag.term.contains(tagSeparator);
+            text += tag.term;
+            text += tagSeparator;
+        }
+        if (odd) oddTags_.insert(position, tags);
+        texts_.append(text);
+    }
+}
+
+bool CatalogSearchTexts::matches(qsizetype position, const QString& term) const {
+    if (term.isEmpty()) return true;
+    if (const auto odd = oddTags_.constFind(position); odd != oddTags_.cend())
+        return std::any_of(odd->cbegin(), odd->cend(), [&](const SearchTag& tag) { return tag.term.contains(term); });
+    // A term holding the separator would match across two tags of the joined text.
+    if (term.contains(tagSeparator)) {
+        for (const QStringView tag : QStringView(texts_.at(position)).split(tagSeparator)) {
+            if (tag.contains(term)) return true;
+        }
+        return false;
+    }
+    return texts_.at(position).contains(term);
+}
+
+QList<qsizetype> searchCatalogModPositions(const CatalogSearchTexts& texts, const QString& query) {
     const QStringList terms = queryTerms(query);
-    if (terms.isEmpty()) return mods;
-
-    QList<QList<SearchTag>> modTags;
-    modTags.reserve(mods.size());
-    for (const CatalogMod& mod : mods) modTags.append(getCatalogModSearchTags(mod.entry));
-
+    QList<qsizetype> found;
+    if (terms.isEmpty()) {
+        found.reserve(texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) found.append(i);
+        return found;
+    }
     QList<qsizetype> positives;
-    QSet<qsizetype> inPositives;
-    QSet<qsizetype> negatives;
+    QList<bool> inPositives(texts.size(), false);
+    QList<bool> negatives(texts.size(), false);
+    bool anyNegative = false;
     for (const QString& term : terms) {
         const bool isNegative = term.startsWith(QLatin1Char('-'));
         const QString text = (isNegative ? term.mid(1) : term).toLower();
-        for (qsizetype i = 0; i < mods.size(); ++i) {
-            const bool matches =
-                text.isEmpty() || std::any_of(modTags[i].cbegin(), modTags[i].cend(),
-                                              [&](const SearchTag& tag) { return tag.term.contains(text); });
-            if (!matches) continue;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            // A mod already counted needs no second test.
+            if (isNegative ? negatives.at(i) : inPositives.at(i)) continue;
+            if (!texts.matches(i, text)) continue;
             if (isNegative) {
-                negatives.insert(i);
-            } else if (!inPositives.contains(i)) {
-                inPositives.insert(i);
+                negatives[i] = true;
+                anyNegative = true;
+            } else {
+                inPositives[i] = true;
                 positives.append(i);
             }
         }
     }
-
-    QList<CatalogMod> found;
     if (!positives.isEmpty()) {
-        for (const qsizetype i : positives) {
-            if (!negatives.contains(i)) found.append(mods[i]);
+        for (const qsizetype i : std::as_const(positives)) {
+            if (!negatives.at(i)) found.append(i);
         }
-    } else if (!negatives.isEmpty()) {
-        for (qsizetype i = 0; i < mods.size(); ++i) {
-            if (!negatives.contains(i)) found.append(mods[i]);
+    } else if (anyNegative) {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (!negatives.at(i)) found.append(i);
         }
     }
+    return found;
+}
+
+QList<CatalogMod> searchCatalogMods(const QList<CatalogMod>& mods, const QString& query) {
+    if (queryTerms(query).isEmpty()) return mods;
+    QList<CatalogMod> found;
+    for (const qsizetype i : searchCatalogModPositions(CatalogSearchTexts(mods), query)) found.append(mods.at(i));
     return found;
 }

@@ -7,6 +7,7 @@
 #include "models/mod_variant.h"
 #include "utils/search/search_tag.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,3 +70,20 @@ QList<SearchTag> getCatalogModSearchTags(const ModRepoEntry& entry);
 // then list order, each once, without those a negative term reaches. With only negative terms
 // matching, all mods but those. With a query holding no term, the mods unchanged.
 QList<CatalogMod> searchCatalogMods(const QList<CatalogMod>& mods, const QString& query);
+
+// The tags of each mod of a list as one lower-cased text, made once for a list that is searched
+// at every keystroke, so that a search looks up no tags and tests one text per mod and term.
+class CatalogSearchTexts {
+public:
+    explicit CatalogSearchTexts(const QList<CatalogMod>& mods);
+    qsizetype size() const { return texts_.size(); }
+    // Whether a tag of the mod at `position` contains `term` (lower-cased already).
+    bool matches(qsizetype position, const QString& term) const;
+
+private:
+    QStringList texts_;
+    // The tags of the rare mod with a tag that holds the separator itself, tested one by one.
+    QHash<qsizetype, QList<SearchTag>> oddTags_;
+};
+// searchCatalogMods as the positions of the mods found in the list the texts were made of.
+QList<qsizetype> searchCatalogModPositions(const CatalogSearchTexts& texts, const QString& query);

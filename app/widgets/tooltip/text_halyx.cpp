@@ -20,6 +20,7 @@ TextHalyx::TextHalyx(const QString& text, QWidget* parent) : QWidget(parent), te
 void TextHalyx::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    dropCachedLines();
     updateGeometry();
     update();
     scheduleOverflowCheck();
@@ -41,12 +42,14 @@ void TextHalyx::setMaxLines(int maxLines) {
     maxLines = std::max(0, maxLines);
     if (maxLines == maxLines_) return;
     maxLines_ = maxLines;
+    dropCachedLines();
     updateGeometry();
     update();
     scheduleOverflowCheck();
 }
 
 void TextHalyx::setOverflow(Qt::TextElideMode overflow) {
+    if (overflow != overflow_) dropCachedLines();
     overflow_ = overflow;
     update();
 }
@@ -61,6 +64,15 @@ void TextHalyx::setTooltipMaxWidth(std::optional<int> maxWidth) {
     if (maxWidth == tooltipMaxWidth_) return;
     tooltipMaxWidth_ = maxWidth;
     if (overflowing_) updateTooltip();
+}
+
+const TextHalyx::Lines& TextHalyx::cachedLines(int width) const {
+    width = std::max(1, width);
+    if (cachedWidth_ != width) {
+        cached_ = layoutLines(width);
+        cachedWidth_ = width;
+    }
+    return cached_;
 }
 
 TextHalyx::Lines TextHalyx::layoutLines(int width) const {
@@ -117,7 +129,7 @@ QSize TextHalyx::minimumSizeHint() const {
 bool TextHalyx::hasHeightForWidth() const { return maxLines_ != 1; }
 
 int TextHalyx::heightForWidth(int width) const {
-    return std::max<int>(1, layoutLines(width).lines.size()) * QFontMetrics(font()).height();
+    return std::max<int>(1, cachedLines(width).lines.size()) * QFontMetrics(font()).height();
 }
 
 void TextHalyx::paintEvent(QPaintEvent*) {
@@ -125,7 +137,7 @@ void TextHalyx::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(color_.value_or(palette().color(QPalette::WindowText)));
     const QRect area = contentsRect();
-    const Lines laid = layoutLines(area.width());
+    const Lines& laid = cachedLines(area.width());
     const QFontMetrics metrics(font());
     const int height = int(laid.lines.size()) * metrics.height();
     int y = area.top();
@@ -150,6 +162,7 @@ void TextHalyx::showEvent(QShowEvent* event) {
 void TextHalyx::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        dropCachedLines();
         updateGeometry();
         scheduleOverflowCheck();
     }
@@ -164,7 +177,7 @@ void TextHalyx::scheduleOverflowCheck() {
 
 void TextHalyx::checkOverflow() {
     checkPending_ = false;
-    const bool exceeded = layoutLines(contentsRect().width()).exceeded;
+    const bool exceeded = cachedLines(contentsRect().width()).exceeded;
     if (exceeded == overflowing_) return;
     overflowing_ = exceeded;
     updateTooltip();

@@ -65,6 +65,10 @@ private:
     void scheduleOverflowCheck();
     void checkOverflow();
     void updateTooltip();
+    // The lines for the width and the text, font and limits in force, laid out again only when
+    // one of them changed: painting, sizing and the overflow check all ask for them.
+    const Lines& cachedLines(int width) const;
+    void dropCachedLines() { cachedWidth_.reset(); }
 
     QString text_;
     std::optional<QColor> color_;
@@ -76,4 +80,6 @@ private:
     bool overflowing_ = false;
     bool checkPending_ = false;
     bool firstShown_ = false;
+    mutable std::optional<int> cachedWidth_;
+    mutable Lines cached_;
 };

@@ -22,13 +22,17 @@
 #include "widgets/mod_controls/ui/mod_download_button.h"
 #include "widgets/filter_engine/ui/filters_panel.h"
 #include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/tooltip/text_halyx.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QTest>
 
@@ -447,3 +451,142 @@ TEST_F(CatalogPageTest, HoveringACardShowsItsSummaryAfterAPause) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts a dialog shows, for telling which mod it opened on.
+QStringList dialogTexts(const QDialog* dialog) {
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) texts.append(label->text());
+    for (const TextHalyx* text : dialog->findChildren<TextHalyx*>()) texts.append(text->text());
+    return texts;
+}
+
+QDialog* shownDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(CatalogPageTest, ScrollingToTheEndAndBackShowsEachEntryOnTheCardAtItsPlace) {
+    showAllVersions();
+    // Room for a row and a half: most of the list lies below the view.
+    page->resize(1400, 330);
+    CatalogCardGrid* grid = page->grid();
+    ASSERT_TRUE(runUntil([&] { return grid->isComplete() && grid->verticalScrollBar()->maximum() > 0; }));
+    const int rowHeight = int(container->read(appSettings).catalogCardSpacing) + CatalogCardGrid::cardHeight;
+    const auto checkPlaces = [&](const char* where) {
+        ASSERT_FALSE(grid->builtCards().isEmpty()) << where;
+        const int top = grid->verticalScrollBar()->value();
+        for (QWidget* shown : grid->builtCards()) {
+            auto* card = qobject_cast<CatalogModCard*>(shown);
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(card->isVisible()) << where;
+            const int row = card->y() / rowHeight;
+            const int column = card->x() * grid->columns() / grid->widget()->width();
+            const qsizetype index = qsizetype(row) * grid->columns() + column;
+            ASSERT_LT(index, state().displayedMods.size()) << where;
+            EXPECT_EQ(card->catalogMod().entry.name, state().displayedMods.at(index).entry.name) << where << index;
+            EXPECT_EQ(card->nameText(),
+                      card->catalogMod().entry.name.isEmpty() ? QStringLiteral("???") : card->catalogMod().entry.name);
+            // Only the rows in view have cards.
+            EXPECT_LT(card->y(), top + grid->viewport()->height()) << where;
+            EXPECT_GT(card->y() + card->height(), top) << where;
+        }
+    };
+    checkPlaces("at the top");
+    QStringList firstNames;
+    QSet<QWidget*> firstCards;
+    for (QWidget* card : grid->builtCards()) {
+        firstNames.append(qobject_cast<CatalogModCard*>(card)->nameText());
+        firstCards.insert(card);
+    }
+
+    QScrollBar* bar = grid->verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        ASSERT_TRUE(runUntil([&] { return grid->isComplete(); }));
+        checkPlaces("scrolling down");
+    }
+    // The cards of the first screen now show entries further down.
+    bool reused = false;
+    for (QWidget* card : grid->builtCards()) reused = reused || firstCards.contains(card);
+    EXPECT_TRUE(reused);
+
+    while (bar->value() > 0) {
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        ASSERT_TRUE(runUntil([&] { return grid->isComplete(); }));
+        checkPlaces("scrolling up");
+    }
+    QStringList againNames;
+    for (QWidget* card : grid->builtCards()) againNames.append(qobject_cast<CatalogModCard*>(card)->nameText());
+    EXPECT_EQ(againNames, firstNames);
+}
+
+TEST_F(CatalogPageTest, ACardBoundToAnotherEntryShowsThatEntrysStateAndOpensIt) {
+    showAllVersions();
+    ASSERT_TRUE(
+        runUntil([&] { return forumDetailsForTopic(container->read(forumDetailsByTopicId), 5444).has_value(); }));
+    // Each search, pasted over the last, leaves a single entry: the card that showed the one
+    // before shows the next.
+    const auto searchFor = [&](const QString& name) -> CatalogModCard* {
+        QApplication::clipboard()->setText(name);
+        QTest::keyClick(page->searchField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(page->searchField(), Qt::Key_V, Qt::ControlModifier);
+        if (!runUntil([&] {
+                const QList<QWidget*> shown = page->grid()->builtCards();
+                return page->grid()->isComplete() && shown.size() == 1 &&
+                       qobject_cast<CatalogModCard*>(shown.first())->catalogMod().entry.name.trimmed() == name;
+            }))
+            return nullptr;
+        return qobject_cast<CatalogModCard*>(page->grid()->builtCards().first());
+    };
+    const auto closeAll = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top)) delete dialog;
+    };
+
+    const QPointer<CatalogModCard> cool = searchFor(QStringLiteral("Cool Ships Mod (WIP)"));
+    ASSERT_NE(cool, nullptr);
+    const auto barShown = [](CatalogModCard* card) {
+        return card->findChild<QWidget*>(QStringLiteral("catalogCardStatusBar"))->isVisible();
+    };
+    EXPECT_EQ(cool->statusBar(), nullptr);
+    EXPECT_FALSE(barShown(cool));
+    EXPECT_NE(cool->downloadButton()->choice().state, CatalogDownloadState::installedEnabled);
+    QTest::mouseClick(cool, Qt::LeftButton, Qt::NoModifier, QPoint(cool->width() / 2, 8));
+    ASSERT_TRUE(runUntil([&] { return shownDialog() != nullptr; }));
+    EXPECT_NE(qobject_cast<CatalogModDetailsDialog*>(shownDialog()), nullptr);
+    EXPECT_TRUE(dialogTexts(shownDialog()).join('\n').contains(QStringLiteral("Cool Ships Mod")));
+    closeAll();
+
+    CatalogModCard* lazy = searchFor(QStringLiteral("LazyLib"));
+    ASSERT_NE(lazy, nullptr);
+    // Not a new card: the one that showed Cool Ships now shows LazyLib.
+    EXPECT_EQ(lazy, cool.data());
+    EXPECT_EQ(lazy->nameText(), QStringLiteral("LazyLib"));
+    EXPECT_EQ(lazy->downloadButton()->choice().state, CatalogDownloadState::installedEnabled);
+    EXPECT_EQ(lazy->downloadButton()->label(), QStringLiteral("Installed"));
+    EXPECT_EQ(lazy->tagsText(), QStringLiteral("Library, Index"));
+    ASSERT_NE(lazy->statusBar(), nullptr);
+    EXPECT_EQ(lazy->statusBar()->toolTip(), QStringLiteral("Enabled"));
+    EXPECT_TRUE(barShown(lazy));
+    QTest::mouseClick(lazy, Qt::LeftButton, Qt::NoModifier, QPoint(lazy->width() / 2, 8));
+    ASSERT_TRUE(runUntil([&] { return shownDialog() != nullptr; }));
+    EXPECT_NE(qobject_cast<ForumPostDialog*>(shownDialog()), nullptr);
+    const QString texts = dialogTexts(shownDialog()).join('\n');
+    EXPECT_TRUE(texts.contains(QStringLiteral("LazyLib")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Cool Ships")));
+    closeAll();
+
+    // Back again: the installed parts go.
+    CatalogModCard* again = searchFor(QStringLiteral("Cool Ships Mod (WIP)"));
+    ASSERT_EQ(again, cool.data());
+    EXPECT_EQ(again->statusBar(), nullptr);
+    EXPECT_FALSE(barShown(again));
+    EXPECT_NE(again->tagsText(), QStringLiteral("Library, Index"));
+    EXPECT_NE(again->downloadButton()->choice().state, CatalogDownloadState::installedEnabled);
+}

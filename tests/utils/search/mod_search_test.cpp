@@ -442,3 +442,25 @@ TEST(CatalogSearch, InstalledSearchIgnoresWhatTheCatalogFinds) {
     EXPECT_EQ(namesOf(searchCatalogMods({listed}, QStringLiteral("pirate hulls"))),
               (std::vector<std::string>{"ShipPack"}));
 }
+
+TEST(CatalogSearch, TextsMadeOnceFindWhatEachTagFindsAndNothingAcrossTwoTags) {
+    // Name "Alpha" and author "Beta": joined, the two would read "alphabeta".
+    const QList<CatalogMod> mods = {catalogMod(QStringLiteral("Alpha"), {QStringLiteral("Beta")}, QString()),
+                                    catalogMod(QStringLiteral("Gamma"), {}, QStringLiteral("Delta ray"))};
+    const CatalogSearchTexts texts(mods);
+    const struct {
+        const char* query;
+        QList<qsizetype> expected;
+    } cases[] = {
+        {"alpha", {0}}, {"beta", {0}},   {"ab", {}},   {"phabe", {}},   {"ray", {1}},
+        {"a", {0, 1}},  {"-alpha", {1}}, {"", {0, 1}}, {" , ", {0, 1}},
+    };
+    // Each search over the same texts, as each keystroke does.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(searchCatalogModPositions(texts, QString::fromUtf8(c.query)), c.expected);
+    }
+    // A term holding the joining character itself still matches within one tag only.
+    EXPECT_TRUE(
+        searchCatalogModPositions(texts, QStringLiteral("alpha") + QChar(0xFFFF) + QStringLiteral("beta")).isEmpty());
+}

@@ -113,3 +113,27 @@ TEST_F(TextHalyxTest, NoLimitNeverCutsAndLinesBreakAtNewlines) {
     EXPECT_TRUE(text->isOverflowing());
     EXPECT_EQ(text->layoutLines(300).lines.size(), 2);
 }
+
+TEST_F(TextHalyxTest, TheLinesLaidOutForAWidthFollowEachChangeOfTextLinesAndFont) {
+    TextHalyx* text = makeText(QStringLiteral("Short"), 120, 0);
+    const int lineHeight = QFontMetrics(text->font()).height();
+    EXPECT_EQ(text->heightForWidth(120), lineHeight);
+    const QImage shortDrawn = text->grab().toImage();
+
+    // Same width, asked again after each change: never the lines of the text before.
+    text->setText(QStringLiteral("A much longer description of the mod that needs several lines here"));
+    const int many = text->heightForWidth(120) / lineHeight;
+    EXPECT_GT(many, 2);
+    EXPECT_NE(text->grab().toImage(), shortDrawn);
+    text->setMaxLines(2);
+    EXPECT_EQ(text->heightForWidth(120), 2 * lineHeight);
+    QFont bigger = text->font();
+    bigger.setPixelSize(30);
+    text->setFont(bigger);
+    EXPECT_EQ(text->heightForWidth(120), 2 * QFontMetrics(bigger).height());
+    // And each width has its own lines.
+    text->setMaxLines(0);
+    const int wide = text->heightForWidth(2000);
+    EXPECT_GT(text->heightForWidth(120), wide);
+    EXPECT_EQ(text->heightForWidth(2000), wide);
+}

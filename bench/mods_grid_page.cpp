@@ -29,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -159,6 +160,42 @@ void BM_ModsGridPageStartUp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ModsGridPageStartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One rebuild of the page as the shell makes it, with 1,000 mods shown and nothing changed: the
+// derived lists, the grid's inputs and the group headers, which every rebuild makes again. The
+// median of 30 rebuilds.
+void BM_ModsGridPageRebuild(benchmark::State& state) {
+    for (auto _ : state) {
+        PageBenchApp bench;
+        bench.open(pageBenchRoot().filePath(QStringLiteral("rebuild")));
+        // Run alone, the application builds its host once the first theme is in.
+        runPageBenchUntil([&] { return bench.host != nullptr; });
+        std::unique_ptr<ModsGridPage> page(createModsGridPage(*bench.container, bench.host));
+        page->setGeometry(bench.host->rect());
+        page->show();
+        runPageBenchUntil([&] { return page->gridController().has_value(); });
+        PaintedRowsWatch frames(modsGridList(*page));
+        bench.pointAtGame();
+        if (!runPageBenchUntil(
+                [&] { return frames.fullFrames() > 0 && bench.container->read(ModState::mods).size() == 1000; })) {
+            state.SkipWithError("the view never showed a frame full of rows");
+            return;
+        }
+        std::vector<double> times;
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            page->rebuildNow();
+            times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents();
+        }
+        std::sort(times.begin(), times.end());
+        state.counters["rebuild_ms"] = times.at(times.size() / 2);
+        page.reset();
+        bench.app.reset();
+    }
+}
+BENCHMARK(BM_ModsGridPageRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Version-check results arriving: 1,000 mods (1,400 variants) whose version files lie on a
 // server on 127.0.0.1 that holds every request until the page shows its rows, then answers them

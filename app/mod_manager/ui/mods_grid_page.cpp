@@ -128,22 +128,27 @@ public:
     }
     QWidget* wrapGroupWidget(const GroupWidgetRequest<Mod>& request, QWidget* header) const override {
         QWidget* inner = inner_->wrapGroupWidget(request, header);
-        if (inner != header || !entries_) return inner;
-        ContextMenuEntries entries = entries_(request.items, key(), request.groupSortValue);
-        if (entries.isEmpty()) return header;
-        if (!request.menuEntries.isEmpty()) {
-            entries.append(std::make_shared<MenuDivider>());
-            entries.append(request.menuEntries);
-        }
+        if (inner != header || !entries_ || request.items.isEmpty()) return inner;
         // A box of its own around the header: the grid adds its menu only to a header it is
         // handed back unchanged.
         auto* box = new QWidget;
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(header);
-        ContextMenu menu;
-        menu.entries = std::move(entries);
-        new ContextMenuRegion(box, menu, request.state);
+        // Made when the menu opens: the headers are built again at every rebuild of the page,
+        // and the bulk actions for every mod of a group were a large part of each header.
+        new ContextMenuRegion(
+            box,
+            [entries = entries_, items = request.items, grouping = key(), value = request.groupSortValue,
+             gridEntries = request.menuEntries] {
+                ContextMenu menu;
+                menu.entries = entries(items, grouping, value);
+                if (!menu.entries.isEmpty() && !gridEntries.isEmpty())
+                    menu.entries.append(std::make_shared<MenuDivider>());
+                menu.entries.append(gridEntries);
+                return menu;
+            },
+            request.state);
         return box;
     }
     void onItemsDropped(const QStringList& keys, const QList<Mod>& items, ProviderContainer* state) override {

@@ -19,6 +19,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "support/rows_across_settings_write.h"
+#include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/filter_engine/ui/filters_panel.h"
@@ -353,6 +354,36 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
         labels(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("category"), SortValue(modGroupLastSortValue))),
         bulk);
     EXPECT_TRUE(hooks.groupHeaderMenuEntries(groupMods, QStringLiteral("none"), std::nullopt).isEmpty());
+
+    // A right click on the shown "Utility" header opens its entries for the mods it holds now,
+    // then the grid's own header entries after a divider.
+    DragTargetGroupHeader* shownUtility = headerNamed(QStringLiteral("Utility"));
+    ASSERT_NE(shownUtility, nullptr);
+    ContextMenuRegion* region = nullptr;
+    for (ContextMenuRegion* candidate : shownUtility->findChildren<ContextMenuRegion*>()) {
+        auto* target = qobject_cast<QWidget*>(candidate->parent());
+        if (target != nullptr && target->findChild<OxleGridGroupHeaderView*>() != nullptr) region = candidate;
+    }
+    ASSERT_NE(region, nullptr);
+    auto* regionTarget = static_cast<QWidget*>(region->parent());
+    QTest::mouseClick(regionTarget, Qt::RightButton, {}, regionTarget->rect().center());
+    ASSERT_TRUE(runUntil([&] { return region->openMenu() != nullptr; }));
+    QPointer<ContextMenuRoute> route = region->openMenu();
+    const QStringList opened = labels(route->menuWidget()->state().menu().entries);
+    QList<Mod> inUtility;
+    for (const char* id : {"one", "two", "three"}) {
+        for (const Category& category :
+             categoriesForMod(*container->read(categoryManagerProvider).valueOrNull(), QString::fromLatin1(id))) {
+            if (category.id == utility) inUtility.append(modById(QString::fromLatin1(id)));
+        }
+    }
+    const QStringList utilityMenu =
+        labels(hooks.groupHeaderMenuEntries(inUtility, QStringLiteral("category"), SortValue(utility)));
+    ASSERT_FALSE(utilityMenu.isEmpty());
+    EXPECT_EQ(opened.mid(0, utilityMenu.size()), utilityMenu);
+    EXPECT_EQ(opened.mid(utilityMenu.size(), 1), QStringList{"---"});
+    EXPECT_GT(opened.size(), utilityMenu.size() + 1);
+    route->pop(std::nullopt);
 
     // Dropped on "Uncategorized", they lose every category.
     std::unique_ptr<QMimeData> threeRows(oxleGridDragMimeData({{"one", "two"}, "category"}));

@@ -505,17 +505,29 @@ VramGroupSummary vramGroupSummary(const QList<Mod>& groupMods, const VramModsByZ
                                   const std::optional<GraphicsLibConfig>& config, bool firstHeader) {
     VramGroupSummary summary;
     QList<Mod> withVariant;
+    // Every rebuild of the mods page makes this for each group header, over every mod of the
+    // group: each variant is moved into its list once, and the unscanned ones are copied out only
+    // when some are scanned (before any run, both lists are the same one).
+    withVariant.reserve(groupMods.size());
+    summary.variants.reserve(groupMods.size());
+    QList<qsizetype> unscanned;
     for (const Mod& mod : groupMods) {
-        const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+        std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
         if (!variant) continue;
         withVariant.append(mod);
-        summary.variants.append(*variant);
         const VramModPtr estimate = modVramInfo.value(variant->zuliId());
-        if (!estimate) {
-            summary.unscanned.append(*variant);
-            continue;
+        if (estimate) {
+            summary.imageCount += estimate->images.size();
+        } else {
+            unscanned.append(summary.variants.size());
         }
-        summary.imageCount += estimate->images.size();
+        summary.variants.append(std::move(*variant));
+    }
+    if (unscanned.size() == summary.variants.size()) {
+        summary.unscanned = summary.variants;
+    } else {
+        summary.unscanned.reserve(unscanned.size());
+        for (const qsizetype index : std::as_const(unscanned)) summary.unscanned.append(summary.variants.at(index));
     }
     const VramUsageEstimate estimate = estimateVramUsageForMods(withVariant, modVramInfo, config, 0);
     summary.modsBytes = estimate.imageBytes;

@@ -290,8 +290,14 @@ TEST(VramPageModelTest, GroupSummaryAddsTheGameOnlyToTheFirstHeader) {
                           Mod(QStringLiteral("c"), true, {})};
     const VramGroupSummary first = vramGroupSummary(mods, state.modVramInfo, std::nullopt, true);
     EXPECT_EQ(first.modsBytes, 2 * textureBytesUsed(256, 256, ImageType::texture));
-    EXPECT_EQ(first.unscanned.size(), 1);
+    EXPECT_EQ(first.unscanned, (QList<ModVariant>{unscanned}));
+    EXPECT_EQ(first.variants, (QList<ModVariant>{scanned, unscanned}));
     EXPECT_EQ(first.total(), first.modsBytes + defaultVanillaVramBytes);
+    // Before any scan, every variant of the group is unscanned, in the group's order.
+    const VramGroupSummary none = vramGroupSummary(mods, {}, std::nullopt, false);
+    EXPECT_EQ(none.unscanned, (QList<ModVariant>{scanned, unscanned}));
+    EXPECT_EQ(none.variants, none.unscanned);
+    EXPECT_EQ(none.modsBytes, 0);
     EXPECT_EQ(vramGroupSummaryLabel(first),
               QStringLiteral("∑ ") + QString::number(first.total() / 1e6, 'f', 3) + QStringLiteral(" MB"));
     const VramGroupSummary other = vramGroupSummary(mods, state.modVramInfo, std::nullopt, false);

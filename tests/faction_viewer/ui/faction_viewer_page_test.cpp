@@ -88,8 +88,11 @@ protected:
         const QList<Faction>& shown = page->galleryFactions();
         for (qsizetype index = 0; index < shown.size(); ++index) {
             if (shown.at(index).mergeKey != key) continue;
-            auto* card = qobject_cast<FactionCard*>(gallery->ensureItem(int(index)));
-            if (card) gallery->ensureWidgetVisible(card);
+            QPointer<FactionCard> card = qobject_cast<FactionCard*>(gallery->ensureItem(int(index)));
+            if (!card) return nullptr;
+            gallery->ensureWidgetVisible(card);
+            // A gallery's cards fill in their content a few a turn.
+            if (!runUntil([&] { return !card || card->hasContent(); }) || !card) return nullptr;
             return card;
         }
         return nullptr;

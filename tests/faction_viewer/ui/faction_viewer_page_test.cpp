@@ -12,13 +12,17 @@
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/controls/mode_switcher.h"
+#include "widgets/game_data/ship_codex_card.h"
 #include "widgets/game_data/viewer_page_frame.h"
 #include "widgets/layout/adaptive_grid_view.h"
 #include "widgets/layout/viewer_toolbar.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -111,6 +115,28 @@ protected:
     void clickMode(FactionViewMode mode) {
         QAbstractButton* segment = page->modeSwitch()->segmentButton(int(mode));
         QTest::mouseClick(segment, Qt::LeftButton, {}, segment->rect().center());
+    }
+    // The pointer rests on the widget `find` gives: its tooltip, once shown, or null. The views
+    // build again as late lists arrive, so the widget is looked up each time; the pointer enters
+    // again while the tooltips wait for a scroll of the page to settle.
+    static QWidget* hoverTooltip(const std::function<QWidget*()>& find) {
+        QPointer<QWidget> entry;
+        runUntil([&] {
+            QWidget* target = find();
+            MovingTooltip* tip = target ? MovingTooltip::of(target) : nullptr;
+            if (!tip) return false;
+            if (tip->isShown()) {
+                entry = tip->overlayEntry();
+                return true;
+            }
+            if (!tip->isShowPending()) {
+                const QPointF at(target->rect().center());
+                QEnterEvent event(at, target->mapTo(target->window(), at), target->mapToGlobal(at));
+                QApplication::sendEvent(target, &event);
+            }
+            return false;
+        });
+        return entry;
     }
     bool waitForSpawnWeights() {
         return runUntil([&] { return container->read(spawnWeightsReadyProvider(false)); }, std::chrono::seconds(90));
@@ -222,6 +248,36 @@ TEST_F(FactionViewerPageTest, ATapOpensTheProfileAndSeeAllShipsOpensTheSpawnWeig
         << tileTitles().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("profilePortraitCounts"))->text(),
               QStringLiteral("9 male, 12 female"));
+
+    // A known ship's chip shows the ship's codex card as its tooltip and opens it in a dialog.
+    const auto visibleShipChip = [&]() -> QWidget* {
+        for (auto* tile : dialog->findChildren<HalyxExpansionTile*>(QStringLiteral("fleetGroupTile"))) {
+            if (!tile->property("title").toString().startsWith(QStringLiteral("Known Ships"))) continue;
+            if (!tile->isExpanded()) tile->setExpanded(true);
+            for (QWidget* chip : tile->findChildren<QWidget*>(QStringLiteral("fleetChipClickable"))) {
+                if (chip->isVisible()) return chip;
+            }
+        }
+        return nullptr;
+    };
+    QPointer<QWidget> shipTooltip = hoverTooltip(visibleShipChip);
+    ASSERT_NE(shipTooltip, nullptr);
+    EXPECT_NE(shipTooltip->findChild<QWidget*>(QStringLiteral("shipCardStats")), nullptr);
+    QPointer<QWidget> shipChip = visibleShipChip();
+    ASSERT_NE(shipChip, nullptr);
+    MovingTooltip::of(shipChip)->pointerExited();
+    QTest::mouseClick(shipChip, Qt::LeftButton, {}, shipChip->rect().center());
+    QPointer<QDialog> shipDialog;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("fleetShipDialog") && top->isVisible())
+                shipDialog = qobject_cast<QDialog*>(top);
+        }
+        return shipDialog != nullptr;
+    }));
+    EXPECT_NE(shipDialog->findChild<ShipCodexCard*>(), nullptr);
+    shipDialog->close();
+    ASSERT_TRUE(runUntil([&] { return !shipDialog; }));
     QHash<QString, QVariant> marks;
     for (QWidget* chip : dialog->findChildren<QWidget*>(QStringLiteral("profileFlagChip"))) {
         marks.insert(chip->property("flagText").toString(), chip->property("mark"));
@@ -277,6 +333,18 @@ TEST_F(FactionViewerPageTest, TheSpawnWeightsViewShowsARolesShipsAndFollowsTheRo
     EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowShare"))->text(), QStringLiteral("100.0%"));
     EXPECT_NE(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnPriorityStar")), nullptr);
     EXPECT_NE(page->spawnWeightsView()->findChild<QWidget*>(QStringLiteral("spawnPriorityLegend")), nullptr);
+    // The hull's thumbnail and name carry its codex card.
+    const auto shipCell = [&]() -> QWidget* {
+        SpawnShipGroupView* shown = firstGroup();
+        QWidget* thumb = shown ? shown->groupRow()->findChild<QWidget*>(QStringLiteral("spawnShipThumb")) : nullptr;
+        return thumb ? thumb->parentWidget() : nullptr;
+    };
+    QPointer<QWidget> rowTooltip = hoverTooltip(shipCell);
+    ASSERT_NE(rowTooltip, nullptr);
+    EXPECT_NE(rowTooltip->findChild<QWidget*>(QStringLiteral("shipCardStats")), nullptr);
+    if (QWidget* cell = shipCell()) MovingTooltip::of(cell)->pointerExited();
+    group = firstGroup();
+    ASSERT_NE(group, nullptr);
     // Expanded: the one variant, with the file that set it.
     QTest::mouseClick(group->tile()->header(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return group && group->tile()->isExpanded(); }));

@@ -3,6 +3,7 @@
 #include "faction_viewer/ui/faction_card.h"
 #include "faction_viewer/ui/faction_profile_dialog.h"
 #include "faction_viewer/ui/spawn_weights_view.h"
+#include "faction_viewer/ui/vanilla_share_bar.h"
 #include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
@@ -393,4 +394,42 @@ TEST_F(FactionViewerPageTest, AViewerFilterRequestNarrowsTheFactionsToTheMod) {
     }));
     ASSERT_TRUE(runUntil([&] { return cardOf(QStringLiteral("vic")) != nullptr; }));
     EXPECT_EQ(cardOf(QStringLiteral("pirates")), nullptr);
+}
+
+TEST_F(FactionViewerPageTest, AStartServedWhollyFromTheCachesStillMakesTheSpawnWeightsReady) {
+    // The program ends (its running work drained, the caches written) and starts again.
+    const auto startAgain = [&] {
+        window.reset();
+        page = nullptr;
+        retireDrained(std::move(container));
+        container = std::make_unique<ProviderContainer>();
+        setGameFolder(*container, game);
+        logLines.clear();
+        window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        page = new FactionViewerPage(*container, window.get());
+        page->resize(1400, 900);
+        window->show();
+    };
+    // With a known game version the core's own data is kept as well.
+    writeFile(QStringLiteral("Starsector/starsector.log"), "Starting Starsector 0.97a-RC11 launcher\n");
+    ASSERT_TRUE(waitForSpawnWeights());
+    startAgain();
+    ASSERT_TRUE(waitForSpawnWeights());
+    ASSERT_TRUE(runUntil([&] { return countLogLines(QStringLiteral("(factions).")) > 0; }));
+
+    startAgain();
+    ASSERT_TRUE(waitForSpawnWeights());
+    FactionCard* vic = cardOf(QStringLiteral("vic"));
+    ASSERT_NE(vic, nullptr);
+    EXPECT_TRUE(runUntil([&] { return vic->findChild<VanillaShareBar*>(QStringLiteral("factionFleetWeights")); }));
+    // The factions and the ships came from the caches: no source of theirs was read again.
+    for (const char* domain : {"(factions).", "(ships)."}) {
+        ASSERT_TRUE(runUntil([&] { return countLogLines(QString::fromLatin1(domain)) > 0; })) << domain;
+        const auto line = std::find_if(logLines.cbegin(), logLines.cend(), [&](const QString& text) {
+            return text.contains(QLatin1String("from cache")) && text.contains(QLatin1String(domain));
+        });
+        ASSERT_NE(line, logLines.cend()) << domain;
+        EXPECT_TRUE(line->contains(QLatin1String("refreshed 0 variants"))) << line->toStdString();
+    }
 }

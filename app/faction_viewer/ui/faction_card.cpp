@@ -264,16 +264,15 @@ void FactionCard::showFleetWeights() {
         weightsRow_->removeWidget(weightsContent_);
         weightsContent_->deleteLater();
     }
-    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_))) {
+    const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
+    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_)) || !summaries) {
         QLabel* calculating = mutedLabel(appText("factions.card.calculating"_msg), this);
         QFont italic = calculating->font();
         italic.setItalic(true);
         calculating->setFont(italic);
         weightsContent_ = calculating;
     } else {
-        const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
-        const FactionSpawnSummary summary =
-            summaries ? summaries->value(faction_.mergeKey, FactionSpawnSummary{}) : FactionSpawnSummary{};
+        const FactionSpawnSummary summary = summaries->value(faction_.mergeKey, FactionSpawnSummary{});
         weightsContent_ =
             new VanillaShareBar(container_, summary, 6, faction_.factionColor(), faction_.displayName, false);
     }

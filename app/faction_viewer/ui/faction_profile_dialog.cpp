@@ -827,14 +827,14 @@ QWidget* FactionProfileDialog::buildSpawnWeightsSection() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_))) {
+    const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
+    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_)) || !summaries) {
         QLabel* text = plainLabel(appText("factionsPage.spawn.calculating"_msg), app.onSurfaceVariant, 0.85, true);
         text->setObjectName(QStringLiteral("profileSpawnCalculating"));
         column->addWidget(text);
         return box;
     }
-    const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
-    const FactionSpawnSummary summary = summaries ? summaries->value(faction_.mergeKey) : FactionSpawnSummary{};
+    const FactionSpawnSummary summary = summaries->value(faction_.mergeKey);
     if (!(summary.total > 0)) {
         QLabel* text = plainLabel(appText("factionsPage.profile.noWarships"_msg), app.onSurfaceVariant);
         text->setObjectName(QStringLiteral("profileNoWarships"));

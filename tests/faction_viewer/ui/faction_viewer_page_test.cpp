@@ -293,8 +293,12 @@ TEST_F(FactionViewerPageTest, ATapOpensTheProfileAndSeeAllShipsOpensTheSpawnWeig
     QList<std::optional<Json>> writes;
     container->listen(settingsSelector<&Settings::factionViewerState>(), dialog.data(),
                       [&](const std::optional<Json>& value) { writes.append(value); });
-    auto* seeAll = dialog->findChild<QPushButton*>(QStringLiteral("profileSeeAllShips"));
-    ASSERT_NE(seeAll, nullptr);
+    // The shares are worked out in the background: the button comes with them.
+    QPointer<QPushButton> seeAll;
+    ASSERT_TRUE(runUntil([&] {
+        seeAll = dialog->findChild<QPushButton*>(QStringLiteral("profileSeeAllShips"));
+        return seeAll != nullptr;
+    }));
     QTest::mouseClick(seeAll, Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return !dialog || !dialog->isVisible(); }));
     ASSERT_TRUE(runUntil([&] { return page->spawnWeightsView() && page->spawnWeightsView()->shownFaction(); }));

@@ -16,6 +16,7 @@
 #include "page_bench_support.h"
 #include "widgets/layout/adaptive_grid_view.h"
 
+#include <QPointer>
 #include <QScrollArea>
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,7 @@ public:
     ViewFramesWatch(QWidget* viewport, std::function<bool()> ready) : ready_(std::move(ready)) {
         viewport->installEventFilter(this);
     }
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
     int frames() const { return frames_; }
 
 protected:
@@ -186,9 +188,25 @@ void BM_FactionsPageOffscreen(benchmark::State& state) {
             if (mode == FactionViewMode::gallery) {
                 AdaptiveGridView* gallery = page->gallery();
                 scrolled = gallery;
-                // The first card's first frame: the cards of the screen are built together.
+                // The first card's first frame once every card in view has its content: the
+                // cards fill in their content a few a turn.
                 runPageBenchUntil([&] { return gallery->item(0) != nullptr; });
-                frames = std::make_unique<ViewFramesWatch>(gallery->item(0), [] { return true; });
+                QPointer<AdaptiveGridView> view(gallery);
+                frames = std::make_unique<ViewFramesWatch>(gallery->item(0), [view] {
+                    if (!view) return true;
+                    const QRect shown(QPoint(0, 0), view->viewport()->size());
+                    for (const int index : view->grid()->filledPlaces()) {
+                        auto* card = qobject_cast<FactionCard*>(view->item(index));
+                        if (!card || card->hasContent()) continue;
+                        if (shown.intersects(QRect(card->mapTo(view->viewport(), QPoint(0, 0)), card->size())))
+                            return false;
+                    }
+                    return true;
+                });
+                // The last card to fill in paints the frame that completes the screen.
+                for (const int index : gallery->grid()->filledPlaces()) {
+                    if (QWidget* card = gallery->item(index); card && index != 0) frames->watch(card);
+                }
             } else if (mode == FactionViewMode::grid) {
                 auto* grid = dynamic_cast<OxleGridViewBase*>(page->grid());
                 scrolled = grid;

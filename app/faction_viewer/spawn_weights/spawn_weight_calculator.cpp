@@ -2,8 +2,12 @@
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "ship_viewer/ship_manager.h"
+#include "utils/background_pool.h"
 
 #include <QSet>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -405,14 +409,32 @@ SpawnWeightProviders::SpawnWeightProviders()
               QStringLiteral("spawnWeightsReadyProvider"),
               [this, onlyEnabledMods](Ref& ref) { return ref.watch(context(onlyEnabledMods)) != nullptr; });
       }),
+      computedSummaries_([this](const bool& onlyEnabledMods) {
+          return std::make_unique<AsyncProvider<SpawnSummaries>>(
+              QStringLiteral("_computedSpawnSummariesProvider"),
+              [this, onlyEnabledMods](Ref& ref) -> QCoro::Task<SpawnSummaries> {
+                  const SharedSpawnContext spawnContext = ref.watch(context(onlyEnabledMods));
+                  const FactionList factions = ref.watch(mergedFactionListProvider(onlyEnabledMods));
+                  if (!spawnContext || !factions)
+                      co_return std::make_shared<const QHash<QString, FactionSpawnSummary>>();
+                  // The context and the list are immutable and shared: the pool reads them as they
+                  // are. Started apart from the co_await: GCC 12 destroys a temporary of a
+                  // co_await's own expression twice.
+                  QFuture<SpawnSummaries> working =
+                      QtConcurrent::run(&backgroundPool(), [spawnContext, factions]() -> SpawnSummaries {
+                          return std::make_shared<const QHash<QString, FactionSpawnSummary>>(
+                              summarizeAllFactions(*factions, *spawnContext));
+                      });
+                  const SpawnSummaries summaries = co_await working;
+                  co_return summaries;
+              });
+      }),
       summaries_([this](const bool& onlyEnabledMods) {
           return std::make_unique<Provider<SpawnSummaries>>(
               QStringLiteral("factionSpawnSummariesProvider"), [this, onlyEnabledMods](Ref& ref) -> SpawnSummaries {
-                  const SharedSpawnContext spawnContext = ref.watch(context(onlyEnabledMods));
-                  const FactionList factions = ref.watch(mergedFactionListProvider(onlyEnabledMods));
-                  if (!spawnContext || !factions) return std::make_shared<const QHash<QString, FactionSpawnSummary>>();
-                  return std::make_shared<const QHash<QString, FactionSpawnSummary>>(
-                      summarizeAllFactions(*factions, *spawnContext));
+                  const AsyncValue<SpawnSummaries>& computed = ref.watch(computedSummaries_(onlyEnabledMods));
+                  const SpawnSummaries* known = computed.valueOrNull();
+                  return known ? *known : nullptr;
               });
       }),
       weights_([this](const std::pair<QString, bool>& key) {

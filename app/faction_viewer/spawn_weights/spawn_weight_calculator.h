@@ -140,7 +140,9 @@ public:
     // Null while the roles, the ships or the variant table are missing.
     const Provider<SharedSpawnContext>& context(bool onlyEnabledMods) const { return context_(onlyEnabledMods); }
     const Provider<bool>& ready(bool onlyEnabledMods) const { return ready_(onlyEnabledMods); }
-    // Faction merge key to its summary; empty without a context.
+    // Faction merge key to its summary; empty without a context. Worked out off the UI thread
+    // (a thousand factions take a good part of a second): null until the first result, then
+    // the latest one while the next is worked out.
     const Provider<SpawnSummaries>& summaries(bool onlyEnabledMods) const { return summaries_(onlyEnabledMods); }
     const Provider<std::shared_ptr<const FactionSpawnWeights>>& weights(const QString& mergeKey,
                                                                         bool onlyEnabledMods) const {
@@ -150,6 +152,7 @@ public:
 private:
     ProviderFamily<bool, Provider<SharedSpawnContext>> context_;
     ProviderFamily<bool, Provider<bool>> ready_;
+    ProviderFamily<bool, AsyncProvider<SpawnSummaries>> computedSummaries_;
     ProviderFamily<bool, Provider<SpawnSummaries>> summaries_;
     ProviderFamily<std::pair<QString, bool>, Provider<std::shared_ptr<const FactionSpawnWeights>>> weights_;
 };

@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,6 +95,46 @@ QWidget* logoOf(const Faction& faction, const std::optional<QString>& gameCoreFo
     return logo;
 }
 
+// The cards waiting for their content, built in order a few at a time: each turn builds cards
+// until its budget is spent (at least one), then leaves the rest to the next turn, so that
+// painting the cards just built fits the same turn.
+class CardContentQueue final : public QObject {
+public:
+    static CardContentQueue& instance() {
+        static auto* queue = new CardContentQueue;
+        return *queue;
+    }
+    void add(FactionCard* card) {
+        waiting_.append(card);
+        if (!scheduled_) {
+            scheduled_ = true;
+            QTimer::singleShot(0, this, [this] { run(); });
+        }
+    }
+
+private:
+    static constexpr qint64 budgetNs = 6'000'000;
+
+    void run() {
+        scheduled_ = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!waiting_.isEmpty()) {
+            const QPointer<FactionCard> card = waiting_.takeFirst();
+            if (!card) continue;
+            card->buildContent();
+            if (clock.nsecsElapsed() >= budgetNs) break;
+        }
+        if (!waiting_.isEmpty() && !scheduled_) {
+            scheduled_ = true;
+            QTimer::singleShot(0, this, [this] { run(); });
+        }
+    }
+
+    QList<QPointer<FactionCard>> waiting_;
+    bool scheduled_ = false;
+};
+
 }  // namespace
 
 QString factionSourceLineText(const Faction& faction) {
@@ -106,12 +149,23 @@ QString factionSourceLineText(const Faction& faction) {
 int FactionCard::filledPips(qint64 value) { return int(std::clamp<qint64>(value, 0, 5)); }
 
 FactionCard::FactionCard(ProviderContainer& container, Faction faction, std::optional<QString> gameCoreFolder,
-                         std::function<void()> onTap, bool onlyEnabledMods, QWidget* parent)
-    : QFrame(parent), container_(container), faction_(std::move(faction)), onTap_(std::move(onTap)),
-      onlyEnabledMods_(onlyEnabledMods) {
+                         std::function<void()> onTap, bool onlyEnabledMods, QWidget* parent, Content content)
+    : QFrame(parent), container_(container), faction_(std::move(faction)), gameCoreFolder_(std::move(gameCoreFolder)),
+      onTap_(std::move(onTap)), onlyEnabledMods_(onlyEnabledMods) {
     setObjectName(QStringLiteral("factionCard"));
     setFrameShape(QFrame::StyledPanel);
     setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (content == Content::now) {
+        buildContent();
+    } else {
+        CardContentQueue::instance().add(this);
+    }
+}
+
+void FactionCard::buildContent() {
+    if (hasContent_) return;
+    hasContent_ = true;
+    const std::optional<QString>& gameCoreFolder = gameCoreFolder_;
     const QColor colour = faction_.factionColor();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 12, 10, 8);
@@ -197,6 +251,12 @@ FactionCard::FactionCard(ProviderContainer& container, Faction faction, std::opt
     source->setTextColor(controlThemeData(this).colorScheme.onSurfaceVariant);
     source->setToolTip(faction_.attributionTooltip());
     column->addWidget(source);
+    // Built after the card was shown: its new children show with it.
+    if (isVisible()) {
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+        }
+    }
 }
 
 void FactionCard::showFleetWeights() {
@@ -204,16 +264,15 @@ void FactionCard::showFleetWeights() {
         weightsRow_->removeWidget(weightsContent_);
         weightsContent_->deleteLater();
     }
-    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_))) {
+    const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
+    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_)) || !summaries) {
         QLabel* calculating = mutedLabel(appText("factions.card.calculating"_msg), this);
         QFont italic = calculating->font();
         italic.setItalic(true);
         calculating->setFont(italic);
         weightsContent_ = calculating;
     } else {
-        const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
-        const FactionSpawnSummary summary =
-            summaries ? summaries->value(faction_.mergeKey, FactionSpawnSummary{}) : FactionSpawnSummary{};
+        const FactionSpawnSummary summary = summaries->value(faction_.mergeKey, FactionSpawnSummary{});
         weightsContent_ =
             new VanillaShareBar(container_, summary, 6, faction_.factionColor(), faction_.displayName, false);
     }

@@ -24,10 +24,19 @@ class FactionCard final : public QFrame {
     Q_OBJECT
 
 public:
+    // `later`: the card shows its frame and colour at once and builds its content in a later turn
+    // of the event loop, a few cards a turn, so a gallery built anew on each typed letter never
+    // holds the loop for a whole screen of cards.
+    enum class Content { now, later };
+
     FactionCard(ProviderContainer& container, Faction faction, std::optional<QString> gameCoreFolder,
-                std::function<void()> onTap, bool onlyEnabledMods, QWidget* parent = nullptr);
+                std::function<void()> onTap, bool onlyEnabledMods, QWidget* parent = nullptr,
+                Content content = Content::now);
 
     const Faction& faction() const { return faction_; }
+    bool hasContent() const { return hasContent_; }
+    // Builds the content now if it is still waiting for its turn.
+    void buildContent();
     // How many of a doctrine stat's five pips are filled.
     static int filledPips(qint64 value);
 
@@ -40,6 +49,8 @@ private:
 
     ProviderContainer& container_;
     Faction faction_;
+    std::optional<QString> gameCoreFolder_;
+    bool hasContent_ = false;
     std::function<void()> onTap_;
     bool onlyEnabledMods_;
     QHBoxLayout* weightsRow_ = nullptr;

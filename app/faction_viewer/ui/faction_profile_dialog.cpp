@@ -21,7 +21,7 @@
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/labelled_rows.h"
 #include "widgets/game_data/hullmod_codex_card.h"
-#include "widgets/game_data/ship_blueprint_view.h"
+#include "widgets/game_data/ship_codex_card.h"
 #include "widgets/game_data/weapon_codex_card.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/flow_layout.h"
@@ -373,6 +373,7 @@ FactionFleetSection::FactionFleetSection(ProviderContainer& container, Faction f
     container_.listen(weaponListNotifierProvider(onlyEnabledMods_), this, later);
     container_.listen(wingListNotifierProvider, this, later);
     container_.listen(hullmodListNotifierProvider, this, later);
+    container_.listen(shipSystemsByIdProvider, this, later);
     rebuild();
 }
 
@@ -405,6 +406,8 @@ void FactionFleetSection::rebuild() {
     const QList<Hullmod> hullmods = hullmodValue.valueOrNull() ? *hullmodValue.valueOrNull() : QList<Hullmod>{};
     const std::shared_ptr<GameFileResolver> resolver = container_.read(gameFileResolverProvider(onlyEnabledMods_));
     ProviderContainer* container = &container_;
+    const ShipSystemsById systems = container_.read(shipSystemsByIdProvider);
+    const WeaponsById weaponsById = container_.read(weaponsByIdProvider(onlyEnabledMods_));
 
     QHash<QString, const Ship*> shipsById;
     for (const Ship& ship : ships) shipsById.insert(ship.id, &ship);
@@ -415,18 +418,16 @@ void FactionFleetSection::rebuild() {
         item.tags = tags;
         item.image = ship.spriteFile;
         item.passes = shipPassesSpoilers(ship, shipLevel_);
-        const QString name = item.label;
-        item.attachTooltip = [name](QWidget* chip) { MovingTooltip::text(chip, name); };
-        item.open = [ship, container, name](QWidget* chip) {
-            auto* content = new QWidget;
-            auto* column = new QVBoxLayout(content);
-            auto* view = new ShipBlueprintView(*container, ship);
-            view->setMinimumSize(320, 320);
-            column->addWidget(view, 1);
-            auto* title = new QLabel(name);
-            title->setTextFormat(Qt::PlainText);
-            column->addWidget(title, 0, Qt::AlignHCenter);
-            showItemDialog(chip, content, 800, QStringLiteral("fleetShipDialog"));
+        item.attachTooltip = [ship, container, systems, weaponsById](QWidget* chip) {
+            ShipCodexCard::tooltip(chip, *container, ship, systems, weaponsById);
+        };
+        item.open = [ship, container, onlyEnabled = onlyEnabledMods_](QWidget* chip) {
+            // The lists as they are when the dialog opens.
+            ShipCodexCardOptions options;
+            options.useAbbreviations = false;
+            ShipCodexCard* card = ShipCodexCard::create(*container, ship, container->read(shipSystemsByIdProvider),
+                                                        container->read(weaponsByIdProvider(onlyEnabled)), options);
+            showItemDialog(chip, card, 800, QStringLiteral("fleetShipDialog"));
         };
         return item;
     };
@@ -826,14 +827,14 @@ QWidget* FactionProfileDialog::buildSpawnWeightsSection() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_))) {
+    const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
+    if (!container_.read(spawnWeightsReadyProvider(onlyEnabledMods_)) || !summaries) {
         QLabel* text = plainLabel(appText("factionsPage.spawn.calculating"_msg), app.onSurfaceVariant, 0.85, true);
         text->setObjectName(QStringLiteral("profileSpawnCalculating"));
         column->addWidget(text);
         return box;
     }
-    const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(onlyEnabledMods_));
-    const FactionSpawnSummary summary = summaries ? summaries->value(faction_.mergeKey) : FactionSpawnSummary{};
+    const FactionSpawnSummary summary = summaries->value(faction_.mergeKey);
     if (!(summary.total > 0)) {
         QLabel* text = plainLabel(appText("factionsPage.profile.noWarships"_msg), app.onSurfaceVariant);
         text->setObjectName(QStringLiteral("profileNoWarships"));

@@ -562,7 +562,7 @@ void FactionViewerPage::showView(const FactionViewerState& state) {
                     [self, faction] {
                         if (self) QTimer::singleShot(0, self, [self, faction] { self->openProfile(faction); });
                     },
-                    onlyEnabled);
+                    onlyEnabled, nullptr, FactionCard::Content::later);
                 card->setFixedHeight(168);
                 card->setProperty("factionKey", faction.mergeKey);
                 new ContextMenuRegion(

@@ -11,6 +11,7 @@
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/game_data/ship_blueprint_view.h"
+#include "widgets/game_data/ship_codex_card.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_link_menu_items.h"
 #include "widgets/tooltip/moving_tooltip.h"
@@ -95,7 +96,8 @@ struct RowParts {
     const Ship* ship = nullptr;
 };
 
-QWidget* tableRow(ProviderContainer& container, const RowParts& parts, QWidget* trailing, QWidget* owner) {
+QWidget* tableRow(ProviderContainer& container, const RowParts& parts, QWidget* trailing, QWidget* owner,
+                  const SpawnShipTooltipData* tooltipData = nullptr) {
     auto* row = new QWidget;
     row->setObjectName(parts.isGroup ? QStringLiteral("spawnGroupRow") : QStringLiteral("spawnVariantRow"));
     auto* layout = new QHBoxLayout(row);
@@ -127,6 +129,11 @@ QWidget* tableRow(ProviderContainer& container, const RowParts& parts, QWidget* 
     name->setObjectName(QStringLiteral("spawnRowName"));
     shipRow->addWidget(name, 1);
     layout->addWidget(shipCell, columnFlex[0]);
+    // The thumbnail and the name together carry the ship's card.
+    if (parts.ship && tooltipData) {
+        ShipCodexCard::tooltip(shipCell, container, *parts.ship, tooltipData->systems, tooltipData->weapons,
+                               tooltipData->hullmods);
+    }
 
     QLabel* size = plainLabel(parts.size, owner);
     size->setObjectName(QStringLiteral("spawnRowSize"));
@@ -369,6 +376,9 @@ QWidget* SpawnWeightsView::buildTable(const Faction& faction, const QList<SpawnW
     watch(shipsByHullIdProvider);
     watch(GameFolderChain::gameCoreFolder);
     watch(mergedShipRolesProvider(onlyEnabled));
+    watch(shipSystemsByIdProvider);
+    watch(weaponsByIdProvider(onlyEnabled));
+    watch(hullmodsByIdProvider);
     const auto& core = container_.read(GameFolderChain::gameCoreFolder);
     const auto& roles = container_.read(mergedShipRolesProvider(onlyEnabled));
 
@@ -425,13 +435,16 @@ QWidget* SpawnWeightsView::buildTable(const Faction& faction, const QList<SpawnW
     groupsArea_->setWidget(body);
     column->addWidget(groupsArea_, 1);
 
-    pending_ = PendingGroups{groups,
-                             0,
-                             total,
-                             faction,
-                             roles.valueOrNull() ? *roles.valueOrNull() : SharedShipRoles{},
-                             core.valueOrNull() ? *core.valueOrNull() : std::nullopt,
-                             container_.read(shipsByHullIdProvider)};
+    pending_ = PendingGroups{
+        groups,
+        0,
+        total,
+        faction,
+        roles.valueOrNull() ? *roles.valueOrNull() : SharedShipRoles{},
+        core.valueOrNull() ? *core.valueOrNull() : std::nullopt,
+        container_.read(shipsByHullIdProvider),
+        SpawnShipTooltipData{container_.read(shipSystemsByIdProvider),
+                             container_.read(weaponsByIdProvider(onlyEnabled)), container_.read(hullmodsByIdProvider)}};
     QPointer<SpawnWeightsView> self(this);
     connect(groupsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self](int value) {
         if (!self || !self->groupsArea_) return;
@@ -469,7 +482,7 @@ void SpawnWeightsView::buildMoreGroups() {
             const auto ship = pending.ships->constFind(first.hullId);
             if (ship != pending.ships->cend()) parts.ship = &*ship;
         }
-        QWidget* groupRow = tableRow(container_, parts, nullptr, this);
+        QWidget* groupRow = tableRow(container_, parts, nullptr, this, &pending.tooltipData);
         QList<QWidget*> variants;
         for (const SpawnWeightEntry& entry : group.entries) {
             RowParts variant;

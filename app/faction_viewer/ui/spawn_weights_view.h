@@ -11,7 +11,10 @@
 #include "faction_viewer/faction_viewer_controller.h"
 #include "faction_viewer/spawn_weights/spawn_weight_calculator.h"
 #include "faction_viewer/spawn_weights/spawn_weight_texts.h"
+#include "hullmod_viewer/hullmods_manager.h"
+#include "ship_systems_manager/ship_systems_manager.h"
 #include "utils/state/provider_container.h"
+#include "weapon_viewer/weapons_manager.h"
 
 #include <QList>
 #include <QString>
@@ -22,6 +25,13 @@
 
 class QScrollArea;
 class QVBoxLayout;
+
+// What a table's ship tooltips show besides the ship, read once per table.
+struct SpawnShipTooltipData {
+    ShipSystemsById systems;
+    WeaponsById weapons;
+    HullmodsById hullmods;
+};
 
 class SpawnWeightsView final : public QWidget {
     Q_OBJECT
@@ -76,6 +86,7 @@ private:
         SharedShipRoles roles;
         std::optional<QString> gameCoreFolder;
         std::shared_ptr<const ShipsByHullId> ships;
+        SpawnShipTooltipData tooltipData;
     };
     std::optional<PendingGroups> pending_;
 };

@@ -23,12 +23,24 @@
 
 namespace {
 
+constexpr float minimumSliceSaturation = 0.2f;
+
 std::optional<QColor> iconColourOf(const QString& path) {
     try {
         const QImage image(path);
         if (image.isNull()) return std::nullopt;
         const ColorPalette palette = extractPalette(image, 8);
-        std::optional<QColor> colour = palette.dominantColor ? palette.dominantColor : palette.vibrantColor;
+        // The most common colour that is a colour at all: an icon's grey or black backdrop and
+        // its white letters would make every such mod's slice the same grey (VIC's crest, orange
+        // stripes on dark grey, came out grey). A wholly grey icon keeps its grey.
+        std::optional<QColor> colour;
+        for (const PaletteSwatch& swatch : palette.swatches) {
+            if (swatch.color.hslSaturationF() >= minimumSliceSaturation) {
+                colour = swatch.color;
+                break;
+            }
+        }
+        if (!colour) colour = palette.dominantColor ? palette.dominantColor : palette.vibrantColor;
         if (!colour) return std::nullopt;
         float hue = 0;
         float saturation = 0;

@@ -88,3 +88,27 @@ TEST_F(FactionCardTest, WithoutDoctrineOrLogoAndTheSourceLine) {
     added.sources.clear();
     EXPECT_EQ(factionSourceLineText(added), QString());
 }
+
+TEST_F(FactionCardTest, ACardBuiltForLaterFillsInItsContentInALaterTurn) {
+    const Faction faction = buildFactionFromJson(
+        QStringLiteral("x"),
+        parseStarsectorJson(QStringLiteral(R"({"id": "x", "displayName": "Xeno", "shipNamePrefix": "XS"})")),
+        {FactionSource{QStringLiteral("A"), std::nullopt, true}}, {}, {});
+    QWidget host;
+    host.resize(320, 200);
+    auto* gone = new FactionCard(*container, faction, std::nullopt, {}, false, &host, FactionCard::Content::later);
+    auto* card = new FactionCard(*container, faction, std::nullopt, {}, false, &host, FactionCard::Content::later);
+    card->setGeometry(0, 0, 300, 168);
+    host.show();
+    EXPECT_FALSE(card->hasContent());
+    EXPECT_EQ(card->findChild<TextHalyx*>(QStringLiteral("factionName")), nullptr);
+    // A card deleted while it waits is passed over.
+    delete gone;
+    ASSERT_TRUE(runUntil([&] { return card->hasContent(); }));
+    auto* name = card->findChild<TextHalyx*>(QStringLiteral("factionName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Xeno"));
+    // The content built after the card was shown shows with it.
+    EXPECT_TRUE(runUntil([&] { return name->isVisible(); }));
+    EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("factionPrefix"))->isVisible());
+}

@@ -3,6 +3,7 @@
 #include "faction_viewer/ui/faction_card.h"
 #include "faction_viewer/ui/faction_profile_dialog.h"
 #include "faction_viewer/ui/spawn_weights_view.h"
+#include "faction_viewer/ui/vanilla_share_bar.h"
 #include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
@@ -12,13 +13,17 @@
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/controls/mode_switcher.h"
+#include "widgets/game_data/ship_codex_card.h"
 #include "widgets/game_data/viewer_page_frame.h"
 #include "widgets/layout/adaptive_grid_view.h"
 #include "widgets/layout/viewer_toolbar.h"
+#include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -88,8 +93,11 @@ protected:
         const QList<Faction>& shown = page->galleryFactions();
         for (qsizetype index = 0; index < shown.size(); ++index) {
             if (shown.at(index).mergeKey != key) continue;
-            auto* card = qobject_cast<FactionCard*>(gallery->ensureItem(int(index)));
-            if (card) gallery->ensureWidgetVisible(card);
+            QPointer<FactionCard> card = qobject_cast<FactionCard*>(gallery->ensureItem(int(index)));
+            if (!card) return nullptr;
+            gallery->ensureWidgetVisible(card);
+            // A gallery's cards fill in their content a few a turn.
+            if (!runUntil([&] { return !card || card->hasContent(); }) || !card) return nullptr;
             return card;
         }
         return nullptr;
@@ -108,6 +116,28 @@ protected:
     void clickMode(FactionViewMode mode) {
         QAbstractButton* segment = page->modeSwitch()->segmentButton(int(mode));
         QTest::mouseClick(segment, Qt::LeftButton, {}, segment->rect().center());
+    }
+    // The pointer rests on the widget `find` gives: its tooltip, once shown, or null. The views
+    // build again as late lists arrive, so the widget is looked up each time; the pointer enters
+    // again while the tooltips wait for a scroll of the page to settle.
+    static QWidget* hoverTooltip(const std::function<QWidget*()>& find) {
+        QPointer<QWidget> entry;
+        runUntil([&] {
+            QWidget* target = find();
+            MovingTooltip* tip = target ? MovingTooltip::of(target) : nullptr;
+            if (!tip) return false;
+            if (tip->isShown()) {
+                entry = tip->overlayEntry();
+                return true;
+            }
+            if (!tip->isShowPending()) {
+                const QPointF at(target->rect().center());
+                QEnterEvent event(at, target->mapTo(target->window(), at), target->mapToGlobal(at));
+                QApplication::sendEvent(target, &event);
+            }
+            return false;
+        });
+        return entry;
     }
     bool waitForSpawnWeights() {
         return runUntil([&] { return container->read(spawnWeightsReadyProvider(false)); }, std::chrono::seconds(90));
@@ -219,6 +249,36 @@ TEST_F(FactionViewerPageTest, ATapOpensTheProfileAndSeeAllShipsOpensTheSpawnWeig
         << tileTitles().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("profilePortraitCounts"))->text(),
               QStringLiteral("9 male, 12 female"));
+
+    // A known ship's chip shows the ship's codex card as its tooltip and opens it in a dialog.
+    const auto visibleShipChip = [&]() -> QWidget* {
+        for (auto* tile : dialog->findChildren<HalyxExpansionTile*>(QStringLiteral("fleetGroupTile"))) {
+            if (!tile->property("title").toString().startsWith(QStringLiteral("Known Ships"))) continue;
+            if (!tile->isExpanded()) tile->setExpanded(true);
+            for (QWidget* chip : tile->findChildren<QWidget*>(QStringLiteral("fleetChipClickable"))) {
+                if (chip->isVisible()) return chip;
+            }
+        }
+        return nullptr;
+    };
+    QPointer<QWidget> shipTooltip = hoverTooltip(visibleShipChip);
+    ASSERT_NE(shipTooltip, nullptr);
+    EXPECT_NE(shipTooltip->findChild<QWidget*>(QStringLiteral("shipCardStats")), nullptr);
+    QPointer<QWidget> shipChip = visibleShipChip();
+    ASSERT_NE(shipChip, nullptr);
+    MovingTooltip::of(shipChip)->pointerExited();
+    QTest::mouseClick(shipChip, Qt::LeftButton, {}, shipChip->rect().center());
+    QPointer<QDialog> shipDialog;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("fleetShipDialog") && top->isVisible())
+                shipDialog = qobject_cast<QDialog*>(top);
+        }
+        return shipDialog != nullptr;
+    }));
+    EXPECT_NE(shipDialog->findChild<ShipCodexCard*>(), nullptr);
+    shipDialog->close();
+    ASSERT_TRUE(runUntil([&] { return !shipDialog; }));
     QHash<QString, QVariant> marks;
     for (QWidget* chip : dialog->findChildren<QWidget*>(QStringLiteral("profileFlagChip"))) {
         marks.insert(chip->property("flagText").toString(), chip->property("mark"));
@@ -233,8 +293,12 @@ TEST_F(FactionViewerPageTest, ATapOpensTheProfileAndSeeAllShipsOpensTheSpawnWeig
     QList<std::optional<Json>> writes;
     container->listen(settingsSelector<&Settings::factionViewerState>(), dialog.data(),
                       [&](const std::optional<Json>& value) { writes.append(value); });
-    auto* seeAll = dialog->findChild<QPushButton*>(QStringLiteral("profileSeeAllShips"));
-    ASSERT_NE(seeAll, nullptr);
+    // The shares are worked out in the background: the button comes with them.
+    QPointer<QPushButton> seeAll;
+    ASSERT_TRUE(runUntil([&] {
+        seeAll = dialog->findChild<QPushButton*>(QStringLiteral("profileSeeAllShips"));
+        return seeAll != nullptr;
+    }));
     QTest::mouseClick(seeAll, Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return !dialog || !dialog->isVisible(); }));
     ASSERT_TRUE(runUntil([&] { return page->spawnWeightsView() && page->spawnWeightsView()->shownFaction(); }));
@@ -274,6 +338,18 @@ TEST_F(FactionViewerPageTest, TheSpawnWeightsViewShowsARolesShipsAndFollowsTheRo
     EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowShare"))->text(), QStringLiteral("100.0%"));
     EXPECT_NE(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnPriorityStar")), nullptr);
     EXPECT_NE(page->spawnWeightsView()->findChild<QWidget*>(QStringLiteral("spawnPriorityLegend")), nullptr);
+    // The hull's thumbnail and name carry its codex card.
+    const auto shipCell = [&]() -> QWidget* {
+        SpawnShipGroupView* shown = firstGroup();
+        QWidget* thumb = shown ? shown->groupRow()->findChild<QWidget*>(QStringLiteral("spawnShipThumb")) : nullptr;
+        return thumb ? thumb->parentWidget() : nullptr;
+    };
+    QPointer<QWidget> rowTooltip = hoverTooltip(shipCell);
+    ASSERT_NE(rowTooltip, nullptr);
+    EXPECT_NE(rowTooltip->findChild<QWidget*>(QStringLiteral("shipCardStats")), nullptr);
+    if (QWidget* cell = shipCell()) MovingTooltip::of(cell)->pointerExited();
+    group = firstGroup();
+    ASSERT_NE(group, nullptr);
     // Expanded: the one variant, with the file that set it.
     QTest::mouseClick(group->tile()->header(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return group && group->tile()->isExpanded(); }));
@@ -322,4 +398,42 @@ TEST_F(FactionViewerPageTest, AViewerFilterRequestNarrowsTheFactionsToTheMod) {
     }));
     ASSERT_TRUE(runUntil([&] { return cardOf(QStringLiteral("vic")) != nullptr; }));
     EXPECT_EQ(cardOf(QStringLiteral("pirates")), nullptr);
+}
+
+TEST_F(FactionViewerPageTest, AStartServedWhollyFromTheCachesStillMakesTheSpawnWeightsReady) {
+    // The program ends (its running work drained, the caches written) and starts again.
+    const auto startAgain = [&] {
+        window.reset();
+        page = nullptr;
+        retireDrained(std::move(container));
+        container = std::make_unique<ProviderContainer>();
+        setGameFolder(*container, game);
+        logLines.clear();
+        window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        page = new FactionViewerPage(*container, window.get());
+        page->resize(1400, 900);
+        window->show();
+    };
+    // With a known game version the core's own data is kept as well.
+    writeFile(QStringLiteral("Starsector/starsector.log"), "Starting Starsector 0.97a-RC11 launcher\n");
+    ASSERT_TRUE(waitForSpawnWeights());
+    startAgain();
+    ASSERT_TRUE(waitForSpawnWeights());
+    ASSERT_TRUE(runUntil([&] { return countLogLines(QStringLiteral("(factions).")) > 0; }));
+
+    startAgain();
+    ASSERT_TRUE(waitForSpawnWeights());
+    FactionCard* vic = cardOf(QStringLiteral("vic"));
+    ASSERT_NE(vic, nullptr);
+    EXPECT_TRUE(runUntil([&] { return vic->findChild<VanillaShareBar*>(QStringLiteral("factionFleetWeights")); }));
+    // The factions and the ships came from the caches: no source of theirs was read again.
+    for (const char* domain : {"(factions).", "(ships)."}) {
+        ASSERT_TRUE(runUntil([&] { return countLogLines(QString::fromLatin1(domain)) > 0; })) << domain;
+        const auto line = std::find_if(logLines.cbegin(), logLines.cend(), [&](const QString& text) {
+            return text.contains(QLatin1String("from cache")) && text.contains(QLatin1String(domain));
+        });
+        ASSERT_NE(line, logLines.cend()) << domain;
+        EXPECT_TRUE(line->contains(QLatin1String("refreshed 0 variants"))) << line->toStdString();
+    }
 }

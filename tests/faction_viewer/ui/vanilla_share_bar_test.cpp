@@ -3,7 +3,11 @@
 #include "halyx/settings/settings_test_support.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
+#include <QImage>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -82,4 +86,30 @@ TEST_F(VanillaShareBarTest, NoWeightAndWeightNotYetAttributed) {
     VanillaShareBar chineseBar(*container, barSummary(10, {{QStringLiteral("Vanilla"), 5}}), 8, Qt::red,
                                QStringLiteral("X"), true);
     EXPECT_EQ(chineseBar.label()->text(), QStringLiteral("原版：50%"));
+}
+
+TEST_F(VanillaShareBarTest, AModSliceTakesTheIconsColourNotItsGreyBackdrop) {
+    // VIC's crest: orange stripes and a white letter on dark grey.
+    const QString crest = path(QStringLiteral("vic/crest.png"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(crest).absolutePath()));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("mods/VIC/graphics/factions/vic_crest.png")), crest));
+    QImage grey(32, 32, QImage::Format_ARGB32);
+    grey.fill(QColor(90, 90, 90));
+    const QString greyIcon = path(QStringLiteral("grey.png"));
+    ASSERT_TRUE(grey.save(greyIcon));
+
+    const auto colourOf = [&](const QString& icon) -> std::optional<QColor> {
+        const auto& provider = modIconColorProvider(icon);
+        ProviderSubscription watching = container->listen(provider, [](const auto&) {});
+        if (!runUntil([&] { return container->read(provider).hasValue(); })) return std::nullopt;
+        return *container->read(provider).valueOrNull();
+    };
+    const std::optional<QColor> orange = colourOf(crest);
+    ASSERT_TRUE(orange.has_value());
+    EXPECT_GT(orange->hslSaturationF(), 0.5);
+    EXPECT_NEAR(orange->hslHueF() * 360, 36, 12);
+    // An icon of nothing but grey keeps its grey.
+    const std::optional<QColor> kept = colourOf(greyIcon);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_LT(kept->hslSaturationF(), 0.1);
 }

@@ -12,6 +12,9 @@
 #include "mod_manager/mod_manager_notifier.h"
 #include "utils/files/file_helpers.h"
 #include "mod_manager/audit_log.h"
+#include "catalog/data/catalog_manager.h"
+#include "mod_manager/version_checker_notifier.h"
+#include "mod_tag_manager/category_manager.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -94,6 +97,27 @@ protected:
         // The audit log is read before the first change, so its own start is not part of one.
         waitForTask(container->future(modAudit));
         logLines.clear();
+    }
+
+    // What the mods page's rows show besides the mods, each of which builds the rows again when it
+    // arrives: a test of which changes keep rows takes them only after all of it.
+    void waitForEverythingTheRowsShow() {
+        waitForTask(container->future(ModState::modsMetadata));
+        // The store fills in the installed mods after its first state.
+        ASSERT_TRUE(runUntil([&] {
+            const auto& metadata = container->read(ModState::modsMetadata);
+            if (!metadata.hasValue()) return false;
+            for (const Mod& mod : container->read(ModState::mods)) {
+                if (!metadata.valueOrNull()->baseMetadata.find(mod.id())) return false;
+            }
+            return true;
+        }));
+        waitForTask(container->future(categoryManagerProvider));
+        waitForTask(container->future(versionCheckResultsProvider));
+        // The game counts as running until the first check has answered.
+        waitForTask(container->future(ModState::gameRunningChecker));
+        // The catalog's first load (refused here) feeds the rows again when it ends.
+        ASSERT_TRUE(runUntil([&] { return !container->read(isLoadingCatalog); }));
     }
 
     ModManagerNotifier& manager() { return container->notifier(modManager); }

@@ -346,9 +346,13 @@ QCoro::Task<> GenericAsyncSettingsManager<T>::performWriteSettingsToDisk(T value
     auto locking = writeLock().lock();
     const AsyncMutex::Guard guard = co_await locking;
     // The newest value wins: a change held since this write was asked for goes with it.
-    T toWrite = cachedValue_ ? *cachedValue_ : std::move(value);
-    co_await writeBytesAtomically(serialize(toWrite));
-    if (!cachedValue_) cachedValue_ = std::move(toWrite);
+    auto toWrite = std::make_shared<const T>(cachedValue_ ? *cachedValue_ : std::move(value));
+    // Encoding a large store (a thousand mod records) takes a good part of a frame: it runs on a
+    // worker over its own copy, so this thread keeps painting.
+    auto encoding = runInBackground([this, toWrite] { return serialize(*toWrite); });
+    QByteArray bytes = co_await encoding;
+    co_await writeBytesAtomically(std::move(bytes));
+    if (!cachedValue_) cachedValue_ = *toWrite;
     const QString name = fileName();
     Fimber::v([name] { return name + QStringLiteral(" successfully written to disk."); });
 }

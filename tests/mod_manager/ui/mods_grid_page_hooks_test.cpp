@@ -481,13 +481,7 @@ TEST_F(ModsPageAsShownTest, ASettingTheRowsDoNotShowBuildsNoRowAgain) {
     ASSERT_TRUE(runUntil([&] { return page->gridController()->lastDisplayedItemsReadonly().size() == 4; }));
     // What arrives later builds the rows again by right: it has all arrived before the rows are
     // taken.
-    waitForTask(container->future(ModState::modsMetadata));
-    waitForTask(container->future(categoryManagerProvider));
-    waitForTask(container->future(versionCheckResultsProvider));
-    // The game counts as running until the first check has answered.
-    waitForTask(container->future(ModState::gameRunningChecker));
-    // The catalog's first load (refused here) feeds the rows again when it ends.
-    ASSERT_TRUE(runUntil([&] { return !container->read(isLoadingCatalog); }));
+    waitForEverythingTheRowsShow();
 
     // The write that builds the rows again comes last: colourful rows ask for icon palettes,
     // whose arrival builds them again later.

@@ -128,6 +128,7 @@ TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChanges
     page.resize(1200, 700);
     page.show();
     ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    waitForEverythingTheRowsShow();
     page.rebuildNow();
     const QStringList ids = displayedIds(page);
     const QPointer<QWidget> row = page.grid()->rowWidget(ids.at(0));

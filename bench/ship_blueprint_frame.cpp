@@ -2,9 +2,11 @@
 // 40 engines trailing particle contrails, 12 shielded modules and 200 weapon slots with arcs.
 // The frame draws what the view draws over its hull and module sprites: the glow passes
 // behind and in front of the hull, the shields, and the slot markers with their arcs. It
-// should stay well under 8 ms. The slot markers are kept in the view's overlay layer between
+// should stay well under 8 ms. As in the view, each effect pass adds and clears only the area it
+// drew, and the shields keep their wedges between frames while only their clock moves. The slot markers are kept in the view's overlay layer between
 // frames; "redrawn" measures a frame that draws them anew (a hover, a toggle, a pan), "off the
 // UI thread" the same as the view does it, the layer drawn on the background pool.
+#include "ship_viewer/blueprint_effect_layer.h"
 #include "ship_viewer/blueprint_engine_glow_painter.h"
 #include "ship_viewer/blueprint_overlay_painters.h"
 #include "ship_viewer/blueprint_shield_painter.h"
@@ -62,7 +64,7 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
         glow.engineSlots.push_back(slot);
     }
 
-    QList<ShieldPaint> shields;
+    std::vector<ShieldPaint> shields;
     for (int i = 0; i < 12; ++i) {
         ShieldPaint shield;
         shield.origin = QPointF(80 + (i % 6) * 130, 100 + (i / 6) * 200);
@@ -72,7 +74,7 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
         shield.fillTexture = blueprintBenchTexture(128);
         shield.ringTexture = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
         shield.ringTexture.fill(Qt::white);
-        shields.append(shield);
+        shields.push_back(shield);
     }
 
     SlotOverlayPaint slotPaint;
@@ -94,7 +96,8 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
     const QSize viewSize(1000, 500);
     const QTransform toView = QTransform::fromTranslate(100, 50);
     QImage frame(viewSize, QImage::Format_ARGB32_Premultiplied);
-    QImage layer(viewSize, QImage::Format_ARGB32_Premultiplied);
+    BlueprintEffectLayer behind, front;
+    ShieldLayerCache shieldLayers;
     const int parts = static_cast<int>(state.range(0));
     const bool withGlow = parts & 1, withShields = parts & 2, withSlots = parts & 4, redrawn = parts & 8,
                offThread = parts & 16;
@@ -110,25 +113,21 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
         glow.flicker = clock;
         frame.fill(Qt::black);
         QPainter painter(&frame);
-        painter.setCompositionMode(QPainter::CompositionMode_Plus);
         if (withGlow) {
-            layer.fill(Qt::transparent);
             glow.behindHull = true;
-            paintEngineGlow(layer, toView, glow);
-            painter.drawImage(0, 0, layer);
+            paintEngineGlow(behind.begin(viewSize), toView * behind.toLayer(), glow, behind.touched());
+            behind.addOnto(painter, 1);
         }
-        layer.fill(Qt::transparent);
+        QImage& layer = front.begin(viewSize);
         if (withGlow) {
             glow.behindHull = false;
-            paintEngineGlow(layer, toView, glow);
+            paintEngineGlow(layer, toView, glow, front.touched());
         }
         if (withShields) {
-            for (ShieldPaint& shield : shields) {
-                shield.clockValue = clock;
-                paintShield(layer, toView, shield);
-            }
+            for (ShieldPaint& shield : shields) shield.clockValue = clock;
+            shieldLayers.paint(layer, toView, shields, front.touched());
         }
-        painter.drawImage(0, 0, layer);
+        front.addOnto(painter, 1);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (redrawn) overlays.invalidate();
         if (withSlots)

@@ -15,20 +15,20 @@ QColor glowDimmed(const QColor& color, double factor) {
 
 // The whole of `source` (texel rectangle) drawn into `box` of the local frame, tinted.
 void drawTintedQuad(QImage& target, const QTransform& localToTarget, const QImage& texture, const QRectF& box,
-                    const QRectF& source, const QColor& tint, MeshBlend blend) {
+                    const QRectF& source, const QColor& tint, MeshBlend blend, QRect* touched) {
     const std::vector<MeshVertex> quad{
         {box.topLeft(), source.topLeft(), tint},
         {box.topRight(), source.topRight(), tint},
         {box.bottomLeft(), source.bottomLeft(), tint},
         {box.bottomRight(), source.bottomRight(), tint},
     };
-    drawTriangleStrip(target, localToTarget, texture, MeshWrap::clamp, quad, blend);
+    drawTriangleStrip(target, localToTarget, texture, MeshWrap::clamp, quad, blend, touched);
 }
 
 QRectF wholeTexture(const QImage& texture) { return QRectF(0, 0, texture.width(), texture.height()); }
 
 void paintFlameCopies(QImage& target, const QTransform& flameToTarget, const QImage& texture,
-                      const EngineFlameShape& shape, const QColor& color, double glow, double phase) {
+                      const EngineFlameShape& shape, const QColor& color, double glow, double phase, QRect* touched) {
     if (texture.isNull()) return;
     const double tw = texture.width();
     const double th = texture.height();
@@ -52,13 +52,13 @@ void paintFlameCopies(QImage& target, const QTransform& flameToTarget, const QIm
         QTransform copy;
         copy.translate((n - j - 1) * k / (2.0 * n), 0);
         copy.scale(0.5 + 0.5 * (j + 1) / n, static_cast<double>(n - j) / n);
-        drawTriangleStrip(target, copy * flameToTarget, texture, MeshWrap::repeat, strip, MeshBlend::plus);
+        drawTriangleStrip(target, copy * flameToTarget, texture, MeshWrap::repeat, strip, MeshBlend::plus, touched);
     }
 }
 
 void paintContrailRibbon(QImage& target, const QTransform& ribbonToTarget, const QImage& texture, const QColor& color,
                          bool isSmoke, double alpha, double duration, double endWidth, double length, double flicker,
-                         double startWidth) {
+                         double startWidth, QRect* touched) {
     if (!(length > 0) || !(duration > 0) || texture.isNull()) return;
     const double tw = texture.width();
     const double th = texture.height();
@@ -76,7 +76,7 @@ void paintContrailRibbon(QImage& target, const QTransform& ribbonToTarget, const
         strip.push_back({QPointF(x, half), QPointF(u, 0.99 * th), vertexColor});
     }
     drawTriangleStrip(target, ribbonToTarget, texture, MeshWrap::repeat, strip,
-                      isSmoke ? MeshBlend::sourceOver : MeshBlend::plus);
+                      isSmoke ? MeshBlend::sourceOver : MeshBlend::plus, touched);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ std::vector<ContrailParticle> contrailParticles(QPointF direction, int slotIndex
     return particles;
 }
 
-void paintEngineGlow(QImage& target, const QTransform& hullToTarget, const EngineGlowPaint& paint) {
+void paintEngineGlow(QImage& target, const QTransform& hullToTarget, const EngineGlowPaint& paint, QRect* touched) {
     const double g = paint.glow;
     if (!(g > 0) || paint.center.size() < 2) return;
     const double t = paint.flicker;
@@ -173,7 +173,7 @@ void paintEngineGlow(QImage& target, const QTransform& hullToTarget, const Engin
                 ribbon.rotateRadians(std::atan2(trail.y(), trail.x()));
                 paintContrailRibbon(target, ribbon * nozzleToTarget, sprites.contrail, *style->contrailColor,
                                     style->isSmoke, a, D, std::max(0.0, (style->contrailEndScale + 1) * s),
-                                    std::hypot(trail.x(), trail.y()), t, s);
+                                    std::hypot(trail.x(), trail.y()), t, s, touched);
             } else {
                 double u = v;
                 const double reach = (style->contrailMaxSpeedMult + 1) * v * D;
@@ -186,9 +186,10 @@ void paintEngineGlow(QImage& target, const QTransform& hullToTarget, const Engin
                     at.translate(particle.position.x(), particle.position.y());
                     if (particle.spin != 0) at.rotateRadians(particle.spin);
                     const double half = particle.size / 2;
-                    drawTintedQuad(target, at * nozzleToTarget, texture, QRectF(-half, -half, particle.size, particle.size),
-                                   wholeTexture(texture), glowDimmed(opaque, particle.alpha),
-                                   style->isSmoke ? MeshBlend::sourceOver : MeshBlend::plus);
+                    drawTintedQuad(target, at * nozzleToTarget, texture,
+                                   QRectF(-half, -half, particle.size, particle.size), wholeTexture(texture),
+                                   glowDimmed(opaque, particle.alpha),
+                                   style->isSmoke ? MeshBlend::sourceOver : MeshBlend::plus, touched);
                 }
             }
         }
@@ -210,21 +211,22 @@ void paintEngineGlow(QImage& target, const QTransform& hullToTarget, const Engin
             outline = named != sprites.styleSprites.cend() ? &*named : nullptr;
         }
         for (int pass = 0; pass < (shape.drawnTwice ? 2 : 1); ++pass) {
-            paintFlameCopies(target, flameToTarget, *flame, shape, color, g, phase - t);
+            paintFlameCopies(target, flameToTarget, *flame, shape, color, g, phase - t, touched);
         }
         if (shape.hasOutline && outline && !outline->isNull()) {
             const double tw = outline->width();
             const double th = outline->height();
-            drawTintedQuad(target, flameToTarget, *outline, QRectF(QPointF(0, -shape.width / 2), QPointF(0.9 * shape.length, shape.width / 2)),
+            drawTintedQuad(target, flameToTarget, *outline,
+                           QRectF(QPointF(0, -shape.width / 2), QPointF(0.9 * shape.length, shape.width / 2)),
                            QRectF(QPointF(0.01 * tw, 0.01 * th), QPointF(0.99 * tw, 0.99 * th)),
-                           glowDimmed(color, g * 30 / 255), MeshBlend::plus);
+                           glowDimmed(color, g * 30 / 255), MeshBlend::plus, touched);
         }
         const QColor bloomColor = style && style->glowAlternateColor ? *style->glowAlternateColor : color;
         const double bloomAlpha = 0.45 * g;
         const auto bloom = [&](const QColor& tint, double size) {
             if (!(size > 0) || sprites.bloom.isNull()) return;
             drawTintedQuad(target, flameToTarget, sprites.bloom, QRectF(-size / 2, -size / 2, size, size),
-                           wholeTexture(sprites.bloom), glowDimmed(tint, bloomAlpha), MeshBlend::plus);
+                           wholeTexture(sprites.bloom), glowDimmed(tint, bloomAlpha), MeshBlend::plus, touched);
         };
         bloom(bloomColor, 2 * shape.bloomSize);
         bloom(Qt::white, 0.75 * shape.bloomSize);

@@ -62,5 +62,7 @@ std::vector<ContrailParticle> contrailParticles(QPointF direction, int slotIndex
                                                 double alpha, double duration, double flicker, double speed,
                                                 double size);
 
-// Draws one pass into `target` (premultiplied ARGB32), hull frame mapped by `hullToTarget`.
-void paintEngineGlow(QImage& target, const QTransform& hullToTarget, const EngineGlowPaint& paint);
+// Draws one pass into `target` (premultiplied ARGB32), hull frame mapped by `hullToTarget`;
+// `touched`, when given, grows to hold the pixels it changed.
+void paintEngineGlow(QImage& target, const QTransform& hullToTarget, const EngineGlowPaint& paint,
+                     QRect* touched = nullptr);

@@ -2,6 +2,8 @@
 
 #include "ship_viewer/utils/textured_mesh.h"
 
+#include <QPolygonF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,44 +39,187 @@ ShieldSweep shieldSweep(double radius, double arcDegrees, double rotation) {
     return sweep;
 }
 
-void paintShield(QImage& target, const QTransform& hullToTarget, const ShieldPaint& shield) {
+namespace {
+
+// The fan of the shield's wedge: the origin, then the sweep at 1.07 times the radius, its colour
+// fading in from the origin and over the outer 10 degrees; each point also gets the texture
+// coordinate `texCoord` gives it (by its sweep angle).
+template <class TexCoord>
+std::vector<MeshVertex> shieldFan(const ShieldPaint& shield, const ShieldSweep& sweep, QPointF centre,
+                                  TexCoord texCoord) {
+    std::vector<MeshVertex> fan;
+    fan.reserve(sweep.angles.size() + 1);
+    fan.push_back({shield.origin, centre, shieldDimmed(shield.colors.innerColor, 0)});
+    for (size_t i = 0; i < sweep.angles.size(); ++i) {
+        fan.push_back({shield.origin + sweep.directions[i] * 1.07 * shield.radius, texCoord(sweep.angles[i]),
+                       shieldDimmed(shield.colors.innerColor, sweep.weights[i])});
+    }
+    return fan;
+}
+
+// Target pixels to the fill texture's coordinates for one of its two copies. The fan maps its
+// rim onto the texture's inscribed circle turned by the clock, which is a linear map, so every
+// triangle of it reads the texture as this one transform does.
+QTransform shieldTextureTransform(const QTransform& hullToTarget, const ShieldPaint& shield, QSizeF texture,
+                                  double turn) {
+    const double reach = 1.07 * shield.radius;
+    const double angle = shield.rotation + turn * 2 * M_PI * shield.clockValue;
+    const double su = texture.width() / (2 * reach), sv = texture.height() / (2 * reach);
+    const QTransform turned(su * std::sin(angle), -sv * std::cos(angle), -su * std::cos(angle), -sv * std::sin(angle),
+                            0, 0);
+    return hullToTarget.inverted() * QTransform::fromTranslate(-shield.origin.x(), -shield.origin.y()) * turned *
+           QTransform::fromTranslate(texture.width() / 2, texture.height() / 2);
+}
+
+inline QRgb shieldTexel(const uchar* bits, qsizetype stride, int width, int height, float u, float v) {
+    const int column = std::clamp(static_cast<int>(std::floor(u)), 0, width - 1);
+    const int line = std::clamp(static_cast<int>(std::floor(v)), 0, height - 1);
+    return reinterpret_cast<const QRgb*>(bits + line * stride)[column];
+}
+
+// texel × colour / 255 per channel, rounded, as the rasteriser forms it.
+inline QRgb shieldProduct(QRgb texel, QRgb color) {
+    const auto channel = [](int t, int c) {
+        const int product = t * c + 128;
+        return (product + (product >> 8)) >> 8;
+    };
+    return qRgba(channel(qRed(texel), qRed(color)), channel(qGreen(texel), qGreen(color)),
+                 channel(qBlue(texel), qBlue(color)), channel(qAlpha(texel), qAlpha(color)));
+}
+
+inline QRgb saturatingAdd(QRgb a, QRgb b) {
+    return qRgba(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
+                 std::min(255, qBlue(a) + qBlue(b)), std::min(255, qAlpha(a) + qAlpha(b)));
+}
+
+// Adds the two turning copies of the texture, multiplied by the wedge's colour, onto `target`.
+void addShieldFill(QImage& target, const ShieldFillMask& mask, const QImage& fillTexture,
+                   const QTransform& hullToTarget, const ShieldPaint& shield, QRect* touched) {
+    if (mask.colors.isNull() || fillTexture.isNull()) return;
+    const QImage texture = fillTexture.format() == QImage::Format_ARGB32_Premultiplied
+                               ? fillTexture
+                               : fillTexture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSizeF size(texture.width(), texture.height());
+    const QTransform toTexture[2] = {shieldTextureTransform(hullToTarget, shield, size, 1),
+                                     shieldTextureTransform(hullToTarget, shield, size, -1)};
+    const uchar* bits = texture.constBits();
+    const qsizetype stride = texture.bytesPerLine();
+    const int tw = texture.width(), th = texture.height();
+    QRect lit;
+    for (int line = 0; line < static_cast<int>(mask.rows.size()); ++line) {
+        const auto [first, last] = mask.rows[line];
+        if (first > last) continue;
+        const int y = mask.offset.y() + line;
+        const QPointF start(mask.offset.x() + first + 0.5, y + 0.5);
+        float u[2], v[2];
+        for (int k = 0; k < 2; ++k) {
+            const QPointF at = toTexture[k].map(start);
+            u[k] = static_cast<float>(at.x());
+            v[k] = static_cast<float>(at.y());
+        }
+        const float du[2] = {static_cast<float>(toTexture[0].m11()), static_cast<float>(toTexture[1].m11())};
+        const float dv[2] = {static_cast<float>(toTexture[0].m12()), static_cast<float>(toTexture[1].m12())};
+        const auto* colors = reinterpret_cast<const QRgb*>(mask.colors.constScanLine(line));
+        auto* row = reinterpret_cast<QRgb*>(target.scanLine(y)) + mask.offset.x();
+        for (int x = first; x <= last; ++x) {
+            const QRgb color = colors[x];
+            if (qAlpha(color) != 0) {
+                const QRgb a = shieldProduct(shieldTexel(bits, stride, tw, th, u[0], v[0]), color);
+                const QRgb b = shieldProduct(shieldTexel(bits, stride, tw, th, u[1], v[1]), color);
+                row[x] = saturatingAdd(saturatingAdd(row[x], a), b);
+            }
+            u[0] += du[0], v[0] += dv[0], u[1] += du[1], v[1] += dv[1];
+        }
+        lit |= QRect(mask.offset.x() + first, y, last - first + 1, 1);
+    }
+    if (touched) *touched |= lit;
+}
+
+void paintShieldRing(QImage& target, const QTransform& hullToTarget, const ShieldPaint& shield,
+                     const ShieldSweep& sweep, QRect* touched) {
+    if (shield.ringTexture.isNull()) return;
+    const double phase = 2 * M_PI * shield.clockValue;
+    const double tw = shield.ringTexture.width();
+    const double th = shield.ringTexture.height();
+    std::vector<MeshVertex> strip;
+    strip.reserve(2 * sweep.angles.size());
+    for (size_t i = 0; i < sweep.angles.size(); ++i) {
+        const double outer = shield.radius + sweep.wobble * std::sin(10 * sweep.angles[i] + sweep.ringSpeed * phase);
+        const QColor color = shieldDimmed(shield.colors.ringColor, sweep.weights[i]);
+        strip.push_back({shield.origin + sweep.directions[i] * outer, QPointF(tw / 2, 0.5), color});
+        strip.push_back(
+            {shield.origin + sweep.directions[i] * (outer - shield.ringWidth), QPointF(tw / 2, th - 0.5), color});
+    }
+    drawTriangleStrip(target, hullToTarget, shield.ringTexture, MeshWrap::clamp, strip, MeshBlend::sourceOver, touched);
+}
+
+}  // namespace
+
+ShieldFillMask shieldFillMask(QSize target, const QTransform& hullToTarget, const ShieldPaint& shield) {
+    ShieldFillMask mask;
+    const ShieldSweep sweep = shieldSweep(shield.radius, shield.arcDegrees, shield.rotation);
+    if (sweep.angles.empty() || shield.fillTexture.isNull()) return mask;
+    const std::vector<MeshVertex> fan =
+        shieldFan(shield, sweep, QPointF(0.5, 0.5), [](double) { return QPointF(0.5, 0.5); });
+    QPolygonF corners;
+    for (const MeshVertex& vertex : fan) corners << hullToTarget.map(vertex.position);
+    const QRect area = corners.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), target);
+    if (area.isEmpty()) return mask;
+    mask.offset = area.topLeft();
+    mask.colors = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.colors.fill(Qt::transparent);
+    // A white texel: each pixel takes the wedge's colour as the fan would weigh the texture.
+    QImage white(1, 1, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    drawTriangleFan(mask.colors, hullToTarget * QTransform::fromTranslate(-mask.offset.x(), -mask.offset.y()), white,
+                    MeshWrap::clamp, fan, MeshBlend::plus);
+    mask.rows.resize(area.height());
+    for (int line = 0; line < area.height(); ++line) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(mask.colors.constScanLine(line));
+        int first = 0, last = area.width() - 1;
+        while (first <= last && qAlpha(pixels[first]) == 0) ++first;
+        while (last >= first && qAlpha(pixels[last]) == 0) --last;
+        mask.rows[line] = {first, last};
+    }
+    return mask;
+}
+
+void paintShield(QImage& target, const QTransform& hullToTarget, const ShieldPaint& shield, QRect* touched) {
+    if (target.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied) return;
     const ShieldSweep sweep = shieldSweep(shield.radius, shield.arcDegrees, shield.rotation);
     if (sweep.angles.empty()) return;
-    const double phase = 2 * M_PI * shield.clockValue;
-    const size_t count = sweep.angles.size();
+    addShieldFill(target, shieldFillMask(target.size(), hullToTarget, shield), shield.fillTexture, hullToTarget, shield,
+                  touched);
+    paintShieldRing(target, hullToTarget, shield, sweep, touched);
+}
 
-    if (!shield.fillTexture.isNull()) {
-        const double tw = shield.fillTexture.width();
-        const double th = shield.fillTexture.height();
-        // Two copies of the texture turning in opposite directions.
-        for (const double turn : {1.0, -1.0}) {
-            std::vector<MeshVertex> fan;
-            fan.reserve(count + 1);
-            fan.push_back({shield.origin, QPointF(tw / 2, th / 2), shieldDimmed(shield.colors.innerColor, 0)});
-            for (size_t i = 0; i < count; ++i) {
-                const double u = sweep.angles[i] + turn * phase;
-                fan.push_back({shield.origin + sweep.directions[i] * 1.07 * shield.radius,
-                               QPointF((std::cos(u) * 0.5 + 0.5) * tw, (std::sin(u) * 0.5 + 0.5) * th),
-                               shieldDimmed(shield.colors.innerColor, sweep.weights[i])});
-            }
-            drawTriangleFan(target, hullToTarget, shield.fillTexture, MeshWrap::clamp, fan, MeshBlend::plus);
+void ShieldLayerCache::paint(QImage& target, const QTransform& hullToTarget, const std::vector<ShieldPaint>& shields,
+                             QRect* touched) {
+    if (target.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied) return;
+    entries_.resize(shields.size());
+    for (size_t i = 0; i < shields.size(); ++i) {
+        const ShieldPaint& shield = shields[i];
+        const ShieldSweep sweep = shieldSweep(shield.radius, shield.arcDegrees, shield.rotation);
+        if (sweep.angles.empty()) continue;
+        Entry& entry = entries_[i];
+        const bool same = entry.target == target.size() && entry.hullToTarget == hullToTarget &&
+                          entry.origin == shield.origin && entry.rotation == shield.rotation &&
+                          entry.radius == shield.radius && entry.arcDegrees == shield.arcDegrees &&
+                          entry.innerColor == shield.colors.innerColor && entry.hasFill == !shield.fillTexture.isNull();
+        if (!same) {
+            entry = Entry{target.size(),
+                          hullToTarget,
+                          shield.origin,
+                          shield.rotation,
+                          shield.radius,
+                          shield.arcDegrees,
+                          shield.colors.innerColor,
+                          !shield.fillTexture.isNull(),
+                          shieldFillMask(target.size(), hullToTarget, shield)};
+            ++maskRenders_;
         }
-    }
-
-    if (!shield.ringTexture.isNull()) {
-        const double tw = shield.ringTexture.width();
-        const double th = shield.ringTexture.height();
-        std::vector<MeshVertex> strip;
-        strip.reserve(2 * count);
-        for (size_t i = 0; i < count; ++i) {
-            const double outer =
-                shield.radius + sweep.wobble * std::sin(10 * sweep.angles[i] + sweep.ringSpeed * phase);
-            const QColor color = shieldDimmed(shield.colors.ringColor, sweep.weights[i]);
-            strip.push_back({shield.origin + sweep.directions[i] * outer, QPointF(tw / 2, 0.5), color});
-            strip.push_back(
-                {shield.origin + sweep.directions[i] * (outer - shield.ringWidth), QPointF(tw / 2, th - 0.5), color});
-        }
-        drawTriangleStrip(target, hullToTarget, shield.ringTexture, MeshWrap::clamp, strip, MeshBlend::sourceOver);
+        addShieldFill(target, entry.mask, shield.fillTexture, hullToTarget, shield, touched);
+        paintShieldRing(target, hullToTarget, shield, sweep, touched);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "ship_viewer/blueprint_engine_glow_painter.h"
 #include "ship_viewer/blueprint_overlay_painters.h"
+#include "ship_viewer/blueprint_effect_layer.h"
 #include "ship_viewer/blueprint_shield_painter.h"
+#include "ship_viewer/utils/textured_mesh.h"
 #include "support/test_support.h"
 
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -55,6 +58,51 @@ ShipEngineSlot engineSlotAt(double x, double y, double angle, double width = 0, 
 EngineGlowSprites whiteGlowSprites() {
     const QImage white = whiteTexture(8, 8);
     return EngineGlowSprites{white, white, white, white, white, white, white, {}};
+}
+
+// A texture whose every texel differs, so a misplaced or misturned read shows.
+QImage patternTexture(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int alpha = 128 + (x * 7 + y * 3) % 128;
+            image.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, alpha)));
+        }
+    }
+    return image;
+}
+
+// The shield's fill as two textured fans, one per turning copy, drawn triangle by triangle.
+void paintShieldFillByFans(QImage& target, const QTransform& hullToTarget, const ShieldPaint& shield) {
+    const ShieldSweep sweep = shieldSweep(shield.radius, shield.arcDegrees, shield.rotation);
+    const double tw = shield.fillTexture.width(), th = shield.fillTexture.height();
+    const double phase = 2 * M_PI * shield.clockValue;
+    const auto dimmed = [](QColor color, double factor) {
+        color.setAlphaF(std::clamp(color.alphaF() * factor, 0.0, 1.0));
+        return color;
+    };
+    for (const double turn : {1.0, -1.0}) {
+        std::vector<MeshVertex> fan{{shield.origin, QPointF(tw / 2, th / 2), dimmed(shield.colors.innerColor, 0)}};
+        for (size_t i = 0; i < sweep.angles.size(); ++i) {
+            const double u = sweep.angles[i] + turn * phase;
+            fan.push_back({shield.origin + sweep.directions[i] * 1.07 * shield.radius,
+                           QPointF((std::cos(u) * 0.5 + 0.5) * tw, (std::sin(u) * 0.5 + 0.5) * th),
+                           dimmed(shield.colors.innerColor, sweep.weights[i])});
+        }
+        drawTriangleFan(target, hullToTarget, shield.fillTexture, MeshWrap::clamp, fan, MeshBlend::plus);
+    }
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
 }
 
 }  // namespace
@@ -242,6 +290,112 @@ TEST(BlueprintShield, AnOmniShieldStaysWithinItsCircle) {
     const QRectF front = shieldWedgeBounds(QPointF(60, 60), 40, 30, 0);
     EXPECT_DOUBLE_EQ(front.bottom(), 60);
     EXPECT_NEAR(front.top(), 60 - 1.07 * 40, 1e-9);
+}
+
+TEST(BlueprintShield, TheFillReadsTheTurningTextureAsItsFansDo) {
+    const struct {
+        double radius, arc, rotation, clock;
+        QTransform transform;
+    } cases[] = {
+        {40, 360, 0, 0, QTransform()},
+        {40, 90, 0.7, 0.3, QTransform()},
+        {25, 0, -M_PI / 2, 0.85, QTransform::fromTranslate(3.25, -2.5)},
+        {30, 180, 2.0, 0.6, QTransform::fromScale(1.5, 1.5) * QTransform::fromTranslate(-20, -15)},
+        // Half off the picture.
+        {50, 360, 0, 0.1, QTransform::fromTranslate(-45, 0)},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.radius << " " << entry.arc << " " << entry.clock);
+        ShieldPaint shield;
+        shield.origin = QPointF(60, 60);
+        shield.radius = entry.radius;
+        shield.arcDegrees = entry.arc;
+        shield.rotation = entry.rotation;
+        shield.clockValue = entry.clock;
+        shield.colors.innerColor = QColor(145, 255, 255, 125);
+        shield.fillTexture = patternTexture(64);
+        QImage expected = painterCanvas(120, 120);
+        paintShieldFillByFans(expected, entry.transform, shield);
+        QImage drawn = painterCanvas(120, 120);
+        QRect touched;
+        paintShield(drawn, entry.transform, shield, &touched);
+        ASSERT_GT(litPixels(expected, expected.rect()), 40);
+        // Every pixel within a few steps of rounding (the wedge's colour is kept in whole steps;
+        // where an omni shield's ends overlap, both are rounded).
+        EXPECT_LE(largestChannelDifference(drawn, expected), 4);
+        EXPECT_EQ(litPixels(drawn, touched), litPixels(drawn, drawn.rect()));
+    }
+}
+
+TEST(BlueprintShield, TheCacheKeepsAWedgeUntilItsShapeColourOrPlaceChanges) {
+    ShieldPaint base;
+    base.origin = QPointF(60, 60);
+    base.radius = 40;
+    base.arcDegrees = 120;
+    base.colors.innerColor = QColor(145, 255, 255, 125);
+    base.fillTexture = patternTexture(32);
+    base.ringTexture = whiteTexture(8, 8);
+    const auto change = [&](const std::function<void(ShieldPaint&, QTransform&, QSize&)>& edit) {
+        ShieldLayerCache cache;
+        QImage canvas = painterCanvas(120, 120);
+        cache.paint(canvas, QTransform(), {base});
+        ShieldPaint shield = base;
+        QTransform transform;
+        QSize size(120, 120);
+        edit(shield, transform, size);
+        QImage next = painterCanvas(size.width(), size.height());
+        cache.paint(next, transform, {shield});
+        // The second frame matches a shield drawn afresh.
+        QImage fresh = painterCanvas(size.width(), size.height());
+        paintShield(fresh, transform, shield);
+        EXPECT_EQ(next, fresh);
+        return cache.maskRenders();
+    };
+    // Only the clock, or another texture of the same wedge: the wedge stays.
+    EXPECT_EQ(change([](ShieldPaint& shield, QTransform&, QSize&) { shield.clockValue = 0.4; }), 1);
+    EXPECT_EQ(change([](ShieldPaint& shield, QTransform&, QSize&) { shield.fillTexture = patternTexture(64); }), 1);
+    EXPECT_EQ(change([](ShieldPaint& shield, QTransform&, QSize&) { shield.colors.ringColor = Qt::red; }), 1);
+    const std::function<void(ShieldPaint&, QTransform&, QSize&)> edits[] = {
+        [](ShieldPaint& shield, QTransform&, QSize&) { shield.radius = 30; },
+        [](ShieldPaint& shield, QTransform&, QSize&) { shield.arcDegrees = 360; },
+        [](ShieldPaint& shield, QTransform&, QSize&) { shield.rotation = 1; },
+        [](ShieldPaint& shield, QTransform&, QSize&) { shield.origin = QPointF(50, 60); },
+        [](ShieldPaint& shield, QTransform&, QSize&) { shield.colors.innerColor = QColor(255, 0, 0, 125); },
+        [](ShieldPaint&, QTransform& transform, QSize&) { transform.translate(5, 0); },
+        [](ShieldPaint&, QTransform& transform, QSize&) { transform.scale(0.5, 0.5); },
+        [](ShieldPaint&, QTransform&, QSize& size) { size = QSize(80, 120); },
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) EXPECT_EQ(change(edits[i]), 2) << i;
+}
+
+TEST(BlueprintEffectLayer, OnlyWhatAPassDrewIsAddedAndLaterCleared) {
+    for (const double scale : {1.0, 0.5}) {
+        SCOPED_TRACE(scale);
+        BlueprintEffectLayer layer;
+        const QSize pixels(100, 60);
+        QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(qRgba(10, 10, 10, 255));
+        QImage& image = layer.begin(pixels, scale);
+        EXPECT_EQ(image.size(), QSize(100 * scale, 60 * scale));
+        // A square of 20 pixels in the picture, its diagonal off the pixel centres.
+        const QRectF square = layer.toLayer().mapRect(QRectF(20.25, 20.25, 20, 20));
+        const std::vector<MeshVertex> quad{{square.topLeft(), QPointF(0, 0), QColor(100, 0, 0)},
+                                           {square.topRight(), QPointF(0, 0), QColor(100, 0, 0)},
+                                           {square.bottomLeft(), QPointF(0, 0), QColor(100, 0, 0)},
+                                           {square.bottomRight(), QPointF(0, 0), QColor(100, 0, 0)}};
+        drawTriangleStrip(image, QTransform(), whiteTexture(1, 1), MeshWrap::clamp, quad, MeshBlend::plus,
+                          layer.touched());
+        {
+            QPainter painter(&picture);
+            layer.addOnto(painter, 1);
+        }
+        EXPECT_EQ(picture.pixel(30, 30), qRgba(110, 10, 10, 255));
+        EXPECT_EQ(picture.pixel(5, 5), qRgba(10, 10, 10, 255));
+        EXPECT_EQ(picture.pixel(80, 50), qRgba(10, 10, 10, 255));
+        // The next frame starts clear.
+        const QImage& next = layer.begin(pixels, scale);
+        EXPECT_EQ(litPixels(next, next.rect()), 0);
+    }
 }
 
 TEST(BlueprintSlots, ArcsAndTicksFaceTheSlotsAngle) {

@@ -145,13 +145,20 @@ struct AttributeGradient {
 };
 
 void rasterTriangle(QImage& target, const QImage& texture, MeshWrap wrapX, MeshBlend blend, const MeshCorner& p0,
-                    const MeshCorner& p1, const MeshCorner& p2) {
+                    const MeshCorner& p1, const MeshCorner& p2, QRect* touched) {
     const double area = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
     if (std::abs(area) < 1e-12 || !std::isfinite(area)) return;
     if (p0.a <= 0 && p1.a <= 0 && p2.a <= 0) return;
     const int top = std::max(0, static_cast<int>(std::floor(std::min({p0.y, p1.y, p2.y}))));
     const int bottom = std::min(target.height() - 1, static_cast<int>(std::ceil(std::max({p0.y, p1.y, p2.y}))));
     if (top > bottom) return;
+    if (touched) {
+        const int leftmost = std::max(0, static_cast<int>(std::floor(std::min({p0.x, p1.x, p2.x}))));
+        const int rightmostPixel =
+            std::min(target.width() - 1, static_cast<int>(std::ceil(std::max({p0.x, p1.x, p2.x}))));
+        if (leftmost > rightmostPixel) return;
+        *touched |= QRect(QPoint(leftmost, top), QPoint(rightmostPixel, bottom));
+    }
 
     // The barycentric weights along a row change by a constant step per pixel.
     const double stepW0 = (p1.y - p2.y) / area;
@@ -265,7 +272,7 @@ namespace {
 enum class MeshTopology { strip, fan };
 
 void drawTriangles(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
-                   const std::vector<MeshVertex>& vertices, MeshBlend blend, MeshTopology topology) {
+                   const std::vector<MeshVertex>& vertices, MeshBlend blend, MeshTopology topology, QRect* touched) {
     if (!meshDrawable(target, texture) || vertices.size() < 3) return;
     const QImage source = meshTexture(texture);
     std::vector<MeshCorner> corners;
@@ -273,18 +280,18 @@ void drawTriangles(QImage& target, const QTransform& transform, const QImage& te
     for (const MeshVertex& vertex : vertices) corners.push_back(meshCorner(vertex, transform));
     for (size_t i = 2; i < corners.size(); ++i) {
         const MeshCorner& first = topology == MeshTopology::fan ? corners[0] : corners[i - 2];
-        rasterTriangle(target, source, wrapX, blend, first, corners[i - 1], corners[i]);
+        rasterTriangle(target, source, wrapX, blend, first, corners[i - 1], corners[i], touched);
     }
 }
 
 }  // namespace
 
 void drawTriangleStrip(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
-                       const std::vector<MeshVertex>& vertices, MeshBlend blend) {
-    drawTriangles(target, transform, texture, wrapX, vertices, blend, MeshTopology::strip);
+                       const std::vector<MeshVertex>& vertices, MeshBlend blend, QRect* touched) {
+    drawTriangles(target, transform, texture, wrapX, vertices, blend, MeshTopology::strip, touched);
 }
 
 void drawTriangleFan(QImage& target, const QTransform& transform, const QImage& texture, MeshWrap wrapX,
-                     const std::vector<MeshVertex>& vertices, MeshBlend blend) {
-    drawTriangles(target, transform, texture, wrapX, vertices, blend, MeshTopology::fan);
+                     const std::vector<MeshVertex>& vertices, MeshBlend blend, QRect* touched) {
+    drawTriangles(target, transform, texture, wrapX, vertices, blend, MeshTopology::fan, touched);
 }

@@ -922,23 +922,15 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
         glow.flicker = state_.animateEngines ? blueprintClockValue(flickerClock_) : 0;
         glow.showTrails = showEngineTrails_;
     }
-    const auto additiveLayer = [&](const std::function<void(QImage&)>& draw) {
-        // One image for every pass and frame: the clocks repaint many times a second.
-        QImage& layer = effectLayer_;
-        if (layer.size() != layerSize * ratio) layer = QImage(layerSize * ratio, QImage::Format_ARGB32_Premultiplied);
-        layer.setDevicePixelRatio(1);
-        layer.fill(Qt::transparent);
-        draw(layer);
-        layer.setDevicePixelRatio(ratio);
-        painter.save();
-        painter.resetTransform();
-        painter.setCompositionMode(QPainter::CompositionMode_Plus);
-        painter.drawImage(QPointF(0, 0), layer);
-        painter.restore();
+    const auto additiveLayer = [&](BlueprintEffectLayer& layer, const std::function<void(QImage&, QRect*)>& draw) {
+        // Kept for every frame: the clocks repaint many times a second.
+        draw(layer.begin(layerSize * ratio), layer.touched());
+        layer.addOnto(painter, ratio);
     };
     if (glowDrawn && showEngineTrails_) {
         glow.behindHull = true;
-        additiveLayer([&](QImage& layer) { paintEngineGlow(layer, toLayer, glow); });
+        additiveLayer(behindGlowLayer_,
+                      [&](QImage& layer, QRect* touched) { paintEngineGlow(layer, toLayer, glow, touched); });
     }
 
     painter.save();
@@ -980,7 +972,8 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
 
     if (glowDrawn) {
         glow.behindHull = false;
-        additiveLayer([&](QImage& layer) { paintEngineGlow(layer, toLayer, glow); });
+        additiveLayer(frontGlowLayer_,
+                      [&](QImage& layer, QRect* touched) { paintEngineGlow(layer, toLayer, glow, touched); });
     }
     if (!withOverlays) return;
 
@@ -1004,18 +997,20 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
             shield.clockValue = state_.animateShields ? blueprintClockValue(shieldClock_) : 0;
             return shield;
         };
-        additiveLayer([&](QImage& layer) {
-            if (shipHasShield(ship_)) {
-                const QPointF origin((*ship_.center)[0] - (*ship_.shieldCenter)[1],
-                                     h - (*ship_.center)[1] - (*ship_.shieldCenter)[0]);
-                paintShield(layer, toLayer, shieldFor(ship_, origin, 0));
+        std::vector<ShieldPaint> shields;
+        if (shipHasShield(ship_)) {
+            const QPointF origin((*ship_.center)[0] - (*ship_.shieldCenter)[1],
+                                 h - (*ship_.center)[1] - (*ship_.shieldCenter)[0]);
+            shields.push_back(shieldFor(ship_, origin, 0));
+        }
+        if (state_.showModules && moduleGeometry_) {
+            for (const ModuleSpriteLayout& layout : moduleGeometry_->sprites) {
+                if (layout.shieldOrigin)
+                    shields.push_back(shieldFor(layout.ship, *layout.shieldOrigin, layout.rotation));
             }
-            if (state_.showModules && moduleGeometry_) {
-                for (const ModuleSpriteLayout& layout : moduleGeometry_->sprites) {
-                    if (layout.shieldOrigin) paintShield(layer, toLayer, shieldFor(layout.ship, *layout.shieldOrigin, layout.rotation));
-                }
-            }
-        });
+        }
+        additiveLayer(shieldLayer_,
+                      [&](QImage& layer, QRect* touched) { shieldLayers_.paint(layer, toLayer, shields, touched); });
     }
 
     if (!state_.showBounds && !state_.showMounts && !state_.showArcs) return;

@@ -6,8 +6,10 @@
 // compact form is a still picture fitted into its box whose engines light under the pointer.
 
 #include "ship_viewer/blueprint_armaments.h"
+#include "ship_viewer/blueprint_effect_layer.h"
 #include "ship_viewer/blueprint_geometry.h"
 #include "ship_viewer/blueprint_overlay_painters.h"
+#include "ship_viewer/blueprint_shield_painter.h"
 #include "ship_viewer/engine_styles_manager.h"
 #include "ship_viewer/hull_styles_manager.h"
 #include "ship_viewer/models/ship.h"
@@ -189,7 +191,11 @@ private:
     std::optional<int> hoveredSlotIndex_;
     std::optional<int> hoveredModuleSlotIndex_;
     BlueprintOverlayCache overlayCache_;
-    QImage effectLayer_;
+    // One per additive pass: the glow behind the hull, the glow in front, the shields.
+    BlueprintEffectLayer behindGlowLayer_;
+    BlueprintEffectLayer frontGlowLayer_;
+    BlueprintEffectLayer shieldLayer_;
+    ShieldLayerCache shieldLayers_;
     QImage backgroundImage_;
     std::optional<QString> backgroundFile_;
 

@@ -3,7 +3,8 @@
 // The frame draws what the view draws over its hull and module sprites: the glow passes
 // behind and in front of the hull, the shields, and the slot markers with their arcs. It
 // should stay well under 8 ms. As in the view, each effect pass adds and clears only the area it
-// drew, and the shields keep their wedges between frames while only their clock moves. The slot markers are kept in the view's overlay layer between
+// drew, the soft contrail particles behind the hull are drawn at half resolution, and the
+// shields keep their wedges between frames while only their clock moves. The slot markers are kept in the view's overlay layer between
 // frames; "redrawn" measures a frame that draws them anew (a hover, a toggle, a pan), "off the
 // UI thread" the same as the view does it, the layer drawn on the background pool.
 #include "ship_viewer/blueprint_effect_layer.h"
@@ -64,6 +65,8 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
         glow.engineSlots.push_back(slot);
     }
 
+    // The view gives shields below a radius of 64 the game's 64-pixel fill, one image for all.
+    const QImage shieldTexture = blueprintBenchTexture(64);
     std::vector<ShieldPaint> shields;
     for (int i = 0; i < 12; ++i) {
         ShieldPaint shield;
@@ -71,7 +74,7 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
         shield.rotation = i * 0.5;
         shield.radius = 60;
         shield.arcDegrees = i % 2 ? 360 : 180;
-        shield.fillTexture = blueprintBenchTexture(128);
+        shield.fillTexture = shieldTexture;
         shield.ringTexture = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
         shield.ringTexture.fill(Qt::white);
         shields.push_back(shield);
@@ -115,7 +118,8 @@ void BM_ShipBlueprintStationFrame(benchmark::State& state) {
         QPainter painter(&frame);
         if (withGlow) {
             glow.behindHull = true;
-            paintEngineGlow(behind.begin(viewSize), toView * behind.toLayer(), glow, behind.touched());
+            QImage& soft = behind.begin(viewSize, behindHullGlowScale);
+            paintEngineGlow(soft, toView * behind.toLayer(), glow, behind.touched());
             behind.addOnto(painter, 1);
         }
         QImage& layer = front.begin(viewSize);

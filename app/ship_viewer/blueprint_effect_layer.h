@@ -12,6 +12,10 @@
 
 class QPainter;
 
+// The resolution of the glow behind the hull: its contrail particles are soft blobs, which a
+// layer of half the picture's resolution, scaled up, draws alike at a quarter of the pixels.
+inline constexpr double behindHullGlowScale = 0.5;
+
 class BlueprintEffectLayer {
 public:
     // The image this frame's pass is drawn into, for a picture of `picturePixels` device pixels,

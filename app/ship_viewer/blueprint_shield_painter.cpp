@@ -4,6 +4,10 @@
 
 #include <QPolygonF>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -71,25 +75,46 @@ QTransform shieldTextureTransform(const QTransform& hullToTarget, const ShieldPa
            QTransform::fromTranslate(texture.width() / 2, texture.height() / 2);
 }
 
-inline QRgb shieldTexel(const uchar* bits, qsizetype stride, int width, int height, float u, float v) {
-    const int column = std::clamp(static_cast<int>(std::floor(u)), 0, width - 1);
-    const int line = std::clamp(static_cast<int>(std::floor(v)), 0, height - 1);
+// A texture coordinate in 16.16 fixed point: the loop below steps two of them per pixel.
+inline int shieldFixed(double value) {
+    return static_cast<int>(std::lround(std::clamp(value, -30000.0, 30000.0) * 65536));
+}
+
+inline QRgb shieldTexel(const uchar* bits, qsizetype stride, int lastColumn, int lastLine, int u, int v) {
+    // The shift floors: the coordinate is below zero only left of or above the texture.
+    const int column = std::clamp(u >> 16, 0, lastColumn);
+    const int line = std::clamp(v >> 16, 0, lastLine);
     return reinterpret_cast<const QRgb*>(bits + line * stride)[column];
 }
 
-// texel × colour / 255 per channel, rounded, as the rasteriser forms it.
-inline QRgb shieldProduct(QRgb texel, QRgb color) {
+// Two texels times the colour / 255 per channel, rounded as the rasteriser forms it, both added
+// (saturating) onto `destination`.
+inline QRgb shieldAddTwo(QRgb destination, QRgb first, QRgb second, QRgb color) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i texels = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)), _mm_cvtsi32_si128(static_cast<int>(second))),
+        zero);
+    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+    const __m128i product = _mm_add_epi16(_mm_mullo_epi16(texels, colour16), _mm_set1_epi16(128));
+    const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), 8);
+    const __m128i packed = _mm_packus_epi16(scaled, zero);
+    const __m128i sum = _mm_adds_epu8(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(destination)), packed),
+                                      _mm_srli_si128(packed, 4));
+    return static_cast<QRgb>(_mm_cvtsi128_si32(sum));
+#else
     const auto channel = [](int t, int c) {
         const int product = t * c + 128;
         return (product + (product >> 8)) >> 8;
     };
-    return qRgba(channel(qRed(texel), qRed(color)), channel(qGreen(texel), qGreen(color)),
-                 channel(qBlue(texel), qBlue(color)), channel(qAlpha(texel), qAlpha(color)));
-}
-
-inline QRgb saturatingAdd(QRgb a, QRgb b) {
-    return qRgba(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
-                 std::min(255, qBlue(a) + qBlue(b)), std::min(255, qAlpha(a) + qAlpha(b)));
+    const auto add = [&](QRgb onto, QRgb texel) {
+        return qRgba(std::min(255, qRed(onto) + channel(qRed(texel), qRed(color))),
+                     std::min(255, qGreen(onto) + channel(qGreen(texel), qGreen(color))),
+                     std::min(255, qBlue(onto) + channel(qBlue(texel), qBlue(color))),
+                     std::min(255, qAlpha(onto) + channel(qAlpha(texel), qAlpha(color))));
+    };
+    return add(add(destination, first), second);
+#endif
 }
 
 // Adds the two turning copies of the texture, multiplied by the wedge's colour, onto `target`.
@@ -111,24 +136,17 @@ void addShieldFill(QImage& target, const ShieldFillMask& mask, const QImage& fil
         if (first > last) continue;
         const int y = mask.offset.y() + line;
         const QPointF start(mask.offset.x() + first + 0.5, y + 0.5);
-        float u[2], v[2];
-        for (int k = 0; k < 2; ++k) {
-            const QPointF at = toTexture[k].map(start);
-            u[k] = static_cast<float>(at.x());
-            v[k] = static_cast<float>(at.y());
-        }
-        const float du[2] = {static_cast<float>(toTexture[0].m11()), static_cast<float>(toTexture[1].m11())};
-        const float dv[2] = {static_cast<float>(toTexture[0].m12()), static_cast<float>(toTexture[1].m12())};
+        const QPointF at0 = toTexture[0].map(start), at1 = toTexture[1].map(start);
+        int u0 = shieldFixed(at0.x()), v0 = shieldFixed(at0.y()), u1 = shieldFixed(at1.x()), v1 = shieldFixed(at1.y());
+        const int du0 = shieldFixed(toTexture[0].m11()), dv0 = shieldFixed(toTexture[0].m12());
+        const int du1 = shieldFixed(toTexture[1].m11()), dv1 = shieldFixed(toTexture[1].m12());
         const auto* colors = reinterpret_cast<const QRgb*>(mask.colors.constScanLine(line));
         auto* row = reinterpret_cast<QRgb*>(target.scanLine(y)) + mask.offset.x();
-        for (int x = first; x <= last; ++x) {
+        for (int x = first; x <= last; ++x, u0 += du0, v0 += dv0, u1 += du1, v1 += dv1) {
             const QRgb color = colors[x];
-            if (qAlpha(color) != 0) {
-                const QRgb a = shieldProduct(shieldTexel(bits, stride, tw, th, u[0], v[0]), color);
-                const QRgb b = shieldProduct(shieldTexel(bits, stride, tw, th, u[1], v[1]), color);
-                row[x] = saturatingAdd(saturatingAdd(row[x], a), b);
-            }
-            u[0] += du[0], v[0] += dv[0], u[1] += du[1], v[1] += dv[1];
+            if (qAlpha(color) == 0) continue;
+            row[x] = shieldAddTwo(row[x], shieldTexel(bits, stride, tw - 1, th - 1, u0, v0),
+                                  shieldTexel(bits, stride, tw - 1, th - 1, u1, v1), color);
         }
         lit |= QRect(mask.offset.x() + first, y, last - first + 1, 1);
     }

@@ -60,13 +60,13 @@ EngineGlowSprites whiteGlowSprites() {
     return EngineGlowSprites{white, white, white, white, white, white, white, {}};
 }
 
-// A texture whose every texel differs, so a misplaced or misturned read shows.
+// A texture of gradients across and down: a misplaced or misturned read shows, while a read
+// of the neighbouring texel (a coordinate on a texel's edge) differs by a step.
 QImage patternTexture(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const int alpha = 128 + (x * 7 + y * 3) % 128;
-            image.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, alpha)));
+            image.setPixel(x, y, qRgba(x * 255 / size, y * 255 / size, 255 - (x + y) * 127 / size, 255));
         }
     }
     return image;

@@ -922,15 +922,19 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
         glow.flicker = state_.animateEngines ? blueprintClockValue(flickerClock_) : 0;
         glow.showTrails = showEngineTrails_;
     }
-    const auto additiveLayer = [&](BlueprintEffectLayer& layer, const std::function<void(QImage&, QRect*)>& draw) {
+    const auto additiveLayer = [&](BlueprintEffectLayer& layer, double scale,
+                                   const std::function<void(QImage&, const QTransform&, QRect*)>& draw) {
         // Kept for every frame: the clocks repaint many times a second.
-        draw(layer.begin(layerSize * ratio), layer.touched());
+        QImage& image = layer.begin(layerSize * ratio, scale);
+        draw(image, toLayer * layer.toLayer(), layer.touched());
         layer.addOnto(painter, ratio);
     };
     if (glowDrawn && showEngineTrails_) {
         glow.behindHull = true;
-        additiveLayer(behindGlowLayer_,
-                      [&](QImage& layer, QRect* touched) { paintEngineGlow(layer, toLayer, glow, touched); });
+        additiveLayer(behindGlowLayer_, behindHullGlowScale,
+                      [&](QImage& layer, const QTransform& toPixels, QRect* touched) {
+                          paintEngineGlow(layer, toPixels, glow, touched);
+                      });
     }
 
     painter.save();
@@ -972,8 +976,9 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
 
     if (glowDrawn) {
         glow.behindHull = false;
-        additiveLayer(frontGlowLayer_,
-                      [&](QImage& layer, QRect* touched) { paintEngineGlow(layer, toLayer, glow, touched); });
+        additiveLayer(frontGlowLayer_, 1, [&](QImage& layer, const QTransform& toPixels, QRect* touched) {
+            paintEngineGlow(layer, toPixels, glow, touched);
+        });
     }
     if (!withOverlays) return;
 
@@ -1009,8 +1014,9 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
                     shields.push_back(shieldFor(layout.ship, *layout.shieldOrigin, layout.rotation));
             }
         }
-        additiveLayer(shieldLayer_,
-                      [&](QImage& layer, QRect* touched) { shieldLayers_.paint(layer, toLayer, shields, touched); });
+        additiveLayer(shieldLayer_, 1, [&](QImage& layer, const QTransform& toPixels, QRect* touched) {
+            shieldLayers_.paint(layer, toPixels, shields, touched);
+        });
     }
 
     if (!state_.showBounds && !state_.showMounts && !state_.showArcs) return;

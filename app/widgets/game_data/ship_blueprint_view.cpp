@@ -72,14 +72,15 @@ double blueprintClockValue(const QVariantAnimation* clock) {
     return value.isValid() ? value.toDouble() : 0;
 }
 
-// Keeps the provider's data (or `empty` while it loads or failed) in `kept`, repainting the view.
+// Keeps the provider's data (or `empty` while it loads or failed) in `kept`, then tells the view.
 template <class P, class T>
-void keepBlueprintData(ProviderContainer& container, const P& provider, QWidget* view, T& kept, T empty = T()) {
+void keepBlueprintData(ProviderContainer& container, const P& provider, QWidget* view, T& kept,
+                       std::function<void()> changed, T empty = T()) {
     container.listen(
         provider, view,
-        [view, &kept, empty](const AsyncValue<T>& value) {
+        [&kept, empty, changed = std::move(changed)](const AsyncValue<T>& value) {
             kept = value.valueOrNull() ? *value.valueOrNull() : empty;
-            view->update();
+            changed();
         },
         true);
 }
@@ -196,7 +197,12 @@ ShipBlueprintView::ShipBlueprintView(ProviderContainer& container, Ship ship, Sh
     connect(glowClock_, &QAbstractAnimation::finished, this, [this] { updateEngineFlicker(); });
 
     // A station's hundreds of arcs are drawn away from the UI thread.
-    if (options_.interactive) overlayCache_.drawOffThread(this, [this] { update(); });
+    if (options_.interactive) {
+        overlayCache_.drawOffThread(this, [this] {
+            ++overlayGeneration_;
+            update();
+        });
+    }
     useApplicationLists();
     listenToSources();
     resolveImageSize();
@@ -285,15 +291,16 @@ void ShipBlueprintView::listenToSources() {
             update();
         },
         true);
+    const auto changed = [this] { pictureChanged(); };
     if (hasEngines()) {
-        keepBlueprintData(container_, engineStylesProvider, this, engineStyles_);
-        keepBlueprintData(container_, engineGlowSpritesProvider, this, engineGlowSprites_);
+        keepBlueprintData(container_, engineStylesProvider, this, engineStyles_, changed);
+        keepBlueprintData(container_, engineGlowSpritesProvider, this, engineGlowSprites_, changed);
     }
     // A station's modules may bring shields of their own.
     if (shipHasShield(ship_) || ship_.hasStationSlots()) {
-        keepBlueprintData(container_, hullStyleShieldColorsProvider, this, shieldColors_);
-        keepBlueprintData(container_, shieldSpritesProvider, this, shieldSprites_);
-        keepBlueprintData(container_, shieldTextureOverridesProvider, this, shieldTextures_);
+        keepBlueprintData(container_, hullStyleShieldColorsProvider, this, shieldColors_, changed);
+        keepBlueprintData(container_, shieldSpritesProvider, this, shieldSprites_, changed);
+        keepBlueprintData(container_, shieldTextureOverridesProvider, this, shieldTextures_, changed);
     }
     container_.listen(
         AppState::isWindowFocused, this,
@@ -331,7 +338,7 @@ void ShipBlueprintView::loadHullImage() {
     whenBlueprintImageLoaded(this, *ship_.spriteFile, limit, [this](const DecodedImage& image) {
         hullImageFailed_ = !image;
         if (image) hullImage_ = *image;
-        update();
+        pictureChanged();
     });
 }
 
@@ -364,7 +371,7 @@ void ShipBlueprintView::requestModuleImages() {
         const QString file = layout.spriteFile;
         whenBlueprintImageLoaded(this, file, limit, [this, file](const DecodedImage& image) {
             if (image) moduleImages_.insert(file, *image);
-            update();
+            pictureChanged();
         });
     }
 }
@@ -395,10 +402,10 @@ void ShipBlueprintView::loadBackground() {
         whenBlueprintImageLoaded(this, file, QSize(1024, 1 << 16), [this, file](const DecodedImage& image) {
             if (backgroundFile_ != file) return;
             backgroundImage_ = image ? *image : QImage();
-            update();
+            pictureChanged();
         });
     }
-    update();
+    pictureChanged();
 }
 
 QList<ArmamentRender> ShipBlueprintView::visibleArmaments() const {
@@ -411,6 +418,7 @@ QList<ArmamentRender> ShipBlueprintView::visibleArmaments() const {
 
 void ShipBlueprintView::rebuild() {
     overlayCache_.invalidate();
+    ++pictureGeneration_;
     hasShield_ = shipHasShield(ship_);
     if (state_.showModules && !hasShield_) {
         hasShield_ = std::any_of(modules_.cbegin(), modules_.cend(),
@@ -898,53 +906,13 @@ QTransform ShipBlueprintView::hullToWidget() const {
                                      (height() - contentSize_->height() * scale) / 2);
 }
 
-void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTarget, bool withOverlays) {
-    const std::optional<QSizeF> hull = hullSpriteSize(ship_, imageSize_);
-    if (!hull) return;
-    const double h = hull->height();
-    const QSize layerSize = painter.device()->width() > 0 ? QSize(painter.device()->width(), painter.device()->height())
-                                                          : size();
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    const QTransform toLayer = hullToTarget * QTransform::fromScale(ratio, ratio);
-
-    EngineGlowPaint glow;
-    const bool glowDrawn = hasEngines() && hasCenter() && engineGlowSprites_ && engineGlow() > 0;
-    if (glowDrawn) {
-        glow.engineSlots = ship_.engineSlotsParsed();
-        glow.styles = engineStyles_;
-        glow.hullStyle = ship_.style;
-        glow.sprites = *engineGlowSprites_;
-        glow.spriteHeight = h;
-        glow.center = *ship_.center;
-        glow.isFighter = ship_.hullSize && ship_.hullSize->toUpper() == QLatin1String("FIGHTER");
-        glow.maxSpeed = ship_.maxSpeed;
-        glow.glow = engineGlow();
-        glow.flicker = state_.animateEngines ? blueprintClockValue(flickerClock_) : 0;
-        glow.showTrails = showEngineTrails_;
-    }
-    const auto additiveLayer = [&](BlueprintEffectLayer& layer, double scale,
-                                   const std::function<void(QImage&, const QTransform&, QRect*)>& draw) {
-        // Kept for every frame: the clocks repaint many times a second.
-        QImage& image = layer.begin(layerSize * ratio, scale);
-        draw(image, toLayer * layer.toLayer(), layer.touched());
-        layer.addOnto(painter, ratio);
-    };
-    if (glowDrawn && showEngineTrails_) {
-        glow.behindHull = true;
-        additiveLayer(behindGlowLayer_, behindHullGlowScale,
-                      [&](QImage& layer, const QTransform& toPixels, QRect* touched) {
-                          paintEngineGlow(layer, toPixels, glow, touched);
-                      });
-    }
-
-    painter.save();
-    painter.setTransform(hullToTarget, true);
+void ShipBlueprintView::paintHull(QPainter& painter, QSizeF hull) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!hullImage_.isNull()) {
-        painter.drawImage(QRectF(QPointF(0, 0), *hull), hullImage_);
+        painter.drawImage(QRectF(QPointF(0, 0), hull), hullImage_);
     } else if (hullImageFailed_) {
         painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
-        painter.drawRect(QRectF(QPointF(0, 0), *hull));
+        painter.drawRect(QRectF(QPointF(0, 0), hull));
     }
     if (state_.showModules && moduleGeometry_) {
         for (qsizetype i = 0; i < moduleGeometry_->sprites.size(); ++i) {
@@ -972,6 +940,66 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
     }
     const QList<ArmamentRender> visible = visibleArmaments();
     if (!visible.isEmpty()) paintArmaments(painter, visible, armamentImages_);
+}
+
+void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTarget, bool withOverlays, QSize pixels,
+                                  qreal ratio) {
+    const std::optional<QSizeF> hull = hullSpriteSize(ship_, imageSize_);
+    if (!hull) return;
+    const double h = hull->height();
+    const QTransform toLayer = hullToTarget * QTransform::fromScale(ratio, ratio);
+
+    EngineGlowPaint glow;
+    const bool glowDrawn = hasEngines() && hasCenter() && engineGlowSprites_ && engineGlow() > 0;
+    if (glowDrawn) {
+        glow.engineSlots = ship_.engineSlotsParsed();
+        glow.styles = engineStyles_;
+        glow.hullStyle = ship_.style;
+        glow.sprites = *engineGlowSprites_;
+        glow.spriteHeight = h;
+        glow.center = *ship_.center;
+        glow.isFighter = ship_.hullSize && ship_.hullSize->toUpper() == QLatin1String("FIGHTER");
+        glow.maxSpeed = ship_.maxSpeed;
+        glow.glow = engineGlow();
+        glow.flicker = state_.animateEngines ? blueprintClockValue(flickerClock_) : 0;
+        glow.showTrails = showEngineTrails_;
+    }
+    const auto additiveLayer = [&](BlueprintEffectLayer& layer, double scale,
+                                   const std::function<void(QImage&, const QTransform&, QRect*)>& draw) {
+        // Kept for every frame: the clocks repaint many times a second.
+        QImage& image = layer.begin(pixels, scale);
+        draw(image, toLayer * layer.toLayer(), layer.touched());
+        layer.addOnto(painter, ratio);
+    };
+    if (glowDrawn && showEngineTrails_) {
+        glow.behindHull = true;
+        additiveLayer(behindGlowLayer_, behindHullGlowScale,
+                      [&](QImage& layer, const QTransform& toPixels, QRect* touched) {
+                          paintEngineGlow(layer, toPixels, glow, touched);
+                      });
+    }
+
+    const HullLayerKey key{pixels,
+                           ratio,
+                           hullToTarget,
+                           pictureGeneration_,
+                           state_.showModules,
+                           state_.showWeapons,
+                           state_.showDecorativeWeapons,
+                           hoveredModuleIndex_};
+    if (key != hullLayerKey_) {
+        hullLayerKey_ = key;
+        ++hullLayerRedraws_;
+        if (hullLayer_.size() != pixels) hullLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        hullLayer_.fill(Qt::transparent);
+        QPainter layerPainter(&hullLayer_);
+        layerPainter.setRenderHints(painter.renderHints());
+        layerPainter.setTransform(hullToTarget * QTransform::fromScale(ratio, ratio));
+        paintHull(layerPainter, *hull);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels) / ratio), hullLayer_);
     painter.restore();
 
     if (glowDrawn) {
@@ -1048,9 +1076,7 @@ void ShipBlueprintView::paintShip(QPainter& painter, const QTransform& hullToTar
     });
 }
 
-void ShipBlueprintView::paintEvent(QPaintEvent*) {
-    if (!contentSize_) return;
-    QPainter painter(this);
+void ShipBlueprintView::paintPicture(QPainter& painter, QSize pixels, qreal ratio) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (options_.interactive) {
         QPainterPath frame;
@@ -1066,7 +1092,62 @@ void ShipBlueprintView::paintEvent(QPaintEvent*) {
     } else if (options_.clipContent) {
         painter.setClipRect(rect());
     }
-    paintShip(painter, hullToWidget(), options_.interactive);
+    paintShip(painter, hullToWidget(), options_.interactive, pixels, ratio);
+}
+
+void ShipBlueprintView::paintEvent(QPaintEvent*) {
+    if (!contentSize_) return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    QPainter painter(this);
+    const bool clockRunning =
+        glowClock_->state() == QAbstractAnimation::Running || isFlickerRunning() || isShieldClockRunning();
+    // The effects add light onto what lies below them, so a kept picture needs a background of
+    // its own that covers it.
+    const bool opaqueBackground = !backgroundImage_.isNull()
+                                      ? !backgroundImage_.hasAlphaChannel()
+                                      : !backgroundFile_ && backgroundColor(state_.background).has_value();
+    if (!options_.interactive || clockRunning || overlayCache_.isDrawing() || !opaqueBackground) {
+        frameKey_.reset();
+        frame_ = QImage();
+        ++frameRedraws_;
+        paintPicture(painter, pixels, ratio);
+        return;
+    }
+    const FrameKey key{pixels,
+                       ratio,
+                       hullToWidget(),
+                       pictureGeneration_,
+                       overlayGeneration_,
+                       state_,
+                       hoveredSlotIndex_,
+                       hoveredModuleSlotIndex_,
+                       hoveredModuleIndex_,
+                       engineGlow(),
+                       blueprintClockValue(flickerClock_),
+                       blueprintClockValue(shieldClock_),
+                       showEngineTrails_};
+    if (key != frameKey_) {
+        frameKey_ = key;
+        ++frameRedraws_;
+        if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        frame_.setDevicePixelRatio(ratio);
+        frame_.fill(Qt::transparent);
+        QPainter framePainter(&frame_);
+        paintPicture(framePainter, pixels, ratio);
+    }
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), frame_);
+}
+
+void ShipBlueprintView::pictureChanged() {
+    ++pictureGeneration_;
+    update();
+}
+
+void ShipBlueprintView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The theme's colours are in the picture (a hull that failed to load is outlined in them).
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) pictureChanged();
 }
 
 void ShipBlueprintView::buildToolbar() {

@@ -91,6 +91,12 @@ public:
     QTransform hullToWidget() const;
     // How often the still overlays were drawn anew.
     int overlayRedraws() const { return overlayCache_.redraws(); }
+    // How often the hull layer (hull, modules, built-in weapons) and the whole picture were drawn
+    // anew; a frame that changes neither draws them from the last.
+    int hullLayerRedraws() const { return hullLayerRedraws_; }
+    int frameRedraws() const { return frameRedraws_; }
+    // The slot markers are being drawn anew on the background pool.
+    bool isDrawingOverlays() const { return overlayCache_.isDrawing(); }
 
     void setForceEngineGlow(bool force);
     // Re-centres the content as the view first showed it.
@@ -118,6 +124,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Fills the lookups the caller left out from the application's weapon, system and hull mod
@@ -141,7 +148,13 @@ private:
     bool hasEngines() const { return !ship_.engineSlotsParsed().empty(); }
     bool hasCenter() const { return ship_.center && ship_.center->size() >= 2; }
     QList<ArmamentRender> visibleArmaments() const;
-    void paintShip(QPainter& painter, const QTransform& hullToTarget, bool withOverlays);
+    // `pixels` and `ratio`: the size and pixel ratio of the painter's device.
+    void paintShip(QPainter& painter, const QTransform& hullToTarget, bool withOverlays, QSize pixels, qreal ratio);
+    // The hull, its modules and built-in weapons, `painter` in the hull frame.
+    void paintHull(QPainter& painter, QSizeF hull);
+    void paintPicture(QPainter& painter, QSize pixels, qreal ratio);
+    // What the picture is drawn from changed (an image or list arrived, the theme changed).
+    void pictureChanged();
     void updateHoveredModule(QPointF widgetPoint);
     // The hover areas of the slot markers: kept widgets, given their slots on each build and
     // placed over the markers whenever the viewport moves.
@@ -196,6 +209,40 @@ private:
     BlueprintEffectLayer frontGlowLayer_;
     BlueprintEffectLayer shieldLayer_;
     ShieldLayerCache shieldLayers_;
+    // The hull, modules and built-in weapons as last drawn, in device pixels, and what they were
+    // drawn from: the clocks repaint many times a second and only the effects move.
+    struct HullLayerKey {
+        QSize pixels;
+        qreal ratio = 1;
+        QTransform hullToTarget;
+        int generation = 0;
+        bool showModules = false, showWeapons = false, showDecorativeWeapons = false;
+        std::optional<int> hoveredModuleIndex;
+        bool operator==(const HullLayerKey&) const = default;
+    };
+    QImage hullLayer_;
+    QRect hullLayerArea_;
+    std::optional<HullLayerKey> hullLayerKey_;
+    int hullLayerRedraws_ = 0;
+    // The whole picture of the interactive form while no clock runs: a repaint with nothing
+    // changed (a tooltip, the dialog scrolling) draws it as it was.
+    struct FrameKey {
+        QSize pixels;
+        qreal ratio = 1;
+        QTransform hullToWidget;
+        int generation = 0;
+        int overlays = 0;
+        ShipBlueprintViewState state;
+        std::optional<int> hoveredSlotIndex, hoveredModuleSlotIndex, hoveredModuleIndex;
+        double glow = 0, flicker = 0, shieldPhase = 0;
+        bool showEngineTrails = false;
+        bool operator==(const FrameKey&) const = default;
+    };
+    QImage frame_;
+    std::optional<FrameKey> frameKey_;
+    int frameRedraws_ = 0;
+    int pictureGeneration_ = 0;
+    int overlayGeneration_ = 0;  // slot markers drawn on the pool that arrived
     QImage backgroundImage_;
     std::optional<QString> backgroundFile_;
 

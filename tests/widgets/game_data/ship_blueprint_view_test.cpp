@@ -563,3 +563,122 @@ TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysUntilTheViewMoves) 
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(60, 120));
     ASSERT_TRUE(runUntil([&] { return view.overlayRedraws() > redraws; }));
 }
+
+TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheHullLayerUntilWhatItShowsChanges) {
+    ScopedContainer container;
+    ShipBlueprintViewOptions options;
+    options.weaponById = [](const QString&) -> const ArmamentWeapon* { return nullptr; };
+    ShipBlueprintView view(*container, vicKobal(), options);
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    ASSERT_TRUE(runUntil([&] { return view.isShieldClockRunning() && view.hullLayerRedraws() > 0; }));
+    BlueprintPaintCounter counter;
+    view.installEventFilter(&counter);
+    ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
+    int redraws = view.hullLayerRedraws();
+    // The shield clock repaints frame after frame, the hull as it was drawn.
+    ASSERT_TRUE(runUntil([&] { return counter.paints >= 4; }));
+    EXPECT_EQ(view.hullLayerRedraws(), redraws);
+    // Every frame is composed anew while a clock runs.
+    EXPECT_GE(view.frameRedraws(), counter.paints);
+    view.setBackground(ShipBlueprintBackground::black);
+    const int paints = counter.paints;
+    ASSERT_TRUE(runUntil([&] { return counter.paints >= paints + 4; }));
+    EXPECT_GE(view.frameRedraws(), counter.paints);
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"zoom", [&] { wheelOver(view, QPoint(350, 200), 80); }},
+        {"resize", [&] { view.resize(640, 380); }},
+        {"toggle", [&] { view.toggleLayer(&ShipBlueprintViewState::showDecorativeWeapons); }},
+        {"theme",
+         [&] {
+             QPalette palette = view.palette();
+             palette.setColor(QPalette::Mid, Qt::red);
+             view.setPalette(palette);
+         }},
+    };
+    for (const auto& entry : changes) {
+        SCOPED_TRACE(entry.change);
+        redraws = view.hullLayerRedraws();
+        entry.apply();
+        ASSERT_TRUE(runUntil([&] { return view.hullLayerRedraws() > redraws; }));
+    }
+}
+
+TEST_F(ShipBlueprintViewTest, WithAnimationsOffARepaintShowsTheKeptPictureUntilSomethingMoves) {
+    ScopedContainer container;
+    ShipBlueprintViewOptions options;
+    options.weaponById = [](const QString&) -> const ArmamentWeapon* { return nullptr; };
+    ShipBlueprintView view(*container, vicKobal(), options);
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    for (bool ShipBlueprintViewState::*toggle :
+         {&ShipBlueprintViewState::animateShields, &ShipBlueprintViewState::animateEngines}) {
+        if (view.viewState().*toggle) view.toggleLayer(toggle);
+    }
+    // A background of its own under the picture: the effects add light onto it. The pointer
+    // off the slots (an earlier test may have left it over one).
+    view.setBackground(ShipBlueprintBackground::black);
+    QTest::mouseMove(&view, QPoint(3, 200));
+    QTest::mouseMove(&view, QPoint(2, 200));
+    ASSERT_TRUE(runUntil([&] { return !view.hoveredSlotIndex().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return !view.isShieldClockRunning() && !view.isFlickerRunning(); }));
+    // A frame starts drawing the slot markers on the pool; the one after their arrival is kept.
+    BlueprintPaintCounter counter;
+    view.installEventFilter(&counter);
+    const auto repaint = [&] {
+        const int before = counter.paints;
+        view.update();
+        ASSERT_TRUE(runUntil([&] { return counter.paints > before; }));
+    };
+    const auto settle = [&] {
+        repaint();
+        ASSERT_TRUE(runUntil([&] { return !view.isDrawingOverlays(); }));
+        repaint();
+    };
+    settle();
+    const QImage kept = view.grab().toImage();
+
+    // Nothing moves: no clock asks for frames, and a repaint draws the picture as it was.
+    int redraws = view.frameRedraws();
+    for (int i = 0; i < 3; ++i) repaint();
+    EXPECT_EQ(view.frameRedraws(), redraws);
+    EXPECT_EQ(view.grab().toImage(), kept);
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        // WS0004, a medium hardpoint at [23.5, 0] of the centre [77, 45] on an 84-high sprite.
+        {"hovered slot",
+         [&] {
+             hoverHullPoint(view, QPointF(77, 84 - 45 - 23.5));
+             ASSERT_TRUE(runUntil([&] { return view.hoveredSlotIndex() == 3; }));
+         }},
+        {"zoom", [&] { wheelOver(view, QPoint(350, 200), 80); }},
+        {"background", [&] { view.setBackground(ShipBlueprintBackground::darkRed); }},
+        {"toggle", [&] { view.toggleLayer(&ShipBlueprintViewState::showArcs); }},
+        {"theme",
+         [&] {
+             QPalette palette = view.palette();
+             palette.setColor(QPalette::Mid, Qt::red);
+             view.setPalette(palette);
+         }},
+    };
+    for (const auto& entry : changes) {
+        SCOPED_TRACE(entry.change);
+        redraws = view.frameRedraws();
+        entry.apply();
+        ASSERT_TRUE(runUntil([&] { return view.frameRedraws() > redraws; }));
+        settle();
+        const int settled = view.frameRedraws();
+        repaint();
+        EXPECT_EQ(view.frameRedraws(), settled);
+    }
+    EXPECT_NE(view.grab().toImage(), kept);
+}

@@ -612,6 +612,11 @@ void ShipBlueprintView::showEvent(QShowEvent* event) {
 void ShipBlueprintView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     shown_ = false;
+    // A list may keep many views out of sight: their kept pictures are drawn again when shown.
+    hullLayer_ = QImage();
+    hullLayerKey_.reset();
+    frame_ = QImage();
+    frameKey_.reset();
     updateEngineFlicker();
     updateShieldClock();
 }

@@ -94,6 +94,26 @@ protected:
         return at;
     }
 
+    // vic_kobal's interactive view, shown and laid out. A lookup of its own: the application's
+    // weapon list arriving mid-test would change what is drawn.
+    std::unique_ptr<ShipBlueprintView> shownKobal(ProviderContainer& container) {
+        ShipBlueprintViewOptions options;
+        options.weaponById = [](const QString&) -> const ArmamentWeapon* { return nullptr; };
+        auto view = std::make_unique<ShipBlueprintView>(container, vicKobal(), options);
+        view->resize(700, 400);
+        view->show();
+        EXPECT_TRUE(
+            runUntil([&] { return view->contentSize().has_value() && !view->viewportTransform().isIdentity(); }));
+        return view;
+    }
+
+    // Another theme's colours, as a theme switch hands them to the view.
+    static void changeTheme(QWidget& view) {
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Mid, Qt::red);
+        view.setPalette(palette);
+    }
+
     static ShipBlueprintViewState storedViewState(ProviderContainer& container) {
         return ShipBlueprintViewState::fromJson(container.read(appSettings).shipBlueprintViewState);
     }
@@ -540,52 +560,31 @@ TEST_F(ShipBlueprintModulesTest, WithoutACardOfItsOwnAModuleShowsItsCodexCard) {
     EXPECT_TRUE(tooltipLines(tooltip).contains(QStringLiteral("Shard")));
 }
 
-TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysUntilTheViewMoves) {
+TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysAndTheHullUntilTheyChange) {
     ScopedContainer container;
-    // A lookup of its own: the application's weapon list arriving mid-test would change what is drawn.
-    ShipBlueprintViewOptions options;
-    options.weaponById = [](const QString&) -> const ArmamentWeapon* { return nullptr; };
-    ShipBlueprintView view(*container, vicKobal(), options);
-    view.resize(700, 400);
-    view.show();
-    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    const std::unique_ptr<ShipBlueprintView> shown = shownKobal(*container);
+    ShipBlueprintView& view = *shown;
     ASSERT_TRUE(runUntil([&] { return view.isShieldClockRunning() && view.overlayRedraws() > 0; }));
     BlueprintPaintCounter counter;
     view.installEventFilter(&counter);
     ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
     const int redraws = view.overlayRedraws();
-    // The shield clock repaints the view frame after frame; the slot markers stay as drawn.
+    int hullRedraws = view.hullLayerRedraws();
+    // The shield clock repaints the view frame after frame; the slot markers and the hull stay
+    // as drawn, while every frame is composed anew.
     ASSERT_TRUE(runUntil([&] { return counter.paints >= 4; }));
     EXPECT_EQ(view.overlayRedraws(), redraws);
-
-    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
-    QTest::mouseMove(&view, QPoint(60, 120));
-    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(60, 120));
-    ASSERT_TRUE(runUntil([&] { return view.overlayRedraws() > redraws; }));
-}
-
-TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheHullLayerUntilWhatItShowsChanges) {
-    ScopedContainer container;
-    ShipBlueprintViewOptions options;
-    options.weaponById = [](const QString&) -> const ArmamentWeapon* { return nullptr; };
-    ShipBlueprintView view(*container, vicKobal(), options);
-    view.resize(700, 400);
-    view.show();
-    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
-    ASSERT_TRUE(runUntil([&] { return view.isShieldClockRunning() && view.hullLayerRedraws() > 0; }));
-    BlueprintPaintCounter counter;
-    view.installEventFilter(&counter);
-    ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
-    int redraws = view.hullLayerRedraws();
-    // The shield clock repaints frame after frame, the hull as it was drawn.
-    ASSERT_TRUE(runUntil([&] { return counter.paints >= 4; }));
-    EXPECT_EQ(view.hullLayerRedraws(), redraws);
-    // Every frame is composed anew while a clock runs.
+    EXPECT_EQ(view.hullLayerRedraws(), hullRedraws);
     EXPECT_GE(view.frameRedraws(), counter.paints);
     view.setBackground(ShipBlueprintBackground::black);
     const int paints = counter.paints;
     ASSERT_TRUE(runUntil([&] { return counter.paints >= paints + 4; }));
     EXPECT_GE(view.frameRedraws(), counter.paints);
+
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
+    QTest::mouseMove(&view, QPoint(60, 120));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(60, 120));
+    ASSERT_TRUE(runUntil([&] { return view.overlayRedraws() > redraws; }));
 
     const struct {
         const char* change;
@@ -594,29 +593,20 @@ TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheHullLayerUntilWhatItShowsCh
         {"zoom", [&] { wheelOver(view, QPoint(350, 200), 80); }},
         {"resize", [&] { view.resize(640, 380); }},
         {"toggle", [&] { view.toggleLayer(&ShipBlueprintViewState::showDecorativeWeapons); }},
-        {"theme",
-         [&] {
-             QPalette palette = view.palette();
-             palette.setColor(QPalette::Mid, Qt::red);
-             view.setPalette(palette);
-         }},
+        {"theme", [&] { changeTheme(view); }},
     };
     for (const auto& entry : changes) {
         SCOPED_TRACE(entry.change);
-        redraws = view.hullLayerRedraws();
+        hullRedraws = view.hullLayerRedraws();
         entry.apply();
-        ASSERT_TRUE(runUntil([&] { return view.hullLayerRedraws() > redraws; }));
+        ASSERT_TRUE(runUntil([&] { return view.hullLayerRedraws() > hullRedraws; }));
     }
 }
 
 TEST_F(ShipBlueprintViewTest, WithAnimationsOffARepaintShowsTheKeptPictureUntilSomethingMoves) {
     ScopedContainer container;
-    ShipBlueprintViewOptions options;
-    options.weaponById = [](const QString&) -> const ArmamentWeapon* { return nullptr; };
-    ShipBlueprintView view(*container, vicKobal(), options);
-    view.resize(700, 400);
-    view.show();
-    ASSERT_TRUE(runUntil([&] { return view.contentSize().has_value() && !view.viewportTransform().isIdentity(); }));
+    const std::unique_ptr<ShipBlueprintView> shown = shownKobal(*container);
+    ShipBlueprintView& view = *shown;
     for (bool ShipBlueprintViewState::*toggle :
          {&ShipBlueprintViewState::animateShields, &ShipBlueprintViewState::animateEngines}) {
         if (view.viewState().*toggle) view.toggleLayer(toggle);
@@ -663,12 +653,7 @@ TEST_F(ShipBlueprintViewTest, WithAnimationsOffARepaintShowsTheKeptPictureUntilS
         {"zoom", [&] { wheelOver(view, QPoint(350, 200), 80); }},
         {"background", [&] { view.setBackground(ShipBlueprintBackground::darkRed); }},
         {"toggle", [&] { view.toggleLayer(&ShipBlueprintViewState::showArcs); }},
-        {"theme",
-         [&] {
-             QPalette palette = view.palette();
-             palette.setColor(QPalette::Mid, Qt::red);
-             view.setPalette(palette);
-         }},
+        {"theme", [&] { changeTheme(view); }},
     };
     for (const auto& entry : changes) {
         SCOPED_TRACE(entry.change);

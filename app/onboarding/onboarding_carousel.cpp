@@ -1,4 +1,5 @@
 #include "onboarding/onboarding_carousel.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "widgets/app_icon.h"
 #include "widgets/controls/app_root.h"
@@ -283,13 +284,7 @@ QWidget* OnboardingCarousel::buildBottomNavigation() {
     auto* middle = new QVBoxLayout;
     auto* hint = new QLabel(appText("onboarding.hint"_msg));
     hint->setObjectName(QStringLiteral("onboardingHint"));
-    QFont font = hintFont(hint->font());
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-    } else if (font.pixelSize() > 0) {
-        font.setPixelSize(qMax(1, int(font.pixelSize() * 0.85)));
-    }
-    hint->setFont(font);
+    hint->setFont(scaledFont(hintFont(hint->font()), 0.85));
     followAppPalette(hint, [hint] {
         QPalette hintPalette = hint->palette();
         QColor hintColour = QApplication::palette().color(QPalette::WindowText);

@@ -1,4 +1,5 @@
 #include "about/ui/about_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "about/ui/about_page.h"
 #include "l10n/app_localizations.h"
@@ -25,7 +26,7 @@ QDialog* createHalyxAboutDialog(QWidget* context, const QString& appName) {
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("aboutTitle"));
     heading->setTextFormat(Qt::PlainText);
-    QFont font = scaledDialogFont(heading->font(), 1.4);
+    QFont font = scaledFont(heading->font(), 1.4);
     font.setBold(true);
     heading->setFont(font);
     layout->addWidget(heading);

@@ -1,4 +1,5 @@
 #include "faction_viewer/ui/faction_card.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "faction_viewer/spawn_weights/spawn_weight_calculator.h"
 #include "faction_viewer/ui/vanilla_share_bar.h"
@@ -30,7 +31,7 @@ public:
     DoctrinePips(QString label, int filled, QColor colour, QWidget* parent = nullptr)
         : QWidget(parent), label_(std::move(label)), filled_(filled), colour_(colour) {
         QFont small = font();
-        small = scaledDialogFont(small, 0.7);
+        small = scaledFont(small, 0.7);
         // As wide as its label, the five pips at least.
         setFixedSize(std::max(30, QFontMetrics(small).horizontalAdvance(label_) + 1), 20);
     }
@@ -44,7 +45,7 @@ protected:
             painter.fillRect(QRect(1 + pip * 6, 2, 5, 4), pip < filled_ ? colour_ : faint);
         }
         QFont small = font();
-        small = scaledDialogFont(small, 0.7);
+        small = scaledFont(small, 0.7);
         painter.setFont(small);
         painter.setPen(controlThemeData(this).colorScheme.onSurfaceVariant);
         painter.drawText(QRect(0, 6, width(), height() - 6), Qt::AlignLeft | Qt::AlignVCenter, label_);
@@ -60,7 +61,7 @@ QLabel* mutedLabel(const QString& text, QWidget* owner, double scale = 0.85) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
-    small = scaledDialogFont(small, scale);
+    small = scaledFont(small, scale);
     label->setFont(small);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, controlThemeData(owner).colorScheme.onSurfaceVariant);

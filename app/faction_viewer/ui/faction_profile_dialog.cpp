@@ -1,4 +1,5 @@
 #include "faction_viewer/ui/faction_profile_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "faction_viewer/faction_viewer_controller.h"
 #include "faction_viewer/spawn_weights/spawn_weight_calculator.h"
@@ -207,7 +208,7 @@ QLabel* factionPlainLabel(const QString& text, const QColor& color, double scale
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
-    if (scale != 1.0) font = scaledDialogFont(font, scale);
+    if (scale != 1.0) font = scaledFont(font, scale);
     font.setItalic(italic);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -695,7 +696,7 @@ QWidget* FactionProfileDialog::buildHeader() {
     name->setObjectName(QStringLiteral("profileName"));
     name->setMaxLines(2);
     QFont big = name->font();
-    big = scaledDialogFont(big, 1.3);
+    big = scaledFont(big, 1.3);
     big.setBold(true);
     name->setFont(big);
     names->addWidget(name);

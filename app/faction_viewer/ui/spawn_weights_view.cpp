@@ -1,4 +1,5 @@
 #include "faction_viewer/ui/spawn_weights_view.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "faction_viewer/spawn_weights/spawn_weight_texts.h"
 #include "faction_viewer/ui/faction_profile_dialog.h"
@@ -353,7 +354,7 @@ QWidget* SpawnWeightsView::buildPickers(const Faction& faction, const FactionSpa
         note->setObjectName(QStringLiteral("spawnFallbackNote"));
         QFont font = note->font();
         font.setItalic(true);
-        font = scaledDialogFont(font, 0.85);
+        font = scaledFont(font, 0.85);
         note->setFont(font);
         note->setTextColor(controlThemeData(this).colorScheme.onSurfaceVariant);
         layout->addWidget(note, 1);

@@ -1,4 +1,5 @@
 #include "faction_viewer/ui/vanilla_share_bar.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -98,7 +99,7 @@ VanillaShareBar::VanillaShareBar(ProviderContainer& container, FactionSpawnSumma
         label_->setTextFormat(Qt::PlainText);
         label_->setToolTip(vanillaShareTooltip(summary_));
         QFont small = label_->font();
-        small = scaledDialogFont(small, 0.85);
+        small = scaledFont(small, 0.85);
         label_->setFont(small);
         QPalette muted = label_->palette();
         muted.setColor(QPalette::WindowText, controlThemeData(this).colorScheme.onSurfaceVariant);

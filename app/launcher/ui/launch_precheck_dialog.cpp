@@ -1,4 +1,5 @@
 #include "launcher/ui/launch_precheck_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
@@ -85,7 +86,7 @@ QDialog* createLaunchPrecheckDialog(ProviderContainer& container, QWidget* conte
     column->setContentsMargins(24, 20, 24, 20);
     auto* title = new QLabel(appText("launch.precheck.title"_msg));
     title->setObjectName(QStringLiteral("precheckTitle"));
-    title->setFont(scaledDialogFont(title->font(), 1.5));
+    title->setFont(scaledFont(title->font(), 1.5));
     column->addWidget(title);
     column->addSpacing(8);
 

@@ -1,4 +1,5 @@
 #include "mod_manager/ui/audit_page.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -48,15 +49,6 @@ QString actionIconName(ModAction action) {
 
 constexpr int actionIconSize = 18;
 
-// The theme may size fonts in pixels, where the point size reads -1.
-QFont scaledFont(QFont font, qreal factor) {
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * factor);
-    } else {
-        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
-    }
-    return font;
-}
 
 QWidget* buildRow(const AuditRow& row) {
     auto* widget = new QWidget;

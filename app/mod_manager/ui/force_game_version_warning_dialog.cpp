@@ -1,4 +1,5 @@
 #include "mod_manager/ui/force_game_version_warning_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
@@ -37,12 +38,7 @@ ForceGameVersionWarningDialog::ForceGameVersionWarningDialog(ProviderContainer& 
     layout->setSpacing(12);
     title_ = new QLabel;
     title_->setTextFormat(Qt::PlainText);
-    QFont titleFont = title_->font();
-    if (titleFont.pointSizeF() > 0) {
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    } else {
-        titleFont.setPixelSize(titleFont.pixelSize() * 7 / 5);
-    }
+    QFont titleFont = scaledFont(title_->font(), 1.4);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     layout->addWidget(title_);

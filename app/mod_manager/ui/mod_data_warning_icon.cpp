@@ -1,4 +1,5 @@
 #include "mod_manager/ui/mod_data_warning_icon.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
@@ -113,7 +114,7 @@ QDialog* createModDataIssuesDialog(QWidget* context, const QString& modName, con
         description->setTextFormat(Qt::PlainText);
         description->setWordWrap(true);
         QFont small = description->font();
-        small.setPointSizeF(small.pointSizeF() * 0.9);
+        small = scaledFont(small, 0.9);
         description->setFont(small);
         block->addWidget(title);
         block->addWidget(description);

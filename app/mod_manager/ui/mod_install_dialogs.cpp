@@ -1,4 +1,5 @@
 #include "mod_manager/ui/mod_install_dialogs.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "l10n/app_localizations.h"
 #include "models/dependency_checks.h"
@@ -30,7 +31,7 @@ QWidget* widgetOf(QObject* context) {
 QLabel* smallLabel(const QString& text, const QString& colour = {}) {
     auto* label = new QLabel(text);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    font = scaledFont(font, 0.85);
     label->setFont(font);
     if (!colour.isEmpty()) label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     return label;
@@ -51,7 +52,7 @@ ModInstallSelectionDialog::ModInstallSelectionDialog(QList<ModInstallChoice<int>
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel;
     QFont titleFont = title_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont = scaledFont(titleFont, 1.3);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     layout->addWidget(title_);

@@ -1,4 +1,5 @@
 #include "mod_manager/ui/mods_toolbar_menus.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
@@ -99,7 +100,7 @@ QDialog* allModsDialog(ProviderContainer& container, QWidget* host, MessageId ti
         auto* label = new QLabel(appText(*detail));
         label->setWordWrap(true);
         QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * 1.1);
+        font = scaledFont(font, 1.1);
         label->setFont(font);
         layout->addWidget(label);
     }

@@ -1,4 +1,5 @@
 #include "mod_profiles/ui/mod_profile_card.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/game_folder_chain.h"
@@ -46,14 +47,7 @@ QColor halfway(const QColor& a, const QColor& b) {
                   (a.alpha() + b.alpha()) / 2);
 }
 
-QFont smaller(QFont font) {
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-    } else {
-        font.setPixelSize(qMax(1, qRound(font.pixelSize() * 0.85)));
-    }
-    return font;
-}
+QFont smaller(const QFont& font) { return scaledFont(font, 0.85); }
 
 // One line cut with an ellipsis, whole in a tooltip when cut.
 TextHalyx* profileCardLine(const QString& text) {

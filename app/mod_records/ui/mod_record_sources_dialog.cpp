@@ -1,4 +1,5 @@
 #include "mod_records/ui/mod_record_sources_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
@@ -43,7 +44,7 @@ QLabel* dataRow(const QString& label, const QString& value) {
 QLabel* smallText(const QString& text) {
     auto* label = new QLabel(text);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    font = scaledFont(font, 0.85);
     label->setFont(font);
     label->setObjectName(QStringLiteral("note"));
     return label;

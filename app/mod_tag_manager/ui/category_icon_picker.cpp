@@ -1,4 +1,5 @@
 #include "mod_tag_manager/ui/category_icon_picker.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "l10n/app_localizations.h"
 #include "mod_tag_manager/category_icon_palette.h"
@@ -122,7 +123,7 @@ namespace {
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(scaledDialogFont(label->font(), 0.85));
+    label->setFont(scaledFont(label->font(), 0.85));
     return label;
 }
 
@@ -204,7 +205,7 @@ CategoryIconPickerDialog::CategoryIconPickerDialog(std::optional<CategoryIcon> c
 
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(windowTitle(), this);
-    title->setFont(scaledDialogFont(title->font(), 1.3));
+    title->setFont(scaledFont(title->font(), 1.3));
     layout->addWidget(title);
 
     auto* searchRow = new QHBoxLayout();

@@ -1,4 +1,5 @@
 #include "mod_tag_manager/ui/category_management_popup.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "l10n/app_localizations.h"
 #include "mod_tag_manager/category_auto_color.h"
@@ -84,7 +85,7 @@ CategoryManagementPopup::CategoryManagementPopup(ProviderContainer& container, Q
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout();
     auto* title = new QLabel(windowTitle(), this);
-    title->setFont(scaledDialogFont(title->font(), 1.4));
+    title->setFont(scaledFont(title->font(), 1.4));
     header->addWidget(title, 1);
     QToolButton* close =
         smallIconButton(QStringLiteral("close"), appText("categoryViews.close"_msg), theme.iconColor, this);

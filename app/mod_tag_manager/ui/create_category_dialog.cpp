@@ -1,4 +1,5 @@
 #include "mod_tag_manager/ui/create_category_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "l10n/app_localizations.h"
 #include "mod_tag_manager/category_auto_color.h"
@@ -30,7 +31,7 @@ CreateCategoryDialog::CreateCategoryDialog(ProviderContainer& container, Mod mod
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
     auto* title = new QLabel(windowTitle(), this);
-    title->setFont(scaledDialogFont(title->font(), 1.3));
+    title->setFont(scaledFont(title->font(), 1.3));
     layout->addWidget(title);
 
     name_ = new QLineEdit(this);

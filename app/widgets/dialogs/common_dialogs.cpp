@@ -1,4 +1,5 @@
 #include "widgets/dialogs/common_dialogs.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
@@ -120,15 +121,6 @@ void showDialog(QDialog* dialog) {
     } else {
         dialog->open();
     }
-}
-
-QFont scaledDialogFont(QFont font, qreal factor) {
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * factor);
-    } else if (font.pixelSize() > 0) {
-        font.setPixelSize(qRound(font.pixelSize() * factor));
-    }
-    return font;
 }
 
 bool isOpenableDialogLink(const QUrl& url) {

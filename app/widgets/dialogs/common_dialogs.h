@@ -1,3 +1,4 @@
+#include "widgets/controls/scaled_font.h"
 #pragma once
 
 // The dialogs many pages share: a plain alert whose links can be clicked and a dialog around a
@@ -54,8 +55,6 @@ bool isOpenableDialogLink(const QUrl& url);
 // as links and line breaks kept.
 QString linkifiedDialogHtml(const QString& text);
 
-// `font` `factor` times as large, whether it is sized in points or in pixels.
-QFont scaledDialogFont(QFont font, qreal factor);
 
 // The dialogs, built but not shown, for callers that place them and for tests.
 QDialog* createAlertDialog(QWidget* context, AlertDialogOptions options);

@@ -1,4 +1,5 @@
 #include "halyx/links/ui/deep_link_confirmation_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
@@ -73,7 +74,7 @@ DeepLinkConfirmationDialog::DeepLinkConfirmationDialog(std::shared_ptr<DeepLinkC
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("deepLinkTitle"));
     QFont titleFont = title_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont = scaledFont(titleFont, 1.3);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     layout->addWidget(title_);
@@ -226,7 +227,7 @@ QWidget* DeepLinkConfirmationDialog::tile(const ResolvedModEntry& entry, bool is
     auto* detail = new DetailLabel(detailText, toggle);
     detail->setObjectName(QStringLiteral("deepLinkTileDetail"));
     QFont detailFont = hintFont(detail->font());
-    detailFont.setPointSizeF(detailFont.pointSizeF() * 0.9);
+    detailFont = scaledFont(detailFont, 0.9);
     detail->setFont(detailFont);
     const QColor detailColour = entry.error && !entry.alreadyInstalled ? errorColour
                                 : entry.alreadyInstalled               ? installedColour

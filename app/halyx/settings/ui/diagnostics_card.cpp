@@ -1,4 +1,5 @@
 #include "halyx/settings/ui/diagnostics_card.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/debug/diagnostics.h"
@@ -39,7 +40,7 @@ QDialog* informationDialog(QWidget* context, const QString& title, QWidget* cont
     auto* column = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font = scaledFont(font, 1.3);
     heading->setFont(font);
     column->addWidget(heading);
     column->addWidget(content, 1);

@@ -1,4 +1,5 @@
 #include "halyx/settings/ui/game_paths_widget.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
@@ -63,15 +64,7 @@ QPushButton* makeApplyButton(QWidget* parent) {
     return button;
 }
 
-// The theme may size its font in pixels or in points.
-QFont smallerFont(QFont font) {
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-    } else if (font.pixelSize() > 0) {
-        font.setPixelSize(std::max(1, qRound(font.pixelSize() * 0.85)));
-    }
-    return font;
-}
+QFont smallerFont(const QFont& font) { return scaledFont(font, 0.85); }
 
 QLabel* smallLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -1,4 +1,5 @@
 #include "widgets/export/ui/export_or_copy_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
@@ -49,7 +50,7 @@ ExportOrCopyDialog::ExportOrCopyDialog(QWidget* context, const QString& kind, Cs
     auto* title = new QLabel(exportDialogTitle(kind));
     title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    titleFont = scaledFont(titleFont, 1.6);
     title->setFont(titleFont);
     heading->addWidget(icon);
     heading->addSpacing(8);

@@ -1,4 +1,5 @@
 #include "widgets/filter_engine/ui/filter_pill.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "widgets/controls/control_theme.h"
 #include "widgets/icons/halyx_icons.h"
@@ -37,7 +38,7 @@ FilterPill::FilterPill(QString label, QString removeTooltip, QWidget* parent)
 
 QFont FilterPill::labelFont() const {
     QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    font = scaledFont(font, 0.85);
     return font;
 }
 

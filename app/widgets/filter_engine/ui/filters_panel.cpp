@@ -1,4 +1,5 @@
 #include "widgets/filter_engine/ui/filters_panel.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
@@ -40,10 +41,7 @@ QFont boldFont(QFont font) {
     return font;
 }
 
-QFont smallerFont(QFont font, double scale = 0.85) {
-    font.setPointSizeF(font.pointSizeF() * scale);
-    return font;
-}
+QFont smallerFont(const QFont& font, double scale = 0.85) { return scaledFont(font, scale); }
 
 QToolButton* filterIconButton(const QString& icon, const QString& tooltip) {
     auto* button = new QToolButton;

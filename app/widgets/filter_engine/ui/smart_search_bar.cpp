@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/scaled_font.h"
 #include "widgets/filter_engine/ui/filter_pill.h"
 #include "widgets/icons/halyx_icons.h"
 
@@ -112,8 +113,7 @@ public:
                           Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
                           metrics.elidedText(label, Qt::ElideRight, textBox.width()));
         if (!detail.isEmpty()) {
-            QFont small = font;
-            small.setPointSizeF(font.pointSizeF() * 0.85);
+            const QFont small = scaledFont(font, 0.85);
             painter->setFont(small);
             painter->setPen(scheme.onSurfaceVariant);
             painter->drawText(QRect(textBox.left(), textBox.top() + 18, textBox.width(), 14),

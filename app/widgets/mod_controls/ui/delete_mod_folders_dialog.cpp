@@ -1,4 +1,5 @@
 #include "widgets/mod_controls/ui/delete_mod_folders_dialog.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -65,7 +66,7 @@ QWidget* rowLabel(const ModVariant& variant, bool enabled) {
     auto* folder = new QLabel(variant.modFolder);
     folder->setObjectName(QStringLiteral("deleteModFolder"));
     folder->setTextFormat(Qt::PlainText);
-    folder->setFont(scaledDialogFont(folder->font(), 0.85));
+    folder->setFont(scaledFont(folder->font(), 0.85));
     folder->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(folder);
     return box;
@@ -81,7 +82,7 @@ DeleteModFoldersDialog::DeleteModFoldersDialog(QList<ModVariant> variants, const
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("deleteModTitle"));
-    QFont titleFont = scaledDialogFont(title_->font(), 1.3);
+    QFont titleFont = scaledFont(title_->font(), 1.3);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     layout->addWidget(title_);

@@ -1,4 +1,5 @@
 #include "widgets/mod_controls/ui/download_candidate_actions.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
@@ -146,7 +147,7 @@ QWidget* DownloadCandidateMenuItem::build(ContextMenuState&) {
         below->setTextFormat(Qt::PlainText);
         below->setObjectName(QStringLiteral("downloadCandidateSubtitle"));
         QFont small = below->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
+        small = scaledFont(small, 0.85);
         below->setFont(small);
         texts->addWidget(below);
     }

@@ -1,4 +1,5 @@
 #include "widgets/mod_controls/ui/mod_download_button.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/downloads/download_manager.h"
 #include "halyx/downloads/pending_download_clicks.h"
@@ -105,7 +106,7 @@ HalyxDownloadProgressIndicator::HalyxDownloadProgressIndicator(const HalyxDownlo
     text_ = new QLabel(downloadProgressText(progress), this);
     text_->setTextFormat(Qt::PlainText);
     // The theme sizes fonts in pixels (no point size): scaled whichever way it is sized.
-    text_->setFont(scaledDialogFont(text_->font(), 0.85));
+    text_->setFont(scaledFont(text_->font(), 0.85));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

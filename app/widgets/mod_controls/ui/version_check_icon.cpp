@@ -1,4 +1,5 @@
 #include "widgets/mod_controls/ui/version_check_icon.h"
+#include "widgets/controls/scaled_font.h"
 
 #include "halyx/state/mod_state.h"
 #include "widgets/controls/toolbar_style.h"
@@ -104,7 +105,7 @@ void VersionCheckIcon::rebuild() {
             icon->setObjectName(QStringLiteral("waiting"));
             icon->setFixedWidth(stateIconSize);
             icon->setAlignment(Qt::AlignCenter);
-            icon->setFont(scaledDialogFont(icon->font(), 1.15));
+            icon->setFont(scaledFont(icon->font(), 1.15));
             QPalette palette = icon->palette();
             palette.setColor(QPalette::WindowText, inGreyScale(colorWithOpacity(disabledColor(theme), 0.35)));
             icon->setPalette(palette);
@@ -154,7 +155,7 @@ VersionCheckTextReadout::VersionCheckTextReadout(ProviderContainer& container, s
         const char* iconName = nullptr;
         switch (line.kind) {
         case Kind::title:
-            font = scaledDialogFont(font, 1.15);
+            font = scaledFont(font, 1.15);
             font.setBold(true);
             palette.setColor(QPalette::WindowText, theme.colorScheme.primary);
             break;

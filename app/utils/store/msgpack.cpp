@@ -206,7 +206,8 @@ void MsgpackReader::skipValue() {
     }
 }
 
-void MsgpackReader::skip(int enclosing) {
+template <class Read>
+auto MsgpackReader::fromDepth(int enclosing, Read read) {
     const int before = depth_;
     depth_ = enclosing;
     struct Restore {
@@ -214,7 +215,11 @@ void MsgpackReader::skip(int enclosing) {
         int before;
         ~Restore() { depth = before; }
     } restore{depth_, before};
-    skipValue();
+    return read();
+}
+
+void MsgpackReader::skip(int enclosing) {
+    fromDepth(enclosing, [this] { skipValue(); });
 }
 
 bool MsgpackReader::nextIsNumber() const {
@@ -325,14 +330,7 @@ void MsgpackReader::nil() {
 }
 
 Json MsgpackReader::value(int enclosing) {
-    const int before = depth_;
-    depth_ = enclosing;
-    struct Restore {
-        int& depth;
-        int before;
-        ~Restore() { depth = before; }
-    } restore{depth_, before};
-    return readValue();
+    return fromDepth(enclosing, [this] { return readValue(); });
 }
 
 void MsgpackReader::expectEnd() const {

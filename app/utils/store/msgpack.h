@@ -113,6 +113,9 @@ private:
     Json readMap(std::size_t count);
     Json readValue();
     void skipValue();
+    // Runs `read` with the depth counted from `enclosing` containers, then as it was.
+    template <class Read>
+    auto fromDepth(int enclosing, Read read);
     // A container's element count after its header byte (fixed or 16/32 bits).
     std::size_t containerCount(std::uint8_t type, std::uint8_t fixMask, std::uint8_t bits16, std::uint8_t bits32);
 

@@ -9,12 +9,17 @@ std::optional<double> shipNumberValue(const Json& value) {
 }
 
 PackedNumbers PackedNumbersCodec::read(const JsonRecordReader& reader, const char* key) {
-    const QList<double> numbers = reader.list<double>(key, [](const Json& element) {
+    const Json* elements = reader.optionalList(key);
+    if (elements == nullptr || elements->empty()) return emptyPackedNumbers();
+    // Straight into the packed array: hundreds of thousands of slot positions are read.
+    auto packed = std::make_shared<std::vector<double>>();
+    packed->reserve(elements->size());
+    for (const Json& element : *elements) {
         const auto number = shipNumberValue(element);
-        if (!number) throw RecordMappingException(QStringLiteral("expected a number, found ") + jsonTextForm(element));
-        return *number;
-    });
-    return packNumbers(numbers);
+        if (!number) reader.fail(key, QStringLiteral("expected a number, found ") + jsonTextForm(element));
+        packed->push_back(*number);
+    }
+    return packed;
 }
 
 Json PackedNumbersCodec::write(const PackedNumbers& value) {

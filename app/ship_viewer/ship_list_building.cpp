@@ -122,13 +122,23 @@ std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csv
                         }
                     }
                     map["weaponSlots"] = std::move(list);
+                } else if (list.is_binary()) {
+                    // A list of slot maps kept as its bytes, read straight below.
+                    map["weaponSlots"] = std::move(list);
                 }
             }
             for (auto& [key, value] : file.items()) map[key] = std::move(value);
         }
         map["spriteFile"] = optionalTextToJson(resolveSprite(shipListSpriteName(map)));
 
-        Ship ship = Ship::fromMap(lowerCaseKeys(std::move(map)));
+        Json lowered = lowerCaseKeys(std::move(map));
+        std::optional<QList<ShipWeaponSlot>> slotValues;
+        if (const auto kept = lowered.find("weaponslots"); kept != lowered.end() && kept->is_binary()) {
+            slotValues = ShipWeaponSlot::listFromMsgpack(kept->get_binary());
+            *kept = slotValues ? Json(nullptr) : shipWeaponSlotsAsJson(*kept);
+        }
+        Ship ship = Ship::fromMap(lowered);
+        if (slotValues) ship.weaponSlots = std::move(*slotValues);
 
         ship.setModVariant(item.rowSource.modVariant);
         if (item.fileSource) ship.spriteModVariant = item.fileSource->modVariant;
@@ -160,7 +170,7 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     }
     QtConcurrent::blockingMap(&backgroundPool(), toDecode, [](ShipListSourceData* source) {
         try {
-            source->raw = decodeShipsRawData(unsqueeze(source->payload->rawData));
+            source->raw = decodeShipsRawDataKeepingSlots(unsqueeze(source->payload->rawData));
         } catch (...) {
             source->decodeError = std::current_exception();
         }
@@ -171,6 +181,14 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
                       QStringLiteral(": raw data would not decode."),
                   source->decodeError, stackTraceOfException(source->decodeError));
     }
+    // A ".ship" file that several sources ship is merged key by key, its slot lists joined:
+    // their slots are decoded for the merge, the others read straight from their bytes.
+    QHash<std::string, int> shipFileCopies;
+    for (const MergeSource& source : sources) {
+        const auto found = data.constFind(source.key);
+        if (found == data.cend() || !found->raw) continue;
+        for (const auto& [name, file] : found->raw->shipFiles.items()) ++shipFileCopies[name];
+    }
     QList<SourceItems<Json>> rows;
     QList<SourceFiles> shipFiles;
     QList<SourceFiles> skinFiles;
@@ -179,6 +197,12 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         const auto found = data.find(source.key);
         if (found == data.end() || !found->raw) continue;
         ShipListSourceData& own = *found;
+        for (auto& [name, file] : own.raw->shipFiles.items()) {
+            if (shipFileCopies.value(name) < 2) continue;
+            if (const auto slotValues = file.find("weaponSlots"); slotValues != file.end() && slotValues->is_binary()) {
+                *slotValues = shipWeaponSlotsAsJson(*slotValues);
+            }
+        }
         rows.append(SourceItems<Json>{std::move(own.raw->rows), source});
         shipFiles.append(SourceFiles{shipListTakeFiles(own.raw->shipFiles, own.shipDataFiles), source});
         skinFiles.append(SourceFiles{shipListTakeFiles(own.raw->skinFiles, own.skinDataFiles), source});

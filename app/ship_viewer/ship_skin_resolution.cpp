@@ -2,9 +2,13 @@
 
 #include "starsector_json/game_csv.h"
 #include "starsector_json/string_pool.h"
+#include "utils/background_pool.h"
 #include "utils/json/record_mapping.h"
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <vector>
 
 namespace {
 
@@ -181,10 +185,53 @@ QList<ResolvedSkin> resolveSkins(
     QList<ResolvedSkin> resolved;
     // Never past this size, so the pointers into it stay valid.
     resolved.reserve(skins.size());
+    // A skin whose base is known when its pass begins, resolved ahead of the pass.
+    struct Ahead {
+        qsizetype place;
+        const Ship* base;
+        std::optional<Ship> ship;
+        QString error;
+    };
+    const auto resolveEntry = [&](const Entry& entry, const Ship& base, const std::optional<QString>& sprite,
+                                  std::optional<Ship>& ship, QString& error) {
+        try {
+            ship = resolveSkin(entry.skin, base, sprite, skins[entry.index].skinVariant);
+            ship->dataFile = entry.dataFile;
+        } catch (const std::exception& exception) {
+            error = QString::fromUtf8(exception.what());
+        }
+    };
     while (!pending.isEmpty()) {
+        // Thousands of skins are resolved side by side ahead of the pass; the pass then takes
+        // them in order, and resolves here whatever found its base only within the pass, or a
+        // base that a skin of the pass replaced.
+        std::vector<Ahead> ahead;
+        for (qsizetype place = 0; place < pending.size(); ++place) {
+            const auto base = byId.constFind(pending.at(place).skin.baseHullId);
+            if (base != byId.cend()) ahead.push_back(Ahead{place, *base, std::nullopt, {}});
+        }
+        constexpr std::size_t skinsSideBySide = 256;
+        if (ahead.size() > skinsSideBySide) {
+            // The sprite lookups are the caller's, on this thread.
+            std::vector<std::optional<QString>> sprites;
+            sprites.reserve(ahead.size());
+            for (const Ahead& one : ahead) sprites.push_back(resolveSprite(pending.at(one.place).skin.spriteName));
+            std::vector<std::size_t> indices(ahead.size());
+            for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+            const Entry* const entries = pending.constData();
+            QtConcurrent::blockingMap(&backgroundPool(), indices, [&](std::size_t i) {
+                Ahead& one = ahead[i];
+                resolveEntry(entries[one.place], *one.base, sprites[i], one.ship, one.error);
+            });
+        } else {
+            ahead.clear();
+        }
         QList<Entry> next;
         bool progressed = false;
-        for (Entry& entry : pending) {
+        std::size_t nextAhead = 0;
+        for (qsizetype place = 0; place < pending.size(); ++place) {
+            Entry& entry = pending[place];
+            Ahead* early = nextAhead < ahead.size() && ahead[nextAhead].place == place ? &ahead[nextAhead++] : nullptr;
             const auto base = byId.constFind(entry.skin.baseHullId);
             if (base == byId.cend()) {
                 next.append(std::move(entry));
@@ -192,13 +239,19 @@ QList<ResolvedSkin> resolveSkins(
             }
             const PendingSkin& source = skins[entry.index];
             progressed = true;
-            try {
-                Ship ship = resolveSkin(entry.skin, **base, resolveSprite(entry.skin.spriteName), source.skinVariant);
-                ship.dataFile = entry.dataFile;
-                resolved.append({std::move(ship), entry.index});
+            std::optional<Ship> ship;
+            QString error;
+            if (early && early->base == *base) {
+                ship = std::move(early->ship);
+                error = std::move(early->error);
+            } else {
+                resolveEntry(entry, **base, resolveSprite(entry.skin.spriteName), ship, error);
+            }
+            if (ship) {
+                resolved.append({std::move(*ship), entry.index});
                 byId.insert(resolved.constLast().ship.id, &resolved.constLast().ship);
-            } catch (const std::exception& error) {
-                failed(failure(source.path, QString::fromUtf8(error.what())));
+            } else {
+                failed(failure(source.path, error));
             }
         }
         if (!progressed) {

@@ -270,3 +270,62 @@ TEST_F(ShipListBuildingTest, ThousandsOfHullsKeepTheMergeOrderAndReportTheirFail
     EXPECT_EQ(failed, (QStringList{"hull_207", "hull_507", "hull_807", "hull_7", "hull_107", "hull_307", "hull_407",
                                    "hull_607", "hull_707", "hull_907"}));
 }
+
+// Slot lists are read straight from the cached bytes where they can be; the hulls come out as
+// the JSON reading makes them, slots, failures and merged lists alike.
+TEST_F(ShipListBuildingTest, SlotListsReadFromTheCacheAsFromTheirJson) {
+    const char* const plainSlots = R"([{"id": "WS0001", "angle": " 12.5 ", "arc": 150, "locations": ["10", -5.5],
+        "mount": "TURRET", "size": "small", "type": "ballistic", "renderOrderMod": null, "note": {"x": [1]}},
+        {"id": "槽 2", "position": [1, 2]}, {}])";
+    const char* const wordySlots = R"([{"id": "WS0001", "angle": "abc"}])";
+    const char* const numberedSlots = R"([{"id": 7, "mount": 1.5}])";
+    writeFile("core/data/hulls/ship_data.csv", "name,id\nPlain,plain\nWordy,wordy\nNumbered,numbered\nJoined,joined\n");
+    writeFile("core/data/hulls/plain.ship",
+              QStringLiteral(R"({"hullId": "plain", "weaponSlots": %1})").arg(QString::fromUtf8(plainSlots)).toUtf8());
+    writeFile("core/data/hulls/wordy.ship",
+              QStringLiteral(R"({"hullId": "wordy", "weaponSlots": %1})").arg(QString::fromUtf8(wordySlots)).toUtf8());
+    writeFile(
+        "core/data/hulls/numbered.ship",
+        QStringLiteral(R"({"hullId": "numbered", "weaponSlots": %1})").arg(QString::fromUtf8(numberedSlots)).toUtf8());
+    writeFile("core/data/hulls/joined.ship", R"({"hullId": "joined", "weaponSlots": [{"id": "WS0001"}]})");
+    writeFile("mod/data/hulls/joined.ship", R"({"hullId": "joined", "weaponSlots": [{"id": "WS0002"}]})");
+    const QList<MergeSource> sources{modSource(QStringLiteral("mod")), MergeSource::vanilla()};
+    const QList<Ship> ships =
+        build(sources, {parsed("core", QStringLiteral("__vanilla__")), parsed("mod", QStringLiteral("mod"))});
+
+    const auto slotsByJson = [](const char* list) {
+        QList<ShipWeaponSlot> read;
+        for (const Json& slot : Json::parse(list)) read.append(ShipWeaponSlot::fromJson(slot));
+        return read;
+    };
+    const Ship* plain = shipById(ships, "plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->weaponSlots, slotsByJson(plainSlots));
+    const Ship* numbered = shipById(ships, "numbered");
+    ASSERT_TRUE(numbered);
+    ASSERT_TRUE(numbered->weaponSlots);
+    ASSERT_EQ(numbered->weaponSlots->size(), 1);
+    EXPECT_EQ(numbered->weaponSlots->first().id, "7");
+    EXPECT_EQ(numbered->weaponSlots->first().mount, "1.5");
+    // Both sources' copies of one file: the lists are joined, the core's slot first.
+    const Ship* joined = shipById(ships, "joined");
+    ASSERT_TRUE(joined);
+    ASSERT_TRUE(joined->weaponSlots);
+    ASSERT_EQ(joined->weaponSlots->size(), 2);
+    EXPECT_EQ(joined->weaponSlots->at(0).id, "WS0001");
+    EXPECT_EQ(joined->weaponSlots->at(1).id, "WS0002");
+
+    // A word for a number fails the hull with the JSON reading's own message.
+    EXPECT_EQ(shipById(ships, "wordy"), nullptr);
+    Json wordy = Json::object();
+    wordy["id"] = "wordy";
+    wordy["weaponslots"] = Json::parse(wordySlots);
+    QString expected;
+    try {
+        Ship::fromMap(wordy);
+    } catch (const std::exception& error) {
+        expected = QString::fromUtf8(error.what());
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("[Vanilla] \"wordy\": ") + expected), 1);
+}

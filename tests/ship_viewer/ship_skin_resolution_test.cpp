@@ -124,4 +124,51 @@ TEST(ResolveSkins, SkinsOfSkinsCyclesAndMissingBases) {
     EXPECT_EQ(failures[3], "skin \"data/hulls/skins/lost.skin\": base hull \"facet\" not found in any mod.");
 }
 
+// Thousands of skins are resolved side by side, yet as one after another: a skin whose base
+// another skin of the same pass resolves, or replaces, sees it as it did.
+TEST(ResolveSkins, ManySkinsResolveAsOneAfterAnother) {
+    const QList<Ship> hulls{skinBaseHull(R"({"id": "buffalo", "name": "Buffalo"})")};
+    const auto pendingSkin = [](const QString& path, const QString& json) {
+        return PendingSkin{path, Json::parse(json.toStdString()), std::nullopt};
+    };
+    const QList<PendingSkin> tricky{
+        pendingSkin("a.skin", R"({"baseHullId": "buffalo", "skinHullId": "chain_a", "hullName": "A"})"),
+        pendingSkin("b.skin", R"({"baseHullId": "chain_a", "skinHullId": "chain_b"})"),
+        pendingSkin("r.skin", R"({"baseHullId": "buffalo", "skinHullId": "buffalo", "hullName": "Replaced"})"),
+        pendingSkin("o.skin", R"({"baseHullId": "buffalo", "skinHullId": "on_replaced"})"),
+        pendingSkin("c.skin", R"({"baseHullId": "later", "skinHullId": "chain_c"})"),
+        pendingSkin("l.skin", R"({"baseHullId": "on_replaced", "skinHullId": "later", "hullName": "Later"})"),
+        pendingSkin("lost.skin", R"({"baseHullId": "facet", "skinHullId": "facet_endbringer"})"),
+    };
+    QList<PendingSkin> many;
+    constexpr int fillers = 600;
+    for (int i = 0; i < fillers; ++i) {
+        many.append(pendingSkin(QStringLiteral("f%1.skin").arg(i),
+                                QStringLiteral(R"({"baseHullId": "buffalo", "skinHullId": "filler_%1"})").arg(i)));
+    }
+    many.append(tricky);
+    QStringList fewFailures;
+    const QList<ResolvedSkin> few =
+        resolveSkins(tricky, hulls, noSprite, [&](const QString& message) { fewFailures.append(message); });
+    QStringList manyFailures;
+    const QList<ResolvedSkin> all =
+        resolveSkins(many, hulls, noSprite, [&](const QString& message) { manyFailures.append(message); });
+
+    QStringList fewIds;
+    for (const ResolvedSkin& skin : few) fewIds.append(skin.ship.id);
+    EXPECT_EQ(fewIds, (QStringList{"chain_a", "chain_b", "buffalo", "on_replaced", "later", "chain_c"}));
+    ASSERT_EQ(all.size(), fillers + few.size());
+    for (qsizetype i = 0; i < few.size(); ++i) {
+        SCOPED_TRACE(few[i].ship.id.toStdString());
+        const ResolvedSkin& skin = all[fillers + i];
+        EXPECT_EQ(skin.ship, few[i].ship);
+        EXPECT_EQ(skin.ship.name, few[i].ship.name);
+        EXPECT_EQ(skin.pendingIndex, few[i].pendingIndex + fillers);
+    }
+    EXPECT_EQ(few[3].ship.name, "Replaced");
+    EXPECT_EQ(all[fillers - 1].ship.name, "Buffalo");
+    EXPECT_EQ(manyFailures, fewFailures);
+    EXPECT_EQ(fewFailures.size(), 1);
+}
+
 }  // namespace

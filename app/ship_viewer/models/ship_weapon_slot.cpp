@@ -1,8 +1,10 @@
 #include "ship_viewer/models/ship_weapon_slot.h"
 
 #include "models/game_data_codecs.h"
+#include "models/msgpack_fields.h"
 #include "utils/json/record_mapping.h"
 
+#include <algorithm>
 #include <array>
 
 struct ShipWeaponSlotFields {
@@ -34,6 +36,14 @@ bool isMountableSlotType(const QString& typeUppercase) {
     return false;
 }
 
+// Slot words are written in capitals nearly always: the pooled text itself then serves.
+QString upperCaseInterned(const QString& pooled) {
+    const bool unchanged = std::all_of(pooled.cbegin(), pooled.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && !(c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    });
+    return unchanged ? pooled : internString(pooled.toUpper());
+}
+
 }  // namespace
 
 ShipWeaponSlot::ShipWeaponSlot() : locations(emptyPackedNumbers()), position(emptyPackedNumbers()) {}
@@ -53,8 +63,8 @@ void ShipWeaponSlot::share() {
     type = internString(type);
     if (!locations) locations = emptyPackedNumbers();
     if (!position) position = emptyPackedNumbers();
-    typeUppercase_ = internString(type.toUpper());
-    sizeUppercase_ = internString(size.toUpper());
+    typeUppercase_ = upperCaseInterned(type);
+    sizeUppercase_ = upperCaseInterned(size);
     isMountable_ = isMountableSlotType(typeUppercase_);
     isStationModule_ = typeUppercase_ == QLatin1String("STATION_MODULE");
 }
@@ -64,6 +74,28 @@ ShipWeaponSlot ShipWeaponSlot::fromJson(const Json& json) {
     readFields<ShipWeaponSlotFields>(JsonRecordReader(json, "ShipWeaponSlot"), slot);
     slot.share();
     return slot;
+}
+
+std::optional<QList<ShipWeaponSlot>> ShipWeaponSlot::listFromMsgpack(const std::vector<std::uint8_t>& bytes) {
+    const QByteArray view =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    try {
+        MsgpackReader reader(view);
+        if (!reader.nextIsArray()) return std::nullopt;
+        const std::size_t count = reader.arrayHeader();
+        QList<ShipWeaponSlot> slotList;
+        slotList.reserve(static_cast<qsizetype>(std::min(count, bytes.size())));
+        for (std::size_t i = 0; i < count; ++i) {
+            ShipWeaponSlot slot;
+            if (!readFieldsFromMsgpack<ShipWeaponSlotFields>(reader, slot)) return std::nullopt;
+            slot.share();
+            slotList.append(std::move(slot));
+        }
+        if (!reader.atEnd()) return std::nullopt;
+        return slotList;
+    } catch (const MsgpackException&) {
+        return std::nullopt;
+    }
 }
 
 Json toJson(const ShipWeaponSlot& slot) { return writeFields<ShipWeaponSlotFields>(slot); }

@@ -3,9 +3,12 @@
 #include "starsector_json/string_pool.h"
 #include "utils/json.h"
 
+#include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 // One slot of a hull's "weaponSlots": a weapon mount, or a built-in, decorative, launch bay,
 // station module or other slot. Texts are interned and number lists packed, since thousands
@@ -20,6 +23,10 @@ public:
     // Keys are the field names; absent keys keep their defaults. Throws RecordMappingException
     // when a number field holds text that is no number.
     static ShipWeaponSlot fromJson(const Json& json);
+    // The slots of a MessagePack list of slot maps, read straight from the bytes; none when
+    // any slot is in a form left to the JSON reading, for the caller to decode the list and
+    // read it by fromJson (which then decides, with its messages).
+    static std::optional<QList<ShipWeaponSlot>> listFromMsgpack(const std::vector<std::uint8_t>& bytes);
 
     double angle = 0.0;
     QString id;

@@ -6,7 +6,11 @@
 #include "utils/store/msgpack.h"
 #include "viewer_cache/cached_stream_list_notifier.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,12 +55,9 @@ QByteArray encodeShipsRawData(const ShipsRawData& data) {
     return encodeMsgpack(map);
 }
 
-ShipsRawData decodeShipsRawData(const QByteArray& bytes) {
-    // Not run through normalizeForMapper: our own encoding has text keys only, and a JSON
-    // value keeps a copy of each text whatever pool it came from. The records built from the
-    // data share their texts; interning here would cost a second copy of every value, and
-    // would tie the decoding to one thread's pools.
-    Json map = decodeMsgpack(bytes);
+namespace {
+
+ShipsRawData shipsRawDataOf(Json& map) {
     if (!map.is_object()) failShipsPayload(QStringLiteral("the ships raw data is not a map"));
     ShipsRawData data;
     Json& rows = shipsPayloadEntry(map, "rows");
@@ -69,6 +70,113 @@ ShipsRawData decodeShipsRawData(const QByteArray& bytes) {
     data.shipFiles = takeMapOfMaps(map, "shipFiles");
     data.skinFiles = takeMapOfMaps(map, "skinFiles");
     return data;
+}
+
+// A map's entries appended in order, a repeated key keeping its first place and taking the
+// later value, as decodeMsgpack keeps them.
+class ShipsMapBuilder {
+public:
+    void set(std::string key, Json value) {
+        const auto found = positions_.find(key);
+        if (found != positions_.end()) {
+            entries()[found->second].second = std::move(value);
+            return;
+        }
+        positions_.emplace(key, entries().size());
+        entries().emplace_back(std::move(key), std::move(value));
+    }
+    Json take() { return std::move(map_); }
+
+private:
+    Json::object_t::Container& entries() {
+        return static_cast<Json::object_t::Container&>(map_.get_ref<Json::object_t&>());
+    }
+    Json map_ = Json::object();
+    std::unordered_map<std::string, std::size_t> positions_;
+};
+
+// Thrown when the bytes hold a form the slot-keeping reading leaves to decodeShipsRawData.
+struct ShipsPlainDecodingNeeded {};
+
+// One ".ship" object at `enclosing` containers deep; its "weaponSlots" list of maps as its bytes.
+Json readShipFileKeepingSlots(MsgpackReader& reader, int enclosing) {
+    if (!reader.nextIsMap()) throw ShipsPlainDecodingNeeded{};
+    const std::size_t count = reader.mapHeader();
+    ShipsMapBuilder file;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!reader.nextIsString()) throw ShipsPlainDecodingNeeded{};
+        std::string key(reader.string());
+        if (key != "weaponSlots" || !reader.nextIsArray()) {
+            file.set(std::move(key), reader.value(enclosing + 1));
+            continue;
+        }
+        const std::size_t start = reader.position();
+        const std::size_t slotCount = reader.arrayHeader();
+        bool allMaps = true;
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
+            allMaps = allMaps && reader.nextIsMap();
+            reader.skip(enclosing + 2);
+        }
+        const std::string_view bytes = reader.bytesFrom(start);
+        if (allMaps) {
+            file.set(std::move(key), Json::binary(std::vector<std::uint8_t>(bytes.cbegin(), bytes.cend())));
+        } else {
+            file.set(std::move(key), decodeMsgpack(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))));
+        }
+    }
+    return file.take();
+}
+
+}  // namespace
+
+Json shipWeaponSlotsAsJson(const Json& slotList) {
+    if (!slotList.is_binary()) return slotList;
+    const auto& bytes = slotList.get_binary();
+    return decodeMsgpack(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+}
+
+ShipsRawData decodeShipsRawData(const QByteArray& bytes) {
+    // Not run through normalizeForMapper: our own encoding has text keys only, and a JSON
+    // value keeps a copy of each text whatever pool it came from. The records built from the
+    // data share their texts; interning here would cost a second copy of every value, and
+    // would tie the decoding to one thread's pools.
+    Json map = decodeMsgpack(bytes);
+    return shipsRawDataOf(map);
+}
+
+ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes) {
+    try {
+        MsgpackReader reader(bytes);
+        if (!reader.nextIsMap()) throw ShipsPlainDecodingNeeded{};
+        const std::size_t count = reader.mapHeader();
+        ShipsMapBuilder map;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!reader.nextIsString()) throw ShipsPlainDecodingNeeded{};
+            std::string key(reader.string());
+            if (key != "shipFiles" || !reader.nextIsMap()) {
+                map.set(std::move(key), reader.value(1));
+                continue;
+            }
+            const std::size_t files = reader.mapHeader();
+            ShipsMapBuilder byName;
+            for (std::size_t file = 0; file < files; ++file) {
+                if (!reader.nextIsString()) throw ShipsPlainDecodingNeeded{};
+                std::string name(reader.string());
+                byName.set(std::move(name), readShipFileKeepingSlots(reader, 2));
+            }
+            map.set(std::move(key), byName.take());
+        }
+        reader.expectEnd();
+        Json decoded = map.take();
+        return shipsRawDataOf(decoded);
+    } catch (const ShipsPlainDecodingNeeded&) {
+        // Keys that are no texts, or a file that is no map: the plain decoding decides.
+        return decodeShipsRawData(bytes);
+    } catch (const MsgpackException&) {
+        // Malformed bytes fail with the plain decoding's own message.
+        return decodeShipsRawData(bytes);
+    }
 }
 
 QByteArray encodeShipsPayload(const ShipsCachePayload& payload) {

@@ -25,6 +25,12 @@ struct ShipsRawData {
 QByteArray encodeShipsRawData(const ShipsRawData& data);
 // Throws HalyxException when the bytes are no such map. Safe on any thread.
 ShipsRawData decodeShipsRawData(const QByteArray& bytes);
+// The same, for the list build, except that each ".ship" object's "weaponSlots" list of maps
+// stays as its MessagePack bytes (a binary value), which the build reads straight into slots.
+ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes);
+// A "weaponSlots" value as decodeShipsRawData gives it: kept bytes are decoded, anything else
+// is the value itself.
+Json shipWeaponSlotsAsJson(const Json& slots);
 
 // Everything parsed from one source for the ships domain of the viewer cache.
 struct ShipsCachePayload {

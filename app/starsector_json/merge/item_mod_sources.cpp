@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace {
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -52,18 +54,14 @@ std::optional<QString> ItemModSources::fileWinner() const {
 
 QStringList mapAreaNames(const QSet<QString>& keys, const AreaMap& areaMap) {
     QStringList labels;
-    QSet<QString> known;
-    known.reserve(areaMap.size());
     for (const auto& [key, label] : areaMap) {
-        known.insert(key);
         if (!label.isEmpty() && keys.contains(key) && !labels.contains(label)) labels.append(label);
     }
-    for (const QString& key : keys) {
-        if (!known.contains(key)) {
-            labels.append(QStringLiteral("other details"));
-            break;
-        }
-    }
+    // The area table is short: a scan beats hashing it afresh for each of thousands of items.
+    const auto known = [&areaMap](const QString& key) {
+        return std::any_of(areaMap.cbegin(), areaMap.cend(), [&key](const auto& area) { return area.first == key; });
+    };
+    if (!std::all_of(keys.cbegin(), keys.cend(), known)) labels.append(QStringLiteral("other details"));
     return labels;
 }
 

@@ -154,6 +154,100 @@ Json MsgpackReader::readValue() {
     }
 }
 
+void MsgpackReader::skipValue() {
+    const std::uint8_t type = *take(1);
+    const auto skipMap = [this](std::size_t count) {
+        const MsgpackNesting nesting(*this);
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool structured = nextIsMap() || nextIsArray();
+            ++keysBeingRead_;
+            skipValue();
+            --keysBeingRead_;
+            if (structured && keysBeingRead_ > 0) fail(QStringLiteral("a map or list as a key inside another key"));
+            skipValue();
+        }
+    };
+    const auto skipArray = [this](std::size_t count) {
+        const MsgpackNesting nesting(*this);
+        for (std::size_t i = 0; i < count; ++i) skipValue();
+    };
+    if (type <= 0x7f || type >= 0xe0) return;
+    if ((type & 0xf0) == 0x80) return skipMap(type & 0x0f);
+    if ((type & 0xf0) == 0x90) return skipArray(type & 0x0f);
+    if ((type & 0xe0) == 0xa0) {
+        take(type & 0x1f);
+        return;
+    }
+    switch (type) {
+    case 0xc0:
+    case 0xc2:
+    case 0xc3: return;
+    case 0xc4:
+    case 0xd9: take(readBigEndian<std::uint8_t>()); return;
+    case 0xc5:
+    case 0xda: take(readBigEndian<std::uint16_t>()); return;
+    case 0xc6:
+    case 0xdb: take(readBigEndian<std::uint32_t>()); return;
+    case 0xcc:
+    case 0xd0: take(1); return;
+    case 0xcd:
+    case 0xd1: take(2); return;
+    case 0xca:
+    case 0xce:
+    case 0xd2: take(4); return;
+    case 0xcb:
+    case 0xcf:
+    case 0xd3: take(8); return;
+    case 0xdc: return skipArray(readBigEndian<std::uint16_t>());
+    case 0xdd: return skipArray(readBigEndian<std::uint32_t>());
+    case 0xde: return skipMap(readBigEndian<std::uint16_t>());
+    case 0xdf: return skipMap(readBigEndian<std::uint32_t>());
+    default: --position_; fail(QStringLiteral("unsupported type byte 0x%1").arg(type, 2, 16, QLatin1Char('0')));
+    }
+}
+
+template <class Read>
+auto MsgpackReader::fromDepth(int enclosing, Read read) {
+    const int before = depth_;
+    depth_ = enclosing;
+    struct Restore {
+        int& depth;
+        int before;
+        ~Restore() { depth = before; }
+    } restore{depth_, before};
+    return read();
+}
+
+void MsgpackReader::skip(int enclosing) {
+    fromDepth(enclosing, [this] { skipValue(); });
+}
+
+bool MsgpackReader::nextIsNumber() const {
+    const std::uint8_t type = peekType();
+    return type <= 0x7f || type >= 0xe0 || (type >= 0xca && type <= 0xd3);
+}
+
+double MsgpackReader::number() {
+    const std::uint8_t type = *take(1);
+    if (type <= 0x7f) return double(type);
+    if (type >= 0xe0) return double(std::int8_t(type));
+    switch (type) {
+    case 0xca: return double(std::bit_cast<float>(readBigEndian<std::uint32_t>()));
+    case 0xcb: return std::bit_cast<double>(readBigEndian<std::uint64_t>());
+    case 0xcc: return double(readBigEndian<std::uint8_t>());
+    case 0xcd: return double(readBigEndian<std::uint16_t>());
+    case 0xce: return double(readBigEndian<std::uint32_t>());
+    case 0xcf: return double(readBigEndian<std::uint64_t>());
+    case 0xd0: return double(std::int8_t(readBigEndian<std::uint8_t>()));
+    case 0xd1: return double(std::int16_t(readBigEndian<std::uint16_t>()));
+    case 0xd2: return double(std::int32_t(readBigEndian<std::uint32_t>()));
+    case 0xd3: return double(std::int64_t(readBigEndian<std::uint64_t>()));
+    default:
+        --position_;
+        fail(QStringLiteral("expected a number, found type byte 0x%1").arg(type, 2, 16, QLatin1Char('0')));
+    }
+}
+
 std::uint8_t MsgpackReader::peekType() const {
     if (position_ >= size_) fail(QStringLiteral("unexpected end of data"));
     return data_[position_];
@@ -236,14 +330,7 @@ void MsgpackReader::nil() {
 }
 
 Json MsgpackReader::value(int enclosing) {
-    const int before = depth_;
-    depth_ = enclosing;
-    struct Restore {
-        int& depth;
-        int before;
-        ~Restore() { depth = before; }
-    } restore{depth_, before};
-    return readValue();
+    return fromDepth(enclosing, [this] { return readValue(); });
 }
 
 void MsgpackReader::expectEnd() const {

@@ -77,12 +77,18 @@ public:
     bool nextIsMap() const;
     bool nextIsArray() const;
 
+    bool nextIsNumber() const;
+
     std::size_t mapHeader();
     std::size_t arrayHeader();
     std::string_view string();
     // A whole number within 64 signed bits.
     std::int64_t integer();
+    // Any number, as the JSON value that `value` reads gives it as a double.
+    double number();
     void nil();
+    // Passes over one whole value, with the checks `value` makes, building nothing.
+    void skip(int enclosing = 0);
     // `enclosing`: the containers around this value, counted against msgpackMaxDepth.
     Json value(int enclosing = 0);
 
@@ -106,6 +112,10 @@ private:
     Json readArray(std::size_t count);
     Json readMap(std::size_t count);
     Json readValue();
+    void skipValue();
+    // Runs `read` with the depth counted from `enclosing` containers, then as it was.
+    template <class Read>
+    auto fromDepth(int enclosing, Read read);
     // A container's element count after its header byte (fixed or 16/32 bits).
     std::size_t containerCount(std::uint8_t type, std::uint8_t fixMask, std::uint8_t bits16, std::uint8_t bits32);
 

@@ -1,6 +1,7 @@
 #include "ship_viewer/models/ship_weapon_slot.h"
 
 #include "utils/json/record_mapping.h"
+#include "utils/store/msgpack.h"
 
 #include <gtest/gtest.h>
 
@@ -75,3 +76,77 @@ TEST(ShipWeaponSlot, EqualityAndEncodingCoverTheFields) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StraightSlotCase {
+    const char* name;
+    const char* slotList;  // a JSON list of slot maps
+    bool straight;         // whether the bytes are read without the JSON reading
+};
+
+QList<ShipWeaponSlot> slotsByJson(const Json& list) {
+    QList<ShipWeaponSlot> read;
+    for (const Json& slot : list) read.append(ShipWeaponSlot::fromJson(slot));
+    return read;
+}
+
+std::vector<std::uint8_t> msgpackBytes(const QByteArray& bytes) { return {bytes.cbegin(), bytes.cend()}; }
+
+}  // namespace
+
+// The straight reading gives exactly the slots the JSON reading gives, or leaves the list to it.
+TEST(ShipWeaponSlot, ReadsSlotListsStraightFromMessagePackAsFromJson) {
+    const StraightSlotCase cases[] = {
+        {"every field",
+         R"([{"angle": 12, "id": "WS0001", "arc": 150.5, "locations": [10, -5.5], "position": [1, 2], "mount": "TURRET",
+              "size": "SMALL", "type": "BALLISTIC", "renderOrderMod": -1}])",
+         true},
+        {"missing fields keep defaults", R"([{"id": "WS0002"}, {}])", true},
+        {"nulls read as absent", R"([{"id": "WS0003", "angle": null, "renderOrderMod": null, "locations": null}])",
+         true},
+        {"numbers as texts", R"([{"id": "WS0004", "angle": " 12.5 ", "arc": "-3", "locations": ["1", 2.25]}])", true},
+        {"unicode and lower-case words", R"([{"id": "武器槽 1", "type": "ballistic", "size": "médium"}])", true},
+        {"unknown keys passed over", R"([{"id": "WS0005", "extra": {"nested": [1, {"a": null}]}, "note": "x"}])", true},
+        {"an empty list", R"([])", true},
+        {"large and small numbers", R"([{"id": "WS0006", "angle": 1e300, "arc": -9007199254740993}])", true},
+        {"a word where a number belongs", R"([{"id": "WS0007", "angle": "abc"}])", false},
+        {"a boolean where a number belongs", R"([{"id": "WS0008", "arc": true}])", false},
+        {"a number where a text belongs", R"([{"id": 9, "mount": "HIDDEN"}])", false},
+        {"a word among the locations", R"([{"id": "WS0010", "locations": [1, "x"]}])", false},
+        {"a null among the locations", R"([{"id": "WS0011", "locations": [1, null]}])", false},
+        {"a map for the locations", R"([{"id": "WS0012", "locations": {"x": 1}}])", false},
+        {"nested slot lists", R"([{"id": "WS0013", "locations": [[1, 2]]}])", false},
+        {"a later slot in another form", R"([{"id": "WS0014"}, {"id": "WS0015", "angle": [0]}])", false},
+    };
+    for (const StraightSlotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json list = Json::parse(c.slotList);
+        const auto straight = ShipWeaponSlot::listFromMsgpack(msgpackBytes(encodeMsgpack(list)));
+        EXPECT_EQ(straight.has_value(), c.straight);
+        if (!straight) continue;
+        const QList<ShipWeaponSlot> byJson = slotsByJson(list);
+        ASSERT_EQ(straight->size(), byJson.size());
+        for (qsizetype i = 0; i < byJson.size(); ++i) {
+            EXPECT_EQ((*straight)[i], byJson[i]);
+            EXPECT_EQ((*straight)[i].toString(), byJson[i].toString());
+        }
+    }
+}
+
+// Two values under one key: the decoded map keeps the later one, so the straight reading
+// leaves such a slot to it rather than guess.
+TEST(ShipWeaponSlot, LeavesARepeatedKeyToTheJsonReading) {
+    MsgpackWriter writer;
+    writer.arrayHeader(1);
+    writer.mapHeader(3);
+    writer.string(std::string_view("id"));
+    writer.string(std::string_view("WS0001"));
+    writer.string(std::string_view("angle"));
+    writer.string(std::string_view("abc"));
+    writer.string(std::string_view("angle"));
+    writer.integer(45);
+    const QByteArray bytes = writer.take();
+    EXPECT_FALSE(ShipWeaponSlot::listFromMsgpack(msgpackBytes(bytes)).has_value());
+    EXPECT_EQ(ShipWeaponSlot::fromJson(decodeMsgpack(bytes)[0]).angle, 45);
+}

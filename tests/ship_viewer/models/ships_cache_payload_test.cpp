@@ -73,4 +73,80 @@ TEST(ShipsCachePayload, PayloadsOfAnotherShapeThrow) {
     EXPECT_THROW(decodeShipsPayload(encodeMsgpack(Json::array())), HalyxException);
 }
 
+// What the plain decoding gives, or its message.
+std::string plainDecodingOf(const QByteArray& bytes, ShipsRawData (*decode)(const QByteArray&)) {
+    try {
+        ShipsRawData data = decode(bytes);
+        for (auto& [name, file] : data.shipFiles.items()) {
+            if (const auto slotList = file.find("weaponSlots"); slotList != file.end()) {
+                *slotList = shipWeaponSlotsAsJson(*slotList);
+            }
+        }
+        Json all = Json::object();
+        all["rows"] = Json::array();
+        for (const Json& row : data.rows) all["rows"].push_back(row);
+        all["shipFiles"] = data.shipFiles;
+        all["skinFiles"] = data.skinFiles;
+        return all.dump();
+    } catch (const HalyxException& error) {
+        return std::string("fails: ") + error.what();
+    }
+}
+
+// The build's decoding keeps slot lists of maps as bytes and is otherwise the plain one: the
+// same data once the bytes are decoded, and the same failures.
+TEST(ShipsCachePayload, KeepingSlotsDecodesAsThePlainDecoding) {
+    const char* shapes[] = {
+        R"({"rows": [{"id": "a"}], "shipFiles": {"a.ship": {"hullId": "a", "weaponSlots": [{"id": "WS1"}, {}]}},
+            "skinFiles": {}})",
+        R"({"rows": [], "shipFiles": {"a.ship": {"weaponSlots": [{"id": "WS1"}, "cleared", 3]}}, "skinFiles": {}})",
+        R"({"rows": [], "shipFiles": {"a.ship": {"weaponSlots": {"WS1": {}}}, "b.ship": {"weaponSlots": []}},
+            "skinFiles": {}})",
+        R"({"rows": [], "shipFiles": {"a.ship": {"weaponSlots": [{"locations": [[1], {"x": [null]}]}]}},
+            "skinFiles": {"s.skin": {"weaponSlots": [{"id": "WS2"}]}}, "extra": [1, {"b": 2}]})",
+        R"({"rows": [], "shipFiles": {"a.ship": 1}, "skinFiles": {}})",
+        R"({"rows": [], "shipFiles": [], "skinFiles": {}})",
+        R"({"rows": [], "shipFiles": {}})",
+        R"([1, 2])",
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        const QByteArray bytes = encodeMsgpack(Json::parse(shape));
+        EXPECT_EQ(plainDecodingOf(bytes, decodeShipsRawDataKeepingSlots), plainDecodingOf(bytes, decodeShipsRawData));
+    }
+    const Json kept = decodeShipsRawDataKeepingSlots(encodeMsgpack(Json::parse(shapes[0]))).shipFiles["a.ship"];
+    EXPECT_TRUE(kept["weaponSlots"].is_binary());
+
+    // Keys that are no texts, repeated keys, truncated bytes and bytes left over.
+    MsgpackWriter numericKeys;
+    numericKeys.mapHeader(4);
+    numericKeys.string(std::string_view("rows"));
+    numericKeys.arrayHeader(0);
+    numericKeys.string(std::string_view("shipFiles"));
+    numericKeys.mapHeader(2);
+    numericKeys.integer(7);
+    numericKeys.mapHeader(0);
+    numericKeys.string(std::string_view("a.ship"));
+    numericKeys.mapHeader(2);
+    numericKeys.string(std::string_view("weaponSlots"));
+    numericKeys.arrayHeader(0);
+    numericKeys.string(std::string_view("weaponSlots"));
+    numericKeys.arrayHeader(1);
+    numericKeys.mapHeader(1);
+    numericKeys.integer(1);
+    numericKeys.integer(2);
+    numericKeys.string(std::string_view("skinFiles"));
+    numericKeys.mapHeader(0);
+    numericKeys.integer(5);
+    numericKeys.nil();
+    const QByteArray odd = numericKeys.take();
+    EXPECT_EQ(plainDecodingOf(odd, decodeShipsRawDataKeepingSlots), plainDecodingOf(odd, decodeShipsRawData));
+    const QByteArray whole = encodeMsgpack(Json::parse(shapes[0]));
+    for (const QByteArray& broken : {whole.left(whole.size() - 3), whole + QByteArray("\x01", 1)}) {
+        const std::string plain = plainDecodingOf(broken, decodeShipsRawData);
+        EXPECT_TRUE(plain.starts_with("fails: "));
+        EXPECT_EQ(plainDecodingOf(broken, decodeShipsRawDataKeepingSlots), plain);
+    }
+}
+
 }  // namespace

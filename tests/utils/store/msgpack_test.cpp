@@ -143,4 +143,62 @@ TEST(MsgpackTest, ValueByValueReadingRefusesOtherKindsAndCountsDepthFromItsPlace
     EXPECT_THROW(MsgpackReader(bytes).value(msgpackMaxDepth - 10), MsgpackException);
 }
 
+// Passing over a value takes exactly the bytes that reading it takes, and fails where reading
+// it fails, with the same message.
+TEST(MsgpackTest, SkippingAValueChecksItAsReadingItDoes) {
+    std::vector<QByteArray> inputs;
+    for (const char* json : {R"({"a": [1, -2, 3.5, "text", null, true, false], "b": {"c": {}}})", R"([])",
+                             R"("a longer text than thirty-one bytes for the wider header")", R"(18446744073709551615)",
+                             R"(-9223372036854775808)", R"([0.25, 65536, -129, 255, 70000])"}) {
+        inputs.push_back(encodeMsgpack(Json::parse(json)));
+    }
+    inputs.push_back(encodeMsgpack(Json::binary({1, 2, 3})));
+    // A list as a key, a list as a key inside a key, a type byte nobody uses, a cut text.
+    inputs.push_back(QByteArray("\x81\x91\x01\x02", 4));
+    inputs.push_back(QByteArray("\x81\x81\x91\x01\x02\x03", 6));
+    inputs.push_back(QByteArray("\x92\x01\xc1", 3));
+    inputs.push_back(QByteArray("\xa5abc", 4));
+    Json deep = Json::array();
+    for (int i = 0; i < msgpackMaxDepth + 1; ++i) deep = Json::array({deep});
+    inputs.push_back(encodeMsgpack(deep));
+    for (const QByteArray& bytes : inputs) {
+        SCOPED_TRACE(bytes.toHex().left(40).toStdString());
+        MsgpackReader reading(bytes);
+        MsgpackReader skipping(bytes);
+        std::string readError;
+        std::string skipError;
+        try {
+            reading.value();
+        } catch (const MsgpackException& error) {
+            readError = error.what();
+        }
+        try {
+            skipping.skip();
+        } catch (const MsgpackException& error) {
+            skipError = error.what();
+        }
+        EXPECT_EQ(skipError, readError);
+        if (readError.empty()) EXPECT_EQ(skipping.position(), reading.position());
+    }
+}
+
+// Any number reads as the double its decoded JSON value gives.
+TEST(MsgpackTest, NumbersOfEveryWidthReadAsTheirDecodedValue) {
+    for (const char* json : {"0", "127", "-32", "-33", "255", "65535", "4294967295", "18446744073709551615", "-128",
+                             "-32768", "-2147483648", "-9223372036854775808", "0.1", "-1e300"}) {
+        SCOPED_TRACE(json);
+        const QByteArray bytes = encodeMsgpack(Json::parse(json));
+        MsgpackReader reader(bytes);
+        ASSERT_TRUE(reader.nextIsNumber());
+        EXPECT_EQ(reader.number(), decodeMsgpack(bytes).get<double>());
+        EXPECT_TRUE(reader.atEnd());
+    }
+    MsgpackWriter writer;
+    writer.string(std::string_view("1"));
+    const QByteArray text = writer.take();
+    MsgpackReader reader(text);
+    EXPECT_FALSE(reader.nextIsNumber());
+    EXPECT_THROW(reader.number(), MsgpackException);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -194,7 +195,7 @@ void OxleGridScrollView::setHeaderHeight(int height) {
     relayout();
 }
 
-void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder) {
+void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder, qint64 spentNs) {
     // What the user looks at stays where it is: the entries in view, by identity, with how far
     // the view is scrolled past each. Pixels alone would move it whenever entries above change
     // their number or height (an install, a version check, rows measured again).
@@ -278,6 +279,7 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         }
     }
     recomputeTops();
+    carriedNs_ = std::max<qint64>(0, spentNs);
     for (const auto& [identity, past] : std::as_const(anchors)) {
         const auto index = indexOf.constFind(identity);
         if (index == indexOf.constEnd()) continue;
@@ -286,6 +288,8 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         break;
     }
     relayout();
+    // Charged to this turn only.
+    carriedNs_ = 0;
 }
 
 int OxleGridScrollView::firstVisibleEntry() const {
@@ -430,6 +434,7 @@ void OxleGridScrollView::placeEntries() {
     continuing_ = false;
     QElapsedTimer spent;
     spent.start();
+    const qint64 carried = std::exchange(carriedNs_, 0);
     int builtNow = 0;
     bool deferred = false;
     const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
@@ -470,7 +475,7 @@ void OxleGridScrollView::placeEntries() {
             }
             if (built.widget == nullptr || built.stamp != entry.stamp) {
                 const bool inSight = tops_.at(i) + heights_.at(i) > offset && tops_.at(i) < offset + visibleHeight;
-                const bool overBudget = builtNow > 0 && spent.nsecsElapsed() > buildBudgetNs;
+                const bool overBudget = builtNow > 0 && carried + spent.nsecsElapsed() > buildBudgetNs;
                 if ((budgeted && !inSight && !continuing) ||
                     ((budgeted || continuing) && overBudget)) {
                     // Built on a later turn; a stale widget stays meanwhile.

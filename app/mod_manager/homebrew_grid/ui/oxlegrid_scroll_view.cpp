@@ -308,6 +308,26 @@ void OxleGridScrollView::freezeFrame() {
     viewport_->setUpdatesEnabled(false);
 }
 
+bool OxleGridScrollView::inSightNeedsBuilding() const {
+    const int offset = vertical_->offset();
+    const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
+    const auto first = std::upper_bound(tops_.cbegin(), tops_.cend(), offset);
+    for (int i = std::max(0, int(first - tops_.cbegin()) - 1);
+         i < entries_.size() && tops_.at(i) < offset + visibleHeight; ++i) {
+        const Entry& entry = entries_.at(i);
+        // Measuring an entry can move the others into view: only known heights can be told now.
+        if (!entry.height) return true;
+        if (tops_.at(i) + heights_.at(i) <= offset) continue;
+        const auto live = built_.constFind(entry.identity);
+        if (live != built_.constEnd() && live->widget != nullptr && live->stamp == entry.stamp) continue;
+        const auto spare = std::find_if(spare_.cbegin(), spare_.cend(), [&](const auto& kept) {
+            return kept.first == entry.identity && kept.second.widget != nullptr && kept.second.stamp == entry.stamp;
+        });
+        if (spare == spare_.cend()) return true;
+    }
+    return false;
+}
+
 void OxleGridScrollView::thawFrame() {
     if (!frozen_) return;
     frozen_ = false;
@@ -428,7 +448,7 @@ void OxleGridScrollView::placeEntries() {
     // them all. Afterwards the entries in view come first, within the budget, and the view keeps
     // its last frame until every entry in view is built.
     const bool budgeted = drawn_;
-    if (budgeted) freezeFrame();
+    if (budgeted && !frozen_ && inSightNeedsBuilding()) freezeFrame();
     bool inSightDeferred = false;
     const bool continuing = continuing_;
     continuing_ = false;
@@ -481,6 +501,7 @@ void OxleGridScrollView::placeEntries() {
                     // Built on a later turn; a stale widget stays meanwhile.
                     deferred = true;
                     inSightDeferred = inSightDeferred || inSight;
+                    if (inSight) freezeFrame();
                     if (built.widget != nullptr) {
                         built.index = i;
                         inView.insert(entry.identity, built);

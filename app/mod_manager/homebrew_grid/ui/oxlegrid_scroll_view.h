@@ -160,6 +160,10 @@ private:
     void restoreFocusLater(const QString& identity, int controlX);
     // Holds the view's last frame while the entries in view are not all built yet.
     void freezeFrame();
+    // Whether an entry in view has no widget of its current stamp yet. Holding the frame walks
+    // every widget of the view, the rows kept aside too: a placing that only moves built rows,
+    // or builds rows out of view, goes without it.
+    bool inSightNeedsBuilding() const;
     void thawFrame();
 
     OxleGridScrollController* vertical_;

@@ -21,6 +21,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <cstdint>
@@ -101,7 +102,8 @@ private:
     OxleGridHeaderInputs headerInputs() const;
     void followShownWidths();
     // The entry list again (after a check or a collapse): rows whose look did not change stay.
-    void refreshEntries();
+    // `spentNs`: the time this turn already spent on the change (see OxleGridScrollView).
+    void refreshEntries(qint64 spentNs = 0);
     // Before new inputs reach the model: whether the rows in view may stay, and which items
     // changed under their key since their row may have been built.
     void noteRowChanges();
@@ -124,6 +126,12 @@ private:
     QList<T> allItems_;
     QHash<int, QList<T>> groupItems_;
     double frozenBlockWidth_ = 0;
-    // While rows are kept: each key's item as last given.
-    QHash<QString, T> seenItems_;
+    // While rows are kept: the item each key's rows were built from, and those rows. Only keys
+    // with a row that may still show are kept and compared with new inputs: a list of thousands
+    // then costs a look-up per item, not a comparison (nor a copy) of each.
+    struct SeenItem {
+        T item;
+        QList<QPointer<QWidget>> rows;
+    };
+    QHash<QString, SeenItem> seenItems_;
 };

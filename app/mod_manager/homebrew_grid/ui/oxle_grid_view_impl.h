@@ -12,6 +12,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_row_view.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_view.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 
 #include <algorithm>
@@ -41,6 +42,8 @@ void OxleGrid<T>::setProps(OxleGridProps<T> props) {
 
 template <OxleGridItem T>
 void OxleGrid<T>::rebuild() {
+    QElapsedTimer spent;
+    spent.start();
     countRebuild();
     noteRowChanges();
     OxleGridInputs<T> inputs;
@@ -64,7 +67,7 @@ void OxleGrid<T>::rebuild() {
     headerRow_->setInputs(headerInputs());
     frozenHeaderRow_->setInputs(headerInputs());
     setFrozenHeaderWidth(frozenBlockWidth_);
-    refreshEntries();
+    refreshEntries(spent.nsecsElapsed());
 }
 
 template <OxleGridItem T>
@@ -88,7 +91,9 @@ void OxleGrid<T>::followShownWidths() {
 }
 
 template <OxleGridItem T>
-void OxleGrid<T>::refreshEntries() {
+void OxleGrid<T>::refreshEntries(qint64 spentNs) {
+    QElapsedTimer describing;
+    describing.start();
     groupItems_.clear();
     const std::vector<Entry>& entries = model_->entries();
     const bool anyHeader =
@@ -113,7 +118,8 @@ void OxleGrid<T>::refreshEntries() {
         }
         described.append(std::move(line));
     }
-    scrollView()->setEntries(std::move(described), [this](int index) { return buildEntry(index); });
+    scrollView()->setEntries(
+        std::move(described), [this](int index) { return buildEntry(index); }, spentNs + describing.nsecsElapsed());
 }
 
 template <OxleGridItem T>
@@ -121,24 +127,26 @@ void OxleGrid<T>::noteRowChanges() {
     const bool keep = beginRowChanges(std::equality_comparable<T>, props_.rowsRevision, props_.gridState);
     if (!keep) seenItems_.clear();
     if constexpr (std::equality_comparable<T>) {
-        if (!props_.rowsRevision) return;
-        const auto note = [this, keep](const T& item) {
+        if (!keep) return;
+        // Rows deleted since (scrolled away, filtered out) no longer need their item.
+        for (auto seen = seenItems_.begin(); seen != seenItems_.end();) {
+            seen->rows.removeIf([](const QPointer<QWidget>& row) { return row.isNull(); });
+            seen = seen->rows.isEmpty() ? seenItems_.erase(seen) : std::next(seen);
+        }
+        const auto note = [this](const T& item) {
             const QString key = gridKey(item);
             const auto seen = seenItems_.find(key);
-            if (seen == seenItems_.end()) {
-                seenItems_.insert(key, item);
-            } else if (!(*seen == item)) {
-                if (keep) noteItemChanged(key);
-                *seen = item;
-            }
+            if (seen == seenItems_.end() || seen->item == item) return;
+            noteItemChanged(key);
+            seen->item = item;
         };
-        for (const std::optional<T>& item : props_.items) {
-            if (item) note(*item);
+        if (!seenItems_.isEmpty()) {
+            for (const std::optional<T>& item : props_.items) {
+                if (item) note(*item);
+            }
+            for (const T& item : props_.pinnedItems) note(item);
         }
-        for (const T& item : props_.pinnedItems) note(item);
-        if (keep) {
-            for (const QString& key : props_.changedItemKeys) noteItemChanged(key);
-        }
+        for (const QString& key : props_.changedItemKeys) noteItemChanged(key);
     }
 }
 
@@ -175,6 +183,17 @@ QWidget* OxleGrid<T>::buildItemRow(const Entry& entry) {
                 return alive ? alive->draggedKeys(key) : QStringList{key};
             },
             dragHoverLabel_, props_.state, dropValueOf(model_->renderedGroups().at(entry.groupIndex).groupSortValue));
+    }
+    if constexpr (std::equality_comparable<T>) {
+        if (props_.rowsRevision) {
+            auto seen = seenItems_.find(entry.itemKey);
+            if (seen == seenItems_.end()) {
+                seen = seenItems_.insert(entry.itemKey, SeenItem{item, {}});
+            } else {
+                seen->item = item;
+            }
+            seen->rows.append(QPointer<QWidget>(row));
+        }
     }
     return row;
 }

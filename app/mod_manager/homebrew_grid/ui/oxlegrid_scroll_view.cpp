@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -194,7 +195,7 @@ void OxleGridScrollView::setHeaderHeight(int height) {
     relayout();
 }
 
-void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder) {
+void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder, qint64 spentNs) {
     // What the user looks at stays where it is: the entries in view, by identity, with how far
     // the view is scrolled past each. Pixels alone would move it whenever entries above change
     // their number or height (an install, a version check, rows measured again).
@@ -278,6 +279,7 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         }
     }
     recomputeTops();
+    carriedNs_ = std::max<qint64>(0, spentNs);
     for (const auto& [identity, past] : std::as_const(anchors)) {
         const auto index = indexOf.constFind(identity);
         if (index == indexOf.constEnd()) continue;
@@ -286,6 +288,8 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         break;
     }
     relayout();
+    // Charged to this turn only.
+    carriedNs_ = 0;
 }
 
 int OxleGridScrollView::firstVisibleEntry() const {
@@ -302,6 +306,26 @@ void OxleGridScrollView::freezeFrame() {
     if (frozen_) return;
     frozen_ = true;
     viewport_->setUpdatesEnabled(false);
+}
+
+bool OxleGridScrollView::inSightNeedsBuilding() const {
+    const int offset = vertical_->offset();
+    const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
+    const auto first = std::upper_bound(tops_.cbegin(), tops_.cend(), offset);
+    for (int i = std::max(0, int(first - tops_.cbegin()) - 1);
+         i < entries_.size() && tops_.at(i) < offset + visibleHeight; ++i) {
+        const Entry& entry = entries_.at(i);
+        // Measuring an entry can move the others into view: only known heights can be told now.
+        if (!entry.height) return true;
+        if (tops_.at(i) + heights_.at(i) <= offset) continue;
+        const auto live = built_.constFind(entry.identity);
+        if (live != built_.constEnd() && live->widget != nullptr && live->stamp == entry.stamp) continue;
+        const auto spare = std::find_if(spare_.cbegin(), spare_.cend(), [&](const auto& kept) {
+            return kept.first == entry.identity && kept.second.widget != nullptr && kept.second.stamp == entry.stamp;
+        });
+        if (spare == spare_.cend()) return true;
+    }
+    return false;
 }
 
 void OxleGridScrollView::thawFrame() {
@@ -424,12 +448,13 @@ void OxleGridScrollView::placeEntries() {
     // them all. Afterwards the entries in view come first, within the budget, and the view keeps
     // its last frame until every entry in view is built.
     const bool budgeted = drawn_;
-    if (budgeted) freezeFrame();
+    if (budgeted && !frozen_ && inSightNeedsBuilding()) freezeFrame();
     bool inSightDeferred = false;
     const bool continuing = continuing_;
     continuing_ = false;
     QElapsedTimer spent;
     spent.start();
+    const qint64 carried = std::exchange(carriedNs_, 0);
     int builtNow = 0;
     bool deferred = false;
     const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
@@ -470,12 +495,13 @@ void OxleGridScrollView::placeEntries() {
             }
             if (built.widget == nullptr || built.stamp != entry.stamp) {
                 const bool inSight = tops_.at(i) + heights_.at(i) > offset && tops_.at(i) < offset + visibleHeight;
-                const bool overBudget = builtNow > 0 && spent.nsecsElapsed() > buildBudgetNs;
+                const bool overBudget = builtNow > 0 && carried + spent.nsecsElapsed() > buildBudgetNs;
                 if ((budgeted && !inSight && !continuing) ||
                     ((budgeted || continuing) && overBudget)) {
                     // Built on a later turn; a stale widget stays meanwhile.
                     deferred = true;
                     inSightDeferred = inSightDeferred || inSight;
+                    if (inSight) freezeFrame();
                     if (built.widget != nullptr) {
                         built.index = i;
                         inView.insert(entry.identity, built);

@@ -78,7 +78,10 @@ public:
     QWidget* header() const { return header_; }
 
     // Replaces the entries; widgets of entries whose identity and stamp are unchanged are kept.
-    void setEntries(QVector<Entry> entries, EntryBuilder builder);
+    // `spentNs`: how long the caller already worked on this change in the current turn (sorting,
+    // grouping); it counts against the turn's building, so a long list that took its time to
+    // order leaves its rows to the next turns instead of stalling this one further.
+    void setEntries(QVector<Entry> entries, EntryBuilder builder, qint64 spentNs = 0);
     int entryCount() const { return int(entries_.size()); }
     // The parent the entries' widgets live in: a builder makes its widget there, since a
     // widget made without a parent is set up as a window first.
@@ -157,6 +160,10 @@ private:
     void restoreFocusLater(const QString& identity, int controlX);
     // Holds the view's last frame while the entries in view are not all built yet.
     void freezeFrame();
+    // Whether an entry in view has no widget of its current stamp yet. Holding the frame walks
+    // every widget of the view, the rows kept aside too: a placing that only moves built rows,
+    // or builds rows out of view, goes without it.
+    bool inSightNeedsBuilding() const;
     void thawFrame();
 
     OxleGridScrollController* vertical_;
@@ -189,6 +196,8 @@ private:
     bool frozen_ = false;
     // The placing that finishes what an earlier one left: it also builds around the view.
     bool continuing_ = false;
+    // Time already spent in this turn on the change being placed, charged to the next placing.
+    qint64 carriedNs_ = 0;
 
     // The current entry, by identity so that it survives new entry lists.
     QString currentIdentity_;

@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -322,6 +324,46 @@ TEST_F(OxleGridViewTest, WhileTheRowsRevisionStaysNewInputsKeepTheRowsOfUnchange
     EXPECT_TRUE(rebuildsRows(props));
     props.rowsRevision.reset();
     EXPECT_TRUE(rebuildsRows(props));
+}
+
+TEST_F(OxleGridViewTest, AnItemThatChangesWhileItsRowIsOutOfViewShowsItsNewValuesWhenScrolledBack) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    props.rowsRevision = 1;
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    const auto rowOf = [&grid](const char* key) { return grid.rowWidget(QString::fromLatin1(key)); };
+    const auto nameOf = [&rowOf](const char* key) {
+        auto* row = qobject_cast<OxleGridRowParts*>(rowOf(key));
+        return row != nullptr ? gridViewCellTexts(row->fullLine()).value(0) : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("ship_001") != nullptr; }, 30000));
+    const QPointer<QWidget> second = rowOf("ship_002");
+
+    // Scrolled down until the first rows are out of view, kept aside for scrolling back.
+    grid.scrollView()->vertical()->setOffset(30 * OxleGridRowParts::cellHeight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("ship_001") == nullptr; }, 30000));
+    const auto index = std::find_if(props.items.begin(), props.items.end(),
+                                    [](const auto& ship) { return ship && ship->id == QLatin1String("ship_001"); });
+    ASSERT_NE(index, props.items.end());
+    (*index)->name = QStringLiteral("Ship 001, refitted");
+    grid.setProps(props);
+
+    // Back at the top: the changed item's row is built again, the unchanged one's stays.
+    grid.scrollView()->vertical()->setOffset(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameOf("ship_001") == QStringLiteral("Ship 001, refitted"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("ship_002") != nullptr; }, 30000));
+    EXPECT_EQ(rowOf("ship_002"), second);
+
+    // Changed again while shown: built again under its key.
+    const QPointer<QWidget> refitted = rowOf("ship_001");
+    (*index)->name = QStringLiteral("Ship 001, refitted twice");
+    grid.setProps(props);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return nameOf("ship_001") == QStringLiteral("Ship 001, refitted twice"); }, 30000));
+    EXPECT_NE(rowOf("ship_001"), refitted);
+    EXPECT_EQ(rowOf("ship_002"), second);
 }
 
 TEST_F(OxleGridViewTest, EntryHeightsFollowRowHeightHeaderStylesOrTheRowsOwnHeight) {

@@ -625,3 +625,59 @@ TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSl
     EXPECT_GE(check.frames, 8);
     EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTurns) {
+    OxleGridScrollView view;
+    view.resize(600, 830);
+    view.setContentWidth(300);
+    std::uint64_t stamp = 1;
+    int built = 0;
+    const auto builder = [&stamp, &built](int index) {
+        ++built;
+        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
+        label->setFixedHeight(40);
+        return label;
+    };
+    const auto entries = [&stamp] {
+        QVector<OxleGridScrollView::Entry> made;
+        for (int i = 0; i < 400; ++i) made.append({QStringLiteral("row%1").arg(i), stamp, 40, 40});
+        return made;
+    };
+    view.setEntries(entries(), builder);
+    view.show();
+    ScrollViewFrameCheck check(view, stamp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > 0; }, 30000));
+    const int inView = (830 - view.headerAreaHeight()) / 40;
+
+    // A change that cost nothing before it: the rows in view are built at once.
+    ++stamp;
+    built = 0;
+    view.setEntries(entries(), builder);
+    EXPECT_GE(built, inView);
+
+    // A change whose list took the whole turn to order: one row now, the others on later turns,
+    // and no frame shows the view half built meanwhile.
+    ++stamp;
+    built = 0;
+    view.setEntries(entries(), builder, 1'000'000'000);
+    EXPECT_EQ(built, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int index = 0; index < inView; ++index) {
+                const auto* label = qobject_cast<QLabel*>(view.entryWidget(index));
+                if (label == nullptr || !label->text().endsWith(QStringLiteral("@%1").arg(stamp))) return false;
+            }
+            return true;
+        },
+        30000));
+    const int seen = check.frames;
+    view.viewport()->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > seen; }, 30000));
+    EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
+
+    // The time is charged to that change only: the next one builds the rows in view at once.
+    ++stamp;
+    built = 0;
+    view.setEntries(entries(), builder);
+    EXPECT_GE(built, inView);
+}

@@ -5,13 +5,41 @@
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "ship_viewer/ship_module_resolver.h"
+#include "utils/background_pool.h"
 #include "utils/string_utils.h"
 #include "widgets/filter_engine/filter_group_persistence.h"
 #include "widgets/filter_engine/viewer_filter_pipeline.h"
 
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+// A new list's slot counts and the search texts of the ships the index has not seen, worked
+// out on our pool at once: one by one on the user-interface thread they take several hundred
+// milliseconds for thousands of ships. The texts by ship id.
+QHash<QString, QString> prepareShips(const QList<Ship>& list, const SearchIndex<Ship>& index) {
+    struct Prepared {
+        const Ship* ship;
+        QString text;
+    };
+    std::vector<Prepared> work;
+    work.reserve(size_t(list.size()));
+    for (const Ship& ship : list) work.push_back({&ship, QString()});
+    QtConcurrent::blockingMap(&backgroundPool(), work, [&index](Prepared& prepared) {
+        const Ship& ship = *prepared.ship;
+        ship.mountableWeaponSlotCount();
+        if (!index.contains(ship.id)) prepared.text = searchTextOf(ship.toSearchMap());
+    });
+    QHash<QString, QString> texts;
+    texts.reserve(qsizetype(work.size()));
+    for (Prepared& prepared : work) {
+        if (!index.contains(prepared.ship->id)) texts.insert(prepared.ship->id, std::move(prepared.text));
+    }
+    return texts;
+}
 
 const QString& vanillaChip() {
     static const QString vanilla = QStringLiteral("Vanilla");
@@ -503,8 +531,13 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     const bool moduleIdsChanged = !previous_ || previous_->moduleShipIds != moduleShipIds;
     if (listChanged) {
         filters_->updateRanges(list);
-        searchIndex_ = updateSearchIndices(
-            list, searchIndex_, [](const Ship& s) { return s.id; }, [](const Ship& s) { return s.toSearchMap(); });
+        const QHash<QString, QString> newTexts = prepareShips(list, searchIndex_);
+        searchIndex_ = updateSearchIndicesByText(
+            list, searchIndex_, [](const Ship& s) { return s.id; },
+            [&newTexts](const Ship& s) {
+                const auto found = newTexts.constFind(s.id);
+                return found != newTexts.cend() ? *found : searchTextOf(s.toSearchMap());
+            });
     }
 
     ShipsPageState state;
@@ -530,31 +563,42 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     return state;
 }
 
-ShipsPageState ShipsPageController::filtered(ShipsPageState state) const {
+ShipsPageState ShipsPageController::filtered(ShipsPageState state) {
     const bool showModuleShips = showModuleShipsField_->value();
     const QSet<QString>& moduleIds = state.moduleShipIds;
-    const auto pageRules = [&](const QList<Ship>& items) {
-        const bool generalActive = general_->isActive();
-        if (!generalActive && (showModuleShips || moduleIds.isEmpty())) return items;
-        const auto passes = [&](const Ship& ship) {
+    const bool generalActive = general_->isActive();
+    std::function<bool(const Ship&)> pageRule;
+    if (generalActive || (!showModuleShips && !moduleIds.isEmpty())) {
+        pageRule = [&](const Ship& ship) {
             return (!generalActive || general_->matches(ship)) && (showModuleShips || !moduleIds.contains(ship.id));
         };
-        // Ships are large: the list is shared as it is when every ship passes.
-        const auto firstDropped = std::find_if_not(items.cbegin(), items.cend(), passes);
-        if (firstDropped == items.cend()) return items;
-        QList<Ship> kept(items.cbegin(), firstDropped);
-        kept.reserve(items.size());
-        for (auto it = firstDropped + 1; it != items.cend(); ++it) {
-            if (passes(*it)) kept.append(*it);
-        }
-        return kept;
-    };
-    ViewerFilterResult<Ship> result =
-        runViewerFilterPipeline<Ship>(state.allShips, *filters_, pageRules, state.currentSearchQuery, fieldsByKey_,
-                                      state.shipSearchIndices, [](const Ship& s) { return s.id; });
-    state.shipsBeforeGridFilter = std::move(result.beforeGridFilter);
-    state.filteredShips = std::move(result.filtered);
+    }
+    const ViewerFilterPositions positions =
+        runViewerFilterPositions<Ship>(state.allShips, *filters_, pageRule, state.currentSearchQuery, fieldsByKey_,
+                                       state.shipSearchIndices, [](const Ship& s) { return s.id; });
+    state.shipsBeforeGridFilter = picked(beforeGridFilter_, state.allShips, positions.beforeGridFilter);
+    state.filteredShips = positions.filtered == positions.beforeGridFilter
+                              ? state.shipsBeforeGridFilter
+                              : picked(shown_, state.allShips, positions.filtered);
     return state;
+}
+
+ShipsPageState ShipsPageController::searched(ShipsPageState state) {
+    // The positions of the last full pass belong to the list it ran over.
+    if (!beforeGridFilter_.source.isSharedWith(state.allShips)) return filtered(std::move(state));
+    const QList<qsizetype> positions =
+        runViewerSearchPositions<Ship>(state.allShips, beforeGridFilter_.positions, *filters_, state.currentSearchQuery,
+                                       fieldsByKey_, state.shipSearchIndices, [](const Ship& s) { return s.id; });
+    state.filteredShips = positions == beforeGridFilter_.positions ? state.shipsBeforeGridFilter
+                                                                   : picked(shown_, state.allShips, positions);
+    return state;
+}
+
+QList<Ship> ShipsPageController::picked(Picked& last, const QList<Ship>& source, const QList<qsizetype>& positions) {
+    if (!last.source.isSharedWith(source) || last.positions != positions) {
+        last = Picked{source, positions, viewerItemsAt(source, positions)};
+    }
+    return last.items;
 }
 
 void ShipsPageController::publish(ShipsPageState next) {
@@ -568,9 +612,7 @@ void ShipsPageController::updateSearchQuery(const QString& text) {
     next.currentSearchQuery = text;
     // Only the chips and the query follow the list before the grid's filter, which a new query
     // leaves as it is.
-    next.filteredShips = runViewerSearchPass<Ship>(next.shipsBeforeGridFilter, *filters_, text, fieldsByKey_,
-                                                   next.shipSearchIndices, [](const Ship& s) { return s.id; });
-    publish(std::move(next));
+    publish(searched(std::move(next)));
 }
 
 void ShipsPageController::submitSearchQuery() {

@@ -115,6 +115,18 @@ struct ViewerFilterPositions {
     QList<qsizetype> filtered;
 };
 
+// The chip groups and the query over `beforeGridFilter` (positions into `items`): what a change
+// of the query alone has to run again.
+template <class T>
+QList<qsizetype> runViewerSearchPositions(const QList<T>& items, const QList<qsizetype>& beforeGridFilter,
+                                          const FilterScopeController<T>& filters, const QString& query,
+                                          const QHash<QString, SearchField<T>>& fields,
+                                          const QHash<QString, QString>& searchIndices,
+                                          const std::function<QString(const T&)>& idOf) {
+    return viewerPositionsPassing(items, filters.chipFilterPositions(items, beforeGridFilter),
+                                  queryPredicate(query, fields, searchIndices, idOf));
+}
+
 template <class T>
 ViewerFilterPositions runViewerFilterPositions(const QList<T>& items, const FilterScopeController<T>& filters,
                                                const std::function<bool(const T&)>& pageRule, const QString& query,
@@ -123,8 +135,8 @@ ViewerFilterPositions runViewerFilterPositions(const QList<T>& items, const Filt
                                                const std::function<QString(const T&)>& idOf) {
     ViewerFilterPositions result;
     result.beforeGridFilter = viewerPositionsPassing(items, filters.rangeFilterPositions(items), pageRule);
-    result.filtered = viewerPositionsPassing(items, filters.chipFilterPositions(items, result.beforeGridFilter),
-                                             queryPredicate(query, fields, searchIndices, idOf));
+    result.filtered =
+        runViewerSearchPositions(items, result.beforeGridFilter, filters, query, fields, searchIndices, idOf);
     return result;
 }
 

@@ -505,6 +505,10 @@ void ShipsPageController::createFilters(Ref& ref) {
 ShipsPageState ShipsPageController::build(Ref& ref) {
     if (!filters_) createFilters(ref);
     ShipsPageInputs inputs = inputs_(ref);
+    // A list read again with the same records keeps the maps the page already shows: the grid
+    // then keeps its rows.
+    if (previous_ && previous_->shipSystemsMap == inputs.shipSystems) inputs.shipSystems = previous_->shipSystemsMap;
+    if (previous_ && previous_->hullmodsMap == inputs.hullmods) inputs.hullmods = previous_->hullmodsMap;
     showEnabledField_->setValue(inputs.onlyEnabled);
     modEnabled_.clear();
     for (const Mod& mod : inputs.mods) modEnabled_.insert(mod.id(), mod.isEnabledOnUi());

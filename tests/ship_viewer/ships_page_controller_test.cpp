@@ -506,3 +506,16 @@ TEST_F(ShipsPageControllerTest, ALongListFiltersInItsOrder) {
     controller().onGroupChanged(QStringLiteral("type"));
     EXPECT_EQ(shownIds(), frigatesWithSeven);
 }
+
+// Lists read again with the same records keep the maps the page shows, so its grid keeps its
+// rows; a changed record gives the new map.
+TEST_F(ShipsPageControllerTest, ListsReadAgainWithTheSameRecordsKeepTheirMaps) {
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Tech")}});
+    const HullmodsById shown = container->read(page).hullmodsMap;
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Tech")}});
+    EXPECT_TRUE(container->read(page).hullmodsMap.isSharedWith(shown));
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Technology")}});
+    EXPECT_FALSE(container->read(page).hullmodsMap.isSharedWith(shown));
+    EXPECT_EQ(container->read(page).hullmodsMap.value(QStringLiteral("vic_ld")).name,
+              std::optional<QString>(QStringLiteral("Laidlaw Technology")));
+}

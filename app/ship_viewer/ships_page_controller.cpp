@@ -5,41 +5,13 @@
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
 #include "ship_viewer/ship_module_resolver.h"
-#include "utils/background_pool.h"
 #include "utils/string_utils.h"
 #include "widgets/filter_engine/filter_group_persistence.h"
 #include "widgets/filter_engine/viewer_filter_pipeline.h"
 
-#include <QtConcurrent>
-
 #include <algorithm>
-#include <vector>
 
 namespace {
-
-// A new list's slot counts and the search texts of the ships the index has not seen, worked
-// out on our pool at once: one by one on the user-interface thread they take several hundred
-// milliseconds for thousands of ships. The texts by ship id.
-QHash<QString, QString> prepareShips(const QList<Ship>& list, const SearchIndex<Ship>& index) {
-    struct Prepared {
-        const Ship* ship;
-        QString text;
-    };
-    std::vector<Prepared> work;
-    work.reserve(size_t(list.size()));
-    for (const Ship& ship : list) work.push_back({&ship, QString()});
-    QtConcurrent::blockingMap(&backgroundPool(), work, [&index](Prepared& prepared) {
-        const Ship& ship = *prepared.ship;
-        ship.mountableWeaponSlotCount();
-        if (!index.contains(ship.id)) prepared.text = searchTextOf(ship.toSearchMap());
-    });
-    QHash<QString, QString> texts;
-    texts.reserve(qsizetype(work.size()));
-    for (Prepared& prepared : work) {
-        if (!index.contains(prepared.ship->id)) texts.insert(prepared.ship->id, std::move(prepared.text));
-    }
-    return texts;
-}
 
 const QString& vanillaChip() {
     static const QString vanilla = QStringLiteral("Vanilla");
@@ -535,7 +507,10 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     const bool moduleIdsChanged = !previous_ || previous_->moduleShipIds != moduleShipIds;
     if (listChanged) {
         filters_->updateRanges(list);
-        const QHash<QString, QString> newTexts = prepareShips(list, searchIndex_);
+        // The slot counts too: the filters and the grid read them.
+        const QHash<QString, QString> newTexts = prepareViewerItems(
+            list, searchIndex_, [](const Ship& s) { s.mountableWeaponSlotCount(); },
+            [](const Ship& s) { return searchTextOf(s.toSearchMap()); });
         searchIndex_ = updateSearchIndicesByText(
             list, searchIndex_, [](const Ship& s) { return s.id; },
             [&newTexts](const Ship& s) {

@@ -58,7 +58,13 @@ QSet<QString> computeModuleShipIds(const ModuleVariants& moduleVariants, const V
 
 QSet<QString> computeShipsWithModuleIds(const QList<Ship>& ships, const ModuleVariants& moduleVariants,
                                         const VariantHullIds& hullIds) {
-    const QHash<QString, Ship> byId = shipsByIdForModules(ships);
+    // A station's modules are hulls some variant mounts as a module: only those are looked up,
+    // so thousands of other ships are not copied into the index.
+    const QSet<QString> moduleHulls = computeModuleShipIds(moduleVariants, hullIds);
+    QHash<QString, Ship> byId;
+    for (const Ship& ship : ships) {
+        if (moduleHulls.contains(ship.id)) byId.insert(ship.id, ship);
+    }
     QSet<QString> stations;
     for (const Ship& ship : ships) {
         if (!resolveModulesWithIndex(ship, byId, moduleVariants, hullIds).isEmpty()) stations.insert(ship.id);

@@ -477,6 +477,10 @@ void ShipsPageController::createFilters(Ref& ref) {
 ShipsPageState ShipsPageController::build(Ref& ref) {
     if (!filters_) createFilters(ref);
     ShipsPageInputs inputs = inputs_(ref);
+    // A list read again with the same records keeps the maps the page already shows: the grid
+    // then keeps its rows.
+    if (previous_ && previous_->shipSystemsMap == inputs.shipSystems) inputs.shipSystems = previous_->shipSystemsMap;
+    if (previous_ && previous_->hullmodsMap == inputs.hullmods) inputs.hullmods = previous_->hullmodsMap;
     showEnabledField_->setValue(inputs.onlyEnabled);
     modEnabled_.clear();
     for (const Mod& mod : inputs.mods) modEnabled_.insert(mod.id(), mod.isEnabledOnUi());
@@ -503,8 +507,16 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     const bool moduleIdsChanged = !previous_ || previous_->moduleShipIds != moduleShipIds;
     if (listChanged) {
         filters_->updateRanges(list);
-        searchIndex_ = updateSearchIndices(
-            list, searchIndex_, [](const Ship& s) { return s.id; }, [](const Ship& s) { return s.toSearchMap(); });
+        // The slot counts too: the filters and the grid read them.
+        const QHash<QString, QString> newTexts = prepareViewerItems(
+            list, searchIndex_, [](const Ship& s) { s.mountableWeaponSlotCount(); },
+            [](const Ship& s) { return searchTextOf(s.toSearchMap()); });
+        searchIndex_ = updateSearchIndicesByText(
+            list, searchIndex_, [](const Ship& s) { return s.id; },
+            [&newTexts](const Ship& s) {
+                const auto found = newTexts.constFind(s.id);
+                return found != newTexts.cend() ? *found : searchTextOf(s.toSearchMap());
+            });
     }
 
     ShipsPageState state;
@@ -530,31 +542,42 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     return state;
 }
 
-ShipsPageState ShipsPageController::filtered(ShipsPageState state) const {
+ShipsPageState ShipsPageController::filtered(ShipsPageState state) {
     const bool showModuleShips = showModuleShipsField_->value();
     const QSet<QString>& moduleIds = state.moduleShipIds;
-    const auto pageRules = [&](const QList<Ship>& items) {
-        const bool generalActive = general_->isActive();
-        if (!generalActive && (showModuleShips || moduleIds.isEmpty())) return items;
-        const auto passes = [&](const Ship& ship) {
+    const bool generalActive = general_->isActive();
+    std::function<bool(const Ship&)> pageRule;
+    if (generalActive || (!showModuleShips && !moduleIds.isEmpty())) {
+        pageRule = [&](const Ship& ship) {
             return (!generalActive || general_->matches(ship)) && (showModuleShips || !moduleIds.contains(ship.id));
         };
-        // Ships are large: the list is shared as it is when every ship passes.
-        const auto firstDropped = std::find_if_not(items.cbegin(), items.cend(), passes);
-        if (firstDropped == items.cend()) return items;
-        QList<Ship> kept(items.cbegin(), firstDropped);
-        kept.reserve(items.size());
-        for (auto it = firstDropped + 1; it != items.cend(); ++it) {
-            if (passes(*it)) kept.append(*it);
-        }
-        return kept;
-    };
-    ViewerFilterResult<Ship> result =
-        runViewerFilterPipeline<Ship>(state.allShips, *filters_, pageRules, state.currentSearchQuery, fieldsByKey_,
-                                      state.shipSearchIndices, [](const Ship& s) { return s.id; });
-    state.shipsBeforeGridFilter = std::move(result.beforeGridFilter);
-    state.filteredShips = std::move(result.filtered);
+    }
+    const ViewerFilterPositions positions =
+        runViewerFilterPositions<Ship>(state.allShips, *filters_, pageRule, state.currentSearchQuery, fieldsByKey_,
+                                       state.shipSearchIndices, [](const Ship& s) { return s.id; });
+    state.shipsBeforeGridFilter = picked(beforeGridFilter_, state.allShips, positions.beforeGridFilter);
+    state.filteredShips = positions.filtered == positions.beforeGridFilter
+                              ? state.shipsBeforeGridFilter
+                              : picked(shown_, state.allShips, positions.filtered);
     return state;
+}
+
+ShipsPageState ShipsPageController::searched(ShipsPageState state) {
+    // The positions of the last full pass belong to the list it ran over.
+    if (!beforeGridFilter_.source.isSharedWith(state.allShips)) return filtered(std::move(state));
+    const QList<qsizetype> positions =
+        runViewerSearchPositions<Ship>(state.allShips, beforeGridFilter_.positions, *filters_, state.currentSearchQuery,
+                                       fieldsByKey_, state.shipSearchIndices, [](const Ship& s) { return s.id; });
+    state.filteredShips = positions == beforeGridFilter_.positions ? state.shipsBeforeGridFilter
+                                                                   : picked(shown_, state.allShips, positions);
+    return state;
+}
+
+QList<Ship> ShipsPageController::picked(Picked& last, const QList<Ship>& source, const QList<qsizetype>& positions) {
+    if (!last.source.isSharedWith(source) || last.positions != positions) {
+        last = Picked{source, positions, viewerItemsAt(source, positions)};
+    }
+    return last.items;
 }
 
 void ShipsPageController::publish(ShipsPageState next) {
@@ -568,9 +591,7 @@ void ShipsPageController::updateSearchQuery(const QString& text) {
     next.currentSearchQuery = text;
     // Only the chips and the query follow the list before the grid's filter, which a new query
     // leaves as it is.
-    next.filteredShips = runViewerSearchPass<Ship>(next.shipsBeforeGridFilter, *filters_, text, fieldsByKey_,
-                                                   next.shipSearchIndices, [](const Ship& s) { return s.id; });
-    publish(std::move(next));
+    publish(searched(std::move(next)));
 }
 
 void ShipsPageController::submitSearchQuery() {

@@ -126,7 +126,17 @@ public:
 private:
     void createFilters(Ref& ref);
     QString techManufacturerLabel(const QString& upperCased) const;
-    ShipsPageState filtered(ShipsPageState state) const;
+    // What a pass picked out of one list, so that a pass that keeps the same ships hands out
+    // the same list again: no record is copied twice, and the page sees its rows unchanged.
+    struct Picked {
+        QList<Ship> source;
+        QList<qsizetype> positions;
+        QList<Ship> items;
+    };
+    ShipsPageState filtered(ShipsPageState state);
+    // The chips and the query alone, over the ships the last full pass kept before them.
+    ShipsPageState searched(ShipsPageState state);
+    static QList<Ship> picked(Picked& last, const QList<Ship>& source, const QList<qsizetype>& positions);
     void publish(ShipsPageState next);
     void toggle(bool ShipsPageStatePersisted::*member);
 
@@ -157,6 +167,8 @@ private:
     mutable bool techLabelsKnown_ = false;
     mutable QHash<QString, QString> techLabels_;
     std::optional<ShipsPageState> previous_;
+    Picked beforeGridFilter_;
+    Picked shown_;
 };
 
 extern const NotifierProvider<ShipsPageController> shipsPageControllerProvider;

@@ -16,32 +16,6 @@
 
 namespace {
 
-// A new list's figures, its hint and tag sets and the search texts of the weapons the index
-// has not seen, worked out on our pool at once: one by one on the user-interface thread they
-// take a few hundred milliseconds for thousands of weapons. The texts by weapon id.
-QHash<QString, QString> prepareWeapons(const QList<Weapon>& list, const SearchIndex<Weapon>& index) {
-    struct Prepared {
-        const Weapon* weapon;
-        QString text;
-    };
-    std::vector<Prepared> work;
-    work.reserve(size_t(list.size()));
-    for (const Weapon& weapon : list) work.push_back({&weapon, QString()});
-    QtConcurrent::blockingMap(&backgroundPool(), work, [&index](Prepared& prepared) {
-        const Weapon& weapon = *prepared.weapon;
-        weapon.derivedStats();
-        weapon.isHidden();
-        weapon.tagsAsSet();
-        if (!index.contains(weapon.id)) prepared.text = searchTextOf(weapon.toMap());
-    });
-    QHash<QString, QString> texts;
-    texts.reserve(qsizetype(work.size()));
-    for (Prepared& prepared : work) {
-        if (!index.contains(prepared.weapon->id)) texts.insert(prepared.weapon->id, std::move(prepared.text));
-    }
-    return texts;
-}
-
 const QString& vanillaChip() {
     static const QString vanilla = QStringLiteral("Vanilla");
     return vanilla;
@@ -342,7 +316,15 @@ WeaponsPageState WeaponsPageController::build(Ref& ref) {
     hasBuilt_ = true;
     lastList_ = inputs.weapons;
     if (changed) {
-        const QHash<QString, QString> newTexts = prepareWeapons(list, searchIndex_);
+        // Its figures and its hint and tag sets too: the filters and the grid read them.
+        const QHash<QString, QString> newTexts = prepareViewerItems(
+            list, searchIndex_,
+            [](const Weapon& w) {
+                w.derivedStats();
+                w.isHidden();
+                w.tagsAsSet();
+            },
+            [](const Weapon& w) { return searchTextOf(w.toMap()); });
         filters_->updateRanges(list);
         searchIndex_ = updateSearchIndicesByText(
             list, searchIndex_, [](const Weapon& w) { return w.id; },

@@ -370,3 +370,152 @@ TEST_F(ShipsPageControllerTest, HullNamesById) {
     EXPECT_EQ(state.hullNameById(QStringLiteral("core_pod")), QStringLiteral("core_pod"));
     EXPECT_EQ(state.hullNameById(QStringLiteral("nowhere")), QStringLiteral("nowhere"));
 }
+
+namespace {
+
+QStringList idsOf(const QList<Ship>& ships) {
+    QStringList ids;
+    for (const Ship& ship : ships) ids.append(ship.id);
+    return ids;
+}
+
+}  // namespace
+
+// Each pass keeps the list's order and the stages' meaning: the general group and the module
+// rule before the chips (which the panel counts over), then the chips and the query.
+TEST_F(ShipsPageControllerTest, FilterPassesByTable) {
+    const struct {
+        const char* name;
+        SpoilerLevel spoilers;
+        bool showModules;
+        ChipSelections mods;
+        const char* query;
+        QStringList before;
+        QStringList shown;
+    } cases[] = {
+        {"defaults",
+         SpoilerLevel::showNone,
+         false,
+         {},
+         "",
+         {"core_wolf", "core_onslaught", "core_station", "vic_kobal", "off_ship"},
+         {"core_wolf", "core_onslaught", "core_station", "vic_kobal", "off_ship"}},
+        {"free word",
+         SpoilerLevel::showNone,
+         false,
+         {},
+         "o",
+         {"core_wolf", "core_onslaught", "core_station", "vic_kobal", "off_ship"},
+         {"core_wolf", "core_onslaught", "core_station", "vic_kobal", "off_ship"}},
+        {"field term",
+         SpoilerLevel::showSlightSpoilers,
+         true,
+         {},
+         "size:cruiser",
+         {"core_wolf", "core_onslaught", "core_secret", "core_station", "core_pod", "vic_kobal", "off_ship"},
+         {"core_secret"}},
+        {"negated term",
+         SpoilerLevel::showAllSpoilers,
+         true,
+         {},
+         "-size:cruiser",
+         {"core_wolf", "core_onslaught", "core_secret", "core_threat", "core_hidden", "core_station", "core_pod",
+          "vic_kobal", "off_ship"},
+         {"core_wolf", "core_onslaught", "core_station", "core_pod", "vic_kobal", "off_ship"}},
+        {"mod chip",
+         SpoilerLevel::showNone,
+         false,
+         {{QStringLiteral("Vanilla"), true}},
+         "",
+         {"core_wolf", "core_onslaught", "core_station", "vic_kobal", "off_ship"},
+         {"core_wolf", "core_onslaught", "core_station"}},
+        {"chip and query",
+         SpoilerLevel::showAllSpoilers,
+         true,
+         {{QStringLiteral("Vanilla"), false}},
+         "speed:>0",
+         {"core_wolf", "core_onslaught", "core_secret", "core_threat", "core_hidden", "core_station", "core_pod",
+          "vic_kobal", "off_ship"},
+         {}},
+        {"nothing matches",
+         SpoilerLevel::showNone,
+         false,
+         {},
+         "zzz",
+         {"core_wolf", "core_onslaught", "core_station", "vic_kobal", "off_ship"},
+         {}},
+    };
+    for (const auto& entry : cases) {
+        controller().clearAllFilters();
+        setSpoilers(entry.spoilers);
+        boolField("showModuleShips").setValue(entry.showModules);
+        controller().onGroupChanged(QStringLiteral("general"));
+        controller().setChipSelections(entry.mods);
+        controller().updateSearchQuery(QString::fromLatin1(entry.query));
+        const ShipsPageState& state = container->read(page);
+        EXPECT_EQ(idsOf(state.shipsBeforeGridFilter), entry.before) << entry.name;
+        EXPECT_EQ(shownIds(), entry.shown) << entry.name;
+        // The query alone gives the same rows as a whole pass.
+        controller().onGroupChanged(QStringLiteral("type"));
+        EXPECT_EQ(shownIds(), entry.shown) << entry.name;
+        controller().updateSearchQuery(QString());
+    }
+}
+
+// A pass that keeps the same ships hands out the same lists, so the page sees its rows unchanged;
+// every ship kept is the list's own record.
+TEST_F(ShipsPageControllerTest, UnchangedPassesShareTheirLists) {
+    showEverything();
+    const ShipsPageState first = container->read(page);
+    EXPECT_TRUE(first.filteredShips.isSharedWith(first.allShips));
+    controller().updateSearchQuery(QStringLiteral("size:frigate"));
+    const QList<Ship> frigates = container->read(page).filteredShips;
+    EXPECT_EQ(idsOf(frigates), (QStringList{"core_wolf", "core_pod", "off_ship"}));
+    controller().onGroupChanged(QStringLiteral("type"));
+    EXPECT_TRUE(container->read(page).filteredShips.isSharedWith(frigates));
+    controller().updateSearchQuery(QStringLiteral("size:frigate "));
+    EXPECT_TRUE(container->read(page).filteredShips.isSharedWith(frigates));
+    controller().updateSearchQuery(QString());
+    EXPECT_TRUE(container->read(page).filteredShips.isSharedWith(first.allShips));
+}
+
+// Thousands of ships are tested in blocks on the pool: the rows and their order are those of a
+// plain pass over the list.
+TEST_F(ShipsPageControllerTest, ALongListFiltersInItsOrder) {
+    QList<Ship> ships;
+    QStringList frigatesWithSeven;
+    for (int n = 0; n < 5000; ++n) {
+        const bool frigate = n % 3 == 0;
+        const QString id = QStringLiteral("ship_%1").arg(n);
+        const Ship ship = pageShip({{"id", id.toStdString()},
+                                    {"name", "Hull " + std::to_string(n)},
+                                    {"hullsize", frigate ? "FRIGATE" : "CRUISER"},
+                                    {"tags", n % 11 ? "" : "threat"}},
+                                   n % 2 ? std::optional(vic) : std::nullopt);
+        ships.append(ship);
+        if (frigate && n % 11 != 0 && searchTextOf(ship.toSearchMap()).contains(QLatin1Char('7'))) {
+            frigatesWithSeven.append(id);
+        }
+    }
+    ASSERT_GT(frigatesWithSeven.size(), 100);
+    ShipsPageInputs inputs = container->read(inputsState);
+    inputs.ships = std::make_shared<const QList<Ship>>(ships);
+    inputs.moduleVariants.clear();
+    container->notifier(inputsState).set(std::move(inputs));
+    EXPECT_EQ(idsFor(QStringLiteral("size:frigate 7")), frigatesWithSeven);
+    controller().onGroupChanged(QStringLiteral("type"));
+    EXPECT_EQ(shownIds(), frigatesWithSeven);
+}
+
+// Lists read again with the same records keep the maps the page shows, so its grid keeps its
+// rows; a changed record gives the new map.
+TEST_F(ShipsPageControllerTest, ListsReadAgainWithTheSameRecordsKeepTheirMaps) {
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Tech")}});
+    const HullmodsById shown = container->read(page).hullmodsMap;
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Tech")}});
+    EXPECT_TRUE(container->read(page).hullmodsMap.isSharedWith(shown));
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Technology")}});
+    EXPECT_FALSE(container->read(page).hullmodsMap.isSharedWith(shown));
+    EXPECT_EQ(container->read(page).hullmodsMap.value(QStringLiteral("vic_ld")).name,
+              std::optional<QString>(QStringLiteral("Laidlaw Technology")));
+}

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "utils/background_pool.h"
+#include "utils/files/decoded_image_cache.h"
 #include "utils/platform/desktop_actions.h"
 #include "widgets/context_menu/context_menu.h"
 #include "widgets/context_menu/context_menu_region.h"
@@ -13,6 +14,7 @@
 
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
@@ -64,6 +66,30 @@ protected:
 
 private:
     QString file_;
+};
+
+// The decoded sprite fitted into the picture's box, its aspect kept.
+class SpritePicture final : public QWidget {
+public:
+    explicit SpritePicture(QWidget* parent) : QWidget(parent) {}
+    void setImage(QImage image) {
+        image_ = std::move(image);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull()) return;
+        QSizeF size(image_.size());
+        size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image_);
+    }
+
+private:
+    QImage image_;
 };
 
 }  // namespace
@@ -124,22 +150,31 @@ void ShipImageCell::showResolved(std::optional<QString> path) {
     }
     resolved_ = std::move(path);
     delete thumbnail_;
+    liveView_ = nullptr;
+    image_ = QImage();
     if (resolved_) {
-        auto* view = ShipBlueprintView::minimal(container_, ship_, shipThumbSide, false, forceEngineGlow_, {}, this);
-        thumbnail_ = view;
-        view->setObjectName(QStringLiteral("shipThumbnail"));
         QSizeF size(ship_.width.value_or(shipThumbSide), ship_.height.value_or(shipThumbSide));
         if (containFit_ || size.width() > shipThumbSide || size.height() > shipThumbSide) {
             size.scale(shipThumbSide, shipThumbSide, Qt::KeepAspectRatio);
         }
-        view->setFixedSize(std::max(1, qRound(size.width())), std::max(1, qRound(size.height())));
-        view->move((width() - view->width()) / 2, (height() - view->height()) / 2);
-        view->setCursor(Qt::PointingHandCursor);
-        new ShowFileOnClick(view, *resolved_);
+        // Only glowing engines need the live blueprint; every other row paints the sprite.
+        QWidget* picture = nullptr;
+        if (forceEngineGlow_ && !ship_.engineSlotsParsed().empty()) {
+            liveView_ = ShipBlueprintView::minimal(container_, ship_, shipThumbSide, false, true, {}, this);
+            picture = liveView_;
+        } else {
+            picture = new SpritePicture(this);
+        }
+        thumbnail_ = picture;
+        picture->setObjectName(QStringLiteral("shipThumbnail"));
+        picture->setFixedSize(std::max(1, qRound(size.width())), std::max(1, qRound(size.height())));
+        picture->move((width() - picture->width()) / 2, (height() - picture->height()) / 2);
+        picture->setCursor(Qt::PointingHandCursor);
+        new ShowFileOnClick(picture, *resolved_);
         ProviderContainer* container = &container_;
         const Ship ship = ship_;
         MovingTooltip::framed(
-            view,
+            picture,
             [container, ship]() -> QWidget* {
                 // The hull at its natural size.
                 auto* preview = ShipBlueprintView::minimal(*container, ship);
@@ -149,10 +184,31 @@ void ShipImageCell::showResolved(std::optional<QString> path) {
             MovingTooltip::FramedOptions{.backgroundColor = QColor::fromRgbF(0.05, 0.05, 0.05),
                                          .position = TooltipPosition::bottomRight,
                                          .container = &container_});
-        view->show();
+        picture->show();
+        if (!liveView_) loadImage(*resolved_);
     }
     update();
     emit resolved();
+}
+
+void ShipImageCell::loadImage(const QString& path) {
+    auto* picture = static_cast<SpritePicture*>(thumbnail_.data());
+    // Decoded at the picture's size in device pixels: rows of one sprite share the bitmap.
+    const QSize limit = picture->size() * devicePixelRatioF();
+    QPointer<SpritePicture> target(picture);
+    // Rows of one sprite wait on one shared decoding, which holds a single continuation: each
+    // row watches it instead.
+    auto* watcher = new QFutureWatcher<DecodedImage>(this);
+    connect(watcher, &QFutureWatcher<DecodedImage>::finished, this, [this, watcher, target, path] {
+        watcher->deleteLater();
+        // A later path or a live view took the picture's place meanwhile.
+        if (!target || target != thumbnail_ || resolved_ != path) return;
+        const QFuture<DecodedImage> done = watcher->future();
+        image_ = done.isValid() && done.resultCount() > 0 ? done.result().value_or(QImage()) : QImage();
+        target->setImage(image_);
+        emit imageReady();
+    });
+    watcher->setFuture(loadDecodedImage(path, limit));
 }
 
 void ShipImageCell::paintEvent(QPaintEvent*) {

@@ -1,12 +1,16 @@
 #pragma once
 
-// The ships grid's picture cell: the ship's compact blueprint in a 40 by 40 box once its sprite
-// file is known to exist, else the crossed-out image icon. The picture previews the hull at its
-// natural size under the pointer, shows the sprite file on a click and offers copying it or
-// opening its folder on a right click.
+// The ships grid's picture cell: the ship's sprite in a 40 by 40 box once its file is known to
+// exist, else the crossed-out image icon. The picture previews the hull at its natural size
+// under the pointer, shows the sprite file on a click and offers copying it or opening its
+// folder on a right click. A row shows the sprite decoded once at the box's size and shared by
+// every row of the same file; only a row whose engines must glow (the hovered row, or all with
+// the page's switch on) holds a live compact blueprint, as a grid of thousands of rows cannot
+// afford one view per row.
 
 #include "ship_viewer/models/ship.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,8 +30,12 @@ public:
 
     // Present once the file is known to exist.
     const std::optional<QString>& resolvedPath() const { return resolved_; }
-    // Null until the path resolved.
-    ShipBlueprintView* thumbnail() const { return thumbnail_; }
+    // The picture's area in the cell; null until the path resolved.
+    QWidget* thumbnail() const { return thumbnail_; }
+    // The live blueprint the picture shows instead of the sprite while the engines glow.
+    ShipBlueprintView* liveView() const { return liveView_; }
+    // The decoded sprite the picture paints; null until it is decoded, and with a live view.
+    const QImage& spriteImage() const { return image_; }
     void setSpriteFile(std::optional<QString> spriteFile);
     // "Copy sprite to clipboard" and "Open sprite folder".
     ContextMenu spriteMenu();
@@ -39,6 +47,8 @@ public:
 
 signals:
     void resolved();
+    // The sprite was decoded (or found undecodable) for the picture.
+    void imageReady();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +57,7 @@ protected:
 private:
     void resolve();
     void showResolved(std::optional<QString> path);
+    void loadImage(const QString& path);
 
     ProviderContainer& container_;
     std::optional<QString> spriteFile_;
@@ -54,6 +65,8 @@ private:
     bool containFit_;
     bool forceEngineGlow_;
     std::optional<QString> resolved_;
-    QPointer<ShipBlueprintView> thumbnail_;
+    QPointer<QWidget> thumbnail_;
+    QPointer<ShipBlueprintView> liveView_;
+    QImage image_;
     bool resolving_ = false;
 };

@@ -384,8 +384,30 @@ void ShipsPage::showState(const ShipsPageState& state) {
         frame_->searchBar()->setQuery(state.currentSearchQuery);
     frame_->refreshOverflow();
     shown_ = state;
+    // The grids copy every row they are handed: a change that leaves what they show alone (the
+    // descriptions arriving, a query that keeps the same ships) does not hand them the rows again.
+    const ShipsGridInputs inputs = gridInputs();
+    if (inputs == gridsShown_) return;
     const QList<OxleGrid<Ship>*> all = grids();
     for (int index = 0; index < all.size(); ++index) all.at(index)->setProps(gridProps(index == 0));
+    gridsShown_ = inputs;
+}
+
+ShipsPage::ShipsGridInputs ShipsPage::gridInputs() const {
+    const ShipsPageState& state = container_.read(shipsPageControllerProvider);
+    return ShipsGridInputs{state.filteredShips,
+                           state.persisted.useContainFit,
+                           state.persisted.alwaysShowEngineGlow,
+                           state.shipSystemsMap,
+                           state.weaponsMap,
+                           state.hullmodsMap,
+                           container_.read(appSettings).shipsGridState};
+}
+
+bool ShipsPage::ShipsGridInputs::operator==(const ShipsGridInputs& other) const {
+    return items.isSharedWith(other.items) && containFit == other.containFit && engineGlow == other.engineGlow &&
+           shipSystems.isSharedWith(other.shipSystems) && weapons == other.weapons &&
+           hullmods.isSharedWith(other.hullmods) && gridState == other.gridState;
 }
 
 QList<OxleGrid<Ship>*> ShipsPage::grids() const {
@@ -434,6 +456,9 @@ OxleGridProps<Ship> ShipsPage::gridProps(bool isTop) const {
 
 QWidget* ShipsPage::buildGrid(bool isTop) {
     auto* grid = new OxleGrid<Ship>(gridProps(isTop));
+    // The grid the frame builds first starts from what the page shows: the page's first state
+    // needs no second copy of the rows.
+    if (isTop && frame_ == nullptr) gridsShown_ = gridInputs();
     grid->setObjectName(isTop ? QStringLiteral("shipsTopGrid") : QStringLiteral("shipsBottomGrid"));
     return grid;
 }

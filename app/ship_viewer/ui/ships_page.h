@@ -67,6 +67,19 @@ private:
     ViewerPageFrame* frame_ = nullptr;
     std::optional<OxleGridController<Ship>> topController_;
     std::optional<ShipsPageState> shown_;
+    // What the grids were last handed, besides the columns built from it.
+    struct ShipsGridInputs {
+        QList<Ship> items;
+        bool containFit = false;
+        bool engineGlow = false;
+        ShipSystemsById shipSystems;
+        WeaponsById weapons;
+        HullmodsById hullmods;
+        OxleGridState gridState;
+        bool operator==(const ShipsGridInputs& other) const;
+    };
+    ShipsGridInputs gridInputs() const;
+    std::optional<ShipsGridInputs> gridsShown_;
     bool dirty_ = false;
     QPointer<QDialog> dialog_;
 };

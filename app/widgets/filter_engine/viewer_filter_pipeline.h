@@ -6,6 +6,7 @@
 // the items' order.
 
 #include "utils/background_pool.h"
+#include "utils/search/search_index.h"
 #include "widgets/filter_engine/filter_scope_controller.h"
 #include "utils/json.h"
 #include "widgets/filter_engine/search_field.h"
@@ -43,6 +44,31 @@ inline Json mergedViewerPageSwitches(const std::optional<Json>& stored, const Js
     Json merged = stored && stored->is_object() ? *stored : Json::object();
     for (const auto& [key, value] : switches.items()) merged[key] = value;
     return merged;
+}
+
+// A new list's search texts of the items the index has not seen, by item id, worked out on our
+// pool at once with `warm` (what the filters will read of each item): one by one on the
+// user-interface thread they take a few hundred milliseconds for thousands of items.
+template <class T, class Warm, class TextOf>
+QHash<QString, QString> prepareViewerItems(const QList<T>& list, const SearchIndex<T>& index, const Warm& warm,
+                                           const TextOf& textOf) {
+    struct Prepared {
+        const T* item;
+        QString text;
+    };
+    std::vector<Prepared> work;
+    work.reserve(size_t(list.size()));
+    for (const T& item : list) work.push_back({&item, QString()});
+    QtConcurrent::blockingMap(&backgroundPool(), work, [&](Prepared& prepared) {
+        warm(*prepared.item);
+        if (!index.contains(prepared.item->id)) prepared.text = textOf(*prepared.item);
+    });
+    QHash<QString, QString> texts;
+    texts.reserve(qsizetype(work.size()));
+    for (Prepared& prepared : work) {
+        if (!index.contains(prepared.item->id)) texts.insert(prepared.item->id, std::move(prepared.text));
+    }
+    return texts;
 }
 
 template <class T>
@@ -115,6 +141,18 @@ struct ViewerFilterPositions {
     QList<qsizetype> filtered;
 };
 
+// The chip groups and the query over `beforeGridFilter` (positions into `items`): what a change
+// of the query alone has to run again.
+template <class T>
+QList<qsizetype> runViewerSearchPositions(const QList<T>& items, const QList<qsizetype>& beforeGridFilter,
+                                          const FilterScopeController<T>& filters, const QString& query,
+                                          const QHash<QString, SearchField<T>>& fields,
+                                          const QHash<QString, QString>& searchIndices,
+                                          const std::function<QString(const T&)>& idOf) {
+    return viewerPositionsPassing(items, filters.chipFilterPositions(items, beforeGridFilter),
+                                  queryPredicate(query, fields, searchIndices, idOf));
+}
+
 template <class T>
 ViewerFilterPositions runViewerFilterPositions(const QList<T>& items, const FilterScopeController<T>& filters,
                                                const std::function<bool(const T&)>& pageRule, const QString& query,
@@ -123,8 +161,8 @@ ViewerFilterPositions runViewerFilterPositions(const QList<T>& items, const Filt
                                                const std::function<QString(const T&)>& idOf) {
     ViewerFilterPositions result;
     result.beforeGridFilter = viewerPositionsPassing(items, filters.rangeFilterPositions(items), pageRule);
-    result.filtered = viewerPositionsPassing(items, filters.chipFilterPositions(items, result.beforeGridFilter),
-                                             queryPredicate(query, fields, searchIndices, idOf));
+    result.filtered =
+        runViewerSearchPositions(items, result.beforeGridFilter, filters, query, fields, searchIndices, idOf);
     return result;
 }
 

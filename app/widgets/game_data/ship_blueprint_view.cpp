@@ -210,7 +210,13 @@ ShipBlueprintView::ShipBlueprintView(ProviderContainer& container, Ship ship, Sh
     rebuild();
 }
 
-ShipBlueprintView::~ShipBlueprintView() = default;
+ShipBlueprintView::~ShipBlueprintView() {
+    // A running clock reports its stop as the widget's children go, after the view's members,
+    // and its handlers read the ship: the clocks stay quiet from here.
+    for (QVariantAnimation* clock : {glowClock_, flickerClock_, shieldClock_}) {
+        if (clock) clock->blockSignals(true);
+    }
+}
 
 ShipBlueprintView* ShipBlueprintView::minimal(ProviderContainer& container, Ship ship, std::optional<int> cacheWidth,
                                               bool clipContent, bool forceEngineGlow, ArmamentWeaponLookup weaponById,

@@ -5,9 +5,12 @@
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/shell/navigation.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
+#include "ship_viewer/ui/ship_image_cell.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/game_data/ship_blueprint_view.h"
+#include "widgets/game_data/ship_skin_badge.h"
 #include "widgets/game_data/viewer_page_frame.h"
 #include "widgets/layout/dialog_pager.h"
 #include "widgets/layout/viewer_split_pane.h"
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImageReader>
 #include <QLabel>
 #include <QTest>
 
@@ -332,4 +336,68 @@ TEST_F(ShipsPageTest, KobalsCardShowsItsShieldMountsHullModsAndSystemDescription
     ASSERT_FALSE(items.isEmpty());
     for (QWidget* item : items) EXPECT_NE(MovingTooltip::of(item), nullptr);
     EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("shipCardSystemDescription"))->text().isEmpty());
+}
+
+// Rows paint the ship's sprite fitted into the cell's box (no live blueprint per row), a ship
+// without a sprite file shows the crossed-out icon and no sprite menu, and a skin's name carries
+// the badge.
+TEST_F(ShipsPageTest, RowsShowTheSpriteAndASkinsBadge) {
+    search(QStringLiteral("kobal"));
+    QWidget* kobal = rowOf(QStringLiteral("vic_kobal"));
+    QWidget* skin = rowOf(QStringLiteral("vic_kobal_alt"));
+    ASSERT_NE(kobal, nullptr);
+    ASSERT_NE(skin, nullptr);
+    auto* cell = kobal->findChild<ShipImageCell*>();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !cell->spriteImage().isNull(); }));
+    EXPECT_EQ(cell->liveView(), nullptr);
+    EXPECT_EQ(kobal->findChild<ShipBlueprintView*>(), nullptr);
+
+    // The 154 by 84 hull fitted into 40 by 40, decoded at that size.
+    const QString file = fixturePath(QStringLiteral("mods/VIC/graphics/ships/Kobal/vic_Kobal.png"));
+    const QSize fileSize = QImageReader(file).size();
+    ASSERT_TRUE(fileSize.isValid());
+    QWidget* picture = cell->thumbnail();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size(), QSize(40, 22));
+    EXPECT_LE(cell->spriteImage().width(), 40);
+    EXPECT_NEAR(double(cell->spriteImage().width()) / cell->spriteImage().height(),
+                double(fileSize.width()) / fileSize.height(), 0.1);
+    // The picture paints only the sprite: its own grab is clear wherever the hull is not.
+    const QImage shown = picture->grab().toImage();
+    int painted = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) painted += qAlpha(shown.pixel(x, y)) > 0;
+    }
+    EXPECT_GT(painted, shown.width() * shown.height() / 4);
+    EXPECT_FALSE(cell->spriteMenu().entries.isEmpty());
+
+    EXPECT_EQ(kobal->findChild<ShipSkinBadge*>(), nullptr);
+    EXPECT_NE(skin->findChild<ShipSkinBadge*>(), nullptr);
+
+    QTest::keyClick(page->frame()->searchBar()->findChild<QLineEdit*>(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(page->frame()->searchBar()->findChild<QLineEdit*>(), Qt::Key_Backspace);
+    QWidget* wolf = rowOf(QStringLiteral("core_wolf"));
+    ASSERT_NE(wolf, nullptr);
+    auto* bare = wolf->findChild<ShipImageCell*>();
+    ASSERT_NE(bare, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !bare->isVisible() || bare->thumbnail() == nullptr; }));
+    EXPECT_FALSE(bare->resolvedPath().has_value());
+    EXPECT_TRUE(bare->spriteMenu().entries.isEmpty());
+}
+
+// A row whose engines must glow holds the live compact blueprint instead of the sprite.
+TEST_F(ShipsPageTest, AGlowingRowShowsTheLiveBlueprint) {
+    const ShipsPageState& state = container->read(shipsPageControllerProvider);
+    const Ship* kobal = shipIn(state.allShips, "vic_kobal");
+    ASSERT_NE(kobal, nullptr);
+    ASSERT_FALSE(kobal->engineSlotsParsed().empty());
+    auto* cell = new ShipImageCell(*container, kobal->spriteFile, *kobal, false, true, window.get());
+    cell->resize(40, 40);
+    cell->show();
+    ASSERT_TRUE(runUntil([&] { return cell->resolvedPath().has_value(); }));
+    ASSERT_NE(cell->liveView(), nullptr);
+    EXPECT_EQ(cell->thumbnail(), cell->liveView());
+    EXPECT_TRUE(cell->spriteImage().isNull());
+    delete cell;
 }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -79,7 +80,7 @@ QFuture<DecodedImage> DecodedImageCache::load(const QString& path, const ImageSi
     const Key key{path, limit};
     if (const auto found = positions_.constFind(key); found != positions_.cend()) {
         entries_.splice(entries_.end(), entries_, *found);
-        return entries_.back().future;
+        return futureOfItsOwn(entries_.back().future);
     }
     const quint64 generation = ++nextGeneration_;
     QFuture<DecodedImage> future = decoder_(path, limit);
@@ -94,6 +95,30 @@ QFuture<DecodedImage> DecodedImageCache::load(const QString& path, const ImageSi
     });
     watcher->setFuture(future);
     return future;
+}
+
+QFuture<DecodedImage> DecodedImageCache::futureOfItsOwn(const QFuture<DecodedImage>& shared) {
+    if (shared.isFinished()) return shared;
+    // A pending future keeps one continuation only: a second caller's `then` would replace the
+    // first's, and one of two cells showing the same picture would never get it.
+    auto promise = std::make_shared<QPromise<DecodedImage>>();
+    promise->start();
+    QFuture<DecodedImage> own = promise->future();
+    auto* watcher = new QFutureWatcher<DecodedImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, promise] {
+        QFuture<DecodedImage> done = watcher->future();
+        try {
+            done.waitForFinished();
+            if (done.resultCount() > 0) promise->addResult(done.result());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        if (done.isCanceled() && done.resultCount() == 0) promise->future().cancel();
+        promise->finish();
+        watcher->deleteLater();
+    });
+    watcher->setFuture(shared);
+    return own;
 }
 
 QStringList DecodedImageCache::paths() const {

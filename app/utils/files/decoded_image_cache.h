@@ -76,6 +76,8 @@ private:
     };
 
     void onDecoded(const Key& key, quint64 generation, const QFuture<DecodedImage>& future);
+    // A future of the caller's own that finishes with `shared`.
+    QFuture<DecodedImage> futureOfItsOwn(const QFuture<DecodedImage>& shared);
     void remove(std::list<Entry>::iterator entry);
     void evict();
 

@@ -130,6 +130,22 @@ TEST_F(DecodedImageCacheTest, SharesOneDecodingPerPath) {
     EXPECT_EQ(cache.totalBytes(), portraitBytes);
 }
 
+// Two cells showing the same picture both chain on its decoding while it is pending.
+TEST_F(DecodedImageCacheTest, EveryCallerChainingOnAPendingDecodingIsTold) {
+    ManualDecoder manual;
+    DecodedImageCache cache(mebibyte, manual.decoder());
+    std::vector<QFuture<void>> chained;
+    int told = 0;
+    for (int caller = 0; caller < 3; ++caller) {
+        chained.push_back(cache.load("shared").then(&cache, [&told](const DecodedImage& image) {
+            if (image && image->width() == 4) ++told;
+        }));
+    }
+    manual.complete("shared", blank(4, 4));
+    EXPECT_TRUE(runUntil([&] { return told == 3; })) << told << " of 3 callers told";
+    EXPECT_EQ(*manual.calls, 1);
+}
+
 TEST_F(DecodedImageCacheTest, DecodesUnderALimitWithTheAspectRatioKept) {
     const auto imageFile = [this](const QString& name, int width, int height, const char* format) {
         const QString file = path(name);

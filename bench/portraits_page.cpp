@@ -3,6 +3,7 @@
 // and the longest stall of the UI thread while the grid scrolls through every card (thumbnails
 // decoding), a search is typed letter by letter and the mode is switched back and forth (none
 // over 50 ms).
+#include "portraits/portrait_metadata_notifier.h"
 #include "portraits/portraits_notifier.h"
 #include "portraits/portraits_page_controller.h"
 #include "portraits/ui/portraits_grid_view.h"
@@ -69,16 +70,38 @@ PortraitsBySource benchPortraits() {
     return made;
 }
 
+// Each pack's faction lists its portraits, as real portrait packs do: the page shows the
+// confirmed portraits at first.
+const PortraitMetadataMap& benchPortraitMetadata() {
+    static const PortraitMetadataMap made = [] {
+        PortraitMetadataMap map;
+        for (int i = 0; i < benchPortraitCount; ++i) {
+            const int pack = i % benchModCount;
+            mergePortraitMetadata(map, {QStringLiteral("graphics/portraits/portrait_%1.png").arg(i),
+                                        i % 2 == 0 ? PortraitGender::male : PortraitGender::female,
+                                        {FactionInfo{QStringLiteral("pack_%1").arg(pack),
+                                                     QStringLiteral("Portrait Pack %1").arg(pack)}},
+                                        std::nullopt});
+        }
+        return map;
+    }();
+    return made;
+}
+
 // A container whose portraits list has settled on nothing (no game folder), ready to be told the
 // portraits.
 std::unique_ptr<ProviderContainer> emptyPortraitsContainer() {
     pageBenchRoot();
     auto container = std::make_unique<ProviderContainer>();
     container->read(AppState::portraits);
+    container->read(AppState::portraitMetadata);
     runPageBenchUntil([&] {
         return !container->read(AppState::portraits).isLoading() &&
-               !container->notifier(AppState::portraits).isScanning();
+               !container->notifier(AppState::portraits).isScanning() &&
+               !container->read(AppState::portraitMetadata).isLoading() &&
+               !container->notifier(AppState::portraitMetadata).isScanning();
     });
+    container->notifier(AppState::portraitMetadata).setData(benchPortraitMetadata());
     return container;
 }
 

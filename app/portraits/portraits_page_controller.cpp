@@ -279,7 +279,13 @@ QList<PortraitEntry> PortraitsPageController::getFilteredImages(FilterPane pane)
 
 QList<qsizetype> PortraitsPageController::getFilteredPositions(FilterPane pane) {
     FilterScopeController<PortraitFilterItem>& filters = filtersFor(pane);
-    QList<PortraitFilterItem> items = filters.applyChipFilters(filters.applyNonChipFilters(getFilterItems()));
+    QList<PortraitFilterItem> items = filters.applyNonChipFilters(getFilterItems());
+    // The general switches filter at their defaults too: "Confirmed Portraits" starts on, and a
+    // ticked box that let every image through would show shield and logo pictures under it.
+    if (const auto general = filters.findGroup(QStringLiteral("general")); general && !general->isActive()) {
+        items.removeIf([&general](const PortraitFilterItem& item) { return !general->matches(item); });
+    }
+    items = filters.applyChipFilters(items);
     const PortraitsPageState& current = *previous_;
     if (showOnlyReplaced(pane)) {
         items.removeIf(

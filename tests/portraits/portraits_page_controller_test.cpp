@@ -92,10 +92,13 @@ protected:
 TEST_F(PortraitsPageControllerTest, ImagesSortCoreFirstThenModsByNameAndTheGeneralSwitchesApplyTogether) {
     // The folders as Windows writes them come first; here no path has backslashes, so the core
     // leads, then the mods by name, each by path.
-    EXPECT_EQ(shown(), (QStringList{"a.png", "b.png", "her.png", "unnamed.png", "vic_dude1.jpg"}));
+    // "Confirmed Portraits" is on at first: images no faction or character names stay out.
+    EXPECT_EQ(shown(), (QStringList{"a.png", "her.png", "vic_dude1.jpg"}));
     EXPECT_TRUE(container->read(page).mainPaneState.showFilters);
+    generalField(FilterPane::main, QStringLiteral("showOnlyWithMetadata")).setValue(false);
+    EXPECT_EQ(shown(), (QStringList{"a.png", "b.png", "her.png", "unnamed.png", "vic_dude1.jpg"}));
+    generalField(FilterPane::main, QStringLiteral("showOnlyWithMetadata")).setValue(true);
 
-    // "Confirmed Portraits" alone is the default: the group is off and unnamed images show.
     generalField(FilterPane::main, QStringLiteral("showOnlyEnabledMods")).setValue(true);
     controller().onGroupChanged(FilterPane::main, QStringLiteral("general"));
     EXPECT_EQ(shown(), (QStringList{"a.png", "vic_dude1.jpg"}));
@@ -103,9 +106,9 @@ TEST_F(PortraitsPageControllerTest, ImagesSortCoreFirstThenModsByNameAndTheGener
     generalField(FilterPane::main, QStringLiteral("showOnlyReplaced")).setValue(true);
     EXPECT_EQ(shown(), (QStringList{"her.png"}));
     // Each pane has its own switches.
-    EXPECT_EQ(shown(FilterPane::left).size(), 5);
+    EXPECT_EQ(shown(FilterPane::left).size(), 3);
     controller().clearAllFilters(FilterPane::main);
-    EXPECT_EQ(shown().size(), 5);
+    EXPECT_EQ(shown().size(), 3);
 }
 
 TEST_F(PortraitsPageControllerTest, SearchesFindTheCoreModsPathsAndMetadata) {
@@ -118,6 +121,8 @@ TEST_F(PortraitsPageControllerTest, SearchesFindTheCoreModsPathsAndMetadata) {
         {"female", {"her.png"}},         {"pirates", {"a.png", "her.png"}},
         {"unnamed", {"unnamed.png"}},    {"VIC", {"unnamed.png", "vic_dude1.jpg"}},
     };
+    // Over every image, named or not.
+    generalField(FilterPane::main, QStringLiteral("showOnlyWithMetadata")).setValue(false);
     for (const Case& c : cases) {
         controller().updateSearchQuery(FilterPane::main, QString::fromLatin1(c.query));
         EXPECT_EQ(shown(), c.expected) << c.query;

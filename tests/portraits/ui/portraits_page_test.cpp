@@ -508,7 +508,7 @@ TEST_F(PortraitsPageTest, ACardASearchRebindsShowsTheNewPortraitAndItsMenuActsOn
     openPage();
     waitForPortraits(61);
     PortraitsGridView* grid = page->grid(FilterPane::main);
-    ASSERT_TRUE(runUntil([&] { return grid->card(0) != nullptr && grid->card(40) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return grid->card(0) != nullptr && grid->card(30) != nullptr; }));
     // Every card has been reached by the pointer, so each already has its menu and tooltip.
     QList<QPointer<PortraitImageWidget>> before;
     for (int index = 0; index < grid->cardCount(); ++index) {

@@ -111,15 +111,25 @@ private:
 void BM_FactionsPageOffscreen(benchmark::State& state) {
     PageBenchApp bench;
     bench.open(pageBenchRoot().filePath(QStringLiteral("factions")));
-    const QString factionList = QStringLiteral("faction\n");
-    writePageBenchFile(bench.game + QStringLiteral("/data/world/factions/factions.csv"), factionList.toUtf8());
+    QStringList everyHull;
     for (int mod = 0, written = 0; written < factionBenchSources; ++mod) {
         if (mod % 5 == 0) continue;
         const int factions =
             factionBenchFactions / factionBenchSources + (written < factionBenchFactions % factionBenchSources ? 1 : 0);
         writeFactionBenchSource(bench.game + QStringLiteral("/mods/bench_mod_%1-0").arg(mod), mod, factions);
+        for (int h = 0; h < factionBenchHullsPerSource; ++h)
+            everyHull.append(QStringLiteral("\"s%1_hull_%2\"").arg(mod).arg(h));
         ++written;
     }
+    // The core's one faction knows every hull, as a large faction in a big collection does: its
+    // spawn-weights table is the long one scrolled.
+    writePageBenchFile(bench.game + QStringLiteral("/data/world/factions/factions.csv"),
+                       "faction\ndata/world/factions/bench_everyone.faction\n");
+    writePageBenchFile(bench.game + QStringLiteral("/data/world/factions/bench_everyone.faction"),
+                       QStringLiteral(R"({"id": "bench_everyone", "displayName": "Everyone", "color": [200, 120, 40, 255],
+                           "knownShips": {"hulls": [%1]}})")
+                           .arg(everyHull.join(QStringLiteral(", ")))
+                           .toUtf8());
     bench.pointAtGame();
     ProviderContainer* container = bench.container;
     ProviderSubscription listening = container->listen(factionViewerControllerProvider, [](const auto&) {});
@@ -247,6 +257,7 @@ void BM_FactionsPageOffscreen(benchmark::State& state) {
         state.counters["grid_scroll_stall_ms"] = longestScrollStall(grid);
         page.reset();
 
+        controller.setSpawnFaction(QStringLiteral("bench_everyone"));
         QWidget* spawn = firstScreen(FactionViewMode::spawnWeights, "spawn");
         state.counters["spawn_scroll_stall_ms"] = longestScrollStall(spawn);
         {

@@ -71,7 +71,9 @@ protected:
         controller.onGroupChanged(QStringLiteral("version"));
         ASSERT_TRUE(runUntil([&] {
             CatalogModCard* lazy = cardNamed(QStringLiteral("LazyLib"));
-            return state().displayedMods.size() == state().allMods.size() && lazy && lazy->catalogMod().installedMod;
+            // Cards are bound a few a turn: every card in view shows its entry before any is read.
+            return state().displayedMods.size() == state().allMods.size() && lazy &&
+                   lazy->catalogMod().installedMod && page->grid()->isComplete();
         }));
     }
     void TearDown() override {

@@ -4,6 +4,8 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "halyx/settings/settings_test_support.h"
+#include "ship_viewer/engine_styles_manager.h"
+#include "ship_viewer/hull_styles_manager.h"
 #include "ship_viewer/ship_list_building.h"
 #include "ship_viewer/ship_manager.h"
 #include "ship_viewer/utils/polygon_utils.h"
@@ -564,7 +566,16 @@ TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysAndTheHullUntilThey
     ScopedContainer container;
     const std::unique_ptr<ShipBlueprintView> shown = shownKobal(*container);
     ShipBlueprintView& view = *shown;
-    ASSERT_TRUE(runUntil([&] { return view.isShieldClockRunning() && view.overlayRedraws() > 0; }));
+    // Each of the engine and shield data arriving changes the picture: under load one may come
+    // after the first frames, so the counts are taken once all have.
+    waitForTask(container->future(engineStylesProvider));
+    waitForTask(container->future(engineGlowSpritesProvider));
+    waitForTask(container->future(hullStyleShieldColorsProvider));
+    waitForTask(container->future(shieldSpritesProvider));
+    waitForTask(container->future(shieldTextureOverridesProvider));
+    ASSERT_TRUE(runUntil([&] {
+        return view.isShieldClockRunning() && view.overlayRedraws() > 0 && !view.isDrawingOverlays();
+    }));
     BlueprintPaintCounter counter;
     view.installEventFilter(&counter);
     ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));

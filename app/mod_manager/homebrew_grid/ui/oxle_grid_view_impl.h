@@ -20,7 +20,6 @@
 #include <concepts>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 template <OxleGridItem T>
 OxleGrid<T>::OxleGrid(OxleGridProps<T> props, QWidget* parent)
@@ -48,13 +47,9 @@ void OxleGrid<T>::rebuild() {
     countRebuild();
     noteRowChanges();
     OxleGridInputs<T> inputs;
-    if (props_.sharedItems) {
-        inputs.items = *props_.sharedItems;
-    } else {
-        inputs.items.reserve(props_.items.size());
-        for (const std::optional<T>& item : std::as_const(props_.items)) {
-            if (item) inputs.items.append(*item);
-        }
+    inputs.items.reserve(props_.items.size());
+    for (const std::optional<T>& item : props_.items) {
+        if (item) inputs.items.append(*item);
     }
     inputs.columns = props_.columns;
     inputs.groups = props_.groups;
@@ -146,14 +141,10 @@ void OxleGrid<T>::noteRowChanges() {
             seen->item = item;
         };
         if (!seenItems_.isEmpty()) {
-            if (props_.sharedItems) {
-                for (const T& item : std::as_const(*props_.sharedItems)) note(item);
-            } else {
-                for (const std::optional<T>& item : std::as_const(props_.items)) {
-                    if (item) note(*item);
-                }
+            for (const std::optional<T>& item : props_.items) {
+                if (item) note(*item);
             }
-            for (const T& item : std::as_const(props_.pinnedItems)) note(item);
+            for (const T& item : props_.pinnedItems) note(item);
         }
         for (const QString& key : props_.changedItemKeys) noteItemChanged(key);
     }

@@ -421,8 +421,7 @@ QList<OxleGrid<Ship>*> ShipsPage::grids() const {
 OxleGridProps<Ship> ShipsPage::gridProps(bool isTop) const {
     const ShipsPageState& state = container_.read(shipsPageControllerProvider);
     OxleGridProps<Ship> props;
-    props.items.reserve(state.filteredShips.size());
-    for (const Ship& ship : state.filteredShips) props.items.append(ship);
+    props.sharedItems = state.filteredShips;
     props.columns = shipsGridColumns(container_, state);
     props.groups = shipsGridGroupings();
     props.gridState = container_.read(appSettings).shipsGridState;

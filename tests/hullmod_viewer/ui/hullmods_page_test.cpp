@@ -142,7 +142,7 @@ TEST_F(HullmodsPageTest, CompareModeShowsASecondGridOfTheSameRowsAndStoresTheSwi
     EXPECT_EQ(page->frame()->splitPane()->splitter()->count(), 2);
     QWidget* bottom = page->grids().last();
     ASSERT_NE(rowOf(QStringLiteral("core_zeta"), bottom), nullptr);
-    EXPECT_EQ(page->grids().first()->props().items, page->grids().last()->props().items);
+    EXPECT_EQ(page->grids().first()->props().sharedItems, page->grids().last()->props().sharedItems);
     ASSERT_TRUE(runUntil([&] {
         const auto& stored = container->read(appSettings).hullmodsPageState;
         return stored && HullmodsPageStatePersisted::fromJson(stored).splitPane;

@@ -197,7 +197,7 @@ TEST_F(ShipsPageTest, CompareModeShowsTwoGridsAndABottomClickPagesInTheTopOrder)
     EXPECT_EQ(page->grids().size(), 1);
     QTest::mouseClick(page->frame()->toolbar()->compareToggle(), Qt::LeftButton);
     ASSERT_EQ(page->grids().size(), 2);
-    EXPECT_EQ(page->grids().first()->props().items, page->grids().last()->props().items);
+    EXPECT_EQ(page->grids().first()->props().sharedItems, page->grids().last()->props().sharedItems);
     ASSERT_TRUE(runUntil([&] {
         const auto& stored = container->read(appSettings).shipsPageState;
         return stored && ShipsPageStatePersisted::fromJson(stored).splitPane;

@@ -336,7 +336,7 @@ TEST_F(WeaponsPageTest, CompareModeShowsASecondGridAndTheSwitchesAreStored) {
     EXPECT_EQ(page->grids().size(), 1);
     QTest::mouseClick(page->frame()->toolbar()->compareToggle(), Qt::LeftButton);
     ASSERT_EQ(page->grids().size(), 2);
-    EXPECT_EQ(page->grids().first()->props().items, page->grids().last()->props().items);
+    EXPECT_EQ(page->grids().first()->props().sharedItems, page->grids().last()->props().sharedItems);
     ASSERT_TRUE(runUntil([&] {
         const auto& stored = container->read(appSettings).weaponsPageState;
         return stored && WeaponsPageStatePersisted::fromJson(stored).splitPane;

@@ -40,6 +40,10 @@ template <OxleGridItem T>
 struct OxleGridProps {
     // The items to show; none entries are skipped.
     QList<std::optional<T>> items;
+    // The items to show, used instead of `items` when given: the grid keeps this list as it is
+    // (shared, not copied item by item), so a page hands its filtered list of thousands of large
+    // records at the cost of a reference.
+    std::optional<QList<T>> sharedItems;
     // At least one.
     QList<OxleGridColumn<T>> columns;
     // The groupings the user can choose.

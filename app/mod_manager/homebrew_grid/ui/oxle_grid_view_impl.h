@@ -20,6 +20,7 @@
 #include <concepts>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 template <OxleGridItem T>
 OxleGrid<T>::OxleGrid(OxleGridProps<T> props, QWidget* parent)
@@ -47,9 +48,13 @@ void OxleGrid<T>::rebuild() {
     countRebuild();
     noteRowChanges();
     OxleGridInputs<T> inputs;
-    inputs.items.reserve(props_.items.size());
-    for (const std::optional<T>& item : props_.items) {
-        if (item) inputs.items.append(*item);
+    if (props_.sharedItems) {
+        inputs.items = *props_.sharedItems;
+    } else {
+        inputs.items.reserve(props_.items.size());
+        for (const std::optional<T>& item : std::as_const(props_.items)) {
+            if (item) inputs.items.append(*item);
+        }
     }
     inputs.columns = props_.columns;
     inputs.groups = props_.groups;
@@ -141,10 +146,14 @@ void OxleGrid<T>::noteRowChanges() {
             seen->item = item;
         };
         if (!seenItems_.isEmpty()) {
-            for (const std::optional<T>& item : props_.items) {
-                if (item) note(*item);
+            if (props_.sharedItems) {
+                for (const T& item : std::as_const(*props_.sharedItems)) note(item);
+            } else {
+                for (const std::optional<T>& item : std::as_const(props_.items)) {
+                    if (item) note(*item);
+                }
             }
-            for (const T& item : props_.pinnedItems) note(item);
+            for (const T& item : std::as_const(props_.pinnedItems)) note(item);
         }
         for (const QString& key : props_.changedItemKeys) noteItemChanged(key);
     }

@@ -11,8 +11,7 @@
 template <class T>
 void setViewerGridProps(OxleGridProps<T>& props, const QList<T>& items, ProviderContainer& container,
                         OxleGridState Settings::*stateField) {
-    props.items.reserve(items.size());
-    for (const T& item : items) props.items.append(item);
+    props.sharedItems = items;
     props.gridState = container.read(appSettings).*stateField;
     props.defaultSortField = QStringLiteral("name");
     ProviderContainer* settings = &container;

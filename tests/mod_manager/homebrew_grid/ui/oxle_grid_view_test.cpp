@@ -283,6 +283,53 @@ TEST_F(OxleGridViewTest, RowsAreCreatedOnlyInViewAndKeptAcrossNewInputsWithCheck
     EXPECT_LT(grid.scrollView()->builtEntries().size(), 30);
 }
 
+TEST_F(OxleGridViewTest, ASharedListShowsSortsAndGroupsTheSameRowsAsItemsWithoutCopyingAndKeepsTheRowsWhenHandedAgain) {
+    QList<GridViewShip> ships;
+    for (const std::optional<GridViewShip>& ship : gridViewShips(800)) ships.append(*ship);
+    OxleGridProps<GridViewShip> byItems = gridViewProps();
+    byItems.gridState.sortedColumnKey = QStringLiteral("cost");
+    byItems.gridState.isSortDescending = true;
+    byItems.rowsRevision = 1;
+    OxleGridProps<GridViewShip> byList = byItems;
+    byList.items = {std::nullopt, ships.front()};
+    byList.sharedItems = ships;
+    OxleGrid<GridViewShip> expected(byItems);
+    OxleGrid<GridViewShip> grid(byList);
+    for (OxleGrid<GridViewShip>* shown : {&expected, &grid}) {
+        shown->resize(600, 400);
+        shown->show();
+    }
+
+    const auto described = [](const OxleGrid<GridViewShip>& of) {
+        QStringList lines;
+        for (const auto& entry : of.model().entries()) {
+            if (!entry.isGroupHeader()) {
+                lines << QStringLiteral("row ") + entry.rowKey;
+                continue;
+            }
+            const auto& key = entry.collapseKey;
+            lines << QStringLiteral("header %1 %2")
+                         .arg(key.groupKey.toString(), key.subgroupKey ? key.subgroupKey->toString() : QString());
+        }
+        return lines;
+    };
+    const QStringList lines = described(grid);
+    ASSERT_EQ(lines, described(expected)) << "the list replaces items: the same groups, subgroups and order";
+    ASSERT_GT(lines.size(), 800);
+    EXPECT_TRUE(grid.model().inputs().items.isSharedWith(ships)) << "the page's list is kept, not copied";
+    const QString firstKey = gridViewFirstRow(grid).rowKey;
+    EXPECT_EQ(gridViewCellTexts(qobject_cast<OxleGridRowParts*>(grid.rowWidget(firstKey))->fullLine()),
+              gridViewCellTexts(qobject_cast<OxleGridRowParts*>(expected.rowWidget(firstKey))->fullLine()));
+
+    // The same list again (the page's state changed elsewhere): the same rows, none built anew.
+    const QPointer<QWidget> firstRow = grid.rowWidget(firstKey);
+    ASSERT_NE(firstRow, nullptr);
+    grid.setProps(byList);
+    EXPECT_EQ(described(grid), lines);
+    EXPECT_EQ(grid.rowWidget(firstKey), firstRow);
+    EXPECT_TRUE(grid.model().inputs().items.isSharedWith(ships));
+}
+
 TEST_F(OxleGridViewTest, WhileTheRowsRevisionStaysNewInputsKeepTheRowsOfUnchangedItems) {
     OxleGridProps<GridViewShip> props = gridViewProps();
     props.gridState.groupingSetting.reset();

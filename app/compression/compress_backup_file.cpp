@@ -1,6 +1,7 @@
 #include "compression/compress_backup_file.h"
 
 #include "compression/seven_zip.h"
+#include "utils/background_pool.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
@@ -69,11 +70,8 @@ struct PackedBackup {
 };
 
 QThreadPool* backupPackingPool() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(2);
-        return made;
-    }();
+    // Waited for at exit: a store backed up just before the window closed is still packed.
+    static QThreadPool* const pool = newPoolWaitedForAtExit(QStringLiteral("halyxBackupPacking"), 2);
     return pool;
 }
 

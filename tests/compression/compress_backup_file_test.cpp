@@ -4,6 +4,7 @@
 #include "utils/store/store_test_support.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,4 +105,35 @@ TEST_F(CompressBackupFileTest, AFailureIsLoggedAndLeavesTheBackupInPlace) {
         }
         EXPECT_FALSE(log->contains(LogLevel::info, QStringLiteral("Compressed backup to ")));
     }
+}
+
+TEST_F(CompressBackupFileTest, AProgramEndingWhileABackupIsPackedFinishesThePackingFirst) {
+    // Big enough that 7-Zip is still at work when the program below reaches its end.
+    QByteArray content;
+    for (int line = 0; line < 20000; ++line) content += "{\"mod\": " + QByteArray::number(line * 7919) + "}\n";
+    const QString backup = writeFile(QStringLiteral("shelf.json_backup_3.bak"), content);
+    const QString archive = path(QStringLiteral("shelf.json_backup_3.7z"));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HALYX_TEST_PACK_THEN_END"), backup);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=CompressBackupFileTest.PacksABackupAndEndsAtOnce")});
+    ASSERT_TRUE(program.waitForFinished(120000));
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    // Compared whole, not printed: the text is long.
+    EXPECT_TRUE(unpackOnlyEntry(archive) == content) << "the archive does not hold the whole backup";
+}
+
+// Not a test of its own: the program the test above starts. It asks for the packing and ends
+// at once, without waiting for it.
+TEST_F(CompressBackupFileTest, PacksABackupAndEndsAtOnce) {
+    const QString backup = qEnvironmentVariable("HALYX_TEST_PACK_THEN_END");
+    if (backup.isEmpty()) GTEST_SKIP() << "the program of AProgramEndingWhileABackupIsPackedFinishesThePackingFirst";
+    compressBackupFile(backup);
 }

@@ -1,4 +1,5 @@
 #include "support/catalog_test_support.h"
+#include "support/crash_backtrace.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    installCrashBacktrace();
     // No test asks the real release list; children started by a test inherit this.
     qputenv("HALYX_NO_UPDATE_CHECK", "1");
     keepCatalogOffTheNetwork();

@@ -1,4 +1,5 @@
 #include "support/catalog_test_support.h"
+#include "support/crash_backtrace.h"
 #include "widgets/dialogs/dialog_focus.h"
 #include "widgets/plain_text_guard.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    installCrashBacktrace();
     // No test asks the real release list; children started by a test inherit this.
     qputenv("HALYX_NO_UPDATE_CHECK", "1");
     keepCatalogOffTheNetwork();

@@ -43,13 +43,17 @@ constexpr int blueprintMaxViewHeight = 500;
 constexpr double blueprintMinZoom = 0.1;
 constexpr double blueprintMaxZoom = 5.0;
 
-// Runs `onLoaded` with the decoded image once the cache has it, while `owner` lives.
-void whenBlueprintImageLoaded(QObject* owner, const QString& path, const ImageSizeLimit& limit,
+// Runs `onLoaded` with the decoded image once the cache has it, while `owner` lives; `inFlight`
+// (the owner's) counts the loads not arrived yet.
+void whenBlueprintImageLoaded(QObject* owner, int& inFlight, const QString& path, const ImageSizeLimit& limit,
                               std::function<void(const DecodedImage&)> onLoaded) {
+    ++inFlight;
     QFuture<DecodedImage> future = sharedDecodedImageCache().load(path, limit);
     auto* watcher = new QFutureWatcher<DecodedImage>(owner);
-    QObject::connect(watcher, &QFutureWatcher<DecodedImage>::finished, owner, [watcher, onLoaded = std::move(onLoaded)] {
+    QObject::connect(watcher, &QFutureWatcher<DecodedImage>::finished, owner,
+                     [watcher, &inFlight, onLoaded = std::move(onLoaded)] {
         watcher->deleteLater();
+        --inFlight;
         const QFuture<DecodedImage> done = watcher->future();
         onLoaded(done.isValid() && done.resultCount() > 0 ? done.result() : DecodedImage());
     });
@@ -327,9 +331,11 @@ void ShipBlueprintView::resolveImageSize() {
     if (!ship_.spriteFile) return;
     QPointer<ShipBlueprintView> self(this);
     const QString file = *ship_.spriteFile;
+    ++imageLoadsInFlight_;
     [](QPointer<ShipBlueprintView> view, QString path) -> QCoro::Task<void> {
         auto sizing = loadImageSize(path);
         const std::optional<QSizeF> size = co_await sizing;
+        if (view) --view->imageLoadsInFlight_;
         if (!view || !size) co_return;
         view->imageSize_ = size->toSize();
         view->loadHullImage();
@@ -341,7 +347,7 @@ void ShipBlueprintView::loadHullImage() {
     if (!ship_.spriteFile) return;
     const ImageSizeLimit limit =
         options_.cacheWidth ? ImageSizeLimit(QSize(*options_.cacheWidth, 1 << 16)) : ImageSizeLimit();
-    whenBlueprintImageLoaded(this, *ship_.spriteFile, limit, [this](const DecodedImage& image) {
+    whenBlueprintImageLoaded(this, imageLoadsInFlight_, *ship_.spriteFile, limit, [this](const DecodedImage& image) {
         hullImageFailed_ = !image;
         if (image) hullImage_ = *image;
         pictureChanged();
@@ -352,6 +358,7 @@ void ShipBlueprintView::resolveModuleImageSizes() {
     if (modules_.isEmpty()) return;
     QPointer<ShipBlueprintView> self(this);
     const QList<ResolvedModule> modules = modules_;
+    ++imageLoadsInFlight_;
     [](QPointer<ShipBlueprintView> view, QList<ResolvedModule> list) -> QCoro::Task<void> {
         QHash<QString, QSize> sizes;
         for (const ResolvedModule& module : list) {
@@ -359,6 +366,7 @@ void ShipBlueprintView::resolveModuleImageSizes() {
             const std::optional<QSizeF> size = co_await sizing;
             if (size) sizes.insert(module.ship.id, size->toSize());
         }
+        if (view) --view->imageLoadsInFlight_;
         // One rebuild for the whole list.
         if (!view || sizes.isEmpty()) co_return;
         view->moduleImageSizes_.insert(sizes);
@@ -375,7 +383,7 @@ void ShipBlueprintView::requestModuleImages() {
         const std::optional<int> width = moduleCacheWidth(options_.cacheWidth, layout.width, hullWidth);
         const ImageSizeLimit limit = width ? ImageSizeLimit(QSize(*width, 1 << 16)) : ImageSizeLimit();
         const QString file = layout.spriteFile;
-        whenBlueprintImageLoaded(this, file, limit, [this, file](const DecodedImage& image) {
+        whenBlueprintImageLoaded(this, imageLoadsInFlight_, file, limit, [this, file](const DecodedImage& image) {
             if (image) moduleImages_.insert(file, *image);
             pictureChanged();
         });
@@ -388,7 +396,7 @@ void ShipBlueprintView::requestArmamentImages() {
         for (const QString& path : render.spritePaths()) {
             if (pendingArmamentImages_.contains(path)) continue;
             pendingArmamentImages_.insert(path);
-            whenBlueprintImageLoaded(this, path, std::nullopt, [this, path](const DecodedImage& image) {
+            whenBlueprintImageLoaded(this, imageLoadsInFlight_, path, std::nullopt, [this, path](const DecodedImage& image) {
                 if (!image) return;
                 armamentImages_.insert(path, *image);
                 rebuild();
@@ -405,7 +413,7 @@ void ShipBlueprintView::loadBackground() {
     if (path && resolver) backgroundFile_ = resolver->resolve(*path);
     if (backgroundFile_) {
         const QString file = *backgroundFile_;
-        whenBlueprintImageLoaded(this, file, QSize(1024, 1 << 16), [this, file](const DecodedImage& image) {
+        whenBlueprintImageLoaded(this, imageLoadsInFlight_, file, QSize(1024, 1 << 16), [this, file](const DecodedImage& image) {
             if (backgroundFile_ != file) return;
             backgroundImage_ = image ? *image : QImage();
             pictureChanged();

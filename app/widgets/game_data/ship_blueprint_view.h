@@ -97,6 +97,9 @@ public:
     int frameRedraws() const { return frameRedraws_; }
     // The slot markers are being drawn anew on the background pool.
     bool isDrawingOverlays() const { return overlayCache_.isDrawing(); }
+    // Pictures and picture sizes asked for and not arrived yet: each that arrives changes the
+    // picture.
+    int imageLoadsInFlight() const { return imageLoadsInFlight_; }
 
     void setForceEngineGlow(bool force);
     // Re-centres the content as the view first showed it.
@@ -186,6 +189,7 @@ private:
     QList<ArmamentRender> armaments_;
     QHash<QString, QImage> armamentImages_;
     QSet<QString> pendingArmamentImages_;
+    int imageLoadsInFlight_ = 0;
     WeaponsById weaponsById_;
     // Node-based: the lookup hands out pointers into it.
     std::map<QString, ArmamentWeapon> drawnWeapons_;

@@ -566,15 +566,16 @@ TEST_F(ShipBlueprintViewTest, AnimationFramesReuseTheOverlaysAndTheHullUntilThey
     ScopedContainer container;
     const std::unique_ptr<ShipBlueprintView> shown = shownKobal(*container);
     ShipBlueprintView& view = *shown;
-    // Each of the engine and shield data arriving changes the picture: under load one may come
-    // after the first frames, so the counts are taken once all have.
+    // Each of the engine and shield data and of the pictures arriving changes the picture: under
+    // load one may come after the first frames, so the counts are taken once all have.
     waitForTask(container->future(engineStylesProvider));
     waitForTask(container->future(engineGlowSpritesProvider));
     waitForTask(container->future(hullStyleShieldColorsProvider));
     waitForTask(container->future(shieldSpritesProvider));
     waitForTask(container->future(shieldTextureOverridesProvider));
     ASSERT_TRUE(runUntil([&] {
-        return view.isShieldClockRunning() && view.overlayRedraws() > 0 && !view.isDrawingOverlays();
+        return view.isShieldClockRunning() && view.overlayRedraws() > 0 && !view.isDrawingOverlays() &&
+               view.imageLoadsInFlight() == 0;
     }));
     BlueprintPaintCounter counter;
     view.installEventFilter(&counter);

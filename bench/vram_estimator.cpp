@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <coroutine>
 
@@ -69,6 +71,23 @@ void BM_HeaderOnlyRead(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaderOnlyRead)->Unit(benchmark::kMillisecond);
 
+// The estimator's own readers over the same images, one after another as a scan reads them.
+void BM_HeaderReaders(benchmark::State& state) {
+    const QStringList& images = fixtureMods().images;
+    for (auto _ : state) {
+        ImageFolderCache folders;
+        qint64 pixels = 0;
+        for (const QString& image : images) {
+            try {
+                const ImageHeader header = readImageDeterminingBest(image, &folders);
+                pixels += header.width * header.height;
+            } catch (const std::exception&) {}
+        }
+        benchmark::DoNotOptimize(pixels);
+    }
+}
+BENCHMARK(BM_HeaderReaders)->Unit(benchmark::kMillisecond);
+
 void runVramCheck(benchmark::State& state, VramSelectorId selector) {
     for (auto _ : state) {
         VramRunInputs inputs{.variantsToCheck = fixtureMods().variants, .selectorId = selector, .multithreaded = false};
@@ -113,6 +132,24 @@ void BM_FolderScanOfEachMod(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FolderScanOfEachMod)->Unit(benchmark::kMillisecond);
+
+// The same scans on one thread of a pool made for each run, as a run makes its own: what the
+// worker costs beyond the main thread, without the run's hand-overs between mods.
+void BM_FolderScanOfEachModOnWorker(benchmark::State& state) {
+    for (auto _ : state) {
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QFuture<void> scanning = QtConcurrent::run(&pool, [] {
+            for (const ModVariant& variant : fixtureMods().variants) {
+                const VramCheckScanParams params{.modInfo = {variant.modInfo, variant.modFolder},
+                                                 .selectorId = VramSelectorId::folderScan};
+                benchmark::DoNotOptimize(scanOneMod(params).mod);
+            }
+        });
+        scanning.waitForFinished();
+    }
+}
+BENCHMARK(BM_FolderScanOfEachModOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every parser over the mods' data, jars and sources, then the headers.
 void BM_ReferencedRun(benchmark::State& state) { runVramCheck(state, VramSelectorId::referenced); }

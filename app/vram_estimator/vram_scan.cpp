@@ -8,15 +8,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,60 +38,99 @@ struct FolderEntry {
     bool isLink = false;
 };
 
-struct FolderCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
+// Folders this deep or deeper are opened by their full path, so a deep tree holds at most this
+// many open folders while it is listed.
+constexpr int folderDepthHeldOpen = 32;
 
-// The folder's files and folders (links followed; anything else, or a broken link, left out),
-// sorted by name as QDir::Name sorts them. The listing itself tells a file from a folder, so
-// only links cost a look-up; a folder that cannot be read lists nothing, as QDir's does.
-QList<FolderEntry> folderEntries(const QString& folder) {
+int openFolder(int parentFd, const QString& name, const QString& path) {
+    int fd = -1;
+    if (parentFd >= 0) {
+        do {
+            fd = ::openat(parentFd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return fd;
+    }
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The open folder's files and folders (links followed; anything else, or a broken link, left
+// out), sorted by name as QDir::Name sorts them. Read with getdents64 into the caller's
+// buffer: the listing itself tells a file from a folder, so only links cost a look-up, and no
+// folder costs a buffer or a stat of its own. A folder that cannot be read lists nothing, as
+// QDir's does.
+QList<FolderEntry> folderEntries(int fd, QByteArray& buffer) {
     QList<FolderEntry> entries;
-    const std::unique_ptr<DIR, FolderCloser> dir(::opendir(QFile::encodeName(folder).constData()));
-    if (!dir) return entries;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        bool isLink = entry->d_type == DT_LNK;
-        if (entry->d_type == DT_UNKNOWN || isLink) {
-            struct stat target {};
-            if (entry->d_type == DT_UNKNOWN) {
-                if (::fstatat(::dirfd(dir.get()), name, &target, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                isLink = S_ISLNK(target.st_mode);
+    while (true) {
+        const long got = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.constData() + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            bool isLink = entry->d_type == DT_LNK;
+            if (entry->d_type == DT_UNKNOWN || isLink) {
+                struct stat target {};
+                if (entry->d_type == DT_UNKNOWN) {
+                    if (::fstatat(fd, name, &target, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                    isLink = S_ISLNK(target.st_mode);
+                }
+                if (::fstatat(fd, name, &target, 0) != 0) continue;
+                if (!S_ISDIR(target.st_mode) && !S_ISREG(target.st_mode)) continue;
+                isFolder = S_ISDIR(target.st_mode);
+            } else if (!isFolder && entry->d_type != DT_REG) {
+                continue;
             }
-            if (::fstatat(::dirfd(dir.get()), name, &target, 0) != 0) continue;
-            if (!S_ISDIR(target.st_mode) && !S_ISREG(target.st_mode)) continue;
-            isFolder = S_ISDIR(target.st_mode);
-        } else if (!isFolder && entry->d_type != DT_REG) {
-            continue;
+            entries.append({QFile::decodeName(name), isFolder, isLink});
         }
-        entries.append({QFile::decodeName(name), isFolder, isLink});
     }
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
 }
 
+struct FolderListing {
+    const std::function<bool()>& isCancelled;
+    qsizetype limit;
+    QSet<QString> entered = {};
+    QList<VramModFile> files = {};
+    QByteArray buffer = QByteArray(32 * 1024, Qt::Uninitialized);
+};
+
 // `canonical` is the folder's path with every link resolved: a plain sub-folder's is its
 // parent's and its name, so only links cost a lookup. `folder` is absolute and clean, and
-// `relative` its path below the mod folder with a trailing slash (empty at the top).
-void listVramFolder(const QString& folder, const QString& relative, const QString& canonical,
-                    const std::function<bool()>& isCancelled, qsizetype limit, QSet<QString>& entered,
-                    QList<VramModFile>& files) {
-    if (canonical.isEmpty() || entered.contains(canonical)) return;
-    entered.insert(canonical);
+// `relative` its path below the mod folder with a trailing slash (empty at the top). The
+// folder is opened through its parent's open folder while that is held.
+void listVramFolder(int parentFd, const QString& name, const QString& folder, const QString& relative,
+                    const QString& canonical, int depth, FolderListing& listing) {
+    if (canonical.isEmpty() || listing.entered.contains(canonical)) return;
+    listing.entered.insert(canonical);
+    int fd = openFolder(parentFd, name, folder);
+    if (fd < 0) return;
+    const QList<FolderEntry> entries = folderEntries(fd, listing.buffer);
+    if (depth + 1 >= folderDepthHeldOpen) {
+        ::close(fd);
+        fd = -1;
+    }
+    const auto closeFolder = qScopeGuard([fd] {
+        if (fd >= 0) ::close(fd);
+    });
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    for (const FolderEntry& entry : folderEntries(folder)) {
-        if (limit >= 0 && files.size() >= limit) return;
-        if (isCancelled()) throw VramScanCancelled();
-        const QString path = prefix + entry.name;
+    for (const FolderEntry& entry : entries) {
+        if (listing.limit >= 0 && listing.files.size() >= listing.limit) return;
+        if (listing.isCancelled()) throw VramScanCancelled();
+        const QString path = prefix % entry.name;
         if (entry.isFolder) {
             const QString inner =
-                entry.isLink ? QFileInfo(path).canonicalFilePath() : canonical + QLatin1Char('/') + entry.name;
-            listVramFolder(path, relative + entry.name + QLatin1Char('/'), inner, isCancelled, limit, entered, files);
+                entry.isLink ? QFileInfo(path).canonicalFilePath() : canonical % QLatin1Char('/') % entry.name;
+            listVramFolder(fd, entry.name, path, relative % entry.name % QLatin1Char('/'), inner, depth + 1, listing);
         } else {
-            files.append({path, relative + entry.name});
+            listing.files.append({path, relative % entry.name});
         }
     }
 }
@@ -95,10 +140,10 @@ struct ScannedRow {
     QString relativePath;
 };
 
-std::optional<ScannedRow> readAssetRow(const SelectedAsset& asset, bool showSkippedFiles,
+std::optional<ScannedRow> readAssetRow(const SelectedAsset& asset, ImageFolderCache& folders, bool showSkippedFiles,
                                        const std::function<void(const QString&)>& log) {
     try {
-        const ImageHeader header = readImageDeterminingBest(asset.file.file);
+        const ImageHeader header = readImageDeterminingBest(asset.file.file, &folders);
         const bool background = asset.file.relativePath.contains(QLatin1String("backgrounds")) &&
                                 header.width >= 1024 && header.height >= 1024;
         ModImageRow row{.filePath = asset.file.file,
@@ -154,12 +199,11 @@ QList<ScannedRow> filterBackgroundsAgainstVanilla(const QList<ScannedRow>& rows,
 
 QList<VramModFile> listVramModFiles(const QString& modFolder, const QString& modId,
                                     const std::function<bool()>& isCancelled) {
-    QList<VramModFile> files;
-    QSet<QString> entered;
+    FolderListing listing{.isCancelled = isCancelled,
+                          .limit = modId == QLatin1String("illustrated_entities") ? 20 : -1};
     const QString root = QDir(QFileInfo(modFolder).absoluteFilePath()).absolutePath();
-    listVramFolder(root, QString(), QFileInfo(root).canonicalFilePath(), isCancelled,
-                   modId == QLatin1String("illustrated_entities") ? 20 : -1, entered, files);
-    return files;
+    listVramFolder(-1, QString(), root, QString(), QFileInfo(root).canonicalFilePath(), 0, listing);
+    return std::move(listing.files);
 }
 
 VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCallbacks& callbacks) {
@@ -225,9 +269,10 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
         QList<ScannedRow> referencedRows;
         QList<ModImageRow> unreferencedRows;
         qint64 done = 0;
+        ImageFolderCache folders;
         for (const SelectedAsset& asset : assets) {
             if (callbacks.isCancelled()) throw VramScanCancelled();
-            if (std::optional<ScannedRow> row = readAssetRow(asset, params.showSkippedFiles, log)) {
+            if (std::optional<ScannedRow> row = readAssetRow(asset, folders, params.showSkippedFiles, log)) {
                 if (asset.isReferenced) {
                     referencedRows.append(std::move(*row));
                 } else {
@@ -254,13 +299,14 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
             ModImageRow& row = scanned.row;
             if (params.showCountedFiles) {
                 const bool mipmaps = row.textureWidth <= 1024 && row.textureHeight <= 1024;
-                // One line per image: put together directly, as chained arg() calls scan the
-                // text again for each.
-                log(scanned.relativePath + QStringLiteral(" - TexHeight: ") + QString::number(row.textureHeight) +
-                    QStringLiteral(", TexWidth: ") + QString::number(row.textureWidth) + QStringLiteral(", Mipmaps: ") +
-                    (mipmaps ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("\n   --> ") +
-                    QString::number(textureBytesUsed(row.textureWidth, row.textureHeight, row.imageType)) +
-                    QStringLiteral(" bytes added over vanilla"));
+                // One line per image, put straight onto the log: chained arg() calls scan the
+                // text again for each, and every + made a copy.
+                logBuffer += scanned.relativePath % QLatin1String(" - TexHeight: ") %
+                             QString::number(row.textureHeight) % QLatin1String(", TexWidth: ") %
+                             QString::number(row.textureWidth) % QLatin1String(", Mipmaps: ") %
+                             (mipmaps ? QLatin1String("true") : QLatin1String("false")) % QLatin1String("\n   --> ") %
+                             QString::number(textureBytesUsed(row.textureWidth, row.textureHeight, row.imageType)) %
+                             QLatin1String(" bytes added over vanilla\n");
             }
             if (params.vanillaAssets && row.imageType != ImageType::background) {
                 row.vanillaReplacementCost =

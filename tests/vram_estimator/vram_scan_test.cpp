@@ -173,6 +173,30 @@ TEST_F(VramScanTest, ListsTheFilesQDirListsInItsOrder) {
     EXPECT_EQ(listed.size(), 12);
 }
 
+TEST_F(VramScanTest, ListsDeepFoldersAndRelativeLinksAsQDirDoes) {
+    // Deeper than the folders the listing holds open, with a link relative to its own folder
+    // at the bottom and one pointing back up.
+    QString deep = QStringLiteral("mod");
+    for (int level = 0; level < 40; ++level) {
+        deep += QStringLiteral("/L%1").arg(level);
+        writeFile(deep + QStringLiteral("/f%1.png").arg(level), vramTestPng(2, 2));
+    }
+    writeFile(QStringLiteral("target/t.png"), vramTestPng(4, 4));
+    const QString up = QStringLiteral("../").repeated(41) + QStringLiteral("target");
+    ASSERT_TRUE(QFile::link(up, path(deep + QStringLiteral("/relative"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../L1"), path(QStringLiteral("mod/L0/L1/back"))));
+    QList<VramModFile> expected;
+    QSet<QString> entered;
+    const QString root = path(QStringLiteral("mod"));
+    listAsQDirDoes(root, QDir(root), entered, expected);
+    const QList<VramModFile> listed = listVramModFiles(root, QStringLiteral("scanned"), [] { return false; });
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed.size(), 41);
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const VramModFile& file) {
+        return file.relativePath.endsWith(QLatin1String("/relative/t.png"));
+    }));
+}
+
 TEST_F(VramScanTest, StopsWhenCancelledBeforeListing) {
     writeFile(QStringLiteral("mod/graphics/a.png"), vramTestPng(4, 4));
     VramScanCallbacks callbacks;

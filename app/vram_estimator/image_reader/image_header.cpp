@@ -47,13 +47,19 @@ unsigned char headerByteAt(const QByteArray& bytes, qsizetype at) { return stati
 // An image file opened for reading its first bytes, closed on every path out (also while an
 // exception leaves). Plain POSIX calls: a run opens thousands of files for a few bytes each,
 // and QFile's engine added a stat and several allocations to every one of them.
+int openReadOnly(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 class ImageFile {
 public:
-    explicit ImageFile(const QString& path) : path_(path) {
-        const QByteArray name = QFile::encodeName(path);
-        do {
-            fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        } while (fd_ < 0 && errno == EINTR);
+    explicit ImageFile(const QString& path, ImageFolderCache* folders = nullptr) : path_(path) {
+        fd_ = folders ? folders->open(path) : openReadOnly(path);
         if (fd_ < 0) throw FileSystemException(QStringLiteral("Cannot open file: ") + qt_error_string(errno), path);
     }
     ~ImageFile() { ::close(fd_); }
@@ -222,25 +228,93 @@ ImageHeader readPngHeadersFromBytes(const QByteArray& bytes) {
                               .numChannels = channels});
 }
 
-ImageHeader readPngFileHeaders(const QString& path) { return readPngHeadersFromBytes(ImageFile(path).read(33)); }
+namespace {
 
-ImageHeader readGifFileHeaders(const QString& path) { return readGifBytes(ImageFile(path).read(13)); }
-
-ImageHeader readJpegFileHeaders(const QString& path) {
-    ImageFile file(path);
+ImageHeader readJpegFile(ImageFile&& file) {
     JpegWindow window(file);
     return readJpegWindow(window);
 }
 
+// Whether `end` (at most 5 characters) finishes with the ASCII `extension`, ASCII letters
+// compared in lower case.
+bool endsWithLowerCase(const char16_t* end, qsizetype size, QLatin1StringView extension) {
+    if (size < extension.size()) return false;
+    const char16_t* from = end + size - extension.size();
+    for (qsizetype i = 0; i < extension.size(); ++i) {
+        char16_t c = from[i];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != char16_t(extension.at(i).unicode())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ImageHeader readPngFileHeaders(const QString& path) { return readPngHeadersFromBytes(ImageFile(path).read(33)); }
+
+ImageHeader readGifFileHeaders(const QString& path) { return readGifBytes(ImageFile(path).read(13)); }
+
+ImageHeader readJpegFileHeaders(const QString& path) { return readJpegFile(ImageFile(path)); }
+
 ImageHeader readWebpFileHeaders(const QString& path) { return readWebpBytes(ImageFile(path).read(30)); }
 
-ImageHeader readImageDeterminingBest(const QString& path) {
-    const QString lower = lowerCaseEnd(path, 5);
-    if (lower.endsWith(QLatin1String(".png"))) return readPngFileHeaders(path);
-    if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
-        return readJpegFileHeaders(path);
-    if (lower.endsWith(QLatin1String(".gif"))) return readGifFileHeaders(path);
-    if (lower.endsWith(QLatin1String(".webp"))) return readWebpFileHeaders(path);
+ImageFolderCache::~ImageFolderCache() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int ImageFolderCache::open(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash == path.size() - 1) return openReadOnly(path);
+    const QStringView folder = QStringView(path).left(slash);
+    if (fd_ < 0 || folder != folder_) {
+        if (fd_ >= 0) ::close(fd_);
+        folder_ = folder.toString();
+        do {
+            fd_ = ::open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+    }
+    if (fd_ >= 0) {
+        const QByteArray name = QFile::encodeName(path.mid(slash + 1));
+        int fd = -1;
+        do {
+            fd = ::openat(fd_, name.constData(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return fd;
+    }
+    // Whatever went wrong, the whole path tells it as a plain open would.
+    return openReadOnly(path);
+}
+
+ImageFileKind imageFileKind(const QString& path) {
+    const QStringView end = QStringView(path).right(5);
+    if (!std::all_of(end.begin(), end.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        // Lower case may change the length of other text: the whole path decides.
+        const QString lower = path.toLower();
+        if (lower.endsWith(QLatin1String(".png"))) return ImageFileKind::png;
+        if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))) return ImageFileKind::jpeg;
+        if (lower.endsWith(QLatin1String(".gif"))) return ImageFileKind::gif;
+        if (lower.endsWith(QLatin1String(".webp"))) return ImageFileKind::webp;
+        return ImageFileKind::none;
+    }
+    const char16_t* chars = end.utf16();
+    const qsizetype size = end.size();
+    if (endsWithLowerCase(chars, size, QLatin1StringView(".png"))) return ImageFileKind::png;
+    if (endsWithLowerCase(chars, size, QLatin1StringView(".jpg")) ||
+        endsWithLowerCase(chars, size, QLatin1StringView(".jpeg")))
+        return ImageFileKind::jpeg;
+    if (endsWithLowerCase(chars, size, QLatin1StringView(".gif"))) return ImageFileKind::gif;
+    if (endsWithLowerCase(chars, size, QLatin1StringView(".webp"))) return ImageFileKind::webp;
+    return ImageFileKind::none;
+}
+
+ImageHeader readImageDeterminingBest(const QString& path, ImageFolderCache* folders) {
+    switch (imageFileKind(path)) {
+    case ImageFileKind::png: return readPngHeadersFromBytes(ImageFile(path, folders).read(33));
+    case ImageFileKind::jpeg: return readJpegFile(ImageFile(path, folders));
+    case ImageFileKind::gif: return readGifBytes(ImageFile(path, folders).read(13));
+    case ImageFileKind::webp: return readWebpBytes(ImageFile(path, folders).read(30));
+    case ImageFileKind::none: break;
+    }
     failImageHeader(QStringLiteral("Not an image."));
 }
 

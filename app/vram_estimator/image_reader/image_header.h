@@ -43,9 +43,33 @@ ImageHeader readGifFileHeaders(const QString& path);   // up to 13 bytes
 ImageHeader readJpegFileHeaders(const QString& path);  // blocks of 4 KiB up to 64 KiB
 ImageHeader readWebpFileHeaders(const QString& path);  // up to 30 bytes
 
+// The folder of the last image read, kept open so that the next image in it is opened by its
+// name alone: a scan reads its images a folder after another, and the walk of each full path
+// from the root cost about as much as the read. One per thread; a path it cannot serve is
+// opened whole, with the same outcome.
+class ImageFolderCache {
+public:
+    ImageFolderCache() = default;
+    ~ImageFolderCache();
+    ImageFolderCache(const ImageFolderCache&) = delete;
+    ImageFolderCache& operator=(const ImageFolderCache&) = delete;
+
+    // The file opened read-only, or -1 with errno set.
+    int open(const QString& path);
+
+private:
+    QString folder_;
+    int fd_ = -1;
+};
+
 // The reader chosen by the path's ending in lower case (.png, .jpg/.jpeg, .gif, .webp); any
-// other ending throws "Not an image." without opening the file.
-ImageHeader readImageDeterminingBest(const QString& path);
+// other ending throws "Not an image." without opening the file. With a folder cache, the file
+// is opened through it.
+ImageHeader readImageDeterminingBest(const QString& path, ImageFolderCache* folders = nullptr);
+
+enum class ImageFileKind { none, png, jpeg, gif, webp };
+// Which reader the path's ending in lower case picks (none for any other ending).
+ImageFileKind imageFileKind(const QString& path);
 
 // The end of path.toLower() that holds at least its last `count` characters: only those
 // when they are ASCII (no copy of the whole path for each file), else the whole.

@@ -40,7 +40,7 @@ const QStringList& vramImageExtensions() {
     return extensions;
 }
 
-bool isVramImageFile(const QString& path) { return PathNormalizer::hasImageExtension(lowerCaseEnd(path, 5)); }
+bool isVramImageFile(const QString& path) { return imageFileKind(path) != ImageFileKind::none; }
 
 QString PathNormalizer::normalize(const QString& path) {
     QString text = path;

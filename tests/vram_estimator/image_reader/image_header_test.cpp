@@ -258,6 +258,43 @@ TEST_F(ImageFileHeaderTest, OpensOnlyTheFormatsItKnows) {
     EXPECT_THROW(readImageDeterminingBest(path(QStringLiteral("folder.png"))), FileSystemException);
 }
 
+TEST_F(ImageFileHeaderTest, ReadsThroughTheFolderCacheWhatAPlainReadGives) {
+    // Folders left and entered again, a folder whose name starts another's, a name with a
+    // non-ASCII letter, and files that fail: each gives what it gives without the cache.
+    const QStringList files{
+        writeFile(QStringLiteral("a/one.png"), pngHeader(3, 5, 8, 6)),
+        writeFile(QStringLiteral("a/two.gif"), QByteArray("GIF89a\x07\x00\x09\x00", 10).leftJustified(13, '\0')),
+        writeFile(QStringLiteral("ab/three.png"), pngHeader(16, 2, 8, 2)),
+        path(QStringLiteral("a/missing.png")),
+        writeFile(QStringLiteral("a/\u00e9t\u00e9.png"), pngHeader(9, 9, 16, 0)),
+        writeFile(QStringLiteral("a/short.png"), QByteArray("\x89PNG")),
+        path(QStringLiteral("gone/x.png")),
+        writeFile(QStringLiteral("ab/four.PNG"), pngHeader(1, 1, 8, 4))};
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("a/folder.png"))));
+    const auto outcome = [](const QString& file, ImageFolderCache* folders) {
+        try {
+            return readImageDeterminingBest(file, folders).toString();
+        } catch (const FileSystemException& error) {
+            return QStringLiteral("file: ") + error.message();
+        } catch (const ImageHeaderException& error) {
+            return QStringLiteral("header: ") + error.message();
+        }
+    };
+    ImageFolderCache folders;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString& file : files + QStringList{path(QStringLiteral("a/folder.png"))}) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_EQ(outcome(file, &folders), outcome(file, nullptr));
+        }
+    }
+    EXPECT_EQ(outcome(files.at(3), &folders).left(6), QStringLiteral("file: "));
+    // A folder replaced while its handle is held: the new folder's file is read.
+    EXPECT_EQ(outcome(files.at(2), &folders), ImageHeader({16, 2, 8, 3}).toString());
+    ASSERT_TRUE(QDir(path(QStringLiteral("ab"))).removeRecursively());
+    writeFile(QStringLiteral("ab/three.png"), pngHeader(4, 4, 8, 6));
+    EXPECT_EQ(outcome(files.at(2), &folders), ImageHeader({4, 4, 8, 4}).toString());
+}
+
 TEST(ImageFileNameTest, TheLowerCaseEndIsTheEndOfTheWholePathInLowerCase) {
     for (const QString& path :
          {QStringLiteral("/Mods/Ünï/Ship.PNG"), QStringLiteral("a.JpEg"), QStringLiteral("x.g\u0130f"),

@@ -6,6 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,12 +34,33 @@ bool isGraphicsLibCacheFile(const VramCheckerMod& mod, const VramModFile& file) 
     return mod.modId() == QLatin1String("shaderLib") && file.relativePath.contains(QLatin1String("cache"));
 }
 
-// Whether the file's first line could be a map table's header (all four names appear in it).
+// Whether the file's first line (up to 64 KiB) could be a map table's header: all four names
+// appear in it. Plain POSIX calls, as for the image headers: every table of every mod is
+// opened for this, and QFile's engine added a stat and buffers to each.
 bool startsWithGraphicsLibTableHeader(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemException(QStringLiteral("Cannot open file: ") + file.errorString(), path);
-    const QByteArray head = file.readLine(64 * 1024);
+    constexpr qsizetype blockBytes = 4096;
+    constexpr qsizetype headBytes = 64 * 1024 - 1;
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileSystemException(QStringLiteral("Cannot open file: ") + qt_error_string(errno), path);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    QByteArray head(headBytes, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < headBytes) {
+        const ssize_t n = ::read(fd, head.data() + got, size_t(std::min(blockBytes, headBytes - got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileSystemException(QStringLiteral("Cannot read file: ") + qt_error_string(errno), path);
+        if (n == 0) break;
+        const qsizetype lineEnd = QByteArrayView(head.constData() + got, n).indexOf('\n');
+        got += n;
+        if (lineEnd >= 0) {
+            got = got - n + lineEnd + 1;
+            break;
+        }
+    }
+    head.truncate(got);
     return head.contains("id") && head.contains("type") && head.contains("map") && head.contains("path");
 }
 

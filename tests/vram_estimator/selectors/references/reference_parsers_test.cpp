@@ -162,6 +162,22 @@ TEST_F(ReferenceParsersTest, ReadsDataCsvButLeavesTheGraphicsLibTableToItsParser
                                 QStringLiteral("[short, ship, normal] - Row too short")}));
 }
 
+TEST_F(ReferenceParsersTest, FindsTheGraphicsLibTableByItsFirstLineOnly) {
+    // The names on a later line do not make a table; a first line longer than a read block
+    // still does; a table that cannot be read is logged and passed over.
+    modFile(QStringLiteral("data/a_later.csv"), "name,value\nid,type,map,path\nx,ship,normal,graphics/a.png\n");
+    modFile(QStringLiteral("data/b_long.csv"),
+            "id,type,map," + QByteArray(5000, 'c') + ",path\nlong,ship,material,,graphics/b.png\n");
+    files.prepend({path(QStringLiteral("mod/data/0_gone.csv")), QStringLiteral("data/0_gone.csv")});
+    const QList<GraphicsLibInfo> entries = GraphicsLibReferences::parse(files, context.verboseOut);
+    EXPECT_EQ(entries,
+              (QList<GraphicsLibInfo>{{QStringLiteral("long"), MapType::Material, QStringLiteral("graphics/b.png")}}));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("Unable to read ") + path(QStringLiteral("mod/data/0_gone.csv")) +
+                                       QStringLiteral(": Cannot open file: ")))
+        << log.first().toStdString();
+}
+
 TEST_F(ReferenceParsersTest, TakesGraphicsLibsCacheAsNormalMapsByThePathInsideItsFolder) {
     const VramCheckerMod graphicsLib = parsersMod(QStringLiteral("shaderLib"));
     // Below a "cache" folder of the machine, GraphicsLib's own sprites are no maps.

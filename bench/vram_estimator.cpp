@@ -1,7 +1,8 @@
 // The VRAM estimator's core on the four real fixture mods, copied to a temporary folder: a
 // folder-scan run and a referenced run against a header-only read of the same images (open,
-// read the bytes the readers need, close; one thread), both expanders over 3,000 sprites and
-// glows, and a cache of 300 mods of 500 images each encoded and decoded.
+// read the bytes the readers need, close; one thread) and the estimator's own readers over
+// them, the folder scan's parts on the main thread and on a worker, both expanders over 3,000
+// sprites and glows, and a cache of 300 mods of 500 images each encoded and decoded.
 #include "core_benchmark_main.h"
 
 #include "utils/store/msgpack.h"
@@ -16,8 +17,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <coroutine>
 
@@ -139,14 +140,17 @@ void BM_FolderScanOfEachModOnWorker(benchmark::State& state) {
     for (auto _ : state) {
         QThreadPool pool;
         pool.setMaxThreadCount(1);
-        QFuture<void> scanning = QtConcurrent::run(&pool, [] {
+        // Waited for by a semaphore: a future's wait would run a task not yet started here.
+        QSemaphore done;
+        pool.start([&done] {
             for (const ModVariant& variant : fixtureMods().variants) {
                 const VramCheckScanParams params{.modInfo = {variant.modInfo, variant.modFolder},
                                                  .selectorId = VramSelectorId::folderScan};
                 benchmark::DoNotOptimize(scanOneMod(params).mod);
             }
+            done.release();
         });
-        scanning.waitForFinished();
+        done.acquire();
     }
 }
 BENCHMARK(BM_FolderScanOfEachModOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/game_data_codecs.h"
+#include "starsector_json/string_pool.h"
 #include "utils/json/record_mapping.h"
 #include "utils/number_utils.h"
 #include "utils/store/msgpack.h"
@@ -65,8 +66,8 @@ struct StraightRead<TextCodec> {
     static constexpr bool supported = true;
     static bool read(MsgpackReader& reader, QString& out) {
         if (!reader.nextIsString()) return false;
-        const std::string_view text = reader.string();
-        out = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        // Slot ids, sizes and kinds repeat across thousands of records: taken from the pool.
+        out = internShortUtf8(reader.string());
         return true;
     }
 };

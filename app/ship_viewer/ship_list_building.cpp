@@ -127,7 +127,7 @@ std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csv
                     map["weaponSlots"] = std::move(list);
                 }
             }
-            for (auto& [key, value] : file.items()) map[key] = std::move(value);
+            assignKeys(map, std::move(file));
         }
         map["spriteFile"] = optionalTextToJson(resolveSprite(shipListSpriteName(map)));
 
@@ -269,28 +269,40 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         failures.addAll(run.failures);
     }
     runs.clear();
-    const QList<MergedFile> skins = mergeShipSkins(skinFiles);
+    QList<MergedFile> skins = mergeShipSkins(std::move(skinFiles));
     QList<PendingSkin> pending;
     pending.reserve(skins.size());
-    for (const MergedFile& skin : skins) {
+    for (MergedFile& skin : skins) {
         std::optional<ModVariant> variant;
         if (!skin.file.sources.isEmpty()) variant = skin.file.sources.constLast().modVariant;
-        pending.append(PendingSkin{skin.path, skin.file.merged, std::move(variant)});
+        // Only the sources and keys of the merge are read below: its object moves on.
+        pending.append(PendingSkin{skin.path, std::move(skin.file.merged), std::move(variant)});
     }
     QList<ResolvedSkin> resolved = resolveSkins(
         pending, ships, [&resolver](const std::optional<QString>& sprite) { return resolver.resolve(sprite); },
         [&failures](const QString& message) { failures.add(message); });
-    for (ResolvedSkin& entry : resolved) {
-        const MergedFile& skin = skins[entry.pendingIndex];
-        Ship ship = std::move(entry.ship);
-        ship.modSources =
-            buildItemModSources(shipAreaLabels(), {}, skin.file.topLevelKeysBySource(), skin.file.sources, false);
-        ship.dataFiles =
-            collectModDataFiles(sideFileSourcesInDisplayOrder(skin.file.sources), [&](const MergeSource& source) {
-                return shipListDataFileOf(data, source, &ShipListSourceData::skinDataFiles, skin.path);
-            });
-        ships.append(std::move(ship));
+    // Each skin's sources are gathered on its own, in runs side by side.
+    constexpr qsizetype skinsPerRun = 128;
+    std::vector<std::pair<qsizetype, qsizetype>> skinRuns;
+    for (qsizetype begin = 0; begin < resolved.size(); begin += skinsPerRun) {
+        skinRuns.emplace_back(begin, std::min(begin + skinsPerRun, resolved.size()));
     }
+    // Written through the pointer, so no run touches the list's sharing.
+    ResolvedSkin* const resolvedSkins = resolved.data();
+    const MergedFile* const mergedSkins = skins.constData();
+    QtConcurrent::blockingMap(&backgroundPool(), skinRuns, [&](const std::pair<qsizetype, qsizetype>& run) {
+        for (qsizetype index = run.first; index < run.second; ++index) {
+            Ship& ship = resolvedSkins[index].ship;
+            const MergedFile& skin = mergedSkins[resolvedSkins[index].pendingIndex];
+            ship.modSources =
+                buildItemModSources(shipAreaLabels(), {}, skin.file.topLevelKeysBySource(), skin.file.sources, false);
+            ship.dataFiles =
+                collectModDataFiles(sideFileSourcesInDisplayOrder(skin.file.sources), [&](const MergeSource& source) {
+                    return shipListDataFileOf(data, source, &ShipListSourceData::skinDataFiles, skin.path);
+                });
+        }
+    });
+    for (ResolvedSkin& entry : resolved) ships.append(std::move(entry.ship));
     failures.flush(QStringLiteral("Building ships"), LogCollapserFlushOptions{false, QStringLiteral("failure")});
     return ships;
 }

@@ -351,3 +351,24 @@ Json lowerCaseKeys(Json map) {
     }
     return lowered;
 }
+
+void assignKeys(Json& target, Json&& source) {
+    if (!source.is_object() || source.empty()) return;
+    if (!target.is_object()) target = Json::object();
+    auto& entries = static_cast<Json::object_t::Container&>(target.get_ref<Json::object_t&>());
+    // Never outgrown, so the keys the positions point at stay where they are.
+    entries.reserve(entries.size() + source.size());
+    std::unordered_map<std::string_view, std::size_t> positions;
+    positions.reserve(entries.size() + source.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) positions.emplace(entries[i].first, i);
+    auto& from = static_cast<Json::object_t::Container&>(source.get_ref<Json::object_t&>());
+    for (auto& [key, value] : from) {
+        const auto found = positions.find(key);
+        if (found != positions.end()) {
+            entries[found->second].second = std::move(value);
+            continue;
+        }
+        entries.emplace_back(key, std::move(value));
+        positions.emplace(entries.back().first, entries.size() - 1);
+    }
+}

@@ -82,3 +82,8 @@ std::optional<double> doubleFromGameJson(const Json& value);
 // a later key takes the place of an earlier one of the same lower case (as assigning each
 // through operator[] would), without comparing each key with every key before it.
 Json lowerCaseKeys(Json map);
+
+// Every key of `source` set in the object `target`, as `target[key] = value` would set it one
+// after another (an existing key keeps its place, a new one is appended), without scanning
+// `target` for each key. A `source` that is no object leaves `target` as it is.
+void assignKeys(Json& target, Json&& source);

@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+#include <string>
+#include <unordered_map>
+
 namespace {
 
 constexpr qsizetype kShortStringLength = 24;
@@ -45,6 +49,23 @@ QString internString(const QString& text) {
 
 QString internShortString(const QString& text) {
     return text.size() <= kShortStringLength ? internString(text) : text;
+}
+
+QString internShortUtf8(std::string_view text) {
+    const auto make = [text] { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); };
+    if (text.empty()) return QString();
+    if (text.size() > kShortStringLength) return make();
+    // Found by the bytes themselves; each entry holds the pooled text of its bytes.
+    struct BytesHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    thread_local std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> byBytes;
+    const auto found = byBytes.find(text);
+    if (found != byBytes.end()) return found->second;
+    QString pooled = internString(make());
+    byBytes.emplace(std::string(text), pooled);
+    return pooled;
 }
 
 SharedStringList shareStringList(const QStringList& texts) {

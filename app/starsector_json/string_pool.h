@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@
 QString internString(const QString& text);
 // As internString for texts of up to 24 code units; longer texts are returned unchanged.
 QString internShortString(const QString& text);
+// As internShortString for UTF-8 bytes, without making a text of them when the pool has it
+// already (texts of up to 24 bytes are pooled).
+QString internShortUtf8(std::string_view text);
 
 // A shared list that nobody can change.
 using SharedStringList = std::shared_ptr<const QStringList>;

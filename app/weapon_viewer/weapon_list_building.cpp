@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -78,9 +80,12 @@ bool asksForLoadedMissiles(const Json& map) {
     return false;
 }
 
+// The winning projectile data by id, pointing into the sources' decoded data.
+using MissilesById = std::unordered_map<std::string, const Json*>;
+
 struct WeaponBuildContext {
     const QHash<QString, WeaponSourceData>* data = nullptr;
-    const Json* missiles = nullptr;
+    const MissilesById* missiles = nullptr;
 };
 
 std::optional<QString> csvPathOf(const WeaponBuildContext& context, const MergeSource& source) {
@@ -101,7 +106,7 @@ std::optional<Weapon> buildWeapon(MergedSpec& item, const WeaponBuildContext& co
                 if (path->is_string()) wpnFile = fromStd(path->get_ref<const std::string&>());
                 file.erase(path);
             }
-            for (auto& [key, value] : file.items()) map[key] = std::move(value);
+            assignKeys(map, std::move(file));
             if (const auto damage = map.find("damageType"); damage == map.end() || damage->is_null()) {
                 const auto type = map.find("type");
                 map["damageType"] = type == map.end() ? Json(nullptr) : *type;
@@ -113,7 +118,8 @@ std::optional<Weapon> buildWeapon(MergedSpec& item, const WeaponBuildContext& co
         const auto projectile = textOrNone(map, "projectileSpecId");
         const bool loadedHint = asksForLoadedMissiles(map);
         if (projectile) {
-            if (const auto missile = context.missiles->find(toStd(*projectile)); missile != context.missiles->end()) {
+            if (const auto found = context.missiles->find(toStd(*projectile)); found != context.missiles->end()) {
+                const Json* const missile = found->second;
                 const auto take = [&](const char* to, const char* from) {
                     const auto value = missile->find(from);
                     map[to] = value == missile->end() ? Json(nullptr) : *value;
@@ -231,13 +237,13 @@ QList<Weapon> buildWeapons(const QList<WeaponsCachePayload>& payloads, const QLi
                   source->decodeError, stackTraceOfException(source->decodeError));
     }
     // The first source in merge order wins a projectile id: a mod over the core.
-    Json missiles = Json::object();
+    // Thousands of ids: found through a hash, not the ordered object's scan.
+    MissilesById missiles;
     for (const MergeSource& source : sources) {
-        const auto found = data.find(source.key);
-        if (found == data.end() || !found->raw) continue;
-        for (auto& [id, projectile] : found->raw->missileProjectiles.items()) {
-            if (!missiles.contains(id)) missiles[id] = std::move(projectile);
-        }
+        const auto found = data.constFind(source.key);
+        if (found == data.cend() || !found->raw) continue;
+        for (const auto& [id, projectile] : found->raw->missileProjectiles.items())
+            missiles.try_emplace(id, &projectile);
     }
     QList<SourceItems<Json>> rows;
     QList<SourceFiles> wpnFiles;

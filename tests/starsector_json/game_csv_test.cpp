@@ -183,6 +183,31 @@ TEST(LowerCaseKeys, ALaterKeyOfTheSameLowerCaseTakesTheEarlierPlace) {
     EXPECT_EQ(lowerCaseKeys(Json::object()), Json::object());
 }
 
+TEST(AssignKeys, SetsEachKeyAsAssigningItThroughTheIndexWould) {
+    const struct {
+        const char* target;
+        const char* source;
+    } cases[] = {
+        {R"({"id": "x", "size": 1})", R"({"size": 2, "type": "A"})"},
+        {R"({})", R"({"b": 1, "a": 2})"},
+        {R"({"a": 1})", R"({})"},
+        {R"({"a": 1, "A": 2})", R"({"A": 3, "a": 4, "c": null})"},
+        {R"({"x": {"y": 1}})", R"({"x": [1], "hullSize": "FRIGATE"})"},
+        {R"(null)", R"({"a": 1})"},
+    };
+    for (const auto& c : cases) {
+        Json expected = Json::parse(c.target);
+        const Json source = Json::parse(c.source);
+        for (const auto& [key, value] : source.items()) expected[key] = value;
+        Json joined = Json::parse(c.target);
+        assignKeys(joined, Json::parse(c.source));
+        EXPECT_EQ(joined.dump(), expected.dump()) << c.target << " + " << c.source;
+    }
+    Json kept = Json::parse(R"({"a": 1})");
+    assignKeys(kept, Json::array({1}));
+    EXPECT_EQ(kept.dump(), R"({"a":1})");
+}
+
 TEST(GameJsonValues, BoolFromGameJson) {
     const struct {
         Json value;

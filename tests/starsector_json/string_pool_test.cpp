@@ -39,6 +39,22 @@ TEST(InternString, ShortStringsUpTo24CodeUnits) {
     EXPECT_NE(internShortString(other25).constData(), first25.constData());
 }
 
+TEST(InternString, ShortUtf8BytesShareThePooledText) {
+    const QString pooled = internString(separateCopy("WS0001"));
+    EXPECT_EQ(internShortUtf8("WS0001").constData(), pooled.constData());
+    EXPECT_EQ(internShortUtf8("WS0001").constData(), pooled.constData());
+    // Bytes first, text after: the same copy either way.
+    const QString fromBytes = internShortUtf8("SMALL \xc3\xa9");
+    EXPECT_EQ(fromBytes, QString::fromUtf8("SMALL \xc3\xa9"));
+    EXPECT_EQ(internString(separateCopy(fromBytes)).constData(), fromBytes.constData());
+    EXPECT_TRUE(internShortUtf8("").isEmpty());
+    // Longer than 24 bytes: the text, not pooled.
+    const std::string longBytes(25, 'c');
+    const QString longText = internShortUtf8(longBytes);
+    EXPECT_EQ(longText, QString(25, u'c'));
+    EXPECT_NE(internShortUtf8(longBytes).constData(), longText.constData());
+}
+
 TEST(InternString, WorkerThreadsKeepTheirOwnPool) {
     const QString mainCopy = internString(separateCopy("pooled per thread"));
     const QString workerInput = separateCopy("pooled per thread");

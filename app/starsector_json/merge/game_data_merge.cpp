@@ -346,6 +346,17 @@ DeepMergeResult deepMerge(const QList<SourceJson>& sources, LogCollapser& collap
 
 namespace {
 
+// csvKey over the one column "id", without building a list of parts for each of thousands of
+// rows.
+std::optional<QString> rowIdKey(const Json& row) {
+    if (!row.is_object()) return std::nullopt;
+    const auto found = row.find("id");
+    if (found == row.end() || found->is_null()) return std::nullopt;
+    QString id = textForm(*found).trimmed();
+    if (id.isEmpty()) return std::nullopt;
+    return id;
+}
+
 // `takeValues`: the caller owns every file of the sources (none shared) and gives them up.
 QList<MergedFile> mergeFilesByPathFrom(const QList<SourceFiles>& sources, LogCollapser& collapser, bool takeValues) {
     QHash<QString, qsizetype> positionByPath;
@@ -432,7 +443,6 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, const QList<SourceItems<Js
 
 QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&& rows, const QString& idKey,
                              const QString& fileKind, QList<SourceFiles>&& files, const QString& noun) {
-    const QStringList idColumn{QStringLiteral("id")};
     const QString duplicateNoun = noun + QStringLiteral(" id");
     ownItems(rows);
 
@@ -450,7 +460,7 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
         const SourceItems<Json>& source = rows[sourceIndex];
         seenInSource.clear();
         for (qsizetype rowIndex = 0; rowIndex < source.items.size(); ++rowIndex) {
-            std::optional<QString> key = csvKey(source.items[rowIndex], idColumn);
+            std::optional<QString> key = rowIdKey(source.items[rowIndex]);
             if (!key || key->isEmpty()) continue;
             if (seenInSource.contains(*key)) {
                 collapser.add(duplicateKeyMessage(source.source.name, duplicateNoun, *key));
@@ -595,6 +605,13 @@ QList<MergedSpec> mergeShips(QList<SourceItems<Json>>&& rows, QList<SourceFiles>
 
 QList<MergedFile> mergeShipSkins(const QList<SourceFiles>& sources) {
     return mergeRule2ByPath(sources, QStringLiteral("Merging ship skins"));
+}
+
+QList<MergedFile> mergeShipSkins(QList<SourceFiles>&& sources) {
+    LogCollapser collapser;
+    QList<MergedFile> merged = mergeFilesByPath(std::move(sources), collapser);
+    collapser.flush(QStringLiteral("Merging ship skins"));
+    return merged;
 }
 
 QList<MergedFile> mergeFactions(const QList<SourceFiles>& sources) {

@@ -134,6 +134,8 @@ QList<MergedSpec> mergeShips(QList<SourceItems<Json>>&& rows, QList<SourceFiles>
 
 // Rule 2 per relative path, in order of first appearance.
 QList<MergedFile> mergeShipSkins(const QList<SourceFiles>& sources);  // "Merging ship skins"
+// The same, giving up the files: their values move into the result instead of being copied.
+QList<MergedFile> mergeShipSkins(QList<SourceFiles>&& sources);
 QList<MergedFile> mergeFactions(const QList<SourceFiles>& sources);   // "Merging factions"
 
 // Rule 2 over one file: "data/world/factions/default_ship_roles.json", "data/config/

@@ -34,14 +34,26 @@ SharedItemModSources& sharedItemModSources() {
 
 std::shared_ptr<const ItemModSources> share(ItemModSources sources) {
     const QString key = sharingKey(sources);
+    // Thousands of items are built side by side: each thread first looks among the shared
+    // instances it met before, so most items take no lock. It holds only instances of the
+    // shared table, which keeps them all anyway.
+    thread_local QHash<QString, QList<std::shared_ptr<const ItemModSources>>> met;
+    QList<std::shared_ptr<const ItemModSources>>& known = met[key];
+    for (const auto& candidate : known) {
+        if (*candidate == sources) return candidate;
+    }
     SharedItemModSources& shared = sharedItemModSources();
     const QMutexLocker lock(&shared.mutex);
     QList<std::shared_ptr<const ItemModSources>>& candidates = shared.byKey[key];
     for (const auto& candidate : candidates) {
-        if (*candidate == sources) return candidate;
+        if (*candidate == sources) {
+            known.append(candidate);
+            return candidate;
+        }
     }
     auto instance = std::make_shared<const ItemModSources>(std::move(sources));
     candidates.append(instance);
+    known.append(instance);
     return instance;
 }
 

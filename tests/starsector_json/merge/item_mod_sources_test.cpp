@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 MergeSource namedSource(const QString& name) { return MergeSource{name.toLower(), name, std::nullopt, false}; }
@@ -78,6 +81,25 @@ TEST(BuildItemModSourcesTest, NamesHoldingTheKeySeparatorsNeverShareByAccident) 
     // And each is still shared with its equal.
     EXPECT_EQ(buildItemModSources(weaponAreas, {namedSource("A"), namedSource("x"), namedSource("y")}, {}, {}), split);
     EXPECT_EQ(buildItemModSources(weaponAreas, {namedSource("A"), namedSource("x,y")}, {}, {}), joined);
+}
+
+TEST(BuildItemModSourcesTest, ThreadsBuildingSideBySideShareOneInstance) {
+    // Each thread asks twice, as a run of items does; an attribution no other test uses.
+    const QList<MergeSource> rows{namedSource("Threads A")};
+    const TopLevelKeysBySource keys{{"Threads B", {"turretGlowSprite"}}};
+    const QList<MergeSource> files{vanillaSource(), namedSource("Threads B")};
+    std::vector<std::shared_ptr<const ItemModSources>> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            seen[2 * i] = buildItemModSources(weaponAreas, rows, keys, files);
+            seen[2 * i + 1] = buildItemModSources(weaponAreas, rows, keys, files);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const auto here = buildItemModSources(weaponAreas, rows, keys, files);
+    for (const auto& instance : seen) EXPECT_EQ(instance, here);
+    EXPECT_EQ(here->changes.first().areas, QStringList{"glow"});
 }
 
 TEST(CollectModDataFilesTest, SkipsSourcesWithoutAFileAndMarksTheFirst) {

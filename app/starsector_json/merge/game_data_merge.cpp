@@ -358,7 +358,10 @@ std::optional<QString> rowIdKey(const Json& row) {
 }
 
 // `takeValues`: the caller owns every file of the sources (none shared) and gives them up.
-QList<MergedFile> mergeFilesByPathFrom(const QList<SourceFiles>& sources, LogCollapser& collapser, bool takeValues) {
+// `keysByFile`, when given, gets each merged file's top-level keys by source, gathered in the
+// same runs as the merges.
+QList<MergedFile> mergeFilesByPathFrom(const QList<SourceFiles>& sources, LogCollapser& collapser, bool takeValues,
+                                       std::vector<TopLevelKeysBySource>* keysByFile = nullptr) {
     QHash<QString, qsizetype> positionByPath;
     std::vector<std::pair<QString, std::vector<SourceRef>>> copiesByPath;
     for (const SourceFiles& source : sources) {
@@ -386,9 +389,11 @@ QList<MergedFile> mergeFilesByPathFrom(const QList<SourceFiles>& sources, LogCol
     }
     // Written through the pointer, so no run touches the list's sharing.
     MergedFile* const out = merged.data();
+    if (keysByFile) keysByFile->assign(copiesByPath.size(), TopLevelKeysBySource());
     const auto mergeRun = [&](PathRun& run) {
         for (std::size_t i = run.begin; i < run.end; ++i) {
             out[i] = MergedFile{deepMergeRefs(copiesByPath[i].second, run.problems, takeValues), copiesByPath[i].first};
+            if (keysByFile) (*keysByFile)[i] = out[i].file.topLevelKeysBySource();
         }
     };
     if (runs.size() > 1) {
@@ -475,7 +480,8 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
     }
 
     ownFiles(files);
-    QList<MergedFile> merged = mergeFilesByPathFrom(std::as_const(files), collapser, true);
+    std::vector<TopLevelKeysBySource> keysByFile;
+    QList<MergedFile> merged = mergeFilesByPathFrom(std::as_const(files), collapser, true, &keysByFile);
     QHash<QString, qsizetype> mergedByPath;
     mergedByPath.reserve(merged.size());
     for (qsizetype i = 0; i < merged.size(); ++i) mergedByPath.insert(merged[i].path, i);
@@ -506,10 +512,6 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
     QList<MergedSpec> mergedItems;
     mergedItems.reserve(winners.size());
     QSet<QString> used;
-    // Per item, the merged file that declares its id (-1: none), whose keys by source are
-    // gathered afterwards, side by side.
-    std::vector<qsizetype> declaringFiles;
-    declaringFiles.reserve(winners.size());
     for (WinnerPlace& winner : winners) {
         SourceItems<Json>& source = rows[winner.source];
         // The row's id, trimmed: its key, as the key has the one column.
@@ -523,14 +525,14 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
         if (file != fileById.cend()) {
             used.insert(id);
             MergedFile& declaring = merged[*file];
-            declaringFiles.push_back(*file);
             mergedItem.fileSources = declaring.file.sources;
             mergedItem.fileSource = declaring.file.sources.constLast();
             mergedItem.filePath = declaring.path;
-            // Winning ids are unique, so each merged file serves one mergedItem at most.
+            // Winning ids are unique, so each merged file serves one mergedItem at most: its
+            // object and keys move on.
             mergedItem.fileJson = std::move(declaring.file.merged);
+            mergedItem.topLevelKeysBySource = std::move(keysByFile[std::size_t(*file)]);
         } else {
-            declaringFiles.push_back(-1);
             collapser.add(QLatin1Char('[') + source.source.name + QStringLiteral("] no ") + fileKind +
                           QStringLiteral(" file for ") + noun + QStringLiteral(" id ") + quoted(id) +
                           QStringLiteral(" in any mod. Showing the row without it (the ") + noun +
@@ -538,26 +540,6 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
         }
         mergedItems.append(std::move(mergedItem));
     }
-    // Thousands of items each gather their file's keys by source in runs side by side.
-    constexpr qsizetype itemsPerRun = 512;
-    std::vector<std::pair<qsizetype, qsizetype>> itemRuns;
-    for (qsizetype begin = 0; begin < mergedItems.size(); begin += itemsPerRun) {
-        itemRuns.emplace_back(begin, std::min(begin + itemsPerRun, mergedItems.size()));
-    }
-    // Written through the pointer, so no run touches the list's sharing.
-    MergedSpec* const items = mergedItems.data();
-    const auto gatherKeys = [&](const std::pair<qsizetype, qsizetype>& run) {
-        for (qsizetype i = run.first; i < run.second; ++i) {
-            const qsizetype declaring = declaringFiles[std::size_t(i)];
-            if (declaring >= 0) items[i].topLevelKeysBySource = merged[declaring].file.topLevelKeysBySource();
-        }
-    };
-    if (itemRuns.size() > 1) {
-        QtConcurrent::blockingMap(&backgroundPool(), itemRuns, gatherKeys);
-    } else {
-        for (const auto& run : itemRuns) gatherKeys(run);
-    }
-
     for (const QString& id : declaredIds) {
         if (used.contains(id)) continue;
         collapser.add(fileKind + QStringLiteral(" file ") + quoted(merged[fileById.value(id)].path) +

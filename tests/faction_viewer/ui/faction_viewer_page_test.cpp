@@ -334,9 +334,12 @@ TEST_F(FactionViewerPageTest, TheSpawnWeightsViewShowsARolesShipsAndFollowsTheRo
     EXPECT_EQ(page->spawnWeightsView()->groupViews().size(), 1);
     QPointer<SpawnShipGroupView> group = firstGroup();
     EXPECT_EQ(group->property("hullId").toString(), QStringLiteral("vic_nybbas"));
-    EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowWeight"))->text(), QStringLiteral("0.25"));
-    EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowShare"))->text(), QStringLiteral("100.0%"));
-    EXPECT_NE(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnPriorityStar")), nullptr);
+    auto* groupRow = qobject_cast<SpawnTableRow*>(group->groupRow());
+    ASSERT_NE(groupRow, nullptr);
+    EXPECT_EQ(groupRow->weightText(), QStringLiteral("0.25"));
+    EXPECT_EQ(groupRow->shareText(), QStringLiteral("100.0%"));
+    EXPECT_EQ(groupRow->barFraction(), 1.0);
+    EXPECT_NE(groupRow->findChild<QLabel*>(QStringLiteral("spawnPriorityStar")), nullptr);
     EXPECT_NE(page->spawnWeightsView()->findChild<QWidget*>(QStringLiteral("spawnPriorityLegend")), nullptr);
     // The hull's thumbnail and name carry its codex card.
     const auto shipCell = [&]() -> QWidget* {

@@ -34,6 +34,9 @@ namespace {
 
 // How far beyond the view groups are built, so a small scroll shows rows already there.
 constexpr int buildMargin = 120;
+// Groups built in one turn of the event loop: a jump of a page builds its rows over a few turns,
+// those in view first, rather than holding the window for all of them.
+constexpr int groupsPerTurn = 6;
 // A row's ship cell is as tall as a thumbnail, with or without one, so collapsed groups line up.
 constexpr int thumbSize = 32;
 constexpr int openButtonWidth = 28;
@@ -88,18 +91,21 @@ SpawnTableRow::SpawnTableRow(ProviderContainer& container, const Parts& parts, Q
     rowFont.setWeight(parts.isGroup ? QFont::DemiBold : QFont::Normal);
     setFont(rowFont);
 
-    // The ship column is a widget of its own: it holds the thumbnail, and with the name the two
-    // carry the ship's card.
-    shipCell_ = new QWidget(this);
-    shipCell_->setObjectName(QStringLiteral("spawnShipCell"));
+    // A group's ship column is a widget of its own: it holds the thumbnail, and with the name
+    // the two carry the ship's card. A variant's name stands alone.
+    if (parts.isGroup) {
+        shipCell_ = new QWidget(this);
+        shipCell_->setObjectName(QStringLiteral("spawnShipCell"));
+    }
+    QWidget* shipHost = shipCell_ ? shipCell_ : this;
     if (parts.isPriority) {
-        star_ = new QLabel(shipCell_);
+        star_ = new QLabel(shipHost);
         star_->setObjectName(QStringLiteral("spawnPriorityStar"));
         star_->setPixmap(
             halyxIcon(QStringLiteral("star"), controlThemeData(this).colorScheme.primary, 16).pixmap(16, 16));
         MovingTooltip::text(star_, appText("factionsPage.spawn.priorityTooltip"_msg));
     }
-    if (parts.ship) {
+    if (parts.ship && shipCell_) {
         thumb_ = ShipBlueprintView::minimal(container, *parts.ship, thumbSize, false);
         thumb_->setObjectName(QStringLiteral("spawnShipThumb"));
         thumb_->setParent(shipCell_);
@@ -111,7 +117,7 @@ SpawnTableRow::SpawnTableRow(ProviderContainer& container, const Parts& parts, Q
     }
     name_ = elidedText(parts.name);
     name_->setObjectName(QStringLiteral("spawnRowName"));
-    name_->setParent(shipCell_);
+    name_->setParent(shipHost);
     setBy_ = elidedText(parts.setBy);
     setBy_->setObjectName(QStringLiteral("spawnRowSetBy"));
     setBy_->setParent(this);
@@ -138,7 +144,7 @@ QRect SpawnTableRow::cellRect(int column) const {
 
 void SpawnTableRow::resizeEvent(QResizeEvent*) {
     const QRect ship = cellRect(0);
-    shipCell_->setGeometry(ship);
+    if (shipCell_) shipCell_->setGeometry(ship);
     int left = 0;
     const auto place = [&](QWidget* widget, int width, int height) {
         widget->setGeometry(left, (ship.height() - height) / 2, width, height);
@@ -268,6 +274,7 @@ std::optional<QString> SpawnWeightsView::fileThatSetWeight(const SpawnWeightEntr
 }
 
 void SpawnWeightsView::rebuild() {
+    ++builds_;
     watched_.clear();
     built_.clear();
     heights_.clear();
@@ -288,8 +295,8 @@ void SpawnWeightsView::rebuild() {
 
     QPointer<SpawnWeightsView> self(this);
     watched_.push_back(container_.listen(factionViewerControllerProvider, [self](const FactionViewerState& next) {
-        if (self && self->builtFor_ !=
-                        Choices{next.onlyEnabledMods, next.persisted.spawnFactionKey, next.persisted.spawnRole})
+        if (self &&
+            self->builtFor_ != Choices{next.onlyEnabledMods, next.persisted.spawnFactionKey, next.persisted.spawnRole})
             self->scheduleRebuild();
     }));
     const FactionViewerState& state = container_.read(factionViewerControllerProvider);
@@ -348,7 +355,18 @@ void SpawnWeightsView::rebuild() {
                                       : appText("factionsPage.spawn.emptyRole"_msg).arg(prettyRoleName(shownRole_));
         column_->addWidget(centredMessage(text, this, "spawnEmptyRole"), 1);
     } else {
-        column_->addWidget(buildTable(*faction, entries, onlyEnabled), 1);
+        // The table comes a turn after the pickers, so opening the view never holds the window
+        // for both.
+        auto* slot = new QWidget;
+        slot->setObjectName(QStringLiteral("spawnTableSlot"));
+        auto* slotColumn = new QVBoxLayout(slot);
+        slotColumn->setContentsMargins(0, 0, 0, 0);
+        column_->addWidget(slot, 1);
+        QPointer<QWidget> host(slot);
+        QTimer::singleShot(0, slot, [this, host, build = builds_, faction = *faction, entries, onlyEnabled] {
+            // A view built again since drops the old slot later: it must not take the table.
+            if (host && build == builds_) host->layout()->addWidget(buildTable(faction, entries, onlyEnabled));
+        });
     }
     column_->addWidget(buildFooter(weights->summary));
 }
@@ -500,8 +518,8 @@ void SpawnWeightsView::readRowData() {
     table_->gameCoreFolder = core.valueOrNull() ? *core.valueOrNull() : std::nullopt;
     table_->ships = container_.read(shipsByHullIdProvider);
     table_->tooltipData =
-        SpawnShipTooltipData{container_.read(shipSystemsByIdProvider), container_.read(weaponsByIdProvider(onlyEnabled)),
-                             container_.read(hullmodsByIdProvider)};
+        SpawnShipTooltipData{container_.read(shipSystemsByIdProvider),
+                             container_.read(weaponsByIdProvider(onlyEnabled)), container_.read(hullmodsByIdProvider)};
 }
 
 void SpawnWeightsView::refreshRows() {
@@ -537,6 +555,7 @@ void SpawnWeightsView::setGroupHeight(int index, int height) {
 void SpawnWeightsView::placeGroups() {
     if (!table_ || !groupsBody_ || tops_.empty() || placing_) return;
     placing_ = true;
+    budget_ = groupsPerTurn;
     // A group measured while built moves those below it: place again until the heights hold.
     for (int pass = 0; pass < 4; ++pass) {
         heightsChanged_ = false;
@@ -566,11 +585,34 @@ void SpawnWeightsView::placeGroupsOnce() {
             ++it;
         }
     }
-    for (int index = first; index < last; ++index) {
+    const int shownFirst = int(std::upper_bound(tops_.begin() + 1, tops_.end(), offset) - tops_.begin()) - 1;
+    bool more = false;
+    // The groups in view first, from the top, then those of the margins.
+    QList<int> order;
+    order.reserve(last - first);
+    for (int index = std::max(first, shownFirst); index < last; ++index) order.append(index);
+    for (int index = first; index < std::max(first, shownFirst); ++index) order.append(index);
+    for (const int index : order) {
         auto found = built_.find(index);
-        SpawnShipGroupView* view = found != built_.end() ? found->second : buildGroup(index);
+        SpawnShipGroupView* view = nullptr;
+        if (found != built_.end()) {
+            view = found->second;
+        } else if (budget_ > 0) {
+            --budget_;
+            view = buildGroup(index);
+        } else {
+            more = true;
+            continue;
+        }
         view->setGeometry(0, tops_[size_t(index)], width, heights_[size_t(index)]);
         view->show();
+    }
+    if (more && !placeScheduled_) {
+        placeScheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            placeScheduled_ = false;
+            placeGroups();
+        });
     }
 }
 

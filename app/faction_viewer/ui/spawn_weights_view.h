@@ -129,6 +129,9 @@ private:
     int collapsedHeight_ = 0;
     bool placing_ = false;
     bool heightsChanged_ = false;
+    bool placeScheduled_ = false;
+    int budget_ = 0;
+    int builds_ = 0;
 };
 
 // One row of the table. Its plain cells (size, weight, share and its bar) are painted; the ship
@@ -158,7 +161,7 @@ public:
     const QString& weightText() const { return weight_; }
     const QString& shareText() const { return share_; }
     double barFraction() const { return barFraction_; }
-    // The ship column's widget: it carries the ship's card when the row has a ship.
+    // A group row's ship column: it carries the ship's card when the row has a ship.
     QWidget* shipCell() const { return shipCell_; }
 
     QSize sizeHint() const override;

@@ -141,6 +141,21 @@ protected:
         });
         return entry;
     }
+    // The program ends (its running work drained, the caches written) and starts again, the
+    // page in a window of that height; the log holds the new start's lines alone.
+    void startAgain(int height = 900) {
+        window.reset();
+        page = nullptr;
+        retireDrained(std::move(container));
+        container = std::make_unique<ProviderContainer>();
+        setGameFolder(*container, game);
+        logLines.clear();
+        window = std::make_unique<QWidget>();
+        window->resize(1400, height);
+        page = new FactionViewerPage(*container, window.get());
+        page->resize(1400, height);
+        window->show();
+    }
     bool waitForSpawnWeights() {
         return runUntil([&] { return container->read(spawnWeightsReadyProvider(false)); }, std::chrono::seconds(90));
     }
@@ -411,16 +426,7 @@ TEST_F(FactionViewerPageTest, ALongSpawnTableBuildsTheGroupsInViewInTheirOrderAs
                   "knownShips": {"hulls": [%1]}})")
                   .arg(hulls.join(QStringLiteral(", ")))
                   .toUtf8());
-    window.reset();
-    page = nullptr;
-    retireDrained(std::move(container));
-    container = std::make_unique<ProviderContainer>();
-    setGameFolder(*container, game);
-    window = std::make_unique<QWidget>();
-    window->resize(1400, 520);
-    page = new FactionViewerPage(*container, window.get());
-    page->resize(1400, 520);
-    window->show();
+    startAgain(520);
     ASSERT_TRUE(waitForSpawnWeights());
 
     const QString role = QStringLiteral("combatMedium");
@@ -539,20 +545,6 @@ TEST_F(FactionViewerPageTest, AViewerFilterRequestNarrowsTheFactionsToTheMod) {
 }
 
 TEST_F(FactionViewerPageTest, AStartServedWhollyFromTheCachesStillMakesTheSpawnWeightsReady) {
-    // The program ends (its running work drained, the caches written) and starts again.
-    const auto startAgain = [&] {
-        window.reset();
-        page = nullptr;
-        retireDrained(std::move(container));
-        container = std::make_unique<ProviderContainer>();
-        setGameFolder(*container, game);
-        logLines.clear();
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        page = new FactionViewerPage(*container, window.get());
-        page->resize(1400, 900);
-        window->show();
-    };
     // With a known game version the core's own data is kept as well.
     writeFile(QStringLiteral("Starsector/starsector.log"), "Starting Starsector 0.97a-RC11 launcher\n");
     ASSERT_TRUE(waitForSpawnWeights());

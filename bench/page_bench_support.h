@@ -194,8 +194,11 @@ inline double longestScrollStall(QWidget* scrolled) {
     StallProbe probe;
     for (QScrollBar* bar : scrolled->findChildren<QScrollBar*>()) {
         if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
-        while (bar->value() < bar->maximum()) {
-            runPageBenchStep([bar] { bar->setValue(bar->value() + bar->pageStep()); });
+        QPointer<QScrollBar> alive(bar);
+        while (alive && bar->value() < bar->maximum()) {
+            runPageBenchStep([alive] {
+                if (alive) alive->setValue(alive->value() + alive->pageStep());
+            });
         }
     }
     QCoreApplication::processEvents();

@@ -32,9 +32,16 @@
 
 namespace {
 
-// Built per screenful as the list scrolls.
-constexpr int groupsPerBatch = 30;
+// How far beyond the view groups are built, so a small scroll shows rows already there.
+constexpr int buildMargin = 120;
+// Groups built in one turn of the event loop: a jump of a page builds its rows over a few turns,
+// those in view first, rather than holding the window for all of them.
+constexpr int groupsPerTurn = 6;
+// A row's ship cell is as tall as a thumbnail, with or without one, so collapsed groups line up.
+constexpr int thumbSize = 32;
 constexpr int openButtonWidth = 28;
+constexpr int cellSpacing = 8;
+constexpr int rowPadding = 2;
 constexpr int columnFlex[] = {4, 2, 2, 2, 3};
 
 QLabel* plainLabel(const QString& text, QWidget* owner, bool muted = false, double scale = 1.0, bool italic = false) {
@@ -63,105 +70,6 @@ QWidget* centredMessage(const QString& text, QWidget* owner, const char* name) {
     return box;
 }
 
-// A faint track and, from the left, the primary colour over the fraction of the width.
-class ShareFillBar final : public QWidget {
-public:
-    explicit ShareFillBar(double fraction) : fraction_(std::clamp(fraction, 0.0, 1.0)) {
-        setObjectName(QStringLiteral("spawnShareBar"));
-        setFixedHeight(4);
-        setMinimumWidth(20);
-        setProperty("fraction", fraction_);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const HalyxColorScheme& scheme = controlThemeData(this).colorScheme;
-        painter.fillRect(rect(), colorWithOpacity(scheme.onSurface, 0.12));
-        painter.fillRect(QRectF(0, 0, width() * fraction_, height()), scheme.primary);
-    }
-
-private:
-    double fraction_;
-};
-
-struct RowParts {
-    bool isGroup = false;
-    QString name;
-    QString setBy;
-    QString size;
-    double total = 0;
-    double weight = 0;
-    double barFraction = 0;
-    bool isPriority = false;
-    const Ship* ship = nullptr;
-};
-
-QWidget* tableRow(ProviderContainer& container, const RowParts& parts, QWidget* trailing, QWidget* owner,
-                  const SpawnShipTooltipData* tooltipData = nullptr) {
-    auto* row = new QWidget;
-    row->setObjectName(parts.isGroup ? QStringLiteral("spawnGroupRow") : QStringLiteral("spawnVariantRow"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(8);
-    QFont font = row->font();
-    font.setWeight(parts.isGroup ? QFont::DemiBold : QFont::Normal);
-    row->setFont(font);
-
-    auto* shipCell = new QWidget;
-    auto* shipRow = new QHBoxLayout(shipCell);
-    shipRow->setContentsMargins(0, 0, 0, 0);
-    shipRow->setSpacing(4);
-    if (parts.isPriority) {
-        auto* star = new QLabel;
-        star->setObjectName(QStringLiteral("spawnPriorityStar"));
-        star->setPixmap(
-            halyxIcon(QStringLiteral("star"), controlThemeData(owner).colorScheme.primary, 16).pixmap(16, 16));
-        MovingTooltip::text(star, appText("factionsPage.spawn.priorityTooltip"_msg));
-        shipRow->addWidget(star);
-    }
-    if (parts.ship) {
-        ShipBlueprintView* thumb = ShipBlueprintView::minimal(container, *parts.ship, 32, false);
-        thumb->setObjectName(QStringLiteral("spawnShipThumb"));
-        thumb->setFixedSize(32, 32);
-        shipRow->addWidget(thumb);
-    }
-    TextHalyx* name = elidedText(parts.name);
-    name->setObjectName(QStringLiteral("spawnRowName"));
-    shipRow->addWidget(name, 1);
-    layout->addWidget(shipCell, columnFlex[0]);
-    // The thumbnail and the name together carry the ship's card.
-    if (parts.ship && tooltipData) {
-        ShipCodexCard::tooltip(shipCell, container, *parts.ship, tooltipData->systems, tooltipData->weapons,
-                               tooltipData->hullmods);
-    }
-
-    QLabel* size = plainLabel(parts.size, owner);
-    size->setObjectName(QStringLiteral("spawnRowSize"));
-    layout->addWidget(size, columnFlex[1]);
-    QLabel* weight = plainLabel(trimZeros(parts.weight), owner);
-    weight->setObjectName(QStringLiteral("spawnRowWeight"));
-    layout->addWidget(weight, columnFlex[2]);
-
-    auto* shareCell = new QWidget;
-    auto* shareRow = new QHBoxLayout(shareCell);
-    shareRow->setContentsMargins(0, 0, 0, 0);
-    shareRow->setSpacing(6);
-    QLabel* share = plainLabel(formatSharePercent(parts.total > 0 ? parts.weight / parts.total : 0.0), owner);
-    share->setObjectName(QStringLiteral("spawnRowShare"));
-    shareRow->addWidget(share);
-    if (parts.barFraction > 0) shareRow->addWidget(new ShareFillBar(parts.barFraction), 1);
-    else
-        shareRow->addStretch(1);
-    layout->addWidget(shareCell, columnFlex[3]);
-
-    TextHalyx* setBy = elidedText(parts.setBy);
-    setBy->setObjectName(QStringLiteral("spawnRowSetBy"));
-    layout->addWidget(setBy, columnFlex[4]);
-    if (trailing) layout->addWidget(trailing);
-    return row;
-}
-
 QWidget* headerCell(const QString& text, const std::optional<QString>& tooltip, QWidget* owner) {
     QLabel* label = plainLabel(text, owner, true);
     QFont font = label->font();
@@ -173,7 +81,111 @@ QWidget* headerCell(const QString& text, const std::optional<QString>& tooltip, 
 
 }  // namespace
 
-SpawnShipGroupView::SpawnShipGroupView(QWidget* groupRow, QList<QWidget*> variantRows, QWidget* parent)
+SpawnTableRow::SpawnTableRow(ProviderContainer& container, const Parts& parts, QWidget* trailing,
+                             const SpawnShipTooltipData* tooltipData)
+    : isGroup_(parts.isGroup), size_(parts.size), weight_(trimZeros(parts.weight)),
+      share_(formatSharePercent(parts.total > 0 ? parts.weight / parts.total : 0.0)),
+      barFraction_(std::clamp(parts.barFraction, 0.0, 1.0)), trailing_(trailing) {
+    setObjectName(parts.isGroup ? QStringLiteral("spawnGroupRow") : QStringLiteral("spawnVariantRow"));
+    QFont rowFont = font();
+    rowFont.setWeight(parts.isGroup ? QFont::DemiBold : QFont::Normal);
+    setFont(rowFont);
+
+    // A group's ship column is a widget of its own: it holds the thumbnail, and with the name
+    // the two carry the ship's card. A variant's name stands alone.
+    if (parts.isGroup) {
+        shipCell_ = new QWidget(this);
+        shipCell_->setObjectName(QStringLiteral("spawnShipCell"));
+    }
+    QWidget* shipHost = shipCell_ ? shipCell_ : this;
+    if (parts.isPriority) {
+        star_ = new QLabel(shipHost);
+        star_->setObjectName(QStringLiteral("spawnPriorityStar"));
+        star_->setPixmap(
+            halyxIcon(QStringLiteral("star"), controlThemeData(this).colorScheme.primary, 16).pixmap(16, 16));
+        MovingTooltip::text(star_, appText("factionsPage.spawn.priorityTooltip"_msg));
+    }
+    if (parts.ship && shipCell_) {
+        thumb_ = ShipBlueprintView::minimal(container, *parts.ship, thumbSize, false);
+        thumb_->setObjectName(QStringLiteral("spawnShipThumb"));
+        thumb_->setParent(shipCell_);
+        thumb_->setFixedSize(thumbSize, thumbSize);
+        if (tooltipData) {
+            ShipCodexCard::tooltip(shipCell_, container, *parts.ship, tooltipData->systems, tooltipData->weapons,
+                                   tooltipData->hullmods);
+        }
+    }
+    name_ = elidedText(parts.name);
+    name_->setObjectName(QStringLiteral("spawnRowName"));
+    name_->setParent(shipHost);
+    setBy_ = elidedText(parts.setBy);
+    setBy_->setObjectName(QStringLiteral("spawnRowSetBy"));
+    setBy_->setParent(this);
+    if (trailing_) trailing_->setParent(this);
+
+    const int text = fontMetrics().height();
+    int height = std::max(text, parts.isGroup ? thumbSize : 0);
+    if (trailing_) height = std::max(height, trailing_->sizeHint().height());
+    height_ = height + 2 * rowPadding;
+    setMinimumHeight(height_);
+}
+
+QSize SpawnTableRow::sizeHint() const { return {200, height_}; }
+QSize SpawnTableRow::minimumSizeHint() const { return {0, height_}; }
+
+QRect SpawnTableRow::cellRect(int column) const {
+    constexpr int flexTotal = columnFlex[0] + columnFlex[1] + columnFlex[2] + columnFlex[3] + columnFlex[4];
+    const int trailingWidth = trailing_ ? trailing_->width() + cellSpacing : 0;
+    const int spare = std::max(0, width() - trailingWidth - cellSpacing * 4);
+    int left = 0;
+    for (int index = 0; index < column; ++index) left += spare * columnFlex[index] / flexTotal + cellSpacing;
+    return QRect(left, 0, spare * columnFlex[column] / flexTotal, height());
+}
+
+void SpawnTableRow::resizeEvent(QResizeEvent*) {
+    const QRect ship = cellRect(0);
+    if (shipCell_) shipCell_->setGeometry(ship);
+    int left = 0;
+    const auto place = [&](QWidget* widget, int width, int height) {
+        widget->setGeometry(left, (ship.height() - height) / 2, width, height);
+        left += width + 4;
+    };
+    if (star_) place(star_, 16, 16);
+    if (thumb_) place(thumb_, thumbSize, thumbSize);
+    const int text = name_->sizeHint().height();
+    name_->setGeometry(left, (ship.height() - text) / 2, std::max(0, ship.width() - left), text);
+    const QRect setBy = cellRect(4);
+    setBy_->setGeometry(setBy.x(), (height() - text) / 2, setBy.width(), text);
+    if (trailing_) {
+        const QSize hint(trailing_->width(), std::min(height(), trailing_->sizeHint().height()));
+        trailing_->setGeometry(width() - hint.width(), (height() - hint.height()) / 2, hint.width(), hint.height());
+    }
+}
+
+void SpawnTableRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const HalyxColorScheme& scheme = controlThemeData(this).colorScheme;
+    painter.setPen(scheme.onSurface);
+    const auto cellText = [&](const QRect& cell, const QString& text) {
+        painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+    };
+    cellText(cellRect(1), size_);
+    cellText(cellRect(2), weight_);
+    const QRect share = cellRect(3);
+    cellText(share, share_);
+    if (barFraction_ > 0) {
+        // A faint track and, from the left, the primary colour over the fraction of the width.
+        const int left = share.x() + fontMetrics().horizontalAdvance(share_) + 6;
+        const int width = std::max(20, share.right() + 1 - left);
+        const QRectF track(left, share.center().y() - 1, width, 4);
+        painter.fillRect(track, colorWithOpacity(scheme.onSurface, 0.12));
+        painter.fillRect(QRectF(track.x(), track.y(), track.width() * barFraction_, track.height()), scheme.primary);
+    }
+}
+
+SpawnShipGroupView::SpawnShipGroupView(QWidget* groupRow, QList<QWidget*> variantRows, bool expanded,
+                                       std::function<void(bool)> onExpansionChanged, QWidget* parent)
     : QWidget(parent), groupRow_(groupRow) {
     setObjectName(QStringLiteral("spawnShipGroup"));
     auto* column = new QVBoxLayout(this);
@@ -181,6 +193,8 @@ SpawnShipGroupView::SpawnShipGroupView(QWidget* groupRow, QList<QWidget*> varian
     HalyxExpansionTile::Options options;
     options.titleWidget = groupRow;
     options.children = std::move(variantRows);
+    options.initiallyExpanded = expanded;
+    options.onExpansionChanged = std::move(onExpansionChanged);
     options.tilePadding = QMargins(4, 0, 4, 0);
     options.childrenPadding = QMargins(16, 0, 4, 4);
     tile_ = new HalyxExpansionTile(std::move(options));
@@ -197,13 +211,26 @@ SpawnWeightsView::SpawnWeightsView(ProviderContainer& container, QList<Faction> 
     rebuild();
 }
 
-int SpawnWeightsView::builtGroupCount() const { return int(groupViews_.size()); }
+QList<SpawnShipGroupView*> SpawnWeightsView::groupViews() const {
+    QList<SpawnShipGroupView*> views;
+    views.reserve(qsizetype(built_.size()));
+    for (const auto& [index, view] : built_) views.append(view);
+    return views;
+}
+
+QString SpawnWeightsView::groupHullId(int index) const {
+    if (!table_ || index < 0 || index >= table_->groups.size()) return {};
+    return table_->groups.at(index).entries.first().hullId;
+}
 
 template <class P>
-void SpawnWeightsView::watch(const P& provider) {
+void SpawnWeightsView::watch(const P& provider, Reach reach) {
     QPointer<SpawnWeightsView> self(this);
-    watched_.push_back(container_.listen(provider, [self](const auto&) {
-        if (self) self->scheduleRebuild();
+    watched_.push_back(container_.listen(provider, [self, reach](const auto&) {
+        if (!self) return;
+        if (reach == Reach::rows) self->scheduleRowRefresh();
+        else
+            self->scheduleRebuild();
     }));
 }
 
@@ -213,6 +240,15 @@ void SpawnWeightsView::scheduleRebuild() {
     QTimer::singleShot(0, this, [this] {
         rebuildScheduled_ = false;
         rebuild();
+    });
+}
+
+void SpawnWeightsView::scheduleRowRefresh() {
+    if (refreshScheduled_ || rebuildScheduled_) return;
+    refreshScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshScheduled_ = false;
+        if (!rebuildScheduled_) refreshRows();
     });
 }
 
@@ -238,11 +274,15 @@ std::optional<QString> SpawnWeightsView::fileThatSetWeight(const SpawnWeightEntr
 }
 
 void SpawnWeightsView::rebuild() {
+    ++builds_;
     watched_.clear();
-    groupViews_.clear();
+    built_.clear();
+    heights_.clear();
+    tops_.clear();
+    expanded_.clear();
     groupsArea_ = nullptr;
-    groupsColumn_ = nullptr;
-    pending_.reset();
+    groupsBody_ = nullptr;
+    table_.reset();
     shownFaction_.reset();
     shownRole_.clear();
     while (QLayoutItem* item = column_->takeAt(0)) {
@@ -253,8 +293,14 @@ void SpawnWeightsView::rebuild() {
         delete item;
     }
 
-    watch(factionViewerControllerProvider);
+    QPointer<SpawnWeightsView> self(this);
+    watched_.push_back(container_.listen(factionViewerControllerProvider, [self](const FactionViewerState& next) {
+        if (self &&
+            self->builtFor_ != Choices{next.onlyEnabledMods, next.persisted.spawnFactionKey, next.persisted.spawnRole})
+            self->scheduleRebuild();
+    }));
     const FactionViewerState& state = container_.read(factionViewerControllerProvider);
+    builtFor_ = Choices{state.onlyEnabledMods, state.persisted.spawnFactionKey, state.persisted.spawnRole};
     if (factions_.isEmpty()) {
         column_->addWidget(centredMessage(appText("factionsPage.noFactions"_msg), this, "spawnNoFactions"), 1);
         return;
@@ -309,7 +355,18 @@ void SpawnWeightsView::rebuild() {
                                       : appText("factionsPage.spawn.emptyRole"_msg).arg(prettyRoleName(shownRole_));
         column_->addWidget(centredMessage(text, this, "spawnEmptyRole"), 1);
     } else {
-        column_->addWidget(buildTable(*faction, entries, onlyEnabled), 1);
+        // The table comes a turn after the pickers, so opening the view never holds the window
+        // for both.
+        auto* slot = new QWidget;
+        slot->setObjectName(QStringLiteral("spawnTableSlot"));
+        auto* slotColumn = new QVBoxLayout(slot);
+        slotColumn->setContentsMargins(0, 0, 0, 0);
+        column_->addWidget(slot, 1);
+        QPointer<QWidget> host(slot);
+        QTimer::singleShot(0, slot, [this, host, build = builds_, faction = *faction, entries, onlyEnabled] {
+            // A view built again since drops the old slot later: it must not take the table.
+            if (host && build == builds_) host->layout()->addWidget(buildTable(faction, entries, onlyEnabled));
+        });
     }
     column_->addWidget(buildFooter(weights->summary));
 }
@@ -374,14 +431,13 @@ QWidget* SpawnWeightsView::buildTable(const Faction& faction, const QList<SpawnW
     const QList<SpawnShipGroup> groups = spawnShipGroups(entries, query_);
     if (groups.isEmpty()) return centredMessage(appText("factionsPage.spawn.noShips"_msg), this, "spawnNoShips");
 
-    watch(shipsByHullIdProvider);
-    watch(GameFolderChain::gameCoreFolder);
-    watch(mergedShipRolesProvider(onlyEnabled));
-    watch(shipSystemsByIdProvider);
-    watch(weaponsByIdProvider(onlyEnabled));
-    watch(hullmodsByIdProvider);
-    const auto& core = container_.read(GameFolderChain::gameCoreFolder);
-    const auto& roles = container_.read(mergedShipRolesProvider(onlyEnabled));
+    // These feed the rows alone: when one arrives late the rows in view are built again.
+    watch(shipsByHullIdProvider, Reach::rows);
+    watch(GameFolderChain::gameCoreFolder, Reach::rows);
+    watch(mergedShipRolesProvider(onlyEnabled), Reach::rows);
+    watch(shipSystemsByIdProvider, Reach::rows);
+    watch(weaponsByIdProvider(onlyEnabled), Reach::rows);
+    watch(hullmodsByIdProvider, Reach::rows);
 
     auto* table = new QWidget;
     table->setObjectName(QStringLiteral("spawnTable"));
@@ -428,94 +484,204 @@ QWidget* SpawnWeightsView::buildTable(const Faction& faction, const QList<SpawnW
     groupsArea_->setWidgetResizable(true);
     groupsArea_->setFrameShape(QFrame::NoFrame);
     groupsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    groupsColumn_ = new QVBoxLayout(body);
-    groupsColumn_->setContentsMargins(0, 0, 0, 0);
-    groupsColumn_->setSpacing(0);
-    groupsColumn_->addStretch(1);
-    groupsArea_->setWidget(body);
+    // Groups sit where their tops say, not in a layout: laying out thousands of rows is what
+    // a long table must not do.
+    groupsBody_ = new QWidget;
+    groupsBody_->setObjectName(QStringLiteral("spawnGroupsBody"));
+    groupsArea_->setWidget(groupsBody_);
+    groupsBody_->installEventFilter(this);
+    groupsArea_->viewport()->installEventFilter(this);
     column->addWidget(groupsArea_, 1);
 
-    pending_ = PendingGroups{
-        groups,
-        0,
-        total,
-        faction,
-        roles.valueOrNull() ? *roles.valueOrNull() : SharedShipRoles{},
-        core.valueOrNull() ? *core.valueOrNull() : std::nullopt,
-        container_.read(shipsByHullIdProvider),
-        SpawnShipTooltipData{container_.read(shipSystemsByIdProvider),
-                             container_.read(weaponsByIdProvider(onlyEnabled)), container_.read(hullmodsByIdProvider)}};
+    table_ = Table{groups, total, faction, onlyEnabled, {}, std::nullopt, {}, {}};
+    readRowData();
     QPointer<SpawnWeightsView> self(this);
-    connect(groupsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self](int value) {
-        if (!self || !self->groupsArea_) return;
-        QScrollBar* bar = self->groupsArea_->verticalScrollBar();
-        if (value + bar->pageStep() >= bar->maximum() - 200) self->buildMoreGroups();
+    connect(groupsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
+        if (self) self->placeGroups();
     });
-    connect(groupsArea_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [self](int, int maximum) {
-        // Until the groups fill the view, keep building.
-        if (self && self->groupsArea_ && maximum < 200)
-            QTimer::singleShot(0, self, [self] {
-                if (self) self->buildMoreGroups();
-            });
-    });
-    buildMoreGroups();
+    // The first group, built now, gives every collapsed group's height.
+    SpawnShipGroupView* first = buildGroup(0);
+    collapsedHeight_ = std::max(1, first->sizeHint().height());
+    heights_.assign(size_t(groups.size()), collapsedHeight_);
+    tops_.assign(size_t(groups.size()) + 1, 0);
+    for (size_t index = 0; index < heights_.size(); ++index) tops_[index + 1] = tops_[index] + heights_[index];
+    groupsBody_->setFixedHeight(tops_.back());
+    placeGroups();
     return table;
 }
 
-void SpawnWeightsView::buildMoreGroups() {
-    if (!pending_ || !groupsColumn_ || pending_->next >= pending_->groups.size()) return;
-    const PendingGroups& pending = *pending_;
-    const int end = std::min<int>(pending.next + groupsPerBatch, int(pending.groups.size()));
-    for (int index = pending.next; index < end; ++index) {
-        const SpawnShipGroup& group = pending.groups.at(index);
-        const SpawnWeightEntry& first = group.entries.first();
-        RowParts parts;
-        parts.isGroup = true;
-        parts.name = first.displayName;
-        parts.size = prettySize(first.hullSize);
-        parts.weight = group.sum;
-        parts.total = pending.total;
-        parts.setBy = group.setBy;
-        parts.isPriority = first.isPriority;
-        parts.barFraction = group.barFraction;
-        if (pending.ships) {
-            const auto ship = pending.ships->constFind(first.hullId);
-            if (ship != pending.ships->cend()) parts.ship = &*ship;
-        }
-        QWidget* groupRow = tableRow(container_, parts, nullptr, this, &pending.tooltipData);
-        QList<QWidget*> variants;
-        for (const SpawnWeightEntry& entry : group.entries) {
-            RowParts variant;
-            variant.name = entry.variantId;
-            variant.weight = entry.weight;
-            variant.total = pending.total;
-            variant.setBy = entry.attribution.value_or(appText("factions.spawn.unknown"_msg));
-            auto* slot = new QWidget;
-            slot->setFixedWidth(openButtonWidth);
-            auto* slotRow = new QHBoxLayout(slot);
-            slotRow->setContentsMargins(0, 0, 0, 0);
-            if (const std::optional<QString> file =
-                    fileThatSetWeight(entry, pending.faction, pending.roles, pending.gameCoreFolder)) {
-                auto* open = new QToolButton;
-                open->setObjectName(QStringLiteral("spawnOpenFile"));
-                open->setAutoRaise(true);
-                open->setIcon(halyxIcon(QStringLiteral("open-in-new"), controlThemeData(this).iconColor, 16));
-                open->setProperty("file", *file);
-                MovingTooltip::text(open, appText("factionsPage.spawn.openFile"_msg).arg(*file));
-                QPointer<QWidget> host(this);
-                connect(open, &QToolButton::clicked, open,
-                        [host, path = *file] { openLocalPathOrExplain(host, path, "factionsPage.fileMissing"_msg); });
-                slotRow->addWidget(open);
-            }
-            variants.append(tableRow(container_, variant, slot, this));
-        }
-        auto* view = new SpawnShipGroupView(groupRow, variants);
-        view->setProperty("hullId", first.hullId);
-        groupsColumn_->insertWidget(groupsColumn_->count() - 1, view);
-        groupViews_.append(view);
+void SpawnWeightsView::readRowData() {
+    const bool onlyEnabled = table_->onlyEnabled;
+    const auto& core = container_.read(GameFolderChain::gameCoreFolder);
+    const auto& roles = container_.read(mergedShipRolesProvider(onlyEnabled));
+    table_->roles = roles.valueOrNull() ? *roles.valueOrNull() : SharedShipRoles{};
+    table_->gameCoreFolder = core.valueOrNull() ? *core.valueOrNull() : std::nullopt;
+    table_->ships = container_.read(shipsByHullIdProvider);
+    table_->tooltipData =
+        SpawnShipTooltipData{container_.read(shipSystemsByIdProvider),
+                             container_.read(weaponsByIdProvider(onlyEnabled)), container_.read(hullmodsByIdProvider)};
+}
+
+void SpawnWeightsView::refreshRows() {
+    if (!table_ || !groupsBody_) return;
+    readRowData();
+    dropBuiltGroups();
+    placeGroups();
+}
+
+void SpawnWeightsView::dropBuiltGroups() {
+    for (const auto& [index, view] : built_) {
+        view->hide();
+        view->deleteLater();
     }
-    pending_->next = end;
+    built_.clear();
+}
+
+bool SpawnWeightsView::eventFilter(QObject* watched, QEvent* event) {
+    if (groupsArea_ && (watched == groupsBody_ || watched == groupsArea_->viewport()) &&
+        event->type() == QEvent::Resize)
+        placeGroups();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SpawnWeightsView::setGroupHeight(int index, int height) {
+    if (heights_[size_t(index)] == height) return;
+    heights_[size_t(index)] = height;
+    heightsChanged_ = true;
+    for (size_t next = size_t(index); next < heights_.size(); ++next) tops_[next + 1] = tops_[next] + heights_[next];
+    groupsBody_->setFixedHeight(tops_.back());
+}
+
+void SpawnWeightsView::placeGroups() {
+    if (!table_ || !groupsBody_ || tops_.empty() || placing_) return;
+    placing_ = true;
+    budget_ = groupsPerTurn;
+    // A group measured while built moves those below it: place again until the heights hold.
+    for (int pass = 0; pass < 4; ++pass) {
+        heightsChanged_ = false;
+        placeGroupsOnce();
+        if (!heightsChanged_) break;
+    }
+    placing_ = false;
+}
+
+void SpawnWeightsView::placeGroupsOnce() {
+    const int width = groupsBody_->width();
+    const int offset = groupsArea_->verticalScrollBar()->value();
+    const int top = offset - buildMargin;
+    const int bottom = offset + groupsArea_->viewport()->height() + buildMargin;
+    // The first group whose bottom lies below the top of the range, then on while they start
+    // above its bottom.
+    const auto firstAfter = std::upper_bound(tops_.begin() + 1, tops_.end(), top);
+    const int first = int(firstAfter - tops_.begin()) - 1;
+    int last = first;
+    while (last < int(heights_.size()) && tops_[size_t(last)] < bottom) ++last;
+    for (auto it = built_.begin(); it != built_.end();) {
+        if (it->first < first || it->first >= last) {
+            it->second->hide();
+            it->second->deleteLater();
+            it = built_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const int shownFirst = int(std::upper_bound(tops_.begin() + 1, tops_.end(), offset) - tops_.begin()) - 1;
+    bool more = false;
+    // The groups in view first, from the top, then those of the margins.
+    QList<int> order;
+    order.reserve(last - first);
+    for (int index = std::max(first, shownFirst); index < last; ++index) order.append(index);
+    for (int index = first; index < std::max(first, shownFirst); ++index) order.append(index);
+    for (const int index : order) {
+        auto found = built_.find(index);
+        SpawnShipGroupView* view = nullptr;
+        if (found != built_.end()) {
+            view = found->second;
+        } else if (budget_ > 0) {
+            --budget_;
+            view = buildGroup(index);
+        } else {
+            more = true;
+            continue;
+        }
+        view->setGeometry(0, tops_[size_t(index)], width, heights_[size_t(index)]);
+        view->show();
+    }
+    if (more && !placeScheduled_) {
+        placeScheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            placeScheduled_ = false;
+            placeGroups();
+        });
+    }
+}
+
+SpawnShipGroupView* SpawnWeightsView::buildGroup(int index) {
+    const Table& table = *table_;
+    const SpawnShipGroup& group = table.groups.at(index);
+    const SpawnWeightEntry& first = group.entries.first();
+    SpawnTableRow::Parts parts;
+    parts.isGroup = true;
+    parts.name = first.displayName;
+    parts.size = prettySize(first.hullSize);
+    parts.weight = group.sum;
+    parts.total = table.total;
+    parts.setBy = group.setBy;
+    parts.isPriority = first.isPriority;
+    parts.barFraction = group.barFraction;
+    if (table.ships) {
+        const auto ship = table.ships->constFind(first.hullId);
+        if (ship != table.ships->cend()) parts.ship = &*ship;
+    }
+    auto* groupRow = new SpawnTableRow(container_, parts, nullptr, &table.tooltipData);
+    QList<QWidget*> variants;
+    for (const SpawnWeightEntry& entry : group.entries) {
+        SpawnTableRow::Parts variant;
+        variant.name = entry.variantId;
+        variant.weight = entry.weight;
+        variant.total = table.total;
+        variant.setBy = entry.attribution.value_or(appText("factions.spawn.unknown"_msg));
+        QWidget* slot = nullptr;
+        if (const std::optional<QString> file =
+                fileThatSetWeight(entry, table.faction, table.roles, table.gameCoreFolder)) {
+            auto* open = new QToolButton;
+            open->setObjectName(QStringLiteral("spawnOpenFile"));
+            open->setAutoRaise(true);
+            open->setIcon(halyxIcon(QStringLiteral("open-in-new"), controlThemeData(this).iconColor, 16));
+            open->setProperty("file", *file);
+            MovingTooltip::text(open, appText("factionsPage.spawn.openFile"_msg).arg(*file));
+            QPointer<QWidget> host(this);
+            connect(open, &QToolButton::clicked, open,
+                    [host, path = *file] { openLocalPathOrExplain(host, path, "factionsPage.fileMissing"_msg); });
+            slot = open;
+        } else {
+            slot = new QWidget;
+        }
+        slot->setFixedWidth(openButtonWidth);
+        variants.append(new SpawnTableRow(container_, variant, slot));
+    }
+    QPointer<SpawnWeightsView> self(this);
+    auto* view = new SpawnShipGroupView(groupRow, variants, expanded_.contains(index), [self, index](bool expanded) {
+        if (!self) return;
+        if (expanded) self->expanded_.insert(index);
+        else
+            self->expanded_.remove(index);
+        const auto found = self->built_.find(index);
+        if (found == self->built_.end()) return;
+        found->second->layout()->activate();
+        self->setGroupHeight(index, found->second->sizeHint().height());
+        self->placeGroups();
+    });
+    view->setParent(groupsBody_);
+    view->setProperty("hullId", first.hullId);
+    built_[index] = view;
+    // An expanded group comes back at its own height.
+    if (!heights_.empty()) {
+        view->layout()->activate();
+        const int height = view->sizeHint().height();
+        if (expanded_.contains(index) || height != collapsedHeight_) setGroupHeight(index, height);
+    }
+    return view;
 }
 
 QWidget* SpawnWeightsView::buildFooter(const FactionSpawnSummary& summary) {

@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -138,6 +140,21 @@ protected:
             return false;
         });
         return entry;
+    }
+    // The program ends (its running work drained, the caches written) and starts again, the
+    // page in a window of that height; the log holds the new start's lines alone.
+    void startAgain(int height = 900) {
+        window.reset();
+        page = nullptr;
+        retireDrained(std::move(container));
+        container = std::make_unique<ProviderContainer>();
+        setGameFolder(*container, game);
+        logLines.clear();
+        window = std::make_unique<QWidget>();
+        window->resize(1400, height);
+        page = new FactionViewerPage(*container, window.get());
+        page->resize(1400, height);
+        window->show();
     }
     bool waitForSpawnWeights() {
         return runUntil([&] { return container->read(spawnWeightsReadyProvider(false)); }, std::chrono::seconds(90));
@@ -334,9 +351,12 @@ TEST_F(FactionViewerPageTest, TheSpawnWeightsViewShowsARolesShipsAndFollowsTheRo
     EXPECT_EQ(page->spawnWeightsView()->groupViews().size(), 1);
     QPointer<SpawnShipGroupView> group = firstGroup();
     EXPECT_EQ(group->property("hullId").toString(), QStringLiteral("vic_nybbas"));
-    EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowWeight"))->text(), QStringLiteral("0.25"));
-    EXPECT_EQ(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnRowShare"))->text(), QStringLiteral("100.0%"));
-    EXPECT_NE(group->groupRow()->findChild<QLabel*>(QStringLiteral("spawnPriorityStar")), nullptr);
+    auto* groupRow = qobject_cast<SpawnTableRow*>(group->groupRow());
+    ASSERT_NE(groupRow, nullptr);
+    EXPECT_EQ(groupRow->weightText(), QStringLiteral("0.25"));
+    EXPECT_EQ(groupRow->shareText(), QStringLiteral("100.0%"));
+    EXPECT_EQ(groupRow->barFraction(), 1.0);
+    EXPECT_NE(groupRow->findChild<QLabel*>(QStringLiteral("spawnPriorityStar")), nullptr);
     EXPECT_NE(page->spawnWeightsView()->findChild<QWidget*>(QStringLiteral("spawnPriorityLegend")), nullptr);
     // The hull's thumbnail and name carry its codex card.
     const auto shipCell = [&]() -> QWidget* {
@@ -373,6 +393,130 @@ TEST_F(FactionViewerPageTest, TheSpawnWeightsViewShowsARolesShipsAndFollowsTheRo
               page->spawnWeightsView()->findChild<QComboBox*>(QStringLiteral("spawnFactionPicker"))->count());
 }
 
+TEST_F(FactionViewerPageTest, ALongSpawnTableBuildsTheGroupsInViewInTheirOrderAsItScrolls) {
+    // The core gains an armada that knows 40 hulls of its own, with weights that tie in pairs;
+    // the program starts again over it.
+    QByteArray csv = "name,id,designation,tech/manufacturer,fleet pts,hitpoints\n";
+    QStringList roleEntries;
+    QStringList hulls;
+    for (int h = 0; h < 40; ++h) {
+        const QString id = QStringLiteral("armada_hull_%1").arg(h);
+        hulls.append(QLatin1Char('"') + id + QLatin1Char('"'));
+        csv += QStringLiteral("Armada %1,%2,Frigate,Armada,5,1000\n").arg(h).arg(id).toUtf8();
+        writeFile(QStringLiteral("Starsector/data/hulls/%1.ship").arg(id),
+                  QStringLiteral(R"({"hullId": "%1", "hullName": "Armada %2", "hullSize": "FRIGATE",
+                      "spriteName": "graphics/ships/%1.png", "width": 40, "height": 40, "center": [20, 20]})")
+                      .arg(id)
+                      .arg(h)
+                      .toUtf8());
+        writeFile(QStringLiteral("Starsector/data/variants/%1_standard.variant").arg(id),
+                  QStringLiteral(R"({"variantId": "%1_standard", "hullId": "%1", "displayName": "Standard"})")
+                      .arg(id)
+                      .toUtf8());
+        roleEntries.append(QStringLiteral("\"%1_standard\": %2").arg(id).arg(1 + h / 2));
+    }
+    writeFile(QStringLiteral("Starsector/data/hulls/ship_data.csv"), csv);
+    writeFile(QStringLiteral("Starsector/data/world/factions/default_ship_roles.json"),
+              QStringLiteral("{\"combatMedium\": {%1}}").arg(roleEntries.join(QStringLiteral(", "))).toUtf8());
+    writeFile(QStringLiteral("Starsector/data/world/factions/factions.csv"),
+              "faction\ndata/world/factions/player.faction\ndata/world/factions/pirates.faction\n"
+              "data/world/factions/armada.faction\n");
+    writeFile(QStringLiteral("Starsector/data/world/factions/armada.faction"),
+              QStringLiteral(R"({"id": "armada", "displayName": "Armada", "color": [90, 160, 220],
+                  "knownShips": {"hulls": [%1]}})")
+                  .arg(hulls.join(QStringLiteral(", ")))
+                  .toUtf8());
+    startAgain(520);
+    ASSERT_TRUE(waitForSpawnWeights());
+
+    const QString role = QStringLiteral("combatMedium");
+    const auto& weightsProvider = factionSpawnWeightsProvider(QStringLiteral("armada"), false);
+    ProviderSubscription weightsKept = container->listen(weightsProvider, [](const auto&) {});
+    ASSERT_TRUE(runUntil([&] {
+        const auto weights = container->read(weightsProvider);
+        return weights && weights->role(role) && weights->role(role)->size() == 40;
+    }, std::chrono::seconds(60)));
+    QStringList expected;
+    for (const SpawnShipGroup& group : spawnShipGroups(*container->read(weightsProvider)->role(role), QString()))
+        expected.append(group.entries.first().hullId);
+    ASSERT_EQ(expected.size(), 40);
+    FactionViewerController& controller = container->notifier(factionViewerControllerProvider);
+    controller.setSpawnRole(role);
+    controller.showSpawnWeightsFor(QStringLiteral("armada"));
+    const auto view = [&]() -> SpawnWeightsView* {
+        SpawnWeightsView* shown = page->spawnWeightsView();
+        return shown && shown->shownRole() == role && shown->groupsArea() && shown->builtGroupCount() > 0 ? shown
+                                                                                                          : nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return view() != nullptr; }));
+    ASSERT_EQ(view()->groupCount(), expected.size());
+
+    // Every group in view is built, each at its place in the table.
+    QMap<int, QString> seen;
+    const auto viewSettled = [&] {
+        SpawnWeightsView* shown = view();
+        if (!shown) return false;
+        QScrollArea* area = shown->groupsArea();
+        const QRect visible(QPoint(0, area->verticalScrollBar()->value()), area->viewport()->size());
+        int covered = 0;
+        for (SpawnShipGroupView* group : shown->groupViews()) {
+            if (!group->geometry().intersects(visible) || !group->isVisible()) continue;
+            seen.insert(group->y(), group->property("hullId").toString());
+            covered += group->geometry().intersected(visible).height();
+        }
+        const int body = area->widget()->height();
+        return covered >= std::min(visible.height(), body - visible.y());
+    };
+    ASSERT_TRUE(runUntil(viewSettled));
+    EXPECT_LT(view()->builtGroupCount(), view()->groupCount());
+    QPointer<QScrollArea> area = view()->groupsArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    area->setFocus();
+    while (bar->value() < bar->maximum()) {
+        const int before = bar->value();
+        QTest::keyClick(area, Qt::Key_PageDown);
+        ASSERT_GT(bar->value(), before);
+        ASSERT_TRUE(runUntil(viewSettled));
+    }
+    EXPECT_EQ(QStringList(seen.values()), expected);
+    for (int index = 0; index < expected.size(); ++index) EXPECT_EQ(view()->groupHullId(index), expected.at(index));
+
+    // A group that scrolled in shows its ship's card and opens onto its variants, moving those
+    // below it down.
+    const auto lastWithShip = [&]() -> SpawnShipGroupView* {
+        SpawnWeightsView* shown = view();
+        if (!shown) return nullptr;
+        const QList<SpawnShipGroupView*> groups = shown->groupViews();
+        for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+            if ((*it)->groupRow()->findChild<QWidget*>(QStringLiteral("spawnShipThumb"))) return *it;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(lastWithShip(), nullptr);
+    QPointer<QWidget> card = hoverTooltip([&]() -> QWidget* {
+        SpawnShipGroupView* group = lastWithShip();
+        return group ? qobject_cast<SpawnTableRow*>(group->groupRow())->shipCell() : nullptr;
+    });
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("shipCardStats")), nullptr);
+    if (SpawnShipGroupView* group = lastWithShip())
+        MovingTooltip::of(qobject_cast<SpawnTableRow*>(group->groupRow())->shipCell())->pointerExited();
+
+    bar->setValue(0);
+    ASSERT_TRUE(runUntil(viewSettled));
+    QPointer<SpawnShipGroupView> first = view()->groupViews().first();
+    QPointer<SpawnShipGroupView> second = view()->groupViews().at(1);
+    const int secondTop = second->y();
+    QTest::mouseClick(first->tile()->header(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return first && second && second->y() > secondTop; }));
+    EXPECT_TRUE(first->tile()->isExpanded());
+    EXPECT_EQ(second->y(), first->y() + first->height());
+    const QList<QWidget*> variants = first->findChildren<QWidget*>(QStringLiteral("spawnVariantRow"));
+    ASSERT_FALSE(variants.isEmpty());
+    EXPECT_TRUE(variants.first()->isVisible());
+}
+
 TEST_F(FactionViewerPageTest, AHiddenPageBuildsNoViewAndCatchesUpWhenShown) {
     const int builds = page->viewBuilds();
     page->hide();
@@ -401,20 +545,6 @@ TEST_F(FactionViewerPageTest, AViewerFilterRequestNarrowsTheFactionsToTheMod) {
 }
 
 TEST_F(FactionViewerPageTest, AStartServedWhollyFromTheCachesStillMakesTheSpawnWeightsReady) {
-    // The program ends (its running work drained, the caches written) and starts again.
-    const auto startAgain = [&] {
-        window.reset();
-        page = nullptr;
-        retireDrained(std::move(container));
-        container = std::make_unique<ProviderContainer>();
-        setGameFolder(*container, game);
-        logLines.clear();
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        page = new FactionViewerPage(*container, window.get());
-        page->resize(1400, 900);
-        window->show();
-    };
     // With a known game version the core's own data is kept as well.
     writeFile(QStringLiteral("Starsector/starsector.log"), "Starting Starsector 0.97a-RC11 launcher\n");
     ASSERT_TRUE(waitForSpawnWeights());

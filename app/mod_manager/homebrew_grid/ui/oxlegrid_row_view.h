@@ -1,8 +1,8 @@
 #pragma once
 
 // The item row of a data grid: one line of cells for one item, one per visible column (frozen
-// ones first), each built by its column's item cell builder with the row's hover and checked
-// state; the page's row builder gets the line to wrap or replace. With frozen columns, a copy of
+// ones first), each painted by the line from its column's item cell painter, or else built by its
+// item cell builder, with the row's hover and checked state; the page's row builder gets the line to wrap or replace. With frozen columns, a copy of
 // them rides in a frozen overlay over the line while the grid is scrolled sideways. The grid
 // decides what a click does; the row only reports it, with the keys held.
 
@@ -10,6 +10,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
 
 #include <QLabel>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -47,21 +48,32 @@ private:
         const QList<OxleGridColumnEntry> shown = gridState.sortedVisibleColumns(columns);
         Parts parts;
         QList<OxleGridColumnState> states;
+        // The column of each cell, found once: cells are built on every scroll step.
+        QVector<int> columnOf;
         for (const OxleGridColumnEntry& entry : shown) {
             parts.cells.append({entry.key, int(std::lround(entry.state.width))});
             states.append(entry.state);
             if (entry.state.isFrozen) ++parts.frozenCount;
+            const auto column = std::find_if(columns.cbegin(), columns.cend(),
+                                             [&entry](const OxleGridColumn<T>& c) { return c.key == entry.key; });
+            columnOf.append(column == columns.cend() ? -1 : int(column - columns.cbegin()));
         }
         parts.frozenBlockWidth = gridState.frozenBlockWidth(columns);
-        parts.buildCell = [item, isRowChecked, columns, states, cells = parts.cells](int index,
-                                                                                     bool hovering) -> QWidget* {
-            const QString& key = cells.at(index).columnKey;
-            const auto column = std::find_if(columns.cbegin(), columns.cend(),
-                                             [&key](const OxleGridColumn<T>& candidate) { return candidate.key == key; });
-            if (column == columns.cend()) return nullptr;
+        parts.paintCell = [item, isRowChecked, columns, states, columnOf](
+                              int index, bool hovering) -> std::optional<OxleGridPaintedCell> {
+            const int at = columnOf.at(index);
+            if (at < 0) return std::nullopt;
+            const OxleGridColumn<T>& column = columns.at(at);
+            if (!column.itemCellPainter) return std::nullopt;
+            return column.itemCellPainter(item, CellBuilderModifiers{hovering, isRowChecked, states.at(index)});
+        };
+        parts.buildCell = [item, isRowChecked, columns, states, columnOf](int index, bool hovering) -> QWidget* {
+            const int at = columnOf.at(index);
+            if (at < 0) return nullptr;
+            const OxleGridColumn<T>& column = columns.at(at);
             QWidget* content = nullptr;
-            if (column->itemCellBuilder) {
-                content = column->itemCellBuilder(item, CellBuilderModifiers{hovering, isRowChecked, states.at(index)});
+            if (column.itemCellBuilder) {
+                content = column.itemCellBuilder(item, CellBuilderModifiers{hovering, isRowChecked, states.at(index)});
             }
             if (content == nullptr) {
                 content = oxleGridTextCell(oxleGridItemText(item));

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <concepts>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // The item's text form, shown by a cell whose column has no cell builder: its toString() when it
@@ -31,59 +32,80 @@ QString oxleGridItemText(const T& item) {
     }
 }
 
+// How the item rows of one grid lay out their cells: the same for every row until the columns or
+// the grid state change, so worked out once for all of them instead of for each row built.
+struct OxleGridRowLayout {
+    QVector<OxleGridRowParts::Cell> cells;
+    QList<OxleGridColumnState> states;
+    // The index in the grid's columns of each cell's column; -1 when it has none.
+    QVector<int> columnOf;
+    int frozenCount = 0;
+    double frozenBlockWidth = 0;
+
+    template <OxleGridItem T>
+    static OxleGridRowLayout of(const QList<OxleGridColumn<T>>& columns, const OxleGridState& gridState) {
+        OxleGridRowLayout layout;
+        for (const OxleGridColumnEntry& entry : gridState.sortedVisibleColumns(columns)) {
+            layout.cells.append({entry.key, int(std::lround(entry.state.width))});
+            layout.states.append(entry.state);
+            if (entry.state.isFrozen) ++layout.frozenCount;
+            const auto column = std::find_if(columns.cbegin(), columns.cend(),
+                                             [&entry](const OxleGridColumn<T>& c) { return c.key == entry.key; });
+            layout.columnOf.append(column == columns.cend() ? -1 : int(column - columns.cbegin()));
+        }
+        layout.frozenBlockWidth = gridState.frozenBlockWidth(columns);
+        return layout;
+    }
+};
+
 template <OxleGridItem T>
 class OxleGridRowView final : public OxleGridRowParts {
 public:
-    // `key`: the item's key, or "pinned_" + key for a row of the pinned group.
+    // `key`: the item's key, or "pinned_" + key for a row of the pinned group. `layout`: worked
+    // out from `columns` and the grid state.
     OxleGridRowView(T item, bool isRowChecked, TapCallback onTap, QList<OxleGridColumn<T>> columns,
-                    OxleGridRowBuilder<T> rowBuilder, const OxleGridState& gridState,
+                    OxleGridRowBuilder<T> rowBuilder, std::shared_ptr<const OxleGridRowLayout> layout,
                     OxleGridScrollController* horizontal, QString key, QWidget* parent = nullptr)
         : OxleGridRowParts(std::move(key),
-                           partsFor(std::move(item), isRowChecked, std::move(columns), std::move(rowBuilder), gridState),
+                           partsFor(std::make_shared<const T>(std::move(item)), isRowChecked, std::move(columns),
+                                    std::move(rowBuilder), std::move(layout)),
                            std::move(onTap), horizontal, parent) {}
 
 private:
-    static Parts partsFor(T item, bool isRowChecked, QList<OxleGridColumn<T>> columns, OxleGridRowBuilder<T> rowBuilder,
-                          const OxleGridState& gridState) {
-        const QList<OxleGridColumnEntry> shown = gridState.sortedVisibleColumns(columns);
+    // The cells and the row builder share one copy of the item.
+    static Parts partsFor(std::shared_ptr<const T> item, bool isRowChecked, QList<OxleGridColumn<T>> columns,
+                          OxleGridRowBuilder<T> rowBuilder, std::shared_ptr<const OxleGridRowLayout> layout) {
         Parts parts;
-        QList<OxleGridColumnState> states;
-        // The column of each cell, found once: cells are built on every scroll step.
-        QVector<int> columnOf;
-        for (const OxleGridColumnEntry& entry : shown) {
-            parts.cells.append({entry.key, int(std::lround(entry.state.width))});
-            states.append(entry.state);
-            if (entry.state.isFrozen) ++parts.frozenCount;
-            const auto column = std::find_if(columns.cbegin(), columns.cend(),
-                                             [&entry](const OxleGridColumn<T>& c) { return c.key == entry.key; });
-            columnOf.append(column == columns.cend() ? -1 : int(column - columns.cbegin()));
-        }
-        parts.frozenBlockWidth = gridState.frozenBlockWidth(columns);
-        parts.paintCell = [item, isRowChecked, columns, states, columnOf](
-                              int index, bool hovering) -> std::optional<OxleGridPaintedCell> {
-            const int at = columnOf.at(index);
+        parts.cells = layout->cells;
+        parts.frozenCount = layout->frozenCount;
+        parts.frozenBlockWidth = layout->frozenBlockWidth;
+        parts.paintCell = [item, isRowChecked, columns, layout](int index,
+                                                                bool hovering) -> std::optional<OxleGridPaintedCell> {
+            const int at = layout->columnOf.at(index);
             if (at < 0) return std::nullopt;
             const OxleGridColumn<T>& column = columns.at(at);
             if (!column.itemCellPainter) return std::nullopt;
-            return column.itemCellPainter(item, CellBuilderModifiers{hovering, isRowChecked, states.at(index)});
+            return column.itemCellPainter(*item,
+                                          CellBuilderModifiers{hovering, isRowChecked, layout->states.at(index)});
         };
-        parts.buildCell = [item, isRowChecked, columns, states, columnOf](int index, bool hovering) -> QWidget* {
-            const int at = columnOf.at(index);
+        parts.buildCell = [item, isRowChecked, columns, layout](int index, bool hovering) -> QWidget* {
+            const int at = layout->columnOf.at(index);
             if (at < 0) return nullptr;
             const OxleGridColumn<T>& column = columns.at(at);
             QWidget* content = nullptr;
             if (column.itemCellBuilder) {
-                content = column.itemCellBuilder(item, CellBuilderModifiers{hovering, isRowChecked, states.at(index)});
+                content = column.itemCellBuilder(
+                    *item, CellBuilderModifiers{hovering, isRowChecked, layout->states.at(index)});
             }
             if (content == nullptr) {
-                content = oxleGridTextCell(oxleGridItemText(item));
+                content = oxleGridTextCell(oxleGridItemText(*item));
             }
             return content;
         };
         parts.wrapLine = [item = std::move(item), isRowChecked, columns = std::move(columns),
                           rowBuilder = std::move(rowBuilder)](QWidget* line, bool hovering) -> QWidget* {
             if (!rowBuilder) return line;
-            QWidget* shown = rowBuilder(line, item, RowBuilderModifiers<T>{hovering, isRowChecked, columns});
+            QWidget* shown = rowBuilder(line, *item, RowBuilderModifiers<T>{hovering, isRowChecked, columns});
             return shown != nullptr ? shown : line;
         };
         return parts;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -142,6 +143,20 @@ void gridViewClick(QWidget* widget, QPoint local, Qt::KeyboardModifiers keys) {
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
         QApplication::sendEvent(widget, &event);
     }
+}
+
+// The pointer pressing, moving or releasing a header divider, `dx` right of where it was pressed;
+// empty without a divider.
+std::function<void(QEvent::Type, int)> gridViewDividerDrag(QWidget* divider) {
+    if (divider == nullptr) return {};
+    const QPoint start = divider->mapToGlobal(divider->rect().center());
+    return [divider, start](QEvent::Type type, int dx) {
+        const QPoint global = start + QPoint(dx, 0);
+        QMouseEvent event(type, divider->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
+                          Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
 }
 
 // The first item row in display order.
@@ -601,16 +616,8 @@ TEST_F(OxleGridViewTest, RowsAndTheFrozenHeaderFollowADividerDragAtOnceAndTheSta
     const QString key = gridViewFirstRow(shown).rowKey;
     const int contentBefore = shown.scrollView()->lineWidth();
 
-    OxleGridHeaderDivider* divider = shown.header()->dividerAfter(0);
-    ASSERT_NE(divider, nullptr);
-    const QPoint start = divider->mapToGlobal(divider->rect().center());
-    const auto drag = [&](QEvent::Type type, int dx) {
-        const QPoint global = start + QPoint(dx, 0);
-        QMouseEvent event(type, divider->mapFromGlobal(global), global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
-                          Qt::NoModifier);
-        QApplication::sendEvent(divider, &event);
-    };
+    const auto drag = gridViewDividerDrag(shown.header()->dividerAfter(0));
+    ASSERT_TRUE(drag);
     drag(QEvent::MouseButtonPress, 0);
     drag(QEvent::MouseMove, 30);
     auto* row = qobject_cast<OxleGridRowParts*>(shown.rowWidget(key));
@@ -715,13 +722,7 @@ TEST_F(OxleGridViewTest, PaintedCellsShowTheirTextInTheirColumnAndFollowChecksCl
     props.columns[3].itemCellPainter = [](const GridViewShip& ship, const CellBuilderModifiers&) {
         return OxleGridPaintedCell{QStringLiteral("%1 credits, ").arg(ship.cost).repeated(8)};
     };
-    OxleGrid<GridViewShip>* grid = nullptr;
-    props.updateGridState = [&](const GridStateUpdate& update) {
-        props.gridState = update(props.gridState).value_or(OxleGridState{});
-        grid->setProps(props);
-    };
     OxleGrid<GridViewShip> shown(props);
-    grid = &shown;
     shown.resize(600, 400);
     shown.show();
     const auto rowOf = [&shown] {
@@ -792,16 +793,8 @@ TEST_F(OxleGridViewTest, PaintedCellsShowTheirTextInTheirColumnAndFollowChecksCl
 
     // A divider drag moves the painted cells at once.
     row = rowOf();
-    OxleGridHeaderDivider* divider = shown.header()->dividerAfter(0);
-    ASSERT_NE(divider, nullptr);
-    const QPoint start = divider->mapToGlobal(divider->rect().center());
-    const auto drag = [&](QEvent::Type type, int dx) {
-        const QPoint global = start + QPoint(dx, 0);
-        QMouseEvent event(type, divider->mapFromGlobal(global), global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
-                          Qt::NoModifier);
-        QApplication::sendEvent(divider, &event);
-    };
+    const auto drag = gridViewDividerDrag(shown.header()->dividerAfter(0));
+    ASSERT_TRUE(drag);
     drag(QEvent::MouseButtonPress, 0);
     drag(QEvent::MouseMove, 30);
     painted = oxleGridPaintedCells(row);

@@ -187,8 +187,8 @@ QList<OxleGridColumn<Hullmod>> hullmodsGridColumns(ProviderContainer& container,
         Column c = column(std::move(key), std::move(name), width);
         c.getSortValue = std::move(sort);
         c.csvValue = text;
-        c.itemCellBuilder = [text](const Hullmod& hullmod, const CellBuilderModifiers&) -> QWidget* {
-            return hullmodTextCell(text(hullmod).value_or(QString()));
+        c.itemCellPainter = [text](const Hullmod& hullmod, const CellBuilderModifiers&) {
+            return OxleGridPaintedCell{text(hullmod).value_or(QString())};
         };
         columns.append(std::move(c));
     };
@@ -199,8 +199,8 @@ QList<OxleGridColumn<Hullmod>> hullmodsGridColumns(ProviderContainer& container,
         return name ? SortValue(*name) : SortValue();
     };
     mod.csvValue = [](const Hullmod& hullmod) { return std::optional(hullmodModColumnText(hullmod)); };
-    mod.itemCellBuilder = [](const Hullmod& hullmod, const CellBuilderModifiers&) -> QWidget* {
-        return hullmodTextCell(hullmodModColumnText(hullmod));
+    mod.itemCellPainter = [](const Hullmod& hullmod, const CellBuilderModifiers&) {
+        return OxleGridPaintedCell{hullmodModColumnText(hullmod)};
     };
     columns.append(std::move(mod));
 

@@ -15,6 +15,8 @@
 #include "mod_manager/homebrew_grid/sort_value.h"
 #include "mod_tag_manager/models/category_icon.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -43,6 +45,18 @@ struct CellBuilderModifiers {
 };
 size_t qHash(const CellBuilderModifiers& modifiers, size_t seed = 0);
 
+// A plain cell the row paints itself, without a widget: one line of text, left and vertically
+// centred, cut with an ellipsis at the cell's edge and then shown whole in a tooltip. A page of
+// rows of such cells is cheap to build while scrolling.
+struct OxleGridPaintedCell {
+    QString text = {};
+    // None: the row's font and its palette's window text colour.
+    std::optional<QFont> font = {};
+    std::optional<QColor> color = {};
+
+    bool operator==(const OxleGridPaintedCell&) const = default;
+};
+
 // Handed to a header cell builder.
 struct HeaderBuilderModifiers {
     bool isHovering = false;
@@ -67,6 +81,9 @@ struct OxleGridColumn {
     std::function<QWidget*(const HeaderBuilderModifiers&)> headerCellBuilder = {};
     // The cell of one row.
     std::function<QWidget*(const T&, const CellBuilderModifiers&)> itemCellBuilder = {};
+    // A plain cell painted by the row; used instead of the cell builder when present. Interactive
+    // cells (controls, tooltips of their own, images) keep a cell builder.
+    std::function<OxleGridPaintedCell(const T&, const CellBuilderModifiers&)> itemCellPainter = {};
     // The cell's CSV text; empty, or giving none: an empty cell.
     std::function<std::optional<QString>(const T&)> csvValue = {};
     // Used while the grid state has no entry for the column.
@@ -78,7 +95,8 @@ struct OxleGridColumn {
         return key == other.key && name == other.name && isSortable == other.isSortable &&
                bool(getSortValue) == bool(other.getSortValue) &&
                bool(headerCellBuilder) == bool(other.headerCellBuilder) &&
-               bool(itemCellBuilder) == bool(other.itemCellBuilder) && bool(csvValue) == bool(other.csvValue) &&
+               bool(itemCellBuilder) == bool(other.itemCellBuilder) &&
+               bool(itemCellPainter) == bool(other.itemCellPainter) && bool(csvValue) == bool(other.csvValue) &&
                defaultState == other.defaultState;
     }
 

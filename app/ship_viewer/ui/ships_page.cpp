@@ -158,8 +158,8 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
         Column c = column(key, appText(name), width);
         c.getSortValue = std::move(sort);
         c.csvValue = text;
-        c.itemCellBuilder = [text](const Ship& ship, const CellBuilderModifiers&) -> QWidget* {
-            return shipTextCell(text(ship).value_or(QString()));
+        c.itemCellPainter = [text](const Ship& ship, const CellBuilderModifiers&) {
+            return OxleGridPaintedCell{text(ship).value_or(QString())};
         };
         columns.append(std::move(c));
     };
@@ -188,8 +188,8 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
     Column mod = column("modVariant", appText("shipsPage.column.modVariant"_msg), 120);
     mod.getSortValue = [](const Ship& ship) { return viewerModSortValue(shipModName(ship)); };
     mod.csvValue = [](const Ship& ship) { return shipModName(ship); };
-    mod.itemCellBuilder = [](const Ship& ship, const CellBuilderModifiers&) -> QWidget* {
-        return shipTextCell(shipModColumnText(ship));
+    mod.itemCellPainter = [](const Ship& ship, const CellBuilderModifiers&) {
+        return OxleGridPaintedCell{shipModColumnText(ship)};
     };
     columns.append(std::move(mod));
 

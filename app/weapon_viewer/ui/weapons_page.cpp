@@ -106,8 +106,8 @@ QList<OxleGridColumn<Weapon>> weaponsGridColumns(ProviderContainer& container,
         c.csvValue = [getter](const Weapon& weapon) {
             return std::optional(viewerValueText(std::invoke(getter, weapon)));
         };
-        c.itemCellBuilder = [getter](const Weapon& weapon, const CellBuilderModifiers&) -> QWidget* {
-            return weaponTextCell(viewerValueText(std::invoke(getter, weapon)));
+        c.itemCellPainter = [getter](const Weapon& weapon, const CellBuilderModifiers&) {
+            return OxleGridPaintedCell{viewerValueText(std::invoke(getter, weapon))};
         };
         columns.append(std::move(c));
     };
@@ -119,8 +119,8 @@ QList<OxleGridColumn<Weapon>> weaponsGridColumns(ProviderContainer& container,
     mod.csvValue = [](const Weapon& weapon) {
         return std::optional(weaponModName(weapon).value_or(QStringLiteral("Vanilla")));
     };
-    mod.itemCellBuilder = [large](const Weapon& weapon, const CellBuilderModifiers&) -> QWidget* {
-        return weaponTextCell(weaponModColumnText(weapon), large);
+    mod.itemCellPainter = [large](const Weapon& weapon, const CellBuilderModifiers&) {
+        return OxleGridPaintedCell{weaponModColumnText(weapon), large};
     };
     columns.append(std::move(mod));
 

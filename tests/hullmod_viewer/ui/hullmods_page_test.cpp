@@ -4,6 +4,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/shell/navigation.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/filter_engine/ui/filters_panel.h"
@@ -129,6 +130,8 @@ TEST_F(HullmodsPageTest, GroupsByModWithTheCoreFirstAndSortsByNameLettersAndDigi
         QStringList all;
         for (QLabel* label : page->frame()->topGrid()->findChildren<QLabel*>()) all.append(label->text());
         for (TextHalyx* text : page->frame()->topGrid()->findChildren<TextHalyx*>()) all.append(text->text());
+        for (const OxleGridPaintedCellPlace& cell : oxleGridPaintedCells(page->frame()->topGrid()))
+            all.append(cell.text);
         return all;
     }();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),

@@ -5,6 +5,7 @@
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/shell/navigation.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
 #include "ship_viewer/ui/ship_image_cell.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
@@ -170,6 +171,7 @@ TEST_F(ShipsPageTest, GroupsByModWithTheCoreFirstAndSortsByNameLettersAndDigits)
     ASSERT_NE(row, nullptr);
     QStringList texts;
     for (TextHalyx* text : row->findChildren<TextHalyx*>()) texts.append(text->text());
+    for (const OxleGridPaintedCellPlace& cell : oxleGridPaintedCells(row)) texts.append(cell.text);
     EXPECT_TRUE(texts.contains(QStringLiteral("Vanilla")));
     EXPECT_TRUE(texts.contains(QStringLiteral("10,000¢")));
 }
@@ -286,6 +288,7 @@ TEST_F(ShipsPageTest, WithTheShipSystemsAndHullModsKobalNamesItsSystemAndIsFound
     ASSERT_NE(row, nullptr);
     QStringList texts;
     for (TextHalyx* text : row->findChildren<TextHalyx*>()) texts.append(text->text());
+    for (const OxleGridPaintedCellPlace& cell : oxleGridPaintedCells(row)) texts.append(cell.text);
     EXPECT_TRUE(texts.contains(QStringLiteral("Assault Reconfiguration"))) << texts.join('|').toStdString();
 }
 

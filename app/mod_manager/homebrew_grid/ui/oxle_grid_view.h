@@ -29,6 +29,8 @@
 #include <memory>
 #include <optional>
 
+struct OxleGridRowLayout;
+
 class DragHoverLabel;
 class OxleGridFrozenHeaderRowView;
 class OxleGridHeaderRowView;
@@ -130,6 +132,8 @@ private:
     QList<T> allItems_;
     QHash<int, QList<T>> groupItems_;
     double frozenBlockWidth_ = 0;
+    // The cells' layout of every item row, worked out again on each rebuild.
+    std::shared_ptr<const OxleGridRowLayout> rowLayout_;
     // While rows are kept: the item each key's rows were built from, and those rows. Only keys
     // with a row that may still show are kept and compared with new inputs: a list of thousands
     // then costs a look-up per item, not a comparison (nor a copy) of each.

@@ -67,6 +67,7 @@ void OxleGrid<T>::rebuild() {
 
     allItems_ = model_->inputs().items;
     frozenBlockWidth_ = props_.gridState.frozenBlockWidth(props_.columns);
+    rowLayout_ = std::make_shared<const OxleGridRowLayout>(OxleGridRowLayout::of(props_.columns, props_.gridState));
     scrollView()->setScrollbarConfig(props_.scrollbarConfig);
     scrollView()->setContentWidth(int(std::lround(model_->contentWidth())));
     headerRow_->setInputs(headerInputs());
@@ -180,7 +181,7 @@ QWidget* OxleGrid<T>::buildItemRow(const Entry& entry) {
         onRowTap(item, itemKey, pinned, keys);
     };
     auto* row = new OxleGridRowView<T>(item, model_->isChecked(entry.itemKey), std::move(onTap), props_.columns,
-                                       props_.rowBuilder, props_.gridState, scrollView()->horizontal(), entry.rowKey,
+                                       props_.rowBuilder, rowLayout_, scrollView()->horizontal(), entry.rowKey,
                                        scrollView()->entryParent());
     if (entry.isDragSource && model_->primaryGrouping()) {
         // A row belongs to its top-level group for dragging and dropping, also inside a

@@ -5,10 +5,13 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "utils/logging.h"
 #include "widgets/tooltip/hoverable_widget.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -90,22 +93,52 @@ private:
     QPointer<QWidget> content_;
 };
 
-// A line of cell boxes: a gap of 8, then the cells 8 apart (8 from the gap), then, for the full
-// line, another gap; the cells sit at the top of the line's contents.
+// A line of cells: a gap of 8, then the cells 8 apart (8 from the gap), then, for the full
+// line, another gap; the cells sit at the top of the line's contents. A cell is a box holding a
+// widget, or painted by the line itself. The pointer over a painted cell whose text is cut gets
+// a bare stand-in widget over the cell that shows the whole text in a tooltip.
 class OxleGridCellLine final : public QWidget {
 public:
     OxleGridCellLine(bool trailingGap, QWidget* parent) : QWidget(parent), trailingGap_(trailingGap) {
         setObjectName(trailingGap ? QStringLiteral("oxleGridFullLine") : QStringLiteral("oxleGridFrozenLine"));
     }
 
-    void addCell(QWidget* cell) { cells_.append(cell); }
+    void addCell(OxleGridCellBox* cell) { slots_.append({cell->columnKey(), cell->width(), cell, {}}); }
+    void addPainted(QString columnKey, int width, OxleGridPaintedCell painted) {
+        slots_.append({std::move(columnKey), width, nullptr, std::move(painted)});
+        setMouseTracking(true);
+    }
 
     void placeCells() {
         const QRect area = contentsRect();
         int x = area.left() + 2 * OxleGridRowParts::cellGap;
-        for (QWidget* cell : std::as_const(cells_)) {
-            cell->move(x, area.top());
-            x += cell->width() + OxleGridRowParts::cellGap;
+        for (Slot& slot : slots_) {
+            slot.x = x;
+            if (slot.box != nullptr) slot.box->move(x, area.top());
+            x += slot.width + OxleGridRowParts::cellGap;
+        }
+        dropStandIn();
+        update();
+    }
+
+    // Takes the new widths of the columns it holds; the caller places the cells after.
+    bool setWidths(const QHash<QString, int>& widths) {
+        bool changed = false;
+        for (Slot& slot : slots_) {
+            const auto width = widths.constFind(slot.columnKey);
+            if (width == widths.constEnd()) continue;
+            slot.width = *width;
+            if (slot.box != nullptr) slot.box->resize(*width, slot.box->height());
+            changed = true;
+        }
+        return changed;
+    }
+
+    void appendPainted(QList<OxleGridPaintedCellPlace>& cells, const QWidget* to) const {
+        for (const Slot& slot : slots_) {
+            if (!slot.painted) continue;
+            const QRect box = slotRect(slot);
+            cells.append({slot.columnKey, slot.painted->text, QRect(mapTo(to, box.topLeft()), box.size())});
         }
     }
 
@@ -113,7 +146,7 @@ public:
         const QMargins margins = contentsMargins();
         int width = margins.left() + margins.right() + 2 * OxleGridRowParts::cellGap +
                     (trailingGap_ ? 2 * OxleGridRowParts::cellGap : 0);
-        for (const QWidget* cell : cells_) width += cell->width() + OxleGridRowParts::cellGap;
+        for (const Slot& slot : slots_) width += slot.width + OxleGridRowParts::cellGap;
         return {width, OxleGridRowParts::cellHeight + margins.top() + margins.bottom()};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -130,13 +163,97 @@ protected:
             updateGeometry();
         }
     }
+    void paintEvent(QPaintEvent* event) override {
+        QPainter* painter = nullptr;
+        std::optional<QPainter> owned;
+        const QColor windowText = palette().color(QPalette::WindowText);
+        for (const Slot& slot : slots_) {
+            if (!slot.painted) continue;
+            const QRect box = slotRect(slot);
+            if (!event->rect().intersects(box)) continue;
+            if (painter == nullptr) painter = &owned.emplace(this);
+            const QFont font = slot.painted->font.value_or(this->font());
+            painter->setFont(font);
+            painter->setPen(slot.painted->color.value_or(windowText));
+            painter->setClipRect(box);
+            const QString shown = QFontMetrics(font).elidedText(slot.painted->text, Qt::ElideRight, box.width());
+            painter->drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        offerStandIn(event->position().toPoint());
+        QWidget::mouseMoveEvent(event);
+    }
 
 private:
+    struct Slot {
+        QString columnKey;
+        int width = 0;
+        OxleGridCellBox* box = nullptr;
+        std::optional<OxleGridPaintedCell> painted;
+        int x = 0;
+    };
+
+    QRect slotRect(const Slot& slot) const {
+        return {slot.x, contentsRect().top(), slot.width, OxleGridRowParts::cellHeight};
+    }
+
+    void offerStandIn(const QPoint& at) {
+        for (int i = 0; i < slots_.size(); ++i) {
+            const Slot& slot = slots_.at(i);
+            if (!slot.painted || !slotRect(slot).contains(at)) continue;
+            if (i == standInSlot_ && standIn_ != nullptr) return;
+            dropStandIn();
+            const QFontMetrics metrics(slot.painted->font.value_or(font()));
+            if (metrics.horizontalAdvance(slot.painted->text) <= slot.width) return;
+            // A click on it reaches the row as a click on the line does.
+            standIn_ = new QWidget(this);
+            standIn_->setObjectName(QStringLiteral("oxleGridCutText"));
+            standIn_->setGeometry(slotRect(slot));
+            MovingTooltip::text(standIn_, slot.painted->text);
+            standIn_->show();
+            standInSlot_ = i;
+            return;
+        }
+        dropStandIn();
+    }
+    void dropStandIn() {
+        if (standIn_ == nullptr) return;
+        standIn_->hide();
+        standIn_->deleteLater();
+        standIn_ = nullptr;
+        standInSlot_ = -1;
+    }
+
     bool trailingGap_;
-    QList<QWidget*> cells_;
+    QVector<Slot> slots_;
+    QPointer<QWidget> standIn_;
+    int standInSlot_ = -1;
 };
 
 }  // namespace
+
+namespace {
+
+// The lines of cells at or below `widget`: the row builder may wrap them in its own widgets.
+QList<OxleGridCellLine*> cellLinesIn(const QWidget* widget) {
+    QList<OxleGridCellLine*> lines;
+    if (widget == nullptr) return lines;
+    QList<QWidget*> found = widget->findChildren<QWidget*>();
+    found.prepend(const_cast<QWidget*>(widget));
+    for (QWidget* candidate : std::as_const(found)) {
+        if (auto* line = dynamic_cast<OxleGridCellLine*>(candidate)) lines.append(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+QList<OxleGridPaintedCellPlace> oxleGridPaintedCells(const QWidget* widget) {
+    QList<OxleGridPaintedCellPlace> cells;
+    for (const OxleGridCellLine* line : cellLinesIn(widget)) line->appendPainted(cells, widget);
+    return cells;
+}
 
 // Holds the row builder's line as large as itself, and is measured as the line is.
 class OxleGridRowStack final : public QWidget {
@@ -221,6 +338,12 @@ QWidget* OxleGridRowParts::buildLine(int count, bool trailingGap, bool hovering)
     auto line = std::make_unique<OxleGridCellLine>(trailingGap, stack_);
     for (int i = 0; i < count; ++i) {
         const Cell& cell = parts_.cells.at(i);
+        if (parts_.paintCell) {
+            if (std::optional<OxleGridPaintedCell> painted = parts_.paintCell(i, hovering)) {
+                line->addPainted(cell.columnKey, cell.width, std::move(*painted));
+                continue;
+            }
+        }
         QWidget* content = parts_.buildCell ? parts_.buildCell(i, hovering) : nullptr;
         line->addCell(new OxleGridCellBox(content, cell.columnKey, cell.width, line.get()));
     }
@@ -276,18 +399,9 @@ void OxleGridRowParts::setColumnWidths(const QHash<QString, int>& widths, double
     parts_.frozenBlockWidth = frozenBlockWidth;
     // Placed now, not on the next turn of the event loop: the header moves at once.
     const auto resize = [&widths](QWidget* line) {
-        if (line == nullptr) return;
-        QList<OxleGridCellLine*> moved;
-        for (QWidget* found : line->findChildren<QWidget*>(QStringLiteral("oxleGridCell"))) {
-            auto* cell = dynamic_cast<OxleGridCellBox*>(found);
-            if (cell == nullptr) continue;
-            const auto width = widths.constFind(cell->columnKey());
-            if (width == widths.constEnd()) continue;
-            cell->resize(*width, cell->height());
-            auto* cells = dynamic_cast<OxleGridCellLine*>(cell->parentWidget());
-            if (cells != nullptr && !moved.contains(cells)) moved.append(cells);
+        for (OxleGridCellLine* cells : cellLinesIn(line)) {
+            if (cells->setWidths(widths)) cells->placeCells();
         }
-        for (OxleGridCellLine* cells : std::as_const(moved)) cells->placeCells();
     };
     resize(fullLine_);
     if (overlay_ != nullptr) {

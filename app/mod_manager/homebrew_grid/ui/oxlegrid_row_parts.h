@@ -5,17 +5,20 @@
 // over the row; with frozen columns, a copy of them in a frozen overlay over the line. The typed
 // `OxleGridRowView<T>` (oxlegrid_row_view.h) hands it the cells.
 
+#include "mod_manager/homebrew_grid/oxle_grid.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "widgets/tooltip/hoverable_widget.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LoggedError;
 class QLabel;
@@ -29,6 +32,17 @@ QWidget* buildFailedGridEntry(const LoggedError& error);
 // and cut at the cell's edge. It is never asked for its size, so a long text costs nothing until
 // it is drawn.
 QLabel* oxleGridTextCell(const QString& text);
+
+// A cell painted by its line: its column, its whole text and its box in the coordinates of the
+// widget asked.
+struct OxleGridPaintedCellPlace {
+    QString columnKey;
+    QString text;
+    QRect rect;
+};
+// The painted cells at or below `widget` (a row, or a line of cells), line by line in display
+// order: what the row shows where no widget does.
+QList<OxleGridPaintedCellPlace> oxleGridPaintedCells(const QWidget* widget);
 
 class OxleGridRowParts : public QWidget {
     Q_OBJECT
@@ -46,6 +60,8 @@ public:
         QVector<Cell> cells;
         int frozenCount = 0;
         double frozenBlockWidth = 0;
+        // The cell at an index of `cells` when the row paints it; none: built by `buildCell`.
+        std::function<std::optional<OxleGridPaintedCell>(int cellIndex, bool isHovering)> paintCell;
         // The content of the cell at an index of `cells`; null gives an empty box.
         std::function<QWidget*(int cellIndex, bool isHovering)> buildCell;
         // The page's row builder around a line of cells.

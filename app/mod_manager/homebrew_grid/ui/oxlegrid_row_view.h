@@ -1,8 +1,8 @@
 #pragma once
 
 // The item row of a data grid: one line of cells for one item, one per visible column (frozen
-// ones first), each built by its column's item cell builder with the row's hover and checked
-// state; the page's row builder gets the line to wrap or replace. With frozen columns, a copy of
+// ones first), each painted by the line from its column's item cell painter, or else built by its
+// item cell builder, with the row's hover and checked state; the page's row builder gets the line to wrap or replace. With frozen columns, a copy of
 // them rides in a frozen overlay over the line while the grid is scrolled sideways. The grid
 // decides what a click does; the row only reports it, with the keys held.
 
@@ -10,11 +10,13 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
 
 #include <QLabel>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // The item's text form, shown by a cell whose column has no cell builder: its toString() when it
@@ -30,48 +32,80 @@ QString oxleGridItemText(const T& item) {
     }
 }
 
+// How the item rows of one grid lay out their cells: the same for every row until the columns or
+// the grid state change, so worked out once for all of them instead of for each row built.
+struct OxleGridRowLayout {
+    QVector<OxleGridRowParts::Cell> cells;
+    QList<OxleGridColumnState> states;
+    // The index in the grid's columns of each cell's column; -1 when it has none.
+    QVector<int> columnOf;
+    int frozenCount = 0;
+    double frozenBlockWidth = 0;
+
+    template <OxleGridItem T>
+    static OxleGridRowLayout of(const QList<OxleGridColumn<T>>& columns, const OxleGridState& gridState) {
+        OxleGridRowLayout layout;
+        for (const OxleGridColumnEntry& entry : gridState.sortedVisibleColumns(columns)) {
+            layout.cells.append({entry.key, int(std::lround(entry.state.width))});
+            layout.states.append(entry.state);
+            if (entry.state.isFrozen) ++layout.frozenCount;
+            const auto column = std::find_if(columns.cbegin(), columns.cend(),
+                                             [&entry](const OxleGridColumn<T>& c) { return c.key == entry.key; });
+            layout.columnOf.append(column == columns.cend() ? -1 : int(column - columns.cbegin()));
+        }
+        layout.frozenBlockWidth = gridState.frozenBlockWidth(columns);
+        return layout;
+    }
+};
+
 template <OxleGridItem T>
 class OxleGridRowView final : public OxleGridRowParts {
 public:
-    // `key`: the item's key, or "pinned_" + key for a row of the pinned group.
+    // `key`: the item's key, or "pinned_" + key for a row of the pinned group. `layout`: worked
+    // out from `columns` and the grid state.
     OxleGridRowView(T item, bool isRowChecked, TapCallback onTap, QList<OxleGridColumn<T>> columns,
-                    OxleGridRowBuilder<T> rowBuilder, const OxleGridState& gridState,
+                    OxleGridRowBuilder<T> rowBuilder, std::shared_ptr<const OxleGridRowLayout> layout,
                     OxleGridScrollController* horizontal, QString key, QWidget* parent = nullptr)
         : OxleGridRowParts(std::move(key),
-                           partsFor(std::move(item), isRowChecked, std::move(columns), std::move(rowBuilder), gridState),
+                           partsFor(std::make_shared<const T>(std::move(item)), isRowChecked, std::move(columns),
+                                    std::move(rowBuilder), std::move(layout)),
                            std::move(onTap), horizontal, parent) {}
 
 private:
-    static Parts partsFor(T item, bool isRowChecked, QList<OxleGridColumn<T>> columns, OxleGridRowBuilder<T> rowBuilder,
-                          const OxleGridState& gridState) {
-        const QList<OxleGridColumnEntry> shown = gridState.sortedVisibleColumns(columns);
+    // The cells and the row builder share one copy of the item.
+    static Parts partsFor(std::shared_ptr<const T> item, bool isRowChecked, QList<OxleGridColumn<T>> columns,
+                          OxleGridRowBuilder<T> rowBuilder, std::shared_ptr<const OxleGridRowLayout> layout) {
         Parts parts;
-        QList<OxleGridColumnState> states;
-        for (const OxleGridColumnEntry& entry : shown) {
-            parts.cells.append({entry.key, int(std::lround(entry.state.width))});
-            states.append(entry.state);
-            if (entry.state.isFrozen) ++parts.frozenCount;
-        }
-        parts.frozenBlockWidth = gridState.frozenBlockWidth(columns);
-        parts.buildCell = [item, isRowChecked, columns, states, cells = parts.cells](int index,
-                                                                                     bool hovering) -> QWidget* {
-            const QString& key = cells.at(index).columnKey;
-            const auto column = std::find_if(columns.cbegin(), columns.cend(),
-                                             [&key](const OxleGridColumn<T>& candidate) { return candidate.key == key; });
-            if (column == columns.cend()) return nullptr;
+        parts.cells = layout->cells;
+        parts.frozenCount = layout->frozenCount;
+        parts.frozenBlockWidth = layout->frozenBlockWidth;
+        parts.paintCell = [item, isRowChecked, columns, layout](int index,
+                                                                bool hovering) -> std::optional<OxleGridPaintedCell> {
+            const int at = layout->columnOf.at(index);
+            if (at < 0) return std::nullopt;
+            const OxleGridColumn<T>& column = columns.at(at);
+            if (!column.itemCellPainter) return std::nullopt;
+            return column.itemCellPainter(*item,
+                                          CellBuilderModifiers{hovering, isRowChecked, layout->states.at(index)});
+        };
+        parts.buildCell = [item, isRowChecked, columns, layout](int index, bool hovering) -> QWidget* {
+            const int at = layout->columnOf.at(index);
+            if (at < 0) return nullptr;
+            const OxleGridColumn<T>& column = columns.at(at);
             QWidget* content = nullptr;
-            if (column->itemCellBuilder) {
-                content = column->itemCellBuilder(item, CellBuilderModifiers{hovering, isRowChecked, states.at(index)});
+            if (column.itemCellBuilder) {
+                content = column.itemCellBuilder(
+                    *item, CellBuilderModifiers{hovering, isRowChecked, layout->states.at(index)});
             }
             if (content == nullptr) {
-                content = oxleGridTextCell(oxleGridItemText(item));
+                content = oxleGridTextCell(oxleGridItemText(*item));
             }
             return content;
         };
         parts.wrapLine = [item = std::move(item), isRowChecked, columns = std::move(columns),
                           rowBuilder = std::move(rowBuilder)](QWidget* line, bool hovering) -> QWidget* {
             if (!rowBuilder) return line;
-            QWidget* shown = rowBuilder(line, item, RowBuilderModifiers<T>{hovering, isRowChecked, columns});
+            QWidget* shown = rowBuilder(line, *item, RowBuilderModifiers<T>{hovering, isRowChecked, columns});
             return shown != nullptr ? shown : line;
         };
         return parts;

@@ -459,6 +459,8 @@ void OxleGridScrollView::placeEntries() {
     bool deferred = false;
     const int visibleHeight = std::max(0, viewport_->height() - headerHeight_);
     QHash<QString, Built> inView;
+    // About as many entries as are built now: the table is not grown step by step.
+    inView.reserve(built_.size() + 8);
     // Measuring can change heights, which moves the band: a few rounds settle it.
     for (int round = 0; round < 4; ++round) {
         const int offset = vertical_->offset();
@@ -467,6 +469,7 @@ void OxleGridScrollView::placeEntries() {
         const auto first = std::upper_bound(tops_.cbegin(), tops_.cend(), offset - cacheExtent);
         const int begin = std::max(0, int(first - tops_.cbegin()) - 1);
         QVector<std::pair<int, int>> band;
+        band.reserve(inView.capacity());
         for (int i = begin; i < entries_.size() && tops_.at(i) < offset + visibleHeight + cacheExtent; ++i) {
             const int distance =
                 std::max({0, offset - (tops_.at(i) + heights_.at(i)), tops_.at(i) - (offset + visibleHeight)});

@@ -5,8 +5,10 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_cells.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "utils/logging.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -140,6 +143,20 @@ void gridViewClick(QWidget* widget, QPoint local, Qt::KeyboardModifiers keys) {
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
         QApplication::sendEvent(widget, &event);
     }
+}
+
+// The pointer pressing, moving or releasing a header divider, `dx` right of where it was pressed;
+// empty without a divider.
+std::function<void(QEvent::Type, int)> gridViewDividerDrag(QWidget* divider) {
+    if (divider == nullptr) return {};
+    const QPoint start = divider->mapToGlobal(divider->rect().center());
+    return [divider, start](QEvent::Type type, int dx) {
+        const QPoint global = start + QPoint(dx, 0);
+        QMouseEvent event(type, divider->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
+                          Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
 }
 
 // The first item row in display order.
@@ -599,16 +616,8 @@ TEST_F(OxleGridViewTest, RowsAndTheFrozenHeaderFollowADividerDragAtOnceAndTheSta
     const QString key = gridViewFirstRow(shown).rowKey;
     const int contentBefore = shown.scrollView()->lineWidth();
 
-    OxleGridHeaderDivider* divider = shown.header()->dividerAfter(0);
-    ASSERT_NE(divider, nullptr);
-    const QPoint start = divider->mapToGlobal(divider->rect().center());
-    const auto drag = [&](QEvent::Type type, int dx) {
-        const QPoint global = start + QPoint(dx, 0);
-        QMouseEvent event(type, divider->mapFromGlobal(global), global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
-                          Qt::NoModifier);
-        QApplication::sendEvent(divider, &event);
-    };
+    const auto drag = gridViewDividerDrag(shown.header()->dividerAfter(0));
+    ASSERT_TRUE(drag);
     drag(QEvent::MouseButtonPress, 0);
     drag(QEvent::MouseMove, 30);
     auto* row = qobject_cast<OxleGridRowParts*>(shown.rowWidget(key));
@@ -682,4 +691,151 @@ TEST_F(OxleGridViewTest, RowsOfADropGroupingDragTheCheckedRowsAndItsHeadersTakeD
         dropTargets += wrapped;
     }
     EXPECT_GE(dropTargets, 1);
+}
+
+namespace {
+
+// The text a row shows in a column: painted, or else in the label of its `box`-th cell widget.
+QString gridViewColumnText(QWidget* row, const QString& columnKey, int box = 0) {
+    if (row == nullptr) return {};
+    for (const OxleGridPaintedCellPlace& cell : oxleGridPaintedCells(row)) {
+        if (cell.columnKey == columnKey) return cell.text;
+    }
+    auto* parts = qobject_cast<OxleGridRowParts*>(row);
+    return parts != nullptr ? gridViewCellTexts(parts->fullLine()).value(box) : QString();
+}
+
+}  // namespace
+
+TEST_F(OxleGridViewTest, PaintedCellsShowTheirTextInTheirColumnAndFollowChecksClicksAndDividerDrags) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    QList<bool> hoverSeen;
+    props.columns[1].itemCellPainter = [](const GridViewShip&, const CellBuilderModifiers& modifiers) {
+        return OxleGridPaintedCell{modifiers.isRowChecked ? QStringLiteral("checked") : QStringLiteral("-")};
+    };
+    props.columns[2].itemCellPainter = [&hoverSeen](const GridViewShip& ship, const CellBuilderModifiers& modifiers) {
+        if (ship.id == QLatin1String("ship_000")) hoverSeen << modifiers.isHovering;
+        return OxleGridPaintedCell{ship.hullSize};
+    };
+    // Too long for its 150: cut, and whole in a tooltip.
+    props.columns[3].itemCellPainter = [](const GridViewShip& ship, const CellBuilderModifiers&) {
+        return OxleGridPaintedCell{QStringLiteral("%1 credits, ").arg(ship.cost).repeated(8)};
+    };
+    OxleGrid<GridViewShip> shown(props);
+    shown.resize(600, 400);
+    shown.show();
+    const auto rowOf = [&shown] {
+        return qobject_cast<OxleGridRowParts*>(shown.rowWidget(QStringLiteral("ship_000")));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf() != nullptr; }, 30000));
+    OxleGridRowParts* row = rowOf();
+
+    // Only the name and notes have widgets; the painted cells sit where boxes would, 8 apart.
+    EXPECT_EQ(row->fullLine()->findChildren<QWidget*>(QStringLiteral("oxleGridCell")).size(), 2);
+    QList<OxleGridPaintedCellPlace> painted = oxleGridPaintedCells(row);
+    ASSERT_EQ(painted.size(), 3);
+    EXPECT_EQ(painted.at(0).columnKey, QStringLiteral("checked"));
+    EXPECT_EQ(painted.at(0).text, QStringLiteral("-"));
+    EXPECT_EQ(painted.at(1).text, QStringLiteral("Frigate"));
+    EXPECT_EQ(painted.at(1).rect, QRect(16 + 2 * (150 + 8), 0, 150, 40));
+    const QList<QWidget*> boxes = row->fullLine()->findChildren<QWidget*>(QStringLiteral("oxleGridCell"));
+    EXPECT_EQ(boxes.back()->mapTo(row, QPoint()).x(), 16 + 4 * (150 + 8)) << "the notes after three painted cells";
+
+    // The text is drawn inside its box and cut at its edge: the next cell's gap stays clear.
+    QImage image(row->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    row->fullLine()->render(&image, row->fullLine()->mapTo(row, QPoint()));
+    // The line's own background, as left of its first cell.
+    const QRgb background = image.pixel(2, 2);
+    const auto inked = [&image, background](const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (image.pixel(x, y) != background) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inked(painted.at(1).rect));
+    EXPECT_TRUE(inked(painted.at(2).rect));
+    EXPECT_FALSE(inked(QRect(painted.at(2).rect.right() + 1, 0, 8, 40)));
+
+    // The pointer on the cut text gets its whole text in a tooltip; on a short one none.
+    const auto pointAt = [&](const QRect& rect) {
+        const QPoint at = rect.center();
+        QWidget* target = row->childAt(at);
+        ASSERT_NE(target, nullptr);
+        QMouseEvent move(QEvent::MouseMove, target->mapFrom(row, at), target->mapToGlobal(target->mapFrom(row, at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    };
+    pointAt(painted.at(1).rect);
+    EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("oxleGridCutText")), nullptr);
+    pointAt(painted.at(2).rect);
+    QWidget* cut = row->findChild<QWidget*>(QStringLiteral("oxleGridCutText"));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->geometry().size(), QSize(150, 40));
+    EXPECT_NE(MovingTooltip::of(cut), nullptr);
+
+    // A Ctrl-click on a painted cell checks the row, which paints its check.
+    gridViewClick(row, painted.at(1).rect.center(), Qt::ControlModifier);
+    EXPECT_EQ(shown.controller().checkedItemIdsReadonly(), QSet<QString>{QStringLiteral("ship_000")});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rowOf() != nullptr && gridViewColumnText(rowOf(), QStringLiteral("checked")) == u"checked"; },
+        30000));
+
+    // The pointer over the row: painted again with the hover state.
+    hoverSeen.clear();
+    row = rowOf();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->hoverBox()->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(row->hoverBox(), &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hoverSeen.contains(true); }, 30000));
+
+    // A divider drag moves the painted cells at once.
+    row = rowOf();
+    const auto drag = gridViewDividerDrag(shown.header()->dividerAfter(0));
+    ASSERT_TRUE(drag);
+    drag(QEvent::MouseButtonPress, 0);
+    drag(QEvent::MouseMove, 30);
+    painted = oxleGridPaintedCells(row);
+    ASSERT_EQ(painted.size(), 3);
+    EXPECT_EQ(painted.at(0).rect, QRect(16 + 180 + 8, 0, 120, 40)) << "the neighbour gives the width";
+    EXPECT_EQ(painted.at(1).rect.x(), 16 + 180 + 8 + 120 + 8);
+    drag(QEvent::MouseButtonRelease, 30);
+}
+
+TEST_F(OxleGridViewTest, ARowBuiltAgainForAChangedItemShowsItsNewValuesInPaintedAndWidgetCells) {
+    for (const bool painted : {true, false}) {
+        SCOPED_TRACE(painted ? "painted" : "widget");
+        OxleGridProps<GridViewShip> props = gridViewProps();
+        props.gridState.groupingSetting.reset();
+        props.columns[0].defaultState.isFrozen = false;
+        if (painted) {
+            props.columns[0].itemCellPainter = [](const GridViewShip& ship, const CellBuilderModifiers&) {
+                return OxleGridPaintedCell{ship.name};
+            };
+        }
+        props.rowsRevision = 1;
+        OxleGrid<GridViewShip> grid(props);
+        grid.resize(600, 400);
+        grid.show();
+        const auto nameOf = [&grid] {
+            return gridViewColumnText(grid.rowWidget(QStringLiteral("ship_001")), QStringLiteral("name"));
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nameOf() == QStringLiteral("Ship 001"); }, 30000));
+
+        // Changed while out of view, then while shown.
+        grid.scrollView()->vertical()->setOffset(30 * OxleGridRowParts::cellHeight);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowWidget(QStringLiteral("ship_001")) == nullptr; }, 30000));
+        const auto index = std::find_if(props.items.begin(), props.items.end(),
+                                        [](const auto& ship) { return ship && ship->id == QLatin1String("ship_001"); });
+        ASSERT_NE(index, props.items.end());
+        (*index)->name = QStringLiteral("Ship 001, refitted");
+        grid.setProps(props);
+        grid.scrollView()->vertical()->setOffset(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nameOf() == QStringLiteral("Ship 001, refitted"); }, 30000));
+        (*index)->name = QStringLiteral("Ship 001, refitted twice");
+        grid.setProps(props);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nameOf() == QStringLiteral("Ship 001, refitted twice"); }, 30000));
+    }
 }

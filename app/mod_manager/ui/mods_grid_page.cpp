@@ -264,6 +264,9 @@ void ModsGridPage::scheduleResultsRebuild() {
 void ModsGridPage::rebuildNow() {
     rebuildScheduled_ = false;
     if (resultsBatch_ != nullptr) resultsBatch_->stop();
+    // Every row reads these; each one's first value would build every row in view again, and at
+    // start they come one after another in the turns that follow the list.
+    if (grid_ != nullptr && rowInputsPending()) return;
     allMods_ = container_.read(ModState::mods);
     filteredMods_ = hooks_.filterMods ? hooks_.filterMods(allMods_) : allMods_;
 
@@ -292,6 +295,12 @@ void ModsGridPage::rebuildNow() {
         selectedMod_ = found == allMods_.end() ? std::nullopt : std::optional<Mod>(*found);
     }
     updateSidePanel();
+}
+
+bool ModsGridPage::rowInputsPending() const {
+    const auto pending = [](const auto& value) { return value.isLoading() && !value.hasValue(); };
+    return pending(container_.read(ModState::modsMetadata)) || pending(container_.read(categoryManagerProvider)) ||
+           pending(container_.read(ModState::isGameRunning));
 }
 
 OxleGridProps<Mod> ModsGridPage::gridProps() {

@@ -100,6 +100,8 @@ private:
     // Version-check results come one server answer at a time: they are shown in one rebuild per
     // frame at most, never one by one.
     void scheduleResultsRebuild();
+    // Whether a store the rows read has yet to give its first value.
+    bool rowInputsPending() const;
     OxleGridProps<Mod> gridProps();
     QWidget* buildRow(QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers);
     void paintRowBackground(QWidget* row, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers);

@@ -13,6 +13,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +160,52 @@ TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChanges
         return changed;
     }));
     EXPECT_TRUE(runUntil([&] { return page.grid()->rowWidget(ids.at(0)) != row; }));
+}
+
+TEST_F(ModsGridPageTest, RowsWaitForTheStoresTheyReadAndAreBuiltOnceAtStart) {
+    // The categories file is a pipe: the store's read waits until the test writes it, as a
+    // store still reading its file at start when the list arrives.
+    const QString categories = configFolder() + QStringLiteral("/halyx_categories-v1.json");
+    QDir().mkpath(configFolder());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(categories).constData(), 0600), 0);
+    int writer = -1;
+    // Opens once the store has the pipe open for reading. The pipe goes before it is written: a
+    // later read finds no file.
+    const auto releaseCategories = [&] {
+        if (writer < 0) writer = ::open(QFile::encodeName(categories).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) return false;
+        QFile::remove(categories);
+        EXPECT_EQ(::write(writer, "{}", 2), 2);
+        ::close(writer);
+        return true;
+    };
+    // A test that stops early lets a waiting read go all the same.
+    const auto release = qScopeGuard([&] {
+        if (writer < 0) releaseCategories();
+        QFile::remove(categories);
+    });
+
+    ModsGridPage page(*container);
+    page.resize(1200, 700);
+    page.show();
+    start();
+    waitForTask(container->future(ModState::modsMetadata));
+    waitForTask(container->future(ModState::isGameRunning));
+    ASSERT_FALSE(container->read(categoryManagerProvider).hasValue());
+    // A turn queued after the page heard of the list: its rebuild has run by then.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_TRUE(displayedIds(page).isEmpty()) << "rows built before the categories came";
+
+    ASSERT_TRUE(runUntil(releaseCategories));
+    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    EXPECT_TRUE(container->read(categoryManagerProvider).hasValue());
+    const QString first = displayedIds(page).front();
+    const QPointer<QWidget> row = page.grid()->rowWidget(first);
+    ASSERT_NE(row, nullptr);
+    waitForEverythingTheRowsShow();
+    EXPECT_EQ(page.grid()->rowWidget(first), row) << "the stores' first values built the rows again";
 }
 
 TEST_F(ModsGridPageTest, ColorfulRowsDrawTheirTextInTheIconsPaletteAndOtherRowsKeepTheTheme) {

@@ -1,7 +1,8 @@
 // Parsing and sorting 5,000 distinct version texts, more than the comparison caches hold:
 // sortVersions, which tokenises each text once, against a sort that calls compareTo for every
 // comparison (and so tokenises both texts each time the caches have dropped them), as
-// sortVersions did before.
+// sortVersions did before. The same for the enabled variants of 1,000 mods.
+#include "halyx/state/mod_list.h"
 #include "models/version.h"
 
 #include <QSet>
@@ -60,6 +61,48 @@ void BM_ParseAndSortVersionsComparingPairwise(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ParseAndSortVersionsComparingPairwise)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The enabled variants of 1,000 enabled mods in version order, as the list is made at start;
+// a third of the mods also carry a version checker version.
+QList<Mod> enabledMods(int count) {
+    const QStringList texts = distinctVersionTexts(count);
+    QList<Mod> mods;
+    for (int i = 0; i < count; ++i) {
+        ModVariant variant;
+        variant.modInfo.id = QStringLiteral("mod_%1").arg(i);
+        variant.modInfo.version = Version::parse(texts.at(i));
+        variant.modFolder = QStringLiteral("/mods/") + variant.modInfo.id;
+        variant.hasNonBrickedModInfo = true;
+        if (i % 3 == 0) {
+            VersionCheckerInfo checker;
+            checker.modVersion = VersionObject{Json(i % 7), Json(i % 5), Json(i % 11)};
+            variant.versionCheckerInfo = checker;
+        }
+        mods.append(Mod(variant.modInfo.id, true, {variant}));
+    }
+    return mods;
+}
+
+void BM_EnabledVariantsOfMods(benchmark::State& state) {
+    const QList<Mod> mods = enabledMods(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(enabledModVariantsOf(mods));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EnabledVariantsOfMods)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_EnabledVariantsOfModsComparingPairwise(benchmark::State& state) {
+    const QList<Mod> mods = enabledMods(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<ModVariant> enabled;
+        for (const Mod& mod : mods) {
+            if (std::optional<ModVariant> variant = mod.findFirstEnabled()) enabled.push_back(std::move(*variant));
+        }
+        stableSortByComparison(enabled, [](const ModVariant& a, const ModVariant& b) { return a.compareTo(b); });
+        benchmark::DoNotOptimize(enabled.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EnabledVariantsOfModsComparingPairwise)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "halyx/state/mod_list.h"
 
 #include "models/version.h"
+#include "models/version_order.h"
 
 #include <QSet>
 
@@ -13,6 +14,34 @@ bool sameVariant(const ModVariant& a, const ModVariant& b) {
     return a.modInfo == b.modInfo && a.versionCheckerInfo == b.versionCheckerInfo && a.modFolder == b.modFolder &&
            a.hasNonBrickedModInfo == b.hasNonBrickedModInfo && a.gameCoreFolder == b.gameCoreFolder;
 }
+
+// A variant with its place in the order of ModVariant::compareTo, its versions' texts tokenised
+// once for the whole sort: comparing the variants themselves parsed and tokenised both
+// versions at each of the sort's thousands of comparisons, on the UI thread at start.
+struct VariantOrder {
+    explicit VariantOrder(ModVariant from) : variant(std::move(from)) {
+        if (const std::optional<Version> version = variant.versionCheckerVersion())
+            checker.emplace(version->toString());
+        if (variant.modInfo.version) info.emplace(variant.modInfo.version->toString());
+        infoText = info ? info->text() : QStringLiteral("null");
+    }
+
+    static int compare(const VariantOrder& a, const VariantOrder& b) {
+        if (a.checker && b.checker) {
+            if (const int result = VersionOrderKey::compare(*a.checker, *b.checker)) return result;
+        }
+        if (a.info) {
+            if (const int result = b.info ? VersionOrderKey::compare(*a.info, *b.info) : -1) return result;
+        }
+        const int texts = QString::compare(a.infoText, b.infoText, Qt::CaseSensitive);
+        return (texts > 0) - (texts < 0);
+    }
+
+    ModVariant variant;
+    std::optional<VersionOrderKey> checker;
+    std::optional<VersionOrderKey> info;
+    QString infoText;
+};
 
 }  // namespace
 
@@ -56,12 +85,15 @@ QList<Mod> getModsFromVariants(const QList<ModVariant>& variants, const QStringL
 }
 
 QList<ModVariant> enabledModVariantsOf(const QList<Mod>& mods) {
-    std::vector<ModVariant> enabled;
+    std::vector<VariantOrder> enabled;
     for (const Mod& mod : mods) {
-        if (std::optional<ModVariant> variant = mod.findFirstEnabled()) enabled.push_back(std::move(*variant));
+        if (std::optional<ModVariant> variant = mod.findFirstEnabled()) enabled.emplace_back(std::move(*variant));
     }
-    stableSortByComparison(enabled, [](const ModVariant& a, const ModVariant& b) { return a.compareTo(b); });
-    return QList<ModVariant>(std::make_move_iterator(enabled.begin()), std::make_move_iterator(enabled.end()));
+    stableSortByComparison(enabled, &VariantOrder::compare);
+    QList<ModVariant> sorted;
+    sorted.reserve(qsizetype(enabled.size()));
+    for (VariantOrder& order : enabled) sorted.append(std::move(order.variant));
+    return sorted;
 }
 
 QStringList ZuliIdList::update(const QList<ModVariant>& variants) {

@@ -165,6 +165,39 @@ TEST(ModListFunctions, ModsGroupVariantsByIdInOrderOfFirstAppearance) {
     EXPECT_TRUE(sameModsInEveryField(getModsFromVariants(variants, {}), getModsFromVariants(variants, {})));
 }
 
+TEST(ModListFunctions, EnabledVariantsComeInTheOrderTheVariantsThemselvesCompareIn) {
+    // Version checker versions first where both have one, then the descriptors' versions (a
+    // missing one last), then the texts; equal ones keep their order.
+    struct Case {
+        const char* id;
+        const char* version;
+        const char* checker;
+    };
+    const Case cases[] = {{"a", "1.10", nullptr},  {"b", "1.9", nullptr},      {"c", "1.9", "2.0"},
+                          {"d", "1.0", "1.5"},     {"e", nullptr, nullptr},    {"f", "1.0a", nullptr},
+                          {"g", "1.0-RC2", "3"},   {"h", "1.0-rc10", nullptr}, {"i", "1.9", nullptr},
+                          {"j", "0.9.1", "0.9.1"}, {"k", nullptr, "0.1"},      {"l", "v2", nullptr}};
+    QList<Mod> mods;
+    std::vector<ModVariant> expected;
+    for (const Case& c : cases) {
+        ModVariant made = variant(c.id, "1.0", c.id);
+        made.modInfo.version = c.version ? std::optional(Version::parse(QLatin1String(c.version))) : std::nullopt;
+        if (c.checker) {
+            VersionCheckerInfo checker;
+            checker.modVersion = VersionObject{Json(c.checker), Json(), Json()};
+            made.versionCheckerInfo = checker;
+        }
+        mods.append(Mod(made.modInfo.id, true, {made}));
+        expected.push_back(made);
+    }
+    stableSortByComparison(expected, [](const ModVariant& a, const ModVariant& b) { return a.compareTo(b); });
+    QStringList wanted;
+    for (const ModVariant& made : expected) wanted.append(made.modInfo.id);
+    QStringList got;
+    for (const ModVariant& made : enabledModVariantsOf(mods)) got.append(made.modInfo.id);
+    EXPECT_EQ(got, wanted);
+}
+
 TEST(ModListFunctions, ZuliIdsAreSortedAndTheSameListWhileTheSetStaysTheSame) {
     ZuliIdList zuliIds;
     const QList<ModVariant> variants = {variant("b", "1.0", "B"), variant("a", "1.0", "A")};

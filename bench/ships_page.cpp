@@ -207,6 +207,7 @@ void BM_ShipsPageOffscreen(benchmark::State& state) {
         measured.search = [container](const QString& text) {
             container->notifier(shipsPageControllerProvider).updateSearchQuery(text);
         };
+        measured.settled = [container] { return container->computationsInFlight() == 0; };
         measured.typed = QStringLiteral("m12 hull 1");
         measured.hiddenQuery = QStringLiteral("core");
         if (!measureViewerPage(state, bench, measured)) return;

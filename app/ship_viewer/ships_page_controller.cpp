@@ -507,16 +507,7 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     const bool moduleIdsChanged = !previous_ || previous_->moduleShipIds != moduleShipIds;
     if (listChanged) {
         filters_->updateRanges(list);
-        // The slot counts too: the filters and the grid read them.
-        const QHash<QString, QString> newTexts = prepareViewerItems(
-            list, searchIndex_, [](const Ship& s) { s.mountableWeaponSlotCount(); },
-            [](const Ship& s) { return searchTextOf(s.toSearchMap()); });
-        searchIndex_ = updateSearchIndicesByText(
-            list, searchIndex_, [](const Ship& s) { return s.id; },
-            [&newTexts](const Ship& s) {
-                const auto found = newTexts.constFind(s.id);
-                return found != newTexts.cend() ? *found : searchTextOf(s.toSearchMap());
-            });
+        indexList(list);
     }
 
     ShipsPageState state;
@@ -531,7 +522,7 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     state.shipsWithModuleIds = shipsWithModules_;
     state.moduleShipIds = moduleShipIds;
     state.allShips = list;
-    if (listChanged || !previous_) state.shipSearchIndices = searchIndex_.texts();
+    if (listChanged || !previous_) state.shipSearchIndices = searchTexts_.texts;
     state.isLoading = inputs.isLoading;
     // A "hullmod:" term and "Has Modules" read the hull mods and the module maps, so those
     // filter again too when they arrive after the ships.
@@ -543,6 +534,8 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
 }
 
 ShipsPageState ShipsPageController::filtered(ShipsPageState state) {
+    // This pass runs the current query too: a search still on its way is out of date.
+    ++searchGeneration_;
     const bool showModuleShips = showModuleShipsField_->value();
     const QSet<QString>& moduleIds = state.moduleShipIds;
     const bool generalActive = general_->isActive();
@@ -585,10 +578,79 @@ void ShipsPageController::publish(ShipsPageState next) {
     setState(std::move(next));
 }
 
+void ShipsPageController::indexList(const QList<Ship>& list) {
+    const int generation = ++indexGeneration_;
+    // The slot counts too: the filters and the grid read them.
+    const auto warm = [](const Ship& s) { s.mountableWeaponSlotCount(); };
+    const auto textOf = [](const Ship& s) { return searchTextOf(s.toSearchMap()); };
+    const auto idOf = [](const Ship& s) { return s.id; };
+    if (list.size() < viewerBackgroundSearchFrom) {
+        searchTexts_ = buildViewerSearchTexts(list, searchTexts_, idOf, warm, textOf);
+        return;
+    }
+    runViewerBackgroundWork(
+        container(), lifetimeToken(),
+        [list, previous = searchTexts_, idOf, warm, textOf] {
+            return buildViewerSearchTexts(list, previous, idOf, warm, textOf);
+        },
+        [this, generation](ViewerSearchTexts<Ship> texts) {
+            if (generation != indexGeneration_) return;
+            searchTexts_ = std::move(texts);
+            ShipsPageState next = state();
+            next.shipSearchIndices = searchTexts_.texts;
+            // Only a query reads the texts.
+            if (!next.currentSearchQuery.trimmed().isEmpty()) next = filtered(std::move(next));
+            publish(std::move(next));
+        });
+}
+
+QHash<QString, SearchField<Ship>> ShipsPageController::fieldsForBackground() const {
+    // "hullmod:" reads the hull mods, which a build may replace while the pass runs.
+    QHash<QString, SearchField<Ship>> fields = fieldsByKey_;
+    const auto hullmods = std::make_shared<const HullmodsById>(hullmods_);
+    fields.insert(QStringLiteral("hullmod"), hullmodField([hullmods]() -> const HullmodsById& { return *hullmods; }));
+    return fields;
+}
+
+void ShipsPageController::searchInBackground(ShipsPageState next) {
+    const int generation = searchGeneration_;
+    ViewerSearchPass<Ship> pass;
+    pass.items = next.allShips;
+    pass.candidates = filters_->chipFilterPositions(next.allShips, beforeGridFilter_.positions);
+    pass.beforeGridFilter = beforeGridFilter_.positions;
+    if (shown_.source.isSharedWith(next.allShips)) pass.shownPositions = shown_.positions;
+    pass.query = next.currentSearchQuery;
+    pass.fields = fieldsForBackground();
+    pass.texts = next.shipSearchIndices;
+    pass.idOf = [](const Ship& s) { return s.id; };
+    // The query shows at once; its rows when they arrive.
+    publish(std::move(next));
+    runViewerBackgroundWork(
+        container(), lifetimeToken(), [pass = std::move(pass)] { return runViewerSearchPass(pass); },
+        [this, generation](ViewerSearchOutcome<Ship> outcome) {
+            if (generation != searchGeneration_) return;
+            ShipsPageState shown = state();
+            if (!beforeGridFilter_.source.isSharedWith(shown.allShips)) return;
+            if (outcome.positions == beforeGridFilter_.positions) {
+                shown.filteredShips = shown.shipsBeforeGridFilter;
+            } else {
+                if (outcome.items) shown_ = Picked{shown.allShips, outcome.positions, std::move(*outcome.items)};
+                shown.filteredShips = picked(shown_, shown.allShips, outcome.positions);
+            }
+            publish(std::move(shown));
+        });
+}
+
 void ShipsPageController::updateSearchQuery(const QString& text) {
     if (text == state().currentSearchQuery) return;
     ShipsPageState next = state();
     next.currentSearchQuery = text;
+    ++searchGeneration_;
+    if (beforeGridFilter_.positions.size() >= viewerBackgroundSearchFrom &&
+        beforeGridFilter_.source.isSharedWith(next.allShips)) {
+        searchInBackground(std::move(next));
+        return;
+    }
     // Only the chips and the query follow the list before the grid's filter, which a new query
     // leaves as it is.
     publish(searched(std::move(next)));

@@ -7,10 +7,10 @@
 
 #include "models/mod.h"
 #include "utils/enum_table.h"
-#include "utils/search/search_index.h"
 #include "utils/state/provider_container.h"
 #include "weapon_viewer/weapons_manager.h"
 #include "widgets/filter_engine/filter_scope_controller.h"
+#include "widgets/filter_engine/viewer_background_search.h"
 #include "widgets/filter_engine/search_field.h"
 
 #include <QHash>
@@ -116,6 +116,11 @@ private:
         QList<Weapon> items;
     };
     WeaponsPageState filtered(WeaponsPageState state);
+    // The search texts of a new list; on our pool for a long one, applied when they arrive.
+    void indexList(const QList<Weapon>& list);
+    // The query over a long list on our pool: the newest query's result is applied, older
+    // ones are dropped.
+    void searchInBackground(WeaponsPageState next);
     static QList<Weapon> picked(Picked& last, const QList<Weapon>& source, const QList<qsizetype>& positions);
     void publishFiltered();
     void toggle(bool WeaponsPageStatePersisted::*member);
@@ -127,7 +132,11 @@ private:
     std::shared_ptr<EnumField<Weapon, WeaponSpoilerLevel>> spoilerField_;
     QList<SearchField<Weapon>> searchFields_;
     QHash<QString, SearchField<Weapon>> searchFieldsByKey_;
-    SearchIndex<Weapon> searchIndex_;
+    ViewerSearchTexts<Weapon> searchTexts_;
+    // Counted up by every list indexed and every pass run, so that a result that arrives
+    // after a newer one was asked for is dropped.
+    int indexGeneration_ = 0;
+    int searchGeneration_ = 0;
     QList<Mod> mods_;
     WeaponList lastList_;
     bool hasBuilt_ = false;

@@ -489,6 +489,12 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     shipSystems_ = inputs.shipSystems;
 
     const QList<Ship> list = inputs.ships ? *inputs.ships : QList<Ship>();
+    const bool listChanged = !hasBuilt_ || inputs.ships != lastList_;
+    if (listChanged) {
+        // The slot figures, on our pool: the module rule, the filters and the grid read them.
+        forEachViewerPosition(list.size(),
+                              [&list](qsizetype position) { list.at(position).mountableWeaponSlotCount(); });
+    }
     if (!modulesMemo_ || modulesMemo_->ships != inputs.ships ||
         !modulesMemo_->moduleVariants.isSharedWith(inputs.moduleVariants) ||
         !modulesMemo_->hullIds.isSharedWith(inputs.variantHullIds)) {
@@ -500,7 +506,6 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
 
     filters_->applyPendingChipMerge(list);
     const std::optional<Json> stored = ref.read(appSettings).shipsPageState;
-    const bool listChanged = !hasBuilt_ || inputs.ships != lastList_;
     hasBuilt_ = true;
     lastList_ = inputs.ships;
     const QSet<QString> moduleShipIds = computeModuleShipIds(inputs.moduleVariants, inputs.variantHullIds);
@@ -574,25 +579,29 @@ QList<Ship> ShipsPageController::picked(Picked& last, const QList<Ship>& source,
 }
 
 void ShipsPageController::publish(ShipsPageState next) {
+    const ShipsPageState& shown = state();
+    if (!shown.filteredShips.isSharedWith(next.filteredShips) &&
+        !shown.filteredShips.isSharedWith(next.shipsBeforeGridFilter)) {
+        releaseViewerItemsLater(shown.filteredShips);
+    }
+    if (!shown.shipsBeforeGridFilter.isSharedWith(next.shipsBeforeGridFilter)) {
+        releaseViewerItemsLater(shown.shipsBeforeGridFilter);
+    }
     previous_ = next;
     setState(std::move(next));
 }
 
 void ShipsPageController::indexList(const QList<Ship>& list) {
     const int generation = ++indexGeneration_;
-    // The slot counts too: the filters and the grid read them.
-    const auto warm = [](const Ship& s) { s.mountableWeaponSlotCount(); };
     const auto textOf = [](const Ship& s) { return searchTextOf(s.toSearchMap()); };
     const auto idOf = [](const Ship& s) { return s.id; };
     if (list.size() < viewerBackgroundSearchFrom) {
-        searchTexts_ = buildViewerSearchTexts(list, searchTexts_, idOf, warm, textOf);
+        searchTexts_ = buildViewerSearchTexts(list, searchTexts_, idOf, textOf);
         return;
     }
     runViewerBackgroundWork(
         container(), lifetimeToken(),
-        [list, previous = searchTexts_, idOf, warm, textOf] {
-            return buildViewerSearchTexts(list, previous, idOf, warm, textOf);
-        },
+        [list, previous = searchTexts_, idOf, textOf] { return buildViewerSearchTexts(list, previous, idOf, textOf); },
         [this, generation](ViewerSearchTexts<Ship> texts) {
             if (generation != indexGeneration_) return;
             searchTexts_ = std::move(texts);

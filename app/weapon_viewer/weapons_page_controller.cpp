@@ -371,26 +371,35 @@ QList<Weapon> WeaponsPageController::picked(Picked& last, const QList<Weapon>& s
     return last.items;
 }
 
-void WeaponsPageController::publishFiltered() {
-    WeaponsPageState next = filtered(state());
+void WeaponsPageController::publish(WeaponsPageState next) {
+    const WeaponsPageState& shown = state();
+    if (!shown.filteredWeapons.isSharedWith(next.filteredWeapons) &&
+        !shown.filteredWeapons.isSharedWith(next.weaponsBeforeGridFilter)) {
+        releaseViewerItemsLater(shown.filteredWeapons);
+    }
+    if (!shown.weaponsBeforeGridFilter.isSharedWith(next.weaponsBeforeGridFilter)) {
+        releaseViewerItemsLater(shown.weaponsBeforeGridFilter);
+    }
     previous_ = next;
     setState(std::move(next));
 }
 
+void WeaponsPageController::publishFiltered() {
+    WeaponsPageState next = filtered(state());
+    publish(std::move(next));
+}
+
 void WeaponsPageController::indexList(const QList<Weapon>& list) {
     const int generation = ++indexGeneration_;
-    const auto warmed = [](const Weapon&) {};
     const auto textOf = [](const Weapon& w) { return searchTextOf(w.toMap()); };
     const auto idOf = [](const Weapon& w) { return w.id; };
     if (list.size() < viewerBackgroundSearchFrom) {
-        searchTexts_ = buildViewerSearchTexts(list, searchTexts_, idOf, warmed, textOf);
+        searchTexts_ = buildViewerSearchTexts(list, searchTexts_, idOf, textOf);
         return;
     }
     runViewerBackgroundWork(
         container(), lifetimeToken(),
-        [list, previous = searchTexts_, idOf, warmed, textOf] {
-            return buildViewerSearchTexts(list, previous, idOf, warmed, textOf);
-        },
+        [list, previous = searchTexts_, idOf, textOf] { return buildViewerSearchTexts(list, previous, idOf, textOf); },
         [this, generation](ViewerSearchTexts<Weapon> texts) {
             if (generation != indexGeneration_) return;
             searchTexts_ = std::move(texts);
@@ -398,8 +407,7 @@ void WeaponsPageController::indexList(const QList<Weapon>& list) {
             next.weaponSearchIndices = searchTexts_.texts;
             // Only a query reads the texts.
             if (!next.currentSearchQuery.trimmed().isEmpty()) next = filtered(std::move(next));
-            previous_ = next;
-            setState(std::move(next));
+            publish(std::move(next));
         });
 }
 
@@ -415,8 +423,7 @@ void WeaponsPageController::searchInBackground(WeaponsPageState next) {
     pass.texts = next.weaponSearchIndices;
     pass.idOf = [](const Weapon& w) { return w.id; };
     // The query shows at once; its rows when they arrive.
-    previous_ = next;
-    setState(std::move(next));
+    publish(std::move(next));
     runViewerBackgroundWork(
         container(), lifetimeToken(), [pass = std::move(pass)] { return runViewerSearchPass(pass); },
         [this, generation](ViewerSearchOutcome<Weapon> outcome) {
@@ -429,8 +436,7 @@ void WeaponsPageController::searchInBackground(WeaponsPageState next) {
                 if (outcome.items) shown_ = Picked{shown.allWeapons, outcome.positions, std::move(*outcome.items)};
                 shown.filteredWeapons = picked(shown_, shown.allWeapons, outcome.positions);
             }
-            previous_ = shown;
-            setState(std::move(shown));
+            publish(std::move(shown));
         });
 }
 
@@ -445,8 +451,7 @@ void WeaponsPageController::updateSearchQuery(const QString& text) {
         return;
     }
     next = filtered(std::move(next));
-    previous_ = next;
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void WeaponsPageController::submitSearchQuery() {

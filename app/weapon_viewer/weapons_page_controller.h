@@ -122,6 +122,8 @@ private:
     // ones are dropped.
     void searchInBackground(WeaponsPageState next);
     static QList<Weapon> picked(Picked& last, const QList<Weapon>& source, const QList<qsizetype>& positions);
+    // Shows `next`; the lists it replaces are let go of on our pool.
+    void publish(WeaponsPageState next);
     void publishFiltered();
     void toggle(bool WeaponsPageStatePersisted::*member);
 

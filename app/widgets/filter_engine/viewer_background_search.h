@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -55,11 +56,10 @@ struct ViewerSearchTexts {
 };
 
 // The search texts of `list`: an item equal to the one `previous` indexed under its id keeps
-// that text, others get `textOf`. When several items share an id, the last is indexed. `warm`
-// runs on every item first (what the filters and the grid will read of it).
-template <class T, class IdOf, class Warm, class TextOf>
+// that text, others get `textOf`. When several items share an id, the last is indexed.
+template <class T, class IdOf, class TextOf>
 ViewerSearchTexts<T> buildViewerSearchTexts(const QList<T>& list, const ViewerSearchTexts<T>& previous,
-                                            const IdOf& idOf, const Warm& warm, const TextOf& textOf) {
+                                            const IdOf& idOf, const TextOf& textOf) {
     ViewerSearchTexts<T> built;
     built.list = list;
     built.positions.reserve(list.size());
@@ -70,7 +70,6 @@ ViewerSearchTexts<T> buildViewerSearchTexts(const QList<T>& list, const ViewerSe
     std::vector<char> indexed(size_t(list.size()), 0);
     forEachViewerPosition(list.size(), [&](qsizetype position) {
         const T& item = list.at(position);
-        warm(item);
         const QString id = idOf(item);
         if (built.positions.value(id, -1) != position) return;
         indexed[size_t(position)] = 1;
@@ -132,4 +131,14 @@ QCoro::Task<> runViewerBackgroundWork(ProviderContainer& container, LifetimeToke
     auto result = co_await QtConcurrent::run(&backgroundPool(), std::move(work));
     if (token.expired() || container.isRetired()) co_return;
     apply(std::move(result));
+}
+
+// Lets go of `items` on our pool once this turn of the event loop is over, by when the page has
+// handed its grids the newer rows: freeing thousands of records that a newer pass replaced
+// takes milliseconds the user-interface thread need not spend. Holders that remain keep them.
+template <class T>
+void releaseViewerItemsLater(QList<T> items) {
+    if (items.size() < viewerBackgroundSearchFrom) return;
+    auto held = std::make_shared<QList<T>>(std::move(items));
+    QTimer::singleShot(0, [held] { QtConcurrent::run(&backgroundPool(), [list = std::move(*held)] {}); });
 }

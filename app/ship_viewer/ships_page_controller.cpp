@@ -527,7 +527,7 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     state.shipsWithModuleIds = shipsWithModules_;
     state.moduleShipIds = moduleShipIds;
     state.allShips = list;
-    if (listChanged || !previous_) state.shipSearchIndices = searchTexts_.texts;
+    if (listChanged || !previous_) state.shipSearchIndices = search_.texts();
     state.isLoading = inputs.isLoading;
     // A "hullmod:" term and "Has Modules" read the hull mods and the module maps, so those
     // filter again too when they arrive after the ships.
@@ -539,8 +539,8 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
 }
 
 ShipsPageState ShipsPageController::filtered(ShipsPageState state) {
-    // This pass runs the current query too: a search still on its way is out of date.
-    ++searchGeneration_;
+    // This pass runs the current query too.
+    search_.supersede();
     const bool showModuleShips = showModuleShipsField_->value();
     const QSet<QString>& moduleIds = state.moduleShipIds;
     const bool generalActive = general_->isActive();
@@ -592,25 +592,13 @@ void ShipsPageController::publish(ShipsPageState next) {
 }
 
 void ShipsPageController::indexList(const QList<Ship>& list) {
-    const int generation = ++indexGeneration_;
-    const auto textOf = [](const Ship& s) { return searchTextOf(s.toSearchMap()); };
-    const auto idOf = [](const Ship& s) { return s.id; };
-    if (list.size() < viewerBackgroundSearchFrom) {
-        searchTexts_ = buildViewerSearchTexts(list, searchTexts_, idOf, textOf);
-        return;
-    }
-    runViewerBackgroundWork(
-        container(), lifetimeToken(),
-        [list, previous = searchTexts_, idOf, textOf] { return buildViewerSearchTexts(list, previous, idOf, textOf); },
-        [this, generation](ViewerSearchTexts<Ship> texts) {
-            if (generation != indexGeneration_) return;
-            searchTexts_ = std::move(texts);
-            ShipsPageState next = state();
-            next.shipSearchIndices = searchTexts_.texts;
-            // Only a query reads the texts.
-            if (!next.currentSearchQuery.trimmed().isEmpty()) next = filtered(std::move(next));
-            publish(std::move(next));
-        });
+    search_.index(container(), lifetimeToken(), list, [this] {
+        ShipsPageState next = state();
+        next.shipSearchIndices = search_.texts();
+        // Only a query reads the texts.
+        if (!next.currentSearchQuery.trimmed().isEmpty()) next = filtered(std::move(next));
+        publish(std::move(next));
+    });
 }
 
 QHash<QString, SearchField<Ship>> ShipsPageController::fieldsForBackground() const {
@@ -622,7 +610,6 @@ QHash<QString, SearchField<Ship>> ShipsPageController::fieldsForBackground() con
 }
 
 void ShipsPageController::searchInBackground(ShipsPageState next) {
-    const int generation = searchGeneration_;
     ViewerSearchPass<Ship> pass;
     pass.items = next.allShips;
     pass.candidates = filters_->chipFilterPositions(next.allShips, beforeGridFilter_.positions);
@@ -630,31 +617,25 @@ void ShipsPageController::searchInBackground(ShipsPageState next) {
     if (shown_.source.isSharedWith(next.allShips)) pass.shownPositions = shown_.positions;
     pass.query = next.currentSearchQuery;
     pass.fields = fieldsForBackground();
-    pass.texts = next.shipSearchIndices;
-    pass.idOf = [](const Ship& s) { return s.id; };
     // The query shows at once; its rows when they arrive.
     publish(std::move(next));
-    runViewerBackgroundWork(
-        container(), lifetimeToken(), [pass = std::move(pass)] { return runViewerSearchPass(pass); },
-        [this, generation](ViewerSearchOutcome<Ship> outcome) {
-            if (generation != searchGeneration_) return;
-            ShipsPageState shown = state();
-            if (!beforeGridFilter_.source.isSharedWith(shown.allShips)) return;
-            if (outcome.positions == beforeGridFilter_.positions) {
-                shown.filteredShips = shown.shipsBeforeGridFilter;
-            } else {
-                if (outcome.items) shown_ = Picked{shown.allShips, outcome.positions, std::move(*outcome.items)};
-                shown.filteredShips = picked(shown_, shown.allShips, outcome.positions);
-            }
-            publish(std::move(shown));
-        });
+    search_.search(container(), lifetimeToken(), std::move(pass), [this](ViewerSearchOutcome<Ship> outcome) {
+        ShipsPageState shown = state();
+        if (!beforeGridFilter_.source.isSharedWith(shown.allShips)) return;
+        if (outcome.positions == beforeGridFilter_.positions) {
+            shown.filteredShips = shown.shipsBeforeGridFilter;
+        } else {
+            if (outcome.items) shown_ = Picked{shown.allShips, outcome.positions, std::move(*outcome.items)};
+            shown.filteredShips = picked(shown_, shown.allShips, outcome.positions);
+        }
+        publish(std::move(shown));
+    });
 }
 
 void ShipsPageController::updateSearchQuery(const QString& text) {
     if (text == state().currentSearchQuery) return;
     ShipsPageState next = state();
     next.currentSearchQuery = text;
-    ++searchGeneration_;
     if (beforeGridFilter_.positions.size() >= viewerBackgroundSearchFrom &&
         beforeGridFilter_.source.isSharedWith(next.allShips)) {
         searchInBackground(std::move(next));
@@ -662,6 +643,7 @@ void ShipsPageController::updateSearchQuery(const QString& text) {
     }
     // Only the chips and the query follow the list before the grid's filter, which a new query
     // leaves as it is.
+    search_.supersede();
     publish(searched(std::move(next)));
 }
 

@@ -154,11 +154,8 @@ private:
     std::shared_ptr<EnumField<Ship, SpoilerLevel>> spoilerField_;
     QList<SearchField<Ship>> searchFields_;
     QHash<QString, SearchField<Ship>> fieldsByKey_;
-    ViewerSearchTexts<Ship> searchTexts_;
-    // Counted up by every list indexed and every pass run, so that a result that arrives
-    // after a newer one was asked for is dropped.
-    int indexGeneration_ = 0;
-    int searchGeneration_ = 0;
+    ViewerBackgroundSearch<Ship> search_{[](const Ship& s) { return s.id; },
+                                         [](const Ship& s) { return searchTextOf(s.toSearchMap()); }};
     // What the groups' tests read between builds.
     QHash<QString, bool> modEnabled_;
     HullmodsById hullmods_;

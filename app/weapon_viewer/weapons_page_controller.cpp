@@ -331,7 +331,7 @@ WeaponsPageState WeaponsPageController::build(Ref& ref) {
     WeaponsPageState state =
         previous_.value_or(WeaponsPageState{.persisted = WeaponsPageStatePersisted::fromJson(stored)});
     state.allWeapons = list;
-    state.weaponSearchIndices = searchTexts_.texts;
+    state.weaponSearchIndices = search_.texts();
     state.isLoading = inputs.isLoading;
     if (!(!changed && previous_ && !showEnabledField_->value())) state = filtered(std::move(state));
     previous_ = state;
@@ -339,8 +339,8 @@ WeaponsPageState WeaponsPageController::build(Ref& ref) {
 }
 
 WeaponsPageState WeaponsPageController::filtered(WeaponsPageState state) {
-    // This pass runs the current query too: a search still on its way is out of date.
-    ++searchGeneration_;
+    // This pass runs the current query too.
+    search_.supersede();
     const bool onlyEnabled = showEnabledField_->value();
     const bool showHidden = showHiddenField_->value();
     const WeaponSpoilerLevel spoilers = spoilerField_->value();
@@ -390,29 +390,16 @@ void WeaponsPageController::publishFiltered() {
 }
 
 void WeaponsPageController::indexList(const QList<Weapon>& list) {
-    const int generation = ++indexGeneration_;
-    const auto textOf = [](const Weapon& w) { return searchTextOf(w.toMap()); };
-    const auto idOf = [](const Weapon& w) { return w.id; };
-    if (list.size() < viewerBackgroundSearchFrom) {
-        searchTexts_ = buildViewerSearchTexts(list, searchTexts_, idOf, textOf);
-        return;
-    }
-    runViewerBackgroundWork(
-        container(), lifetimeToken(),
-        [list, previous = searchTexts_, idOf, textOf] { return buildViewerSearchTexts(list, previous, idOf, textOf); },
-        [this, generation](ViewerSearchTexts<Weapon> texts) {
-            if (generation != indexGeneration_) return;
-            searchTexts_ = std::move(texts);
-            WeaponsPageState next = state();
-            next.weaponSearchIndices = searchTexts_.texts;
-            // Only a query reads the texts.
-            if (!next.currentSearchQuery.trimmed().isEmpty()) next = filtered(std::move(next));
-            publish(std::move(next));
-        });
+    search_.index(container(), lifetimeToken(), list, [this] {
+        WeaponsPageState next = state();
+        next.weaponSearchIndices = search_.texts();
+        // Only a query reads the texts.
+        if (!next.currentSearchQuery.trimmed().isEmpty()) next = filtered(std::move(next));
+        publish(std::move(next));
+    });
 }
 
 void WeaponsPageController::searchInBackground(WeaponsPageState next) {
-    const int generation = searchGeneration_;
     ViewerSearchPass<Weapon> pass;
     pass.items = next.allWeapons;
     pass.candidates = filters_->chipFilterPositions(next.allWeapons, beforeGridFilter_.positions);
@@ -420,31 +407,25 @@ void WeaponsPageController::searchInBackground(WeaponsPageState next) {
     if (shown_.source.isSharedWith(next.allWeapons)) pass.shownPositions = shown_.positions;
     pass.query = next.currentSearchQuery;
     pass.fields = searchFieldsByKey_;
-    pass.texts = next.weaponSearchIndices;
-    pass.idOf = [](const Weapon& w) { return w.id; };
     // The query shows at once; its rows when they arrive.
     publish(std::move(next));
-    runViewerBackgroundWork(
-        container(), lifetimeToken(), [pass = std::move(pass)] { return runViewerSearchPass(pass); },
-        [this, generation](ViewerSearchOutcome<Weapon> outcome) {
-            if (generation != searchGeneration_) return;
-            WeaponsPageState shown = state();
-            if (!beforeGridFilter_.source.isSharedWith(shown.allWeapons)) return;
-            if (outcome.positions == beforeGridFilter_.positions) {
-                shown.filteredWeapons = shown.weaponsBeforeGridFilter;
-            } else {
-                if (outcome.items) shown_ = Picked{shown.allWeapons, outcome.positions, std::move(*outcome.items)};
-                shown.filteredWeapons = picked(shown_, shown.allWeapons, outcome.positions);
-            }
-            publish(std::move(shown));
-        });
+    search_.search(container(), lifetimeToken(), std::move(pass), [this](ViewerSearchOutcome<Weapon> outcome) {
+        WeaponsPageState shown = state();
+        if (!beforeGridFilter_.source.isSharedWith(shown.allWeapons)) return;
+        if (outcome.positions == beforeGridFilter_.positions) {
+            shown.filteredWeapons = shown.weaponsBeforeGridFilter;
+        } else {
+            if (outcome.items) shown_ = Picked{shown.allWeapons, outcome.positions, std::move(*outcome.items)};
+            shown.filteredWeapons = picked(shown_, shown.allWeapons, outcome.positions);
+        }
+        publish(std::move(shown));
+    });
 }
 
 void WeaponsPageController::updateSearchQuery(const QString& text) {
     if (text == state().currentSearchQuery) return;
     WeaponsPageState next = state();
     next.currentSearchQuery = text;
-    ++searchGeneration_;
     if (beforeGridFilter_.positions.size() >= viewerBackgroundSearchFrom &&
         beforeGridFilter_.source.isSharedWith(next.allWeapons)) {
         searchInBackground(std::move(next));

@@ -134,11 +134,8 @@ private:
     std::shared_ptr<EnumField<Weapon, WeaponSpoilerLevel>> spoilerField_;
     QList<SearchField<Weapon>> searchFields_;
     QHash<QString, SearchField<Weapon>> searchFieldsByKey_;
-    ViewerSearchTexts<Weapon> searchTexts_;
-    // Counted up by every list indexed and every pass run, so that a result that arrives
-    // after a newer one was asked for is dropped.
-    int indexGeneration_ = 0;
-    int searchGeneration_ = 0;
+    ViewerBackgroundSearch<Weapon> search_{[](const Weapon& w) { return w.id; },
+                                           [](const Weapon& w) { return searchTextOf(w.toMap()); }};
     QList<Mod> mods_;
     WeaponList lastList_;
     bool hasBuilt_ = false;

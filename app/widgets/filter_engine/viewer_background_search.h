@@ -142,3 +142,60 @@ void releaseViewerItemsLater(QList<T> items) {
     auto held = std::make_shared<QList<T>>(std::move(items));
     QTimer::singleShot(0, [held] { QtConcurrent::run(&backgroundPool(), [list = std::move(*held)] {}); });
 }
+
+// A page controller's search texts and the passes it runs on our pool, each result handed back
+// only while it is the newest of its kind: a newer list's texts, or a newer query or full pass,
+// makes an older one that arrives later count for nothing.
+template <class T>
+class ViewerBackgroundSearch {
+public:
+    using Read = QString (*)(const T&);
+    ViewerBackgroundSearch(Read idOf, Read textOf) : idOf_(idOf), textOf_(textOf) {}
+
+    // Item id to search text of the list last indexed.
+    const QHash<QString, QString>& texts() const { return texts_.texts; }
+
+    // The texts of `list`: at once for a short list; for a long one on our pool, and then
+    // `arrived` is called.
+    void index(ProviderContainer& container, LifetimeToken token, const QList<T>& list, std::function<void()> arrived) {
+        const int generation = ++indexGeneration_;
+        if (list.size() < viewerBackgroundSearchFrom) {
+            texts_ = buildViewerSearchTexts(list, texts_, idOf_, textOf_);
+            return;
+        }
+        runViewerBackgroundWork(
+            container, token,
+            [list, previous = texts_, idOf = idOf_, textOf = textOf_] {
+                return buildViewerSearchTexts(list, previous, idOf, textOf);
+            },
+            [this, generation, arrived = std::move(arrived)](ViewerSearchTexts<T> texts) {
+                if (generation != indexGeneration_) return;
+                texts_ = std::move(texts);
+                arrived();
+            });
+    }
+
+    // A pass on this thread shows the current query: one on its way is out of date.
+    void supersede() { ++searchGeneration_; }
+
+    // Runs `pass` (its texts and ids are the ones indexed) on our pool; `arrived` gets its
+    // outcome unless a newer pass was asked for meanwhile.
+    void search(ProviderContainer& container, LifetimeToken token, ViewerSearchPass<T> pass,
+                std::function<void(ViewerSearchOutcome<T>)> arrived) {
+        const int generation = ++searchGeneration_;
+        pass.texts = texts_.texts;
+        pass.idOf = idOf_;
+        runViewerBackgroundWork(
+            container, token, [pass = std::move(pass)] { return runViewerSearchPass(pass); },
+            [this, generation, arrived = std::move(arrived)](ViewerSearchOutcome<T> outcome) {
+                if (generation == searchGeneration_) arrived(std::move(outcome));
+            });
+    }
+
+private:
+    Read idOf_;
+    Read textOf_;
+    ViewerSearchTexts<T> texts_;
+    int indexGeneration_ = 0;
+    int searchGeneration_ = 0;
+};

@@ -33,6 +33,26 @@
 
 namespace {
 
+// The page in a window of its own.
+WeaponsPage* openWeaponsPage(ProviderContainer& container, std::unique_ptr<QWidget>& window) {
+    window = std::make_unique<QWidget>();
+    window->resize(1400, 900);
+    auto* page = new WeaponsPage(container, window.get());
+    page->resize(1400, 900);
+    window->show();
+    return page;
+}
+
+// Once the page's list is loaded with at least `weapons` weapons and its top grid reported.
+bool listsAtLeast(ProviderContainer& container, const WeaponsPage& page, qsizetype weapons) {
+    return runUntil(
+        [&] {
+            const WeaponsPageState& state = container.read(weaponsPageControllerProvider);
+            return !state.isLoading && state.allWeapons.size() >= weapons && page.topGridController().has_value();
+        },
+        std::chrono::seconds(90));
+}
+
 // A game folder with a small core of its own and copies of the real VIC and Nexerelin, read by
 // the application's own providers; the page is shown in a window of its own.
 class WeaponsPageTest : public SettingsFolderTest {
@@ -66,17 +86,8 @@ protected:
         writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": ["VIC"]})");
         setGameFolder(*container, game);
 
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        page = new WeaponsPage(*container, window.get());
-        page->resize(1400, 900);
-        window->show();
-        ASSERT_TRUE(runUntil(
-            [&] {
-                const WeaponsPageState& state = container->read(weaponsPageControllerProvider);
-                return !state.isLoading && state.allWeapons.size() >= 200 && page->topGridController().has_value();
-            },
-            std::chrono::seconds(90)));
+        page = openWeaponsPage(*container, window);
+        ASSERT_TRUE(listsAtLeast(*container, *page, 200));
     }
     void TearDown() override {
         window.reset();
@@ -371,17 +382,8 @@ protected:
         }
         writeFile(QStringLiteral("Starsector/data/weapons/weapon_data.csv"), csv);
         setGameFolder(*container, path(QStringLiteral("Starsector")));
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        page = new WeaponsPage(*container, window.get());
-        page->resize(1400, 900);
-        window->show();
-        ASSERT_TRUE(runUntil(
-            [&] {
-                const WeaponsPageState& state = container->read(weaponsPageControllerProvider);
-                return !state.isLoading && state.allWeapons.size() == rows && page->topGridController().has_value();
-            },
-            std::chrono::seconds(90)));
+        page = openWeaponsPage(*container, window);
+        ASSERT_TRUE(listsAtLeast(*container, *page, rows));
     }
     void TearDown() override {
         window.reset();

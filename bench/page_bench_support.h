@@ -378,6 +378,8 @@ struct ViewerPageBench {
     std::function<OxleGridViewBase*(QWidget* page)> topGrid;
     // The controller's updateSearchQuery.
     std::function<void(const QString&)> search;
+    // True once the search's result has arrived, when the controller works it out on our pool.
+    std::function<bool()> settled;
     QString typed;
     QString hiddenQuery;
 };
@@ -406,8 +408,10 @@ inline bool measureViewerPage(benchmark::State& state, PageBenchApp& bench, cons
                 typed.append(letter);
                 measured.search(typed);
             });
+            if (measured.settled) runPageBenchUntil(measured.settled);
         }
         runPageBenchStep([&measured] { measured.search(QString()); });
+        if (measured.settled) runPageBenchUntil(measured.settled);
         state.counters["typing_stall_ms"] = probe.longestMs();
     }
 
@@ -416,9 +420,11 @@ inline bool measureViewerPage(benchmark::State& state, PageBenchApp& bench, cons
         StallProbe probe;
         runPageBenchStep([&page] { page->hide(); });
         runPageBenchStep([&measured] { measured.search(measured.hiddenQuery); });
+        if (measured.settled) runPageBenchUntil(measured.settled);
         runPageBenchStep([&page] { page->show(); });
         runPageBenchStep([&page] { page->hide(); });
         runPageBenchStep([&measured] { measured.search(QString()); });
+        if (measured.settled) runPageBenchUntil(measured.settled);
         runPageBenchStep([&page] { page->show(); });
         state.counters["switch_stall_ms"] = probe.longestMs();
     }

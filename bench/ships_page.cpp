@@ -71,6 +71,11 @@ struct ShipsBenchController {
         inputs.ships = std::make_shared<const QList<Ship>>(shipsBenchList());
         container->notifier(inputsState).set(inputs);
         container->read(page);
+        settle();
+    }
+    // Until the search texts or a search run on our pool have arrived.
+    void settle() {
+        runPageBenchUntil([this] { return container->computationsInFlight() == 0; });
     }
     ShipsPageController& controller() { return container->notifier(page); }
     const ShipsPageState& shown() { return container->read(page); }
@@ -91,6 +96,7 @@ void BM_ShipsFilterAndSearchPass(benchmark::State& state) {
     int turn = 0;
     for (auto _ : state) {
         controller.updateSearchQuery(queries[turn++ % 2]);
+        bench.settle();
         benchmark::DoNotOptimize(bench.shown().filteredShips.size());
     }
     state.counters["shown"] = static_cast<double>(bench.shown().filteredShips.size());
@@ -103,6 +109,7 @@ void BM_ShipsFilterPassAfterAGroupChange(benchmark::State& state) {
     ShipsBenchController bench;
     ShipsPageController& controller = bench.controller();
     controller.updateSearchQuery(QStringLiteral("size:cruiser hp:>1000 hull"));
+    bench.settle();
     const ChipSelections selections[] = {ChipSelections{{QStringLiteral("Bench Mod 3"), true}}, ChipSelections{}};
     int turn = 0;
     for (auto _ : state) {
@@ -207,6 +214,7 @@ void BM_ShipsPageOffscreen(benchmark::State& state) {
         measured.search = [container](const QString& text) {
             container->notifier(shipsPageControllerProvider).updateSearchQuery(text);
         };
+        measured.settled = [container] { return container->computationsInFlight() == 0; };
         measured.typed = QStringLiteral("m12 hull 1");
         measured.hiddenQuery = QStringLiteral("core");
         if (!measureViewerPage(state, bench, measured)) return;

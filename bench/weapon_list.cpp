@@ -144,12 +144,18 @@ void BM_WeaponsFilterAndSearch(benchmark::State& state) {
     auto container = std::make_unique<ProviderContainer>();
     container->notifier(inputs).set(WeaponsPageInputs{false, list, {}, false});
     container->read(page);
+    // Until the search texts or a search run on our pool have arrived.
+    const auto settle = [&container] {
+        while (container->computationsInFlight() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    settle();
     WeaponsPageController& controller = container->notifier(page);
     const QString queries[] = {QStringLiteral("type:missile weapon"), QStringLiteral("barrels:2 mod")};
     int turn = 0;
     qsizetype shown = 0;
     for (auto _ : state) {
         controller.updateSearchQuery(queries[turn++ % 2]);
+        settle();
         shown = container->read(page).filteredWeapons.size();
     }
     state.counters["weapons"] = static_cast<double>(list->size());

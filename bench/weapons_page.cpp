@@ -69,6 +69,7 @@ void BM_WeaponsPageOffscreen(benchmark::State& state) {
     measured.search = [container](const QString& query) {
         container->notifier(weaponsPageControllerProvider).updateSearchQuery(query);
     };
+    measured.settled = [container] { return container->computationsInFlight() == 0; };
     measured.typed = QStringLiteral("m12 weapon 1");
     measured.hiddenQuery = QStringLiteral("type:missile");
     for (auto _ : state) {

@@ -489,6 +489,12 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     shipSystems_ = inputs.shipSystems;
 
     const QList<Ship> list = inputs.ships ? *inputs.ships : QList<Ship>();
+    const bool listChanged = !hasBuilt_ || inputs.ships != lastList_;
+    if (listChanged) {
+        // The slot figures, on our pool: the module rule, the filters and the grid read them.
+        forEachViewerPosition(list.size(),
+                              [&list](qsizetype position) { list.at(position).mountableWeaponSlotCount(); });
+    }
     if (!modulesMemo_ || modulesMemo_->ships != inputs.ships ||
         !modulesMemo_->moduleVariants.isSharedWith(inputs.moduleVariants) ||
         !modulesMemo_->hullIds.isSharedWith(inputs.variantHullIds)) {
@@ -500,23 +506,13 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
 
     filters_->applyPendingChipMerge(list);
     const std::optional<Json> stored = ref.read(appSettings).shipsPageState;
-    const bool listChanged = !hasBuilt_ || inputs.ships != lastList_;
     hasBuilt_ = true;
     lastList_ = inputs.ships;
     const QSet<QString> moduleShipIds = computeModuleShipIds(inputs.moduleVariants, inputs.variantHullIds);
     const bool moduleIdsChanged = !previous_ || previous_->moduleShipIds != moduleShipIds;
     if (listChanged) {
         filters_->updateRanges(list);
-        // The slot counts too: the filters and the grid read them.
-        const QHash<QString, QString> newTexts = prepareViewerItems(
-            list, searchIndex_, [](const Ship& s) { s.mountableWeaponSlotCount(); },
-            [](const Ship& s) { return searchTextOf(s.toSearchMap()); });
-        searchIndex_ = updateSearchIndicesByText(
-            list, searchIndex_, [](const Ship& s) { return s.id; },
-            [&newTexts](const Ship& s) {
-                const auto found = newTexts.constFind(s.id);
-                return found != newTexts.cend() ? *found : searchTextOf(s.toSearchMap());
-            });
+        indexList(list);
     }
 
     ShipsPageState state;
@@ -531,7 +527,7 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
     state.shipsWithModuleIds = shipsWithModules_;
     state.moduleShipIds = moduleShipIds;
     state.allShips = list;
-    if (listChanged || !previous_) state.shipSearchIndices = searchIndex_.texts();
+    if (listChanged || !previous_) state.shipSearchIndices = search_.texts();
     state.isLoading = inputs.isLoading;
     // A "hullmod:" term and "Has Modules" read the hull mods and the module maps, so those
     // filter again too when they arrive after the ships.
@@ -543,6 +539,8 @@ ShipsPageState ShipsPageController::build(Ref& ref) {
 }
 
 ShipsPageState ShipsPageController::filtered(ShipsPageState state) {
+    // This pass runs the current query too.
+    search_.supersede();
     const bool showModuleShips = showModuleShipsField_->value();
     const QSet<QString>& moduleIds = state.moduleShipIds;
     const bool generalActive = general_->isActive();
@@ -581,16 +579,71 @@ QList<Ship> ShipsPageController::picked(Picked& last, const QList<Ship>& source,
 }
 
 void ShipsPageController::publish(ShipsPageState next) {
+    const ShipsPageState& shown = state();
+    if (!shown.filteredShips.isSharedWith(next.filteredShips) &&
+        !shown.filteredShips.isSharedWith(next.shipsBeforeGridFilter)) {
+        releaseViewerItemsLater(shown.filteredShips);
+    }
+    if (!shown.shipsBeforeGridFilter.isSharedWith(next.shipsBeforeGridFilter)) {
+        releaseViewerItemsLater(shown.shipsBeforeGridFilter);
+    }
     previous_ = next;
     setState(std::move(next));
+}
+
+void ShipsPageController::indexList(const QList<Ship>& list) {
+    search_.index(container(), lifetimeToken(), list, [this] {
+        ShipsPageState next = state();
+        next.shipSearchIndices = search_.texts();
+        // Only a query reads the texts.
+        if (!next.currentSearchQuery.trimmed().isEmpty()) next = filtered(std::move(next));
+        publish(std::move(next));
+    });
+}
+
+QHash<QString, SearchField<Ship>> ShipsPageController::fieldsForBackground() const {
+    // "hullmod:" reads the hull mods, which a build may replace while the pass runs.
+    QHash<QString, SearchField<Ship>> fields = fieldsByKey_;
+    const auto hullmods = std::make_shared<const HullmodsById>(hullmods_);
+    fields.insert(QStringLiteral("hullmod"), hullmodField([hullmods]() -> const HullmodsById& { return *hullmods; }));
+    return fields;
+}
+
+void ShipsPageController::searchInBackground(ShipsPageState next) {
+    ViewerSearchPass<Ship> pass;
+    pass.items = next.allShips;
+    pass.candidates = filters_->chipFilterPositions(next.allShips, beforeGridFilter_.positions);
+    pass.beforeGridFilter = beforeGridFilter_.positions;
+    if (shown_.source.isSharedWith(next.allShips)) pass.shownPositions = shown_.positions;
+    pass.query = next.currentSearchQuery;
+    pass.fields = fieldsForBackground();
+    // The query shows at once; its rows when they arrive.
+    publish(std::move(next));
+    search_.search(container(), lifetimeToken(), std::move(pass), [this](ViewerSearchOutcome<Ship> outcome) {
+        ShipsPageState shown = state();
+        if (!beforeGridFilter_.source.isSharedWith(shown.allShips)) return;
+        if (outcome.positions == beforeGridFilter_.positions) {
+            shown.filteredShips = shown.shipsBeforeGridFilter;
+        } else {
+            if (outcome.items) shown_ = Picked{shown.allShips, outcome.positions, std::move(*outcome.items)};
+            shown.filteredShips = picked(shown_, shown.allShips, outcome.positions);
+        }
+        publish(std::move(shown));
+    });
 }
 
 void ShipsPageController::updateSearchQuery(const QString& text) {
     if (text == state().currentSearchQuery) return;
     ShipsPageState next = state();
     next.currentSearchQuery = text;
+    if (beforeGridFilter_.positions.size() >= viewerBackgroundSearchFrom &&
+        beforeGridFilter_.source.isSharedWith(next.allShips)) {
+        searchInBackground(std::move(next));
+        return;
+    }
     // Only the chips and the query follow the list before the grid's filter, which a new query
     // leaves as it is.
+    search_.supersede();
     publish(searched(std::move(next)));
 }
 

@@ -11,10 +11,10 @@
 #include "ship_systems_manager/ship_systems_manager.h"
 #include "ship_viewer/ship_manager.h"
 #include "ship_viewer/ship_spoiler_level.h"
-#include "utils/search/search_index.h"
 #include "utils/state/provider_container.h"
 #include "weapon_viewer/weapons_manager.h"
 #include "widgets/filter_engine/filter_scope_controller.h"
+#include "widgets/filter_engine/viewer_background_search.h"
 #include "widgets/filter_engine/search_field.h"
 
 #include <QHash>
@@ -136,6 +136,12 @@ private:
     ShipsPageState filtered(ShipsPageState state);
     // The chips and the query alone, over the ships the last full pass kept before them.
     ShipsPageState searched(ShipsPageState state);
+    // The search texts of a new list; on our pool for a long one, applied when they arrive.
+    void indexList(const QList<Ship>& list);
+    // The query over a long list on our pool: the newest query's result is applied, older
+    // ones are dropped.
+    void searchInBackground(ShipsPageState next);
+    QHash<QString, SearchField<Ship>> fieldsForBackground() const;
     static QList<Ship> picked(Picked& last, const QList<Ship>& source, const QList<qsizetype>& positions);
     void publish(ShipsPageState next);
     void toggle(bool ShipsPageStatePersisted::*member);
@@ -148,7 +154,8 @@ private:
     std::shared_ptr<EnumField<Ship, SpoilerLevel>> spoilerField_;
     QList<SearchField<Ship>> searchFields_;
     QHash<QString, SearchField<Ship>> fieldsByKey_;
-    SearchIndex<Ship> searchIndex_;
+    ViewerBackgroundSearch<Ship> search_{[](const Ship& s) { return s.id; },
+                                         [](const Ship& s) { return searchTextOf(s.toSearchMap()); }};
     // What the groups' tests read between builds.
     QHash<QString, bool> modEnabled_;
     HullmodsById hullmods_;

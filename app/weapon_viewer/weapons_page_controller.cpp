@@ -316,28 +316,22 @@ WeaponsPageState WeaponsPageController::build(Ref& ref) {
     hasBuilt_ = true;
     lastList_ = inputs.weapons;
     if (changed) {
-        // Its figures and its hint and tag sets too: the filters and the grid read them.
-        const QHash<QString, QString> newTexts = prepareViewerItems(
-            list, searchIndex_,
-            [](const Weapon& w) {
-                w.derivedStats();
-                w.isHidden();
-                w.tagsAsSet();
-            },
-            [](const Weapon& w) { return searchTextOf(w.toMap()); });
+        // Its figures and its hint and tag sets first: the ranges, the rules and the grid read
+        // them.
+        forEachViewerPosition(list.size(), [&list](qsizetype position) {
+            const Weapon& w = list.at(position);
+            w.derivedStats();
+            w.isHidden();
+            w.tagsAsSet();
+        });
         filters_->updateRanges(list);
-        searchIndex_ = updateSearchIndicesByText(
-            list, searchIndex_, [](const Weapon& w) { return w.id; },
-            [&newTexts](const Weapon& w) {
-                const auto found = newTexts.constFind(w.id);
-                return found != newTexts.cend() ? *found : searchTextOf(w.toMap());
-            });
+        indexList(list);
     }
 
     WeaponsPageState state =
         previous_.value_or(WeaponsPageState{.persisted = WeaponsPageStatePersisted::fromJson(stored)});
     state.allWeapons = list;
-    state.weaponSearchIndices = searchIndex_.texts();
+    state.weaponSearchIndices = search_.texts();
     state.isLoading = inputs.isLoading;
     if (!(!changed && previous_ && !showEnabledField_->value())) state = filtered(std::move(state));
     previous_ = state;
@@ -345,6 +339,8 @@ WeaponsPageState WeaponsPageController::build(Ref& ref) {
 }
 
 WeaponsPageState WeaponsPageController::filtered(WeaponsPageState state) {
+    // This pass runs the current query too.
+    search_.supersede();
     const bool onlyEnabled = showEnabledField_->value();
     const bool showHidden = showHiddenField_->value();
     const WeaponSpoilerLevel spoilers = spoilerField_->value();
@@ -375,19 +371,68 @@ QList<Weapon> WeaponsPageController::picked(Picked& last, const QList<Weapon>& s
     return last.items;
 }
 
-void WeaponsPageController::publishFiltered() {
-    WeaponsPageState next = filtered(state());
+void WeaponsPageController::publish(WeaponsPageState next) {
+    const WeaponsPageState& shown = state();
+    if (!shown.filteredWeapons.isSharedWith(next.filteredWeapons) &&
+        !shown.filteredWeapons.isSharedWith(next.weaponsBeforeGridFilter)) {
+        releaseViewerItemsLater(shown.filteredWeapons);
+    }
+    if (!shown.weaponsBeforeGridFilter.isSharedWith(next.weaponsBeforeGridFilter)) {
+        releaseViewerItemsLater(shown.weaponsBeforeGridFilter);
+    }
     previous_ = next;
     setState(std::move(next));
+}
+
+void WeaponsPageController::publishFiltered() {
+    WeaponsPageState next = filtered(state());
+    publish(std::move(next));
+}
+
+void WeaponsPageController::indexList(const QList<Weapon>& list) {
+    search_.index(container(), lifetimeToken(), list, [this] {
+        WeaponsPageState next = state();
+        next.weaponSearchIndices = search_.texts();
+        // Only a query reads the texts.
+        if (!next.currentSearchQuery.trimmed().isEmpty()) next = filtered(std::move(next));
+        publish(std::move(next));
+    });
+}
+
+void WeaponsPageController::searchInBackground(WeaponsPageState next) {
+    ViewerSearchPass<Weapon> pass;
+    pass.items = next.allWeapons;
+    pass.candidates = filters_->chipFilterPositions(next.allWeapons, beforeGridFilter_.positions);
+    pass.beforeGridFilter = beforeGridFilter_.positions;
+    if (shown_.source.isSharedWith(next.allWeapons)) pass.shownPositions = shown_.positions;
+    pass.query = next.currentSearchQuery;
+    pass.fields = searchFieldsByKey_;
+    // The query shows at once; its rows when they arrive.
+    publish(std::move(next));
+    search_.search(container(), lifetimeToken(), std::move(pass), [this](ViewerSearchOutcome<Weapon> outcome) {
+        WeaponsPageState shown = state();
+        if (!beforeGridFilter_.source.isSharedWith(shown.allWeapons)) return;
+        if (outcome.positions == beforeGridFilter_.positions) {
+            shown.filteredWeapons = shown.weaponsBeforeGridFilter;
+        } else {
+            if (outcome.items) shown_ = Picked{shown.allWeapons, outcome.positions, std::move(*outcome.items)};
+            shown.filteredWeapons = picked(shown_, shown.allWeapons, outcome.positions);
+        }
+        publish(std::move(shown));
+    });
 }
 
 void WeaponsPageController::updateSearchQuery(const QString& text) {
     if (text == state().currentSearchQuery) return;
     WeaponsPageState next = state();
     next.currentSearchQuery = text;
+    if (beforeGridFilter_.positions.size() >= viewerBackgroundSearchFrom &&
+        beforeGridFilter_.source.isSharedWith(next.allWeapons)) {
+        searchInBackground(std::move(next));
+        return;
+    }
     next = filtered(std::move(next));
-    previous_ = next;
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void WeaponsPageController::submitSearchQuery() {

@@ -7,10 +7,10 @@
 
 #include "models/mod.h"
 #include "utils/enum_table.h"
-#include "utils/search/search_index.h"
 #include "utils/state/provider_container.h"
 #include "weapon_viewer/weapons_manager.h"
 #include "widgets/filter_engine/filter_scope_controller.h"
+#include "widgets/filter_engine/viewer_background_search.h"
 #include "widgets/filter_engine/search_field.h"
 
 #include <QHash>
@@ -116,7 +116,14 @@ private:
         QList<Weapon> items;
     };
     WeaponsPageState filtered(WeaponsPageState state);
+    // The search texts of a new list; on our pool for a long one, applied when they arrive.
+    void indexList(const QList<Weapon>& list);
+    // The query over a long list on our pool: the newest query's result is applied, older
+    // ones are dropped.
+    void searchInBackground(WeaponsPageState next);
     static QList<Weapon> picked(Picked& last, const QList<Weapon>& source, const QList<qsizetype>& positions);
+    // Shows `next`; the lists it replaces are let go of on our pool.
+    void publish(WeaponsPageState next);
     void publishFiltered();
     void toggle(bool WeaponsPageStatePersisted::*member);
 
@@ -127,7 +134,8 @@ private:
     std::shared_ptr<EnumField<Weapon, WeaponSpoilerLevel>> spoilerField_;
     QList<SearchField<Weapon>> searchFields_;
     QHash<QString, SearchField<Weapon>> searchFieldsByKey_;
-    SearchIndex<Weapon> searchIndex_;
+    ViewerBackgroundSearch<Weapon> search_{[](const Weapon& w) { return w.id; },
+                                           [](const Weapon& w) { return searchTextOf(w.toMap()); }};
     QList<Mod> mods_;
     WeaponList lastList_;
     bool hasBuilt_ = false;

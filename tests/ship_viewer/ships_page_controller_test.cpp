@@ -93,6 +93,22 @@ protected:
         for (const Ship& ship : container->read(page).filteredShips) ids.append(ship.id);
         return ids;
     }
+    static QStringList idsOf(const QList<Ship>& ships) {
+        QStringList ids;
+        for (const Ship& ship : ships) ids.append(ship.id);
+        return ids;
+    }
+    void setLongList(const QList<Ship>& ships) {
+        ShipsPageInputs inputs = container->read(inputsState);
+        inputs.ships = std::make_shared<const QList<Ship>>(ships);
+        inputs.moduleVariants.clear();
+        container->notifier(inputsState).set(std::move(inputs));
+        container->read(page);
+    }
+    // Once no work on our pool is on its way back to the page.
+    bool settled() {
+        return runUntil([this] { return container->computationsInFlight() == 0; });
+    }
     QStringList idsFor(const QString& query) {
         controller().updateSearchQuery(query);
         return shownIds();
@@ -481,30 +497,111 @@ TEST_F(ShipsPageControllerTest, UnchangedPassesShareTheirLists) {
 
 // Thousands of ships are tested in blocks on the pool: the rows and their order are those of a
 // plain pass over the list.
-TEST_F(ShipsPageControllerTest, ALongListFiltersInItsOrder) {
+// Thousands of ships: the search texts and each query's pass run on our pool.
+QList<Ship> longShipList(const ModVariant& vic, int count, const QString& renamed = {}) {
     QList<Ship> ships;
-    QStringList frigatesWithSeven;
-    for (int n = 0; n < 5000; ++n) {
+    for (int n = 0; n < count; ++n) {
         const bool frigate = n % 3 == 0;
-        const QString id = QStringLiteral("ship_%1").arg(n);
-        const Ship ship = pageShip({{"id", id.toStdString()},
-                                    {"name", "Hull " + std::to_string(n)},
-                                    {"hullsize", frigate ? "FRIGATE" : "CRUISER"},
-                                    {"tags", n % 11 ? "" : "threat"}},
-                                   n % 2 ? std::optional(vic) : std::nullopt);
-        ships.append(ship);
-        if (frigate && n % 11 != 0 && searchTextOf(ship.toSearchMap()).contains(QLatin1Char('7'))) {
-            frigatesWithSeven.append(id);
+        Json map{{"id", "ship_" + std::to_string(n)},
+                 {"name", n == 42 && !renamed.isEmpty() ? renamed.toStdString() : "Hull " + std::to_string(n)},
+                 {"hullsize", frigate ? "FRIGATE" : "CRUISER"},
+                 {"hitpoints", 100 + n % 700},
+                 {"tags", n % 11 ? "" : "threat"}};
+        if (n % 5 == 0) map["builtinmods"] = {"vic_ld"};
+        ships.append(pageShip(map, n % 2 ? std::optional(vic) : std::nullopt));
+    }
+    return ships;
+}
+
+TEST_F(ShipsPageControllerTest, ALongListFiltersInItsOrder) {
+    const QList<Ship> ships = longShipList(vic, 5000);
+    QStringList frigatesWithSeven;
+    for (const Ship& ship : ships) {
+        if (ship.hullSize == QStringLiteral("FRIGATE") && !ship.tags->contains(QStringLiteral("threat")) &&
+            searchTextOf(ship.toSearchMap()).contains(QLatin1Char('7'))) {
+            frigatesWithSeven.append(ship.id);
         }
     }
     ASSERT_GT(frigatesWithSeven.size(), 100);
-    ShipsPageInputs inputs = container->read(inputsState);
-    inputs.ships = std::make_shared<const QList<Ship>>(ships);
-    inputs.moduleVariants.clear();
-    container->notifier(inputsState).set(std::move(inputs));
-    EXPECT_EQ(idsFor(QStringLiteral("size:frigate 7")), frigatesWithSeven);
+    setLongList(ships);
+    controller().updateSearchQuery(QStringLiteral("size:frigate 7"));
+    ASSERT_TRUE(runUntil([&] { return shownIds() == frigatesWithSeven; }));
     controller().onGroupChanged(QStringLiteral("type"));
     EXPECT_EQ(shownIds(), frigatesWithSeven);
+}
+
+// A query over a long list is tested on our pool; the rows it gives are those the full pass on
+// this thread gives for the same query, and a result equal to a list the page holds is that list.
+TEST_F(ShipsPageControllerTest, ALongListSearchedInTheBackgroundShowsWhatAFullPassShows) {
+    setHullmods({{QStringLiteral("vic_ld"), pageHullmod("vic_ld", "Laidlaw Tech")}});
+    setLongList(longShipList(vic, 5000));
+    ASSERT_TRUE(settled());
+    const struct {
+        const char* query;
+        bool narrows;
+    } cases[] = {
+        {"size:frigate 7", true},   {"hull 12", true},   {"-size:cruiser", true},
+        {"hp:>650", true},          {"mod:vic 3", true}, {"hullmod:laidlaw", true},
+        {"nothing_has_this", true}, {"hull", false},     {"", false},
+    };
+    for (const auto& entry : cases) {
+        const QString query = QString::fromLatin1(entry.query);
+        controller().updateSearchQuery(query);
+        EXPECT_EQ(container->read(page).currentSearchQuery, query);
+        ASSERT_TRUE(settled()) << entry.query;
+        const ShipsPageState background = container->read(page);
+        EXPECT_EQ(background.filteredShips.isSharedWith(background.shipsBeforeGridFilter), !entry.narrows)
+            << entry.query;
+        controller().onGroupChanged(QStringLiteral("type"));
+        const ShipsPageState full = container->read(page);
+        EXPECT_EQ(idsOf(background.filteredShips), idsOf(full.filteredShips)) << entry.query;
+        EXPECT_NE(background.filteredShips.size(), entry.narrows ? full.shipsBeforeGridFilter.size() : -1);
+    }
+
+    // Another query with the same ships hands the grid the list it has.
+    controller().updateSearchQuery(QStringLiteral("size:frigate"));
+    ASSERT_TRUE(settled());
+    const QList<Ship> frigates = container->read(page).filteredShips;
+    controller().updateSearchQuery(QStringLiteral("size:frigate hull"));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(container->read(page).filteredShips.isSharedWith(frigates));
+}
+
+// Results that arrive after a newer query, a filter change or a newer list was asked for never
+// replace what that newer request shows.
+TEST_F(ShipsPageControllerTest, AStaleBackgroundResultNeverReplacesANewerOne) {
+    setLongList(longShipList(vic, 5000));
+    ASSERT_TRUE(settled());
+    const auto sizesShown = [this] {
+        QSet<QString> sizes;
+        for (const Ship& ship : container->read(page).filteredShips) sizes.insert(ship.hullSize.value_or(QString()));
+        return sizes;
+    };
+    for (int round = 0; round < 5; ++round) {
+        controller().updateSearchQuery(QStringLiteral("hull 1 2"));
+        controller().updateSearchQuery(QStringLiteral("size:cruiser"));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(sizesShown(), QSet<QString>{QStringLiteral("CRUISER")});
+        EXPECT_EQ(container->read(page).currentSearchQuery, QStringLiteral("size:cruiser"));
+        controller().updateSearchQuery(QString());
+        ASSERT_TRUE(settled());
+    }
+
+    // The spoilers change while the frigates are searched for: the threats the new level shows stay.
+    controller().updateSearchQuery(QStringLiteral("size:frigate"));
+    setSpoilers(SpoilerLevel::showAllSpoilers);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sizesShown(), QSet<QString>{QStringLiteral("FRIGATE")});
+    EXPECT_TRUE(idsOf(container->read(page).filteredShips).contains(QStringLiteral("ship_0")));
+
+    // Two lists in a row: the texts of the second are the ones searched.
+    controller().updateSearchQuery(QString());
+    setLongList(longShipList(vic, 5000, QStringLiteral("Zanzibar")));
+    setLongList(longShipList(vic, 5001, QStringLiteral("Zanzibar")));
+    ASSERT_TRUE(settled());
+    controller().updateSearchQuery(QStringLiteral("zanzibar"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shownIds(), QStringList{QStringLiteral("ship_42")});
 }
 
 // Lists read again with the same records keep the maps the page shows, so its grid keeps its

@@ -294,3 +294,74 @@ TEST_F(WeaponsPageControllerTest, NoDecorativeVicWeaponIsListedWhileHiddenOnesAr
             << weapon.id.toStdString();
     }
 }
+
+namespace {
+
+QList<Weapon> longWeaponList(int count, const QString& renamed = {}) {
+    const ModVariant vic = pageVariant(QStringLiteral("vic"), QStringLiteral("VIC"));
+    const char* const types[] = {"BALLISTIC", "ENERGY", "MISSILE"};
+    QList<Weapon> weapons;
+    for (int n = 0; n < count; ++n) {
+        Json map{{"id", "weapon_" + std::to_string(n)},
+                 {"name", n == 42 && !renamed.isEmpty() ? renamed.toStdString() : "Gun " + std::to_string(n)},
+                 {"mounttype", types[n % 3]},
+                 {"size", n % 2 ? "SMALL" : "LARGE"},
+                 {"ops", n % 30},
+                 {"tags", n % 13 ? "" : "codex_unlockable"}};
+        Weapon weapon = Weapon::fromMap(map);
+        weapon.setModVariant(n % 2 ? std::optional(vic) : std::nullopt);
+        weapons.append(std::move(weapon));
+    }
+    return weapons;
+}
+
+QStringList weaponIdsOf(const QList<Weapon>& weapons) {
+    QStringList ids;
+    for (const Weapon& weapon : weapons) ids.append(weapon.id);
+    return ids;
+}
+
+}  // namespace
+
+// A query over thousands of weapons is tested on our pool: the rows are those the full pass on
+// this thread gives, and results asked for before a newer query or list never replace its rows.
+TEST_F(WeaponsPageControllerTest, ALongListSearchedInTheBackgroundShowsTheNewestQuerysRows) {
+    const auto settled = [this] { return runUntil([this] { return container->computationsInFlight() == 0; }); };
+    setWeapons(longWeaponList(4000));
+    container->read(page);
+    ASSERT_TRUE(settled());
+    for (const char* query :
+         {"type:energy 7", "gun 12", "-size:small", "ops:>20", "mod:vic 3", "nothing_has_this", "gun", ""}) {
+        controller().updateSearchQuery(QString::fromLatin1(query));
+        ASSERT_TRUE(settled()) << query;
+        const WeaponsPageState background = container->read(page);
+        controller().onGroupChanged(QStringLiteral("type"));
+        EXPECT_EQ(weaponIdsOf(background.filteredWeapons), shownIds()) << query;
+    }
+
+    for (int round = 0; round < 5; ++round) {
+        controller().updateSearchQuery(QStringLiteral("gun 1 2"));
+        controller().updateSearchQuery(QStringLiteral("size:large"));
+        ASSERT_TRUE(settled());
+        for (const Weapon& weapon : container->read(page).filteredWeapons) {
+            EXPECT_EQ(weapon.size, std::optional<QString>(QStringLiteral("LARGE"))) << weapon.id.toStdString();
+        }
+        controller().updateSearchQuery(QString());
+        ASSERT_TRUE(settled());
+    }
+    // The spoilers change while the large weapons are searched for: the new level's rows stay.
+    controller().updateSearchQuery(QStringLiteral("size:large"));
+    setSpoilers(WeaponSpoilerLevel::showAllSpoilers);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(shownIds().contains(QStringLiteral("weapon_0")));
+
+    controller().updateSearchQuery(QString());
+    setWeapons(longWeaponList(4000, QStringLiteral("Zanzibar")));
+    container->read(page);
+    setWeapons(longWeaponList(4001, QStringLiteral("Zanzibar")));
+    container->read(page);
+    ASSERT_TRUE(settled());
+    controller().updateSearchQuery(QStringLiteral("zanzibar"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shownIds(), QStringList{QStringLiteral("weapon_42")});
+}

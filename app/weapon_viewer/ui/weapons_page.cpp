@@ -282,9 +282,25 @@ void WeaponsPage::showState(const WeaponsPageState& state) {
                           .itemsChanged = itemsChanged,
                           .query = state.currentSearchQuery});
     shown_ = state;
-    if (gridsCurrent) return;
+    const WeaponsGridInputs inputs = gridInputs();
+    if (gridsCurrent || inputs == gridsShown_) {
+        gridsShown_ = inputs;
+        return;
+    }
     const QList<OxleGrid<Weapon>*> all = grids();
     for (int index = 0; index < all.size(); ++index) all.at(index)->setProps(gridProps(index == 0));
+    gridsShown_ = inputs;
+}
+
+WeaponsPage::WeaponsGridInputs WeaponsPage::gridInputs() const {
+    const WeaponsPageState& state = container_.read(weaponsPageControllerProvider);
+    return WeaponsGridInputs{state.filteredWeapons, state.persisted.useContainFit, state.persisted.alwaysShowGlow,
+                             container_.read(appSettings).weaponsGridState};
+}
+
+bool WeaponsPage::WeaponsGridInputs::operator==(const WeaponsGridInputs& other) const {
+    return items.isSharedWith(other.items) && containFit == other.containFit && glow == other.glow &&
+           gridState == other.gridState;
 }
 
 QList<OxleGrid<Weapon>*> WeaponsPage::grids() const {

@@ -68,6 +68,17 @@ private:
     ViewerPageFrame* frame_ = nullptr;
     std::optional<OxleGridController<Weapon>> topController_;
     std::optional<WeaponsPageState> shown_;
+    // What the grids were last handed: a change that leaves it alone (the query shown before
+    // its rows, the search texts arriving, the descriptions) does not rebuild them.
+    struct WeaponsGridInputs {
+        QList<Weapon> items;
+        bool containFit = false;
+        bool glow = false;
+        OxleGridState gridState;
+        bool operator==(const WeaponsGridInputs& other) const;
+    };
+    WeaponsGridInputs gridInputs() const;
+    std::optional<WeaponsGridInputs> gridsShown_;
     bool dirty_ = false;
     QPointer<QDialog> dialog_;
 };

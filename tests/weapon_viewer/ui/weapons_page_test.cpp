@@ -33,6 +33,26 @@
 
 namespace {
 
+// The page in a window of its own.
+WeaponsPage* openWeaponsPage(ProviderContainer& container, std::unique_ptr<QWidget>& window) {
+    window = std::make_unique<QWidget>();
+    window->resize(1400, 900);
+    auto* page = new WeaponsPage(container, window.get());
+    page->resize(1400, 900);
+    window->show();
+    return page;
+}
+
+// Once the page's list is loaded with at least `weapons` weapons and its top grid reported.
+bool listsAtLeast(ProviderContainer& container, const WeaponsPage& page, qsizetype weapons) {
+    return runUntil(
+        [&] {
+            const WeaponsPageState& state = container.read(weaponsPageControllerProvider);
+            return !state.isLoading && state.allWeapons.size() >= weapons && page.topGridController().has_value();
+        },
+        std::chrono::seconds(90));
+}
+
 // A game folder with a small core of its own and copies of the real VIC and Nexerelin, read by
 // the application's own providers; the page is shown in a window of its own.
 class WeaponsPageTest : public SettingsFolderTest {
@@ -66,17 +86,8 @@ protected:
         writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), R"({"enabledMods": ["VIC"]})");
         setGameFolder(*container, game);
 
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        page = new WeaponsPage(*container, window.get());
-        page->resize(1400, 900);
-        window->show();
-        ASSERT_TRUE(runUntil(
-            [&] {
-                const WeaponsPageState& state = container->read(weaponsPageControllerProvider);
-                return !state.isLoading && state.allWeapons.size() >= 200 && page->topGridController().has_value();
-            },
-            std::chrono::seconds(90)));
+        page = openWeaponsPage(*container, window);
+        ASSERT_TRUE(listsAtLeast(*container, *page, 200));
     }
     void TearDown() override {
         window.reset();
@@ -352,4 +363,71 @@ TEST_F(WeaponsPageTest, CompareModeShowsASecondGridAndTheSwitchesAreStored) {
         auto* cell = dual ? dual->findChild<WeaponImageCell*>() : nullptr;
         return cell && cell->isLoaded() && cell->glowIntensity() > 0.99;
     }));
+}
+
+namespace {
+
+// A core of thousands of weapon rows alone: the page's searches then run on our pool.
+class LongWeaponsPageTest : public SettingsFolderTest {
+protected:
+    static constexpr int rows = 2600;
+    void SetUp() override {
+        SettingsFolderTest::SetUp();
+        QByteArray csv = "name,id\n";
+        for (int n = 0; n < rows; ++n) {
+            csv += QStringLiteral("%1 %2,w_%2\n")
+                       .arg(n % 7 ? QStringLiteral("Gun") : QStringLiteral("Zeta"))
+                       .arg(n)
+                       .toUtf8();
+        }
+        writeFile(QStringLiteral("Starsector/data/weapons/weapon_data.csv"), csv);
+        setGameFolder(*container, path(QStringLiteral("Starsector")));
+        page = openWeaponsPage(*container, window);
+        ASSERT_TRUE(listsAtLeast(*container, *page, rows));
+    }
+    void TearDown() override {
+        window.reset();
+        retireDrained(std::move(container));
+        SettingsFolderTest::TearDown();
+    }
+    QSet<QString> displayedIds() const {
+        QSet<QString> ids;
+        for (const Weapon& weapon : page->weaponsInDisplayedOrder()) ids.insert(weapon.id);
+        return ids;
+    }
+
+    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
+    std::unique_ptr<QWidget> window;
+    WeaponsPage* page = nullptr;
+};
+
+}  // namespace
+
+// Typed letter by letter, the search shows the last query's rows when they arrive, and the
+// field keeps what was typed, its cursor and its selection.
+TEST_F(LongWeaponsPageTest, TypingShowsTheLastQuerysRowsAndKeepsTheField) {
+    QSet<QString> zetas;
+    for (int n = 0; n < rows; n += 7) zetas.insert(QStringLiteral("w_%1").arg(n));
+    QLineEdit* field = page->frame()->searchBar()->field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("zeta"));
+    ASSERT_TRUE(runUntil([&] { return displayedIds() == zetas; }));
+    ASSERT_TRUE(runUntil([&] { return container->computationsInFlight() == 0; }));
+    EXPECT_EQ(displayedIds(), zetas);
+    EXPECT_EQ(field->text(), QStringLiteral("zeta"));
+    EXPECT_EQ(field->cursorPosition(), 4);
+    EXPECT_TRUE(page->frame()->toolbar()->headingText().contains(QStringLiteral("(%1 shown)").arg(zetas.size())));
+
+    // A selected word stays selected while the rows of the query arrive.
+    QTest::keyClicks(field, QStringLiteral(" 7"));
+    field->setSelection(0, 4);
+    ASSERT_TRUE(runUntil([&] { return container->computationsInFlight() == 0; }));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("zeta"));
+    for (const QString& id : displayedIds())
+        EXPECT_TRUE(zetas.contains(id) && id.contains(QLatin1Char('7'))) << id.toStdString();
+
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(runUntil([&] { return displayedIds().size() == rows; }));
+    EXPECT_EQ(field->text(), QString());
 }

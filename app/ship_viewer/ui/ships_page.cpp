@@ -5,8 +5,10 @@
 #include "halyx/shell/navigation.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
 #include "ship_viewer/ship_list_building.h"
 #include "ship_viewer/ui/ship_image_cell.h"
+#include "ship_viewer/ui/ship_name_cell.h"
 #include "utils/number_utils.h"
 #include "utils/string_utils.h"
 #include "widgets/context_menu/context_menu_region.h"
@@ -18,18 +20,15 @@
 #include "widgets/filter_engine/viewer_grid_values.h"
 #include "widgets/game_data/ship_codex_card.h"
 #include "widgets/game_data/ship_details_dialog.h"
-#include "widgets/game_data/ship_skin_badge.h"
 #include "widgets/game_data/viewer_page_frame.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/mod_link_menu_items.h"
 #include "widgets/mod_controls/ui/viewer_row_menu.h"
 #include "widgets/mod_sources/ui/mod_data_file_menu.h"
 #include "widgets/tooltip/attach_on_first_enter.h"
-#include "widgets/tooltip/text_halyx.h"
 
 #include <QDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,13 +36,6 @@
 namespace {
 
 QString shipModColumnText(const Ship& ship) { return viewerModCellText(shipModName(ship)); }
-
-QWidget* shipTextCell(const QString& text) {
-    auto* label = new TextHalyx(text);
-    label->setMaxLines(1);
-    label->setOverflow(Qt::ElideRight);
-    return label;
-}
 
 std::optional<QString> shipSystemName(const ShipSystemsById& systems, const std::optional<QString>& id) {
     const auto found = systems.constFind(id.value_or(QString()));
@@ -212,13 +204,9 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
     const HullmodsById cardHullmods = state.hullmodsMap;
     name.itemCellBuilder = [&container, cardSystems, cardWeapons, cardHullmods](
                                const Ship& ship, const CellBuilderModifiers&) -> QWidget* {
-        auto* cell = new QWidget;
-        cell->setObjectName(QStringLiteral("shipNameCell"));
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        row->addWidget(shipTextCell(shipDisplayName(ship)), 1);
-        if (ship.isSkin) row->addWidget(new ShipSkinBadge);
+        auto* cell = new ShipNameCell(shipDisplayName(ship), ship.isSkin);
+        // Its font is known only once it sits in the row: it lays out its name and badge itself.
+        oxleGridFillCell(cell);
         // The card is the game's tooltip of the ship; made when the pointer first comes.
         cell->setCursor(Qt::BlankCursor);
         new AttachOnFirstEnter(cell, [&container, cell, ship, cardSystems, cardWeapons, cardHullmods] {

@@ -22,32 +22,45 @@ QFont skinBadgeFont(const QWidget* widget) {
 
 }  // namespace
 
+QString shipSkinBadgeText() { return appText("shipCard.skinBadge"_msg); }
+
+QString shipSkinBadgeTooltip() { return appText("shipCard.skinBadgeTooltip"_msg); }
+
+QSize shipSkinBadgeSize(const QWidget* context) {
+    const QFontMetrics metrics(skinBadgeFont(context));
+    return QSize(metrics.horizontalAdvance(shipSkinBadgeText()) + 2 * skinBadgePaddingX,
+                 metrics.height() + 2 * skinBadgePaddingY);
+}
+
+void paintShipSkinBadge(QPainter& painter, const QRect& area, const QWidget* context) {
+    const HalyxThemeData& theme = controlThemeData(context);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.colorScheme.secondaryContainer);
+    painter.drawRoundedRect(QRectF(area), skinBadgeRadius, skinBadgeRadius);
+    painter.setFont(skinBadgeFont(context));
+    painter.setPen(theme.colorScheme.onSecondaryContainer);
+    painter.drawText(area, Qt::AlignCenter, shipSkinBadgeText());
+    painter.restore();
+}
+
 ShipSkinBadge::ShipSkinBadge(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("shipSkinBadge"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
     // The pointer shows over the badge even where the row around it hides it.
     setCursor(Qt::ArrowCursor);
-    MovingTooltip::text(this, appText("shipCard.skinBadgeTooltip"_msg));
+    MovingTooltip::text(this, shipSkinBadgeTooltip());
 }
 
-QString ShipSkinBadge::text() const { return appText("shipCard.skinBadge"_msg); }
+QString ShipSkinBadge::text() const { return shipSkinBadgeText(); }
 
-QSize ShipSkinBadge::sizeHint() const {
-    const QFontMetrics metrics(skinBadgeFont(this));
-    return QSize(metrics.horizontalAdvance(text()) + 2 * skinBadgePaddingX, metrics.height() + 2 * skinBadgePaddingY);
-}
+QSize ShipSkinBadge::sizeHint() const { return shipSkinBadgeSize(this); }
 
 void ShipSkinBadge::paintEvent(QPaintEvent*) {
-    const HalyxThemeData& theme = controlThemeData(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme.colorScheme.secondaryContainer);
-    painter.drawRoundedRect(QRectF(rect()), skinBadgeRadius, skinBadgeRadius);
-    painter.setFont(skinBadgeFont(this));
-    painter.setPen(theme.colorScheme.onSecondaryContainer);
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    paintShipSkinBadge(painter, rect(), this);
 }
 
 #include "moc_ship_skin_badge.cpp"

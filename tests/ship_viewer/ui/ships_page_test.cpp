@@ -4,14 +4,15 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/shell/navigation.h"
+#include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
 #include "ship_viewer/ui/ship_image_cell.h"
+#include "ship_viewer/ui/ship_name_cell.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/game_data/ship_blueprint_view.h"
-#include "widgets/game_data/ship_skin_badge.h"
 #include "widgets/game_data/viewer_page_frame.h"
 #include "widgets/layout/dialog_pager.h"
 #include "widgets/layout/viewer_split_pane.h"
@@ -375,8 +376,30 @@ TEST_F(ShipsPageTest, RowsShowTheSpriteAndASkinsBadge) {
     EXPECT_GT(painted, shown.width() * shown.height() / 4);
     EXPECT_FALSE(cell->spriteMenu().entries.isEmpty());
 
-    EXPECT_EQ(kobal->findChild<ShipSkinBadge*>(), nullptr);
-    EXPECT_NE(skin->findChild<ShipSkinBadge*>(), nullptr);
+    auto* plainName = kobal->findChild<ShipNameCell*>();
+    auto* skinName = skin->findChild<ShipNameCell*>();
+    ASSERT_NE(plainName, nullptr);
+    ASSERT_NE(skinName, nullptr);
+    EXPECT_FALSE(plainName->showsSkinBadge());
+    EXPECT_TRUE(plainName->badgeRect().isEmpty());
+    EXPECT_TRUE(skinName->showsSkinBadge());
+    EXPECT_EQ(skinName->name(),
+              shipDisplayName(*shipIn(container->read(shipsPageControllerProvider).allShips, "vic_kobal_alt")));
+    // The name is drawn whole in the row's font, the badge right after it.
+    EXPECT_EQ(skinName->fontMetrics().elidedText(skinName->name(), Qt::ElideRight, skinName->nameRect().width()),
+              skinName->name());
+    EXPECT_EQ(plainName->width(), plainName->parentWidget()->width());
+    // The pointer on the painted badge gets the hint of what a skin is, and the arrow.
+    const QPoint onBadge = skinName->badgeRect().center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(onBadge), QPointF(skinName->mapToGlobal(onBadge)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(skinName, &move);
+    QWidget* hint = skinName->findChild<QWidget*>(QStringLiteral("shipSkinBadgeHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->geometry(), skinName->badgeRect());
+    EXPECT_EQ(hint->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_NE(MovingTooltip::of(hint), nullptr);
+    EXPECT_EQ(MovingTooltip::of(hint)->text(), appText("shipCard.skinBadgeTooltip"_msg));
 
     QTest::keyClick(page->frame()->searchBar()->findChild<QLineEdit*>(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(page->frame()->searchBar()->findChild<QLineEdit*>(), Qt::Key_Backspace);

@@ -31,6 +31,8 @@ namespace {
 constexpr const char* fillsCellProperty = "oxleGridFillsCell";
 }  // namespace
 
+void oxleGridFillCell(QWidget* content) { content->setProperty(fillsCellProperty, true); }
+
 QLabel* oxleGridTextCell(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);

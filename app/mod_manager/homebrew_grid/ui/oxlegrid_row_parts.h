@@ -33,6 +33,10 @@ QWidget* buildFailedGridEntry(const LoggedError& error);
 // it is drawn.
 QLabel* oxleGridTextCell(const QString& text);
 
+// Makes a cell's content take its whole cell box, as the text cell does, instead of being
+// placed at its size hint: a content that draws itself inside its box is never asked for it.
+void oxleGridFillCell(QWidget* content);
+
 // A cell painted by its line: its column, its whole text and its box in the coordinates of the
 // widget asked.
 struct OxleGridPaintedCellPlace {

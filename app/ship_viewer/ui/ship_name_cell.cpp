@@ -1,7 +1,6 @@
 #include "ship_viewer/ui/ship_name_cell.h"
 
 #include "widgets/game_data/ship_skin_badge.h"
-#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -106,32 +105,21 @@ void ShipNameCell::offerStandIn(const QPoint& at) {
     } else if (name.contains(at) && nameAdvance(font(), name_) > name.width()) {
         part = Part::name;
     }
-    if (part == standInPart_ && standIn_ != nullptr) return;
+    if (part == standInPart_ && standIn_.widget() != nullptr) return;
     dropStandIn();
     if (part == Part::none) return;
-    // A click on it reaches the row as a click on the cell does.
-    standIn_ = new QWidget(this);
     standInPart_ = part;
     if (part == Part::badge) {
-        standIn_->setObjectName(QStringLiteral("shipSkinBadgeHint"));
-        standIn_->setGeometry(badge);
         // The pointer shows over the badge even where the row around it hides it.
-        standIn_->setCursor(Qt::ArrowCursor);
-        MovingTooltip::text(standIn_, shipSkinBadgeTooltip());
+        standIn_.show(this, badge, QStringLiteral("shipSkinBadgeHint"), shipSkinBadgeTooltip(), Qt::ArrowCursor);
     } else {
-        standIn_->setObjectName(QStringLiteral("shipNameCutText"));
-        standIn_->setGeometry(name);
-        MovingTooltip::text(standIn_, name_);
+        standIn_.show(this, name, QStringLiteral("shipNameCutText"), name_);
     }
-    standIn_->show();
 }
 
 void ShipNameCell::dropStandIn() {
     standInPart_ = Part::none;
-    if (standIn_ == nullptr) return;
-    standIn_->hide();
-    standIn_->deleteLater();
-    standIn_ = nullptr;
+    standIn_.drop();
 }
 
 #include "moc_ship_name_cell.cpp"

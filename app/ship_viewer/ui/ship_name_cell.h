@@ -6,7 +6,8 @@
 // on the badge, or on a cut name, gets a bare stand-in child that carries the badge's hint or
 // the whole name as a tooltip.
 
-#include <QPointer>
+#include "widgets/tooltip/tooltip_stand_in.h"
+
 #include <QWidget>
 
 class ShipNameCell final : public QWidget {
@@ -22,7 +23,7 @@ public:
     QRect nameRect() const;
     QRect badgeRect() const;
     // The stand-in under the pointer, if any.
-    QWidget* hoverStandIn() const { return standIn_; }
+    QWidget* hoverStandIn() const { return standIn_.widget(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -41,6 +42,6 @@ private:
 
     QString name_;
     bool isSkin_;
-    QPointer<QWidget> standIn_;
+    TooltipStandIn standIn_;
     Part standInPart_ = Part::none;
 };

@@ -6,6 +6,7 @@
 #include "utils/logging.h"
 #include "widgets/tooltip/hoverable_widget.h"
 #include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/tooltip/tooltip_stand_in.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -204,32 +205,24 @@ private:
         for (int i = 0; i < slots_.size(); ++i) {
             const Slot& slot = slots_.at(i);
             if (!slot.painted || !slotRect(slot).contains(at)) continue;
-            if (i == standInSlot_ && standIn_ != nullptr) return;
+            if (i == standInSlot_ && standIn_.widget() != nullptr) return;
             dropStandIn();
             const QFontMetrics metrics(slot.painted->font.value_or(font()));
             if (metrics.horizontalAdvance(slot.painted->text) <= slot.width) return;
-            // A click on it reaches the row as a click on the line does.
-            standIn_ = new QWidget(this);
-            standIn_->setObjectName(QStringLiteral("oxleGridCutText"));
-            standIn_->setGeometry(slotRect(slot));
-            MovingTooltip::text(standIn_, slot.painted->text);
-            standIn_->show();
+            standIn_.show(this, slotRect(slot), QStringLiteral("oxleGridCutText"), slot.painted->text);
             standInSlot_ = i;
             return;
         }
         dropStandIn();
     }
     void dropStandIn() {
-        if (standIn_ == nullptr) return;
-        standIn_->hide();
-        standIn_->deleteLater();
-        standIn_ = nullptr;
+        standIn_.drop();
         standInSlot_ = -1;
     }
 
     bool trailingGap_;
     QVector<Slot> slots_;
-    QPointer<QWidget> standIn_;
+    TooltipStandIn standIn_;
     int standInSlot_ = -1;
 };
 

@@ -58,6 +58,11 @@ class SelfUpdaterTest : public SettingsFolderTest {
 protected:
     void SetUp() override {
         SettingsFolderTest::SetUp();
+        // Update folders stay after an update by design; these go with the test's folder.
+        savedTempFolder_ = qgetenv("TMPDIR");
+        hadTempFolder_ = qEnvironmentVariableIsSet("TMPDIR");
+        QDir().mkpath(path(QStringLiteral("tmp")));
+        qputenv("TMPDIR", path(QStringLiteral("tmp")).toLocal8Bit());
         ASSERT_TRUE(server.listen());
         server.route(QStringLiteral("/Halyx.zip"), [this](const LocalHttpRequest&) { return LocalHttpResponse::bytes(served); });
         server.route(QStringLiteral("/releases"), [this](const LocalHttpRequest&) {
@@ -76,8 +81,13 @@ protected:
     }
     void TearDown() override {
         retireDrained(std::move(owned));
+        if (hadTempFolder_) qputenv("TMPDIR", savedTempFolder_);
+        else
+            qunsetenv("TMPDIR");
         SettingsFolderTest::TearDown();
     }
+    QByteArray savedTempFolder_;
+    bool hadTempFolder_ = false;
 
     // A zip of the release folder, inside one top folder or at its root.
     QByteArray zipOfRelease(bool topFolder) {

@@ -534,7 +534,7 @@ TEST_F(HalyxAppTest, ThePagesLieOnTheThemesSurfaceAndTheVersionIsReadableInEvery
     ProviderContainer& container = root->container();
     auto* halyx = builtApp(*root);
 
-    for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
+    for (const QString& key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
         SCOPED_TRACE(key.toStdString());
         if (container.read(appSettings).themeKey != key) {
             waitForTask(container.notifier(appSettings).update([key](const Settings& s) {

@@ -237,7 +237,9 @@ TEST_F(BrannixStateTest, ADroppedEntryThatHoldsNoUsableLogGivesNothing) {
         const QString entry = c.content.isNull() ? path(c.fileName) : writeFile(c.fileName, c.content);
         const std::optional<LogFile> file = waitForTask(handleDroppedLogFile(quickHttpClient(), entry, c.maxBody));
         EXPECT_FALSE(file) << c.name;
-        if (c.logged) EXPECT_EQ(countLogLines(QString::fromUtf8(c.logged)), 1) << c.name;
+        if (c.logged) {
+            EXPECT_EQ(countLogLines(QString::fromUtf8(c.logged)), 1) << c.name;
+        }
     }
     // Only the two shortcuts to the server asked it anything.
     EXPECT_EQ(server.requests().size(), 2);

@@ -33,7 +33,9 @@ TEST(ForumPostStyle, ColoursFromHexFunctionsAndNames) {
     for (const auto& c : cases) {
         const auto colour = parseCssColor(QString::fromUtf8(c.value));
         ASSERT_EQ(colour.has_value(), c.argb.has_value()) << c.value;
-        if (colour) EXPECT_EQ(colour->rgba(), *c.argb) << c.value;
+        if (colour) {
+            EXPECT_EQ(colour->rgba(), *c.argb) << c.value;
+        }
     }
 }
 
@@ -58,7 +60,9 @@ TEST(ForumPostStyle, FontSizesRelativeToTheBaseAndClamped) {
     for (const auto& c : cases) {
         const auto size = parseFontSize(QString::fromUtf8(c.value), 14);
         ASSERT_EQ(size.has_value(), c.size.has_value()) << c.value;
-        if (size) EXPECT_NEAR(*size, *c.size, 1e-9) << c.value;
+        if (size) {
+            EXPECT_NEAR(*size, *c.size, 1e-9) << c.value;
+        }
     }
 }
 

@@ -265,7 +265,7 @@ TEST_F(SevenZipTest, ListsZipAnd7zArchivesInToolOrder) {
         folder(QStringLiteral("__MACOSX/ModA")),
         file(QStringLiteral("__MACOSX/ModA/._mod_info.json")),
     });
-    for (const QString type : {QStringLiteral("zip"), QStringLiteral("7z")}) {
+    for (const QString& type : {QStringLiteral("zip"), QStringLiteral("7z")}) {
         SCOPED_TRACE(type.toStdString());
         const QString archivePath = multiModArchive(type);
         const QList<ArchiveEntry> entries = waitForTask(sevenZip().listFiles(archivePath));
@@ -957,7 +957,9 @@ TEST_F(SevenZipTest, ACommandLineOver8000CharactersPassesItsNamesThroughAListFil
         const QStringList arguments = calls()[0];
         EXPECT_EQ(std::any_of(arguments.begin(), arguments.end(), isListFileArgument), c.throughListFile)
             << arguments.join(u' ').toStdString();
-        if (!c.throughListFile) EXPECT_EQ(sevenZipCommandLineLength(arguments), c.length);
+        if (!c.throughListFile) {
+            EXPECT_EQ(sevenZipCommandLineLength(arguments), c.length);
+        }
         EXPECT_EQ(waitForTask(sevenZip().listFiles(c.archive)).size(), files.size());
         EXPECT_TRUE(leftoversInTemp().isEmpty()) << leftoversInTemp().join(u',').toStdString();
     }

@@ -109,7 +109,9 @@ TEST(MissingDependencyActionTest, AnOutdatedDependencyIsUpdatedFromTheBestPlaceK
         EXPECT_EQ(action.kind, c.kind) << c.name;
         EXPECT_EQ(action.label, c.label) << c.name;
         EXPECT_EQ(action.buttonTooltip, c.tooltip) << c.name;
-        if (c.address) EXPECT_EQ(action.address, c.address) << c.name;
+        if (c.address) {
+            EXPECT_EQ(action.address, c.address) << c.name;
+        }
     }
 }
 

@@ -26,7 +26,9 @@ TEST_F(PortraitReplacementsTest, AFileIsLookedUpByItsContent) {
     const auto lookUp = [&notifier](const QString& file) { return waitForTask(notifier.getReplacementByPath(file)); };
     // Not loaded yet: nothing. (A busy machine may have ended the read on its worker before the
     // first look, which then finds the store loaded: there is no "before" to check.)
-    if (container->read(portraitReplacementsManager).isLoading()) EXPECT_FALSE(lookUp(original));
+    if (container->read(portraitReplacementsManager).isLoading()) {
+        EXPECT_FALSE(lookUp(original));
+    }
     waitForTask(container->future(portraitReplacementsManager));
     ASSERT_TRUE(lookUp(original));
     EXPECT_EQ(lookUp(original)->lastKnownFullPath, QStringLiteral("/somewhere/new.png"));

@@ -61,7 +61,9 @@ TEST(HctTest, SolvedColoursHaveTheRequestedTone) {
                     const double hueDelta = std::abs(std::remainder(hct.hue() - hue, 360.0));
                     EXPECT_LT(hueDelta, 4.0) << hue << ' ' << chroma << ' ' << tone;
                 }
-                if (chroma == 0.0) EXPECT_TRUE(color.red() == color.green() && color.green() == color.blue());
+                if (chroma == 0.0) {
+                    EXPECT_TRUE(color.red() == color.green() && color.green() == color.blue());
+                }
             }
         }
     }

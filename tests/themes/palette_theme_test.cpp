@@ -63,7 +63,9 @@ TEST(PaletteExtractionTest, ManyColoursAreCutDownToTheMaximum) {
         int population = 0;
         for (int i = 0; i < palette.swatches.size(); ++i) {
             population += palette.swatches[i].population;
-            if (i > 0) EXPECT_GE(palette.swatches[i - 1].population, palette.swatches[i].population);
+            if (i > 0) {
+                EXPECT_GE(palette.swatches[i - 1].population, palette.swatches[i].population);
+            }
         }
         EXPECT_LE(population, 64 * 64);
         EXPECT_EQ(palette.dominantColor, palette.swatches[0].color);

@@ -165,7 +165,7 @@ TEST_F(ActivityIconButtonTest, TheIconAndThePopupFollowTheTheme) {
     ASSERT_NE(button->popup(), nullptr);
     QStringList icons;
     QStringList popupStyles;
-    for (const QString key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
+    for (const QString& key : {QStringLiteral("Hegemony"), QStringLiteral("Daybreak")}) {
         changeSettingsNow([key](Settings& s) { s.themeKey = key; });
         ASSERT_TRUE(waitUntil([&] {
             const ThemeState* state = container.read(AppState::themeData).valueOrNull();

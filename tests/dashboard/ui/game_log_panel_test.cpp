@@ -54,7 +54,9 @@ protected:
             changed.gameDir = path(QStringLiteral("game"));
             return changed;
         }));
-        if (withMod) ASSERT_TRUE(runUntil([&] { return !container.read(ModState::mods).isEmpty(); }));
+        if (withMod) {
+            ASSERT_TRUE(runUntil([&] { return !container.read(ModState::mods).isEmpty(); }));
+        }
     }
     const LogChips* currentLog() {
         const auto& state = container.read(BrannixState::logRawContents);

@@ -431,7 +431,9 @@ TEST_F(ModListMiniUpdatesTest, TheHeaderCountsMutedUpdatesBesideTheBell) {
         QWidget* header = list->rowWidget(0);
         QLabel* bell = header->findChild<QLabel*>(QStringLiteral("mutedUpdatesBell"));
         EXPECT_EQ(bell != nullptr, c.bell) << c.header.toStdString();
-        if (bell) EXPECT_EQ(bell->toolTip(), QStringLiteral("Muted updates"));
+        if (bell) {
+            EXPECT_EQ(bell->toolTip(), QStringLiteral("Muted updates"));
+        }
         EXPECT_EQ(list->rowTexts().contains(QStringLiteral("ALL MODS")), c.allModsHeading) << c.header.toStdString();
     }
     // A search narrows the update section too.

@@ -329,7 +329,9 @@ TEST_F(SelfUpdaterTest, TheCheckAfterTheFirstFrameOffersOnlyANewerRelease) {
         });
         const std::optional<Release> offered = waitForTask(notifier.checkForNewRelease());
         EXPECT_EQ(offered.has_value(), c.offered);
-        if (offered) EXPECT_EQ(offered->tagName, QLatin1String(c.tag));
+        if (offered) {
+            EXPECT_EQ(offered->tagName, QLatin1String(c.tag));
+        }
     }
 }
 

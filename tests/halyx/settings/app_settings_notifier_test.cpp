@@ -191,7 +191,9 @@ TEST_F(AppSettingNotifierTest, TheCrashReportChoiceIsCopiedIntoLogging) {
         EXPECT_EQ(countLogLines(QStringLiteral("Crash reporting enabled.")) +
                       countLogLines(QStringLiteral("Crash reporting disabled.")),
                   c.logged ? 1 : 0);
-        if (c.logged) EXPECT_EQ(countLogLines(QString::fromLatin1(c.logged)), 1);
+        if (c.logged) {
+            EXPECT_EQ(countLogLines(QString::fromLatin1(c.logged)), 1);
+        }
         EXPECT_EQ(loggingSettings().allowSentryReporting, c.after.value_or(false));
         // Logging kept the test's own configuration apart from the flag.
         EXPECT_TRUE(loggingSettings().consoleOnly);

@@ -643,7 +643,9 @@ TEST_F(SettingsFileTest, AFileAnotherWriterLeftThatCannotBeKeptIsBackedUpBeforeT
         writeSettingsText(c.text);
         const Settings change = start.copyWith([](Settings& s) { s.pinFavorites = false; });
         // Reading it for the state neither takes it nor backs it up.
-        if (!c.merged) EXPECT_EQ(manager.pickUpChangesSync(start), std::nullopt);
+        if (!c.merged) {
+            EXPECT_EQ(manager.pickUpChangesSync(start), std::nullopt);
+        }
         EXPECT_TRUE(backups().isEmpty());
 
         const Settings written = manager.writeSync(change);

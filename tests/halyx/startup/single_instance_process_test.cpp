@@ -139,7 +139,9 @@ TEST_F(SingleInstanceProcessTest, AStaleOrUnreadableLockIsTakenOver) {
         EXPECT_TRUE(outcome.owns);
         EXPECT_EQ(lockText(), QString::number(outcome.pid));
         // Five reads 10 ms apart before giving up on the content.
-        if (c.retries) EXPECT_GE(outcome.ms, 40);
+        if (c.retries) {
+            EXPECT_GE(outcome.ms, 40);
+        }
         EXPECT_TRUE(pendingFiles().isEmpty());
     }
     foreign.kill();

@@ -657,7 +657,9 @@ TEST_F(BatchInstallationTest, AnInstallThatCannotBeWrittenSaysWhyAndWhatToDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         changeSettings([&c](Settings& settings) { settings.gameDir = c.gameFolder; });
-        if (c.readOnlyMods) ASSERT_TRUE(QFile::setPermissions(modsFolder, QFile::ReadOwner | QFile::ExeOwner));
+        if (c.readOnlyMods) {
+            ASSERT_TRUE(QFile::setPermissions(modsFolder, QFile::ReadOwner | QFile::ExeOwner));
+        }
         presenter->failures.clear();
 
         install({c.source}, true);

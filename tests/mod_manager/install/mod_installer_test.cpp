@@ -213,8 +213,8 @@ TEST_F(ModInstallerTest, AFolderNameThatIsNotOneFolderBelowTheModsFolderIsRefuse
     };
     const auto before = gameFiles();
     ModInstaller installer(container);
-    for (const QString name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../Outside"),
-                               QStringLiteral("Pack/MyMod"), QStringLiteral("Pack\\MyMod")}) {
+    for (const QString& name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../Outside"),
+                                QStringLiteral("Pack/MyMod"), QStringLiteral("Pack\\MyMod")}) {
         SCOPED_TRACE(name.toStdString());
         const InstallModResult result = waitForTask(installer.installMod(
             mod, mods, entry->scanResult->filePaths, entry->installSource, modsFolder, name, {}, {}));

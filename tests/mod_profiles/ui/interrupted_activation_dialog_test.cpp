@@ -254,7 +254,9 @@ TEST_F(InterruptedActivationTest, AKilledActivationIsFinishedOrUndoneAfterTheUse
         const InterruptedDiskState interrupted = readInterruptedDisk(killedRoot);
         const bool isMixed = !interrupted.sameMods(before) && !interrupted.sameMods(after);
         if (isMixed) ++mixed;
-        if (isMixed) EXPECT_TRUE(interrupted.journal) << interrupted.describe();
+        if (isMixed) {
+            EXPECT_TRUE(interrupted.journal) << interrupted.describe();
+        }
 
         for (const InterruptedChoice choice : {InterruptedChoice::finish, InterruptedChoice::goBack}) {
             const bool finish = choice == InterruptedChoice::finish;

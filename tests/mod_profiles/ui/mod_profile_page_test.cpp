@@ -251,7 +251,9 @@ TEST_F(ModProfilePageTest, BackingUpKeepsTheMissingEntriesInTheCopy) {
         return ids;
     };
     for (const ModProfile& profile : stored()) {
-        if (profile.name == QStringLiteral("Main (Copy)")) EXPECT_EQ(modIds(profile), (QStringList{"Alpha", "beta_x"}));
+        if (profile.name == QStringLiteral("Main (Copy)")) {
+            EXPECT_EQ(modIds(profile), (QStringList{"Alpha", "beta_x"}));
+        }
     }
     ASSERT_TRUE(waitUntil([&] {
         for (const ModProfile& profile : stored()) {

@@ -446,7 +446,7 @@ TEST_F(HttpClientTest, ARedirectLoopStopsAfterTenRedirectsAtTheFirstAttemptForGe
     server.route(QStringLiteral("/loop"), [](const LocalHttpRequest&) { return LocalHttpResponse::redirect("/loop"); });
     auto client = makeClient();
     const QString url = server.url(QStringLiteral("/loop"));
-    for (const QByteArray method : {QByteArray("GET"), QByteArray("HEAD")}) {
+    for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")}) {
         SCOPED_TRACE(method.toStdString());
         const std::string failure = failureOf(method == "HEAD" ? client->head(url) : client->get(url));
         EXPECT_NE(failure.find("Redirect loop"), std::string::npos) << failure;

@@ -157,7 +157,7 @@ TEST(MsgpackTest, SkippingAValueChecksItAsReadingItDoes) {
     inputs.push_back(QByteArray("\x81\x91\x01\x02", 4));
     inputs.push_back(QByteArray("\x81\x81\x91\x01\x02\x03", 6));
     inputs.push_back(QByteArray("\x92\x01\xc1", 3));
-    inputs.push_back(QByteArray("\xa5abc", 4));
+    inputs.push_back(QByteArray("\xa5" "abc", 4));
     Json deep = Json::array();
     for (int i = 0; i < msgpackMaxDepth + 1; ++i) deep = Json::array({deep});
     inputs.push_back(encodeMsgpack(deep));
@@ -178,7 +178,9 @@ TEST(MsgpackTest, SkippingAValueChecksItAsReadingItDoes) {
             skipError = error.what();
         }
         EXPECT_EQ(skipError, readError);
-        if (readError.empty()) EXPECT_EQ(skipping.position(), reading.position());
+        if (readError.empty()) {
+            EXPECT_EQ(skipping.position(), reading.position());
+        }
     }
 }
 

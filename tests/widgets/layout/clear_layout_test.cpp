@@ -58,12 +58,18 @@ TEST(ClearLayoutTest, TakesEveryItemButTheKeptOnesAndTheirWidgetsLeaveTheWindowA
         clearLayout(column.column, c.options);
 
         EXPECT_EQ(column.column->count(), c.itemsLeft);
-        if (c.options.keepFirst > 0) EXPECT_NE(column.column->itemAt(0)->spacerItem(), nullptr);
-        if (c.options.keepLast > 0) EXPECT_NE(column.column->itemAt(c.itemsLeft - 1)->spacerItem(), nullptr);
+        if (c.options.keepFirst > 0) {
+            EXPECT_NE(column.column->itemAt(0)->spacerItem(), nullptr);
+        }
+        if (c.options.keepLast > 0) {
+            EXPECT_NE(column.column->itemAt(c.itemsLeft - 1)->spacerItem(), nullptr);
+        }
         EXPECT_TRUE(column.window.findChildren<QLabel*>().isEmpty());
         for (const QPointer<QLabel>& label : column.labels) {
             EXPECT_EQ(label.isNull(), c.options.deleteNow);
-            if (label) EXPECT_FALSE(label->isVisible());
+            if (label) {
+                EXPECT_FALSE(label->isVisible());
+            }
         }
         EXPECT_EQ(column.nested.isNull(), c.options.deleteNow);
 

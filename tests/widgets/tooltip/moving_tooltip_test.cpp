@@ -626,7 +626,9 @@ TEST_F(MovingTooltipTest, TwoScrollsApartKeepTooltipsHiddenUntilTwoHundredMillis
     EXPECT_FALSE(outerTip->isShown());
     pumpUntil([&] { return sinceFirst.elapsed() >= 150; }, 5s);
     // (A machine so loaded that 200 ms went by already cannot tell.)
-    if (sinceFirst.elapsed() < 195) EXPECT_FALSE(innerTip->isShown());
+    if (sinceFirst.elapsed() < 195) {
+        EXPECT_FALSE(innerTip->isShown());
+    }
 
     QElapsedTimer sinceSecond;
     sinceSecond.start();

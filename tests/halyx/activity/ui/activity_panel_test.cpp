@@ -186,7 +186,9 @@ TEST_F(ActivityPanelTest, RunningEntriesShowTheInstallersOwnStatusUnderTheirBar)
             EXPECT_TRUE(texts.contains(QLatin1String(c.stepText))) << texts.join(QLatin1Char('|')).toStdString();
         } else {
             ASSERT_NE(bar, nullptr);
-            if (QLatin1String(c.barText) != QLatin1String("*")) EXPECT_EQ(bar->text(), QLatin1String(c.barText));
+            if (QLatin1String(c.barText) != QLatin1String("*")) {
+                EXPECT_EQ(bar->text(), QLatin1String(c.barText));
+            }
         }
         // Only a download can be cancelled from its tile.
         EXPECT_EQ(tile->findChild<QToolButton*>(QStringLiteral("cancel")) != nullptr, !c.batchEntry);

@@ -80,7 +80,9 @@ TEST(MagicLibLookup, TheModIdDecidesInAnyCaseTheNameDoesNot) {
                                             debugVariant(c.id, c.name, std::nullopt)};
         const std::optional<ModVariant> found = findMagicLibVariant(variants);
         EXPECT_EQ(found.has_value(), c.found) << c.id.toStdString();
-        if (found) EXPECT_EQ(found->modInfo.id, c.id);
+        if (found) {
+            EXPECT_EQ(found->modInfo.id, c.id);
+        }
     }
 }
 

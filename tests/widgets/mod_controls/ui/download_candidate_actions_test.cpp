@@ -199,8 +199,9 @@ TEST_F(DownloadCandidateRunTest, EveryChoiceHasItsIcon) {
             std::unique_ptr<QWidget> icon(downloadCandidateIconWidget(container, candidate, nullptr));
             ASSERT_NE(icon, nullptr);
             EXPECT_EQ(icon->size(), QSize(16, 16)) << enumName(kind).toStdString();
-            if (auto* label = qobject_cast<QLabel*>(icon.get()))
+            if (auto* label = qobject_cast<QLabel*>(icon.get())) {
                 EXPECT_FALSE(label->pixmap().isNull()) << enumName(kind).toStdString() << manual;
+            }
         }
     }
 }

@@ -46,6 +46,30 @@ PortraitsBySource putPortraitsOver(PortraitsBySource map, const PortraitsBySourc
     return map;
 }
 
+PortraitsStreamMerge::PortraitsStreamMerge(PortraitsBySource base) : map_(std::move(base)) {
+    for (qsizetype i = 0; i < map_.size(); ++i) {
+        const QString key = portraitSourceKey(map_.at(i).first);
+        if (!places_.contains(key)) places_.insert(key, i);
+    }
+}
+
+qsizetype PortraitsStreamMerge::putOver(const PortraitsBySource& emitted) {
+    // A shorter map is not the next of this stream: all of it is put.
+    const qsizetype from = emitted.size() >= put_ ? put_ : 0;
+    for (qsizetype i = from; i < emitted.size(); ++i) {
+        const auto& [source, list] = emitted.at(i);
+        const QString key = portraitSourceKey(source);
+        if (const auto place = places_.constFind(key); place != places_.cend()) {
+            map_[*place].second = list;
+        } else {
+            places_.insert(key, map_.size());
+            map_.append({source, list});
+        }
+    }
+    put_ = emitted.size();
+    return from;
+}
+
 PortraitsNotifier::PortraitsNotifier() = default;
 PortraitsNotifier::~PortraitsNotifier() = default;
 
@@ -221,7 +245,8 @@ QCoro::Task<PortraitsBySource> PortraitsNotifier::run() {
         bool stopped = false;
         const auto scanned = [this, number, alive, gameVersion, &written, &stopped](const PortraitsBySource& base,
                                                                                     bool logAdded) {
-            return [this, number, alive, gameVersion, &written, &stopped, base,
+            auto merge = std::make_shared<PortraitsStreamMerge>(base);
+            return [this, number, alive, gameVersion, &written, &stopped, merge,
                     logAdded](const PortraitsBySource& emitted) {
                 if (alive.expired() || isOutdated(number)) {
                     stopped = true;
@@ -230,8 +255,12 @@ QCoro::Task<PortraitsBySource> PortraitsNotifier::run() {
                 if (logAdded && !emitted.isEmpty() && emitted.last().first)
                     Fimber::i(
                         QStringLiteral("Added variant %1 to portrait scanning.").arg(emitted.last().first->zuliId()));
-                publish(putPortraitsOver(base, emitted));
-                for (const auto& [source, list] : emitted) writeToCache(source, list, gameVersion, written);
+                const qsizetype from = merge->putOver(emitted);
+                publish(merge->map());
+                // The earlier entries had their one try at the cache when they were new.
+                for (qsizetype i = from; i < emitted.size(); ++i) {
+                    writeToCache(emitted.at(i).first, emitted.at(i).second, gameVersion, written);
+                }
                 return true;
             };
         };

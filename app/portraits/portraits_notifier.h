@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
 #include <QSet>
 
 #include <memory>
@@ -63,3 +64,20 @@ extern const StateProvider<bool> isScanningPortraits;
 // The sources' entries with `emitted` put over them: a source already there takes the emitted
 // list in its place, a new one goes last.
 PortraitsBySource putPortraitsOver(PortraitsBySource map, const PortraitsBySource& emitted);
+
+// `putPortraitsOver` for the maps of one scan, each of which repeats every source emitted before
+// it in the same order: only the entries past those already put are put, through an index of the
+// map's sources, so a scan of a thousand sources takes a thousand steps instead of a billion.
+class PortraitsStreamMerge {
+public:
+    explicit PortraitsStreamMerge(PortraitsBySource base);
+    // Puts the new entries of `emitted` over the map; returns the place in `emitted` of the
+    // first entry put.
+    qsizetype putOver(const PortraitsBySource& emitted);
+    const PortraitsBySource& map() const { return map_; }
+
+private:
+    PortraitsBySource map_;
+    QHash<QString, qsizetype> places_;
+    qsizetype put_ = 0;
+};

@@ -56,6 +56,8 @@ struct PortraitsPageState {
 struct PortraitEntry {
     Portrait image;
     PortraitSource variant;
+
+    bool operator==(const PortraitEntry&) const = default;
 };
 
 // What the filter groups look at for one image. It points into the controller's state, so a

@@ -161,3 +161,77 @@ TEST_F(PortraitsNotifierTest, ARefreshThatFindsNothingNewStillEndsTheScanningThe
 }
 
 }  // namespace
+
+namespace {
+
+PortraitSource streamSource(const QString& id) {
+    ModVariant variant;
+    variant.modInfo.id = id;
+    variant.modInfo.version = Version::parse(QStringLiteral("1.0"));
+    variant.modFolder = QStringLiteral("/mods/") + id;
+    return variant;
+}
+
+QList<Portrait> streamImages(const QString& hash, int count) {
+    QList<Portrait> images;
+    for (int i = 0; i < count; ++i) {
+        images.append(
+            Portrait{std::nullopt, hash + QString::number(i) + QStringLiteral(".png"),
+                     QStringLiteral("graphics/portraits/") + hash + QString::number(i) + QStringLiteral(".png"), 128,
+                     128, hash + QString::number(i), 1000});
+    }
+    return images;
+}
+
+// Each step of a scan must give the map that putting the whole emitted map over the base gives.
+TEST(PortraitsStreamMergeTest, EveryStepOfAScanGivesWhatPuttingTheWholeMapOverTheBaseGives) {
+    const PortraitSource core = std::nullopt;
+    const PortraitSource vic = streamSource(QStringLiteral("vic"));
+    const PortraitSource nex = streamSource(QStringLiteral("nex"));
+    const PortraitSource empty = streamSource(QStringLiteral("empty"));
+    const struct {
+        const char* name;
+        PortraitsBySource base;
+        // The sources in scan order, each with what the scan found.
+        PortraitsBySource scan;
+    } cases[] = {
+        {"from nothing", {}, {{vic, streamImages("v", 2)}, {empty, {}}, {core, streamImages("c", 1)}}},
+        {"the scan replaces what the data named",
+         {{nex, streamImages("known", 1)}, {core, streamImages("k", 1)}},
+         {{vic, streamImages("v", 1)}, {nex, streamImages("n", 3)}, {empty, {}}, {core, {}}}},
+        {"a source listed twice keeps its first place",
+         {{vic, streamImages("old", 1)}},
+         {{vic, streamImages("v", 1)}, {nex, {}}, {vic, streamImages("again", 2)}}},
+    };
+    for (const auto& c : cases) {
+        PortraitsStreamMerge merge(c.base);
+        PortraitsBySource emitted;
+        for (const auto& entry : c.scan) {
+            emitted.append(entry);
+            const qsizetype from = merge.putOver(emitted);
+            EXPECT_EQ(from, emitted.size() - 1) << c.name;
+            const PortraitsBySource expected = putPortraitsOver(c.base, emitted);
+            ASSERT_EQ(merge.map().size(), expected.size()) << c.name;
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(merge.map().at(i).first, expected.at(i).first) << c.name << " at " << i;
+                EXPECT_EQ(merge.map().at(i).second, expected.at(i).second) << c.name << " at " << i;
+                // Portraits compare by hash: the files must be the scan's too.
+                for (qsizetype j = 0; j < expected.at(i).second.size(); ++j) {
+                    EXPECT_EQ(merge.map().at(i).second.at(j).imageFile, expected.at(i).second.at(j).imageFile);
+                }
+            }
+        }
+    }
+}
+
+TEST(PortraitsStreamMergeTest, AMapThatIsNotTheNextOfTheStreamIsPutWhole) {
+    const PortraitSource vic = streamSource(QStringLiteral("vic"));
+    const PortraitSource nex = streamSource(QStringLiteral("nex"));
+    PortraitsStreamMerge merge({});
+    merge.putOver({{vic, streamImages("v", 1)}, {nex, streamImages("n", 1)}});
+    EXPECT_EQ(merge.putOver({{nex, streamImages("again", 2)}}), 0);
+    ASSERT_EQ(merge.map().size(), 2);
+    EXPECT_EQ(merge.map().at(1).second, streamImages("again", 2));
+}
+
+}  // namespace

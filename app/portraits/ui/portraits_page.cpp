@@ -503,25 +503,27 @@ void PortraitsPage::showState(const PortraitsPageState& state) {
     pane(FilterPane::main).area->setVisible(!replacer);
     pane(FilterPane::left).area->setVisible(replacer);
     pane(FilterPane::right).area->setVisible(replacer);
+    QList<PortraitEntry> images = controller().getAllImages();
+    const bool sameImages = shown_ && images == shownImages_;
     if (replacer) {
-        showPane(FilterPane::left, state);
-        showPane(FilterPane::right, state);
+        showPane(FilterPane::left, state, sameImages);
+        showPane(FilterPane::right, state, sameImages);
     } else {
-        showPane(FilterPane::main, state);
-        const qsizetype all = controller().getAllImages().size();
-        count_->setText(pgCountText(all, pane(FilterPane::main).shown.size()));
+        showPane(FilterPane::main, state, sameImages);
+        count_->setText(pgCountText(images.size(), pane(FilterPane::main).shown.size()));
     }
     shown_ = state;
+    shownImages_ = std::move(images);
 }
 
-void PortraitsPage::showPane(FilterPane which, const PortraitsPageState& state) {
+void PortraitsPage::showPane(FilterPane which, const PortraitsPageState& state, bool sameImages) {
     Pane& area = pane(which);
-    showFilterSection(which, state);
+    showFilterSection(which, state, sameImages);
     QList<qsizetype> shown = controller().getFilteredPositions(which);
     if (area.count) area.count->setText(appText("portraits.page.count"_msg).arg(shown.size()));
     const bool sameInputs = area.built && shown_ && shown_->portraitSize == state.portraitSize &&
                             shown_->replacements == state.replacements && shown_->metadata == state.metadata &&
-                            shown_->allPortraits == state.allPortraits && area.shown == shown;
+                            sameImages && area.shown == shown;
     if (sameInputs) return;
     area.built = true;
     area.shown = shown;
@@ -546,7 +548,7 @@ void PortraitsPage::showPane(FilterPane which, const PortraitsPageState& state) 
     area.grid->setInputs(std::move(inputs));
 }
 
-void PortraitsPage::showFilterSection(FilterPane which, const PortraitsPageState& state) {
+void PortraitsPage::showFilterSection(FilterPane which, const PortraitsPageState& state, bool sameImages) {
     Pane& area = pane(which);
     PortraitsPageController& page = controller();
     const int active = page.activeFilterCountFor(which);
@@ -554,8 +556,7 @@ void PortraitsPage::showFilterSection(FilterPane which, const PortraitsPageState
     for (const auto& group : page.filterGroupsFor(which)) anyActive = anyActive || group->isActive();
     const bool show = state.pane(which).showFilters;
     const bool rebuild =
-        area.filtersShownFor != show ||
-        (show && (!shown_ || shown_->allPortraits != state.allPortraits || shown_->metadata != state.metadata));
+        area.filtersShownFor != show || (show && (!shown_ || !sameImages || shown_->metadata != state.metadata));
     if (!rebuild) {
         if (area.filters) area.filters->setActiveCount(active, anyActive);
         if (area.collapsed) area.collapsed->setActiveCount(active);

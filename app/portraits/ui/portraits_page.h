@@ -70,8 +70,10 @@ private:
     QWidget* buildArea(FilterPane which);
     void showList();
     void showState(const PortraitsPageState& state);
-    void showPane(FilterPane which, const PortraitsPageState& state);
-    void showFilterSection(FilterPane which, const PortraitsPageState& state);
+    // `sameImages`: the images are those last shown (a scan that reached sources without any
+    // changes the state, not the images).
+    void showPane(FilterPane which, const PortraitsPageState& state, bool sameImages);
+    void showFilterSection(FilterPane which, const PortraitsPageState& state, bool sameImages);
     void showCompanionWarning();
     void onCompanionWarningClicked();
     void onSelectedPortraitToReplace(const Portrait& portrait);
@@ -99,6 +101,7 @@ private:
     QToolButton* import_ = nullptr;
     std::unique_ptr<Pane> panes_[3];
     std::optional<PortraitsPageState> shown_;
+    QList<PortraitEntry> shownImages_;
     // The state arrived while the page was hidden: shown when it is shown again.
     bool stale_ = false;
     class Spin;

@@ -1,5 +1,6 @@
 #include "vram_estimator/vram_scan.h"
 
+#include "utils/background_pool.h"
 #include "utils/number_utils.h"
 #include "vram_estimator/image_reader/image_header.h"
 #include "vram_estimator/selectors/references/graphics_lib_references.h"
@@ -13,8 +14,12 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <cerrno>
 
@@ -140,8 +145,13 @@ struct ScannedRow {
     QString relativePath;
 };
 
-std::optional<ScannedRow> readAssetRow(const SelectedAsset& asset, ImageFolderCache& folders, bool showSkippedFiles,
-                                       const std::function<void(const QString&)>& log) {
+// One asset's header read: its row, or why it is no image.
+struct AssetRead {
+    std::optional<ScannedRow> row;
+    QString failure;
+};
+
+AssetRead readAsset(const SelectedAsset& asset, ImageFolderCache& folders) {
     try {
         const ImageHeader header = readImageDeterminingBest(asset.file.file, &folders);
         const bool background = asset.file.relativePath.contains(QLatin1String("backgrounds")) &&
@@ -153,14 +163,74 @@ std::optional<ScannedRow> readAssetRow(const SelectedAsset& asset, ImageFolderCa
                         .imageType = background ? ImageType::background : ImageType::texture,
                         .graphicsLibType = asset.mapType};
         if (asset.referencedBy && !asset.referencedBy->isEmpty()) row.referencedBy = asset.referencedBy;
-        return ScannedRow{std::move(row), asset.file.relativePath};
+        return {ScannedRow{std::move(row), asset.file.relativePath}, QString()};
     } catch (const std::exception& error) {
-        if (showSkippedFiles)
-            log(QStringLiteral("Skipped non-image %1 (%2)")
-                    .arg(asset.file.relativePath, QString::fromUtf8(error.what())));
-        return std::nullopt;
+        return {std::nullopt, QString::fromUtf8(error.what())};
     }
 }
+
+// Assets read in a row from one folder after another, so each reader's folder stays open
+// across most of a run of them.
+constexpr qsizetype assetsPerRun = 16;
+// Readers beside the scanning thread. Each image costs an open, a read and a close, all kernel
+// time that other cores can share; more readers than this gained nothing on the fixture mods.
+constexpr int extraHeaderReaders = 3;
+
+// A mod's header reads shared between the scanning thread and readers on the background pool.
+// Readers claim runs of assets in order; the scanning thread takes each run's results in the
+// assets' order, reading a run itself whenever the next one it needs is not done, so the
+// scan never waits for a reader the pool has not started. A reader keeps this alive while it
+// works; once the scan has stopped it claims nothing more.
+class SharedHeaderReads {
+public:
+    explicit SharedHeaderReads(QList<SelectedAsset> assets)
+        : assets_(std::move(assets)), reads_(std::size_t(assets_.size())),
+          runs_((assets_.size() + assetsPerRun - 1) / assetsPerRun),
+          runDone_(std::make_unique<std::atomic_bool[]>(std::size_t(runs_))) {}
+
+    qsizetype runs() const { return runs_; }
+    void stop() { stopped_.store(true); }
+
+    // Claims and reads runs until none is left or the scan has stopped.
+    void readWhileAny() {
+        ImageFolderCache folders;
+        while (readNextRun(folders)) {}
+    }
+
+    // The asset's read, once its run is done.
+    AssetRead& awaitRead(qsizetype index, ImageFolderCache& folders) {
+        const qsizetype run = index / assetsPerRun;
+        while (!runDone_[std::size_t(run)].load(std::memory_order_acquire)) {
+            if (readNextRun(folders)) continue;
+            std::unique_lock lock(mutex_);
+            runEnded_.wait(lock, [&] { return runDone_[std::size_t(run)].load(std::memory_order_acquire); });
+        }
+        return reads_[std::size_t(index)];
+    }
+
+private:
+    bool readNextRun(ImageFolderCache& folders) {
+        if (stopped_.load()) return false;
+        const qsizetype run = nextRun_.fetch_add(1);
+        if (run >= runs_) return false;
+        const qsizetype end = std::min((run + 1) * assetsPerRun, assets_.size());
+        for (qsizetype i = run * assetsPerRun; i < end && !stopped_.load(); ++i)
+            reads_[std::size_t(i)] = readAsset(assets_.at(i), folders);
+        runDone_[std::size_t(run)].store(true, std::memory_order_release);
+        { const std::lock_guard lock(mutex_); }
+        runEnded_.notify_all();
+        return true;
+    }
+
+    const QList<SelectedAsset> assets_;
+    std::vector<AssetRead> reads_;
+    const qsizetype runs_;
+    std::unique_ptr<std::atomic_bool[]> runDone_;
+    std::atomic<qsizetype> nextRun_ = 0;
+    std::atomic_bool stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable runEnded_;
+};
 
 // Of the backgrounds wider than the game's own, only the heaviest (the first of equals) adds
 // memory; when there is one, every other background is dropped.
@@ -264,20 +334,28 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
         callbacks.onFileProgress(0, total, std::nullopt);
         QElapsedTimer reading;
         reading.start();
-        // Headers are read one after another on this thread, so at most one file is open:
-        // the run scans several mods at once instead.
         QList<ScannedRow> referencedRows;
         QList<ModImageRow> unreferencedRows;
         qint64 done = 0;
         ImageFolderCache folders;
-        for (const SelectedAsset& asset : assets) {
+        const auto reads = std::make_shared<SharedHeaderReads>(assets);
+        const auto stopReaders = qScopeGuard([&reads] { reads->stop(); });
+        // Only readers the pool can start now: a queued one would only find the work done.
+        for (int i = 0; i < extraHeaderReaders && i + 1 < reads->runs(); ++i) {
+            if (!backgroundPool().tryStart([reads] { reads->readWhileAny(); })) break;
+        }
+        for (qsizetype i = 0; i < assets.size(); ++i) {
             if (callbacks.isCancelled()) throw VramScanCancelled();
-            if (std::optional<ScannedRow> row = readAssetRow(asset, folders, params.showSkippedFiles, log)) {
+            const SelectedAsset& asset = assets.at(i);
+            AssetRead& read = reads->awaitRead(i, folders);
+            if (read.row) {
                 if (asset.isReferenced) {
-                    referencedRows.append(std::move(*row));
+                    referencedRows.append(std::move(*read.row));
                 } else {
-                    unreferencedRows.append(std::move(row->row));
+                    unreferencedRows.append(std::move(read.row->row));
                 }
+            } else if (params.showSkippedFiles) {
+                log(QStringLiteral("Skipped non-image %1 (%2)").arg(asset.file.relativePath, read.failure));
             }
             callbacks.onFileProgress(++done, total, asset.file.relativePath);
         }

@@ -1,5 +1,7 @@
 #include "vram_estimator/vram_scan.h"
 
+#include "vram_estimator/image_reader/image_header.h"
+
 #include "support/test_support.h"
 #include "vram_estimator/vram_test_images.h"
 
@@ -117,6 +119,105 @@ TEST_F(VramScanTest, SkipsWhatIsNoImageAndStillCountsItsProgress) {
         outcome.logBuffer.contains(QStringLiteral("Skipped non-image graphics/notes.png (This file is not a PNG.)")));
     EXPECT_TRUE(outcome.logBuffer.contains(
         QStringLiteral("Skipped non-image graphics/huge.png (Image size out of range: 100000 x 100000.)")));
+}
+
+// Many images in many folders, read by several threads at once, must still give their rows,
+// their skip lines and every progress report in the listing's order, and stop where asked.
+class VramScanManyImagesTest : public VramScanTest {
+protected:
+    struct Expected {
+        QList<std::tuple<qint64, qint64, std::optional<QString>>> progress;
+        QStringList rowPaths;
+        QList<qint64> widths;
+        QList<qint64> heights;
+        QStringList skipped;
+    };
+
+    // 40 folders of 15 files: images of sizes that tell them apart, and every 37th file a
+    // text that only claims to be a PNG. One more is a link to a file that opens but cannot
+    // be read.
+    Expected writeManyImages() const {
+        Expected expected;
+        expected.progress.append({0, 601, std::nullopt});
+        qint64 done = 0;
+        for (int folder = 0; folder < 40; ++folder) {
+            for (int file = 0; file < 15; ++file) {
+                const int index = folder * 15 + file;
+                const QString relative = QStringLiteral("graphics/f%1/i%2.png")
+                                             .arg(folder, 2, 10, QLatin1Char('0'))
+                                             .arg(file, 2, 10, QLatin1Char('0'));
+                if (index % 37 == 5) {
+                    writeFile(QStringLiteral("mod/") + relative, "not a picture, only some words");
+                    expected.skipped.append(
+                        QStringLiteral("Skipped non-image %1 (This file is not a PNG.)").arg(relative));
+                } else {
+                    const quint32 width = 2u << (index % 11);
+                    const quint32 height = 2u << ((index / 11) % 11);
+                    writeFile(QStringLiteral("mod/") + relative, vramTestPng(width, height));
+                    expected.rowPaths.append(path(QStringLiteral("mod/") + relative));
+                    expected.widths.append(width);
+                    expected.heights.append(height);
+                }
+                expected.progress.append({++done, 601, relative});
+                if (index == 301) {
+                    const QString unreadable = QStringLiteral("graphics/f20/i01x.png");
+                    EXPECT_TRUE(
+                        QFile::link(QStringLiteral("/proc/self/mem"), path(QStringLiteral("mod/") + unreadable)));
+                    QString failure;
+                    try {
+                        readImageDeterminingBest(path(QStringLiteral("mod/") + unreadable));
+                    } catch (const std::exception& error) {
+                        failure = QString::fromUtf8(error.what());
+                    }
+                    EXPECT_FALSE(failure.isEmpty());
+                    expected.skipped.append(QStringLiteral("Skipped non-image %1 (%2)").arg(unreadable, failure));
+                    expected.progress.append({++done, 601, unreadable});
+                }
+            }
+        }
+        return expected;
+    }
+};
+
+TEST_F(VramScanManyImagesTest, GivesRowsSkipsAndProgressInTheListingsOrder) {
+    const Expected expected = writeManyImages();
+    // Several scans, so that readers finishing in a different order each time would show.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QList<std::tuple<qint64, qint64, std::optional<QString>>> progress;
+        VramScanCallbacks callbacks;
+        callbacks.onFileProgress = [&](qint64 done, qint64 total, const std::optional<QString>& recent) {
+            progress.append({done, total, recent});
+        };
+        const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
+        ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(progress, expected.progress);
+        EXPECT_EQ(outcome.mod->images.filePaths(), expected.rowPaths);
+        EXPECT_EQ(outcome.mod->images.textureWidths(), expected.widths);
+        EXPECT_EQ(outcome.mod->images.textureHeights(), expected.heights);
+        QStringList skipped;
+        for (const QString& line : logLines(outcome)) {
+            if (line.startsWith(QLatin1String("Skipped non-image"))) skipped.append(line);
+        }
+        EXPECT_EQ(skipped, expected.skipped);
+    }
+}
+
+TEST_F(VramScanManyImagesTest, StopsRightAfterTheReportWhereItWasCancelled) {
+    const Expected expected = writeManyImages();
+    for (const qint64 stopAt : {qint64(0), qint64(1), qint64(100), qint64(600)}) {
+        SCOPED_TRACE(stopAt);
+        QList<std::tuple<qint64, qint64, std::optional<QString>>> progress;
+        VramScanCallbacks callbacks;
+        callbacks.onFileProgress = [&](qint64 done, qint64 total, const std::optional<QString>& recent) {
+            progress.append({done, total, recent});
+        };
+        callbacks.isCancelled = [&] { return !progress.isEmpty() && std::get<0>(progress.last()) >= stopAt; };
+        const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_FALSE(outcome.mod);
+        EXPECT_EQ(progress, expected.progress.mid(0, stopAt + 1));
+    }
 }
 
 TEST_F(VramScanTest, EndsALinkLoopAndEntersNoFolderTwice) {

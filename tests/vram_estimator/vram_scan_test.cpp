@@ -298,6 +298,35 @@ TEST_F(VramScanTest, ListsDeepFoldersAndRelativeLinksAsQDirDoes) {
     }));
 }
 
+TEST_F(VramScanTest, ListsAWideTreeWithLinksBetweenItsFoldersAsQDirDoes) {
+    // Links make a folder reachable first through a link and later by its own name, and lead
+    // back up into a loop.
+    for (int top = 0; top < 30; ++top) {
+        for (int sub = 0; sub < 5; ++sub) {
+            for (int file = 0; file < 3; ++file) {
+                writeFile(QStringLiteral("mod/a%1/s%2/f%3.png").arg(top, 2, 10, QLatin1Char('0')).arg(sub).arg(file),
+                          vramTestPng(4, 4));
+            }
+        }
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("../a20"), path(QStringLiteral("mod/a05/link"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../a05"), path(QStringLiteral("mod/a20/s1/back"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("mod/a07/s2")), path(QStringLiteral("mod/a03/s4/ahead"))));
+    QList<VramModFile> expected;
+    QSet<QString> entered;
+    const QString root = path(QStringLiteral("mod"));
+    listAsQDirDoes(root, QDir(root), entered, expected);
+    ASSERT_EQ(expected.size(), 450);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(listVramModFiles(root, QStringLiteral("scanned"), [] { return false; }), expected);
+    }
+    // Cancelled halfway, the listing stops at once.
+    int asked = 0;
+    EXPECT_THROW(listVramModFiles(root, QStringLiteral("scanned"), [&asked] { return ++asked > 200; }), HalyxException);
+    EXPECT_EQ(asked, 201);
+}
+
 TEST_F(VramScanTest, StopsWhenCancelledBeforeListing) {
     writeFile(QStringLiteral("mod/graphics/a.png"), vramTestPng(4, 4));
     VramScanCallbacks callbacks;

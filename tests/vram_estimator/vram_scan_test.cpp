@@ -25,20 +25,26 @@ protected:
         return {.modInfo = {info, path(folder)}, .selectorId = selector};
     }
     QStringList logLines(const VramScanOutcome& outcome) const { return outcome.logBuffer.split(QLatin1Char('\n')); }
+
+    using Progress = QList<std::tuple<qint64, qint64, std::optional<QString>>>;
+    // Callbacks that note every file progress report in `progress`.
+    static VramScanCallbacks notingProgress(Progress& progress) {
+        VramScanCallbacks callbacks;
+        callbacks.onFileProgress = [&progress](qint64 done, qint64 total, const std::optional<QString>& recent) {
+            progress.append({done, total, recent});
+        };
+        return callbacks;
+    }
 };
 
 TEST_F(VramScanTest, AModWithoutImagesIsAnEmptySuccess) {
     writeFile(QStringLiteral("mod/mod_info.json"), "{}");
-    QList<std::tuple<qint64, qint64, std::optional<QString>>> progress;
-    VramScanCallbacks callbacks;
-    callbacks.onFileProgress = [&](qint64 done, qint64 total, const std::optional<QString>& recent) {
-        progress.append({done, total, recent});
-    };
-    const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
+    Progress progress;
+    const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), notingProgress(progress));
     ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
     EXPECT_TRUE(outcome.mod->images.isEmpty());
     EXPECT_FALSE(outcome.mod->unreferencedImages);
-    EXPECT_EQ(progress, (QList<std::tuple<qint64, qint64, std::optional<QString>>>{{0, 0, std::nullopt}}));
+    EXPECT_EQ(progress, (Progress{{0, 0, std::nullopt}}));
     const QStringList lines = logLines(outcome);
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("0.00 MB"));
     EXPECT_EQ(lines.at(1), QStringLiteral("Folder: Scanned Mod"));
@@ -126,7 +132,7 @@ TEST_F(VramScanTest, SkipsWhatIsNoImageAndStillCountsItsProgress) {
 class VramScanManyImagesTest : public VramScanTest {
 protected:
     struct Expected {
-        QList<std::tuple<qint64, qint64, std::optional<QString>>> progress;
+        Progress progress;
         QStringList rowPaths;
         QList<qint64> widths;
         QList<qint64> heights;
@@ -184,11 +190,8 @@ TEST_F(VramScanManyImagesTest, GivesRowsSkipsAndProgressInTheListingsOrder) {
     // Several scans, so that readers finishing in a different order each time would show.
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE(attempt);
-        QList<std::tuple<qint64, qint64, std::optional<QString>>> progress;
-        VramScanCallbacks callbacks;
-        callbacks.onFileProgress = [&](qint64 done, qint64 total, const std::optional<QString>& recent) {
-            progress.append({done, total, recent});
-        };
+        Progress progress;
+        VramScanCallbacks callbacks = notingProgress(progress);
         const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
         ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
         EXPECT_EQ(progress, expected.progress);
@@ -207,11 +210,8 @@ TEST_F(VramScanManyImagesTest, StopsRightAfterTheReportWhereItWasCancelled) {
     const Expected expected = writeManyImages();
     for (const qint64 stopAt : {qint64(0), qint64(1), qint64(100), qint64(600)}) {
         SCOPED_TRACE(stopAt);
-        QList<std::tuple<qint64, qint64, std::optional<QString>>> progress;
-        VramScanCallbacks callbacks;
-        callbacks.onFileProgress = [&](qint64 done, qint64 total, const std::optional<QString>& recent) {
-            progress.append({done, total, recent});
-        };
+        Progress progress;
+        VramScanCallbacks callbacks = notingProgress(progress);
         callbacks.isCancelled = [&] { return !progress.isEmpty() && std::get<0>(progress.last()) >= stopAt; };
         const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
         EXPECT_TRUE(outcome.cancelled);

@@ -3,7 +3,8 @@
 // Measuring one mod variant: list its folder, read its GraphicsLib map table, let the selector
 // pick the images, read each picked image's header, drop the backgrounds that add nothing and
 // note what each image replacing one of the game's own costs. Runs on the worker thread that
-// scans the mod and never fails: every end is an outcome with the scan's log.
+// scans the mod, with free threads of the background pool helping to read the headers, and
+// never fails: every end is an outcome with the scan's log.
 
 #include "vram_estimator/graphics_lib_config.h"
 #include "vram_estimator/selectors/vram_selector.h"

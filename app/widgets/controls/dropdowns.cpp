@@ -21,9 +21,21 @@ DropdownMenuBase::DropdownMenuBase(Look look, std::optional<QColor> borderColor,
     setIconSize(QSize(iconSide, iconSide));
     setCursor(Qt::PointingHandCursor);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const auto forget = [this] { hint_.reset(); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, forget);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(model(), &QAbstractItemModel::dataChanged, this, forget);
+    connect(model(), &QAbstractItemModel::modelReset, this, forget);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, forget);
+}
+
+void DropdownMenuBase::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) hint_.reset();
+    QComboBox::changeEvent(event);
 }
 
 QSize DropdownMenuBase::sizeHint() const {
+    if (hint_ && hint_->placeholder == placeholderText()) return hint_->size;
     int widest = fontMetrics().horizontalAdvance(placeholderText());
     bool anyIcon = false;
     for (int i = 0; i < count(); ++i) {
@@ -32,7 +44,10 @@ QSize DropdownMenuBase::sizeHint() const {
     }
     const int padding = look_ == Look::outlinedField ? 8 + 8 : 8 + 4;
     const int width = padding + (anyIcon ? iconSide + 8 : 0) + widest + 8 + iconSide;
-    return {width, look_ == Look::outlinedField ? fieldHeight : std::max(fieldHeight - 6, fontMetrics().height() + 8)};
+    const QSize size(
+        width, look_ == Look::outlinedField ? fieldHeight : std::max(fieldHeight - 6, fontMetrics().height() + 8));
+    hint_ = Hint{size, placeholderText()};
+    return size;
 }
 
 void DropdownMenuBase::paintEvent(QPaintEvent*) {

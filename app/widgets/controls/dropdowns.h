@@ -32,6 +32,7 @@ public:
 protected:
     // The entry stays in the list but cannot be chosen.
     void disableItem(int index);
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showPopup() override;
@@ -41,6 +42,13 @@ private:
     Look look_;
     std::optional<QColor> borderColor_;
     bool popupOpen_ = false;
+    // The size hint measures every entry's text (a list of a thousand factions): kept until the
+    // entries, the placeholder or the font change, as layouts ask it many times a pass.
+    struct Hint {
+        QSize size;
+        QString placeholder;
+    };
+    mutable std::optional<Hint> hint_;
 };
 
 template <class T>

@@ -203,6 +203,33 @@ TEST(ModeSwitcherTest, ExactlyOneSegmentIsChosenAndIconsOnlyHidesTheLabels) {
     EXPECT_EQ(iconsOnly->selected(), ControlsView::grid);
 }
 
+TEST(DropdownMenuTest, TheSizeHintFollowsTheEntriesThePlaceholderAndTheFont) {
+    ControlsTestWindow test;
+    auto* menu = test.add(new HalyxDropdownMenu<int>({{QStringLiteral("A"), 1, {}, {}}}, 1, [](const int&) {}));
+    ASSERT_TRUE(test.show());
+    const int narrow = menu->sizeHint().width();
+    EXPECT_EQ(menu->sizeHint().width(), narrow);
+
+    // Each change of what is measured gives a new hint, even right after one was asked.
+    menu->addItem(QStringLiteral("A much longer entry than the first"));
+    const int wide = menu->sizeHint().width();
+    EXPECT_GT(wide, narrow);
+    menu->setItemText(1, QStringLiteral("An entry longer still than the much longer one"));
+    const int wider = menu->sizeHint().width();
+    EXPECT_GT(wider, wide);
+    menu->removeItem(1);
+    EXPECT_EQ(menu->sizeHint().width(), narrow);
+    menu->setPlaceholderText(QStringLiteral("A long placeholder, longer than any entry"));
+    const int placeholder = menu->sizeHint().width();
+    EXPECT_GT(placeholder, narrow);
+    QFont larger = menu->font();
+    if (larger.pixelSize() > 0) larger.setPixelSize(larger.pixelSize() * 2);
+    else
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    menu->setFont(larger);
+    EXPECT_GT(menu->sizeHint().width(), placeholder);
+}
+
 TEST(DropdownMenuTest, ASelectionWithoutEntryShowsNothingAndTypingDoesNotJump) {
     ControlsTestWindow test;
     QList<int> selected;

@@ -5,7 +5,8 @@
 // longest gap of the event loop while it scrolls end to end a page at a time; then while a
 // search is typed letter by letter in the gallery, and while the views are switched and the
 // shell leaves the page and comes back (goal: none over 50 ms). Counters: <view>_first_ms,
-// <view>_scroll_stall_ms, typing_stall_ms, switch_stall_ms; and what the stalls are made of:
+// <view>_scroll_stall_ms, typing_stall_ms, switch_stall_ms (the longest of switch_<view>_ms, each
+// view shown twice, and switch_back_ms, the page shown again); and what the stalls are made of:
 // card_build_ms and card_paint_ms (one card), search_alone_ms (the longest search step without
 // a page).
 #include "faction_viewer/faction_viewer_controller.h"
@@ -261,20 +262,39 @@ void BM_FactionsPageOffscreen(benchmark::State& state) {
         QWidget* spawn = firstScreen(FactionViewMode::spawnWeights, "spawn");
         state.counters["spawn_scroll_stall_ms"] = longestScrollStall(spawn);
         {
-            StallProbe probe;
-            for (const FactionViewMode mode : {FactionViewMode::gallery, FactionViewMode::grid,
-                                               FactionViewMode::spawnWeights, FactionViewMode::gallery}) {
-                runPageBenchStep([&controller, mode] { controller.setViewMode(mode); });
-                settlePageBench(std::chrono::milliseconds(100));
+            // Each switch on its own: the longest stall of each view shown (the view's first
+            // show, then a second), and of the page shown again after a query changed meanwhile.
+            double longest = 0;
+            const auto measured = [&](const std::string& name, const std::function<void()>& steps) {
+                StallProbe probe;
+                steps();
+                const double ms = probe.longestMs();
+                double& counter = state.counters[name].value;
+                counter = std::max(counter, ms);
+                longest = std::max(longest, ms);
+            };
+            for (int round = 0; round < 2; ++round) {
+                for (const auto& [mode, name] : {std::pair{FactionViewMode::gallery, "switch_gallery_ms"},
+                                                 std::pair{FactionViewMode::grid, "switch_grid_ms"},
+                                                 std::pair{FactionViewMode::spawnWeights, "switch_spawn_ms"},
+                                                 std::pair{FactionViewMode::gallery, "switch_gallery_ms"}}) {
+                    measured(name, [&controller, mode] {
+                        runPageBenchStep([&controller, mode] { controller.setViewMode(mode); });
+                        settlePageBench(std::chrono::milliseconds(100));
+                    });
+                }
             }
             // Another page is shown meanwhile: the query changes, and shows when the page is back.
-            runPageBenchStep([&page] { page->hide(); });
-            runPageBenchStep([&controller] { controller.updateSearchQuery(QStringLiteral("s12")); });
-            runPageBenchStep([&page] { page->show(); });
-            runPageBenchStep([&page] { page->hide(); });
-            runPageBenchStep([&controller] { controller.updateSearchQuery(QString()); });
-            runPageBenchStep([&page] { page->show(); });
-            state.counters["switch_stall_ms"] = probe.longestMs();
+            measured("switch_back_ms", [&] {
+                runPageBenchStep([&page] { page->hide(); });
+                runPageBenchStep([&controller] { controller.updateSearchQuery(QStringLiteral("s12")); });
+                runPageBenchStep([&page] { page->show(); });
+                runPageBenchStep([&page] { page->hide(); });
+                runPageBenchStep([&controller] { controller.updateSearchQuery(QString()); });
+                runPageBenchStep([&page] { page->show(); });
+                settlePageBench(std::chrono::milliseconds(100));
+            });
+            state.counters["switch_stall_ms"] = longest;
         }
         page.reset();
     }

@@ -402,7 +402,7 @@ FactionViewerPage::FactionViewerPage(ProviderContainer& container, QWidget* pare
     container_.listen(factionViewerControllerProvider, this, onChange);
     container_.listen(GameFolderChain::gameCoreFolder, this, onChange);
     container_.listen(settingsSelector<&Settings::factionsGridState>(), this, [this](const auto&) {
-        if (grid() && isVisible()) grid()->setProps(gridProps());
+        if (grid() && isVisible()) refreshGrid();
     });
     container_.listen(AppState::viewerFilterRequest, this, [this](const auto&) {
         if (isVisible()) QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
@@ -486,7 +486,7 @@ void FactionViewerPage::showState(FactionViewerState state) {
         summariesFlag_ = state.onlyEnabledMods;
         QPointer<FactionViewerPage> self(this);
         summaries_ = container_.listen(factionSpawnSummariesProvider(state.onlyEnabledMods), [self](const auto&) {
-            if (self && self->grid() && self->isVisible()) self->grid()->setProps(self->gridProps());
+            if (self && self->grid() && self->isVisible()) self->refreshGrid();
         });
     }
     shown_ = state;
@@ -494,15 +494,9 @@ void FactionViewerPage::showState(FactionViewerState state) {
 }
 
 void FactionViewerPage::setCurrentView(QWidget* view) {
-    if (view_) {
-        viewStack_->removeWidget(view_);
-        view_->hide();
-        view_->deleteLater();
-    }
     view_ = view;
-    viewStack_->addWidget(view);
+    if (viewStack_->indexOf(view) < 0) viewStack_->addWidget(view);
     viewStack_->setCurrentWidget(view);
-    ++viewBuilds_;
 }
 
 void FactionViewerPage::showView(const FactionViewerState& state) {
@@ -526,22 +520,43 @@ void FactionViewerPage::showView(const FactionViewerState& state) {
     if (inputs.empty) {
         inputs = ViewInputs{.mode = inputs.mode, .empty = true};
     }
-    const bool sameView = viewInputs_ && viewInputs_->mode == inputs.mode && viewInputs_->empty == inputs.empty;
-    if (sameView && inputs.mode == FactionViewMode::grid && !inputs.empty && grid()) {
-        grid()->setProps(gridProps());
-        viewInputs_ = inputs;
+    if (viewInputs_ && *viewInputs_ == inputs && view_) {
+        if (inputs.mode == FactionViewMode::grid && !inputs.empty) refreshGrid();
         return;
     }
-    if (sameView && *viewInputs_ == inputs) return;
     viewInputs_ = inputs;
 
     if (inputs.empty) {
-        auto* text = new QLabel(appText("factionsPage.noFactions"_msg));
-        text->setObjectName(QStringLiteral("factionsEmpty"));
-        text->setAlignment(Qt::AlignCenter);
-        setCurrentView(text);
+        if (!emptyView_) {
+            emptyView_ = new QLabel(appText("factionsPage.noFactions"_msg), viewHost_);
+            emptyView_->setObjectName(QStringLiteral("factionsEmpty"));
+            emptyView_->setAlignment(Qt::AlignCenter);
+            ++viewBuilds_;
+        }
+        setCurrentView(emptyView_);
         return;
     }
+    BuiltView& built = views_.at(std::size_t(inputs.mode));
+    if (built.widget) {
+        // The grid follows new inputs in place; the others are built again for new inputs.
+        if (inputs.mode == FactionViewMode::grid) {
+            setCurrentView(built.widget);
+            refreshGrid();
+            return;
+        }
+        if (built.inputs == inputs) {
+            setCurrentView(built.widget);
+            return;
+        }
+        if (view_ == built.widget) view_ = nullptr;
+        viewStack_->removeWidget(built.widget);
+        built.widget->hide();
+        built.widget->deleteLater();
+    }
+    built.inputs = inputs;
+    ++viewBuilds_;
+    // Each view is made inside the page: made alone and put in after, all its widgets would be
+    // styled twice.
     switch (inputs.mode) {
     case FactionViewMode::gallery: {
         galleryFactions_ =
@@ -570,23 +585,40 @@ void FactionViewerPage::showView(const FactionViewerState& state) {
                     &self->container_);
                 return card;
             },
-            options);
+            options, viewHost_);
         gallery->setObjectName(QStringLiteral("factionsGallery"));
-        setCurrentView(gallery);
-        return;
+        built.widget = gallery;
+        break;
     }
     case FactionViewMode::grid: {
-        auto* grid = new OxleGrid<Faction>(gridProps());
+        gridInputs_ = gridInputs();
+        auto* grid = new OxleGrid<Faction>(gridProps(), viewHost_);
         grid->setObjectName(QStringLiteral("factionsGrid"));
-        setCurrentView(grid);
-        return;
+        built.widget = grid;
+        break;
     }
-    case FactionViewMode::spawnWeights: {
-        auto* view = new SpawnWeightsView(container_, state.filteredFactions, state.searchQuery);
-        setCurrentView(view);
-        return;
+    case FactionViewMode::spawnWeights:
+        built.widget = new SpawnWeightsView(container_, state.filteredFactions, state.searchQuery, viewHost_);
+        break;
     }
-    }
+    setCurrentView(built.widget);
+}
+
+FactionViewerPage::GridInputs FactionViewerPage::gridInputs() const {
+    const FactionViewerState& state = container_.read(factionViewerControllerProvider);
+    return GridInputs{.factions = state.filteredFactions,
+                      .summaries = container_.read(factionSpawnSummariesProvider(state.onlyEnabledMods)),
+                      .gameCoreFolder = gameCoreFolder(),
+                      .gridState = container_.read(appSettings).factionsGridState};
+}
+
+void FactionViewerPage::refreshGrid() {
+    auto* shown = dynamic_cast<OxleGrid<Faction>*>(views_.at(std::size_t(FactionViewMode::grid)).widget.data());
+    if (!shown) return;
+    GridInputs now = gridInputs();
+    if (gridInputs_ && *gridInputs_ == now) return;
+    gridInputs_ = std::move(now);
+    shown->setProps(gridProps());
 }
 
 OxleGridProps<Faction> FactionViewerPage::gridProps() const {
@@ -594,8 +626,7 @@ OxleGridProps<Faction> FactionViewerPage::gridProps() const {
     const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(state.onlyEnabledMods));
     const std::optional<QString> core = gameCoreFolder();
     OxleGridProps<Faction> props;
-    props.items.reserve(state.filteredFactions.size());
-    for (const Faction& faction : state.filteredFactions) props.items.append(faction);
+    props.sharedItems = state.filteredFactions;
     props.columns = factionsGridColumns(core, summaries);
     props.groups = factionsGridGroupings();
     props.gridState = container_.read(appSettings).factionsGridState;

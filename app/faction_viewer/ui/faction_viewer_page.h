@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -89,10 +90,14 @@ private:
     QWidget* buildToolbarSortControl();
     void setCurrentView(QWidget* view);
 
+    // The grid's props again when what they are made of changed since the grid was given them.
+    void refreshGrid();
+
     ProviderContainer& container_;
     ViewerPageFrame* frame_ = nullptr;
     QWidget* viewHost_ = nullptr;
     QStackedLayout* viewStack_ = nullptr;
+    // The view shown now.
     QPointer<QWidget> view_;
     ModeSwitcher<FactionViewMode>* modeSwitch_ = nullptr;
     QWidget* sortControl_ = nullptr;
@@ -113,6 +118,24 @@ private:
         bool operator==(const ViewInputs&) const = default;
     };
     std::optional<ViewInputs> viewInputs_;
+    // Each mode's view once built, kept while another is shown: switching back shows it again as
+    // it was, built anew only when what it shows changed meanwhile.
+    struct BuiltView {
+        QPointer<QWidget> widget;
+        ViewInputs inputs;
+    };
+    std::array<BuiltView, 3> views_;
+    QPointer<QLabel> emptyView_;
+    // What the grid's props were made of when last given.
+    struct GridInputs {
+        QList<Faction> factions;
+        SpawnSummaries summaries;
+        std::optional<QString> gameCoreFolder;
+        OxleGridState gridState;
+        bool operator==(const GridInputs&) const = default;
+    };
+    GridInputs gridInputs() const;
+    std::optional<GridInputs> gridInputs_;
     QList<Faction> galleryFactions_;
     bool dirty_ = false;
     int viewBuilds_ = 0;

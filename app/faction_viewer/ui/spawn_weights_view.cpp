@@ -239,8 +239,19 @@ void SpawnWeightsView::scheduleRebuild() {
     rebuildScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         rebuildScheduled_ = false;
+        if (!isVisible()) {
+            rebuildWhenShown_ = true;
+            return;
+        }
         rebuild();
     });
+}
+
+void SpawnWeightsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!rebuildWhenShown_) return;
+    rebuildWhenShown_ = false;
+    rebuild();
 }
 
 void SpawnWeightsView::scheduleRowRefresh() {
@@ -275,6 +286,7 @@ std::optional<QString> SpawnWeightsView::fileThatSetWeight(const SpawnWeightEntr
 
 void SpawnWeightsView::rebuild() {
     ++builds_;
+    rebuildWhenShown_ = false;
     watched_.clear();
     built_.clear();
     heights_.clear();

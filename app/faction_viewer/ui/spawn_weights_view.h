@@ -69,6 +69,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What a watched value changes: the whole view, or only the table's rows.
@@ -95,6 +96,8 @@ private:
     QVBoxLayout* column_ = nullptr;
     std::vector<ProviderSubscription> watched_;
     bool rebuildScheduled_ = false;
+    // A change came while the view was hidden (the page shows another view): built when shown.
+    bool rebuildWhenShown_ = false;
     bool refreshScheduled_ = false;
     std::optional<Faction> shownFaction_;
     QString shownRole_;

@@ -227,6 +227,56 @@ TEST_F(FactionViewerPageTest, TheViewSwitchShowsTheGridAndTheSpawnWeightsAndStor
     EXPECT_EQ(page->emptyText()->text(), QStringLiteral("No factions found."));
 }
 
+TEST_F(FactionViewerPageTest, AViewShownBeforeComesBackAsItWasUnlessWhatItShowsChangedMeanwhile) {
+    QPointer<AdaptiveGridView> gallery = page->gallery();
+    clickMode(FactionViewMode::grid);
+    ASSERT_TRUE(runUntil([&] { return page->grid() != nullptr; }));
+    QPointer<QWidget> grid = page->grid();
+    clickMode(FactionViewMode::spawnWeights);
+    ASSERT_TRUE(runUntil([&] { return page->spawnWeightsView() != nullptr; }));
+    QPointer<SpawnWeightsView> spawn = page->spawnWeightsView();
+    const int builds = page->viewBuilds();
+
+    // Back and forth: each view shows again, none is built again.
+    clickMode(FactionViewMode::gallery);
+    ASSERT_TRUE(runUntil([&] { return gallery && page->gallery() == gallery; }));
+    EXPECT_TRUE(gallery->isVisible());
+    clickMode(FactionViewMode::grid);
+    ASSERT_TRUE(runUntil([&] { return grid && page->grid() == grid; }));
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_FALSE(gallery->isVisible());
+    clickMode(FactionViewMode::spawnWeights);
+    ASSERT_TRUE(runUntil([&] { return spawn && page->spawnWeightsView() == spawn; }));
+    EXPECT_EQ(page->viewBuilds(), builds);
+
+    // A search typed in the grid: the grid follows it in place; the gallery, made for the whole
+    // list, is made again for the matches when shown.
+    clickMode(FactionViewMode::grid);
+    ASSERT_TRUE(runUntil([&] { return page->grid() == grid; }));
+    QTest::keyClicks(page->frame()->searchBar()->field(), QStringLiteral("volkov"));
+    const auto gridShows = [&](qsizetype count) {
+        return page->grid() == grid && page->grid()->props().sharedItems &&
+               page->grid()->props().sharedItems->size() == count;
+    };
+    ASSERT_TRUE(runUntil([&] { return gridShows(1); }));
+    EXPECT_EQ(page->grid()->props().sharedItems->first().mergeKey, QStringLiteral("vic"));
+    EXPECT_EQ(page->viewBuilds(), builds);
+    clickMode(FactionViewMode::gallery);
+    ASSERT_TRUE(runUntil([&] { return page->gallery() && page->galleryFactions().size() == 1; }));
+    EXPECT_EQ(page->galleryFactions().first().mergeKey, QStringLiteral("vic"));
+    EXPECT_EQ(page->viewBuilds(), builds + 1);
+    EXPECT_NE(cardOf(QStringLiteral("vic")), nullptr);
+
+    // The search cleared while the gallery shows: the grid shows every faction again on return.
+    QTest::keyClick(page->frame()->searchBar()->field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(page->frame()->searchBar()->field(), Qt::Key_Backspace);
+    ASSERT_TRUE(runUntil([&] { return page->galleryFactions().size() > 1; }));
+    clickMode(FactionViewMode::grid);
+    ASSERT_TRUE(
+        runUntil([&] { return gridShows(container->read(factionViewerControllerProvider).filteredFactions.size()); }));
+    EXPECT_GT(page->grid()->props().sharedItems->size(), 1);
+}
+
 TEST_F(FactionViewerPageTest, TheRowMenuOffersTheModFolderOnlyForAFactionAModAdds) {
     FactionCard* player = cardOf(QStringLiteral("player"));
     ASSERT_NE(player, nullptr);

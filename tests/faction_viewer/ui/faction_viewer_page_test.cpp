@@ -277,6 +277,28 @@ TEST_F(FactionViewerPageTest, AViewShownBeforeComesBackAsItWasUnlessWhatItShowsC
     EXPECT_GT(page->grid()->props().sharedItems->size(), 1);
 }
 
+TEST_F(FactionViewerPageTest, AKeptSpawnWeightsViewTurnsToAnotherFactionOnlyOnceShownAgain) {
+    clickMode(FactionViewMode::spawnWeights);
+    ASSERT_TRUE(runUntil([&] { return page->spawnWeightsView() && page->spawnWeightsView()->shownFaction(); }));
+    QPointer<SpawnWeightsView> spawn = page->spawnWeightsView();
+    const QString before = spawn->shownFaction()->mergeKey;
+    const QString other = before == QStringLiteral("vic") ? QStringLiteral("pirates") : QStringLiteral("vic");
+    clickMode(FactionViewMode::gallery);
+    ASSERT_TRUE(runUntil([&] { return page->gallery() != nullptr; }));
+
+    // Chosen while the gallery shows: stored, but the hidden view stays as it was.
+    container->notifier(factionViewerControllerProvider).setSpawnFaction(other);
+    ASSERT_TRUE(
+        runUntil([&] { return settingsText().contains(QStringLiteral("\"spawnFactionKey\": \"%1\"").arg(other)); }));
+    ASSERT_TRUE(spawn && spawn->shownFaction());
+    EXPECT_EQ(spawn->shownFaction()->mergeKey, before);
+
+    clickMode(FactionViewMode::spawnWeights);
+    ASSERT_TRUE(runUntil([&] {
+        return page->spawnWeightsView() == spawn && spawn->shownFaction() && spawn->shownFaction()->mergeKey == other;
+    }));
+}
+
 TEST_F(FactionViewerPageTest, TheRowMenuOffersTheModFolderOnlyForAFactionAModAdds) {
     FactionCard* player = cardOf(QStringLiteral("player"));
     ASSERT_NE(player, nullptr);

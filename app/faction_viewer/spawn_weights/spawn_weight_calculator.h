@@ -60,6 +60,8 @@ struct FactionSpawnWeights {
     QHash<QString, std::optional<QString>> fallbacks;
 
     const QList<SpawnWeightEntry>* role(const QString& name) const;
+
+    bool operator==(const FactionSpawnWeights&) const = default;
 };
 
 using ShipsByHullId = QHash<QString, Ship>;

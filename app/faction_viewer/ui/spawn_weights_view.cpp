@@ -348,8 +348,14 @@ void SpawnWeightsView::rebuild() {
         }
     }
     const auto& weightsProvider = factionSpawnWeightsProvider(faction->mergeKey, onlyEnabled);
-    watch(weightsProvider);
     const std::shared_ptr<const FactionSpawnWeights> weights = container_.read(weightsProvider);
+    // Weights worked out again to the same values (a list that arrived late) keep the table,
+    // its open groups and where it was scrolled.
+    watched_.push_back(
+        container_.listen(weightsProvider, [self, weights](const std::shared_ptr<const FactionSpawnWeights>& next) {
+            if (!self || (weights && next && *weights == *next)) return;
+            self->scheduleRebuild();
+        }));
     if (!weights) {
         calculating();
         return;

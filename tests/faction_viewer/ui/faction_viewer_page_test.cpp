@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -587,6 +588,31 @@ TEST_F(FactionViewerPageTest, ALongSpawnTableBuildsTheGroupsInViewInTheirOrderAs
     const QList<QWidget*> variants = first->findChildren<QWidget*>(QStringLiteral("spawnVariantRow"));
     ASSERT_FALSE(variants.isEmpty());
     EXPECT_TRUE(variants.first()->isVisible());
+}
+
+TEST_F(FactionViewerPageTest, WeightsWorkedOutAgainToTheSameValuesKeepTheTableAsItIs) {
+    ASSERT_TRUE(waitForSpawnWeights());
+    container->notifier(factionViewerControllerProvider).showSpawnWeightsFor(QStringLiteral("vic"));
+    ASSERT_TRUE(runUntil([&] {
+        SpawnWeightsView* shown = page->spawnWeightsView();
+        return shown && shown->groupsArea() && shown->builtGroupCount() > 0;
+    }));
+    const QPointer<QScrollArea> area = page->spawnWeightsView()->groupsArea();
+    const QPointer<SpawnShipGroupView> group = page->spawnWeightsView()->groupViews().first();
+
+    // A new result of the same values, as a list that arrives late gives.
+    const auto& weightsProvider = factionSpawnWeightsProvider(QStringLiteral("vic"), false);
+    const std::shared_ptr<const FactionSpawnWeights> before = container->read(weightsProvider);
+    container->invalidate(weightsProvider);
+    const std::shared_ptr<const FactionSpawnWeights> after = container->read(weightsProvider);
+    ASSERT_NE(after.get(), before.get());
+    ASSERT_EQ(*after, *before);
+    // A rebuild would be scheduled for the next turn; one more turn has passed.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_EQ(page->spawnWeightsView()->groupsArea(), area.data());
+    EXPECT_FALSE(group.isNull());
 }
 
 TEST_F(FactionViewerPageTest, AHiddenPageBuildsNoViewAndCatchesUpWhenShown) {

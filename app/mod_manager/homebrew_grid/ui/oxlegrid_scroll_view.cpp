@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
@@ -60,6 +61,58 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
+};
+
+// The view's last frame, shown over it while the entries in view are being built: a copy of
+// the pixels the window last painted there. Opaque, it keeps the entries below it from painting
+// meanwhile, and holding it touches none of their widgets (turning the viewport's updates off
+// walks every entry's tree, twice).
+class OxleGridHeldFrame final : public QWidget {
+public:
+    explicit OxleGridHeldFrame(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("oxleGridHeldFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    // False when the window's pixels cannot be read here: the caller holds the frame otherwise.
+    bool hold() {
+        QWidget* viewport = parentWidget();
+        if (!viewport->isVisible()) return false;
+        QWidget* top = viewport->window();
+        QBackingStore* store = top->backingStore();
+        const QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+        if (device == nullptr || device->devType() != QInternal::Image) return false;
+        const auto& painted = *static_cast<const QImage*>(device);
+        const qreal ratio = painted.devicePixelRatio();
+        const QRect area(viewport->mapTo(top, QPoint(0, 0)), viewport->size());
+        const QRect source = QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
+        if (source.isEmpty() || !painted.rect().contains(source)) return false;
+        frame_ = painted.copy(source);
+        frame_.setDevicePixelRatio(ratio);
+        setGeometry(viewport->rect());
+        raise();
+        show();
+        return true;
+    }
+    void release() {
+        hide();
+        frame_ = QImage();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect area = event->rect();
+        const qreal ratio = frame_.devicePixelRatio();
+        painter.drawImage(QRectF(area), frame_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    }
+
+private:
+    QImage frame_;
 };
 
 // The keys of a focused button of an entry: Enter presses it as Space does; the up and down
@@ -135,6 +188,7 @@ OxleGridScrollView::OxleGridScrollView(QWidget* parent)
     rebindBars();
     setFocusPolicy(Qt::StrongFocus);
     focusFrame_ = new OxleGridFocusFrame(viewport_);
+    heldFrame_ = new OxleGridHeldFrame(viewport_);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
@@ -305,7 +359,9 @@ int OxleGridScrollView::firstVisibleEntry() const {
 void OxleGridScrollView::freezeFrame() {
     if (frozen_) return;
     frozen_ = true;
-    viewport_->setUpdatesEnabled(false);
+    heldByCopy_ = static_cast<OxleGridHeldFrame*>(heldFrame_)->hold();
+    // Out of sight (or without the window's pixels) the viewport holds still itself.
+    if (!heldByCopy_) viewport_->setUpdatesEnabled(false);
 }
 
 bool OxleGridScrollView::inSightNeedsBuilding() const {
@@ -332,7 +388,11 @@ void OxleGridScrollView::thawFrame() {
     if (!frozen_) return;
     frozen_ = false;
     // Paints the whole view once, with every entry in sight built.
-    viewport_->setUpdatesEnabled(true);
+    if (std::exchange(heldByCopy_, false)) {
+        static_cast<OxleGridHeldFrame*>(heldFrame_)->release();
+    } else {
+        viewport_->setUpdatesEnabled(true);
+    }
 }
 
 QWidget* OxleGridScrollView::entryWidget(int index) const {

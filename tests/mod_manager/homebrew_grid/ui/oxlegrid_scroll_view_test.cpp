@@ -6,6 +6,7 @@
 #include "widgets/controls/disable.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QHBoxLayout>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -623,6 +624,54 @@ TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSl
     nextFrame();
 
     EXPECT_GE(check.frames, 8);
+    EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The rows of a new list that takes several turns to build stay out of sight: the window keeps
+// showing the old rows (painted blue) until every row in view is built (red), then shows those.
+TEST(OxleGridScrollViewTest, WhileTheRowsInViewAreBuiltTheWindowShowsTheLastFrame) {
+    OxleGridScrollView view;
+    view.resize(600, 830);
+    view.setContentWidth(300);
+    std::uint64_t stamp = 1;
+    const auto builder = [&stamp](int index) {
+        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
+        label->setFixedHeight(40);
+        label->setAutoFillBackground(true);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, stamp == 1 ? QColor(Qt::blue) : QColor(Qt::red));
+        label->setPalette(palette);
+        return label;
+    };
+    const auto entries = [&stamp] {
+        QVector<OxleGridScrollView::Entry> made;
+        for (int i = 0; i < 400; ++i) made.append({QStringLiteral("row%1").arg(i), stamp, 40, 40});
+        return made;
+    };
+    view.setEntries(entries(), builder);
+    view.show();
+    ScrollViewFrameCheck check(view, stamp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > 0; }, 30000));
+    // What the window shows at the right end of the first row, where its label paints no text.
+    const auto shown = [&view] {
+        view.repaint();
+        const auto* painted = static_cast<const QImage*>(view.backingStore()->paintDevice());
+        const QPoint at = view.viewport()->mapTo(view.window(), QPoint(280, view.headerAreaHeight() + 20));
+        return painted->pixelColor(at * painted->devicePixelRatio());
+    };
+    ASSERT_EQ(shown(), QColor(Qt::blue));
+
+    // A list whose ordering took the whole turn: one row now, the rest on later turns.
+    ++stamp;
+    view.setEntries(entries(), builder, 1'000'000'000);
+    ASSERT_TRUE(view.isHoldingFrame());
+    const auto* first = qobject_cast<QLabel*>(view.entryWidget(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->text().endsWith(QStringLiteral("@2"))) << "the first row is built for the new list";
+    EXPECT_EQ(shown(), QColor(Qt::blue)) << "the window still shows the old frame";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isHoldingFrame(); }, 30000));
+    EXPECT_EQ(shown(), QColor(Qt::red));
     EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -568,6 +568,13 @@ private:
     const std::uint64_t& stamp_;
 };
 
+// 400 rows of 40 pixels, all of one stamp.
+QVector<OxleGridScrollView::Entry> stampedRows(std::uint64_t stamp) {
+    QVector<OxleGridScrollView::Entry> made;
+    for (int i = 0; i < 400; ++i) made.append({QStringLiteral("row%1").arg(i), stamp, 40, 40});
+    return made;
+}
+
 }  // namespace
 
 TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSlowToBuild) {
@@ -643,12 +650,7 @@ TEST(OxleGridScrollViewTest, WhileTheRowsInViewAreBuiltTheWindowShowsTheLastFram
         label->setPalette(palette);
         return label;
     };
-    const auto entries = [&stamp] {
-        QVector<OxleGridScrollView::Entry> made;
-        for (int i = 0; i < 400; ++i) made.append({QStringLiteral("row%1").arg(i), stamp, 40, 40});
-        return made;
-    };
-    view.setEntries(entries(), builder);
+    view.setEntries(stampedRows(stamp), builder);
     view.show();
     ScrollViewFrameCheck check(view, stamp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > 0; }, 30000));
@@ -663,7 +665,7 @@ TEST(OxleGridScrollViewTest, WhileTheRowsInViewAreBuiltTheWindowShowsTheLastFram
 
     // A list whose ordering took the whole turn: one row now, the rest on later turns.
     ++stamp;
-    view.setEntries(entries(), builder, 1'000'000'000);
+    view.setEntries(stampedRows(stamp), builder, 1'000'000'000);
     ASSERT_TRUE(view.isHoldingFrame());
     const auto* first = qobject_cast<QLabel*>(view.entryWidget(0));
     ASSERT_NE(first, nullptr);
@@ -687,12 +689,7 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
         label->setFixedHeight(40);
         return label;
     };
-    const auto entries = [&stamp] {
-        QVector<OxleGridScrollView::Entry> made;
-        for (int i = 0; i < 400; ++i) made.append({QStringLiteral("row%1").arg(i), stamp, 40, 40});
-        return made;
-    };
-    view.setEntries(entries(), builder);
+    view.setEntries(stampedRows(stamp), builder);
     view.show();
     ScrollViewFrameCheck check(view, stamp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > 0; }, 30000));
@@ -701,14 +698,14 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     // A change that cost nothing before it: the rows in view are built at once.
     ++stamp;
     built = 0;
-    view.setEntries(entries(), builder);
+    view.setEntries(stampedRows(stamp), builder);
     EXPECT_GE(built, inView);
 
     // A change whose list took the whole turn to order: one row now, the others on later turns,
     // and no frame shows the view half built meanwhile.
     ++stamp;
     built = 0;
-    view.setEntries(entries(), builder, 1'000'000'000);
+    view.setEntries(stampedRows(stamp), builder, 1'000'000'000);
     EXPECT_EQ(built, 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -727,6 +724,6 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     // The time is charged to that change only: the next one builds the rows in view at once.
     ++stamp;
     built = 0;
-    view.setEntries(entries(), builder);
+    view.setEntries(stampedRows(stamp), builder);
     EXPECT_GE(built, inView);
 }

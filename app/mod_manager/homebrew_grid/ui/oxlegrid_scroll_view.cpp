@@ -77,22 +77,18 @@ public:
         hide();
     }
 
-    // False when the window's pixels cannot be read here: the caller holds the frame otherwise.
+    // Whether the window's pixels can be read here; else the caller holds the frame otherwise.
+    bool canHold() const { return painted() != nullptr; }
+    // Lays the copy over the view. Until the window paints again its pixels are the last frame,
+    // so this waits until a turn ends with the view still held: most changes build the rows in
+    // view at once and copy nothing. False when the pixels cannot be read.
     bool hold() {
-        QWidget* viewport = parentWidget();
-        if (!viewport->isVisible()) return false;
-        QWidget* top = viewport->window();
-        QBackingStore* store = top->backingStore();
-        const QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
-        if (device == nullptr || device->devType() != QInternal::Image) return false;
-        const auto& painted = *static_cast<const QImage*>(device);
-        const qreal ratio = painted.devicePixelRatio();
-        const QRect area(viewport->mapTo(top, QPoint(0, 0)), viewport->size());
-        const QRect source = QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
-        if (source.isEmpty() || !painted.rect().contains(source)) return false;
-        frame_ = painted.copy(source);
-        frame_.setDevicePixelRatio(ratio);
-        setGeometry(viewport->rect());
+        if (isVisible()) return true;
+        const QImage* window = painted();
+        if (window == nullptr) return false;
+        frame_ = window->copy(*source(*window));
+        frame_.setDevicePixelRatio(window->devicePixelRatio());
+        setGeometry(parentWidget()->rect());
         raise();
         show();
         return true;
@@ -112,6 +108,26 @@ protected:
     }
 
 private:
+    // The window's pixels, when the view lies inside them.
+    const QImage* painted() const {
+        const QWidget* viewport = parentWidget();
+        if (!viewport->isVisible()) return nullptr;
+        QBackingStore* store = viewport->window()->backingStore();
+        const QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+        if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+        const auto* window = static_cast<const QImage*>(device);
+        return source(*window) ? window : nullptr;
+    }
+    // Where the view lies in the window's pixels.
+    std::optional<QRect> source(const QImage& window) const {
+        const QWidget* viewport = parentWidget();
+        const qreal ratio = window.devicePixelRatio();
+        const QRect area(viewport->mapTo(viewport->window(), QPoint(0, 0)), viewport->size());
+        const QRect rect = QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
+        if (rect.isEmpty() || !window.rect().contains(rect)) return std::nullopt;
+        return rect;
+    }
+
     QImage frame_;
 };
 
@@ -342,6 +358,7 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         break;
     }
     relayout();
+    keepFrameHeld();
     // Charged to this turn only.
     carriedNs_ = 0;
 }
@@ -359,9 +376,15 @@ int OxleGridScrollView::firstVisibleEntry() const {
 void OxleGridScrollView::freezeFrame() {
     if (frozen_) return;
     frozen_ = true;
-    heldByCopy_ = static_cast<OxleGridHeldFrame*>(heldFrame_)->hold();
+    heldByCopy_ = static_cast<OxleGridHeldFrame*>(heldFrame_)->canHold();
     // Out of sight (or without the window's pixels) the viewport holds still itself.
     if (!heldByCopy_) viewport_->setUpdatesEnabled(false);
+}
+
+void OxleGridScrollView::keepFrameHeld() {
+    if (!frozen_ || !heldByCopy_ || static_cast<OxleGridHeldFrame*>(heldFrame_)->hold()) return;
+    heldByCopy_ = false;
+    viewport_->setUpdatesEnabled(false);
 }
 
 bool OxleGridScrollView::inSightNeedsBuilding() const {
@@ -631,6 +654,7 @@ void OxleGridScrollView::placeEntries() {
     if (!restoreIdentity_.isEmpty()) restoreFocusLater(QString(), restoreControlX_);
     placeFocusFrame();
     if (!inSightDeferred) thawFrame();
+    keepFrameHeld();
     if (deferred && !continuationQueued_) {
         continuationQueued_ = true;
         QTimer::singleShot(0, this, [this] {

@@ -166,6 +166,9 @@ private:
     // Whether an entry in view has no widget of its current stamp yet: a placing that only moves
     // built rows, or builds rows out of view, holds no frame.
     bool inSightNeedsBuilding() const;
+    // A placing that ends with the frame still held lays the copy of the last frame over the
+    // view, before the window paints again.
+    void keepFrameHeld();
     void thawFrame();
 
     OxleGridScrollController* vertical_;

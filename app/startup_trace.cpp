@@ -33,7 +33,7 @@ PaintedRows paintedRowsOf(const QMainWindow& window) {
     for (const OxleGridScrollView* list : window.findChildren<OxleGridScrollView*>()) {
         if (!list->isVisible()) continue;
         const QWidget* viewport = list->viewport();
-        if (!viewport->updatesEnabled()) {
+        if (list->isHoldingFrame()) {
             result.frozen = true;
             continue;
         }

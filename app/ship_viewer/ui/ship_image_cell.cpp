@@ -68,30 +68,6 @@ private:
     QString file_;
 };
 
-// The decoded sprite fitted into the picture's box, its aspect kept.
-class SpritePicture final : public QWidget {
-public:
-    explicit SpritePicture(QWidget* parent) : QWidget(parent) {}
-    void setImage(QImage image) {
-        image_ = std::move(image);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (image_.isNull()) return;
-        QSizeF size(image_.size());
-        size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-        const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image_);
-    }
-
-private:
-    QImage image_;
-};
-
 }  // namespace
 
 ShipImageCell::ShipImageCell(ProviderContainer& container, std::optional<QString> spriteFile, Ship ship,
@@ -144,7 +120,7 @@ void ShipImageCell::resolve() {
 }
 
 void ShipImageCell::showResolved(std::optional<QString> path) {
-    if (path == resolved_ && (thumbnail_ || !path)) {
+    if (path == resolved_ && (!pictureSize_.isEmpty() || !path)) {
         emit resolved();
         return;
     }
@@ -152,73 +128,108 @@ void ShipImageCell::showResolved(std::optional<QString> path) {
     delete thumbnail_;
     liveView_ = nullptr;
     image_ = QImage();
+    pictureSize_ = QSize();
+    ++pictureGeneration_;
     if (resolved_) {
         QSizeF size(ship_.width.value_or(shipThumbSide), ship_.height.value_or(shipThumbSide));
         if (containFit_ || size.width() > shipThumbSide || size.height() > shipThumbSide) {
             size.scale(shipThumbSide, shipThumbSide, Qt::KeepAspectRatio);
         }
+        pictureSize_ = QSize(std::max(1, qRound(size.width())), std::max(1, qRound(size.height())));
         // Only glowing engines need the live blueprint; every other row paints the sprite.
-        QWidget* picture = nullptr;
         if (forceEngineGlow_ && !ship_.engineSlotsParsed().empty()) {
             liveView_ = ShipBlueprintView::minimal(container_, ship_, shipThumbSide, false, true, {}, this);
-            picture = liveView_;
+            thumbnail_ = liveView_;
+            liveView_->setObjectName(QStringLiteral("shipThumbnail"));
+            liveView_->setFixedSize(pictureSize_);
+            liveView_->move(pictureRect().topLeft());
+            attachPictureActions(liveView_);
+            liveView_->show();
         } else {
-            picture = new SpritePicture(this);
+            loadImage(*resolved_);
         }
-        thumbnail_ = picture;
-        picture->setObjectName(QStringLiteral("shipThumbnail"));
-        picture->setFixedSize(std::max(1, qRound(size.width())), std::max(1, qRound(size.height())));
-        picture->move((width() - picture->width()) / 2, (height() - picture->height()) / 2);
-        picture->setCursor(Qt::PointingHandCursor);
-        new ShowFileOnClick(picture, *resolved_);
-        ProviderContainer* container = &container_;
-        const Ship ship = ship_;
-        MovingTooltip::framed(
-            picture,
-            [container, ship]() -> QWidget* {
-                // The hull at its natural size.
-                auto* preview = ShipBlueprintView::minimal(*container, ship);
-                preview->setFixedSize(int(ship.width.value_or(80)), int(ship.height.value_or(80)));
-                return preview;
-            },
-            MovingTooltip::FramedOptions{.backgroundColor = QColor::fromRgbF(0.05, 0.05, 0.05),
-                                         .position = TooltipPosition::bottomRight,
-                                         .container = &container_});
-        picture->show();
-        if (!liveView_) loadImage(*resolved_);
     }
     update();
     emit resolved();
 }
 
+QRect ShipImageCell::pictureRect() const {
+    if (pictureSize_.isEmpty()) return {};
+    return {QPoint((width() - pictureSize_.width()) / 2, (height() - pictureSize_.height()) / 2), pictureSize_};
+}
+
+void ShipImageCell::attachPictureActions(QWidget* picture) {
+    picture->setCursor(Qt::PointingHandCursor);
+    new ShowFileOnClick(picture, *resolved_);
+    ProviderContainer* container = &container_;
+    const Ship ship = ship_;
+    MovingTooltip::framed(
+        picture,
+        [container, ship]() -> QWidget* {
+            // The hull at its natural size.
+            auto* preview = ShipBlueprintView::minimal(*container, ship);
+            preview->setFixedSize(int(ship.width.value_or(80)), int(ship.height.value_or(80)));
+            return preview;
+        },
+        MovingTooltip::FramedOptions{.backgroundColor = QColor::fromRgbF(0.05, 0.05, 0.05),
+                                     .position = TooltipPosition::bottomRight,
+                                     .container = &container_});
+}
+
+void ShipImageCell::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (thumbnail_ || !resolved_ || pictureSize_.isEmpty()) return;
+    // A bare widget over the painted picture: it paints nothing and carries what the pointer
+    // finds there. Qt sends it the entry at the pointer's next move.
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("shipThumbnail"));
+    area->setGeometry(pictureRect());
+    thumbnail_ = area;
+    attachPictureActions(area);
+    area->show();
+}
+
+void ShipImageCell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (thumbnail_) thumbnail_->move(pictureRect().topLeft());
+}
+
 void ShipImageCell::loadImage(const QString& path) {
-    auto* picture = static_cast<SpritePicture*>(thumbnail_.data());
     // Decoded at the picture's size in device pixels: rows of one sprite share the bitmap.
-    const QSize limit = picture->size() * devicePixelRatioF();
-    QPointer<SpritePicture> target(picture);
+    const QSize limit = pictureSize_ * devicePixelRatioF();
+    const int generation = pictureGeneration_;
     // Rows of one sprite wait on one shared decoding, which holds a single continuation: each
     // row watches it instead.
     auto* watcher = new QFutureWatcher<DecodedImage>(this);
-    connect(watcher, &QFutureWatcher<DecodedImage>::finished, this, [this, watcher, target, path] {
+    connect(watcher, &QFutureWatcher<DecodedImage>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         // A later path or a live view took the picture's place meanwhile.
-        if (!target || target != thumbnail_ || resolved_ != path) return;
+        if (generation != pictureGeneration_) return;
         const QFuture<DecodedImage> done = watcher->future();
         image_ = done.isValid() && done.resultCount() > 0 ? done.result().value_or(QImage()) : QImage();
-        target->setImage(image_);
+        update(pictureRect());
         emit imageReady();
     });
     watcher->setFuture(loadDecodedImage(path, limit));
 }
 
 void ShipImageCell::paintEvent(QPaintEvent*) {
-    if (thumbnail_) {
-        thumbnail_->move((width() - thumbnail_->width()) / 2, (height() - thumbnail_->height()) / 2);
+    if (liveView_) return;
+    QPainter painter(this);
+    if (!resolved_) {
+        const QPointF centre = QRectF(rect()).center();
+        painter.drawPixmap(centre - QPointF(12, 12), missingImageIcon(controlThemeData(this).iconColor));
         return;
     }
-    QPainter painter(this);
-    const QPointF centre = QRectF(rect()).center();
-    painter.drawPixmap(centre - QPointF(12, 12), missingImageIcon(controlThemeData(this).iconColor));
+    if (image_.isNull()) return;
+    // The decoded sprite fitted into the picture's box, its aspect kept.
+    const QRectF box(pictureRect());
+    QSizeF size(image_.size());
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.topLeft() + QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2),
+                        size);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image_);
 }
 
 ContextMenu ShipImageCell::spriteMenu() {

@@ -4,8 +4,10 @@
 // exist, else the crossed-out image icon. The picture previews the hull at its natural size
 // under the pointer, shows the sprite file on a click and offers copying it or opening its
 // folder on a right click. A row shows the sprite decoded once at the box's size and shared by
-// every row of the same file; only a row whose engines must glow (the hovered row, or all with
-// the page's switch on) holds a live compact blueprint, as a grid of thousands of rows cannot
+// every row of the same file, painted by the cell itself: a grid builds a screen of these on
+// every scroll step, so the picture's cursor, click and preview go on a bare child made when
+// the pointer first comes. Only a row whose engines must glow (the hovered row, or all with the
+// page's switch on) holds a live compact blueprint, as a grid of thousands of rows cannot
 // afford one view per row.
 
 #include "ship_viewer/models/ship.h"
@@ -30,7 +32,10 @@ public:
 
     // Present once the file is known to exist.
     const std::optional<QString>& resolvedPath() const { return resolved_; }
-    // The picture's area in the cell; null until the path resolved.
+    // Where the picture lies in the cell; empty until the path resolved.
+    QRect pictureRect() const;
+    // The widget over the picture that takes the pointer: the live view, or the bare child made
+    // when the pointer first came; null before.
     QWidget* thumbnail() const { return thumbnail_; }
     // The live blueprint the picture shows instead of the sprite while the engines glow.
     ShipBlueprintView* liveView() const { return liveView_; }
@@ -52,12 +57,16 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void resolve();
     void showResolved(std::optional<QString> path);
     void loadImage(const QString& path);
+    // The cursor, the click that shows the file and the preview, on the picture's widget.
+    void attachPictureActions(QWidget* picture);
 
     ProviderContainer& container_;
     std::optional<QString> spriteFile_;
@@ -68,5 +77,9 @@ private:
     QPointer<QWidget> thumbnail_;
     QPointer<ShipBlueprintView> liveView_;
     QImage image_;
+    // The picture's size in the cell once the path resolved.
+    QSize pictureSize_;
+    // Counts the pictures shown: a decoding finished for an earlier one is dropped.
+    int pictureGeneration_ = 0;
     bool resolving_ = false;
 };

@@ -130,7 +130,9 @@ QString shipDisplayName(const Ship& ship) {
     return ship.id;
 }
 
-QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const ShipsPageState& state) {
+QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const ShipsPageState& state,
+                                             std::shared_ptr<const ShipCardLists> cardLists) {
+    if (cardLists == nullptr) cardLists = std::make_shared<const ShipCardLists>(state.weaponsMap, state.hullmodsMap);
     using Column = OxleGridColumn<Ship>;
     using Text = std::function<std::optional<QString>(const Ship&)>;
     QList<Column> columns;
@@ -200,17 +202,15 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
     name.getSortValue = [](const Ship& ship) { return SortValue(viewerNameSortKey(shipDisplayName(ship))); };
     name.csvValue = [](const Ship& ship) { return std::optional(shipDisplayName(ship)); };
     const ShipSystemsById cardSystems = state.shipSystemsMap;
-    const WeaponsById cardWeapons = state.weaponsMap;
-    const HullmodsById cardHullmods = state.hullmodsMap;
-    name.itemCellBuilder = [&container, cardSystems, cardWeapons, cardHullmods](
-                               const Ship& ship, const CellBuilderModifiers&) -> QWidget* {
+    name.itemCellBuilder = [&container, cardSystems, cardLists](const Ship& ship,
+                                                                const CellBuilderModifiers&) -> QWidget* {
         auto* cell = new ShipNameCell(shipDisplayName(ship), ship.isSkin);
         // Its font is known only once it sits in the row: it lays out its name and badge itself.
         oxleGridFillCell(cell);
         // The card is the game's tooltip of the ship; made when the pointer first comes.
         cell->setCursor(Qt::BlankCursor);
-        new AttachOnFirstEnter(cell, [&container, cell, ship, cardSystems, cardWeapons, cardHullmods] {
-            ShipCodexCard::tooltip(cell, container, ship, cardSystems, cardWeapons, cardHullmods);
+        new AttachOnFirstEnter(cell, [&container, cell, ship, cardSystems, cardLists] {
+            ShipCodexCard::tooltip(cell, container, ship, cardSystems, cardLists->weapons, cardLists->hullmods);
         });
         return cell;
     };
@@ -372,8 +372,12 @@ void ShipsPage::showState(const ShipsPageState& state) {
         frame_->searchBar()->setQuery(state.currentSearchQuery);
     frame_->refreshOverflow();
     shown_ = state;
+    // Read by the name cells' cards made from now on.
+    cardLists_->weapons = state.weaponsMap;
+    cardLists_->hullmods = state.hullmodsMap;
     // The grids copy every row they are handed: a change that leaves what they show alone (the
-    // descriptions arriving, a query that keeps the same ships) does not hand them the rows again.
+    // descriptions or the cards' lists arriving, a query that keeps the same ships) does not hand
+    // them the rows again.
     const ShipsGridInputs inputs = gridInputs();
     if (inputs == gridsShown_) return;
     const QList<OxleGrid<Ship>*> all = grids();
@@ -383,19 +387,13 @@ void ShipsPage::showState(const ShipsPageState& state) {
 
 ShipsPage::ShipsGridInputs ShipsPage::gridInputs() const {
     const ShipsPageState& state = container_.read(shipsPageControllerProvider);
-    return ShipsGridInputs{state.filteredShips,
-                           state.persisted.useContainFit,
-                           state.persisted.alwaysShowEngineGlow,
-                           state.shipSystemsMap,
-                           state.weaponsMap,
-                           state.hullmodsMap,
-                           container_.read(appSettings).shipsGridState};
+    return ShipsGridInputs{state.filteredShips, state.persisted.useContainFit, state.persisted.alwaysShowEngineGlow,
+                           state.shipSystemsMap, container_.read(appSettings).shipsGridState};
 }
 
 bool ShipsPage::ShipsGridInputs::operator==(const ShipsGridInputs& other) const {
     return items.isSharedWith(other.items) && containFit == other.containFit && engineGlow == other.engineGlow &&
-           shipSystems.isSharedWith(other.shipSystems) && weapons == other.weapons &&
-           hullmods.isSharedWith(other.hullmods) && gridState == other.gridState;
+           shipSystems.isSharedWith(other.shipSystems) && gridState == other.gridState;
 }
 
 QList<OxleGrid<Ship>*> ShipsPage::grids() const {
@@ -410,7 +408,7 @@ OxleGridProps<Ship> ShipsPage::gridProps(bool isTop) const {
     const ShipsPageState& state = container_.read(shipsPageControllerProvider);
     OxleGridProps<Ship> props;
     props.sharedItems = state.filteredShips;
-    props.columns = shipsGridColumns(container_, state);
+    props.columns = shipsGridColumns(container_, state, cardLists_);
     props.groups = shipsGridGroupings();
     props.gridState = container_.read(appSettings).shipsGridState;
     props.defaultSortField = QStringLiteral("hullName");

@@ -23,9 +23,19 @@ class ProviderContainer;
 class QDialog;
 class ViewerPageFrame;
 
+// The lists the name cell's card reads when the pointer first comes. The page keeps one up to
+// date: their arrival changes no cell, so it hands the grids nothing (a rebuild of thousands of
+// rows).
+struct ShipCardLists {
+    WeaponsById weapons;
+    HullmodsById hullmods;
+};
+
 // The grid's 54 columns in their default order, from "modVariant", "sprite", "hullName" to
-// "style"; cells read the state's ship systems and its switches.
-QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const ShipsPageState& state);
+// "style"; cells read the state's ship systems and its switches, the name cell's card reads
+// `cardLists` (by default the state's lists).
+QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const ShipsPageState& state,
+                                             std::shared_ptr<const ShipCardLists> cardLists = nullptr);
 // "none", "mod", "hullSize", "techManufacturer" and "designation".
 QList<std::shared_ptr<OxleGridGroup<Ship>>> shipsGridGroupings();
 // The name, else the designation, else the id: the Name column's text.
@@ -73,13 +83,12 @@ private:
         bool containFit = false;
         bool engineGlow = false;
         ShipSystemsById shipSystems;
-        WeaponsById weapons;
-        HullmodsById hullmods;
         OxleGridState gridState;
         bool operator==(const ShipsGridInputs& other) const;
     };
     ShipsGridInputs gridInputs() const;
     std::optional<ShipsGridInputs> gridsShown_;
+    const std::shared_ptr<ShipCardLists> cardLists_ = std::make_shared<ShipCardLists>();
     bool dirty_ = false;
     QPointer<QDialog> dialog_;
 };

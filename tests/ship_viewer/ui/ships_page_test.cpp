@@ -361,20 +361,30 @@ TEST_F(ShipsPageTest, RowsShowTheSpriteAndASkinsBadge) {
     const QString file = fixturePath(QStringLiteral("mods/VIC/graphics/ships/Kobal/vic_Kobal.png"));
     const QSize fileSize = QImageReader(file).size();
     ASSERT_TRUE(fileSize.isValid());
-    QWidget* picture = cell->thumbnail();
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->size(), QSize(40, 22));
+    EXPECT_EQ(cell->pictureRect().size(), QSize(40, 22));
+    EXPECT_EQ(cell->pictureRect().center(), cell->rect().center());
     EXPECT_LE(cell->spriteImage().width(), 40);
     EXPECT_NEAR(double(cell->spriteImage().width()) / cell->spriteImage().height(),
                 double(fileSize.width()) / fileSize.height(), 0.1);
-    // The picture paints only the sprite: its own grab is clear wherever the hull is not.
-    const QImage shown = picture->grab().toImage();
+    // The cell paints the sprite itself, with no widget for the picture until the pointer comes.
+    EXPECT_EQ(cell->thumbnail(), nullptr);
+    EXPECT_TRUE(cell->findChildren<QWidget*>().isEmpty());
+    const QImage shown = cell->grab(cell->pictureRect()).toImage();
     int painted = 0;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) painted += qAlpha(shown.pixel(x, y)) > 0;
     }
     EXPECT_GT(painted, shown.width() * shown.height() / 4);
     EXPECT_FALSE(cell->spriteMenu().entries.isEmpty());
+    // The pointer on the picture finds the hand, the hull's preview and the click to the file.
+    QEnterEvent enter(QPointF(cell->pictureRect().center()), QPointF(cell->pictureRect().center()),
+                      QPointF(cell->mapToGlobal(cell->pictureRect().center())));
+    QApplication::sendEvent(cell, &enter);
+    QWidget* picture = cell->thumbnail();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), cell->pictureRect());
+    EXPECT_EQ(picture->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_NE(MovingTooltip::of(picture), nullptr);
 
     auto* plainName = kobal->findChild<ShipNameCell*>();
     auto* skinName = skin->findChild<ShipNameCell*>();

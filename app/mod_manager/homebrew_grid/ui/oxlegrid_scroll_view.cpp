@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
@@ -60,6 +61,74 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
+};
+
+// The view's last frame, shown over it while the entries in view are being built: a copy of
+// the pixels the window last painted there. Opaque, it keeps the entries below it from painting
+// meanwhile, and holding it touches none of their widgets (turning the viewport's updates off
+// walks every entry's tree, twice).
+class OxleGridHeldFrame final : public QWidget {
+public:
+    explicit OxleGridHeldFrame(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("oxleGridHeldFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    // Whether the window's pixels can be read here; else the caller holds the frame otherwise.
+    bool canHold() const { return painted() != nullptr; }
+    // Lays the copy over the view. Until the window paints again its pixels are the last frame,
+    // so this waits until a turn ends with the view still held: most changes build the rows in
+    // view at once and copy nothing. False when the pixels cannot be read.
+    bool hold() {
+        if (isVisible()) return true;
+        const QImage* window = painted();
+        if (window == nullptr) return false;
+        frame_ = window->copy(*source(*window));
+        frame_.setDevicePixelRatio(window->devicePixelRatio());
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+        return true;
+    }
+    void release() {
+        hide();
+        frame_ = QImage();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect area = event->rect();
+        const qreal ratio = frame_.devicePixelRatio();
+        painter.drawImage(QRectF(area), frame_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    }
+
+private:
+    // The window's pixels, when the view lies inside them.
+    const QImage* painted() const {
+        const QWidget* viewport = parentWidget();
+        if (!viewport->isVisible()) return nullptr;
+        QBackingStore* store = viewport->window()->backingStore();
+        const QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+        if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+        const auto* window = static_cast<const QImage*>(device);
+        return source(*window) ? window : nullptr;
+    }
+    // Where the view lies in the window's pixels.
+    std::optional<QRect> source(const QImage& window) const {
+        const QWidget* viewport = parentWidget();
+        const qreal ratio = window.devicePixelRatio();
+        const QRect area(viewport->mapTo(viewport->window(), QPoint(0, 0)), viewport->size());
+        const QRect rect = QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
+        if (rect.isEmpty() || !window.rect().contains(rect)) return std::nullopt;
+        return rect;
+    }
+
+    QImage frame_;
 };
 
 // The keys of a focused button of an entry: Enter presses it as Space does; the up and down
@@ -135,6 +204,7 @@ OxleGridScrollView::OxleGridScrollView(QWidget* parent)
     rebindBars();
     setFocusPolicy(Qt::StrongFocus);
     focusFrame_ = new OxleGridFocusFrame(viewport_);
+    heldFrame_ = new OxleGridHeldFrame(viewport_);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
@@ -288,6 +358,7 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         break;
     }
     relayout();
+    keepFrameHeld();
     // Charged to this turn only.
     carriedNs_ = 0;
 }
@@ -305,6 +376,14 @@ int OxleGridScrollView::firstVisibleEntry() const {
 void OxleGridScrollView::freezeFrame() {
     if (frozen_) return;
     frozen_ = true;
+    heldByCopy_ = static_cast<OxleGridHeldFrame*>(heldFrame_)->canHold();
+    // Out of sight (or without the window's pixels) the viewport holds still itself.
+    if (!heldByCopy_) viewport_->setUpdatesEnabled(false);
+}
+
+void OxleGridScrollView::keepFrameHeld() {
+    if (!frozen_ || !heldByCopy_ || static_cast<OxleGridHeldFrame*>(heldFrame_)->hold()) return;
+    heldByCopy_ = false;
     viewport_->setUpdatesEnabled(false);
 }
 
@@ -332,7 +411,11 @@ void OxleGridScrollView::thawFrame() {
     if (!frozen_) return;
     frozen_ = false;
     // Paints the whole view once, with every entry in sight built.
-    viewport_->setUpdatesEnabled(true);
+    if (std::exchange(heldByCopy_, false)) {
+        static_cast<OxleGridHeldFrame*>(heldFrame_)->release();
+    } else {
+        viewport_->setUpdatesEnabled(true);
+    }
 }
 
 QWidget* OxleGridScrollView::entryWidget(int index) const {
@@ -571,6 +654,7 @@ void OxleGridScrollView::placeEntries() {
     if (!restoreIdentity_.isEmpty()) restoreFocusLater(QString(), restoreControlX_);
     placeFocusFrame();
     if (!inSightDeferred) thawFrame();
+    keepFrameHeld();
     if (deferred && !continuationQueued_) {
         continuationQueued_ = true;
         QTimer::singleShot(0, this, [this] {

@@ -119,6 +119,9 @@ public:
     // Where the focus frame is drawn (in the viewport), or an empty rectangle while none shows.
     QRect focusFrameRect() const;
 
+    // Whether the view shows its last frame while the entries in view are being built.
+    bool isHoldingFrame() const { return frozen_; }
+
 signals:
     void lineWidthChanged(int lineWidth);
     // Space or Enter on the current entry.
@@ -160,10 +163,12 @@ private:
     void restoreFocusLater(const QString& identity, int controlX);
     // Holds the view's last frame while the entries in view are not all built yet.
     void freezeFrame();
-    // Whether an entry in view has no widget of its current stamp yet. Holding the frame walks
-    // every widget of the view, the rows kept aside too: a placing that only moves built rows,
-    // or builds rows out of view, goes without it.
+    // Whether an entry in view has no widget of its current stamp yet: a placing that only moves
+    // built rows, or builds rows out of view, holds no frame.
     bool inSightNeedsBuilding() const;
+    // A placing that ends with the frame still held lays the copy of the last frame over the
+    // view, before the window paints again.
+    void keepFrameHeld();
     void thawFrame();
 
     OxleGridScrollController* vertical_;
@@ -202,6 +207,10 @@ private:
     // The current entry, by identity so that it survives new entry lists.
     QString currentIdentity_;
     QWidget* focusFrame_ = nullptr;
+    // The copy of the last frame shown over the entries while they are built.
+    QWidget* heldFrame_ = nullptr;
+    // Whether the frame is held by that copy (else by the viewport's updates turned off).
+    bool heldByCopy_ = false;
     // The control the focus goes back to when its entry has been built again.
     QString restoreIdentity_;
     // The focus goes back to a control built again: the view stays where the user left it.

@@ -6,6 +6,7 @@
 #include "widgets/controls/disable.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QHBoxLayout>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -567,6 +568,13 @@ private:
     const std::uint64_t& stamp_;
 };
 
+// 400 rows of 40 pixels, all of one stamp.
+QVector<OxleGridScrollView::Entry> stampedRows(std::uint64_t stamp) {
+    QVector<OxleGridScrollView::Entry> made;
+    for (int i = 0; i < 400; ++i) made.append({QStringLiteral("row%1").arg(i), stamp, 40, 40});
+    return made;
+}
+
 }  // namespace
 
 TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSlowToBuild) {
@@ -626,6 +634,49 @@ TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSl
     EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// The rows of a new list that takes several turns to build stay out of sight: the window keeps
+// showing the old rows (painted blue) until every row in view is built (red), then shows those.
+TEST(OxleGridScrollViewTest, WhileTheRowsInViewAreBuiltTheWindowShowsTheLastFrame) {
+    OxleGridScrollView view;
+    view.resize(600, 830);
+    view.setContentWidth(300);
+    std::uint64_t stamp = 1;
+    const auto builder = [&stamp](int index) {
+        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
+        label->setFixedHeight(40);
+        label->setAutoFillBackground(true);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, stamp == 1 ? QColor(Qt::blue) : QColor(Qt::red));
+        label->setPalette(palette);
+        return label;
+    };
+    view.setEntries(stampedRows(stamp), builder);
+    view.show();
+    ScrollViewFrameCheck check(view, stamp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > 0; }, 30000));
+    // What the window shows at the right end of the first row, where its label paints no text.
+    const auto shown = [&view] {
+        view.repaint();
+        const auto* painted = static_cast<const QImage*>(view.backingStore()->paintDevice());
+        const QPoint at = view.viewport()->mapTo(view.window(), QPoint(280, view.headerAreaHeight() + 20));
+        return painted->pixelColor(at * painted->devicePixelRatio());
+    };
+    ASSERT_EQ(shown(), QColor(Qt::blue));
+
+    // A list whose ordering took the whole turn: one row now, the rest on later turns.
+    ++stamp;
+    view.setEntries(stampedRows(stamp), builder, 1'000'000'000);
+    ASSERT_TRUE(view.isHoldingFrame());
+    const auto* first = qobject_cast<QLabel*>(view.entryWidget(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->text().endsWith(QStringLiteral("@2"))) << "the first row is built for the new list";
+    EXPECT_EQ(shown(), QColor(Qt::blue)) << "the window still shows the old frame";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isHoldingFrame(); }, 30000));
+    EXPECT_EQ(shown(), QColor(Qt::red));
+    EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTurns) {
     OxleGridScrollView view;
     view.resize(600, 830);
@@ -638,12 +689,7 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
         label->setFixedHeight(40);
         return label;
     };
-    const auto entries = [&stamp] {
-        QVector<OxleGridScrollView::Entry> made;
-        for (int i = 0; i < 400; ++i) made.append({QStringLiteral("row%1").arg(i), stamp, 40, 40});
-        return made;
-    };
-    view.setEntries(entries(), builder);
+    view.setEntries(stampedRows(stamp), builder);
     view.show();
     ScrollViewFrameCheck check(view, stamp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > 0; }, 30000));
@@ -652,14 +698,14 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     // A change that cost nothing before it: the rows in view are built at once.
     ++stamp;
     built = 0;
-    view.setEntries(entries(), builder);
+    view.setEntries(stampedRows(stamp), builder);
     EXPECT_GE(built, inView);
 
     // A change whose list took the whole turn to order: one row now, the others on later turns,
     // and no frame shows the view half built meanwhile.
     ++stamp;
     built = 0;
-    view.setEntries(entries(), builder, 1'000'000'000);
+    view.setEntries(stampedRows(stamp), builder, 1'000'000'000);
     EXPECT_EQ(built, 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -678,6 +724,6 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     // The time is charged to that change only: the next one builds the rows in view at once.
     ++stamp;
     built = 0;
-    view.setEntries(entries(), builder);
+    view.setEntries(stampedRows(stamp), builder);
     EXPECT_GE(built, inView);
 }

@@ -6,6 +6,7 @@
 #include "utils/number_utils.h"
 #include "utils/store/msgpack.h"
 
+#include <bitset>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -72,6 +73,50 @@ struct StraightRead<TextCodec> {
     }
 };
 
+// A text the record cannot do without: read as any text; absent or null is the caller's.
+template <>
+struct StraightRead<RequiredTextCodec> : StraightRead<TextCodec> {};
+
+// Whole numbers only: a real or a numeric text is left to the JSON reading, which rounds.
+template <>
+struct StraightRead<IntCodec> {
+    static constexpr bool supported = true;
+    static bool read(MsgpackReader& reader, qint64& out) {
+        const std::uint8_t type = reader.peekType();
+        const bool whole = type <= 0x7f || type >= 0xe0 || (type >= 0xcc && type <= 0xd3);
+        if (!whole) return false;
+        // Past 64 signed bits it throws: the caller reads the decoded map then.
+        out = reader.integer();
+        return true;
+    }
+};
+
+// True and false only: a number or a text is left to the JSON reading.
+template <>
+struct StraightRead<BoolCodec> {
+    static constexpr bool supported = true;
+    static bool read(MsgpackReader& reader, bool& out) {
+        const std::uint8_t type = reader.peekType();
+        if (type != 0xc2 && type != 0xc3) return false;
+        reader.skip();
+        out = type == 0xc3;
+        return true;
+    }
+};
+
+// Any other optional field, as its value.
+template <class Codec>
+struct StraightRead<Optional<Codec>> {
+    static constexpr bool supported = StraightRead<Codec>::supported;
+    template <class T>
+    static bool read(MsgpackReader& reader, std::optional<T>& out) {
+        T value{};
+        if (!StraightRead<Codec>::read(reader, value)) return false;
+        out = std::move(value);
+        return true;
+    }
+};
+
 template <>
 struct StraightRead<PackedNumbersCodec> {
     static constexpr bool supported = true;
@@ -106,10 +151,11 @@ bool readFieldsFromMsgpack(MsgpackReader& reader, Record& record) {
     using namespace msgpack_fields_detail;
     if (!reader.nextIsMap()) return false;
     const std::size_t count = reader.mapHeader();
-    // Which fields were met, by their place in the table; a table longer than this is read by
-    // readFields alone.
-    std::uint64_t seen = 0;
-    std::uint64_t present = 0;
+    // Which fields were met, by their place in the table; a key of a field past these places
+    // is left to readFields.
+    constexpr int places = 128;
+    std::bitset<places> seen;
+    std::bitset<places> present;
     for (std::size_t entry = 0; entry < count; ++entry) {
         if (!reader.nextIsString()) return false;
         const std::string_view key = reader.string();
@@ -118,15 +164,15 @@ bool readFieldsFromMsgpack(MsgpackReader& reader, Record& record) {
         bool read = false;
         Fields::forEach([&](const char* fieldKey, auto member, auto codec) {
             const int place = index++;
-            if (known || place >= 64 || key.size() != std::strlen(fieldKey) ||
+            // The first letter first: most fields are passed over without measuring their keys.
+            if (known || key.empty() || key[0] != fieldKey[0] || key.size() != std::strlen(fieldKey) ||
                 std::memcmp(key.data(), fieldKey, key.size()) != 0) {
                 return;
             }
             known = true;
             using Codec = decltype(codec);
-            const std::uint64_t bit = std::uint64_t(1) << place;
-            if ((seen & bit) != 0) return;
-            seen |= bit;
+            if (place >= places || seen[place]) return;
+            seen[place] = true;
             if constexpr (requires { Codec::readsNull; }) return;
             if (reader.nextIsNil()) {
                 reader.nil();
@@ -135,7 +181,7 @@ bool readFieldsFromMsgpack(MsgpackReader& reader, Record& record) {
             }
             if constexpr (StraightRead<Codec>::supported && record_fields_detail::isKept<decltype(member)>()) {
                 read = StraightRead<Codec>::read(reader, record.*member);
-                if (read) present |= bit;
+                if (read) present[place] = true;
             }
         });
         // A key the record does not read is passed over, as readFields passes it over.
@@ -151,7 +197,7 @@ bool readFieldsFromMsgpack(MsgpackReader& reader, Record& record) {
     Fields::forEach([&](const char*, auto, auto codec) {
         const int place = index++;
         if constexpr (record_fields_detail::isRequired<decltype(codec)>()) {
-            if (place >= 64 || (present & (std::uint64_t(1) << place)) == 0) complete = false;
+            if (place >= places || !present[place]) complete = false;
         }
     });
     return complete;

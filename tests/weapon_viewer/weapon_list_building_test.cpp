@@ -1,11 +1,15 @@
 #include "weapon_viewer/weapon_list_building.h"
 
+#include "compression/squeeze.h"
 #include "models/models_test_support.h"
 #include "support/test_support.h"
+#include "utils/store/msgpack.h"
 #include "viewer_cache/graphics_index.h"
 #include "weapon_viewer/weapon_source_parsing.h"
 
 #include <QDir>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -263,3 +267,110 @@ TEST_F(WeaponRealDataTest, TheAlicornFiguresAndItsHiddenTag) {
 }
 
 }  // namespace
+
+namespace {
+
+// The payload with a top-level key that is no text added: such raw data is decoded whole, so
+// every row of it is read from its decoded form.
+WeaponsCachePayload decodedWhole(const WeaponsCachePayload& payload) {
+    const Json raw = decodeMsgpack(unsqueeze(payload.rawData));
+    MsgpackWriter writer;
+    writer.mapHeader(raw.size() + 1);
+    for (const auto& [key, value] : raw.items()) {
+        writer.string(std::string_view(key));
+        writer.value(value);
+    }
+    writer.integer(1);
+    writer.nil();
+    WeaponsCachePayload whole = payload;
+    whole.rawData = squeeze(writer.take());
+    return whole;
+}
+
+// The payload with one more row, of a form no scan writes.
+WeaponsCachePayload withRow(const WeaponsCachePayload& payload, const Json& row) {
+    WeaponsRawData raw = decodeWeaponsRawData(unsqueeze(payload.rawData));
+    raw.rows.append(row);
+    WeaponsCachePayload changed = payload;
+    changed.rawData = squeeze(encodeWeaponsRawData(raw));
+    return changed;
+}
+
+}  // namespace
+
+// Rows read straight from the cached MessagePack give exactly the weapons, problems and
+// messages their decoded forms give.
+TEST_F(WeaponListBuildingTest, RowsReadStraightGiveTheWeaponsOfTheDecodedRows) {
+    writeCore();
+    writeFile("modA/data/weapons/weapon_data.csv",
+              "name,id,tier,OPs,range,noDPSInTooltip,type,hints,turretSprite,range\n"
+              "123,numbered,1.5,7,far,TRUE,KINETIC,SYSTEM,graphics/row.png,800\n"
+              "Flagged,flagged,2,x,300,FALSE,ENERGY,,,\n"
+              "Plain,plain,1,10,500,,FRAGMENTATION,\"PD, ANTI_FTR\",graphics/row.png,600\n"
+              ",,,,,,,,,\n"
+              "Again,plain,3,3,3,,,,,\n");
+    writeFile("modA/data/weapons/numbered.wpn", R"({"id": "numbered", "type": "BALLISTIC", "size": "MEDIUM",
+        "turretSprite": "graphics/weapons/gun.png", "interruptibleBurst": true, "barrelMode": "LINKED",
+        "turretOffsets": [10, -2, 10, 2], "renderHints": ["RENDER_BARREL_BELOW"]})");
+    writeFile("modA/data/weapons/plain.wpn", R"({"id": "plain", "type": "ENERGY", "damageType": null,
+        "glowColor": [255, "200", "x"], "projectileSpecId": "shared", "renderHints": ["RENDER_LOADED_MISSILES"]})");
+    writeFile("modA/graphics/weapons/gun.png", "png");
+    const MergeSource mod = modSource("modA");
+    QList<WeaponsCachePayload> payloads;
+    QList<GameFileSource> roots;
+    for (const MergeSource& source : {mod, MergeSource::vanilla()}) {
+        const QString root = rootOf(source, path("core"));
+        ParseRecorder recorder(root);
+        payloads.append(*scanWeaponsFolder(root, source.key, source.name, recorder).payload);
+        const auto images = indexGraphicsFolder(root, source.key);
+        roots.append(GameFileSource::withImageFiles(root, images ? images->imageFiles() : QStringList()));
+    }
+    // Rows only a hand-made cache holds: a key in upper case, a text for a flag.
+    Json upper = Json::parse(R"({"id": "upper", "Range": 900, "name": "Upper"})");
+    payloads[0] = withRow(payloads[0], upper);
+    payloads[0] = withRow(payloads[0], Json::parse(R"({"id": "late", "interruptibleburst": "true"})"));
+    const QList<MergeSource> sources{mod, MergeSource::vanilla()};
+
+    // Each build on a thread of its own: a thread logs a report it has just logged only once.
+    const auto buildLogged = [&](const QList<WeaponsCachePayload>& given, QStringList& messages) {
+        QList<Weapon> weapons;
+        std::thread([&] {
+            LogRecorder log;
+            GameFileResolver resolver(roots);
+            weapons = buildWeapons(given, sources, resolver);
+            for (const LogEntry& entry : log.entries()) messages.append(entry.message);
+        }).join();
+        return weapons;
+    };
+    QStringList straightMessages;
+    QStringList wholeMessages;
+    const QList<Weapon> straight = buildLogged(payloads, straightMessages);
+    const QList<Weapon> whole = buildLogged({decodedWhole(payloads[0]), decodedWhole(payloads[1])}, wholeMessages);
+
+    ASSERT_EQ(straight.size(), whole.size());
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(whole[i].id.toStdString());
+        EXPECT_EQ(straight[i], whole[i]);
+        EXPECT_EQ(straight[i].toString(), whole[i].toString());
+        EXPECT_EQ(straight[i].fieldErrors, whole[i].fieldErrors);
+    }
+    EXPECT_EQ(straightMessages, wholeMessages);
+    // What the rows hold shows through either way.
+    const Weapon* upperWeapon = byId(straight, "upper");
+    ASSERT_TRUE(upperWeapon);
+    EXPECT_EQ(upperWeapon->range, 900.0);
+    const Weapon* late = byId(straight, "late");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->interruptibleBurst, true);
+    const Weapon* plain = byId(straight, "plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->range, 600.0);
+    EXPECT_EQ(plain->damageType, "FRAGMENTATION");
+    EXPECT_FALSE(plain->turretSprite);
+    EXPECT_EQ(plain->missileType, "ROCKET");
+    const Weapon* numbered = byId(straight, "numbered");
+    ASSERT_TRUE(numbered);
+    EXPECT_EQ(numbered->name, "123");
+    EXPECT_EQ(numbered->tier, 2);
+    EXPECT_EQ(numbered->turretSprite, path("modA/graphics/weapons/gun.png"));
+}

@@ -1,6 +1,7 @@
 #include "weapon_viewer/models/weapon.h"
 
 #include "models/game_data_codecs.h"
+#include "models/msgpack_fields.h"
 #include "models/record_hooks.h"
 #include "utils/json/record_mapping.h"
 
@@ -145,6 +146,31 @@ Weapon Weapon::fromMap(const Json& map) {
     Weapon weapon;
     readFields<WeaponFields>(JsonRecordReader(map, "Weapon"), weapon);
     return weapon;
+}
+
+std::optional<Weapon> Weapon::fromMsgpackRow(const QByteArray& row) {
+    Weapon weapon;
+    try {
+        MsgpackReader reader(row);
+        if (!readFieldsFromMsgpack<WeaponFields>(reader, weapon) || !reader.atEnd()) return std::nullopt;
+    } catch (const MsgpackException&) {
+        return std::nullopt;
+    }
+    return weapon;
+}
+
+void Weapon::overrideFromMap(const Json& map) {
+    const JsonRecordReader reader(map, "Weapon");
+    WeaponFields::forEach([&](const char* key, auto member, auto codec) {
+        using Codec = decltype(codec);
+        if (!reader.has(key)) return;
+        if (!record_fields_detail::hasValue<Codec>(reader, key)) {
+            if constexpr (record_fields_detail::isRequired<Codec>()) record_fields_detail::failMissing<Codec>(key);
+            this->*member = {};
+            return;
+        }
+        this->*member = Codec::read(reader, key);
+    });
 }
 
 Json Weapon::toMap() const {

@@ -7,6 +7,7 @@
 #include "utils/json.h"
 #include "weapon_viewer/models/weapon_derived_stats.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -126,6 +127,13 @@ public:
     // Reads the stored fields from a map with lower-cased keys; other keys are ignored. Throws
     // RecordMappingException naming the field that does not convert.
     static Weapon fromMap(const Json& map);
+    // The stored fields read straight from a weapon_data.csv row's MessagePack map (keys in
+    // lower case), as fromMap reads the decoded row; none when the row holds a form only
+    // fromMap reads (readFieldsFromMsgpack), and the caller decodes it then.
+    static std::optional<Weapon> fromMsgpackRow(const QByteArray& row);
+    // The fields whose keys `map` (lower-cased keys) holds, replaced by its values, a null one
+    // by none: fromMap over the row with these keys laid over it. Throws as fromMap does.
+    void overrideFromMap(const Json& map);
     // Every stored and source field under its key, in table order; the files as paths, the
     // other source fields without a value.
     Json toMap() const;

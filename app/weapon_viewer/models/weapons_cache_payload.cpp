@@ -40,7 +40,10 @@ QByteArray encodeWeaponsRawData(const WeaponsRawData& data) {
 
 WeaponsRawData decodeWeaponsRawData(const QByteArray& bytes) {
     // Our own encoding has text keys only: the values go to the records as they are.
-    Json map = decodeMsgpack(bytes);
+    return weaponsRawDataFromMap(decodeMsgpack(bytes));
+}
+
+WeaponsRawData weaponsRawDataFromMap(Json map) {
     if (!map.is_object()) failWeaponsPayload(QStringLiteral("the weapons raw data is not a map"));
     WeaponsRawData data;
     const auto rows = map.find("rows");

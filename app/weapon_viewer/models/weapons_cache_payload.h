@@ -24,6 +24,8 @@ QByteArray encodeWeaponsRawData(const WeaponsRawData& data);
 // "wpnFiles" and "missileProjectiles" may be absent (empty). Throws HalyxException when the bytes
 // are no such map. Safe on any thread.
 WeaponsRawData decodeWeaponsRawData(const QByteArray& bytes);
+// The same from the map already decoded, with the same checks.
+WeaponsRawData weaponsRawDataFromMap(Json map);
 
 // Everything parsed from one source for the weapons domain of the viewer cache.
 struct WeaponsCachePayload {

@@ -1,7 +1,9 @@
 #include "weapon_viewer/models/weapon.h"
 
+#include "starsector_json/game_csv.h"
 #include "starsector_json/string_pool.h"
 #include "utils/json/record_mapping.h"
+#include "utils/store/msgpack.h"
 
 #include <cmath>
 #include <optional>
@@ -265,3 +267,101 @@ TEST(WeaponTooltipDisplayTest, AnInfiniteBurstSizeCountsAsOneShot) {
 }
 
 }  // namespace
+
+namespace {
+
+// fromMap over the row with the overriding keys laid over it, as the list lays a side file.
+Weapon weaponByJson(const Json& row, const Json& overrides) {
+    Json map = row;
+    for (const auto& [key, value] : overrides.items()) map[key] = value;
+    return Weapon::fromMap(lowerCaseKeys(std::move(map)));
+}
+
+struct StraightRowCase {
+    const char* name;
+    const char* row;
+    const char* overrides;
+    bool straight;
+};
+
+}  // namespace
+
+// The straight reading of a row gives exactly the weapon the decoded row gives, or leaves the row
+// to it.
+TEST(WeaponTest, RowsReadStraightFromMessagePackGiveTheWeaponsOfTheDecodedRows) {
+    const StraightRowCase cases[] = {
+        {"typed cells", R"({"name": "Needler", "id": "needler", "tier": 2, "range": 700.5, "ops": -3,
+            "nodpsintooltip": true, "hints": "PD, SYSTEM", "base value": 1000, "tags": ""})",
+         "{}", true},
+        {"null and empty cells", R"({"name": null, "id": "a", "range": null, "tags": "", "ops": null})", "{}", true},
+        {"a numeric text for a real", R"({"id": "a", "range": " 700 ", "emp": "1e2"})", "{}", true},
+        {"keys the record does not read", R"({"id": "a", "notes": [1, {"x": 2}], "extra": "t"})", "{}", true},
+        {"numbers in a list", R"({"id": "a", "glowcolor": [255, "200", 1.5], "turretoffsets": []})", "{}", true},
+        {"fields late in the table", R"({"id": "a", "interruptibleburst": true, "mirvnumshots": 4,
+            "missiletype": "MIRV", "mounttypeoverride": "BALLISTIC", "loadedmissilesize": [16, 32]})",
+         "{}", true},
+        {"a word for a number", R"({"id": "a", "range": "far"})", "{}", false},
+        {"a real for a whole number", R"({"id": "a", "tier": 1.5})", "{}", false},
+        {"a text for a whole number", R"({"id": "a", "ops": "3"})", "{}", false},
+        {"a number for a flag", R"({"id": "a", "nodpsintooltip": 1})", "{}", false},
+        {"a text for a flag", R"({"id": "a", "interruptibleburst": "true"})", "{}", false},
+        {"a number for a text", R"({"id": "a", "name": 123})", "{}", false},
+        {"a number for the id", R"({"id": 7})", "{}", false},
+        {"no id", R"({"name": "x"})", "{}", false},
+        {"a null id", R"({"id": null})", "{}", false},
+        {"a word in a number list", R"({"id": "a", "glowcolor": [255, "x"]})", "{}", false},
+        {"a list of hints", R"({"id": "a", "renderhints": ["RENDER_LOADED_MISSILES"]})", "{}", false},
+        {"a whole number past 64 bits", R"({"id": "a", "tier": 18446744073709551615})", "{}", false},
+        {"the file's keys over the row's", R"({"id": "a", "type": "KINETIC", "size": "SMALL", "range": 5})",
+         R"({"size": "LARGE", "mountType": "BALLISTIC", "damageType": "KINETIC", "range": null,
+             "glowColor": [1, 2]})",
+         true},
+        {"a numeric text laid over a number", R"({"id": "a", "range": 5})", R"({"range": "8"})", true},
+        {"the file's id over the row's", R"({"id": " a ", "name": "n"})", R"({"id": "a"})", true},
+    };
+    for (const StraightRowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json row = Json::parse(c.row);
+        const Json overrides = Json::parse(c.overrides);
+        std::optional<Weapon> straight = Weapon::fromMsgpackRow(encodeMsgpack(row));
+        EXPECT_EQ(straight.has_value(), c.straight);
+        if (!straight) continue;
+        straight->overrideFromMap(lowerCaseKeys(overrides));
+        const Weapon byJson = weaponByJson(row, overrides);
+        EXPECT_EQ(*straight, byJson);
+        EXPECT_EQ(straight->toString(), byJson.toString());
+    }
+}
+
+TEST(WeaponTest, ARowOfAnOddMessagePackFormIsLeftToTheDecodedRow) {
+    // A key twice: the decoded map keeps one of them.
+    MsgpackWriter repeated;
+    repeated.mapHeader(3);
+    repeated.string(std::string_view("id"));
+    repeated.string(std::string_view("a"));
+    repeated.string(std::string_view("range"));
+    repeated.integer(5);
+    repeated.string(std::string_view("range"));
+    repeated.integer(6);
+    EXPECT_FALSE(Weapon::fromMsgpackRow(repeated.take()));
+    // A key that is no text: the decoded map has its text form.
+    MsgpackWriter numericKey;
+    numericKey.mapHeader(2);
+    numericKey.string(std::string_view("id"));
+    numericKey.string(std::string_view("a"));
+    numericKey.integer(1);
+    numericKey.integer(5);
+    EXPECT_FALSE(Weapon::fromMsgpackRow(numericKey.take()));
+    EXPECT_FALSE(Weapon::fromMsgpackRow(encodeMsgpack(Json::array({1}))));
+    EXPECT_FALSE(Weapon::fromMsgpackRow(QByteArray("\x81\xa2id", 4)));
+}
+
+TEST(WeaponTest, AnOverrideFailsAsTheDecodedRowWouldFail) {
+    const Json row = Json::parse(R"({"id": "a", "range": 5})");
+    std::optional<Weapon> straight = Weapon::fromMsgpackRow(encodeMsgpack(row));
+    ASSERT_TRUE(straight);
+    EXPECT_THROW(straight->overrideFromMap(Json::parse(R"({"id": null})")), MissingParameterException);
+    EXPECT_THROW(weaponByJson(row, Json::parse(R"({"id": null})")), MissingParameterException);
+    EXPECT_THROW(straight->overrideFromMap(Json::parse(R"({"ops": "many"})")), RecordMappingException);
+    EXPECT_THROW(weaponByJson(row, Json::parse(R"({"ops": "many"})")), RecordMappingException);
+}

@@ -8,6 +8,7 @@
 
 #include <bitset>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -139,6 +140,51 @@ struct StraightRead<PackedNumbersCodec> {
     }
 };
 
+// A record's fields as the straight reading meets them: each key once, with how its present,
+// non-null value is read. Made once per table, so a key is found by one short scan and read by
+// one call, not by visiting every field of the table.
+template <class Fields, class Record>
+struct StraightFields {
+    struct Field {
+        std::string_view key;
+        bool required = false;
+        // The decoded map keeps a null for such a field, which the straight reading cannot.
+        bool readsNull = false;
+        // False: the value has no straight form. Empty: no value of the field has one.
+        std::function<bool(MsgpackReader&, Record&)> read;
+    };
+    std::vector<Field> fields;
+
+    static const StraightFields& get() {
+        static const StraightFields table = [] {
+            StraightFields made;
+            Fields::forEach([&](const char* key, auto member, auto codec) {
+                using Codec = decltype(codec);
+                Field field;
+                field.key = key;
+                field.required = record_fields_detail::isRequired<Codec>();
+                field.readsNull = requires { Codec::readsNull; };
+                if constexpr (StraightRead<Codec>::supported && record_fields_detail::isKept<decltype(member)>()) {
+                    field.read = [member](MsgpackReader& reader, Record& record) {
+                        return StraightRead<Codec>::read(reader, record.*member);
+                    };
+                }
+                made.fields.push_back(std::move(field));
+            });
+            return made;
+        }();
+        return table;
+    }
+
+    // The place of the first field under the key; -1 for none.
+    int placeOf(std::string_view key) const {
+        for (std::size_t place = 0; place < fields.size(); ++place) {
+            if (fields[place].key == key) return static_cast<int>(place);
+        }
+        return -1;
+    }
+};
+
 }  // namespace msgpack_fields_detail
 
 // Reads the fields of `Fields` from the map that `reader` is at, as readFields reads them from
@@ -150,6 +196,7 @@ template <class Fields, class Record>
 bool readFieldsFromMsgpack(MsgpackReader& reader, Record& record) {
     using namespace msgpack_fields_detail;
     if (!reader.nextIsMap()) return false;
+    const StraightFields<Fields, Record>& table = StraightFields<Fields, Record>::get();
     const std::size_t count = reader.mapHeader();
     // Which fields were met, by their place in the table; a key of a field past these places
     // is left to readFields.
@@ -158,47 +205,26 @@ bool readFieldsFromMsgpack(MsgpackReader& reader, Record& record) {
     std::bitset<places> present;
     for (std::size_t entry = 0; entry < count; ++entry) {
         if (!reader.nextIsString()) return false;
-        const std::string_view key = reader.string();
-        int index = 0;
-        bool known = false;
-        bool read = false;
-        Fields::forEach([&](const char* fieldKey, auto member, auto codec) {
-            const int place = index++;
-            // The first letter first: most fields are passed over without measuring their keys.
-            if (known || key.empty() || key[0] != fieldKey[0] || key.size() != std::strlen(fieldKey) ||
-                std::memcmp(key.data(), fieldKey, key.size()) != 0) {
-                return;
-            }
-            known = true;
-            using Codec = decltype(codec);
-            if (place >= places || seen[place]) return;
-            seen[place] = true;
-            if constexpr (requires { Codec::readsNull; }) return;
-            if (reader.nextIsNil()) {
-                reader.nil();
-                read = true;
-                return;
-            }
-            if constexpr (StraightRead<Codec>::supported && record_fields_detail::isKept<decltype(member)>()) {
-                read = StraightRead<Codec>::read(reader, record.*member);
-                if (read) present[place] = true;
-            }
-        });
+        const int place = table.placeOf(reader.string());
         // A key the record does not read is passed over, as readFields passes it over.
-        if (!known) {
+        if (place < 0) {
             reader.skip();
             continue;
         }
         // A repeated key, or a value not read straight.
-        if (!read) return false;
-    }
-    bool complete = true;
-    int index = 0;
-    Fields::forEach([&](const char*, auto, auto codec) {
-        const int place = index++;
-        if constexpr (record_fields_detail::isRequired<decltype(codec)>()) {
-            if (place >= places || !present[place]) complete = false;
+        if (place >= places || seen[place]) return false;
+        seen[place] = true;
+        const auto& field = table.fields[std::size_t(place)];
+        if (field.readsNull) return false;
+        if (reader.nextIsNil()) {
+            reader.nil();
+            continue;
         }
-    });
-    return complete;
+        if (!field.read || !field.read(reader, record)) return false;
+        present[place] = true;
+    }
+    for (std::size_t place = 0; place < table.fields.size(); ++place) {
+        if (table.fields[place].required && (place >= places || !present[place])) return false;
+    }
+    return true;
 }

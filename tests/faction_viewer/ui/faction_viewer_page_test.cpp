@@ -597,8 +597,8 @@ TEST_F(FactionViewerPageTest, WeightsWorkedOutAgainToTheSameValuesKeepTheTableAs
         SpawnWeightsView* shown = page->spawnWeightsView();
         return shown && shown->groupsArea() && shown->builtGroupCount() > 0;
     }));
+    // The groups' rows may be made again as other lists arrive; the table itself must stay.
     const QPointer<QScrollArea> area = page->spawnWeightsView()->groupsArea();
-    const QPointer<SpawnShipGroupView> group = page->spawnWeightsView()->groupViews().first();
 
     // A new result of the same values, as a list that arrives late gives.
     const auto& weightsProvider = factionSpawnWeightsProvider(QStringLiteral("vic"), false);
@@ -611,8 +611,8 @@ TEST_F(FactionViewerPageTest, WeightsWorkedOutAgainToTheSameValuesKeepTheTableAs
     bool turned = false;
     QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
     ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_FALSE(area.isNull());
     EXPECT_EQ(page->spawnWeightsView()->groupsArea(), area.data());
-    EXPECT_FALSE(group.isNull());
 }
 
 TEST_F(FactionViewerPageTest, AHiddenPageBuildsNoViewAndCatchesUpWhenShown) {

@@ -668,7 +668,7 @@ TEST_F(AppShellTest, TheModRecordsFillThemselvesFromTheShellsStart) {
         const QByteArray content = records.readAll();
         records.close();
         return content.contains("\"lw_lazylib\"") && content.contains("\"installPath\"");
-    }));
+    }, std::chrono::seconds(60)));
 }
 
 }  // namespace

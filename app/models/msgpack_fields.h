@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/game_data_codecs.h"
+#include "models/record_hooks.h"
 #include "starsector_json/string_pool.h"
 #include "utils/json/record_mapping.h"
 #include "utils/number_utils.h"
@@ -78,6 +79,28 @@ struct StraightRead<TextCodec> {
 template <>
 struct StraightRead<RequiredTextCodec> : StraightRead<TextCodec> {};
 
+// Called for a nil too (the codec reads null): a text is split as the hook splits it, any
+// other plain value gives no list.
+template <>
+struct StraightRead<SharedStringArrayCodec> {
+    static constexpr bool supported = true;
+    static bool read(MsgpackReader& reader, SharedStringList& out) {
+        if (reader.nextIsString()) {
+            out = shareStringList(StringArrayHook::read(Json(std::string(reader.string()))));
+            return true;
+        }
+        if (reader.nextIsNil()) {
+            reader.nil();
+        } else if (reader.nextIsNumber()) {
+            reader.number();
+        } else {
+            return false;
+        }
+        out = shareStringList(std::optional<QStringList>());
+        return true;
+    }
+};
+
 // Whole numbers only: a real or a numeric text is left to the JSON reading, which rounds.
 template <>
 struct StraightRead<IntCodec> {
@@ -148,7 +171,7 @@ struct StraightFields {
     struct Field {
         std::string_view key;
         bool required = false;
-        // The decoded map keeps a null for such a field, which the straight reading cannot.
+        // The decoded map keeps a null for such a field: its straight reading is given the nil.
         bool readsNull = false;
         // False: the value has no straight form. Empty: no value of the field has one.
         std::function<bool(MsgpackReader&, Record&)> read;
@@ -215,7 +238,12 @@ bool readFieldsFromMsgpack(MsgpackReader& reader, Record& record) {
         if (place >= places || seen[place]) return false;
         seen[place] = true;
         const auto& field = table.fields[std::size_t(place)];
-        if (field.readsNull) return false;
+        // A codec that reads null is given the nil as any other value.
+        if (field.readsNull) {
+            if (!field.read || !field.read(reader, record)) return false;
+            present[place] = true;
+            continue;
+        }
         if (reader.nextIsNil()) {
             reader.nil();
             continue;

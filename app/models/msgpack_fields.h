@@ -63,14 +63,25 @@ struct StraightRead<Optional<DoubleCodec>> {
     }
 };
 
-// Texts only: another value's text form is left to the JSON reading.
+// A text, or a number in the text form the JSON reading gives it; other values (flags, whole
+// numbers past 64 signed bits, lists, maps) are left to the JSON reading.
 template <>
 struct StraightRead<TextCodec> {
     static constexpr bool supported = true;
     static bool read(MsgpackReader& reader, QString& out) {
-        if (!reader.nextIsString()) return false;
-        // Slot ids, sizes and kinds repeat across thousands of records: taken from the pool.
-        out = internShortUtf8(reader.string());
+        if (reader.nextIsString()) {
+            // Slot ids, sizes and kinds repeat across thousands of records: taken from the pool.
+            out = internShortUtf8(reader.string());
+            return true;
+        }
+        if (!reader.nextIsNumber()) return false;
+        const std::uint8_t type = reader.peekType();
+        if (type == 0xca || type == 0xcb) {
+            out = doubleTextForm(reader.number());
+            return true;
+        }
+        if (type == 0xcf) return false;
+        out = QString::number(reader.integer());
         return true;
     }
 };

@@ -95,6 +95,7 @@ QList<OxleGridColumn<Mod>> modsGridColumns(const ModsGridColumnInputs& inputs, c
         column.csvValue = std::move(csv);
         column.defaultState = state;
         column.itemCellBuilder = builders.cells.value(columnKey);
+        column.itemCellPainter = builders.painters.value(columnKey);
         column.headerCellBuilder = builders.headers.value(columnKey);
         columns.append(std::move(column));
     };

@@ -30,9 +30,11 @@ struct ModsGridColumnInputs {
 };
 
 // The widget builders of the columns, by column key; a missing key gives the grid's default
-// cell (the sort value's text) or header (the column name).
+// cell (the sort value's text) or header (the column name). A column's painter, where it gives a
+// cell, is drawn by the row instead of building one.
 struct ModsGridCellBuilders {
     QMap<QString, std::function<QWidget*(const Mod&, const CellBuilderModifiers&)>> cells;
+    QMap<QString, std::function<std::optional<OxleGridPaintedCell>(const Mod&, const CellBuilderModifiers&)>> painters;
     QMap<QString, std::function<QWidget*(const HeaderBuilderModifiers&)>> headers;
 };
 

@@ -59,6 +59,8 @@ struct FacadeState {
     std::shared_ptr<LogSink> consoleLogger;
     std::shared_ptr<LogSink> fileLogger;
     std::atomic<bool> configured{false};
+    // Whether a logger writes trace entries, kept beside the loggers so that any thread can ask.
+    std::atomic<bool> traceWritten{false};
     std::atomic<bool> crashReportingAllowed{false};
     std::atomic<CrashReportHook*> crashReportHook{nullptr};
 };
@@ -136,7 +138,7 @@ std::optional<StackTrace> stackTraceOfException(const std::exception_ptr& error)
 void Fimber::v(const std::function<QString()>& messageBuilder, const LoggedError& ex,
                const std::optional<StackTrace>& stacktrace) {
     // Trace entries never leave a worker, and nothing is built before logging exists.
-    if (workerRelay != nullptr || !facade().configured) return;
+    if (workerRelay != nullptr || !facade().configured || !facade().traceWritten) return;
     log(LogLevel::trace, messageBuilder(), ex, stacktrace);
 }
 
@@ -216,8 +218,26 @@ QString Fimber::scrubPath(const QString& text) {
     return scrubbed;
 }
 
-void Fimber::setConsoleLogger(std::shared_ptr<LogSink> logger) { facade().consoleLogger = std::move(logger); }
-void Fimber::setFileLogger(std::shared_ptr<LogSink> logger) { facade().fileLogger = std::move(logger); }
+namespace {
+
+void noteTraceWritten() {
+    const FacadeState& state = facade();
+    const auto writesTrace = [](const std::shared_ptr<LogSink>& logger) {
+        return logger != nullptr && logger->accepts(LogLevel::trace);
+    };
+    facade().traceWritten = writesTrace(state.consoleLogger) || writesTrace(state.fileLogger);
+}
+
+}  // namespace
+
+void Fimber::setConsoleLogger(std::shared_ptr<LogSink> logger) {
+    facade().consoleLogger = std::move(logger);
+    noteTraceWritten();
+}
+void Fimber::setFileLogger(std::shared_ptr<LogSink> logger) {
+    facade().fileLogger = std::move(logger);
+    noteTraceWritten();
+}
 bool Fimber::hasFileLogger() { return facade().fileLogger != nullptr; }
 void Fimber::setLoggingConfigured(bool configured) { facade().configured = configured; }
 bool Fimber::isLoggingConfigured() { return facade().configured; }

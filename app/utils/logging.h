@@ -80,6 +80,9 @@ class LogSink {
 public:
     virtual ~LogSink() = default;
     virtual void log(const LogEntry& entry) = 0;
+    // Whether an entry of this level would be written; a trace entry nobody writes is never
+    // built.
+    virtual bool accepts(LogLevel) const { return true; }
 };
 
 // Where errors and breadcrumbs go when crash reporting is allowed. The crash-report

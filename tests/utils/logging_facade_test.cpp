@@ -102,6 +102,43 @@ TEST_F(LoggingFacadeTest, EntriesCarryLevelErrorAndTheExceptionsOwnStack) {
     EXPECT_EQ(logger->entries[2].stackTrace->toString(), "#0 given (x+0x1)");
 }
 
+TEST_F(LoggingFacadeTest, ATraceEntryIsBuiltOnlyWhileALoggerWritesTrace) {
+    std::vector<LogLevel> written;
+    const auto loggerAt = [&written](LogLevel level) {
+        return std::make_shared<HalyxLogger>(level, std::make_shared<PrettyPrinterCustom>(false, 0, 0),
+                                             [&written](LogLevel at, const QStringList&) { written.push_back(at); });
+    };
+    Fimber::setLoggingConfigured(true);
+    int builds = 0;
+    const auto trace = [&builds] {
+        Fimber::v([&builds] {
+            ++builds;
+            return QStringLiteral("compared");
+        });
+    };
+
+    Fimber::setConsoleLogger(loggerAt(LogLevel::info));
+    Fimber::setFileLogger(loggerAt(LogLevel::debug));
+    trace();
+    Fimber::i(QStringLiteral("still written"));
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(written, (std::vector<LogLevel>{LogLevel::info, LogLevel::info}));
+
+    // A file logger that writes trace: built once and written there.
+    written.clear();
+    Fimber::setFileLogger(loggerAt(LogLevel::trace));
+    trace();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(written, std::vector<LogLevel>{LogLevel::trace});
+
+    // A switched-off logger writes nothing, whatever its level.
+    Fimber::setFileLogger(std::make_shared<HalyxLogger>(
+        LogLevel::trace, std::make_shared<PrettyPrinterCustom>(false, 0, 0), [](LogLevel, const QStringList&) {},
+        /*enabled=*/false));
+    trace();
+    EXPECT_EQ(builds, 1);
+}
+
 TEST_F(LoggingFacadeTest, ErrorsAreReportedOnlyWhenAllowedAndBreadcrumbsFollowInfoAndUp) {
     useLogger();
     RecordingCrashReports reports;

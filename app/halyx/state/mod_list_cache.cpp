@@ -7,36 +7,40 @@
 #include "utils/files/file_system_exception.h"
 #include "utils/json.h"
 #include "utils/logging.h"
+#include "utils/background_pool.h"
 #include "utils/state/run_in_background.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
-struct CacheRead {
-    // None: the file belongs to another mods folder.
-    std::optional<QList<ModVariant>> variants;
-};
-
-CacheRead readCacheFile(const QString& path, const QString& modsFolder) {
-    const QByteArray bytes = readAllBytes(path);
-    const Json root = Json::parse(bytes.begin(), bytes.end());
-    if (!root.is_object()) throw HalyxException(QStringLiteral("The saved mod list is not a JSON object."));
-    const auto folder = root.find("modsFolder");
-    if (folder == root.end() || !folder->is_string() ||
-        canonicalModsFolder(fromStd(folder->get<std::string>())) != canonicalModsFolder(modsFolder)) {
-        return {};
+ModListCache::DecodedFile decodeCacheFile(const QString& path) {
+    ModListCache::DecodedFile decoded;
+    try {
+        const QByteArray bytes = readAllBytes(path);
+        const Json root = Json::parse(bytes.begin(), bytes.end());
+        if (!root.is_object()) throw HalyxException(QStringLiteral("The saved mod list is not a JSON object."));
+        const auto folder = root.find("modsFolder");
+        if (folder != root.end() && folder->is_string()) decoded.modsFolder = fromStd(folder->get<std::string>());
+        const auto variants = root.find("variants");
+        decoded.hasVariants = variants != root.end() && variants->is_array();
+        if (!decoded.hasVariants) return decoded;
+        try {
+            decoded.variants.reserve(static_cast<qsizetype>(variants->size()));
+            for (const Json& variant : *variants) decoded.variants.append(ModVariant::fromJson(variant));
+        } catch (...) {
+            decoded.variantsFailure = std::current_exception();
+            decoded.variants.clear();
+        }
+    } catch (...) {
+        decoded.failure = std::current_exception();
     }
-    const auto variants = root.find("variants");
-    if (variants == root.end() || !variants->is_array()) {
-        throw HalyxException(QStringLiteral("The saved mod list has no list of variants."));
-    }
-    QList<ModVariant> list;
-    list.reserve(static_cast<qsizetype>(variants->size()));
-    for (const Json& variant : *variants) list.append(ModVariant::fromJson(variant));
-    return {std::move(list)};
+    return decoded;
 }
 
 void writeCacheFile(const QString& path, const QList<ModVariant>& variants, const QString& modsFolder) {
@@ -51,6 +55,14 @@ void writeCacheFile(const QString& path, const QList<ModVariant>& variants, cons
 }
 
 }  // namespace
+
+std::optional<QList<ModVariant>> ModListCache::DecodedFile::checkedFor(const QString& folder) const {
+    if (failure) std::rethrow_exception(failure);
+    if (!modsFolder || canonicalModsFolder(*modsFolder) != canonicalModsFolder(folder)) return std::nullopt;
+    if (!hasVariants) throw HalyxException(QStringLiteral("The saved mod list has no list of variants."));
+    if (variantsFailure) std::rethrow_exception(variantsFailure);
+    return variants;
+}
 
 QString canonicalModsFolder(const QString& folder) {
     QString canonical = normalizePath(QDir(folder).absolutePath());
@@ -74,10 +86,20 @@ QCoro::Task<std::optional<QList<ModVariant>>> ModListCache::read(QString modsFol
     const std::optional<QString> path = file();
     if (!path || !QFileInfo::exists(*path)) co_return std::nullopt;
     std::exception_ptr failure;
-    CacheRead read;
+    std::optional<QList<ModVariant>> read;
     try {
-        auto reading = runInBackground([path = *path, modsFolder] { return readCacheFile(path, modsFolder); });
-        read = co_await reading;
+        // What was read ahead is the file as it still is when no write was asked for since.
+        std::optional<QFuture<DecodedFile>> ahead;
+        if (readAhead_ && readAheadWrites_ == writesAsked_ && readAheadPath_ == *path) ahead = std::move(readAhead_);
+        readAhead_.reset();
+        if (ahead) {
+            const DecodedFile decoded = co_await *ahead;
+            read = decoded.checkedFor(modsFolder);
+        } else {
+            auto reading =
+                runInBackground([path = *path, modsFolder] { return decodeCacheFile(path).checkedFor(modsFolder); });
+            read = co_await reading;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -86,15 +108,27 @@ QCoro::Task<std::optional<QList<ModVariant>>> ModListCache::read(QString modsFol
         deleteFile();
         co_return std::nullopt;
     }
-    if (!read.variants) {
+    if (!read) {
         Fimber::i(QStringLiteral("Saved mod list is for a different mods folder, ignoring it."));
         deleteFile();
         co_return std::nullopt;
     }
-    co_return std::move(read.variants);
+    co_return read;
+}
+
+void ModListCache::readAhead() {
+    if (readAheadAsked_) return;
+    readAheadAsked_ = true;
+    const std::optional<QString> path = file();
+    // A missing file is the first start's case: nothing to read, and nothing thrown for it.
+    if (!path || !QFileInfo::exists(*path)) return;
+    readAheadPath_ = *path;
+    readAheadWrites_ = writesAsked_;
+    readAhead_ = QtConcurrent::run(&backgroundPool(), [path = *path] { return decodeCacheFile(path); });
 }
 
 QCoro::Task<> ModListCache::write(QList<ModVariant> variants, QString modsFolder) {
+    ++writesAsked_;
     auto locking = fileTurns_.lock();
     const AsyncMutex::Guard guard = co_await locking;
     const std::optional<QString> path = file();

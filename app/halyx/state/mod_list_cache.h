@@ -3,11 +3,13 @@
 #include "models/mod_variant.h"
 #include "utils/state/async_mutex.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 // The installed variants as the last scan found them, kept in "halyx_mod_list_cache.json" in
@@ -30,6 +32,11 @@ public:
     // order they were asked for.
     QCoro::Task<std::optional<QList<ModVariant>>> read(QString modsFolder);
 
+    // Starts reading and decoding the file on a worker now, before the mods folder is known,
+    // so that the first read finds it done; that read uses it unless a write was asked for
+    // since. Only the first call reads.
+    void readAhead();
+
     // Saves the list for the mods folder, after the writes asked for before it; completes when
     // this write is done. A failed write is logged, never raised, and later writes still run.
     QCoro::Task<> write(QList<ModVariant> variants, QString modsFolder);
@@ -40,8 +47,27 @@ public:
     // Deletes the file when it exists; a failure is logged.
     void deleteFile();
 
+    // The file decoded whole, before the mods folder it must belong to is known.
+    struct DecodedFile {
+        // Reading or parsing failed.
+        std::exception_ptr failure;
+        std::optional<QString> modsFolder;
+        bool hasVariants = false;
+        std::exception_ptr variantsFailure;
+        QList<ModVariant> variants;
+
+        // The checks that need the folder, in the order a read makes them: the variants, or
+        // none when the file belongs to another folder; a file that cannot be used throws.
+        std::optional<QList<ModVariant>> checkedFor(const QString& folder) const;
+    };
+
 private:
     AsyncMutex fileTurns_;
+    bool readAheadAsked_ = false;
+    std::optional<QFuture<DecodedFile>> readAhead_;
+    QString readAheadPath_;
+    int readAheadWrites_ = 0;
+    int writesAsked_ = 0;
 };
 
 // The form in which two mods folder paths are compared: absolute, cleaned, and in lower case

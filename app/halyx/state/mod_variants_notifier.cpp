@@ -128,6 +128,9 @@ ModVariantsNotifier::~ModVariantsNotifier() { debouncer_.cancel(); }
 QCoro::Task<QList<ModVariant>> ModVariantsNotifier::build(Ref& ref) {
     ref_.emplace(ref);
     Ref current = ref;
+    // The saved list is decoded while the settings and folders it is checked against are
+    // still being read, and the window is being built.
+    cache_.readAhead();
     // Until build first waits, the container is still computing this provider: a list
     // published before then would be overwritten by its loading state.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));

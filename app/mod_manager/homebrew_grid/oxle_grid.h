@@ -53,6 +53,8 @@ struct OxleGridPaintedCell {
     // None: the row's font and its palette's window text colour.
     std::optional<QFont> font = {};
     std::optional<QColor> color = {};
+    // How strongly the colour is drawn: a secondary text is the row's text colour at 0.8.
+    qreal opacity = 1.0;
 
     bool operator==(const OxleGridPaintedCell&) const = default;
 };
@@ -81,9 +83,10 @@ struct OxleGridColumn {
     std::function<QWidget*(const HeaderBuilderModifiers&)> headerCellBuilder = {};
     // The cell of one row.
     std::function<QWidget*(const T&, const CellBuilderModifiers&)> itemCellBuilder = {};
-    // A plain cell painted by the row; used instead of the cell builder when present. Interactive
-    // cells (controls, tooltips of their own, images) keep a cell builder.
-    std::function<OxleGridPaintedCell(const T&, const CellBuilderModifiers&)> itemCellPainter = {};
+    // A plain cell painted by the row; used instead of the cell builder when present and giving
+    // one. Interactive cells (controls, tooltips of their own, images) keep a cell builder; a
+    // column whose cells are only sometimes more than text gives none for those.
+    std::function<std::optional<OxleGridPaintedCell>(const T&, const CellBuilderModifiers&)> itemCellPainter = {};
     // The cell's CSV text; empty, or giving none: an empty cell.
     std::function<std::optional<QString>(const T&)> csvValue = {};
     // Used while the grid state has no entry for the column.

@@ -28,15 +28,6 @@ TextHalyx* oneLine(const QString& text, std::optional<QColor> color = std::nullo
     return label;
 }
 
-// A secondary text: the label colour at 80 %.
-TextHalyx* dimmedLine(const QString& text) {
-    TextHalyx* label = oneLine(text);
-    QColor color = label->palette().color(QPalette::WindowText);
-    color.setAlphaF(0.8f);
-    label->setTextColor(color);
-    return label;
-}
-
 QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
     const QString name =
@@ -125,6 +116,18 @@ QWidget* gameVersionCell(const Mod& mod, const std::optional<QString>& gameVersi
     return text;
 }
 
+// A plain text the row draws itself: no widget, so nothing to build or polish per row.
+OxleGridPaintedCell paintedLine(QString text, std::optional<QColor> color = std::nullopt) {
+    return {std::move(text), std::nullopt, std::move(color)};
+}
+
+// A secondary text: the row's text colour at 80 %.
+OxleGridPaintedCell paintedDimmedLine(QString text) {
+    OxleGridPaintedCell cell = paintedLine(std::move(text));
+    cell.opacity = 0.8;
+    return cell;
+}
+
 }  // namespace
 
 ModVersionLine::ModVersionLine(QList<ModVersionCellPart> parts, QWidget* parent)
@@ -211,24 +214,32 @@ ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs) {
     const std::optional<QString> gameVersion = inputs.gameVersion;
     builders.cells.insert(QStringLiteral("name"),
                           [inputs](const Mod& mod, const CellBuilderModifiers&) { return nameCell(mod, inputs); });
-    builders.cells.insert(QStringLiteral("author"), [](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
-        return dimmedLine(modAuthorCellText(mod));
+    builders.painters.insert(QStringLiteral("author"), [](const Mod& mod, const CellBuilderModifiers&) {
+        return std::optional(paintedDimmedLine(modAuthorCellText(mod)));
     });
     builders.cells.insert(QStringLiteral("version"),
                           [](const Mod& mod, const CellBuilderModifiers&) { return versionCell(mod); });
+    // Painted unless it carries the forced version's tooltip: then the built cell shows it.
+    builders.painters.insert(
+        QStringLiteral("gameVersion"),
+        [gameVersion](const Mod& mod, const CellBuilderModifiers&) -> std::optional<OxleGridPaintedCell> {
+            const ModGameVersionCell cell = modGameVersionCell(mod, gameVersion);
+            if (cell.tooltip) return std::nullopt;
+            return paintedLine(cell.text, cell.isMismatch ? std::optional<QColor>(incompatibleColor) : std::nullopt);
+        });
     builders.cells.insert(QStringLiteral("gameVersion"), [gameVersion](const Mod& mod, const CellBuilderModifiers&) {
         return gameVersionCell(mod, gameVersion);
     });
-    builders.cells.insert(QStringLiteral("loadOrder"),
-                          [loadOrder = inputs.loadOrder](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
-                              return oneLine(loadOrderText(loadOrder, mod.id()));
-                          });
+    builders.painters.insert(QStringLiteral("loadOrder"),
+                             [loadOrder = inputs.loadOrder](const Mod& mod, const CellBuilderModifiers&) {
+                                 return std::optional(paintedLine(loadOrderText(loadOrder, mod.id())));
+                             });
     for (const char* key : {"firstSeen", "lastEnabled", "lastUpdated"}) {
         const QString columnKey = QString::fromLatin1(key);
-        builders.cells.insert(
-            columnKey,
-            [columnKey, metadata = inputs.metadata](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
-                return dimmedLine(modsGridDateCellText(modsGridDateMillis(mod, columnKey, metadata.get())));
+        builders.painters.insert(
+            columnKey, [columnKey, metadata = inputs.metadata](const Mod& mod, const CellBuilderModifiers&) {
+                return std::optional(
+                    paintedDimmedLine(modsGridDateCellText(modsGridDateMillis(mod, columnKey, metadata.get()))));
             });
     }
     builders.cells.insert(QStringLiteral("icons"), [](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {

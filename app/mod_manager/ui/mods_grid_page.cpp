@@ -14,7 +14,6 @@
 #include "utils/logging.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/controls/control_theme.h"
-#include "widgets/tooltip/text_halyx.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -41,14 +40,6 @@ QCoro::Task<> moveModsLogged(ProviderContainer& container, QStringList modIds, s
 template <class T>
 const T* asyncValueOrNull(const AsyncValue<T>& value) {
     return value.valueOrNull();
-}
-
-// A plain one-line text cell, cut with an ellipsis.
-QWidget* textCell(const QString& text) {
-    auto* label = new TextHalyx(text);
-    label->setMaxLines(1);
-    label->setOverflow(Qt::ElideRight);
-    return label;
 }
 
 // The settings the rows and their groups are built from; a write of any other setting leaves
@@ -326,23 +317,31 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     textInputs.container = &container_;
     textInputs.showDataWarnings = settings.modsGridShowDataWarnings;
     ModsGridCellBuilders cells = modsGridTextCells(textInputs);
-    for (auto it = hooks_.cells.cells.cbegin(); it != hooks_.cells.cells.cend(); ++it)
+    for (auto it = hooks_.cells.cells.cbegin(); it != hooks_.cells.cells.cend(); ++it) {
         cells.cells.insert(it.key(), it.value());
+        cells.painters.remove(it.key());
+    }
+    for (auto it = hooks_.cells.painters.cbegin(); it != hooks_.cells.painters.cend(); ++it) {
+        cells.painters.insert(it.key(), it.value());
+    }
     for (auto it = hooks_.cells.headers.cbegin(); it != hooks_.cells.headers.cend(); ++it) {
         cells.headers.insert(it.key(), it.value());
     }
     // Plain text where no richer cell is given: the CSV value is what the user reads, except
     // in the columns of controls.
     QList<OxleGridColumn<Mod>> columns = modsGridColumns(inputs, cells);
+    // Both are painted by the row: a widget per cell would only hold a text or nothing.
     for (OxleGridColumn<Mod>& column : columns) {
-        if (column.itemCellBuilder) continue;
+        if (column.itemCellBuilder || column.itemCellPainter) continue;
         if (isControlColumn(column.key) || !column.csvValue) {
-            column.itemCellBuilder = [](const Mod&, const CellBuilderModifiers&) -> QWidget* { return new QWidget; };
+            column.itemCellPainter = [](const Mod&, const CellBuilderModifiers&) {
+                return std::optional(OxleGridPaintedCell{});
+            };
             continue;
         }
         const auto csv = column.csvValue;
-        column.itemCellBuilder = [csv](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
-            return textCell(csv(mod).value_or(QString()));
+        column.itemCellPainter = [csv](const Mod& mod, const CellBuilderModifiers&) {
+            return std::optional(OxleGridPaintedCell{csv(mod).value_or(QString())});
         };
     }
 

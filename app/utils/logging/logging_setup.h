@@ -77,6 +77,7 @@ public:
     using Output = std::function<void(LogLevel level, const QStringList& lines)>;
     HalyxLogger(LogLevel level, std::shared_ptr<PrettyPrinterCustom> printer, Output output, bool enabled = true);
     void log(const LogEntry& entry) override;
+    bool accepts(LogLevel level) const override { return enabled_ && level >= level_; }
     LogLevel level() const { return level_; }
 
 private:

@@ -384,6 +384,52 @@ TEST_F(ModVariantsNotifierTest, ASavedListOfAnotherFolderOrOneThatCannotBeReadIs
     }
 }
 
+TEST_F(ModVariantsNotifierTest, TheListReadAheadIsWhatTheFirstReadGivesUnlessAWriteCameBetween) {
+    ModVariant newer = cachedVariant();
+    newer.modFolder = modPath(QStringLiteral("Newer"));
+    const auto folderNames = [](const std::optional<QList<ModVariant>>& list) {
+        QStringList names;
+        for (const ModVariant& variant : list.value_or(QList<ModVariant>())) {
+            names.append(QFileInfo(variant.modFolder).fileName());
+        }
+        return names;
+    };
+
+    // Read ahead, then asked for: the list of this folder.
+    waitForTask(ModListCache().write({cachedVariant()}, modsFolderPath));
+    {
+        ModListCache cache;
+        cache.readAhead();
+        EXPECT_EQ(folderNames(waitForTask(cache.read(modsFolderPath))), QStringList{QStringLiteral("Cached")});
+        // Only the first read could use it: the next reads the file.
+        waitForTask(ModListCache().write({newer}, modsFolderPath));
+        cache.readAhead();
+        EXPECT_EQ(folderNames(waitForTask(cache.read(modsFolderPath))), QStringList{QStringLiteral("Newer")});
+    }
+    // A write asked for after the read ahead: the read gives what was written, not the old file.
+    waitForTask(ModListCache().write({cachedVariant()}, modsFolderPath));
+    {
+        ModListCache cache;
+        cache.readAhead();
+        waitForTask(cache.write({newer}, modsFolderPath));
+        EXPECT_EQ(folderNames(waitForTask(cache.read(modsFolderPath))), QStringList{QStringLiteral("Newer")});
+    }
+    // Read ahead for another folder's list: none, and the file goes, as without it.
+    {
+        ModListCache cache;
+        cache.readAhead();
+        EXPECT_FALSE(waitForTask(cache.read(path(QStringLiteral("elsewhere/mods")))).has_value());
+        EXPECT_FALSE(QFileInfo::exists(cacheFile()));
+        EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("Saved mod list is for a different mods folder")), 1);
+    }
+    // No file: nothing read ahead and nothing given.
+    {
+        ModListCache cache;
+        cache.readAhead();
+        EXPECT_FALSE(waitForTask(cache.read(modsFolderPath)).has_value());
+    }
+}
+
 TEST_F(ModVariantsNotifierTest, AnotherGameFolderRebuildsTheListAndMovesTheWatch) {
     configureGame();
     scannedVariants();

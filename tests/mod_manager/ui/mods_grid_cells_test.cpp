@@ -84,4 +84,57 @@ TEST(ModVersionLineTest, TheGridsVersionCellOfSeveralVersionsShowsTheEnabledOneI
     EXPECT_EQ(line->accessibleName(), QStringLiteral("4.12.3, 1.10.7, 5.20.1"));
 }
 
+TEST(ModsGridTextCellsTest, PlainTextCellsArePaintedAndOnlyAForcedGameVersionKeepsAWidgetForItsTooltip) {
+    ModVariant variant;
+    variant.modInfo.id = QStringLiteral("painted");
+    variant.modInfo.author = QStringLiteral("First\nSecond");
+    variant.modInfo.gameVersion = QStringLiteral("0.95a");
+    variant.modFolder = QStringLiteral("/mods/Painted");
+    variant.hasNonBrickedModInfo = true;
+    ModVariant forced = variant;
+    forced.modInfo.originalGameVersion = QStringLiteral("0.9a");
+
+    ModsGridTextCellInputs inputs;
+    inputs.gameVersion = QStringLiteral("0.97a");
+    inputs.loadOrder = {{QStringLiteral("painted"), 7}};
+    const ModsGridCellBuilders builders = modsGridTextCells(inputs);
+    const auto paint = [&builders](const char* key, const Mod& mod) {
+        return builders.painters.value(QString::fromLatin1(key))(mod, CellBuilderModifiers{});
+    };
+    const Mod plain(QStringLiteral("painted"), true, {variant});
+    const Mod withForced(QStringLiteral("painted"), true, {forced});
+
+    const std::optional<OxleGridPaintedCell> author = paint("author", plain);
+    ASSERT_TRUE(author.has_value());
+    EXPECT_EQ(author->text, modAuthorCellText(plain));
+    EXPECT_FALSE(author->color.has_value()) << "the row's own text colour, so colourful rows recolour it";
+    EXPECT_DOUBLE_EQ(author->opacity, 0.8);
+    const std::optional<OxleGridPaintedCell> order = paint("loadOrder", plain);
+    ASSERT_TRUE(order.has_value());
+    EXPECT_EQ(order->text, loadOrderText(inputs.loadOrder, QStringLiteral("painted")));
+    EXPECT_DOUBLE_EQ(order->opacity, 1.0);
+    for (const char* date : {"firstSeen", "lastEnabled", "lastUpdated"}) {
+        SCOPED_TRACE(date);
+        const std::optional<OxleGridPaintedCell> cell = paint(date, plain);
+        ASSERT_TRUE(cell.has_value());
+        EXPECT_DOUBLE_EQ(cell->opacity, 0.8);
+    }
+
+    // Not the game's version: painted in the mismatch colour.
+    const std::optional<OxleGridPaintedCell> game = paint("gameVersion", plain);
+    ASSERT_TRUE(game.has_value());
+    EXPECT_EQ(game->text, QStringLiteral("0.95a"));
+    EXPECT_TRUE(game->color.has_value());
+    // Forced: no painted cell; the built one names the original version in its tooltip.
+    EXPECT_FALSE(paint("gameVersion", withForced).has_value());
+    QWidget window;
+    QWidget* built = builders.cells.value(QStringLiteral("gameVersion"))(withForced, CellBuilderModifiers{});
+    built->setParent(&window);
+    EXPECT_EQ(built->toolTip(), modGameVersionCell(withForced, inputs.gameVersion).tooltip.value_or(QString()));
+    EXPECT_FALSE(built->toolTip().isEmpty());
+    for (const char* key : {"author", "loadOrder", "firstSeen", "lastEnabled", "lastUpdated"}) {
+        EXPECT_FALSE(builders.cells.contains(QString::fromLatin1(key))) << key;
+    }
+}
+
 }  // namespace

@@ -119,6 +119,7 @@ protected:
         QStringList texts;
         for (const TextHalyx* text : page->findChildren<TextHalyx*>()) texts.append(text->text());
         for (const QLabel* label : page->findChildren<QLabel*>()) texts.append(label->text());
+        for (const OxleGridPaintedCellPlace& cell : oxleGridPaintedCells(page.get())) texts.append(cell.text);
         return texts;
     }
 

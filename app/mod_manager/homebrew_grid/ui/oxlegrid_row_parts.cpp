@@ -177,7 +177,9 @@ protected:
             if (painter == nullptr) painter = &owned.emplace(this);
             const QFont font = slot.painted->font.value_or(this->font());
             painter->setFont(font);
-            painter->setPen(slot.painted->color.value_or(windowText));
+            QColor color = slot.painted->color.value_or(windowText);
+            if (slot.painted->opacity < 1.0) color.setAlphaF(color.alphaF() * slot.painted->opacity);
+            painter->setPen(color);
             painter->setClipRect(box);
             const QString shown = QFontMetrics(font).elidedText(slot.painted->text, Qt::ElideRight, box.width());
             painter->drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), shown);

@@ -804,6 +804,52 @@ TEST_F(OxleGridViewTest, PaintedCellsShowTheirTextInTheirColumnAndFollowChecksCl
     drag(QEvent::MouseButtonRelease, 30);
 }
 
+TEST_F(OxleGridViewTest, APainterGivingNoCellLeavesThatRowsCellToItsBuilderAndDimmedTextIsDrawnFainter) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    // The first ship's hull is more than text; the others' are painted, the second's dimmed.
+    props.columns[2].itemCellPainter = [](const GridViewShip& ship,
+                                          const CellBuilderModifiers&) -> std::optional<OxleGridPaintedCell> {
+        if (ship.id == QLatin1String("ship_000")) return std::nullopt;
+        OxleGridPaintedCell cell{QStringLiteral("\u2588\u2588\u2588\u2588"), std::nullopt, QColor(Qt::black)};
+        if (ship.id == QLatin1String("ship_002")) cell.opacity = 0.5;
+        return cell;
+    };
+    OxleGrid<GridViewShip> shown(props);
+    shown.resize(900, 400);
+    shown.show();
+    const auto rowOf = [&shown](const char* id) {
+        return qobject_cast<OxleGridRowParts*>(shown.rowWidget(QString::fromLatin1(id)));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("ship_000") && rowOf("ship_001") && rowOf("ship_002"); }, 30000));
+
+    OxleGridRowParts* built = rowOf("ship_000");
+    EXPECT_TRUE(oxleGridPaintedCells(built).isEmpty());
+    EXPECT_EQ(built->fullLine()->findChildren<QWidget*>(QStringLiteral("oxleGridCell")).size(), 5);
+    EXPECT_EQ(gridViewColumnText(built, QStringLiteral("hull"), 2), QStringLiteral("Frigate"));
+
+    // The darkest ink of a painted cell: black at full strength, grey at half.
+    const auto darkest = [](OxleGridRowParts* row) {
+        const QList<OxleGridPaintedCellPlace> painted = oxleGridPaintedCells(row);
+        if (painted.size() != 1) return -1;
+        QImage image(row->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        row->fullLine()->render(&image, row->fullLine()->mapTo(row, QPoint()));
+        int least = 255;
+        const QRect area = painted.front().rect;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+        }
+        return least;
+    };
+    const int full = darkest(rowOf("ship_001"));
+    const int dimmed = darkest(rowOf("ship_002"));
+    EXPECT_GE(full, 0);
+    EXPECT_LT(full, 40);
+    EXPECT_GT(dimmed, 90);
+    EXPECT_LT(dimmed, 170);
+}
+
 TEST_F(OxleGridViewTest, ARowBuiltAgainForAChangedItemShowsItsNewValuesInPaintedAndWidgetCells) {
     for (const bool painted : {true, false}) {
         SCOPED_TRACE(painted ? "painted" : "widget");

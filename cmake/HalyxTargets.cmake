@@ -88,7 +88,9 @@ set(HALYX_LIB_UNITY_BATCH 8 CACHE STRING "Library sources per batch")
 set(HALYX_CORE_UNITY_BATCH 16 CACHE STRING "Core library sources per batch")
 
 function(halyx_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)
+  # Designated initializers leave fields to their defaults on purpose; GCC 12 still warns of each.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
+    -fdiagnostics-color=always)
   halyx_moc_only_if_needed(${target})
 endfunction()
 

@@ -32,11 +32,6 @@ const PortraitMetadata* knownMetadataOf(const PortraitMetadataMap& metadata, con
     return found;
 }
 
-QString portraitGenderString(const PortraitMetadata* metadata) {
-    if (!metadata || !metadata->gender) return appText("portraits.gender.unknown"_msg);
-    return portraitGenderText(*metadata->gender);
-}
-
 bool storedMainShowFilters(const Settings& settings) {
     const std::optional<Json>& stored = settings.portraitsPageState;
     if (!stored || !stored->is_object() || !stored->contains("mainShowFilters")) return true;

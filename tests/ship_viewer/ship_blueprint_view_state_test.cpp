@@ -50,7 +50,9 @@ TEST(ShipBlueprintViewState, EachBackgroundIsAnImageAColourOrTransparent) {
         EXPECT_FALSE(backgroundLabel(background).isEmpty());
         images += image;
         colours += colour;
-        if (!image && !colour) EXPECT_EQ(background, ShipBlueprintBackground::transparent);
+        if (!image && !colour) {
+            EXPECT_EQ(background, ShipBlueprintBackground::transparent);
+        }
     }
     EXPECT_EQ(images, 9);
     EXPECT_EQ(colours, 6);

@@ -173,7 +173,9 @@ TEST_F(ShipGameFolderTest, TheEnabledModsListHoldsNoShipOfADisabledMod) {
     EXPECT_TRUE(shipById(enabledOnly, QStringLiteral("buffalo")));
     EXPECT_TRUE(shipById(enabledOnly, QStringLiteral("vic_buffalo_vic")));
     for (const Ship& ship : enabledOnly) {
-        if (ship.modVariant()) EXPECT_EQ(ship.modVariant()->modInfo.id, QStringLiteral("vic")) << ship.id.toStdString();
+        if (ship.modVariant()) {
+            EXPECT_EQ(ship.modVariant()->modInfo.id, QStringLiteral("vic")) << ship.id.toStdString();
+        }
     }
     // The disabled mod's station finds no modules in the enabled list.
     EXPECT_TRUE(computeShipsWithModuleIds(enabledOnly, container.read(moduleVariantsProvider),

@@ -387,16 +387,6 @@ TEST_F(ShipsPageControllerTest, HullNamesById) {
     EXPECT_EQ(state.hullNameById(QStringLiteral("nowhere")), QStringLiteral("nowhere"));
 }
 
-namespace {
-
-QStringList idsOf(const QList<Ship>& ships) {
-    QStringList ids;
-    for (const Ship& ship : ships) ids.append(ship.id);
-    return ids;
-}
-
-}  // namespace
-
 // Each pass keeps the list's order and the stages' meaning: the general group and the module
 // rule before the chips (which the panel counts over), then the chips and the query.
 TEST_F(ShipsPageControllerTest, FilterPassesByTable) {

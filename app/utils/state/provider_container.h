@@ -399,8 +399,10 @@ public:
     // operator== where the type has one); onError when its computation fails (logged when
     // no callback is given).
     template <class P, class OnChange>
-    ProviderSubscription listen(const P& provider, OnChange onChange,
-                                std::function<void(std::exception_ptr)> onError = {}, bool fireImmediately = false) {
+    // An object there is the context of the overload below, never a callback.
+    requires(!std::is_convertible_v<OnChange, const QObject*>) ProviderSubscription
+        listen(const P& provider, OnChange onChange, std::function<void(std::exception_ptr)> onError = {},
+               bool fireImmediately = false) {
         using V = typename P::ValueType;
         auto& node = nodeFor(provider);
         typename ValueNode<V>::ChangeCallback change;

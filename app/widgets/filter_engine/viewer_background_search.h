@@ -140,7 +140,9 @@ template <class T>
 void releaseViewerItemsLater(QList<T> items) {
     if (items.size() < viewerBackgroundSearchFrom) return;
     auto held = std::make_shared<QList<T>>(std::move(items));
-    QTimer::singleShot(0, [held] { QtConcurrent::run(&backgroundPool(), [list = std::move(*held)] {}); });
+    // Nothing waits for the release.
+    QTimer::singleShot(
+        0, [held] { static_cast<void>(QtConcurrent::run(&backgroundPool(), [list = std::move(*held)] {})); });
 }
 
 // A page controller's search texts and the passes it runs on our pool, each result handed back

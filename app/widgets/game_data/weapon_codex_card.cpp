@@ -21,9 +21,6 @@ namespace {
 constexpr int weaponValueColumn = 160;
 
 QString fmt(std::optional<double> value) { return tooltipFmt(value); }
-QString fmt(const std::optional<qint64>& value) {
-    return tooltipFmt(value ? std::optional<double>(double(*value)) : std::nullopt);
-}
 
 bool weaponCardHasText(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 // Above 0, or no number at all (the game's own tests let a NaN through).

@@ -33,7 +33,9 @@ TEST(SortValueOrder, ComparesWithinAKindAndByKindAcrossKinds) {
         EXPECT_EQ(compareSortValues(c.a, c.b), c.expected);
         EXPECT_EQ(compareSortValues(c.b, c.a), -c.expected);
         EXPECT_EQ(c.a == c.b, c.expected == 0);
-        if (c.expected == 0) EXPECT_EQ(qHash(c.a), qHash(c.b));
+        if (c.expected == 0) {
+            EXPECT_EQ(qHash(c.a), qHash(c.b));
+        }
     }
 }
 

@@ -52,7 +52,9 @@ TEST(ModVersionLineTest, TheEnabledVersionComesWholeAndTheLineIsCutAsAWhole) {
         // The enabled version at full strength, whole; separators and the rest dimmed.
         EXPECT_EQ(strong(shown), c.parts[c.parts[0].isEnabled ? 0 : 1].version);
         // Within the room, but where the enabled version alone is wider.
-        if (c.shownStart != QStringLiteral("4.12.3") || !c.cut) EXPECT_LE(metrics.horizontalAdvance(text), room);
+        if (c.shownStart != QStringLiteral("4.12.3") || !c.cut) {
+            EXPECT_LE(metrics.horizontalAdvance(text), room);
+        }
     }
 }
 

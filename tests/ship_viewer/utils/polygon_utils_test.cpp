@@ -36,7 +36,9 @@ TEST(BoundsPolygon, FewerThanThreePointsGiveNothingThatContainsAPoint) {
     for (const auto& entry : cases) {
         const QList<QPointF> polygon = parseBoundsToPolygon(entry.bounds, 0, 0);
         EXPECT_EQ(polygon.size(), entry.points);
-        if (polygon.isEmpty()) EXPECT_FALSE(polygonContainsPoint(polygon, QPointF(0, 0)));
+        if (polygon.isEmpty()) {
+            EXPECT_FALSE(polygonContainsPoint(polygon, QPointF(0, 0)));
+        }
     }
 }
 

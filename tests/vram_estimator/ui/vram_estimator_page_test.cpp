@@ -204,7 +204,9 @@ TEST_F(VramEstimatorPageTest, UsageBarThresholdsAndAbsentAdapter) {
             page->show();
         }
         EXPECT_NEAR(page->usageFraction(), c.fraction, 1e-6) << c.available;
-        if (c.color.isValid()) EXPECT_EQ(page->usageColor(), c.color);
+        if (c.color.isValid()) {
+            EXPECT_EQ(page->usageColor(), c.color);
+        }
     }
     page.reset(new VramEstimatorPage(*container, window.get(), std::optional<GPUInfo>()));
     page->show();

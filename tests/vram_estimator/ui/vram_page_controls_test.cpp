@@ -49,7 +49,7 @@ protected:
             [&] { return route && route->menuWidget() && route->menuWidget()->state().isPositionVerified(); }));
         ContextMenuState& state = route->menuWidget()->state();
         clickEntry(state.entryView(state.menu().entries.at(index).get()));
-        QTest::qWaitFor([&] { return route.isNull(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return route.isNull(); }));
     }
     std::unique_ptr<VramEstimatorPage> page;
 };

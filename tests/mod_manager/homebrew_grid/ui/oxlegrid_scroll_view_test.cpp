@@ -154,7 +154,9 @@ TEST(OxleGridScrollViewKeyboardTest,
                  {Qt::Key_Up, "298"}, {Qt::Key_Home, "0"}, {Qt::Key_PageDown, ""}};
     for (const auto& move : moves) {
         QTest::keyClick(list.view, move.key);
-        if (!move.current.isEmpty()) EXPECT_EQ(list.current(), move.current) << move.key;
+        if (!move.current.isEmpty()) {
+            EXPECT_EQ(list.current(), move.current) << move.key;
+        }
         EXPECT_TRUE(list.currentInView()) << move.key << " " << list.current().toStdString();
     }
     EXPECT_GT(list.current().toInt(), 5) << "a page moves by a screenful";
@@ -233,7 +235,7 @@ TEST(OxleGridScrollViewKeyboardTest, NewEntriesKeepTheFirstVisibleRowWhereverRow
         int insertedAbove;
     } changes[] = {{1, 0}, {2, 0}, {3, 4}, {3, 4}, {4, 0}};
     KeyboardListWindow list;
-    QTest::qWaitForWindowExposed(&list.window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list.window));
     list.view->vertical()->setOffset(list.view->entryRect(220).top() - list.view->headerAreaHeight() + 10);
     ASSERT_TRUE(runUntil([&] { return list.firstVisibleName() == QStringLiteral("220"); }));
     // The user's own scroll is what the view keeps.
@@ -396,12 +398,16 @@ TEST(OxleGridScrollViewTest, TheScrollbarConfigurationDecidesWhichBarsExistAndSh
         const QList<QScrollBar*> bars = {view.leftVerticalBar(), view.rightVerticalBar(), view.horizontalBar()};
         for (QScrollBar* bar : bars) {
             EXPECT_EQ(bar != nullptr, c.exists);
-            if (bar != nullptr) EXPECT_EQ(bar->isVisible(), c.shownWhenNothingScrolls);
+            if (bar != nullptr) {
+                EXPECT_EQ(bar->isVisible(), c.shownWhenNothingScrolls);
+            }
         }
         view.setContentWidth(2000);
         view.setEntries(scrollViewEntries(200, 40), countingBuilder(built));
         for (QScrollBar* bar : bars) {
-            if (bar != nullptr) EXPECT_EQ(bar->isVisible(), c.shownWhenSomethingScrolls);
+            if (bar != nullptr) {
+                EXPECT_EQ(bar->isVisible(), c.shownWhenSomethingScrolls);
+            }
         }
         if (view.rightVerticalBar() != nullptr) {
             // The right bar stays at the right edge; the left one moves sideways with the content.

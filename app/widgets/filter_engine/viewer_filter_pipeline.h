@@ -46,31 +46,6 @@ inline Json mergedViewerPageSwitches(const std::optional<Json>& stored, const Js
     return merged;
 }
 
-// A new list's search texts of the items the index has not seen, by item id, worked out on our
-// pool at once with `warm` (what the filters will read of each item): one by one on the
-// user-interface thread they take a few hundred milliseconds for thousands of items.
-template <class T, class Warm, class TextOf>
-QHash<QString, QString> prepareViewerItems(const QList<T>& list, const SearchIndex<T>& index, const Warm& warm,
-                                           const TextOf& textOf) {
-    struct Prepared {
-        const T* item;
-        QString text;
-    };
-    std::vector<Prepared> work;
-    work.reserve(size_t(list.size()));
-    for (const T& item : list) work.push_back({&item, QString()});
-    QtConcurrent::blockingMap(&backgroundPool(), work, [&](Prepared& prepared) {
-        warm(*prepared.item);
-        if (!index.contains(prepared.item->id)) prepared.text = textOf(*prepared.item);
-    });
-    QHash<QString, QString> texts;
-    texts.reserve(qsizetype(work.size()));
-    for (Prepared& prepared : work) {
-        if (!index.contains(prepared.item->id)) texts.insert(prepared.item->id, std::move(prepared.text));
-    }
-    return texts;
-}
-
 template <class T>
 struct ViewerFilterResult {
     // After the page's rules, before the chip groups and the search: the filter panel counts

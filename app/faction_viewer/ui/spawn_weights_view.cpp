@@ -249,9 +249,14 @@ void SpawnWeightsView::scheduleRebuild() {
 
 void SpawnWeightsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!rebuildWhenShown_) return;
-    rebuildWhenShown_ = false;
-    rebuild();
+    if (rebuildWhenShown_) {
+        rebuildWhenShown_ = false;
+        refreshWhenShown_ = false;
+        rebuild();
+    } else if (refreshWhenShown_) {
+        refreshWhenShown_ = false;
+        refreshRows();
+    }
 }
 
 void SpawnWeightsView::scheduleRowRefresh() {
@@ -259,7 +264,13 @@ void SpawnWeightsView::scheduleRowRefresh() {
     refreshScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         refreshScheduled_ = false;
-        if (!rebuildScheduled_) refreshRows();
+        if (rebuildScheduled_) return;
+        // A kept view that another one hides takes the lists once shown again.
+        if (!isVisible()) {
+            refreshWhenShown_ = true;
+            return;
+        }
+        refreshRows();
     });
 }
 
@@ -287,6 +298,7 @@ std::optional<QString> SpawnWeightsView::fileThatSetWeight(const SpawnWeightEntr
 void SpawnWeightsView::rebuild() {
     ++builds_;
     rebuildWhenShown_ = false;
+    refreshWhenShown_ = false;
     watched_.clear();
     built_.clear();
     heights_.clear();

@@ -99,6 +99,7 @@ private:
     // A change came while the view was hidden (the page shows another view): built when shown.
     bool rebuildWhenShown_ = false;
     bool refreshScheduled_ = false;
+    bool refreshWhenShown_ = false;
     std::optional<Faction> shownFaction_;
     QString shownRole_;
     // The controller's choices the view was built for: other changes of its state leave it be.

@@ -29,23 +29,6 @@
 // results are applied when they arrive; shorter lists are handled at once.
 inline constexpr qsizetype viewerBackgroundSearchFrom = 2048;
 
-// Runs `each` with every position of a list of `count` items, in blocks on our pool when the
-// list is long.
-template <class Each>
-void forEachViewerPosition(qsizetype count, const Each& each) {
-    const auto block = [&](qsizetype from) {
-        const qsizetype to = std::min(count, from + viewerParallelTestBlock);
-        for (qsizetype position = from; position < to; ++position) each(position);
-    };
-    std::vector<qsizetype> blocks;
-    for (qsizetype from = 0; from < count; from += viewerParallelTestBlock) blocks.push_back(from);
-    if (count < viewerParallelTestFrom) {
-        for (const qsizetype from : blocks) block(from);
-    } else {
-        QtConcurrent::blockingMap(&backgroundPool(), blocks, block);
-    }
-}
-
 // Per item id, its lower-cased search text, and where in `list` the item it was built from
 // sits: an unchanged item of the next list keeps its text without building it again.
 template <class T>

@@ -84,23 +84,31 @@ QList<T> runViewerSearchPass(const QList<T>& beforeGridFilter, const FilterScope
 inline constexpr qsizetype viewerParallelTestFrom = 2048;
 inline constexpr qsizetype viewerParallelTestBlock = 512;
 
+// Runs `each` with every position of a list of `count` items, in blocks on our pool when the
+// list is long.
+template <class Each>
+void forEachViewerPosition(qsizetype count, const Each& each) {
+    const auto block = [&](qsizetype from) {
+        const qsizetype to = std::min(count, from + viewerParallelTestBlock);
+        for (qsizetype position = from; position < to; ++position) each(position);
+    };
+    std::vector<qsizetype> blocks;
+    for (qsizetype from = 0; from < count; from += viewerParallelTestBlock) blocks.push_back(from);
+    if (count < viewerParallelTestFrom) {
+        for (const qsizetype from : blocks) block(from);
+    } else {
+        QtConcurrent::blockingMap(&backgroundPool(), blocks, block);
+    }
+}
+
 // The positions (into `items`) whose item passes `test`, in their order; all of them without one.
 template <class T>
 QList<qsizetype> viewerPositionsPassing(const QList<T>& items, const QList<qsizetype>& positions,
                                         const std::function<bool(const T&)>& test) {
     if (!test) return positions;
     std::vector<char> passes(size_t(positions.size()), 0);
-    const auto testBlock = [&](qsizetype from) {
-        const qsizetype to = std::min(positions.size(), from + viewerParallelTestBlock);
-        for (qsizetype index = from; index < to; ++index) passes[size_t(index)] = test(items.at(positions.at(index)));
-    };
-    std::vector<qsizetype> blocks;
-    for (qsizetype from = 0; from < positions.size(); from += viewerParallelTestBlock) blocks.push_back(from);
-    if (positions.size() < viewerParallelTestFrom) {
-        for (const qsizetype from : blocks) testBlock(from);
-    } else {
-        QtConcurrent::blockingMap(&backgroundPool(), blocks, testBlock);
-    }
+    forEachViewerPosition(positions.size(),
+                          [&](qsizetype index) { passes[size_t(index)] = test(items.at(positions.at(index))); });
     QList<qsizetype> kept;
     kept.reserve(positions.size());
     for (qsizetype index = 0; index < positions.size(); ++index) {

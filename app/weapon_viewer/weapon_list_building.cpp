@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,17 +41,32 @@ struct WeaponSourceData {
     QMap<QString, Json> wpnFilesByName;
 };
 
-const char* const weaponSpriteFields[] = {"turretSprite",         "turretGunSprite",    "turretUnderSprite",
-                                          "turretGlowSprite",     "hardpointSprite",    "hardpointGunSprite",
-                                          "hardpointUnderSprite", "hardpointGlowSprite"};
+struct WeaponSpriteField {
+    const char* key;
+    std::optional<QString> Weapon::*member;
+};
+
+// The sprites a row's cells never give: the mount's, which the side file names, and last the
+// loaded missile's, which the missile's own file names.
+constexpr WeaponSpriteField spritesNotFromRows[] = {{"turretSprite", &Weapon::turretSprite},
+                                                    {"turretGunSprite", &Weapon::turretGunSprite},
+                                                    {"turretUnderSprite", &Weapon::turretUnderSprite},
+                                                    {"turretGlowSprite", &Weapon::turretGlowSprite},
+                                                    {"hardpointSprite", &Weapon::hardpointSprite},
+                                                    {"hardpointGunSprite", &Weapon::hardpointGunSprite},
+                                                    {"hardpointUnderSprite", &Weapon::hardpointUnderSprite},
+                                                    {"hardpointGlowSprite", &Weapon::hardpointGlowSprite},
+                                                    {"loadedMissileSprite", &Weapon::loadedMissileSprite}};
+// The mount's sprites: all but the missile's.
+constexpr std::span<const WeaponSpriteField> weaponSpriteFields(spritesNotFromRows, std::size(spritesNotFromRows) - 1);
 
 // Every image path comes from the game file resolver: a row cell under a sprite's name (a
 // column the game does not read) would otherwise stand unresolved beside the ".wpn" values.
 void dropRowSprites(Json& row) {
     static const std::vector<std::string> lowered = [] {
         std::vector<std::string> keys;
-        for (const char* field : weaponSpriteFields) keys.push_back(toStd(QString::fromLatin1(field).toLower()));
-        keys.emplace_back("loadedmissilesprite");
+        for (const WeaponSpriteField& field : spritesNotFromRows)
+            keys.push_back(toStd(QString::fromLatin1(field.key).toLower()));
         return keys;
     }();
     if (!row.is_object()) return;
@@ -246,8 +262,9 @@ void addMissileValues(Json& map, const WeaponBuildContext& context, GameFileReso
 }
 
 void resolveSprites(Json& map, GameFileResolver& resolver) {
-    for (const char* field : weaponSpriteFields) {
-        if (const auto sprite = textOrNone(map, field)) map[field] = optionalTextToJson(resolver.resolve(sprite));
+    for (const WeaponSpriteField& field : weaponSpriteFields) {
+        if (const auto sprite = textOrNone(map, field.key))
+            map[field.key] = optionalTextToJson(resolver.resolve(sprite));
     }
 }
 
@@ -313,8 +330,8 @@ const char* const knownFileKeys[] = {"id",
 
 bool isKnownFileKey(std::string_view key) {
     static const std::unordered_set<std::string_view> known = [] {
-        std::unordered_set<std::string_view> keys(std::begin(weaponSpriteFields), std::end(weaponSpriteFields));
-        keys.insert(std::begin(knownFileKeys), std::end(knownFileKeys));
+        std::unordered_set<std::string_view> keys(std::begin(knownFileKeys), std::end(knownFileKeys));
+        for (const WeaponSpriteField& field : weaponSpriteFields) keys.insert(field.key);
         return keys;
     }();
     return known.contains(key);
@@ -337,11 +354,7 @@ std::optional<Weapon> weaponFromPlainRow(std::string_view row, MergedSpec& item,
         Weapon::fromMsgpackRow(QByteArray::fromRawData(row.data(), static_cast<qsizetype>(row.size())));
     if (!weapon) return std::nullopt;
     // As dropRowSprites drops the cells.
-    for (auto sprite : {&Weapon::turretSprite, &Weapon::turretGunSprite, &Weapon::turretUnderSprite,
-                        &Weapon::turretGlowSprite, &Weapon::hardpointSprite, &Weapon::hardpointGunSprite,
-                        &Weapon::hardpointUnderSprite, &Weapon::hardpointGlowSprite, &Weapon::loadedMissileSprite}) {
-        (*weapon).*sprite = std::nullopt;
-    }
+    for (const WeaponSpriteField& field : spritesNotFromRows) (*weapon).*field.member = std::nullopt;
     // Copied: the copy is made and freed on this thread, which is far quicker than freeing
     // here what another thread made.
     Json map = Json::object();

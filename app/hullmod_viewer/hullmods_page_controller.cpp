@@ -202,16 +202,17 @@ HullmodsPageState HullmodsPageController::build(Ref& ref) {
     const QList<Hullmod> list = inputs.hullmods.value_or(QList<Hullmod>{});
     filters_->applyPendingChipMerge(list);
     const bool sameList = lastList_ && lastList_->isSharedWith(list) && lastList_->size() == list.size();
-    if (!sameList || searchIndex_.isEmpty()) {
-        searchIndex_ = updateSearchIndices(
-            list, searchIndex_, [](const Hullmod& h) { return h.id; }, [](const Hullmod& h) { return h.toMap(); });
+    if (!sameList || searchTexts_.texts.isEmpty()) {
+        searchTexts_ = buildViewerSearchTexts(
+            list, searchTexts_, [](const Hullmod& h) { return h.id; },
+            [](const Hullmod& h) { return searchTextOf(h.toMap()); });
     }
     lastList_ = list;
 
     HullmodsPageState state = previous_.value_or(
         HullmodsPageState{.persisted = HullmodsPageStatePersisted::fromJson(ref.read(appSettings).hullmodsPageState)});
     state.allHullmods = list;
-    state.hullmodSearchIndices = searchIndex_.texts();
+    state.hullmodSearchIndices = searchTexts_.texts;
     state.isLoading = inputs.isLoading;
     if (!(sameList && previous_ && !showEnabledField_->value())) state = filtered(std::move(state));
     previous_ = state;

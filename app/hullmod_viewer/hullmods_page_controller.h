@@ -8,10 +8,10 @@
 #include "hullmod_viewer/hullmods_manager.h"
 #include "models/mod.h"
 #include "utils/enum_table.h"
-#include "utils/search/search_index.h"
 #include "utils/state/provider_container.h"
 #include "widgets/filter_engine/filter_scope_controller.h"
 #include "widgets/filter_engine/search_field.h"
+#include "widgets/filter_engine/viewer_background_search.h"
 
 #include <QHash>
 #include <QList>
@@ -109,7 +109,7 @@ private:
     std::shared_ptr<EnumField<Hullmod, HullmodSpoilerLevel>> spoilerField_;
     QList<SearchField<Hullmod>> searchFields_;
     QHash<QString, SearchField<Hullmod>> searchFieldsByKey_;
-    SearchIndex<Hullmod> searchIndex_;
+    ViewerSearchTexts<Hullmod> searchTexts_;
     QList<Mod> mods_;
     std::optional<QList<Hullmod>> lastList_;
     std::optional<HullmodsPageState> previous_;

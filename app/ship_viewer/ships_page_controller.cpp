@@ -553,40 +553,22 @@ ShipsPageState ShipsPageController::filtered(ShipsPageState state) {
     const ViewerFilterPositions positions =
         runViewerFilterPositions<Ship>(state.allShips, *filters_, pageRule, state.currentSearchQuery, fieldsByKey_,
                                        state.shipSearchIndices, [](const Ship& s) { return s.id; });
-    state.shipsBeforeGridFilter = picked(beforeGridFilter_, state.allShips, positions.beforeGridFilter);
-    state.filteredShips = positions.filtered == positions.beforeGridFilter
-                              ? state.shipsBeforeGridFilter
-                              : picked(shown_, state.allShips, positions.filtered);
+    picks_.takeFiltered(state, positions);
     return state;
 }
 
 ShipsPageState ShipsPageController::searched(ShipsPageState state) {
     // The positions of the last full pass belong to the list it ran over.
-    if (!beforeGridFilter_.source.isSharedWith(state.allShips)) return filtered(std::move(state));
-    const QList<qsizetype> positions =
-        runViewerSearchPositions<Ship>(state.allShips, beforeGridFilter_.positions, *filters_, state.currentSearchQuery,
-                                       fieldsByKey_, state.shipSearchIndices, [](const Ship& s) { return s.id; });
-    state.filteredShips = positions == beforeGridFilter_.positions ? state.shipsBeforeGridFilter
-                                                                   : picked(shown_, state.allShips, positions);
+    if (!picks_.heldFor(state)) return filtered(std::move(state));
+    const QList<qsizetype> positions = runViewerSearchPositions<Ship>(
+        state.allShips, picks_.beforeGridFilterPositions(), *filters_, state.currentSearchQuery, fieldsByKey_,
+        state.shipSearchIndices, [](const Ship& s) { return s.id; });
+    picks_.takeSearched(state, positions);
     return state;
 }
 
-QList<Ship> ShipsPageController::picked(Picked& last, const QList<Ship>& source, const QList<qsizetype>& positions) {
-    if (!last.source.isSharedWith(source) || last.positions != positions) {
-        last = Picked{source, positions, viewerItemsAt(source, positions)};
-    }
-    return last.items;
-}
-
 void ShipsPageController::publish(ShipsPageState next) {
-    const ShipsPageState& shown = state();
-    if (!shown.filteredShips.isSharedWith(next.filteredShips) &&
-        !shown.filteredShips.isSharedWith(next.shipsBeforeGridFilter)) {
-        releaseViewerItemsLater(shown.filteredShips);
-    }
-    if (!shown.shipsBeforeGridFilter.isSharedWith(next.shipsBeforeGridFilter)) {
-        releaseViewerItemsLater(shown.shipsBeforeGridFilter);
-    }
+    picks_.releaseReplaced(state(), next);
     previous_ = next;
     setState(std::move(next));
 }
@@ -609,36 +591,14 @@ QHash<QString, SearchField<Ship>> ShipsPageController::fieldsForBackground() con
     return fields;
 }
 
-void ShipsPageController::searchInBackground(ShipsPageState next) {
-    ViewerSearchPass<Ship> pass;
-    pass.items = next.allShips;
-    pass.candidates = filters_->chipFilterPositions(next.allShips, beforeGridFilter_.positions);
-    pass.beforeGridFilter = beforeGridFilter_.positions;
-    if (shown_.source.isSharedWith(next.allShips)) pass.shownPositions = shown_.positions;
-    pass.query = next.currentSearchQuery;
-    pass.fields = fieldsForBackground();
-    // The query shows at once; its rows when they arrive.
-    publish(std::move(next));
-    search_.search(container(), lifetimeToken(), std::move(pass), [this](ViewerSearchOutcome<Ship> outcome) {
-        ShipsPageState shown = state();
-        if (!beforeGridFilter_.source.isSharedWith(shown.allShips)) return;
-        if (outcome.positions == beforeGridFilter_.positions) {
-            shown.filteredShips = shown.shipsBeforeGridFilter;
-        } else {
-            if (outcome.items) shown_ = Picked{shown.allShips, outcome.positions, std::move(*outcome.items)};
-            shown.filteredShips = picked(shown_, shown.allShips, outcome.positions);
-        }
-        publish(std::move(shown));
-    });
-}
-
 void ShipsPageController::updateSearchQuery(const QString& text) {
     if (text == state().currentSearchQuery) return;
     ShipsPageState next = state();
     next.currentSearchQuery = text;
-    if (beforeGridFilter_.positions.size() >= viewerBackgroundSearchFrom &&
-        beforeGridFilter_.source.isSharedWith(next.allShips)) {
-        searchInBackground(std::move(next));
+    if (picks_.searchesInBackground(next)) {
+        picks_.searchInBackground(
+            search_, container(), lifetimeToken(), *filters_, fieldsForBackground(), std::move(next),
+            [this] { return state(); }, [this](ShipsPageState shown) { publish(std::move(shown)); });
         return;
     }
     // Only the chips and the query follow the list before the grid's filter, which a new query

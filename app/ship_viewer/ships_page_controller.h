@@ -126,23 +126,12 @@ public:
 private:
     void createFilters(Ref& ref);
     QString techManufacturerLabel(const QString& upperCased) const;
-    // What a pass picked out of one list, so that a pass that keeps the same ships hands out
-    // the same list again: no record is copied twice, and the page sees its rows unchanged.
-    struct Picked {
-        QList<Ship> source;
-        QList<qsizetype> positions;
-        QList<Ship> items;
-    };
     ShipsPageState filtered(ShipsPageState state);
     // The chips and the query alone, over the ships the last full pass kept before them.
     ShipsPageState searched(ShipsPageState state);
     // The search texts of a new list; on our pool for a long one, applied when they arrive.
     void indexList(const QList<Ship>& list);
-    // The query over a long list on our pool: the newest query's result is applied, older
-    // ones are dropped.
-    void searchInBackground(ShipsPageState next);
     QHash<QString, SearchField<Ship>> fieldsForBackground() const;
-    static QList<Ship> picked(Picked& last, const QList<Ship>& source, const QList<qsizetype>& positions);
     void publish(ShipsPageState next);
     void toggle(bool ShipsPageStatePersisted::*member);
 
@@ -174,8 +163,8 @@ private:
     mutable bool techLabelsKnown_ = false;
     mutable QHash<QString, QString> techLabels_;
     std::optional<ShipsPageState> previous_;
-    Picked beforeGridFilter_;
-    Picked shown_;
+    ViewerPicks<ShipsPageState, Ship> picks_{
+        {&ShipsPageState::allShips, &ShipsPageState::shipsBeforeGridFilter, &ShipsPageState::filteredShips}};
 };
 
 extern const NotifierProvider<ShipsPageController> shipsPageControllerProvider;

@@ -356,30 +356,12 @@ WeaponsPageState WeaponsPageController::filtered(WeaponsPageState state) {
     const ViewerFilterPositions positions = runViewerFilterPositions<Weapon>(
         state.allWeapons, *filters_, pageRule, state.currentSearchQuery, searchFieldsByKey_, state.weaponSearchIndices,
         [](const Weapon& w) { return w.id; });
-    state.weaponsBeforeGridFilter = picked(beforeGridFilter_, state.allWeapons, positions.beforeGridFilter);
-    state.filteredWeapons = positions.filtered == positions.beforeGridFilter
-                                ? state.weaponsBeforeGridFilter
-                                : picked(shown_, state.allWeapons, positions.filtered);
+    picks_.takeFiltered(state, positions);
     return state;
 }
 
-QList<Weapon> WeaponsPageController::picked(Picked& last, const QList<Weapon>& source,
-                                            const QList<qsizetype>& positions) {
-    if (!last.source.isSharedWith(source) || last.positions != positions) {
-        last = Picked{source, positions, viewerItemsAt(source, positions)};
-    }
-    return last.items;
-}
-
 void WeaponsPageController::publish(WeaponsPageState next) {
-    const WeaponsPageState& shown = state();
-    if (!shown.filteredWeapons.isSharedWith(next.filteredWeapons) &&
-        !shown.filteredWeapons.isSharedWith(next.weaponsBeforeGridFilter)) {
-        releaseViewerItemsLater(shown.filteredWeapons);
-    }
-    if (!shown.weaponsBeforeGridFilter.isSharedWith(next.weaponsBeforeGridFilter)) {
-        releaseViewerItemsLater(shown.weaponsBeforeGridFilter);
-    }
+    picks_.releaseReplaced(state(), next);
     previous_ = next;
     setState(std::move(next));
 }
@@ -399,36 +381,14 @@ void WeaponsPageController::indexList(const QList<Weapon>& list) {
     });
 }
 
-void WeaponsPageController::searchInBackground(WeaponsPageState next) {
-    ViewerSearchPass<Weapon> pass;
-    pass.items = next.allWeapons;
-    pass.candidates = filters_->chipFilterPositions(next.allWeapons, beforeGridFilter_.positions);
-    pass.beforeGridFilter = beforeGridFilter_.positions;
-    if (shown_.source.isSharedWith(next.allWeapons)) pass.shownPositions = shown_.positions;
-    pass.query = next.currentSearchQuery;
-    pass.fields = searchFieldsByKey_;
-    // The query shows at once; its rows when they arrive.
-    publish(std::move(next));
-    search_.search(container(), lifetimeToken(), std::move(pass), [this](ViewerSearchOutcome<Weapon> outcome) {
-        WeaponsPageState shown = state();
-        if (!beforeGridFilter_.source.isSharedWith(shown.allWeapons)) return;
-        if (outcome.positions == beforeGridFilter_.positions) {
-            shown.filteredWeapons = shown.weaponsBeforeGridFilter;
-        } else {
-            if (outcome.items) shown_ = Picked{shown.allWeapons, outcome.positions, std::move(*outcome.items)};
-            shown.filteredWeapons = picked(shown_, shown.allWeapons, outcome.positions);
-        }
-        publish(std::move(shown));
-    });
-}
-
 void WeaponsPageController::updateSearchQuery(const QString& text) {
     if (text == state().currentSearchQuery) return;
     WeaponsPageState next = state();
     next.currentSearchQuery = text;
-    if (beforeGridFilter_.positions.size() >= viewerBackgroundSearchFrom &&
-        beforeGridFilter_.source.isSharedWith(next.allWeapons)) {
-        searchInBackground(std::move(next));
+    if (picks_.searchesInBackground(next)) {
+        picks_.searchInBackground(
+            search_, container(), lifetimeToken(), *filters_, searchFieldsByKey_, std::move(next),
+            [this] { return state(); }, [this](WeaponsPageState shown) { publish(std::move(shown)); });
         return;
     }
     next = filtered(std::move(next));

@@ -108,20 +108,9 @@ public:
 
 private:
     void createFilters(Ref& ref);
-    // What a pass picked out of one list, so that a pass that keeps the same weapons hands out
-    // the same list again: no record is copied twice, and the page sees its rows unchanged.
-    struct Picked {
-        QList<Weapon> source;
-        QList<qsizetype> positions;
-        QList<Weapon> items;
-    };
     WeaponsPageState filtered(WeaponsPageState state);
     // The search texts of a new list; on our pool for a long one, applied when they arrive.
     void indexList(const QList<Weapon>& list);
-    // The query over a long list on our pool: the newest query's result is applied, older
-    // ones are dropped.
-    void searchInBackground(WeaponsPageState next);
-    static QList<Weapon> picked(Picked& last, const QList<Weapon>& source, const QList<qsizetype>& positions);
     // Shows `next`; the lists it replaces are let go of on our pool.
     void publish(WeaponsPageState next);
     void publishFiltered();
@@ -140,8 +129,9 @@ private:
     WeaponList lastList_;
     bool hasBuilt_ = false;
     std::optional<WeaponsPageState> previous_;
-    Picked beforeGridFilter_;
-    Picked shown_;
+    ViewerPicks<WeaponsPageState, Weapon> picks_{{&WeaponsPageState::allWeapons,
+                                                  &WeaponsPageState::weaponsBeforeGridFilter,
+                                                  &WeaponsPageState::filteredWeapons}};
 };
 
 extern const NotifierProvider<WeaponsPageController> weaponsPageControllerProvider;

@@ -184,3 +184,102 @@ private:
     int indexGeneration_ = 0;
     int searchGeneration_ = 0;
 };
+
+// The lists of a viewer page's state, by member: all of its items, those before the chips and
+// the query, and those the grid shows.
+template <class State, class T>
+struct ViewerStateLists {
+    QList<T> State::*all;
+    QList<T> State::*beforeGridFilter;
+    QList<T> State::*filtered;
+};
+
+// What a page's passes picked out of its list, so that a pass that keeps the same items hands
+// out the same list again: no record is copied twice, and the page sees its rows unchanged.
+template <class State, class T>
+class ViewerPicks {
+public:
+    explicit ViewerPicks(ViewerStateLists<State, T> lists) : lists_(lists) {}
+
+    // A full pass's positions, into `state`'s lists.
+    void takeFiltered(State& state, const ViewerFilterPositions& positions) {
+        const QList<T>& all = state.*lists_.all;
+        state.*lists_.beforeGridFilter = picked(beforeGridFilter_, all, positions.beforeGridFilter);
+        state.*lists_.filtered = positions.filtered == positions.beforeGridFilter
+                                     ? state.*lists_.beforeGridFilter
+                                     : picked(shown_, all, positions.filtered);
+    }
+
+    // Whether the last full pass ran over `state`'s list: a query alone may then run over what
+    // that pass kept before the chips.
+    bool heldFor(const State& state) const { return beforeGridFilter_.source.isSharedWith(state.*lists_.all); }
+    // What the last full pass kept before the chips and the query.
+    const QList<qsizetype>& beforeGridFilterPositions() const { return beforeGridFilter_.positions; }
+    // Whether a query over `state`'s list is long enough to run on our pool.
+    bool searchesInBackground(const State& state) const {
+        return beforeGridFilter_.positions.size() >= viewerBackgroundSearchFrom && heldFor(state);
+    }
+
+    // A query pass's positions (over the last full pass's), into `state`'s grid list.
+    void takeSearched(State& state, const QList<qsizetype>& positions) {
+        state.*lists_.filtered = positions == beforeGridFilter_.positions
+                                     ? state.*lists_.beforeGridFilter
+                                     : picked(shown_, state.*lists_.all, positions);
+    }
+
+    // Lets go of the lists of `shown` that `next` no longer holds, on our pool.
+    void releaseReplaced(const State& shown, const State& next) const {
+        const QList<T>& filtered = shown.*lists_.filtered;
+        if (!filtered.isSharedWith(next.*lists_.filtered) && !filtered.isSharedWith(next.*lists_.beforeGridFilter)) {
+            releaseViewerItemsLater(filtered);
+        }
+        if (!(shown.*lists_.beforeGridFilter).isSharedWith(next.*lists_.beforeGridFilter)) {
+            releaseViewerItemsLater(shown.*lists_.beforeGridFilter);
+        }
+    }
+
+    // The query of `next` over its long list on our pool: `publish` shows `next` at once, and
+    // the grid's rows when they arrive, unless the list changed or a newer pass was asked for
+    // meanwhile; `current` gives the state shown by then.
+    template <class Current, class Publish>
+    void searchInBackground(ViewerBackgroundSearch<T>& search, ProviderContainer& container, LifetimeToken token,
+                            const FilterScopeController<T>& filters, QHash<QString, SearchField<T>> fields, State next,
+                            Current current, Publish publish) {
+        ViewerSearchPass<T> pass;
+        const QList<T>& all = next.*lists_.all;
+        pass.items = all;
+        pass.candidates = filters.chipFilterPositions(all, beforeGridFilter_.positions);
+        pass.beforeGridFilter = beforeGridFilter_.positions;
+        if (shown_.source.isSharedWith(all)) pass.shownPositions = shown_.positions;
+        pass.query = next.currentSearchQuery;
+        pass.fields = std::move(fields);
+        publish(std::move(next));
+        search.search(container, std::move(token), std::move(pass),
+                      [this, current, publish](ViewerSearchOutcome<T> outcome) {
+                          State shown = current();
+                          if (!heldFor(shown)) return;
+                          if (outcome.items && outcome.positions != beforeGridFilter_.positions) {
+                              shown_ = Picked{shown.*lists_.all, outcome.positions, std::move(*outcome.items)};
+                          }
+                          takeSearched(shown, outcome.positions);
+                          publish(std::move(shown));
+                      });
+    }
+
+private:
+    struct Picked {
+        QList<T> source;
+        QList<qsizetype> positions;
+        QList<T> items;
+    };
+    static QList<T> picked(Picked& last, const QList<T>& source, const QList<qsizetype>& positions) {
+        if (!last.source.isSharedWith(source) || last.positions != positions) {
+            last = Picked{source, positions, viewerItemsAt(source, positions)};
+        }
+        return last.items;
+    }
+
+    ViewerStateLists<State, T> lists_;
+    Picked beforeGridFilter_;
+    Picked shown_;
+};

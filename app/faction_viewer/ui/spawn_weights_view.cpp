@@ -276,12 +276,14 @@ void SpawnWeightsView::scheduleRowRefresh() {
 
 std::optional<QString> SpawnWeightsView::fileThatSetWeight(const SpawnWeightEntry& entry, const Faction& faction,
                                                            const SharedShipRoles& roles,
-                                                           const std::optional<QString>& gameCoreFolder) {
+                                                           const std::optional<QString>& gameCoreFolder,
+                                                           const SpawnWeightFiles::IsFile& isFile) {
+    const auto exists = [&isFile](const QString& path) { return isFile ? isFile(path) : QFileInfo(path).isFile(); };
     if (!entry.attribution) return std::nullopt;
     if (entry.origin == WeightOrigin::defaultShipRoles) {
         if (!roles) return std::nullopt;
         const QString file = roles->files.value(*entry.attribution);
-        if (file.isEmpty() || !QFileInfo(file).isFile()) return std::nullopt;
+        if (file.isEmpty() || !exists(file)) return std::nullopt;
         return file;
     }
     for (const FactionSource& source : faction.sources) {
@@ -290,9 +292,33 @@ std::optional<QString> SpawnWeightsView::fileThatSetWeight(const SpawnWeightEntr
         if (!folder) continue;
         const QString candidate = QDir::toNativeSeparators(*folder + QStringLiteral("/data/world/factions/") +
                                                            faction.mergeKey + QStringLiteral(".faction"));
-        if (QFileInfo(candidate).isFile()) return candidate;
+        if (exists(candidate)) return candidate;
     }
     return std::nullopt;
+}
+
+SpawnWeightFiles::SpawnWeightFiles(const QList<SpawnShipGroup>& groups, const Faction& faction,
+                                   const SharedShipRoles& roles, const std::optional<QString>& gameCoreFolder,
+                                   const IsFile& isFile) {
+    for (const SpawnShipGroup& group : groups) {
+        for (const SpawnWeightEntry& entry : group.entries) {
+            const std::optional<Key> key = keyOf(entry);
+            if (!key || files_.contains(*key)) continue;
+            files_.emplace(*key, SpawnWeightsView::fileThatSetWeight(entry, faction, roles, gameCoreFolder, isFile));
+        }
+    }
+}
+
+std::optional<SpawnWeightFiles::Key> SpawnWeightFiles::keyOf(const SpawnWeightEntry& entry) {
+    if (!entry.attribution) return std::nullopt;
+    return Key{entry.origin == WeightOrigin::defaultShipRoles, *entry.attribution};
+}
+
+std::optional<QString> SpawnWeightFiles::of(const SpawnWeightEntry& entry) const {
+    const std::optional<Key> key = keyOf(entry);
+    if (!key) return std::nullopt;
+    const auto found = files_.find(*key);
+    return found == files_.end() ? std::nullopt : found->second;
 }
 
 void SpawnWeightsView::rebuild() {
@@ -523,7 +549,7 @@ QWidget* SpawnWeightsView::buildTable(const Faction& faction, const QList<SpawnW
     groupsArea_->viewport()->installEventFilter(this);
     column->addWidget(groupsArea_, 1);
 
-    table_ = Table{groups, total, faction, onlyEnabled, {}, std::nullopt, {}, {}};
+    table_ = Table{groups, total, faction, onlyEnabled, {}, std::nullopt, {}, {}, {}};
     readRowData();
     QPointer<SpawnWeightsView> self(this);
     connect(groupsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
@@ -550,6 +576,7 @@ void SpawnWeightsView::readRowData() {
     table_->tooltipData =
         SpawnShipTooltipData{container_.read(shipSystemsByIdProvider),
                              container_.read(weaponsByIdProvider(onlyEnabled)), container_.read(hullmodsByIdProvider)};
+    table_->files = SpawnWeightFiles(table_->groups, table_->faction, table_->roles, table_->gameCoreFolder);
 }
 
 void SpawnWeightsView::refreshRows() {
@@ -672,8 +699,7 @@ SpawnShipGroupView* SpawnWeightsView::buildGroup(int index) {
         variant.total = table.total;
         variant.setBy = entry.attribution.value_or(appText("factions.spawn.unknown"_msg));
         QWidget* slot = nullptr;
-        if (const std::optional<QString> file =
-                fileThatSetWeight(entry, table.faction, table.roles, table.gameCoreFolder)) {
+        if (const std::optional<QString> file = table.files.of(entry)) {
             auto* open = new QToolButton;
             open->setObjectName(QStringLiteral("spawnOpenFile"));
             open->setAutoRaise(true);

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QScrollArea;
@@ -37,6 +38,26 @@ struct SpawnShipTooltipData {
     ShipSystemsById systems;
     WeaponsById weapons;
     HullmodsById hullmods;
+};
+
+// The files that set a table's weights, looked up once per source when the table's data
+// arrives: a group built again, as the table scrolls, asks the disk nothing.
+class SpawnWeightFiles {
+public:
+    // Whether a path names a file; the disk's answer without one.
+    using IsFile = std::function<bool(const QString&)>;
+    SpawnWeightFiles() = default;
+    SpawnWeightFiles(const QList<SpawnShipGroup>& groups, const Faction& faction, const SharedShipRoles& roles,
+                     const std::optional<QString>& gameCoreFolder, const IsFile& isFile = {});
+
+    // As SpawnWeightsView::fileThatSetWeight, when the table was read.
+    std::optional<QString> of(const SpawnWeightEntry& entry) const;
+
+private:
+    // By whether the weight came from the ship roles, and the source it names.
+    using Key = std::pair<bool, QString>;
+    static std::optional<Key> keyOf(const SpawnWeightEntry& entry);
+    std::map<Key, std::optional<QString>> files_;
 };
 
 class SpawnWeightsView final : public QWidget {
@@ -65,7 +86,8 @@ public:
     // The file whose contents set an entry's weight; none when it cannot be found.
     static std::optional<QString> fileThatSetWeight(const SpawnWeightEntry& entry, const Faction& faction,
                                                     const SharedShipRoles& roles,
-                                                    const std::optional<QString>& gameCoreFolder);
+                                                    const std::optional<QString>& gameCoreFolder,
+                                                    const SpawnWeightFiles::IsFile& isFile = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +144,7 @@ private:
         std::optional<QString> gameCoreFolder;
         std::shared_ptr<const ShipsByHullId> ships;
         SpawnShipTooltipData tooltipData;
+        SpawnWeightFiles files;
     };
     std::optional<Table> table_;
     // Each group's height (a collapsed one's until built and measured) and top, the tops with

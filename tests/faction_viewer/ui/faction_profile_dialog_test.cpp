@@ -8,6 +8,9 @@
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/tooltip/text_halyx.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +32,26 @@ protected:
     void TearDown() override {
         retireDrained(std::move(container));
         SettingsFolderTest::TearDown();
+    }
+    // The pirates of the core and a mod "M" whose ship roles file exists but whose copy of the
+    // faction file does not.
+    struct WeightSources {
+        QString core;
+        Faction faction;
+        SharedShipRoles roles;
+    };
+    WeightSources weightSources() {
+        WeightSources made{path(QStringLiteral("core")), {}, {}};
+        writeFile(QStringLiteral("core/data/world/factions/pirates.faction"), "{}");
+        writeFile(QStringLiteral("mod/data/world/factions/default_ship_roles.json"), "{}");
+        made.faction.mergeKey = QStringLiteral("pirates");
+        made.faction.sources = {FactionSource{QStringLiteral("Vanilla"), std::nullopt, true},
+                                FactionSource{QStringLiteral("M"), variantAt(path("mod"), "m", "M"), false}};
+        auto roles = std::make_shared<MergedShipRoles>();
+        roles->files.insert(QStringLiteral("M"),
+                            path(QStringLiteral("mod/data/world/factions/default_ship_roles.json")));
+        made.roles = roles;
+        return made;
     }
     std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
 };
@@ -171,15 +194,7 @@ TEST_F(FactionProfileDialogTest, HeaderMenuPortraitsBehaviourAndSourcesOfAFactio
 }
 
 TEST_F(FactionProfileDialogTest, TheFileThatSetAWeightIsTheAttributedSourcesOwn) {
-    const QString core = path(QStringLiteral("core"));
-    writeFile(QStringLiteral("core/data/world/factions/pirates.faction"), "{}");
-    writeFile(QStringLiteral("mod/data/world/factions/default_ship_roles.json"), "{}");
-    Faction faction;
-    faction.mergeKey = QStringLiteral("pirates");
-    faction.sources = {FactionSource{QStringLiteral("Vanilla"), std::nullopt, true},
-                       FactionSource{QStringLiteral("M"), variantAt(path("mod"), "m", "M"), false}};
-    auto roles = std::make_shared<MergedShipRoles>();
-    roles->files.insert(QStringLiteral("M"), path(QStringLiteral("mod/data/world/factions/default_ship_roles.json")));
+    const auto [core, faction, roles] = weightSources();
     SpawnWeightEntry entry;
     entry.origin = WeightOrigin::factionFile;
     entry.attribution = QStringLiteral("Vanilla");
@@ -193,4 +208,51 @@ TEST_F(FactionProfileDialogTest, TheFileThatSetAWeightIsTheAttributedSourcesOwn)
               path(QStringLiteral("mod/data/world/factions/default_ship_roles.json")));
     entry.attribution.reset();
     EXPECT_EQ(SpawnWeightsView::fileThatSetWeight(entry, faction, roles, core), std::nullopt);
+}
+
+TEST_F(FactionProfileDialogTest, ATablesWeightFilesAreLookedUpOncePerSourceAndKeptUntilReadAgain) {
+    const auto [core, faction, roles] = weightSources();
+    const auto entry = [](const char* variant, WeightOrigin origin, std::optional<QString> attribution) {
+        SpawnWeightEntry made;
+        made.variantId = QString::fromLatin1(variant);
+        made.hullId = made.variantId.section(QLatin1Char('_'), 0, 0);
+        made.origin = origin;
+        made.attribution = std::move(attribution);
+        return made;
+    };
+    // Two hulls whose variants name the same sources again and again.
+    const QList<SpawnShipGroup> groups = {
+        {{entry("a_1", WeightOrigin::factionFile, QStringLiteral("Vanilla")),
+          entry("a_2", WeightOrigin::defaultShipRoles, QStringLiteral("M")),
+          entry("a_3", WeightOrigin::factionFile, QStringLiteral("M"))}},
+        {{entry("b_1", WeightOrigin::factionFile, QStringLiteral("Vanilla")),
+          entry("b_2", WeightOrigin::defaultShipRoles, QStringLiteral("M")),
+          entry("b_3", WeightOrigin::factionFile, std::nullopt)}},
+    };
+    int checks = 0;
+    const SpawnWeightFiles::IsFile counted = [&checks](const QString& file) {
+        ++checks;
+        return QFileInfo(file).isFile();
+    };
+    const SpawnWeightFiles files(groups, faction, roles, core, counted);
+    EXPECT_EQ(checks, 3);
+    // Built again and again as the table scrolls: the same answers, and no more looks at the disk.
+    for (int regroup = 0; regroup < 3; ++regroup) {
+        for (const SpawnShipGroup& group : groups) {
+            for (const SpawnWeightEntry& shown : group.entries) {
+                EXPECT_EQ(files.of(shown), SpawnWeightsView::fileThatSetWeight(shown, faction, roles, core))
+                    << shown.variantId.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(files.of(groups[0].entries[0]),
+              QDir::toNativeSeparators(core + QStringLiteral("/data/world/factions/pirates.faction")));
+    EXPECT_EQ(files.of(groups[0].entries[2]), std::nullopt);
+    EXPECT_EQ(files.of(groups[1].entries[2]), std::nullopt);
+
+    // A file gone since keeps its answer until the table's data is read again.
+    ASSERT_TRUE(QFile::remove(core + QStringLiteral("/data/world/factions/pirates.faction")));
+    EXPECT_TRUE(files.of(groups[1].entries[0]).has_value());
+    EXPECT_EQ(SpawnWeightFiles(groups, faction, roles, core).of(groups[1].entries[0]), std::nullopt);
 }

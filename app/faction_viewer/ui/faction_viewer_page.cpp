@@ -10,6 +10,7 @@
 #include "halyx/state/game_folder_chain.h"
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
+#include "mod_manager/homebrew_grid/ui/viewer_grid_props.h"
 #include "utils/files/decoded_image_cache.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/controls/control_theme.h"
@@ -32,7 +33,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
@@ -148,32 +148,6 @@ public:
         const std::optional<FactionSource> adder = faction.addedBy();
         return SortValue(adder ? adder->name.toLower() : QString());
     }
-};
-
-// Runs the action on a left click of the widget (a card or a grid row); taking the press keeps
-// the release coming back here.
-class TapFilter final : public QObject {
-public:
-    TapFilter(QWidget* target, std::function<void()> onTap)
-        : QObject(target), target_(target), onTap_(std::move(onTap)) {
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return false;
-        if (event->type() == QEvent::MouseButtonRelease && target_->rect().contains(mouse->position().toPoint()) &&
-            onTap_) {
-            QTimer::singleShot(0, this, onTap_);
-        }
-        return true;
-    }
-
-private:
-    QWidget* target_;
-    std::function<void()> onTap_;
 };
 
 QString galleryModeLabel(FactionViewMode mode) {
@@ -404,9 +378,7 @@ FactionViewerPage::FactionViewerPage(ProviderContainer& container, QWidget* pare
     container_.listen(settingsSelector<&Settings::factionsGridState>(), this, [this](const auto&) {
         if (grid() && isVisible()) refreshGrid();
     });
-    container_.listen(AppState::viewerFilterRequest, this, [this](const auto&) {
-        if (isVisible()) QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
-    });
+    followViewerFilterRequests(this, container_, factionViewerControllerProvider, HalyxTools::factions);
     dirty_ = true;
 }
 
@@ -423,14 +395,6 @@ std::optional<QString> FactionViewerPage::gameCoreFolder() const {
 void FactionViewerPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (dirty_) showState(container_.read(factionViewerControllerProvider));
-    QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
-}
-
-void FactionViewerPage::takeFilterRequest() {
-    if (!isVisible()) return;
-    if (const std::optional<QString> mod = takeViewerFilterRequest(container_, HalyxTools::factions)) {
-        controller().setChipSelections(ChipSelections{{*mod, true}});
-    }
 }
 
 QWidget* FactionViewerPage::buildToolbarSortControl() {
@@ -626,28 +590,15 @@ OxleGridProps<Faction> FactionViewerPage::gridProps() const {
     const SpawnSummaries summaries = container_.read(factionSpawnSummariesProvider(state.onlyEnabledMods));
     const std::optional<QString> core = gameCoreFolder();
     OxleGridProps<Faction> props;
-    props.sharedItems = state.filteredFactions;
+    setViewerGridProps(props, state.filteredFactions, container_, &Settings::factionsGridState);
+    // Unlike the other viewers: in the order the factions are listed until the user sorts.
+    props.defaultSortField.reset();
     props.columns = factionsGridColumns(core, summaries);
     props.groups = factionsGridGroupings();
-    props.gridState = container_.read(appSettings).factionsGridState;
-    ProviderContainer* settings = &container_;
-    props.updateGridState = [settings](GridStateUpdate update) {
-        settings->notifier(appSettings).updateUnawaited([update](const Settings& current) {
-            Settings changed = current;
-            const std::optional<OxleGridState> next = update(current.factionsGridState);
-            changed.factionsGridState = next ? *next : Settings{}.factionsGridState;
-            return changed;
-        });
-    };
     auto* self = const_cast<FactionViewerPage*>(this);
     props.rowBuilder = [self](QWidget* defaultRow, const Faction& faction, const RowBuilderModifiers<Faction>&) {
         return self->wrapRow(defaultRow, faction);
     };
-    props.rowHeight = 40;
-    props.scrollbarConfig.leftVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.rightVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.horizontal = ScrollbarVisibility::always;
-    props.state = &container_;
     props.rowsRevision = qHashMulti(0, quintptr(summaries.get()), core.value_or(QString()));
     return props;
 }
@@ -655,7 +606,7 @@ OxleGridProps<Faction> FactionViewerPage::gridProps() const {
 QWidget* FactionViewerPage::wrapRow(QWidget* row, const Faction& faction) {
     QPointer<FactionViewerPage> self(this);
     row->setProperty("factionKey", faction.mergeKey);
-    new TapFilter(row, [self, faction] {
+    onViewerRowClick(row, [self, faction] {
         if (self) self->openProfile(faction);
     });
     new ContextMenuRegion(

@@ -83,7 +83,6 @@ private:
     std::optional<QString> gameCoreFolder() const;
     void showState(FactionViewerState state);
     void showView(const FactionViewerState& state);
-    void takeFilterRequest();
     QList<class FilterCard*> buildFilterCards();
     OxleGridProps<Faction> gridProps() const;
     QWidget* wrapRow(QWidget* row, const Faction& faction);

@@ -273,26 +273,12 @@ HullmodsPage::HullmodsPage(ProviderContainer& container, QWidget* parent) : QWid
 
     const HullmodsPageState& state = container_.read(hullmodsPageControllerProvider);
     ViewerPageFrame::Options options;
-    options.container = &container_;
+    wireViewerPageController(options, container_, hullmodsPageControllerProvider, hullmodListNotifierProvider,
+                             &Settings::hullmodsSearchHistory, frame_);
     options.name = QStringLiteral("hullmods");
     options.title = appText("hullmodsPage.title"_msg);
-    options.onRefresh = [this] {
-        container_.notifier(hullmodListNotifierProvider).requestFullParse();
-        container_.invalidate(hullmodListNotifierProvider);
-    };
-    options.search.fields = [this] { return controller().searchFieldsMeta(); };
-    options.search.history = [this] { return container_.read(appSettings).hullmodsSearchHistory; };
-    options.search.onChanged = [this](const QString& text) { controller().updateSearchQuery(text); };
-    options.search.onSubmitted = [this] { controller().submitSearchQuery(); };
-    options.search.query = state.currentSearchQuery;
-    options.onToggleCompareMode = [this] {
-        controller().toggleSplitPane();
-        frame_->setCompareMode(container_.read(hullmodsPageControllerProvider).persisted.splitPane);
-    };
     options.overflowEntries = [this] { return overflowEntries(); };
     options.buildGrid = [this](bool isTop) { return buildGrid(isTop); };
-    options.onToggleFilters = [this] { controller().toggleShowFilters(); };
-    options.onClearAllFilters = [this] { controller().clearAllFilters(); };
     options.buildFilterCards = [this] { return buildFilterCards(); };
     frame_ = new ViewerPageFrame(std::move(options), this);
     layout->addWidget(frame_);
@@ -314,9 +300,7 @@ HullmodsPage::HullmodsPage(ProviderContainer& container, QWidget* parent) : QWid
                               if (controller().showEnabled() == onlyEnabled) onChange(value);
                           });
     }
-    container_.listen(AppState::viewerFilterRequest, this, [this](const auto&) {
-        if (isVisible()) QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
-    });
+    followViewerFilterRequests(this, container_, hullmodsPageControllerProvider, HalyxTools::hullmods);
     showState(state);
 }
 
@@ -325,28 +309,13 @@ HullmodsPageController& HullmodsPage::controller() const { return container_.not
 void HullmodsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (dirty_) showState(container_.read(hullmodsPageControllerProvider));
-    QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
-}
-
-void HullmodsPage::takeFilterRequest() {
-    if (!isVisible()) return;
-    if (const std::optional<QString> mod = takeViewerFilterRequest(container_, HalyxTools::hullmods)) {
-        controller().setChipSelections(ChipSelections{{*mod, true}});
-    }
 }
 
 void HullmodsPage::showState(const HullmodsPageState& state) {
     dirty_ = false;
     const bool itemsChanged = !shown_ || !shown_->hullmodsBeforeGridFilter.isSharedWith(state.hullmodsBeforeGridFilter);
-    frame_->setPageState({.totalCount = int(state.allHullmods.size()),
-                          .shownCount = int(state.filteredHullmods.size()),
-                          .loading = state.isLoading,
-                          .compareMode = state.persisted.splitPane,
-                          .filtersShown = state.persisted.showFilters,
-                          .activeFilterCount = controller().activeFilterCount(),
-                          .anyFilterActive = anyFilterGroupActive(controller().filterGroups()),
-                          .itemsChanged = itemsChanged,
-                          .query = state.currentSearchQuery});
+    frame_->setPageState(
+        viewerPageStateOf(state, controller(), state.allHullmods, state.filteredHullmods, itemsChanged));
     shown_ = state;
     const QList<OxleGrid<Hullmod>*> all = grids();
     for (int index = 0; index < all.size(); ++index) all.at(index)->setProps(gridProps(index == 0));

@@ -55,7 +55,6 @@ protected:
 private:
     HullmodsPageController& controller() const;
     void showState(const HullmodsPageState& state);
-    void takeFilterRequest();
     OxleGridProps<Hullmod> gridProps(bool isTop) const;
     QWidget* buildGrid(bool isTop);
     QWidget* buildRow(QWidget* defaultRow, const Hullmod& hullmod);

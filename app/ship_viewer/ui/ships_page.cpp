@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/homebrew_grid/oxle_grid_group.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_parts.h"
+#include "mod_manager/homebrew_grid/ui/viewer_grid_props.h"
 #include "ship_viewer/ship_list_building.h"
 #include "ship_viewer/ui/ship_image_cell.h"
 #include "ship_viewer/ui/ship_name_cell.h"
@@ -29,7 +30,6 @@
 
 #include <QDialog>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -94,32 +94,6 @@ public:
 
 private:
     std::optional<QString> Ship::*member_;
-};
-
-// Opens the details dialog on a click of the grid's own row: wrapping the row in a widget of
-// our own would reparent it, and a reparent walks the whole window's focus chain.
-class ShipRowClicks final : public QObject {
-public:
-    ShipRowClicks(QWidget* row, std::function<void()> onClick) : QObject(row), row_(row), onClick_(std::move(onClick)) {
-        row->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return false;
-        if (event->type() == QEvent::MouseButtonRelease && row_->rect().contains(mouse->position().toPoint()) &&
-            onClick_) {
-            QTimer::singleShot(0, this, onClick_);
-        }
-        // Taken, so that the release comes back to this row.
-        return true;
-    }
-
-private:
-    QWidget* row_;
-    std::function<void()> onClick_;
 };
 
 }  // namespace
@@ -305,26 +279,12 @@ ShipsPage::ShipsPage(ProviderContainer& container, QWidget* parent) : QWidget(pa
 
     const ShipsPageState& state = container_.read(shipsPageControllerProvider);
     ViewerPageFrame::Options options;
-    options.container = &container_;
+    wireViewerPageController(options, container_, shipsPageControllerProvider, shipSourcesProvider,
+                             &Settings::shipsSearchHistory, frame_);
     options.name = QStringLiteral("ships");
     options.title = appText("shipsPage.title"_msg);
-    options.onRefresh = [this] {
-        container_.notifier(shipSourcesProvider).requestFullParse();
-        container_.invalidate(shipSourcesProvider);
-    };
-    options.search.fields = [this] { return controller().searchFieldsMeta(); };
-    options.search.history = [this] { return container_.read(appSettings).shipsSearchHistory; };
-    options.search.onChanged = [this](const QString& text) { controller().updateSearchQuery(text); };
-    options.search.onSubmitted = [this] { controller().submitSearchQuery(); };
-    options.search.query = state.currentSearchQuery;
-    options.onToggleCompareMode = [this] {
-        controller().toggleSplitPane();
-        frame_->setCompareMode(container_.read(shipsPageControllerProvider).persisted.splitPane);
-    };
     options.overflowEntries = [this] { return overflowEntries(); };
     options.buildGrid = [this](bool isTop) { return buildGrid(isTop); };
-    options.onToggleFilters = [this] { controller().toggleShowFilters(); };
-    options.onClearAllFilters = [this] { controller().clearAllFilters(); };
     options.buildFilterCards = [this] { return buildFilterCards(); };
     frame_ = new ViewerPageFrame(std::move(options), this);
     layout->addWidget(frame_);
@@ -338,9 +298,7 @@ ShipsPage::ShipsPage(ProviderContainer& container, QWidget* parent) : QWidget(pa
     };
     container_.listen(shipsPageControllerProvider, this, onChange);
     container_.listen(settingsSelector<&Settings::shipsGridState>(), this, onChange);
-    container_.listen(AppState::viewerFilterRequest, this, [this](const auto&) {
-        if (isVisible()) QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
-    });
+    followViewerFilterRequests(this, container_, shipsPageControllerProvider, HalyxTools::ships);
     showState(state);
 }
 
@@ -349,28 +307,12 @@ ShipsPageController& ShipsPage::controller() const { return container_.notifier(
 void ShipsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (dirty_) showState(container_.read(shipsPageControllerProvider));
-    QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
-}
-
-void ShipsPage::takeFilterRequest() {
-    if (!isVisible()) return;
-    if (const std::optional<QString> mod = takeViewerFilterRequest(container_, HalyxTools::ships)) {
-        controller().setChipSelections(ChipSelections{{*mod, true}});
-    }
 }
 
 void ShipsPage::showState(const ShipsPageState& state) {
     dirty_ = false;
     const bool itemsChanged = !shown_ || !shown_->shipsBeforeGridFilter.isSharedWith(state.shipsBeforeGridFilter);
-    frame_->setCounts(int(state.allShips.size()), int(state.filteredShips.size()));
-    frame_->setLoading(state.isLoading);
-    frame_->setCompareMode(state.persisted.splitPane);
-    bool anyActive = false;
-    for (const auto& group : controller().filterGroups()) anyActive = anyActive || group->isActive();
-    frame_->setFilters(state.persisted.showFilters, controller().activeFilterCount(), anyActive, itemsChanged);
-    if (frame_->searchBar()->fullQuery() != state.currentSearchQuery)
-        frame_->searchBar()->setQuery(state.currentSearchQuery);
-    frame_->refreshOverflow();
+    frame_->setPageState(viewerPageStateOf(state, controller(), state.allShips, state.filteredShips, itemsChanged));
     shown_ = state;
     // Read by the name cells' cards made from now on.
     cardLists_->weapons = state.weaponsMap;
@@ -407,20 +349,12 @@ QList<OxleGrid<Ship>*> ShipsPage::grids() const {
 OxleGridProps<Ship> ShipsPage::gridProps(bool isTop) const {
     const ShipsPageState& state = container_.read(shipsPageControllerProvider);
     OxleGridProps<Ship> props;
-    props.sharedItems = state.filteredShips;
+    setViewerGridProps(props, state.filteredShips, container_, &Settings::shipsGridState);
+    // Unlike the other viewers: sorted by the hull's name, and taller rows for the sprites.
+    props.defaultSortField = QStringLiteral("hullName");
+    props.rowHeight = 48;
     props.columns = shipsGridColumns(container_, state, cardLists_);
     props.groups = shipsGridGroupings();
-    props.gridState = container_.read(appSettings).shipsGridState;
-    props.defaultSortField = QStringLiteral("hullName");
-    ProviderContainer* settings = &container_;
-    props.updateGridState = [settings](GridStateUpdate update) {
-        settings->notifier(appSettings).updateUnawaited([update](const Settings& current) {
-            Settings changed = current;
-            const std::optional<OxleGridState> next = update(current.shipsGridState);
-            changed.shipsGridState = next ? *next : Settings{}.shipsGridState;
-            return changed;
-        });
-    };
     auto* self = const_cast<ShipsPage*>(this);
     props.rowBuilder = [self](QWidget* defaultRow, const Ship& ship, const RowBuilderModifiers<Ship>&) {
         return self->buildRow(defaultRow, ship);
@@ -428,11 +362,6 @@ OxleGridProps<Ship> ShipsPage::gridProps(bool isTop) const {
     if (isTop) {
         props.onLoaded = [self](const OxleGridController<Ship>& controller) { self->topController_ = controller; };
     }
-    props.rowHeight = 48;
-    props.scrollbarConfig.leftVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.rightVertical = ScrollbarVisibility::always;
-    props.scrollbarConfig.horizontal = ScrollbarVisibility::always;
-    props.state = &container_;
     // Cells read the switches and the ship systems besides the ship.
     props.rowsRevision = qHashMulti(0, state.persisted.useContainFit, state.persisted.alwaysShowEngineGlow,
                                     quintptr(state.shipSystemsMap.isEmpty() ? 0 : state.shipSystemsMap.size()));
@@ -451,7 +380,7 @@ QWidget* ShipsPage::buildGrid(bool isTop) {
 QWidget* ShipsPage::buildRow(QWidget* defaultRow, const Ship& ship) {
     QPointer<ShipsPage> self(this);
     defaultRow->setProperty("shipId", ship.id);
-    new ShipRowClicks(defaultRow, [self, ship] {
+    onViewerRowClick(defaultRow, [self, ship] {
         if (self) self->openDetails(ship);
     });
     new ContextMenuRegion(

@@ -65,7 +65,6 @@ protected:
 private:
     ShipsPageController& controller() const;
     void showState(const ShipsPageState& state);
-    void takeFilterRequest();
     OxleGridProps<Ship> gridProps(bool isTop) const;
     QWidget* buildGrid(bool isTop);
     QWidget* buildRow(QWidget* defaultRow, const Ship& ship);

@@ -211,26 +211,12 @@ WeaponsPage::WeaponsPage(ProviderContainer& container, QWidget* parent) : QWidge
 
     const WeaponsPageState& state = container_.read(weaponsPageControllerProvider);
     ViewerPageFrame::Options options;
-    options.container = &container_;
+    wireViewerPageController(options, container_, weaponsPageControllerProvider, weaponSourcesProvider,
+                             &Settings::weaponsSearchHistory, frame_);
     options.name = QStringLiteral("weapons");
     options.title = appText("weaponsPage.title"_msg);
-    options.onRefresh = [this] {
-        container_.notifier(weaponSourcesProvider).requestFullParse();
-        container_.invalidate(weaponSourcesProvider);
-    };
-    options.search.fields = [this] { return controller().searchFieldsMeta(); };
-    options.search.history = [this] { return container_.read(appSettings).weaponsSearchHistory; };
-    options.search.onChanged = [this](const QString& text) { controller().updateSearchQuery(text); };
-    options.search.onSubmitted = [this] { controller().submitSearchQuery(); };
-    options.search.query = state.currentSearchQuery;
-    options.onToggleCompareMode = [this] {
-        controller().toggleSplitPane();
-        frame_->setCompareMode(container_.read(weaponsPageControllerProvider).persisted.splitPane);
-    };
     options.overflowEntries = [this] { return overflowEntries(); };
     options.buildGrid = [this](bool isTop) { return buildGrid(isTop); };
-    options.onToggleFilters = [this] { controller().toggleShowFilters(); };
-    options.onClearAllFilters = [this] { controller().clearAllFilters(); };
     options.buildFilterCards = [this] { return buildFilterCards(); };
     options.advancedMode = [this] { return container_.read(weaponsPageControllerProvider).persisted.advancedFilters; };
     options.onAdvancedModeChanged = [this](bool on) { controller().setAdvancedMode(on); };
@@ -246,9 +232,7 @@ WeaponsPage::WeaponsPage(ProviderContainer& container, QWidget* parent) : QWidge
     };
     container_.listen(weaponsPageControllerProvider, this, onChange);
     container_.listen(settingsSelector<&Settings::weaponsGridState>(), this, onChange);
-    container_.listen(AppState::viewerFilterRequest, this, [this](const auto&) {
-        if (isVisible()) QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
-    });
+    followViewerFilterRequests(this, container_, weaponsPageControllerProvider, HalyxTools::weapons);
     showState(state);
 }
 
@@ -257,14 +241,6 @@ WeaponsPageController& WeaponsPage::controller() const { return container_.notif
 void WeaponsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (dirty_) showState(container_.read(weaponsPageControllerProvider));
-    QTimer::singleShot(0, this, [this] { takeFilterRequest(); });
-}
-
-void WeaponsPage::takeFilterRequest() {
-    if (!isVisible()) return;
-    if (const std::optional<QString> mod = takeViewerFilterRequest(container_, HalyxTools::weapons)) {
-        controller().setChipSelections(ChipSelections{{*mod, true}});
-    }
 }
 
 void WeaponsPage::showState(const WeaponsPageState& state) {
@@ -272,15 +248,7 @@ void WeaponsPage::showState(const WeaponsPageState& state) {
     // The grids of the first state were just built from it.
     const bool gridsCurrent = !shown_;
     const bool itemsChanged = !shown_ || !shown_->weaponsBeforeGridFilter.isSharedWith(state.weaponsBeforeGridFilter);
-    frame_->setPageState({.totalCount = int(state.allWeapons.size()),
-                          .shownCount = int(state.filteredWeapons.size()),
-                          .loading = state.isLoading,
-                          .compareMode = state.persisted.splitPane,
-                          .filtersShown = state.persisted.showFilters,
-                          .activeFilterCount = controller().activeFilterCount(),
-                          .anyFilterActive = anyFilterGroupActive(controller().filterGroups()),
-                          .itemsChanged = itemsChanged,
-                          .query = state.currentSearchQuery});
+    frame_->setPageState(viewerPageStateOf(state, controller(), state.allWeapons, state.filteredWeapons, itemsChanged));
     shown_ = state;
     const WeaponsGridInputs inputs = gridInputs();
     if (gridsCurrent || inputs == gridsShown_) {

@@ -56,7 +56,6 @@ protected:
 private:
     WeaponsPageController& controller() const;
     void showState(const WeaponsPageState& state);
-    void takeFilterRequest();
     OxleGridProps<Weapon> gridProps(bool isTop) const;
     QWidget* buildGrid(bool isTop);
     QWidget* buildRow(QWidget* defaultRow, const Weapon& weapon);

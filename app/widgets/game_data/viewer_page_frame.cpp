@@ -5,38 +5,14 @@
 #include "widgets/filter_engine/ui/filters_panel.h"
 #include "widgets/layout/viewer_split_pane.h"
 #include "widgets/layout/viewer_toolbar.h"
+#include "widgets/tooltip/attach_on_first_enter.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-class AttachOnFirstEnter final : public QObject {
-public:
-    AttachOnFirstEnter(QWidget* target, std::function<void()> attach) : QObject(target), attach_(std::move(attach)) {
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Enter && attach_) {
-            watched->removeEventFilter(this);
-            const std::function<void()> attach = std::move(attach_);
-            attach_ = nullptr;
-            attach();
-            // Once more, now that the hover card listens.
-            QCoreApplication::sendEvent(watched, event);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> attach_;
-};
 
 class ViewerRowClicks final : public QObject {
 public:
@@ -63,7 +39,25 @@ private:
     std::function<void()> onClick_;
 };
 
+class ShownWatch final : public QObject {
+public:
+    ShownWatch(QWidget* page, std::function<void()> onShown) : QObject(page), onShown_(std::move(onShown)) {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) onShown_();
+        return false;
+    }
+
+private:
+    std::function<void()> onShown_;
+};
+
 }  // namespace
+
+void onViewerPageShown(QWidget* page, std::function<void()> onShown) { new ShownWatch(page, std::move(onShown)); }
 
 void attachOnFirstEnter(QWidget* target, std::function<void()> attach) {
     new AttachOnFirstEnter(target, std::move(attach));

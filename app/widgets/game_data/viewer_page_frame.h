@@ -9,33 +9,35 @@
 // The frame owns no data: the page hands it builders and callbacks, and tells it what changed.
 //
 //     ViewerPageFrame::Options options;
-//     options.container = &container;
+//     // The container, refresh, search bar, compare mode and the filters' hide and clear all,
+//     // tied to the page's controller:
+//     wireViewerPageController(options, container, controllerProvider, sourcesProvider,
+//                              &Settings::hullmodsSearchHistory, frame_);
 //     options.title = appText(...);                       // "Hullmods"
-//     options.onRefresh = [...] { ... };
-//     options.search = {...};                             // SmartSearchBar's options
-//     options.onToggleCompareMode = [...] { controller.toggleSplitPane(); };
 //     options.overflowEntries = [...] { return entries; };  // asked by refreshOverflow()
 //     options.buildGrid = [...](bool isTop) -> QWidget* { return new OxleGrid<Item>(...); };
-//     options.onToggleFilters = [...] { controller.toggleShowFilters(); };
-//     options.onClearAllFilters = [...] { controller.clearAllFilters(); };
 //     options.buildFilterCards = [...] { return cards; }; // filterGroupCard<Item>(...) per group
-//     auto* frame = new ViewerPageFrame(std::move(options), page);
+//     frame_ = new ViewerPageFrame(std::move(options), page);
 //
 //     // after every state the controller publishes:
-//     frame->setCounts(all, shown);
-//     frame->setLoading(loading);
-//     frame->setCompareMode(splitPane);                    // builds the bottom grid, or drops it
-//     frame->setFilters(showFilters, activeCount, anyActive, itemsChanged);
+//     frame_->setPageState(viewerPageStateOf(state, controller, state.allItems,
+//                                            state.filteredItems, itemsChanged));
 //
 // The grids are the page's own widgets: it keeps them through `grids()` (top first) and gives
 // them new rows itself.
 
+#include "halyx/app_state.h"
+#include "halyx/settings/app_settings_notifier.h"
+#include "halyx/shell/navigation.h"
+#include "utils/state/provider_container.h"
 #include "widgets/context_menu/context_menu.h"
+#include "widgets/filter_engine/ui/filter_group_renderer.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -45,7 +47,6 @@ class CollapsedFilterButton;
 class FilterCard;
 class FiltersPanel;
 class OverflowMenuButton;
-class ProviderContainer;
 class QHBoxLayout;
 class QVBoxLayout;
 class ViewerSplitPane;
@@ -147,6 +148,78 @@ private:
     QWidget* bottom_ = nullptr;
     bool compareMode_ = false;
 };
+
+// The frame's state for what a page's controller published: `all` its items and `shown` those
+// its grids show, the rest from the page state and the controller's filters.
+template <class State, class Controller, class T>
+ViewerPageFrame::PageState viewerPageStateOf(const State& state, const Controller& controller, const QList<T>& all,
+                                             const QList<T>& shown, bool itemsChanged) {
+    return {.totalCount = int(all.size()),
+            .shownCount = int(shown.size()),
+            .loading = state.isLoading,
+            .compareMode = state.persisted.splitPane,
+            .filtersShown = state.persisted.showFilters,
+            .activeFilterCount = controller.activeFilterCount(),
+            .anyFilterActive = anyFilterGroupActive(controller.filterGroups()),
+            .itemsChanged = itemsChanged,
+            .query = state.currentSearchQuery};
+}
+
+// What every viewer page wires the same way to its controller, the notifier of
+// `controllerProvider`: the search bar (the controller's fields, the history in the settings
+// field `history`, the query typed and submitted), compare mode (switched, then shown by
+// `frame`, where the page keeps the frame once built), the filters section's hide and clear
+// all, and the refresh that parses `sources` again in full. The page's own parts (its name and
+// title, grids, overflow menu and filter cards) it sets itself.
+template <class ControllerProvider, class SourcesProvider>
+void wireViewerPageController(ViewerPageFrame::Options& options, ProviderContainer& container,
+                              const ControllerProvider& controllerProvider, const SourcesProvider& sources,
+                              QStringList Settings::*history, ViewerPageFrame* const& frame) {
+    ProviderContainer* state = &container;
+    const ControllerProvider* provider = &controllerProvider;
+    const SourcesProvider* parsed = &sources;
+    ViewerPageFrame* const* built = &frame;
+    const auto controller = [state, provider]() -> auto& { return state->notifier(*provider); };
+    options.container = state;
+    options.onRefresh = [state, parsed] {
+        state->notifier(*parsed).requestFullParse();
+        state->invalidate(*parsed);
+    };
+    options.search.fields = [controller] { return controller().searchFieldsMeta(); };
+    options.search.history = [state, history] { return state->read(appSettings).*history; };
+    options.search.onChanged = [controller](const QString& text) { controller().updateSearchQuery(text); };
+    options.search.onSubmitted = [controller] { controller().submitSearchQuery(); };
+    options.search.query = container.read(controllerProvider).currentSearchQuery;
+    options.onToggleCompareMode = [controller, state, provider, built] {
+        controller().toggleSplitPane();
+        (*built)->setCompareMode(state->read(*provider).persisted.splitPane);
+    };
+    options.onToggleFilters = [controller] { controller().toggleShowFilters(); };
+    options.onClearAllFilters = [controller] { controller().clearAllFilters(); };
+}
+
+// Runs `onShown` each time `page` is shown, before the page's own showEvent.
+void onViewerPageShown(QWidget* page, std::function<void()> onShown);
+
+// Takes the viewer filter requests (takeViewerFilterRequest) aimed at `viewer` for `page`: while
+// it is shown, a request's mod becomes the only "mod" chip of the controller of
+// `controllerProvider`, a turn after the request is made or the page is shown.
+template <class ControllerProvider>
+void followViewerFilterRequests(QWidget* page, ProviderContainer& container,
+                                const ControllerProvider& controllerProvider, HalyxTools viewer) {
+    ProviderContainer* state = &container;
+    const ControllerProvider* provider = &controllerProvider;
+    const std::function<void()> take = [page, state, provider, viewer] {
+        if (!page->isVisible()) return;
+        if (const std::optional<QString> mod = takeViewerFilterRequest(*state, viewer)) {
+            state->notifier(*provider).setChipSelections(ChipSelections{{*mod, true}});
+        }
+    };
+    container.listen(AppState::viewerFilterRequest, page, [page, take](const auto&) {
+        if (page->isVisible()) QTimer::singleShot(0, page, take);
+    });
+    onViewerPageShown(page, [page, take] { QTimer::singleShot(0, page, take); });
+}
 
 // Runs `attach` when the pointer first enters `target`, then leaves it alone: a row's hover
 // cards cost nothing until someone points at it.

@@ -128,15 +128,6 @@ private:
     QColor color_;
 };
 
-class UngroupedFactionGridGroup final : public OxleGridGroup<Faction> {
-public:
-    UngroupedFactionGridGroup() : OxleGridGroup(QStringLiteral("none"), appText("factionsPage.groupNone"_msg), false) {}
-    QString getGroupName(const Faction&, const std::optional<SortValue>&) const override {
-        return appText("factionsPage.allFactions"_msg);
-    }
-    SortValue getGroupSortValue(const Faction&) const override { return SortValue(1); }
-};
-
 class SourceFactionGridGroup final : public OxleGridGroup<Faction> {
 public:
     SourceFactionGridGroup() : OxleGridGroup(QStringLiteral("source"), appText("factionsPage.groupAddedBy"_msg)) {}
@@ -301,7 +292,9 @@ QList<OxleGridColumn<Faction>> factionsGridColumns(std::optional<QString> gameCo
 }
 
 QList<std::shared_ptr<OxleGridGroup<Faction>>> factionsGridGroupings() {
-    return {std::make_shared<UngroupedFactionGridGroup>(), std::make_shared<SourceFactionGridGroup>()};
+    return {std::make_shared<UngroupedViewerGridGroup<Faction>>("factionsPage.groupNone"_msg,
+                                                                "factionsPage.allFactions"_msg),
+            std::make_shared<SourceFactionGridGroup>()};
 }
 
 FactionViewerPage::FactionViewerPage(ProviderContainer& container, QWidget* parent)

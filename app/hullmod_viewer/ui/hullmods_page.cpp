@@ -135,15 +135,6 @@ private:
     bool tooltipAttached_ = false;
 };
 
-class UngroupedHullmodGridGroup final : public OxleGridGroup<Hullmod> {
-public:
-    UngroupedHullmodGridGroup() : OxleGridGroup(QStringLiteral("none"), appText("hullmodsPage.groupNone"_msg), false) {}
-    QString getGroupName(const Hullmod&, const std::optional<SortValue>&) const override {
-        return appText("hullmodsPage.allHullmods"_msg);
-    }
-    SortValue getGroupSortValue(const Hullmod&) const override { return SortValue(1); }
-};
-
 class ModNameHullmodGridGroup final : public OxleGridGroup<Hullmod> {
 public:
     ModNameHullmodGridGroup() : OxleGridGroup(QStringLiteral("modVariant"), appText("hullmodsPage.groupMod"_msg)) {}
@@ -263,7 +254,9 @@ QList<OxleGridColumn<Hullmod>> hullmodsGridColumns(ProviderContainer& container,
 }
 
 QList<std::shared_ptr<OxleGridGroup<Hullmod>>> hullmodsGridGroupings() {
-    return {std::make_shared<UngroupedHullmodGridGroup>(), std::make_shared<ModNameHullmodGridGroup>()};
+    return {std::make_shared<UngroupedViewerGridGroup<Hullmod>>("hullmodsPage.groupNone"_msg,
+                                                                "hullmodsPage.allHullmods"_msg),
+            std::make_shared<ModNameHullmodGridGroup>()};
 }
 
 HullmodsPage::HullmodsPage(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {

@@ -43,15 +43,6 @@ std::optional<QString> shipSystemName(const ShipSystemsById& systems, const std:
     return id;
 }
 
-class UngroupedShipGridGroup final : public OxleGridGroup<Ship> {
-public:
-    UngroupedShipGridGroup() : OxleGridGroup(QStringLiteral("none"), appText("shipsPage.groupNone"_msg), false) {}
-    QString getGroupName(const Ship&, const std::optional<SortValue>&) const override {
-        return appText("shipsPage.allShips"_msg);
-    }
-    SortValue getGroupSortValue(const Ship&) const override { return SortValue(1); }
-};
-
 class ModShipGridGroup final : public OxleGridGroup<Ship> {
 public:
     ModShipGridGroup() : OxleGridGroup(QStringLiteral("mod"), appText("shipsPage.groupMod"_msg)) {}
@@ -264,8 +255,8 @@ QList<OxleGridColumn<Ship>> shipsGridColumns(ProviderContainer& container, const
 }
 
 QList<std::shared_ptr<OxleGridGroup<Ship>>> shipsGridGroupings() {
-    return {std::make_shared<UngroupedShipGridGroup>(), std::make_shared<ModShipGridGroup>(),
-            std::make_shared<HullSizeShipGridGroup>(),
+    return {std::make_shared<UngroupedViewerGridGroup<Ship>>("shipsPage.groupNone"_msg, "shipsPage.allShips"_msg),
+            std::make_shared<ModShipGridGroup>(), std::make_shared<HullSizeShipGridGroup>(),
             std::make_shared<TextShipGridGroup>(QStringLiteral("techManufacturer"), appText("shipsPage.groupTech"_msg),
                                                 &Ship::techManufacturer),
             std::make_shared<TextShipGridGroup>(QStringLiteral("designation"),

@@ -59,15 +59,6 @@ std::optional<QString> titleCased(const std::optional<QString>& text) {
     return toTitleCase(*text);
 }
 
-class UngroupedWeaponGridGroup final : public OxleGridGroup<Weapon> {
-public:
-    UngroupedWeaponGridGroup() : OxleGridGroup(QStringLiteral("none"), appText("weaponsPage.groupNone"_msg), false) {}
-    QString getGroupName(const Weapon&, const std::optional<SortValue>&) const override {
-        return appText("weaponsPage.allWeapons"_msg);
-    }
-    SortValue getGroupSortValue(const Weapon&) const override { return SortValue(1); }
-};
-
 class ModNameWeaponGridGroup final : public OxleGridGroup<Weapon> {
 public:
     ModNameWeaponGridGroup() : OxleGridGroup(QStringLiteral("modId"), appText("weaponsPage.groupMod"_msg)) {}
@@ -201,7 +192,9 @@ QList<OxleGridColumn<Weapon>> weaponsGridColumns(ProviderContainer& container,
 }
 
 QList<std::shared_ptr<OxleGridGroup<Weapon>>> weaponsGridGroupings() {
-    return {std::make_shared<UngroupedWeaponGridGroup>(), std::make_shared<ModNameWeaponGridGroup>()};
+    return {
+        std::make_shared<UngroupedViewerGridGroup<Weapon>>("weaponsPage.groupNone"_msg, "weaponsPage.allWeapons"_msg),
+        std::make_shared<ModNameWeaponGridGroup>()};
 }
 
 WeaponsPage::WeaponsPage(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {

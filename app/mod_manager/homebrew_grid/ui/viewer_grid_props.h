@@ -5,6 +5,8 @@
 // sorted by "name" until the user chooses, rows 40 high and every scroll bar always shown.
 
 #include "halyx/settings/app_settings_notifier.h"
+#include "l10n/app_localizations.h"
+#include "mod_manager/homebrew_grid/oxle_grid_group.h"
 #include "mod_manager/homebrew_grid/ui/oxle_grid_view.h"
 #include "utils/state/provider_container.h"
 
@@ -29,3 +31,17 @@ void setViewerGridProps(OxleGridProps<T>& props, const QList<T>& items, Provider
     props.scrollbarConfig.horizontal = ScrollbarVisibility::always;
     props.state = &container;
 }
+
+// A viewer grid's "none" grouping (named `label` among the groupings): every row in one group,
+// named `allItems`, in the language shown when it is asked.
+template <class T>
+class UngroupedViewerGridGroup final : public OxleGridGroup<T> {
+public:
+    UngroupedViewerGridGroup(MessageId label, MessageId allItems)
+        : OxleGridGroup<T>(QStringLiteral("none"), appText(label), false), allItems_(allItems) {}
+    QString getGroupName(const T&, const std::optional<SortValue>&) const override { return appText(allItems_); }
+    SortValue getGroupSortValue(const T&) const override { return SortValue(1); }
+
+private:
+    MessageId allItems_;
+};

@@ -276,22 +276,15 @@ HullmodsPage::HullmodsPage(ProviderContainer& container, QWidget* parent) : QWid
     frame_ = new ViewerPageFrame(std::move(options), this);
     layout->addWidget(frame_);
 
-    const auto onChange = [this](const auto&) {
-        if (!isVisible()) {
-            dirty_ = true;
-            return;
-        }
-        showState(container_.read(hullmodsPageControllerProvider));
-    };
-    container_.listen(hullmodsPageControllerProvider, this, onChange);
-    container_.listen(settingsSelector<&Settings::hullmodsGridState>(), this, onChange);
+    const std::function<void()> onChange = followViewerPageState(
+        this, container_, hullmodsPageControllerProvider, settingsSelector<&Settings::hullmodsGridState>(),
+        [this] { showState(container_.read(hullmodsPageControllerProvider)); });
     // Only the resolver the rows draw from: while the game's files are indexed both publish, and
     // each rebuild of the grid costs a turn of the event loop.
     for (const bool onlyEnabled : {true, false}) {
-        container_.listen(gameFileResolverProvider(onlyEnabled), this,
-                          [this, onChange, onlyEnabled](const auto& value) {
-                              if (controller().showEnabled() == onlyEnabled) onChange(value);
-                          });
+        container_.listen(gameFileResolverProvider(onlyEnabled), this, [this, onChange, onlyEnabled](const auto&) {
+            if (controller().showEnabled() == onlyEnabled) onChange();
+        });
     }
     followViewerFilterRequests(this, container_, hullmodsPageControllerProvider, HalyxTools::hullmods);
     showState(state);
@@ -299,13 +292,7 @@ HullmodsPage::HullmodsPage(ProviderContainer& container, QWidget* parent) : QWid
 
 HullmodsPageController& HullmodsPage::controller() const { return container_.notifier(hullmodsPageControllerProvider); }
 
-void HullmodsPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (dirty_) showState(container_.read(hullmodsPageControllerProvider));
-}
-
 void HullmodsPage::showState(const HullmodsPageState& state) {
-    dirty_ = false;
     const bool itemsChanged = !shown_ || !shown_->hullmodsBeforeGridFilter.isSharedWith(state.hullmodsBeforeGridFilter);
     frame_->setPageState(
         viewerPageStateOf(state, controller(), state.allHullmods, state.filteredHullmods, itemsChanged));

@@ -49,9 +49,6 @@ public:
     // The details dialog open now, or null.
     QDialog* openDialog() const { return dialog_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     HullmodsPageController& controller() const;
     void showState(const HullmodsPageState& state);
@@ -66,7 +63,6 @@ private:
     ViewerPageFrame* frame_ = nullptr;
     std::optional<OxleGridController<Hullmod>> topController_;
     std::optional<HullmodsPageState> shown_;
-    bool dirty_ = false;
     QPointer<QDialog> dialog_;
 };
 

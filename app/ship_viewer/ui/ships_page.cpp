@@ -280,28 +280,15 @@ ShipsPage::ShipsPage(ProviderContainer& container, QWidget* parent) : QWidget(pa
     frame_ = new ViewerPageFrame(std::move(options), this);
     layout->addWidget(frame_);
 
-    const auto onChange = [this](const auto&) {
-        if (!isVisible()) {
-            dirty_ = true;
-            return;
-        }
-        showState(container_.read(shipsPageControllerProvider));
-    };
-    container_.listen(shipsPageControllerProvider, this, onChange);
-    container_.listen(settingsSelector<&Settings::shipsGridState>(), this, onChange);
+    followViewerPageState(this, container_, shipsPageControllerProvider, settingsSelector<&Settings::shipsGridState>(),
+                          [this] { showState(container_.read(shipsPageControllerProvider)); });
     followViewerFilterRequests(this, container_, shipsPageControllerProvider, HalyxTools::ships);
     showState(state);
 }
 
 ShipsPageController& ShipsPage::controller() const { return container_.notifier(shipsPageControllerProvider); }
 
-void ShipsPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (dirty_) showState(container_.read(shipsPageControllerProvider));
-}
-
 void ShipsPage::showState(const ShipsPageState& state) {
-    dirty_ = false;
     const bool itemsChanged = !shown_ || !shown_->shipsBeforeGridFilter.isSharedWith(state.shipsBeforeGridFilter);
     frame_->setPageState(viewerPageStateOf(state, controller(), state.allShips, state.filteredShips, itemsChanged));
     shown_ = state;

@@ -59,9 +59,6 @@ public:
     // The details dialog open now, or null.
     QDialog* openDialog() const { return dialog_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     ShipsPageController& controller() const;
     void showState(const ShipsPageState& state);
@@ -88,7 +85,6 @@ private:
     ShipsGridInputs gridInputs() const;
     std::optional<ShipsGridInputs> gridsShown_;
     const std::shared_ptr<ShipCardLists> cardLists_ = std::make_shared<ShipCardLists>();
-    bool dirty_ = false;
     QPointer<QDialog> dialog_;
 };
 

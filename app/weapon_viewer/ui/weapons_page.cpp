@@ -216,28 +216,16 @@ WeaponsPage::WeaponsPage(ProviderContainer& container, QWidget* parent) : QWidge
     frame_ = new ViewerPageFrame(std::move(options), this);
     layout->addWidget(frame_);
 
-    const auto onChange = [this](const auto&) {
-        if (!isVisible()) {
-            dirty_ = true;
-            return;
-        }
-        showState(container_.read(weaponsPageControllerProvider));
-    };
-    container_.listen(weaponsPageControllerProvider, this, onChange);
-    container_.listen(settingsSelector<&Settings::weaponsGridState>(), this, onChange);
+    followViewerPageState(this, container_, weaponsPageControllerProvider,
+                          settingsSelector<&Settings::weaponsGridState>(),
+                          [this] { showState(container_.read(weaponsPageControllerProvider)); });
     followViewerFilterRequests(this, container_, weaponsPageControllerProvider, HalyxTools::weapons);
     showState(state);
 }
 
 WeaponsPageController& WeaponsPage::controller() const { return container_.notifier(weaponsPageControllerProvider); }
 
-void WeaponsPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (dirty_) showState(container_.read(weaponsPageControllerProvider));
-}
-
 void WeaponsPage::showState(const WeaponsPageState& state) {
-    dirty_ = false;
     // The grids of the first state were just built from it.
     const bool gridsCurrent = !shown_;
     const bool itemsChanged = !shown_ || !shown_->weaponsBeforeGridFilter.isSharedWith(state.weaponsBeforeGridFilter);

@@ -50,9 +50,6 @@ public:
     // The details dialog open now, or null.
     QDialog* openDialog() const { return dialog_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     WeaponsPageController& controller() const;
     void showState(const WeaponsPageState& state);
@@ -78,7 +75,6 @@ private:
     };
     WeaponsGridInputs gridInputs() const;
     std::optional<WeaponsGridInputs> gridsShown_;
-    bool dirty_ = false;
     QPointer<QDialog> dialog_;
 };
 

@@ -41,6 +41,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CollapsedFilterButton;
@@ -219,6 +220,32 @@ void followViewerFilterRequests(QWidget* page, ProviderContainer& container,
         if (page->isVisible()) QTimer::singleShot(0, page, take);
     });
     onViewerPageShown(page, [page, take] { QTimer::singleShot(0, page, take); });
+}
+
+// Calls `show` with what the controller of `controllerProvider` publishes and what the settings
+// hold in `gridState`: at once while `page` is shown, else once it is shown again, so a page
+// behind another does no work. Returns the call a change makes, for what else the page follows.
+template <class ControllerProvider, class GridStateProvider>
+std::function<void()> followViewerPageState(QWidget* page, ProviderContainer& container,
+                                            const ControllerProvider& controllerProvider,
+                                            const GridStateProvider& gridState, std::function<void()> show) {
+    const auto missed = std::make_shared<bool>(false);
+    const std::function<void()> changed = [page, missed, show] {
+        if (!page->isVisible()) {
+            *missed = true;
+            return;
+        }
+        *missed = false;
+        show();
+    };
+    container.listen(controllerProvider, page, [changed](const auto&) { changed(); });
+    container.listen(gridState, page, [changed](const auto&) { changed(); });
+    onViewerPageShown(page, [missed, show] {
+        if (!*missed) return;
+        *missed = false;
+        show();
+    });
+    return changed;
 }
 
 // Runs `attach` when the pointer first enters `target`, then leaves it alone: a row's hover

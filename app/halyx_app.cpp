@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #ifdef __GLIBC__
@@ -56,6 +57,8 @@ constexpr auto closeInterceptedProperty = "halyxCloseIntercepted";
 constexpr std::chrono::milliseconds frameChangeSettleTime{300};
 // Once the first scan is shown, the start-up's peak is over.
 constexpr std::chrono::milliseconds startupMemoryReleaseDelay{1000};
+// The longest a cold start's build waits for the window to be first on screen.
+constexpr std::chrono::milliseconds firstBuildExposureWait{1000};
 
 // The scan reads a thousand descriptors on many threads at once; what they freed stays with
 // the allocator, in each thread's arena, unless it is handed back to the system.
@@ -78,10 +81,17 @@ RestartableApp::RestartableApp(UnparentedChildFactory factory, QWidget* parent)
                      }),
                      parent) {}
 
-RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent) : AppRoot(parent), factory_(std::move(factory)) {
+RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent, QWidget* exposureWindow)
+    : AppRoot(parent), factory_(std::move(factory)) {
     setObjectName(QStringLiteral("restartableApp"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
+    if (exposureWindow != nullptr) {
+        exposureWindow_ = exposureWindow;
+        exposureWindow->installEventFilter(this);
+        // The native window exists once the window was shown (or created).
+        if (exposureWindow->windowHandle()) watchExposureOf(exposureWindow->windowHandle());
+    }
     build();
 }
 
@@ -111,7 +121,7 @@ void RestartableApp::build() {
     // built. A soft restart builds under the theme already applied; a cold start waits for the
     // first theme (or its failure), so that both build the same application.
     if (isAppThemeApplied()) {
-        buildChild();
+        buildChildWhenExposed();
         return;
     }
     themeWait_ = container_->listen(
@@ -119,11 +129,11 @@ void RestartableApp::build() {
         [this](const AsyncValue<ThemeState>& value) {
             if (child_ || value.isLoading()) return;
             if (const ThemeState* state = value.valueOrNull()) applyThemeToApplication(state->themeData);
-            buildChild();
+            buildChildWhenExposed();
         },
         [this](std::exception_ptr error) {
             Fimber::w(QStringLiteral("The theme could not be loaded; Halyx starts without it."), error);
-            if (!child_) buildChild();
+            if (!child_) buildChildWhenExposed();
         },
         /*fireImmediately=*/true);
 }
@@ -133,6 +143,50 @@ void RestartableApp::buildChild() {
     layout_->addWidget(child_);
     // Built after the window showed (a cold start): shown at once, not a turn of the loop later.
     if (isVisible()) child_->show();
+}
+
+void RestartableApp::watchExposureOf(QWindow* handle) {
+    if (exposureHandle_ == handle) return;
+    exposureHandle_ = handle;
+    handle->installEventFilter(this);
+    if (handle->isExposed()) exposed();
+}
+
+void RestartableApp::exposed() {
+    if (exposureWindow_) exposureWindow_->removeEventFilter(this);
+    if (exposureHandle_) exposureHandle_->removeEventFilter(this);
+    exposureWindow_ = nullptr;
+    exposureHandle_ = nullptr;
+    // After this exposure's frame has been painted.
+    if (childDue_) QTimer::singleShot(0, this, [this] { buildChildWhenExposed(); });
+}
+
+bool RestartableApp::eventFilter(QObject* watched, QEvent* event) {
+    if (exposureWindow_ && watched == exposureWindow_ && event->type() == QEvent::Show &&
+        exposureWindow_->windowHandle()) {
+        watchExposureOf(exposureWindow_->windowHandle());
+    } else if (exposureHandle_ && watched == exposureHandle_ && event->type() == QEvent::Expose &&
+               exposureHandle_->isExposed()) {
+        exposed();
+    }
+    return AppRoot::eventFilter(watched, event);
+}
+
+void RestartableApp::buildChildWhenExposed() {
+    if (child_) return;
+    if (!exposureWindow_) {
+        childDue_ = false;
+        buildChild();
+        return;
+    }
+    if (childDue_) return;
+    childDue_ = true;
+    // A window that is never exposed (hidden on start, a platform without exposures) still
+    // gets its application.
+    QTimer::singleShot(firstBuildExposureWait, this, [this] {
+        if (child_ || !childDue_) return;
+        exposed();
+    });
 }
 
 QCoro::Task<> RestartableApp::softRestart() {

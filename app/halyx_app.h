@@ -22,6 +22,7 @@
 
 class ProviderContainer;
 class QVBoxLayout;
+class QWindow;
 
 class RestartableApp final : public AppRoot {
     Q_OBJECT
@@ -33,7 +34,10 @@ public:
     // One that builds it without a parent; it is placed here once built.
     using UnparentedChildFactory = std::function<QWidget*(ProviderContainer& container)>;
 
-    explicit RestartableApp(ChildFactory factory, QWidget* parent = nullptr);
+    // With `exposureWindow`, a cold start builds the application only once that window is
+    // first on screen, so that the window maps without waiting for the pages; a build due
+    // before then waits for it (and for a second at most, should no exposure ever come).
+    explicit RestartableApp(ChildFactory factory, QWidget* parent = nullptr, QWidget* exposureWindow = nullptr);
     explicit RestartableApp(UnparentedChildFactory factory, QWidget* parent = nullptr);
     ~RestartableApp() override;
     Q_DISABLE_COPY_MOVE(RestartableApp)
@@ -50,9 +54,15 @@ public:
 signals:
     void restarted();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     void buildChild();
+    void buildChildWhenExposed();
+    void watchExposureOf(QWindow* handle);
+    void exposed();
 
     ChildFactory factory_;
     std::unique_ptr<ProviderContainer> container_;
@@ -60,6 +70,10 @@ private:
     ProviderSubscription themeWait_;
     QPointer<QWidget> child_;
     QVBoxLayout* layout_ = nullptr;
+    // The window whose first exposure the first build waits for.
+    QPointer<QWidget> exposureWindow_;
+    QPointer<QWindow> exposureHandle_;
+    bool childDue_ = false;
     int generation_ = 0;
     bool restarting_ = false;
 };

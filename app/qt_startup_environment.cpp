@@ -80,12 +80,14 @@ void QtStartupEnvironment::startCrashReporting() {
 
 void QtStartupEnvironment::runHalyx(bool) {
     const HalyxApp::Options options = appOptions;
-    root_ = new RestartableApp([options](ProviderContainer& container, QWidget* parent) -> QWidget* {
+    root_ = new RestartableApp(
+        [options](ProviderContainer& container, QWidget* parent) -> QWidget* {
 #ifdef HALYX_DEVELOPMENT_BUILD
-        installProviderDebugObserver(container);
+            installProviderDebugObserver(container);
 #endif
-        return new HalyxApp(container, options, parent);
-    });
+            return new HalyxApp(container, options, parent);
+        },
+        nullptr, &window_);
     window_.setCentralWidget(root_);
 }
 

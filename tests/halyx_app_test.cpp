@@ -25,6 +25,7 @@
 #include "toolbar/toolbar_test_support.h"
 #include "utils/platform/fake_platform.h"
 #include "themes/theme_modifiers.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/controls/toolbar_style.h"
 #include "halyx/self_update/release_list_test_support.h"
 #include "support/local_http_server.h"
@@ -90,7 +91,11 @@ public:
     QString applicationSupportFolder() override { return folder_; }
     // The test keeps its own console-only logging.
     void configureLogging() override {}
+    void showWindow() override {
+        if (showsWindow) QtStartupEnvironment::showWindow();
+    }
     int exits = 0;
+    bool showsWindow = true;
 
 private:
     QString folder_;
@@ -219,8 +224,11 @@ TEST_F(HalyxAppTest, AFirstRunGoesThroughTheSetUpToTheShellAndTheNextStartRestor
     ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.geometry() == QRect(120, 90, 1100, 750); }))
         << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width() << "x"
         << window.geometry().height();
-    // Start-up's plain title gives way to the root's: the displayed name directly followed by "v".
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Halyxv1.7.1-preview05"));
+    // The application is built once the window is on screen; then start-up's plain title gives
+    // way to the root's: the displayed name directly followed by "v".
+    ASSERT_NE(builtApp(*env.root()), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return window.windowTitle() == QStringLiteral("Halyxv1.7.1-preview05"); }))
+        << window.windowTitle().toStdString();
     EXPECT_EQ(app(env)->shell()->currentPage(), HalyxTools::ships);
     pump(100ms);
     EXPECT_EQ(visibleOnboarding(), nullptr);
@@ -770,4 +778,74 @@ TEST_F(HalyxAppTest, AStartShowsNoWindowOfItsOwnBesideTheMainWindow) {
     EXPECT_TRUE(waitUntil([&] { return gameFolder->isVisible(); }));
     EXPECT_EQ(gameFolder->window(), &window);
     EXPECT_TRUE(recorder.shownBesideMainWindow.isEmpty()) << recorder.shownBesideMainWindow.join(u", ").toStdString();
+}
+
+namespace {
+
+// Whether the application was built when the window first reached the screen.
+class FirstExposureRecorder final : public QObject {
+public:
+    FirstExposureRecorder(QWidget& window, const RestartableApp& root) : window_(window), root_(root) {
+        window.installEventFilter(this);
+    }
+
+    bool exposed = false;
+    bool builtWhenExposed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Show && window_.windowHandle()) {
+            window_.windowHandle()->installEventFilter(this);
+        } else if (!exposed && event->type() == QEvent::Expose && window_.windowHandle() &&
+                   watched == window_.windowHandle() && window_.windowHandle()->isExposed()) {
+            exposed = true;
+            builtWhenExposed = root_.child() != nullptr;
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    const RestartableApp& root_;
+};
+
+}  // namespace
+
+// The window reaches the screen first, with nothing in it yet; the application is built right
+// after, so that the window does not wait for the pages.
+TEST_F(HalyxAppTest, AColdStartMapsTheWindowBeforeItBuildsTheApplication) {
+    storeSetUpGame(HalyxTools::modManager);
+    QMainWindow window;
+    setUpMainWindow(window);
+    TestStartupEnvironment env(window, configFolder());
+    // Shown by hand below, once the theme is in: the case in which the pages used to be built
+    // before the window showed.
+    env.showsWindow = false;
+    ASSERT_TRUE(runStartup({}, env));
+    FirstExposureRecorder recorder(window, *env.root());
+    ASSERT_TRUE(waitUntil(
+        [&] { return isAppThemeApplied() && !env.root()->container().read(AppState::themeData).isLoading(); }));
+    EXPECT_EQ(env.root()->child(), nullptr);
+    window.show();
+
+    ASSERT_TRUE(waitUntil([&] { return recorder.exposed; }));
+    EXPECT_FALSE(recorder.builtWhenExposed);
+    HalyxApp* halyx = builtApp(*env.root());
+    ASSERT_NE(halyx, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return halyx->shell()->isVisible(); }));
+    EXPECT_EQ(halyx->shell()->currentPage(), HalyxTools::modManager);
+}
+
+// A window that never reaches the screen still gets its application.
+TEST_F(HalyxAppTest, AColdStartWhoseWindowIsNeverShownStillBuildsTheApplication) {
+    storeSetUpGame(HalyxTools::modManager);
+    QMainWindow window;
+    setUpMainWindow(window);
+    TestStartupEnvironment env(window, configFolder());
+    env.showsWindow = false;
+    ASSERT_TRUE(runStartup({}, env));
+    HalyxApp* halyx = builtApp(*env.root());
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_NE(halyx, nullptr);
+    EXPECT_EQ(halyx->shell()->currentPage(), HalyxTools::modManager);
 }

@@ -214,8 +214,9 @@ void AppShell::buildLayout(bool useTopToolbar) {
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
+        // Built inside the frame: a bar moved into it would be styled again with all it holds.
         fullTopBar_ = new FullTopBar(
-            container_, [this](HalyxTools tool) { changeTab(tool); }, nullptr, scrollController_);
+            container_, [this](HalyxTools tool) { changeTab(tool); }, frame, scrollController_);
         column->addWidget(fullTopBar_);
         column->addWidget(body_, 1);
     } else {
@@ -224,13 +225,13 @@ void AppShell::buildLayout(bool useTopToolbar) {
         row->setSpacing(0);
         sidebar_ = new AppSidebar(
             container_, [this](HalyxTools tool) { changeTab(tool); },
-            [this] { auto storing = flipSidebarCollapsed(container_); });
+            [this] { auto storing = flipSidebarCollapsed(container_); }, frame);
         sidebar_->setDrawBorder(!toolbarColors(container_).rainbowAccent);
         row->addWidget(sidebar_);
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        compactTopBar_ = new CompactTopBar(container_, nullptr, scrollController_);
+        compactTopBar_ = new CompactTopBar(container_, frame, scrollController_);
         column->addWidget(compactTopBar_);
         column->addWidget(body_, 1);
         row->addLayout(column, 1);

@@ -250,7 +250,9 @@ QString HalyxThemeData::styleSheet() const {
         rules << QStringLiteral("QToolBar, QMenuBar { background-color: %1; }").arg(css(*appBarTheme.backgroundColor));
     }
     rules << QStringLiteral("QDialog { background-color: %1; }").arg(css(dialogBackgroundColor));
-    rules << QStringLiteral("*[halyxCard=\"true\"] { background-color: %1; border-radius: 12px; }")
+    // By type: a rule every widget matches (a property test) costs each widget's styling a
+    // property look-up, and a list row is built of dozens of widgets.
+    rules << QStringLiteral("HalyxCard { background-color: %1; border-radius: 12px; }")
                  .arg(css(cardTheme.color.value_or(cardColor)));
 
     {

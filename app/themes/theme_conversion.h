@@ -136,8 +136,8 @@ struct TabBarThemeData {
 
 // A converted theme.
 //
-// styleSheet() styles standard widgets and these dynamic properties, which the shared widgets
-// set to opt in: `halyxCard="true"` (a card panel), `halyxButton` = "outlined", "elevated" or
+// styleSheet() styles standard widgets, the card panel type `HalyxCard`, and the dynamic
+// property that the shared buttons set to opt in: `halyxButton` = "outlined", "elevated" or
 // "fab" (the three button kinds).
 struct HalyxThemeData {
     Brightness brightness = Brightness::dark;

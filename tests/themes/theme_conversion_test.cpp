@@ -231,7 +231,7 @@ TEST(ThemeConversionTest, LowContrastCardsUseALighterSurface) {
     EXPECT_EQ(cards.cardTheme.color, QColor(0x18, 0x35, 0x4C));
     EXPECT_EQ(cards.cardTheme.elevation, data.cardTheme.elevation);
     EXPECT_EQ(cards.colorScheme, data.colorScheme);
-    EXPECT_TRUE(cards.styleSheet().contains(QStringLiteral("*[halyxCard=\"true\"] { background-color: rgba(24, 53, 76, 255);")))
+    EXPECT_TRUE(cards.styleSheet().contains(QStringLiteral("HalyxCard { background-color: rgba(24, 53, 76, 255);")))
         << cards.styleSheet().toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "brannix/ui/brannix_app.h"
 
+#include "widgets/layout/halyx_card.h"
 #include "brannix/brannix_state.h"
 #include "brannix/log_copy_text.h"
 #include "brannix/ui/desktop_drop.h"
@@ -72,9 +73,8 @@ BrannixApp::BrannixApp(ProviderContainer& container, QWidget* parent) : QWidget(
     setObjectName(QStringLiteral("brannixApp"));
     auto* column = new QVBoxLayout(this);
 
-    auto* card = new QFrame;
+    auto* card = new HalyxCard;
     card->setObjectName(QStringLiteral("brannixCard"));
-    card->setProperty("halyxCard", true);
     auto* buttons = new QHBoxLayout(card);
     buttons->setContentsMargins(8, 4, 8, 4);
     loadMyLog_ = cardButton(QStringLiteral("loadMyLog"), QStringLiteral("refresh"), appText("brannix.loadMyLog"_msg));

@@ -1,5 +1,6 @@
 #include "vmparams/ui/change_ram_widget.h"
 
+#include "widgets/layout/halyx_card.h"
 #include "halyx/state/game_folder_chain.h"
 #include "l10n/app_localizations.h"
 #include "widgets/controls/hint_font.h"
@@ -306,10 +307,8 @@ ChangeRamWidget::ChangeRamWidget(ProviderContainer& container, QWidget* parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    auto* card = new QWidget;
+    auto* card = new HalyxCard;
     card->setObjectName(QStringLiteral("ramCard"));
-    card->setProperty("halyxCard", true);
-    card->setAttribute(Qt::WA_StyledBackground);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->addWidget(scroll);

@@ -1,5 +1,6 @@
 #include "widgets/layout/viewer_toolbar.h"
 
+#include "widgets/layout/halyx_card.h"
 #include "l10n/app_localizations.h"
 #include "l10n/viewer_heading.h"
 #include "widgets/controls/checkbox_with_label.h"
@@ -168,9 +169,8 @@ ViewerToolbar::ViewerToolbar(Options options, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("viewerToolbar"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
-    auto* card = new QFrame;
+    auto* card = new HalyxCard;
     card->setObjectName(QStringLiteral("viewerToolbarCard"));
-    card->setProperty("halyxCard", true);
     card->setFixedHeight(50);
     outer->addWidget(card);
     auto* row = new QHBoxLayout(card);

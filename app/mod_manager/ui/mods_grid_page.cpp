@@ -189,7 +189,7 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    toolbarCard_ = new QWidget;
+    toolbarCard_ = new QWidget(this);
     toolbarCard_->setObjectName(QStringLiteral("modsGridToolbarCard"));
     toolbarCard_->setFixedHeight(toolbarHeight);
     auto* toolbarLayout = new QHBoxLayout(toolbarCard_);
@@ -269,7 +269,8 @@ void ModsGridPage::rebuildNow() {
     derived_ = deriveModsGridLists(allMods_, filteredMods_, updates, container_.read(ModState::modCompatibility));
 
     if (grid_ == nullptr) {
-        grid_ = new OxleGrid<Mod>(gridProps());
+        // Built inside the page: a grid moved into it would be styled again with all it holds.
+        grid_ = new OxleGrid<Mod>(gridProps(), this);
         grid_->setObjectName(QStringLiteral("modsGrid"));
         static_cast<QVBoxLayout*>(layout())->addWidget(grid_, 1);
     } else {

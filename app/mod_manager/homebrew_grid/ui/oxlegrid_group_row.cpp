@@ -6,6 +6,7 @@
 #include "widgets/category_icon_widget.h"
 #include "widgets/context_menu/menu_icons.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/text_halyx.h"
 
@@ -149,9 +150,13 @@ OxleGridGroupHeaderView::OxleGridGroupHeaderView(Look look, std::function<void(b
     chevron_->setFixedSize(chevronBox, chevronBox);
     chevron_->setAlignment(Qt::AlignCenter);
     chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chevron_->setPixmap(
-        halyxIconPixmap(look_.isCollapsed ? QStringLiteral("chevron-right") : QStringLiteral("expand-more"),
-                        theme.iconColor, chevronSize, devicePixelRatioF()));
+    // Tinted in the theme in force, and again when another theme is applied.
+    const auto tintChevron = [this] {
+        chevron_->setPixmap(
+            halyxIconPixmap(look_.isCollapsed ? QStringLiteral("chevron-right") : QStringLiteral("expand-more"),
+                            controlThemeData(this).iconColor, chevronSize, devicePixelRatioF()));
+    };
+    followAppPalette(chevron_, tintChevron);
 
     if (look_.icon) {
         mark_ = categoryIconWidget(*look_.icon, look_.color, metrics.iconSize, this);

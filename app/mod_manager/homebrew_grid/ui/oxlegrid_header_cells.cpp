@@ -3,6 +3,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_drag.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_layout_updates.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include <QApplication>
@@ -63,10 +64,14 @@ SortableHeader::SortableHeader(QWidget* title, QString columnKey, const OxleGrid
         auto* arrow = new QLabel;
         arrow->setObjectName(QStringLiteral("sortArrow"));
         arrow->setFixedSize(arrowSize, arrowSize);
-        const QColor color = controlThemeData(this).colorScheme.onSurface;
-        arrow->setPixmap(halyxIconPixmap(*arrowDown_ ? QStringLiteral("assets/images/icon-arrow-down.svg")
-                                                     : QStringLiteral("assets/images/icon-arrow-up.svg"),
-                                         color, arrowSize, devicePixelRatioF()));
+        // Tinted in the theme in force, and again when another theme is applied.
+        const auto tint = [this, arrow] {
+            const QColor color = controlThemeData(this).colorScheme.onSurface;
+            arrow->setPixmap(halyxIconPixmap(*arrowDown_ ? QStringLiteral("assets/images/icon-arrow-down.svg")
+                                                         : QStringLiteral("assets/images/icon-arrow-up.svg"),
+                                             color, arrowSize, devicePixelRatioF()));
+        };
+        followAppPalette(arrow, tint);
         layout->addWidget(arrow);
     }
     layout->addStretch(1);
@@ -92,8 +97,11 @@ OxleGridHeaderCell::OxleGridHeaderCell(QWidget* content, Options options, OxleGr
         grip_->setObjectName(QStringLiteral("dragGrip"));
         grip_->setFixedSize(gripSize, gripSize);
         grip_->setCursor(Qt::OpenHandCursor);
-        const QColor color = controlThemeData(this).colorScheme.onSurface;
-        grip_->setPixmap(halyxIconPixmap(QStringLiteral("drag"), color, gripSize, devicePixelRatioF()));
+        const auto tint = [this] {
+            const QColor color = controlThemeData(this).colorScheme.onSurface;
+            grip_->setPixmap(halyxIconPixmap(QStringLiteral("drag"), color, gripSize, devicePixelRatioF()));
+        };
+        followAppPalette(grip_, tint);
         // Shown only while the row is hovered; kept in place so nothing moves when it shows.
         auto* opacity = new QGraphicsOpacityEffect(grip_);
         opacity->setOpacity(options_.isHovering ? 1.0 : 0.0);

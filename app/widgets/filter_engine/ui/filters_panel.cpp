@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/filter_engine/filter_group_persistence.h"
 #include "widgets/icons/halyx_icons.h"
@@ -115,7 +116,11 @@ CollapsedFilterButton::CollapsedFilterButton(std::function<void()> onPressed, in
     : QToolButton(parent) {
     setObjectName(QStringLiteral("collapsedFilterButton"));
     setToolTip(appText("filters.panel.show"_msg));
-    setIcon(halyxIcon(QStringLiteral("filter"), controlThemeData(this).colorScheme.onSurface, 20));
+    // Tinted in the theme in force, and again when another theme is applied.
+    const auto tint = [this] {
+        setIcon(halyxIcon(QStringLiteral("filter"), controlThemeData(this).colorScheme.onSurface, 20));
+    };
+    followAppPalette(this, tint);
     setIconSize(QSize(20, 20));
     setFixedSize(40, 40);
     setAutoRaise(false);
@@ -200,8 +205,7 @@ FiltersPanel::FiltersPanel(Options options, QWidget* parent) : QFrame(parent), o
     auto* titleLayout = new QHBoxLayout(title_);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel;
-    icon->setPixmap(halyxIconPixmap(QStringLiteral("filter"), controlThemeData(this).colorScheme.onSurface, 18,
-                                    devicePixelRatioF()));
+    icon->setObjectName(QStringLiteral("filtersTitleIcon"));
     titleLayout->addWidget(icon);
     titleLayout->addWidget(plainTextLabel(appText("filters.panel.title"_msg), boldFont(font())));
     count_ = new ActiveFilterCountPill(options_.activeCount);
@@ -213,7 +217,6 @@ FiltersPanel::FiltersPanel(Options options, QWidget* parent) : QFrame(parent), o
     clearAll_->setAutoRaise(true);
     clearAll_->setFocusPolicy(Qt::NoFocus);
     clearAll_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    clearAll_->setIcon(halyxIcon(QStringLiteral("clear-all"), controlThemeData(this).colorScheme.primary, 16));
     clearAll_->setText(appText("filters.panel.clearAll"_msg));
     clearAll_->setToolTip(appText("filters.panel.clearAllTooltip"_msg));
     clearAll_->setVisible(options_.showClearAll);
@@ -222,6 +225,17 @@ FiltersPanel::FiltersPanel(Options options, QWidget* parent) : QFrame(parent), o
     });
     titleRow->addWidget(clearAll_);
     layout->addLayout(titleRow);
+    // Tinted in the theme in force, and again when another theme is applied.
+    const auto tint = [this, icon] {
+        const HalyxColorScheme& scheme = controlThemeData(this).colorScheme;
+        icon->setPixmap(halyxIconPixmap(QStringLiteral("filter"), scheme.onSurface, 18, devicePixelRatioF()));
+        clearAll_->setIcon(halyxIcon(QStringLiteral("clear-all"), scheme.primary, 16));
+        if (searchIcon_ != nullptr)
+            searchIcon_->setIcon(halyxIcon(QStringLiteral("search"), scheme.onSurfaceVariant, 16));
+        if (clearSearchAction_ != nullptr) {
+            clearSearchAction_->setIcon(halyxIcon(QStringLiteral("close"), scheme.onSurfaceVariant, 16));
+        }
+    };
 
     if (options_.showSearch || options_.onAdvancedModeChanged) {
         auto* searchRow = new QHBoxLayout;
@@ -230,12 +244,9 @@ FiltersPanel::FiltersPanel(Options options, QWidget* parent) : QFrame(parent), o
             search_->setObjectName(QStringLiteral("filtersSearch"));
             search_->setFixedHeight(32);
             search_->setPlaceholderText(appText("filters.panel.search"_msg));
-            search_->addAction(
-                halyxIcon(QStringLiteral("search"), controlThemeData(this).colorScheme.onSurfaceVariant, 16),
-                QLineEdit::LeadingPosition);
-            QAction* clear = search_->addAction(
-                halyxIcon(QStringLiteral("close"), controlThemeData(this).colorScheme.onSurfaceVariant, 16),
-                QLineEdit::TrailingPosition);
+            searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+            QAction* clear = search_->addAction(QIcon(), QLineEdit::TrailingPosition);
+            clearSearchAction_ = clear;
             clear->setObjectName(QStringLiteral("clearFiltersSearch"));
             clear->setToolTip(appText("filters.search.clear"_msg));
             clear->setVisible(false);
@@ -269,6 +280,7 @@ FiltersPanel::FiltersPanel(Options options, QWidget* parent) : QFrame(parent), o
         }
         layout->addLayout(searchRow);
     }
+    followAppPalette(this, tint);
 
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("filtersScroll"));

@@ -18,6 +18,7 @@
 #include <optional>
 
 class ProviderContainer;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -127,6 +128,8 @@ private:
     QWidget* title_ = nullptr;
     ActiveFilterCountPill* count_ = nullptr;
     QToolButton* clearAll_ = nullptr;
+    QAction* searchIcon_ = nullptr;
+    QAction* clearSearchAction_ = nullptr;
     QLineEdit* search_ = nullptr;
     QCheckBox* advanced_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -1,11 +1,14 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_row_view.h"
 
 #include "mod_manager/homebrew_grid/ui/oxlegrid_drag.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_group_row.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_cells.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_menu.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_layout_updates.h"
 #include "mod_manager/homebrew_grid/ui/grid_rows_test_support.h"
+#include "halyx/settings/settings_test_support.h"
 #include "support/test_support.h"
+#include "widgets/controls/live_theme_test_support.h"
 #include "widgets/tooltip/hoverable_widget.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -507,6 +511,63 @@ TEST(OxleGridHeaderMenu, WithoutAGroupingSettingGroupByCreatesOneAndThenByChange
 
     // One grouping alone: neither menu.
     EXPECT_TRUE(buildOxleGridGroupingMenuEntries({ghModGroupings[1]}, owner.state, owner.update()).isEmpty());
+}
+
+// ---- theme ----
+
+class OxleGridThemeTest : public SettingsFolderTest {
+protected:
+    void TearDown() override {
+        retireDrained(std::move(owned));
+        SettingsFolderTest::TearDown();
+    }
+    std::unique_ptr<ProviderContainer> owned = std::make_unique<ProviderContainer>();
+};
+
+TEST_F(OxleGridThemeTest, TheSortArrowTheGripsAndTheGroupChevronTakeTheNextThemesColourAtOnce) {
+    LiveThemeRoot theme(*owned);
+    auto* column = new QVBoxLayout(theme.root);
+    GhOwner owner;
+    const QList<OxleGridColumnHeader> columns = {ghColumn("name", "Name", 0, 200),
+                                                 ghColumn("author", "Author", 1, 100)};
+    auto* header = new OxleGridHeaderRowView(ghInputs(owner, columns, QStringLiteral("name")), nullptr, theme.root);
+    header->setFixedHeight(30);
+    column->addWidget(header);
+    auto* group = new OxleGridGroupHeaderView(
+        {.name = QStringLiteral("Faction"), .itemCount = 3}, [](bool) {}, nullptr, 0, theme.root);
+    column->addWidget(group);
+    auto* collapsedGroup = new OxleGridGroupHeaderView(
+        {.name = QStringLiteral("Utility"), .itemCount = 1, .isCollapsed = true}, [](bool) {}, nullptr, 0, theme.root);
+    column->addWidget(collapsedGroup);
+    ASSERT_TRUE(controlsShowWindow(*theme.root));
+    const auto named = [](QWidget* in, const char* name) { return in->findChild<QLabel*>(QLatin1String(name)); };
+    ASSERT_NE(named(header, "sortArrow"), nullptr);
+    ASSERT_NE(header->cellFor("author")->grip(), nullptr);
+    // Each icon and the theme colour it is drawn in.
+    struct Case {
+        const char* icon;
+        std::function<QColor()> ink;
+        std::function<QColor(const HalyxThemeData&)> color;
+    };
+    const auto onSurface = [](const HalyxThemeData& data) { return data.colorScheme.onSurface; };
+    const auto iconColor = [](const HalyxThemeData& data) { return data.iconColor; };
+    const Case cases[] = {
+        {"sort arrow", [&] { return liveIconInk(named(header, "sortArrow")); }, onSurface},
+        {"drag grip", [&] { return liveIconInk(header->cellFor("author")->grip()); }, onSurface},
+        {"group chevron", [&] { return liveIconInk(named(group, "groupChevron")); }, iconColor},
+        {"collapsed group chevron", [&] { return liveIconInk(named(collapsedGroup, "groupChevron")); }, iconColor},
+    };
+    const HalyxThemeData dark = theme.firstTheme();
+    for (const Case& each : cases) {
+        EXPECT_TRUE(runUntil([&] { return liveInkIs(each.ink(), each.color(dark)); }))
+            << each.icon << " " << each.ink().name().toStdString();
+    }
+    const HalyxThemeData light = theme.switchToLight();
+    for (const Case& each : cases) {
+        ASSERT_FALSE(liveInkIs(each.color(light), each.color(dark))) << each.icon;
+        EXPECT_TRUE(runUntil([&] { return liveInkIs(each.ink(), each.color(light)); }))
+            << each.icon << " " << each.ink().name().toStdString();
+    }
 }
 
 }  // namespace

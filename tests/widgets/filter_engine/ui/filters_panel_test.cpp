@@ -7,6 +7,7 @@
 #include "widgets/filter_engine/ui/filter_group_renderer.h"
 
 #include "widgets/controls/checkbox_with_label.h"
+#include "widgets/controls/live_theme_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,44 @@ TEST_F(FiltersPanelTest, AThousandChipsPaintOnlyThoseInView) {
     ASSERT_EQ(chips->chipCount(), 2000);
     ASSERT_TRUE(runUntil([&] { return chips->lastPaintedChips() > 0; }));
     EXPECT_LT(chips->lastPaintedChips(), 400);
+}
+
+TEST_F(FiltersPanelTest, ThePanelsIconsAndTheCollapsedButtonTakeTheNextThemesColourAtOnce) {
+    LiveThemeRoot theme(*container);
+    auto* column = new QVBoxLayout(theme.root);
+    auto* shown = new FiltersPanel(FiltersPanel::Options{.showClearAll = true, .width = 300}, theme.root);
+    column->addWidget(shown);
+    auto* collapsed = new CollapsedFilterButton([] {}, 2, theme.root);
+    column->addWidget(collapsed);
+    ASSERT_TRUE(controlsShowWindow(*theme.root));
+    auto* titleIcon = shown->titleArea()->findChild<QLabel*>(QStringLiteral("filtersTitleIcon"));
+    ASSERT_NE(titleIcon, nullptr);
+    const QList<QAction*> searchActions = shown->searchBox()->actions();
+    ASSERT_EQ(searchActions.size(), 2);
+    // Each icon and the theme colour it is drawn in.
+    struct Case {
+        const char* icon;
+        std::function<QColor()> ink;
+        QColor HalyxColorScheme::*color;
+    };
+    const Case cases[] = {
+        {"collapsed panel's button", [&] { return liveIconInk(collapsed); }, &HalyxColorScheme::onSurface},
+        {"title", [&] { return liveIconInk(titleIcon); }, &HalyxColorScheme::onSurface},
+        {"clear all", [&] { return liveIconInk(shown->clearAllButton()); }, &HalyxColorScheme::primary},
+        {"search", [&] { return liveIconInk(searchActions.at(0)); }, &HalyxColorScheme::onSurfaceVariant},
+        {"clear search", [&] { return liveIconInk(searchActions.at(1)); }, &HalyxColorScheme::onSurfaceVariant},
+    };
+    const HalyxThemeData dark = theme.firstTheme();
+    for (const Case& each : cases) {
+        EXPECT_TRUE(runUntil([&] { return liveInkIs(each.ink(), dark.colorScheme.*each.color); }))
+            << each.icon << " " << each.ink().name().toStdString();
+    }
+    const HalyxThemeData light = theme.switchToLight();
+    for (const Case& each : cases) {
+        ASSERT_FALSE(liveInkIs(light.colorScheme.*each.color, dark.colorScheme.*each.color)) << each.icon;
+        EXPECT_TRUE(runUntil([&] { return liveInkIs(each.ink(), light.colorScheme.*each.color); }))
+            << each.icon << " " << each.ink().name().toStdString();
+    }
 }
 
 }  // namespace

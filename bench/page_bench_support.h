@@ -19,6 +19,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QImage>
 #include <QDir>
 #include <QDirIterator>
@@ -43,6 +46,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -188,16 +192,35 @@ inline bool settlePageBench(std::chrono::milliseconds quiet = std::chrono::milli
     return true;
 }
 
+// Moves the pointer to `at` in `widget` as the window system does: the window finds the widget
+// under it and sends the entries and leaves, and the cursor's position follows (a widget shown
+// under it later is entered too).
+inline void movePageBenchPointer(QWidget* widget, QPoint at) {
+    QWindow* handle = widget->window()->windowHandle();
+    if (handle == nullptr) return;
+    const QPoint global = widget->mapToGlobal(at);
+    QCursor::setPos(global);
+    const QPointF local = handle->mapFromGlobal(global);
+    QMouseEvent move(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+}
+
 // The longest stall while every vertical scroll bar below `scrolled` steps a page at a time to
-// its end, each step one event of the loop.
-inline double longestScrollStall(QWidget* scrolled) {
+// its end, each step one event of the loop. With `pointer`, each step also moves the pointer by
+// a pixel about the point it gives in the widget it gives, as a hand resting on the mouse does,
+// so the row that came under it is the hovered one.
+inline double longestScrollStall(QWidget* scrolled, const std::function<std::pair<QWidget*, QPoint>()>& pointer = {}) {
     StallProbe probe;
+    int steps = 0;
     for (QScrollBar* bar : scrolled->findChildren<QScrollBar*>()) {
         if (bar->orientation() != Qt::Vertical || bar->maximum() == 0) continue;
         QPointer<QScrollBar> alive(bar);
         while (alive && bar->value() < bar->maximum()) {
-            runPageBenchStep([alive] {
+            runPageBenchStep([alive, &pointer, step = steps++] {
                 if (alive) alive->setValue(alive->value() + alive->pageStep());
+                if (!pointer) return;
+                const auto [widget, at] = pointer();
+                if (widget != nullptr) movePageBenchPointer(widget, at + QPoint(step % 2, 0));
             });
         }
     }
@@ -382,6 +405,11 @@ struct ViewerPageBench {
     std::function<bool()> settled;
     QString typed;
     QString hiddenQuery;
+    // Where the pointer rests while the grid scrolls (a widget and a point in it, given anew at
+    // each step); none: away from the page.
+    std::function<std::pair<QWidget*, QPoint>(OxleGridViewBase* grid)> pointerOverRows;
+    // Runs once the scroll has been measured, to report what happened during it.
+    std::function<void(benchmark::State&)> scrolled;
 };
 
 inline bool measureViewerPage(benchmark::State& state, PageBenchApp& bench, const ViewerPageBench& measured) {
@@ -398,7 +426,17 @@ inline bool measureViewerPage(benchmark::State& state, PageBenchApp& bench, cons
     }
     state.counters["first_screen_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
-    state.counters["scroll_stall_ms"] = longestScrollStall(grid);
+    if (measured.pointerOverRows) {
+        // Parked before the scroll starts: what lights under it is part of the first step.
+        const auto [widget, at] = measured.pointerOverRows(grid);
+        if (widget != nullptr) movePageBenchPointer(widget, at);
+        settlePageBench();
+        state.counters["scroll_stall_ms"] =
+            longestScrollStall(grid, [&measured, grid] { return measured.pointerOverRows(grid); });
+    } else {
+        state.counters["scroll_stall_ms"] = longestScrollStall(grid);
+    }
+    if (measured.scrolled) measured.scrolled(state);
 
     {
         StallProbe probe;

@@ -3,16 +3,20 @@
 // Then the page offscreen over a generated game of 1,000 mods, the core and 150 of whose mods
 // hold 10,000 ships with sprites, beside copies of the fixture mods: from the list known to the
 // first painted frame full of rows (goal: 300 ms), and the longest gap of the event loop while
-// the grid scrolls end to end, while a search is typed, and while the shell switches to another
+// the grid scrolls end to end with the pointer resting over the rows (the blueprint under it
+// lit, its clocks running), while a search is typed, and while the shell switches to another
 // page and back (goal: none over 50 ms).
 #include "mod_manager/homebrew_grid/oxle_grid_model.h"
 #include "page_bench_support.h"
+#include "ship_viewer/ui/ship_image_cell.h"
 #include "ship_viewer/ui/ships_page.h"
+#include "widgets/game_data/ship_blueprint_view.h"
 #include "widgets/game_data/viewer_page_frame.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <benchmark/benchmark.h>
 
@@ -171,7 +175,9 @@ void writeShipsBenchSource(const QString& folder, const QString& prefix, int row
                            QStringLiteral(R"({"hullId": "%1", "hullSize": "%2", "spriteName": "graphics/ships/%1.png",
                 "width": 32, "height": 48, "center": [16, 24],
                 "weaponSlots": [{"id": "WS1", "type": "BALLISTIC", "size": "SMALL", "mount": "TURRET",
-                                 "angle": 0, "arc": 90, "locations": [10, 0]}]})")
+                                 "angle": 0, "arc": 90, "locations": [10, 0]}],
+                "engineSlots": [{"location": [-22, 0], "length": 14, "width": 6, "angle": 180,
+                                 "contrailSize": 6, "style": "HIGH_TECH"}]})")
                                .arg(id, QString::fromLatin1(shipsBenchSizes[row % 4]))
                                .toUtf8());
         writePageBenchFile(folder + QStringLiteral("/graphics/ships/") + id + QStringLiteral(".png"),
@@ -179,6 +185,29 @@ void writeShipsBenchSource(const QString& folder, const QString& prefix, int row
     }
     writePageBenchFile(folder + QStringLiteral("/data/hulls/ship_data.csv"), csv);
 }
+
+// Counts the frames painted by compact blueprints whose engines glow (their glow clock has
+// risen above dark): the live view a row holds under the pointer.
+class LitBlueprintFrames final : public QObject {
+public:
+    LitBlueprintFrames() { qApp->installEventFilter(this); }
+    int frames() const { return frames_; }
+    int views() const { return int(views_.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        const auto* view = qobject_cast<const ShipBlueprintView*>(watched);
+        if (view == nullptr || view->isInteractive() || view->engineGlow() <= 0) return false;
+        ++frames_;
+        views_.insert(view);
+        return false;
+    }
+
+private:
+    int frames_ = 0;
+    QSet<const void*> views_;
+};
 
 void BM_ShipsPageOffscreen(benchmark::State& state) {
     PageBenchApp bench;
@@ -217,6 +246,28 @@ void BM_ShipsPageOffscreen(benchmark::State& state) {
         measured.settled = [container] { return container->computationsInFlight() == 0; };
         measured.typed = QStringLiteral("m12 hull 1");
         measured.hiddenQuery = QStringLiteral("core");
+        // The pointer rests over the middle row's picture, so the blueprint under it lights.
+        std::optional<int> pictureX;
+        std::unique_ptr<LitBlueprintFrames> lit;
+        measured.pointerOverRows = [&pictureX, &lit](OxleGridViewBase* grid) -> std::pair<QWidget*, QPoint> {
+            QWidget* viewport = grid->scrollView()->viewport();
+            if (!pictureX) {
+                lit = std::make_unique<LitBlueprintFrames>();
+                for (const ShipImageCell* cell : viewport->findChildren<ShipImageCell*>()) {
+                    if (!cell->isVisible()) continue;
+                    pictureX = cell->mapTo(viewport, cell->rect().center()).x();
+                    break;
+                }
+            }
+            if (!pictureX) return {nullptr, QPoint()};
+            return {viewport, QPoint(*pictureX, viewport->height() / 2)};
+        };
+        measured.scrolled = [&lit](benchmark::State& report) {
+            // None would mean the scroll measured sprites only.
+            report.counters["lit_blueprint_frames"] = lit ? lit->frames() : 0;
+            report.counters["lit_blueprints"] = lit ? lit->views() : 0;
+            lit.reset();
+        };
         if (!measureViewerPage(state, bench, measured)) return;
     }
     state.counters["ships"] = static_cast<double>(container->read(shipsPageControllerProvider).allShips.size());

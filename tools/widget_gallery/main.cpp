@@ -7,7 +7,7 @@
 //                      [--hullmods-page <mods folder> [--hullmod-dialog]] [--weapons-page <mods folder>]
 //                      [--shot <png file> [--shot-delay <ms>]] [--ship-card <game folder>,<hull id>]
 //                      [--factions-page <mods folder>,gallery|grid|spawn|profile]
-//                      [--ships-page <mods folder> [--ship-dialog]]
+//                      [--ships-page <mods folder> [--ship-dialog]] [--live-theme <id>]
 // Every shared control in one window, in the theme of that id (the fallback theme without one).
 
 #include "gallery_sections.h"
@@ -18,6 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "themes/theme_conversion.h"
 #include "themes/theme_loading.h"
+#include "themes/theme_manager.h"
 #include "ui/page_parts.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/theme_applier.h"
@@ -127,6 +128,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption shipDialogOption(QStringLiteral("ship-dialog"),
                                               QStringLiteral("With --ships-page: open a ship's details."));
     parser.addOptions({shipsPageOption, shipDialogOption});
+    const QCommandLineOption liveThemeOption(
+        QStringLiteral("live-theme"),
+        QStringLiteral("With --shot: switch to this theme while the page shows, half-way through the delay."),
+        QStringLiteral("id"));
+    parser.addOption(liveThemeOption);
     parser.addOptions({filtersOption, themeOption, menuOption, tooltipOption, languageOption, dialogOption, gridOption,
                        auditOption, toastsOption, launchOption, modsPageOption, sidePanelOption, activityOption,
                        settingsPageOption, settingsDebugOption});
@@ -194,6 +200,14 @@ int main(int argc, char** argv) {
     // One page alone in a window of the given size, for its screenshot.
     const QString shotFile = parser.value(shotOption);
     const int shotDelay = parser.value(shotDelayOption).toInt();
+    if (parser.isSet(liveThemeOption)) {
+        // As the settings' theme list does: the theme manager switches and the running
+        // application takes the new theme.
+        followAppTheme(container, &app);
+        const HalyxTheme next = themeOrFallback(themes, parser.value(liveThemeOption));
+        QTimer::singleShot(shotDelay / 2, &app,
+                           [&container, next] { container.notifier(AppState::themeData).switchThemes(next); });
+    }
     const auto showAlone = [&app, &shotFile, shotDelay](QWidget* page, int width, int height) {
         QWidget window;
         window.setWindowTitle(QStringLiteral("Halyx widget gallery"));

@@ -22,6 +22,7 @@
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "mod_manager/ui/mods_filters_button.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
@@ -375,7 +376,10 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     auto* sidePanel = new QToolButton;
     sidePanel->setObjectName(QStringLiteral("modsSidePanelButton"));
     sidePanel->setAutoRaise(true);
-    sidePanel->setIcon(halyxIcon(QStringLiteral("sidebar"), controlThemeData(toolbar).iconColor, 20));
+    // Tinted in the theme in force, and again when another theme is applied.
+    followAppPalette(sidePanel, [sidePanel] {
+        sidePanel->setIcon(halyxIcon(QStringLiteral("sidebar"), controlThemeData(sidePanel).iconColor, 20));
+    });
     sidePanel->setToolTip(appText("modsPageParts.openSidePanel"_msg));
     QObject::connect(sidePanel, &QToolButton::clicked, &page,
                      [pagePointer = &page] { pagePointer->openSidePanelOnFirstMod(); });

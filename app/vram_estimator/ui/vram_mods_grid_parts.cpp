@@ -10,6 +10,7 @@
 #include "vram_estimator/vram_page_model.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
@@ -265,7 +266,10 @@ QWidget* buildVramColumnHeader(ProviderContainer& container, const QString& name
     auto* info = new QToolButton;
     info->setObjectName(QStringLiteral("vramHeaderInfo"));
     info->setAutoRaise(true);
-    info->setIcon(halyxIcon(QStringLiteral("info-outline"), controlThemeData(header).iconColor, 20));
+    // Tinted in the theme in force, and again when another theme is applied.
+    followAppPalette(info, [info] {
+        info->setIcon(halyxIcon(QStringLiteral("info-outline"), controlThemeData(info).iconColor, 20));
+    });
     info->setIconSize(QSize(20, 20));
     info->setToolTip(appText("vramPage.about"_msg));
     Q_UNUSED(container);

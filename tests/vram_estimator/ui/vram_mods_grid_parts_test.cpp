@@ -3,6 +3,7 @@
 #include "mod_manager/ui/mods_grid_page.h"
 #include "ui/page_parts.h"
 #include "vram_estimator/ui/vram_page_test_support.h"
+#include "widgets/controls/live_theme_test_support.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
 #include <QDialog>
@@ -185,6 +186,33 @@ TEST_F(VramModsGridTest, TooltipShowsTheTopFilesAndTheHeaderOpensTheExplanation)
             if (widget->objectName() == QStringLiteral("vramExplanationDialog") && widget->isVisible()) return true;
         return false;
     }));
+}
+
+TEST_F(VramModsGridTest, TheHeadersInfoIconAndTheSidePanelButtonTakeTheNextThemesColourAtOnce) {
+    LiveThemeRoot theme(*container, window.get());
+    showPage();
+    // Each icon of the page's toolbar and header, drawn in the theme's icon colour.
+    struct Case {
+        const char* name;
+    };
+    const Case cases[] = {{"vramHeaderInfo"}, {"modsSidePanelButton"}};
+    const auto ink = [&](const Case& each) {
+        auto* button = page->findChild<QToolButton*>(QLatin1String(each.name));
+        return button != nullptr ? liveIconInk(button) : QColor();
+    };
+    // Before: whatever the dark theme drew; after: the light theme's icon colour.
+    QList<QColor> before;
+    for (const Case& each : cases) {
+        ASSERT_TRUE(runUntil([&] { return ink(each).isValid(); })) << each.name;
+        before.append(ink(each));
+    }
+    const QColor light = theme.switchToLight().iconColor;
+    for (int index = 0; index < int(std::size(cases)); ++index) {
+        const Case& each = cases[index];
+        EXPECT_FALSE(liveInkIs(before.at(index), light)) << each.name;
+        EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(each), light); }))
+            << each.name << " " << ink(each).name().toStdString();
+    }
 }
 
 }  // namespace

@@ -20,18 +20,22 @@
 #include <functional>
 
 // A root window over `container` in its first theme (the dark one), which follows the theme as
-// the program's window does. Puts the application's palette and style sheet back when it goes.
+// the program's window does; or, given a root of the test's own, that root following it. Puts
+// the application's palette and style sheet back when it goes.
 class LiveThemeRoot {
 public:
-    explicit LiveThemeRoot(ProviderContainer& container)
+    explicit LiveThemeRoot(ProviderContainer& container, QWidget* ownRoot = nullptr)
         : container_(container), palette_(QApplication::palette()), styleSheet_(qApp->styleSheet()) {
-        root = new ControlsTestRoot(container);
-        root->resize(900, 600);
+        if (ownRoot == nullptr) {
+            owned_ = new ControlsTestRoot(container);
+            owned_->resize(900, 600);
+        }
+        root = ownRoot != nullptr ? ownRoot : owned_;
         followAppTheme(container, root);
         first = waitForTask(container.future(AppState::themeData));
     }
     ~LiveThemeRoot() {
-        delete root;
+        delete owned_;
         qApp->setStyleSheet(styleSheet_);
         QApplication::setPalette(palette_);
     }
@@ -46,10 +50,11 @@ public:
         return convertToThemeData(daybreak);
     }
 
-    ControlsTestRoot* root = nullptr;
+    QWidget* root = nullptr;
     ThemeState first;
 
 private:
+    ControlsTestRoot* owned_ = nullptr;
     ProviderContainer& container_;
     QPalette palette_;
     QString styleSheet_;

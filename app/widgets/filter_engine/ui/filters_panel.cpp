@@ -66,9 +66,12 @@ void styleFilterCard(QFrame* card) {
     card->setObjectName(QStringLiteral("filterCard"));
     card->setFrameShape(QFrame::NoFrame);
     card->setAutoFillBackground(true);
-    QPalette palette = card->palette();
-    palette.setColor(QPalette::Window, controlThemeData(card).colorScheme.surfaceContainerHigh);
-    card->setPalette(palette);
+    // Its own colour, so set again when another theme is applied: the text follows the theme.
+    followAppPalette(card, [card] {
+        QPalette palette = card->palette();
+        palette.setColor(QPalette::Window, controlThemeData(card).colorScheme.surfaceContainerHigh);
+        card->setPalette(palette);
+    });
 }
 
 bool containsIgnoringCase(const QString& text, const QString& query) {

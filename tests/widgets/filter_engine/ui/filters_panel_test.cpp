@@ -281,7 +281,11 @@ TEST_F(FiltersPanelTest, ThePanelsIconsAndTheCollapsedButtonTakeTheNextThemesCol
     column->addWidget(shown);
     auto* collapsed = new CollapsedFilterButton([] {}, 2, theme.root);
     column->addWidget(collapsed);
+    const FilterScope scope{QStringLiteral("portraits"), QStringLiteral("main")};
+    shown->setCards({filterGroupCard<Portrait>(
+        mods, scope, gallery, [] {}, false, container.get())});
     ASSERT_TRUE(controlsShowWindow(*theme.root));
+    const auto cardColour = [&] { return shown->cards().at(0)->palette().color(QPalette::Window); };
     auto* titleIcon = shown->titleArea()->findChild<QLabel*>(QStringLiteral("filtersTitleIcon"));
     ASSERT_NE(titleIcon, nullptr);
     const QList<QAction*> searchActions = shown->searchBox()->actions();
@@ -300,6 +304,8 @@ TEST_F(FiltersPanelTest, ThePanelsIconsAndTheCollapsedButtonTakeTheNextThemesCol
         {"clear search", [&] { return liveIconInk(searchActions.at(1)); }, &HalyxColorScheme::onSurfaceVariant},
     };
     const HalyxThemeData dark = theme.firstTheme();
+    // The card is made before it joins the window: it shows the dark surface of the palette.
+    const QColor darkCard = cardColour();
     for (const Case& each : cases) {
         EXPECT_TRUE(runUntil([&] { return liveInkIs(each.ink(), dark.colorScheme.*each.color); }))
             << each.icon << " " << each.ink().name().toStdString();
@@ -310,6 +316,10 @@ TEST_F(FiltersPanelTest, ThePanelsIconsAndTheCollapsedButtonTakeTheNextThemesCol
         EXPECT_TRUE(runUntil([&] { return liveInkIs(each.ink(), light.colorScheme.*each.color); }))
             << each.icon << " " << each.ink().name().toStdString();
     }
+    // A group's card takes the new surface too, under the new theme's text.
+    EXPECT_FALSE(liveInkIs(darkCard, light.colorScheme.surfaceContainerHigh)) << darkCard.name().toStdString();
+    EXPECT_TRUE(runUntil([&] { return cardColour() == light.colorScheme.surfaceContainerHigh; }))
+        << cardColour().name().toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -189,25 +190,54 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         if (found == data.cend() || !found->raw) continue;
         for (const auto& [name, file] : found->raw->shipFiles.items()) ++shipFileCopies[name];
     }
+    // The merge inputs in source order; each source's files are keyed by path on their own, the
+    // sources side by side. A source listed twice gives its data the first time only.
     QList<SourceItems<Json>> rows;
     QList<SourceFiles> shipFiles;
     QList<SourceFiles> skinFiles;
-    qsizetype skinFileCount = 0;
+    std::vector<ShipListSourceData*> owners;
+    QSet<const ShipListSourceData*> given;
     for (const MergeSource& source : sources) {
         const auto found = data.find(source.key);
         if (found == data.end() || !found->raw) continue;
-        ShipListSourceData& own = *found;
-        for (auto& [name, file] : own.raw->shipFiles.items()) {
+        rows.append(SourceItems<Json>{{}, source});
+        shipFiles.append(SourceFiles{{}, source});
+        skinFiles.append(SourceFiles{{}, source});
+        const bool first = !given.contains(&*found);
+        given.insert(&*found);
+        owners.push_back(first ? &*found : nullptr);
+    }
+    std::vector<qsizetype> places(owners.size());
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = static_cast<qsizetype>(i);
+    // Written through the pointers, so no source touches the lists' sharing.
+    SourceItems<Json>* const rowsOut = rows.data();
+    SourceFiles* const shipFilesOut = shipFiles.data();
+    SourceFiles* const skinFilesOut = skinFiles.data();
+    // A slot list that will not decode fails the build as it would one source after another.
+    std::vector<std::exception_ptr> errors(owners.size());
+    QtConcurrent::blockingMap(&backgroundPool(), places, [&](qsizetype place) {
+        ShipListSourceData* const own = owners[static_cast<std::size_t>(place)];
+        if (!own) return;
+        try {
+            for (auto& [name, file] : own->raw->shipFiles.items()) {
             if (shipFileCopies.value(name) < 2) continue;
             if (const auto slotValues = file.find("weaponSlots"); slotValues != file.end() && slotValues->is_binary()) {
                 *slotValues = shipWeaponSlotsAsJson(*slotValues);
             }
         }
-        rows.append(SourceItems<Json>{std::move(own.raw->rows), source});
-        shipFiles.append(SourceFiles{shipListTakeFiles(own.raw->shipFiles, own.shipDataFiles), source});
-        skinFiles.append(SourceFiles{shipListTakeFiles(own.raw->skinFiles, own.skinDataFiles), source});
-        skinFileCount += skinFiles.constLast().filesByPath.size();
+        } catch (...) {
+            errors[static_cast<std::size_t>(place)] = std::current_exception();
+            return;
+        }
+        rowsOut[place].items = std::move(own->raw->rows);
+        shipFilesOut[place].filesByPath = shipListTakeFiles(own->raw->shipFiles, own->shipDataFiles);
+        skinFilesOut[place].filesByPath = shipListTakeFiles(own->raw->skinFiles, own->skinDataFiles);
+    });
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
     }
+    qsizetype skinFileCount = 0;
+    for (const SourceFiles& source : std::as_const(skinFiles)) skinFileCount += source.filesByPath.size();
     const auto csvPathOf = [&data](const MergeSource& source) -> std::optional<QString> {
         const auto found = data.constFind(source.key);
         return found == data.cend() ? std::nullopt : found->payload->csvFilePath;
@@ -220,21 +250,25 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         rows.clear();
         shipFiles.clear();
     });
-    // The hulls are independent of one another: built in runs side by side, their failures
-    // reported in merge order.
+    // The hulls are independent of one another: built in runs side by side, each into its place
+    // in the list, their failures reported in merge order.
     struct HullRun {
         qsizetype begin = 0;
         qsizetype end = 0;
-        QList<Ship> ships;
         LogCollapser failures;
     };
     constexpr qsizetype hullsPerRun = 128;
     std::vector<HullRun> runs;
     for (qsizetype begin = 0; begin < merged.size(); begin += hullsPerRun) {
-        runs.push_back(HullRun{begin, std::min(begin + hullsPerRun, merged.size()), {}, {}});
+        runs.push_back(HullRun{begin, std::min(begin + hullsPerRun, merged.size()), {}});
     }
-    // Taken through the pointer, so no run touches the list's sharing.
+    QList<Ship> ships;
+    ships.reserve(merged.size() + skinFileCount);
+    ships.resize(merged.size());
+    std::vector<char> built(static_cast<std::size_t>(merged.size()), 0);
+    // Taken and written through the pointers, so no run touches the lists' sharing.
     MergedSpec* const items = merged.data();
+    Ship* const hulls = ships.data();
     // Thousands of sprites are looked up: each through one index, not one per source.
     const std::shared_ptr<const GraphicsWinners> winners = graphicsWinnersOf(resolver.sources());
     QtConcurrent::blockingMap(&backgroundPool(), runs, [&](HullRun& run) {
@@ -244,7 +278,6 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         const SpriteResolver resolveSprite = [&own](const std::optional<QString>& sprite) {
             return own.resolve(sprite);
         };
-        run.ships.reserve(run.end - run.begin);
         for (qsizetype index = run.begin; index < run.end; ++index) {
             MergedSpec& item = items[index];
             const std::optional<QString> csvFile = csvPathOf(item.rowSource);
@@ -255,19 +288,21 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
                     return shipListDataFileOf(data, source, &ShipListSourceData::shipDataFiles, fileKey);
                 });
             if (auto hull = buildHull(std::move(item), csvFile, run.failures, resolveSprite, csvFiles, dataFiles)) {
-                run.ships.append(std::move(*hull));
+                hulls[index] = std::move(*hull);
+                built[static_cast<std::size_t>(index)] = 1;
             }
         }
     });
     backgroundPool().start([merged = std::move(merged)]() mutable { merged.clear(); });
-    qsizetype hullCount = 0;
-    for (const HullRun& run : runs) hullCount += run.ships.size();
-    QList<Ship> ships;
-    ships.reserve(hullCount + skinFileCount);
-    for (HullRun& run : runs) {
-        for (Ship& ship : run.ships) ships.append(std::move(ship));
-        failures.addAll(run.failures);
+    // The places of hulls that failed close up.
+    qsizetype kept = 0;
+    for (qsizetype index = 0; index < ships.size(); ++index) {
+        if (!built[static_cast<std::size_t>(index)]) continue;
+        if (kept != index) hulls[kept] = std::move(hulls[index]);
+        ++kept;
     }
+    ships.resize(kept);
+    for (const HullRun& run : runs) failures.addAll(run.failures);
     runs.clear();
     QList<MergedFile> skins = mergeShipSkins(std::move(skinFiles));
     QList<PendingSkin> pending;

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Fewer skins than this are quicker read and resolved on the calling thread.
+constexpr std::size_t skinsSideBySide = 256;
+
 std::optional<double> skinNumberOr(const std::optional<SkinNumber>& skin, const std::optional<double>& base) {
     return skin ? std::optional(skinNumberValue(*skin)) : base;
 }
@@ -164,10 +167,14 @@ QList<ResolvedSkin> resolveSkins(
         ShipSkin skin;
         std::optional<QString> dataFile;
     };
-    QList<Entry> pending;
-    for (qsizetype index = 0; index < skins.size(); ++index) {
-        const PendingSkin& entry = skins[index];
-        Json object = entry.json;
+    // Each file is read on its own, thousands side by side; the failures are told in file order.
+    struct Read {
+        std::optional<Entry> entry;
+        QString error;
+    };
+    std::vector<Read> reads(static_cast<std::size_t>(skins.size()));
+    const auto read = [&skins, &reads](qsizetype index) {
+        Json object = skins[index].json;
         std::optional<QString> dataFile;
         if (object.is_object()) {
             if (const auto found = object.find("_dataFile"); found != object.end()) {
@@ -175,12 +182,30 @@ QList<ResolvedSkin> resolveSkins(
                 object.erase(found);
             }
         }
+        Read& own = reads[static_cast<std::size_t>(index)];
         try {
-            pending.append({index, ShipSkin::fromJson(object), dataFile});
+            own.entry = Entry{index, ShipSkin::fromJson(object), std::move(dataFile)};
         } catch (const std::exception& error) {
-            failed(failure(entry.path, QString::fromUtf8(error.what())));
+            own.error = QString::fromUtf8(error.what());
+        }
+    };
+    if (static_cast<std::size_t>(skins.size()) > skinsSideBySide) {
+        std::vector<qsizetype> indices(reads.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<qsizetype>(i);
+        QtConcurrent::blockingMap(&backgroundPool(), indices, read);
+    } else {
+        for (qsizetype index = 0; index < skins.size(); ++index) read(index);
+    }
+    QList<Entry> pending;
+    pending.reserve(skins.size());
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (reads[i].entry) {
+            pending.append(std::move(*reads[i].entry));
+        } else {
+            failed(failure(skins[static_cast<qsizetype>(i)].path, reads[i].error));
         }
     }
+    reads.clear();
 
     QList<ResolvedSkin> resolved;
     // Never past this size, so the pointers into it stay valid.
@@ -210,7 +235,6 @@ QList<ResolvedSkin> resolveSkins(
             const auto base = byId.constFind(pending.at(place).skin.baseHullId);
             if (base != byId.cend()) ahead.push_back(Ahead{place, *base, std::nullopt, {}});
         }
-        constexpr std::size_t skinsSideBySide = 256;
         if (ahead.size() > skinsSideBySide) {
             // The sprite lookups are the caller's, on this thread.
             std::vector<std::optional<QString>> sprites;

@@ -139,6 +139,8 @@ TEST(ResolveSkins, ManySkinsResolveAsOneAfterAnother) {
         pendingSkin("c.skin", R"({"baseHullId": "later", "skinHullId": "chain_c"})"),
         pendingSkin("l.skin", R"({"baseHullId": "on_replaced", "skinHullId": "later", "hullName": "Later"})"),
         pendingSkin("lost.skin", R"({"baseHullId": "facet", "skinHullId": "facet_endbringer"})"),
+        pendingSkin("unread.skin", R"({"baseHullId": "buffalo"})"),
+        pendingSkin("unread_too.skin", R"({"baseHullId": "buffalo", "skinHullId": "x", "fleetPoints": "many"})"),
     };
     QList<PendingSkin> many;
     constexpr int fillers = 600;
@@ -168,7 +170,11 @@ TEST(ResolveSkins, ManySkinsResolveAsOneAfterAnother) {
     EXPECT_EQ(few[3].ship.name, "Replaced");
     EXPECT_EQ(all[fillers - 1].ship.name, "Buffalo");
     EXPECT_EQ(manyFailures, fewFailures);
-    EXPECT_EQ(fewFailures.size(), 1);
+    ASSERT_EQ(fewFailures.size(), 3);
+    // The files that do not read are told first, in file order; then what found no base.
+    EXPECT_TRUE(fewFailures[0].startsWith("skin \"unread.skin\": ")) << fewFailures[0].toStdString();
+    EXPECT_TRUE(fewFailures[1].startsWith("skin \"unread_too.skin\": ")) << fewFailures[1].toStdString();
+    EXPECT_EQ(fewFailures[2], "skin \"lost.skin\": base hull \"facet\" not found in any mod.");
 }
 
 }  // namespace

@@ -357,6 +357,9 @@ std::optional<QString> rowIdKey(const Json& row) {
     return id;
 }
 
+// Items in a run of the joining, and the fewest files whose ids are worth reading side by side.
+constexpr std::size_t mergeSpecsSideBySide = 256;
+
 // `takeValues`: the caller owns every file of the sources (none shared) and gives them up.
 // `keysByFile`, when given, gets each merged file's top-level keys by source, gathered in the
 // same runs as the merges.
@@ -458,6 +461,18 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
         qsizetype row = 0;
         QString id;
     };
+    // The keys are read first, the sources side by side; the rule then runs over them in order.
+    std::vector<std::vector<std::optional<QString>>> keysBySource(static_cast<std::size_t>(rows.size()));
+    const auto readKeys = [&rows, &keysBySource](std::vector<std::optional<QString>>& keys) {
+        const SourceItems<Json>& source = std::as_const(rows)[&keys - keysBySource.data()];
+        keys.reserve(static_cast<std::size_t>(source.items.size()));
+        for (const Json& row : source.items) keys.push_back(rowIdKey(row));
+    };
+    if (rows.size() > 1) {
+        QtConcurrent::blockingMap(&backgroundPool(), keysBySource, readKeys);
+    } else {
+        for (auto& keys : keysBySource) readKeys(keys);
+    }
     std::vector<WinnerPlace> winners;
     QHash<QString, QList<MergeSource>> rowSourcesById;
     QSet<QString> seenInSource;
@@ -465,7 +480,7 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
         const SourceItems<Json>& source = rows[sourceIndex];
         seenInSource.clear();
         for (qsizetype rowIndex = 0; rowIndex < source.items.size(); ++rowIndex) {
-            std::optional<QString> key = rowIdKey(source.items[rowIndex]);
+            std::optional<QString>& key = keysBySource[std::size_t(sourceIndex)][std::size_t(rowIndex)];
             if (!key || key->isEmpty()) continue;
             if (seenInSource.contains(*key)) {
                 collapser.add(duplicateKeyMessage(source.source.name, duplicateNoun, *key));
@@ -482,66 +497,92 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
     ownFiles(files);
     std::vector<TopLevelKeysBySource> keysByFile;
     QList<MergedFile> merged = mergeFilesByPathFrom(std::as_const(files), collapser, true, &keysByFile);
-    QHash<QString, qsizetype> mergedByPath;
-    mergedByPath.reserve(merged.size());
-    for (qsizetype i = 0; i < merged.size(); ++i) mergedByPath.insert(merged[i].path, i);
-
-    // Which merged file declares each id: the first in resolution order.
+    // Which merged file declares each id: the first in resolution order, which is the order of
+    // the merged files. The ids are read side by side.
     const std::string idKeyText = idKey.toStdString();
-    QHash<QString, qsizetype> fileById;
-    QStringList declaredIds;
-    for (const QString& path : pathsInResolutionOrder(files)) {
-        const qsizetype position = mergedByPath.value(path, -1);
-        if (position < 0) continue;
-        const Json& json = merged[position].file.merged;
+    std::vector<QString> idByFile(static_cast<std::size_t>(merged.size()));
+    const auto readId = [&](QString& id) {
+        const Json& json = std::as_const(merged)[&id - idByFile.data()].file.merged;
         const auto found = json.find(idKeyText);
-        if (found == json.end() || found->is_null()) continue;
-        const QString id = textForm(*found);
+        if (found != json.end() && !found->is_null()) id = textForm(*found);
+    };
+    if (idByFile.size() > mergeSpecsSideBySide) {
+        QtConcurrent::blockingMap(&backgroundPool(), idByFile, readId);
+    } else {
+        for (QString& id : idByFile) readId(id);
+    }
+    QHash<QString, qsizetype> fileById;
+    fileById.reserve(merged.size());
+    QStringList declaredIds;
+    for (qsizetype position = 0; position < merged.size(); ++position) {
+        const QString& id = idByFile[std::size_t(position)];
         if (id.isEmpty()) continue;
         const auto kept = fileById.constFind(id);
         if (kept != fileById.cend()) {
             collapser.add(QStringLiteral("Two ") + fileKind + QStringLiteral(" files both declare ") + noun +
                           QStringLiteral(" id ") + quoted(id) + QStringLiteral(": ") + quoted(merged[*kept].path) +
-                          QStringLiteral(" is used and ") + quoted(path) + QStringLiteral(" is ignored."));
+                          QStringLiteral(" is used and ") + quoted(merged[position].path) +
+                          QStringLiteral(" is ignored."));
             continue;
         }
         fileById.insert(id, position);
         declaredIds.append(id);
     }
 
-    QList<MergedSpec> mergedItems;
-    mergedItems.reserve(winners.size());
-    QSet<QString> used;
-    for (WinnerPlace& winner : winners) {
-        SourceItems<Json>& source = rows[winner.source];
-        // The row's id, trimmed: its key, as the key has the one column.
-        const QString& id = winner.id;
-        MergedSpec mergedItem;
-        mergedItem.id = id;
-        mergedItem.row = std::move(source.items.data()[winner.row]);
-        mergedItem.rowSource = source.source;
-        mergedItem.rowSources = rowSourcesById.value(id);
-        const auto file = fileById.constFind(id);
-        if (file != fileById.cend()) {
-            used.insert(id);
-            MergedFile& declaring = merged[*file];
-            mergedItem.fileSources = declaring.file.sources;
-            mergedItem.fileSource = declaring.file.sources.constLast();
-            mergedItem.filePath = declaring.path;
-            // Winning ids are unique, so each merged file serves one mergedItem at most: its
-            // object and keys move on.
-            mergedItem.fileJson = std::move(declaring.file.merged);
-            mergedItem.topLevelKeysBySource = std::move(keysByFile[std::size_t(*file)]);
-        } else {
-            collapser.add(QLatin1Char('[') + source.source.name + QStringLiteral("] no ") + fileKind +
-                          QStringLiteral(" file for ") + noun + QStringLiteral(" id ") + quoted(id) +
-                          QStringLiteral(" in any mod. Showing the row without it (the ") + noun +
-                          QStringLiteral(" will be missing in the game too)."));
-        }
-        mergedItems.append(std::move(mergedItem));
+    // Each winner is joined with its file on its own, in runs side by side: winning ids are
+    // unique, so each merged file serves one item at most and no two runs touch one file. The
+    // problems join the caller's in winner order.
+    QList<MergedSpec> mergedItems(static_cast<qsizetype>(winners.size()));
+    std::vector<char> used(static_cast<std::size_t>(merged.size()), 0);
+    struct WinnerRun {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        LogCollapser problems;
+    };
+    std::vector<WinnerRun> winnerRuns;
+    for (std::size_t begin = 0; begin < winners.size(); begin += mergeSpecsSideBySide) {
+        winnerRuns.push_back(WinnerRun{begin, std::min(begin + mergeSpecsSideBySide, winners.size()), {}});
     }
+    // Written through the pointers, so no run touches the lists' sharing.
+    MergedSpec* const itemsOut = mergedItems.data();
+    MergedFile* const mergedFiles = merged.data();
+    SourceItems<Json>* const rowSources = rows.data();
+    const auto joinRun = [&](WinnerRun& run) {
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            WinnerPlace& winner = winners[i];
+            SourceItems<Json>& source = rowSources[winner.source];
+            // The row's id, trimmed: its key, as the key has the one column.
+            const QString& id = winner.id;
+            MergedSpec& mergedItem = itemsOut[i];
+            mergedItem.id = id;
+            mergedItem.row = std::move(source.items.data()[winner.row]);
+            mergedItem.rowSource = source.source;
+            mergedItem.rowSources = rowSourcesById.value(id);
+            const auto file = fileById.constFind(id);
+            if (file != fileById.cend()) {
+                used[std::size_t(*file)] = 1;
+                MergedFile& declaring = mergedFiles[*file];
+                mergedItem.fileSources = declaring.file.sources;
+                mergedItem.fileSource = declaring.file.sources.constLast();
+                mergedItem.filePath = declaring.path;
+                mergedItem.fileJson = std::move(declaring.file.merged);
+                mergedItem.topLevelKeysBySource = std::move(keysByFile[std::size_t(*file)]);
+            } else {
+                run.problems.add(QLatin1Char('[') + source.source.name + QStringLiteral("] no ") + fileKind +
+                                 QStringLiteral(" file for ") + noun + QStringLiteral(" id ") + quoted(id) +
+                                 QStringLiteral(" in any mod. Showing the row without it (the ") + noun +
+                                 QStringLiteral(" will be missing in the game too)."));
+            }
+        }
+    };
+    if (winnerRuns.size() > 1) {
+        QtConcurrent::blockingMap(&backgroundPool(), winnerRuns, joinRun);
+    } else {
+        for (WinnerRun& run : winnerRuns) joinRun(run);
+    }
+    for (const WinnerRun& run : winnerRuns) collapser.addAll(run.problems);
     for (const QString& id : declaredIds) {
-        if (used.contains(id)) continue;
+        if (used[std::size_t(fileById.value(id))]) continue;
         collapser.add(fileKind + QStringLiteral(" file ") + quoted(merged[fileById.value(id)].path) +
                       QStringLiteral(" declares ") + noun + QStringLiteral(" id ") + quoted(id) +
                       QStringLiteral(", which no spreadsheet row defines. Skipping it."));

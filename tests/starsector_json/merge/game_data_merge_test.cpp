@@ -438,6 +438,65 @@ TEST(MergeSpecsTest, ThousandsOfItemsKeepTheirOwnFilesAndKeys) {
     EXPECT_TRUE(messages(collapser).isEmpty());
 }
 
+TEST(MergeSpecsTest, ThousandsOfItemsReportTheirProblemsInTheOrderOfAFewItems) {
+    // Enough rows and files for the keys, ids and joins to be read in runs side by side: the
+    // problems must still come in the order of the steps, each step in its own order.
+    constexpr int count = 1300;
+    const auto idOf = [](int i) { return QStringLiteral("item%1").arg(i, 4, 10, QLatin1Char('0')); };
+    const auto pathOf = [](const QString& name) { return QStringLiteral("data/hulls/") + name + ".ship"; };
+    SourceItems<Json> modRows{{}, mod("A")};
+    SourceFiles coreFiles{{}, core()};
+    QStringList expected;
+    QStringList twoFiles;
+    QStringList noFile;
+    QStringList orphans;
+    for (int i = 0; i < count; ++i) {
+        const QString id = idOf(i);
+        modRows.items.append(Json{{"id", id.toStdString()}, {"n", i}});
+        if (i % 83 == 0) {
+            modRows.items.append(Json{{"id", id.toStdString()}, {"n", -1}});
+            expected.append(duplicateKeyMessage("A", "ship id", id));
+        }
+        if (i % 97 == 0) {
+            noFile.append("[A] no .ship file for ship id \"" + id +
+                          "\" in any mod. Showing the row without it (the ship will be missing in the game too).");
+            continue;
+        }
+        coreFiles.filesByPath.insert(pathOf(id), Json{{"hullId", id.toStdString()}, {"own", true}});
+        if (i % 89 == 0) {
+            coreFiles.filesByPath.insert(pathOf(id + "_b"), Json{{"hullId", id.toStdString()}, {"own", false}});
+            twoFiles.append("Two .ship files both declare ship id \"" + id + "\": \"" + pathOf(id) +
+                            "\" is used and \"" + pathOf(id + "_b") + "\" is ignored.");
+        }
+    }
+    for (int o = 0; o < count / 101; ++o) {
+        const QString id = QStringLiteral("orphan%1").arg(o, 4, 10, QLatin1Char('0'));
+        coreFiles.filesByPath.insert(pathOf(id), Json{{"hullId", id.toStdString()}});
+        orphans.append(".ship file \"" + pathOf(id) + "\" declares ship id \"" + id +
+                       "\", which no spreadsheet row defines. Skipping it.");
+    }
+    expected += twoFiles + noFile + orphans;
+    LogCollapser collapser;
+    const QList<MergedSpec> merged =
+        mergeSpecs(collapser, QList<SourceItems<Json>>{modRows}, QStringLiteral("hullId"), QStringLiteral(".ship"),
+                   QList<SourceFiles>{coreFiles}, QStringLiteral("ship"));
+    ASSERT_EQ(merged.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const MergedSpec& item = merged[i];
+        ASSERT_EQ(item.id, idOf(i));
+        EXPECT_EQ(item.row["n"], i);
+        if (i % 97 == 0) {
+            EXPECT_FALSE(item.fileJson) << i;
+            continue;
+        }
+        ASSERT_TRUE(item.fileJson) << i;
+        EXPECT_EQ((*item.fileJson)["own"], true) << i;
+        EXPECT_EQ(item.filePath, pathOf(idOf(i)));
+        EXPECT_EQ(names(item.rowSources), QStringList{"A"});
+    }
+    EXPECT_EQ(messages(collapser), expected);
+}
+
 TEST(MergeWeaponsTest, LogsOneCollapsedWarning) {
     LogRecorder log;
     const QList<MergedSpec> mergedItems =

@@ -8,6 +8,7 @@
 #include "utils/json/record_mapping.h"
 #include "utils/logging.h"
 #include "utils/background_pool.h"
+#include "utils/store/msgpack.h"
 
 #include <QHash>
 #include <QMap>
@@ -22,7 +23,12 @@ namespace {
 // One source's decoded raw data.
 struct ShipListSourceData {
     const ShipsCachePayload* payload = nullptr;
+    // The unpacked raw data, which the kept rows' bytes point into.
+    QByteArray unpacked;
     std::optional<ShipsRawData> raw;
+    std::vector<std::string_view> keptRows;
+    // The bytes of each id's first row, when that row was kept as its bytes.
+    QHash<QString, std::string_view> keptRowsById;
     std::exception_ptr decodeError;
     // The "_dataFile" of each ship and skin file, by its key.
     QHash<QString, QString> shipDataFiles;
@@ -52,6 +58,13 @@ std::optional<QString> shipListDataFileOf(const QHash<QString, ShipListSourceDat
     return *dataFile;
 }
 
+// The bytes of the hull's winning row when they were kept; empty when the row is decoded.
+std::string_view shipListKeptRowOf(const QHash<QString, ShipListSourceData>& data, const MergedSpec& item) {
+    const auto found = data.constFind(item.rowSource.key);
+    if (found == data.cend()) return {};
+    return found->keptRowsById.value(item.id);
+}
+
 std::optional<QString> shipListTakeDataFile(Json& object) {
     const auto found = object.find("_dataFile");
     if (found == object.end()) return std::nullopt;
@@ -73,6 +86,84 @@ std::optional<QString> shipListSpriteName(const Json& map) {
 QString shipCsvCell(const Json& value) {
     if (value.is_null()) return QString();
     return escapeCsvValue(neutralizeCsvFormula(jsonTextForm(value)));
+}
+
+// The "weaponSlots" of a ".ship" file moved out of it; fails on a list holding anything but
+// slot maps. None when the file has no such list (a value of another kind is dropped).
+std::optional<Json> shipListTakeSlotList(Json& file) {
+    const auto slotList = file.find("weaponSlots");
+    if (slotList == file.end()) return std::nullopt;
+    Json list = std::move(*slotList);
+    file.erase(slotList);
+    if (list.is_array()) {
+        for (const Json& slot : list) {
+            if (!slot.is_object()) {
+                throw RecordMappingException(QStringLiteral("a weapon slot is no object: ") + jsonTextForm(slot));
+            }
+        }
+        return list;
+    }
+    // A list of slot maps kept as its bytes, read straight below.
+    if (list.is_binary()) return list;
+    return std::nullopt;
+}
+
+// A kept slot list read straight into slots; the entry is then cleared, or decoded for the
+// map reading when the straight reading gave up.
+std::optional<QList<ShipWeaponSlot>> shipListReadKeptSlots(Json& lowered) {
+    const auto kept = lowered.find("weaponslots");
+    if (kept == lowered.end() || !kept->is_binary()) return std::nullopt;
+    std::optional<QList<ShipWeaponSlot>> slotValues = ShipWeaponSlot::listFromMsgpack(kept->get_binary());
+    *kept = slotValues ? Json(nullptr) : shipWeaponSlotsAsJson(*kept);
+    return slotValues;
+}
+
+void shipListFinishHull(Ship& ship, MergedSpec& item, const std::optional<QString>& csvFile,
+                        const std::optional<QString>& dataFile, const QList<ModDataFile>& csvFiles,
+                        const QList<ModDataFile>& dataFiles) {
+    ship.setModVariant(item.rowSource.modVariant);
+    if (item.fileSource) ship.spriteModVariant = item.fileSource->modVariant;
+    ship.modSources =
+        buildItemModSources(shipAreaLabels(), item.rowSources, item.topLevelKeysBySource, item.fileSources);
+    ship.csvFile = csvFile;
+    ship.dataFile = dataFile;
+    ship.csvFiles = csvFiles;
+    ship.dataFiles = dataFiles;
+}
+
+QString shipListFailure(const MergedSpec& item, const std::exception& error) {
+    return QLatin1Char('[') + item.rowSource.name + QStringLiteral("] \"") + item.id + QStringLiteral("\": ") +
+           QString::fromUtf8(error.what());
+}
+
+// Whether the hull's ".ship" file can be read over its row as buildHull reads the two joined:
+// each key once whatever its letter case (key case decides nothing then), ASCII keys, no null
+// value, a text or no "spriteName" and slot lists of maps only. Looked at without a change.
+bool shipListFileReadsOverRow(const Json& file) {
+    std::vector<std::string> lowered;
+    lowered.reserve(file.size());
+    for (const auto& [key, value] : file.items()) {
+        if (key == "_dataFile") continue;
+        if (value.is_null()) return false;
+        std::string lower = key;
+        for (char& c : lower) {
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        lowered.push_back(std::move(lower));
+        if (key == "spriteName" && !value.is_string()) return false;
+        if (key == "weaponSlots") {
+            if (value.is_array()) {
+                for (const Json& slot : value) {
+                    if (!slot.is_object()) return false;
+                }
+            } else if (!value.is_binary()) {
+                return false;
+            }
+        }
+    }
+    std::sort(lowered.begin(), lowered.end());
+    return std::adjacent_find(lowered.cbegin(), lowered.cend()) == lowered.cend();
 }
 
 }  // namespace
@@ -112,48 +203,57 @@ std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csv
         if (item.fileJson && item.fileJson->is_object()) {
             Json file = std::move(*item.fileJson);
             dataFile = shipListTakeDataFile(file);
-            if (const auto slotList = file.find("weaponSlots"); slotList != file.end()) {
-                Json list = std::move(*slotList);
-                file.erase(slotList);
-                if (list.is_array()) {
-                    for (const Json& slot : list) {
-                        if (!slot.is_object()) {
-                            throw RecordMappingException(QStringLiteral("a weapon slot is no object: ") +
-                                                         jsonTextForm(slot));
-                        }
-                    }
-                    map["weaponSlots"] = std::move(list);
-                } else if (list.is_binary()) {
-                    // A list of slot maps kept as its bytes, read straight below.
-                    map["weaponSlots"] = std::move(list);
-                }
-            }
+            if (std::optional<Json> slotList = shipListTakeSlotList(file)) map["weaponSlots"] = std::move(*slotList);
             assignKeys(map, std::move(file));
         }
         map["spriteFile"] = optionalTextToJson(resolveSprite(shipListSpriteName(map)));
 
         Json lowered = lowerCaseKeys(std::move(map));
-        std::optional<QList<ShipWeaponSlot>> slotValues;
-        if (const auto kept = lowered.find("weaponslots"); kept != lowered.end() && kept->is_binary()) {
-            slotValues = ShipWeaponSlot::listFromMsgpack(kept->get_binary());
-            *kept = slotValues ? Json(nullptr) : shipWeaponSlotsAsJson(*kept);
-        }
+        std::optional<QList<ShipWeaponSlot>> slotValues = shipListReadKeptSlots(lowered);
         Ship ship = Ship::fromMap(lowered);
         if (slotValues) ship.weaponSlots = std::move(*slotValues);
-
-        ship.setModVariant(item.rowSource.modVariant);
-        if (item.fileSource) ship.spriteModVariant = item.fileSource->modVariant;
-        ship.modSources =
-            buildItemModSources(shipAreaLabels(), item.rowSources, item.topLevelKeysBySource, item.fileSources);
-        ship.csvFile = csvFile;
-        ship.dataFile = dataFile;
-        ship.csvFiles = csvFiles;
-        ship.dataFiles = dataFiles;
+        shipListFinishHull(ship, item, csvFile, dataFile, csvFiles, dataFiles);
         return ship;
     } catch (const std::exception& error) {
-        failures.add(QLatin1Char('[') + item.rowSource.name + QStringLiteral("] \"") + item.id +
-                     QStringLiteral("\": ") + QString::fromUtf8(error.what()));
+        failures.add(shipListFailure(item, error));
         return std::nullopt;
+    }
+}
+
+StraightHull buildHullFromMsgpackRow(MergedSpec& item, std::string_view rowBytes, const std::optional<QString>& csvFile,
+                                     LogCollapser& failures, const SpriteResolver& resolveSprite,
+                                     const QList<ModDataFile>& csvFiles, const QList<ModDataFile>& dataFiles,
+                                     std::optional<Ship>& built) {
+    Json* const file = item.fileJson && item.fileJson->is_object() ? &*item.fileJson : nullptr;
+    if (file && !shipListFileReadsOverRow(*file)) return StraightHull::leftToJson;
+    Ship ship;
+    try {
+        const QByteArray view = QByteArray::fromRawData(rowBytes.data(), static_cast<qsizetype>(rowBytes.size()));
+        MsgpackReader reader(view);
+        if (!Ship::readMapFromMsgpack(reader, ship) || !reader.atEnd()) return StraightHull::leftToJson;
+    } catch (const MsgpackException&) {
+        return StraightHull::leftToJson;
+    }
+    try {
+        std::optional<QString> dataFile;
+        std::optional<QString> spriteName;
+        if (file) {
+            dataFile = shipListTakeDataFile(*file);
+            spriteName = shipListSpriteName(*file);
+            std::optional<Json> slotList = shipListTakeSlotList(*file);
+            Json lowered = lowerCaseKeys(std::move(*file));
+            if (slotList) lowered["weaponslots"] = std::move(*slotList);
+            std::optional<QList<ShipWeaponSlot>> slotValues = shipListReadKeptSlots(lowered);
+            ship.readMapOver(lowered);
+            if (slotValues) ship.weaponSlots = std::move(*slotValues);
+        }
+        ship.spriteFile = resolveSprite(spriteName);
+        shipListFinishHull(ship, item, csvFile, dataFile, csvFiles, dataFiles);
+        built = std::move(ship);
+        return StraightHull::built;
+    } catch (const std::exception& error) {
+        failures.add(shipListFailure(item, error));
+        return StraightHull::failed;
     }
 }
 
@@ -171,7 +271,19 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     }
     QtConcurrent::blockingMap(&backgroundPool(), toDecode, [](ShipListSourceData* source) {
         try {
-            source->raw = decodeShipsRawDataKeepingSlots(unsqueeze(source->payload->rawData));
+            source->unpacked = unsqueeze(source->payload->rawData);
+            source->raw = decodeShipsRawDataKeepingSlots(source->unpacked, &source->keptRows);
+            // The merge takes each id's first row in a source: only that row's bytes are read.
+            if (!source->keptRows.empty()) {
+                QSet<QString> ids;
+                for (qsizetype row = 0; row < source->raw->rows.size(); ++row) {
+                    const std::optional<QString> id = csvKey(source->raw->rows[row], {QStringLiteral("id")});
+                    if (!id || ids.contains(*id)) continue;
+                    ids.insert(*id);
+                    const std::string_view bytes = source->keptRows[std::size_t(row)];
+                    if (!bytes.empty()) source->keptRowsById.insert(*id, bytes);
+                }
+            }
         } catch (...) {
             source->decodeError = std::current_exception();
         }
@@ -265,7 +377,7 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     QList<Ship> ships;
     ships.reserve(merged.size() + skinFileCount);
     ships.resize(merged.size());
-    std::vector<char> built(static_cast<std::size_t>(merged.size()), 0);
+    std::vector<char> placed(static_cast<std::size_t>(merged.size()), 0);
     // Taken and written through the pointers, so no run touches the lists' sharing.
     MergedSpec* const items = merged.data();
     Ship* const hulls = ships.data();
@@ -287,9 +399,21 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
                 collectModDataFiles(sideFileSourcesInDisplayOrder(item.fileSources), [&](const MergeSource& source) {
                     return shipListDataFileOf(data, source, &ShipListSourceData::shipDataFiles, fileKey);
                 });
+            const std::string_view keptRow = shipListKeptRowOf(data, item);
+            if (!keptRow.empty()) {
+                std::optional<Ship> built;
+                const StraightHull straight = buildHullFromMsgpackRow(item, keptRow, csvFile, run.failures,
+                                                                      resolveSprite, csvFiles, dataFiles, built);
+                if (straight == StraightHull::built) {
+                    hulls[index] = std::move(*built);
+                    placed[static_cast<std::size_t>(index)] = 1;
+                }
+                if (straight != StraightHull::leftToJson) continue;
+                item.row = decodeMsgpack(QByteArray::fromRawData(keptRow.data(), qsizetype(keptRow.size())));
+            }
             if (auto hull = buildHull(std::move(item), csvFile, run.failures, resolveSprite, csvFiles, dataFiles)) {
                 hulls[index] = std::move(*hull);
-                built[static_cast<std::size_t>(index)] = 1;
+                placed[static_cast<std::size_t>(index)] = 1;
             }
         }
     });
@@ -297,7 +421,7 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     // The places of hulls that failed close up.
     qsizetype kept = 0;
     for (qsizetype index = 0; index < ships.size(); ++index) {
-        if (!built[static_cast<std::size_t>(index)]) continue;
+        if (!placed[static_cast<std::size_t>(index)]) continue;
         if (kept != index) hulls[kept] = std::move(hulls[index]);
         ++kept;
     }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 // Which areas of a hull a ".ship" or ".skin" key belongs to, for the sources line.
 const AreaMap& shipAreaLabels();
@@ -34,6 +35,21 @@ using SpriteResolver = std::function<std::optional<QString>(const std::optional<
 std::optional<Ship> buildHull(MergedSpec item, const std::optional<QString>& csvFile, LogCollapser& failures,
                               const SpriteResolver& resolveSprite, const QList<ModDataFile>& csvFiles,
                               const QList<ModDataFile>& dataFiles);
+
+// How buildHullFromMsgpackRow ended: the hull built, failed (its message in `failures`), or
+// left to buildHull with the item untouched.
+enum class StraightHull { built, failed, leftToJson };
+
+// buildHull for a hull whose "ship_data.csv" row is kept as its MessagePack map `rowBytes`
+// (`item.row` need hold no more than its id): the row read straight, the ".ship" file's entries
+// read over it and the sprite found last, giving the hull, or the failure, buildHull gives for
+// the decoded row. Where the row or the file holds a form only buildHull reads alike (values
+// the straight reading leaves to the JSON one, keys alike but for their letter case, nulls),
+// it is left to buildHull, which the caller then gives the decoded row.
+StraightHull buildHullFromMsgpackRow(MergedSpec& item, std::string_view rowBytes, const std::optional<QString>& csvFile,
+                                     LogCollapser& failures, const SpriteResolver& resolveSprite,
+                                     const QList<ModDataFile>& csvFiles, const QList<ModDataFile>& dataFiles,
+                                     std::optional<Ship>& built);
 
 // The list as CSV: the first ship's keys (without the data file lists) as the header, a row
 // per ship, every line ended by "\r\n". Cells a spreadsheet would run as formulas are

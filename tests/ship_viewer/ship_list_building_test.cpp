@@ -329,3 +329,114 @@ TEST_F(ShipListBuildingTest, SlotListsReadFromTheCacheAsFromTheirJson) {
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(log.count(LogLevel::warning, QStringLiteral("[Vanilla] \"wordy\": ") + expected), 1);
 }
+
+// A hull whose row is kept as MessagePack is read straight into the very hull, or failure,
+// that the JSON reading of the decoded row gives; forms it does not read alike are left to it.
+TEST(ShipListStraightHulls, ReadAsTheJsonReadingReadsTheDecodedRow) {
+    const std::optional<Json> noFile;
+    const Json slotList = Json::parse(R"([{"id": "WS0001", "type": "BALLISTIC", "size": "SMALL", "arc": 150,
+        "angle": 0, "locations": [10, -5], "mount": "TURRET"}])");
+    const std::vector<std::uint8_t> slotBytes = [&] {
+        const QByteArray bytes = encodeMsgpack(slotList);
+        return std::vector<std::uint8_t>(bytes.cbegin(), bytes.cend());
+    }();
+    struct Case {
+        const char* what;
+        Json row;
+        std::optional<Json> file;
+        StraightHull expected;
+    };
+    const auto file = [](const char* json) { return std::optional<Json>(Json::parse(json)); };
+    const Case cases[] = {
+        {"row and file",
+         Json::parse(R"({"id": "h", "name": "Hull", "fleet pts": 8, "max flux": " 120 ", "hints": "CARRIER, STATION",
+             "tags": "a, b", "minpieces": "word", "maxpieces": 3, "base value": 1500000, "shield arc": 1.5,
+             "unknown column": "x", "number": 4})"),
+         file(R"({"hullId": "h", "hullName": "Hull", "hullSize": "FRIGATE", "spriteName": "graphics/h.png",
+             "width": 50, "center": [1, 2], "builtInMods": ["civgrade"], "builtInWeapons": {"WS0001": "lightmg"},
+             "engineSlots": [{"location": [1, 2], "style": "LOW_TECH"}], "_dataFile": "/core/h.ship"})"),
+         StraightHull::built},
+        {"no file", Json::parse(R"({"id": " h ", "designation": "Frigate", "hints": 5, "tags": null})"), noFile,
+         StraightHull::built},
+        {"the file's values win over the row's",
+         Json::parse(R"({"id": "h", "hullsize": "CRUISER", "spritefile": "row.png", "style": "x"})"),
+         file(R"({"hullSize": "FRIGATE", "STYLE": "MIDLINE", "id": "other", "spriteFile": "file.png"})"),
+         StraightHull::built},
+        {"fields at the end of the table", Json::parse(R"({"id": "h", "modid": "m", "basehullid": "b"})"),
+         file(R"({"modName": "M"})"), StraightHull::built},
+        {"slot lists as their bytes and as maps", Json::parse(R"({"id": "h"})"),
+         std::optional<Json>(Json{{"weaponSlots", Json::binary(slotBytes)}}), StraightHull::built},
+        {"slot maps", Json::parse(R"({"id": "h"})"), std::optional<Json>(Json{{"weaponSlots", slotList}}),
+         StraightHull::built},
+        {"a word for a number in the file", Json::parse(R"({"id": "h", "max flux": 100})"),
+         file(R"({"collisionRadius": "big"})"), StraightHull::failed},
+        {"a word for a number in the row", Json::parse(R"({"id": "h", "max flux": "lots"})"), noFile,
+         StraightHull::leftToJson},
+        {"a row's word the file overrides", Json::parse(R"({"id": "h", "width": "wide"})"), file(R"({"width": 5})"),
+         StraightHull::leftToJson},
+        {"numbers for texts",
+         Json::parse(R"({"id": "h", "name": 123, "rarity": 0.5, "breakprob": -2, "style": 1e300})"), noFile,
+         StraightHull::built},
+        {"a number for the id", Json::parse(R"({"id": 7})"), noFile, StraightHull::built},
+        {"a flag for a text", Json::parse(R"({"id": "h", "name": true})"), noFile, StraightHull::leftToJson},
+        {"a whole number past 64 signed bits", Json::parse(R"({"id": "h", "name": 18446744073709551615})"), noFile,
+         StraightHull::leftToJson},
+        {"a flag", Json::parse(R"({"id": "h", "isskin": true})"), noFile, StraightHull::built},
+        {"a number for a flag", Json::parse(R"({"id": "h", "isskin": 1})"), noFile, StraightHull::leftToJson},
+        {"keys alike but for their case", Json::parse(R"({"id": "h"})"),
+         file(R"({"hullSize": "FRIGATE", "HULLSIZE": "CRUISER"})"), StraightHull::leftToJson},
+        {"a null in the file", Json::parse(R"({"id": "h", "name": "Hull"})"), file(R"({"name": null})"),
+         StraightHull::leftToJson},
+        {"a sprite name that is no text", Json::parse(R"({"id": "h"})"), file(R"({"spriteName": 5})"),
+         StraightHull::leftToJson},
+        {"a slot that is no map", Json::parse(R"({"id": "h"})"), file(R"({"weaponSlots": [{"id": "a"}, 3]})"),
+         StraightHull::leftToJson},
+        {"a file that is no object", Json::parse(R"({"id": "h", "name": "Hull"})"), std::optional<Json>(Json(3)),
+         StraightHull::built},
+    };
+    const SpriteResolver resolveSprite = [](const std::optional<QString>& sprite) -> std::optional<QString> {
+        if (!sprite) return std::nullopt;
+        return QStringLiteral("/game/") + *sprite;
+    };
+    const QList<ModDataFile> csvFiles{
+        ModDataFile{QStringLiteral("Vanilla"), std::nullopt, QStringLiteral("/core/ship_data.csv"), true}};
+    const std::optional<QString> csvFile = QStringLiteral("/core/ship_data.csv");
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        MergedSpec item;
+        item.id = QStringLiteral("h");
+        item.rowSource = MergeSource::vanilla();
+        item.rowSources = {MergeSource::vanilla()};
+        if (testCase.file) {
+            item.fileJson = testCase.file;
+            item.fileSource = MergeSource::vanilla();
+            item.filePath = QStringLiteral("h.ship");
+            item.fileSources = {MergeSource::vanilla()};
+        }
+        MergedSpec byJson = item;
+        byJson.row = testCase.row;
+        if (testCase.row.contains("id")) item.row = Json{{"id", testCase.row["id"]}};
+        const QByteArray rowBytes = encodeMsgpack(testCase.row);
+
+        LogCollapser straightFailures;
+        std::optional<Ship> straight;
+        const StraightHull result =
+            buildHullFromMsgpackRow(item, std::string_view(rowBytes.constData(), std::size_t(rowBytes.size())), csvFile,
+                                    straightFailures, resolveSprite, csvFiles, {}, straight);
+        EXPECT_EQ(result, testCase.expected);
+        LogCollapser jsonFailures;
+        const std::optional<Ship> json = buildHull(byJson, csvFile, jsonFailures, resolveSprite, csvFiles, {});
+        if (result == StraightHull::leftToJson) {
+            // The item is as it was, for buildHull to read.
+            EXPECT_EQ(item.fileJson, byJson.fileJson);
+            EXPECT_FALSE(straight);
+            EXPECT_TRUE(straightFailures.counts().empty());
+            continue;
+        }
+        EXPECT_EQ(straightFailures.counts(), jsonFailures.counts());
+        ASSERT_EQ(straight.has_value(), json.has_value());
+        if (!json) continue;
+        EXPECT_EQ(straight->toMap(), json->toMap());
+        EXPECT_TRUE(*straight == *json) << straight->toString().toStdString() << "\n" << json->toString().toStdString();
+    }
+}

@@ -1,6 +1,7 @@
 #include "ship_viewer/models/ship.h"
 
 #include "models/game_data_codecs.h"
+#include "models/msgpack_fields.h"
 #include "utils/json/record_mapping.h"
 #include "utils/string_utils.h"
 
@@ -40,6 +41,27 @@ struct ShipColorCodec {
 };
 
 using ShipText = Optional<TextCodec>;
+
+}  // namespace
+
+template <>
+struct msgpack_fields_detail::StraightRead<ShipSafeNumberCodec> {
+    static constexpr bool supported = true;
+    // As SafeDoubleHook: a number, or a text read as one (none when it is no number).
+    static bool read(MsgpackReader& reader, std::optional<double>& out) {
+        if (reader.nextIsNumber()) {
+            out = reader.number();
+            return true;
+        }
+        if (!reader.nextIsString()) return false;
+        const std::string_view text = reader.string();
+        out = parseRealNumber(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed());
+        return true;
+    }
+};
+
+namespace {
+
 using ShipNumber = Optional<DoubleCodec>;
 
 }  // namespace
@@ -171,6 +193,20 @@ Ship Ship::fromMap(const Json& map) {
     Ship ship;
     readFields<ShipFields>(JsonRecordReader(map, "Ship"), ship);
     return ship;
+}
+
+bool Ship::readMapFromMsgpack(MsgpackReader& reader, Ship& ship) {
+    return readFieldsFromMsgpack<ShipFields>(reader, ship);
+}
+
+void Ship::readMapOver(const Json& map) {
+    const JsonRecordReader reader(map, "Ship");
+    // As readFields, except that a required field absent here keeps the value it has.
+    ShipFields::forEach([&](const char* key, auto member, auto codec) {
+        using Codec = decltype(codec);
+        if (!record_fields_detail::hasValue<Codec>(reader, key)) return;
+        this->*member = Codec::read(reader, key);
+    });
 }
 
 Json Ship::toMap() const {

@@ -8,6 +8,8 @@
 #include "starsector_json/string_pool.h"
 #include "utils/json.h"
 
+class MsgpackReader;
+
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -109,6 +111,13 @@ public:
     // Reads the constructor fields from a map with lower-cased keys (as the list builder
     // hands in); other keys are ignored. Throws RecordMappingException naming the field.
     static Ship fromMap(const Json& map);
+    // The fields of a MessagePack map with lower-cased keys (a "ship_data.csv" row) read
+    // straight into `ship` (default-built), as fromMap would read the decoded map. False when
+    // the map holds a form left to fromMap; `ship` and the reader are then of no use.
+    static bool readMapFromMsgpack(MsgpackReader& reader, Ship& ship);
+    // The fields `map` holds a value for read over this ship's, the others kept: fromMap over
+    // this ship's map with `map`'s entries put in. Throws as fromMap does.
+    void readMapOver(const Json& map);
     // Every field and source field under its key, in table order.
     Json toMap() const;
     QString toString() const;

@@ -127,6 +127,58 @@ Json readShipFileKeepingSlots(MsgpackReader& reader, int enclosing) {
     return file.take();
 }
 
+// A row the build reads straight from its bytes: a map of text keys without capitals, each
+// value a plain one, so its decoded form holds nothing the straight reading could miss. `id`
+// gets the value of its "id" entry; a repeated key keeps the later value, as the decoding does.
+bool isPlainShipRow(MsgpackReader& row, std::optional<Json>& id) {
+    if (!row.nextIsMap()) return false;
+    const std::size_t count = row.mapHeader();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!row.nextIsString()) return false;
+        const std::string_view key = row.string();
+        for (const char c : key) {
+            if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+        }
+        const std::uint8_t type = row.peekType();
+        if (type != 0xc0 && type != 0xc2 && type != 0xc3 && !row.nextIsNumber() && !row.nextIsString()) return false;
+        if (key == "id") {
+            id = row.value(3);
+        } else {
+            row.skip(3);
+        }
+    }
+    return true;
+}
+
+// The "rows" list at two containers deep, each plain row as its "id" alone with its bytes kept.
+Json readShipRowsKeepingPlain(MsgpackReader& reader, std::vector<std::string_view>& keptRows) {
+    const std::size_t count = reader.arrayHeader();
+    Json rows = Json::array();
+    std::vector<std::string_view> kept(count);
+    bool anyKept = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t start = reader.position();
+        reader.skip(2);
+        const std::string_view bytes = reader.bytesFrom(start);
+        const QByteArray view = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        MsgpackReader probe(view);
+        std::optional<Json> id;
+        if (isPlainShipRow(probe, id)) {
+            Json skeleton = Json::object();
+            if (id) skeleton["id"] = std::move(*id);
+            rows.push_back(std::move(skeleton));
+            kept[i] = bytes;
+            anyKept = true;
+        } else {
+            MsgpackReader row(view);
+            rows.push_back(row.value(2));
+        }
+    }
+    if (!anyKept) kept.clear();
+    keptRows = std::move(kept);
+    return rows;
+}
+
 }  // namespace
 
 Json shipWeaponSlotsAsJson(const Json& slotList) {
@@ -145,7 +197,8 @@ ShipsRawData decodeShipsRawData(const QByteArray& bytes) {
     return shipsRawDataOf(map);
 }
 
-ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes) {
+ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes, std::vector<std::string_view>* keptRows) {
+    if (keptRows) keptRows->clear();
     try {
         MsgpackReader reader(bytes);
         if (!reader.nextIsMap()) throw ShipsPlainDecodingNeeded{};
@@ -154,6 +207,10 @@ ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes) {
         for (std::size_t i = 0; i < count; ++i) {
             if (!reader.nextIsString()) throw ShipsPlainDecodingNeeded{};
             std::string key(reader.string());
+            if (keptRows && key == "rows" && reader.nextIsArray()) {
+                map.set(std::move(key), readShipRowsKeepingPlain(reader, *keptRows));
+                continue;
+            }
             if (key != "shipFiles" || !reader.nextIsMap()) {
                 map.set(std::move(key), reader.value(1));
                 continue;
@@ -172,11 +229,17 @@ ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes) {
         return shipsRawDataOf(decoded);
     } catch (const ShipsPlainDecodingNeeded&) {
         // Keys that are no texts, or a file that is no map: the plain decoding decides.
+        if (keptRows) keptRows->clear();
         return decodeShipsRawData(bytes);
     } catch (const MsgpackException&) {
         // Malformed bytes fail with the plain decoding's own message.
+        if (keptRows) keptRows->clear();
         return decodeShipsRawData(bytes);
     }
+}
+
+ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes) {
+    return decodeShipsRawDataKeepingSlots(bytes, nullptr);
 }
 
 QByteArray encodeShipsPayload(const ShipsCachePayload& payload) {

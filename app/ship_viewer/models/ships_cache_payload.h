@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
 // A source's raw hull data: its "ship_data.csv" rows (lower-cased header keys, typed cells),
 // its ".ship" objects by file name and its ".skin" objects by path below "data/hulls/skins",
@@ -28,6 +30,12 @@ ShipsRawData decodeShipsRawData(const QByteArray& bytes);
 // The same, for the list build, except that each ".ship" object's "weaponSlots" list of maps
 // stays as its MessagePack bytes (a binary value), which the build reads straight into slots.
 ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes);
+// The same; with `keptRows` (not null), each row that is a plain map (text keys of ASCII without capitals, values
+// of null, true/false, numbers or texts) stays as its MessagePack bytes too, for the build to
+// read straight: its place in `rows` holds only its "id" entry, if it has one, and its bytes
+// (a view into `bytes`, which must outlive them) are at the same place in `keptRows`. Other
+// rows are decoded whole, with an empty view; no rows kept leaves `keptRows` empty.
+ShipsRawData decodeShipsRawDataKeepingSlots(const QByteArray& bytes, std::vector<std::string_view>* keptRows);
 // A "weaponSlots" value as decodeShipsRawData gives it: kept bytes are decoded, anything else
 // is the value itself.
 Json shipWeaponSlotsAsJson(const Json& slots);

@@ -4,6 +4,8 @@
 #include "utils/logging.h"
 #include "utils/store/msgpack.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,3 +152,78 @@ TEST(ShipsCachePayload, KeepingSlotsDecodesAsThePlainDecoding) {
 }
 
 }  // namespace
+
+// Plain rows stay as their bytes with their "id" alone in the rows; decoding the kept bytes
+// gives the plain decoding's rows again. Rows of other forms are decoded as before.
+TEST(ShipsCachePayload, KeptRowsDecodeToThePlainRows) {
+    struct Case {
+        const char* rows;
+        std::vector<bool> kept;
+    };
+    const Case cases[] = {
+        {R"([{"id": "a", "fleet pts": 8, "hints": "CARRIER, STATION", "shield arc": 1.5, "x": null, "y": true}])",
+         {true}},
+        {R"([{"name": "no id"}, {"id": null}, {"id": 7}])", {true, true, true}},
+        // Capitals or other letters in a key, and nested values, are decoded whole.
+        {R"([{"id": "a", "Name": "A"}, {"id": "b", "名": "B"}, {"id": "c", "tags": ["x"]}, {"id": "d", "o": {}}])",
+         {false, false, false, false}},
+        {R"([{"id": "a"}, {"id": "b", "Name": "B"}, {"id": "c"}])", {true, false, true}},
+        {R"([])", {}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.rows);
+        Json all = Json::object();
+        all["rows"] = Json::parse(testCase.rows);
+        all["shipFiles"] = Json::parse(R"({"a.ship": {"hullId": "a", "weaponSlots": [{"id": "WS1"}]}})");
+        all["skinFiles"] = Json::object();
+        const QByteArray bytes = encodeMsgpack(all);
+        std::vector<std::string_view> keptRows{"stale"};
+        const ShipsRawData kept = decodeShipsRawDataKeepingSlots(bytes, &keptRows);
+        const ShipsRawData plain = decodeShipsRawData(bytes);
+        ASSERT_EQ(kept.rows.size(), plain.rows.size());
+        const bool anyKept = std::find(testCase.kept.cbegin(), testCase.kept.cend(), true) != testCase.kept.cend();
+        EXPECT_EQ(keptRows.size(), anyKept ? testCase.kept.size() : 0);
+        for (qsizetype row = 0; row < plain.rows.size(); ++row) {
+            SCOPED_TRACE(row);
+            if (!testCase.kept[std::size_t(row)]) {
+                EXPECT_EQ(kept.rows[row], plain.rows[row]);
+                if (anyKept) EXPECT_TRUE(keptRows[std::size_t(row)].empty());
+                continue;
+            }
+            const std::string_view rowBytes = keptRows[std::size_t(row)];
+            EXPECT_EQ(decodeMsgpack(QByteArray(rowBytes.data(), qsizetype(rowBytes.size()))), plain.rows[row]);
+            Json idOnly = Json::object();
+            if (plain.rows[row].contains("id")) idOnly["id"] = plain.rows[row]["id"];
+            EXPECT_EQ(kept.rows[row], idOnly);
+        }
+        EXPECT_EQ(kept.shipFiles["a.ship"]["weaponSlots"].is_binary(), true);
+    }
+
+    // A repeated "id" keeps the later value, as the decoding does.
+    MsgpackWriter repeated;
+    repeated.mapHeader(3);
+    repeated.string(std::string_view("rows"));
+    repeated.arrayHeader(1);
+    repeated.mapHeader(2);
+    repeated.string(std::string_view("id"));
+    repeated.string(std::string_view("first"));
+    repeated.string(std::string_view("id"));
+    repeated.string(std::string_view("second"));
+    repeated.string(std::string_view("shipFiles"));
+    repeated.mapHeader(0);
+    repeated.string(std::string_view("skinFiles"));
+    repeated.mapHeader(0);
+    const QByteArray repeatedBytes = repeated.take();
+    std::vector<std::string_view> keptRows;
+    const ShipsRawData kept = decodeShipsRawDataKeepingSlots(repeatedBytes, &keptRows);
+    ASSERT_EQ(kept.rows.size(), 1);
+    EXPECT_EQ(kept.rows[0], Json::parse(R"({"id": "second"})"));
+    EXPECT_EQ(decodeShipsRawData(repeatedBytes).rows[0], Json::parse(R"({"id": "second"})"));
+    ASSERT_EQ(keptRows.size(), 1u);
+
+    // Bytes the plain decoding refuses keep no rows and fail alike.
+    const QByteArray whole = encodeMsgpack(Json::parse(R"({"rows": [{"id": "a"}], "shipFiles": {}, "skinFiles": {}})"));
+    keptRows = {"stale"};
+    EXPECT_THROW(decodeShipsRawDataKeepingSlots(whole.left(whole.size() - 2), &keptRows), HalyxException);
+    EXPECT_TRUE(keptRows.empty());
+}

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <vector>
@@ -355,13 +356,23 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
         return found == data.cend() ? std::nullopt : found->payload->csvFilePath;
     };
     LogCollapser failures;
-    QList<MergedSpec> merged = mergeShips(std::move(rows), std::move(shipFiles));
-    // The merge inputs are done with: freeing them takes a good part of a second, which another
-    // thread spends meanwhile.
-    backgroundPool().start([rows = std::move(rows), shipFiles = std::move(shipFiles)]() mutable {
-        rows.clear();
-        shipFiles.clear();
+    // Each winning row gives a hull at most: their places are made while the merge runs, and
+    // trimmed to the hulls built.
+    qsizetype rowCount = 0;
+    for (const SourceItems<Json>& source : std::as_const(rows)) rowCount += source.items.size();
+    QList<Ship> ships;
+    QFuture<void> placing = QtConcurrent::run(&backgroundPool(), [&ships, rowCount, skinFileCount] {
+        ships.reserve(rowCount + skinFileCount);
+        ships.resize(rowCount);
     });
+    QList<MergedSpec> merged;
+    try {
+        merged = mergeShips(std::move(rows), std::move(shipFiles));
+    } catch (...) {
+        placing.waitForFinished();
+        throw;
+    }
+    placing.waitForFinished();
     // The hulls are independent of one another: built in runs side by side, each into its place
     // in the list, their failures reported in merge order.
     struct HullRun {
@@ -374,9 +385,6 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     for (qsizetype begin = 0; begin < merged.size(); begin += hullsPerRun) {
         runs.push_back(HullRun{begin, std::min(begin + hullsPerRun, merged.size()), {}});
     }
-    QList<Ship> ships;
-    ships.reserve(merged.size() + skinFileCount);
-    ships.resize(merged.size());
     std::vector<char> placed(static_cast<std::size_t>(merged.size()), 0);
     // Taken and written through the pointers, so no run touches the lists' sharing.
     MergedSpec* const items = merged.data();
@@ -417,10 +425,9 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
             }
         }
     });
-    backgroundPool().start([merged = std::move(merged)]() mutable { merged.clear(); });
-    // The places of hulls that failed close up.
+    // The places of hulls that failed, and those left over, close up.
     qsizetype kept = 0;
-    for (qsizetype index = 0; index < ships.size(); ++index) {
+    for (qsizetype index = 0; index < merged.size(); ++index) {
         if (!placed[static_cast<std::size_t>(index)]) continue;
         if (kept != index) hulls[kept] = std::move(hulls[index]);
         ++kept;
@@ -463,6 +470,19 @@ QList<Ship> buildShips(const QList<ShipsCachePayload>& payloads, const QList<Mer
     });
     for (ResolvedSkin& entry : resolved) ships.append(std::move(entry.ship));
     failures.flush(QStringLiteral("Building ships"), LogCollapserFlushOptions{false, QStringLiteral("failure")});
+    // What the build leaves takes a while to free: another thread does it once the list is
+    // done, so it never competes with the build.
+    backgroundPool().start([rows = std::move(rows), shipFiles = std::move(shipFiles), merged = std::move(merged),
+                            data = std::move(data), skins = std::move(skins), pending = std::move(pending),
+                            resolved = std::move(resolved)]() mutable {
+        rows.clear();
+        shipFiles.clear();
+        merged.clear();
+        resolved.clear();
+        pending.clear();
+        skins.clear();
+        data.clear();
+    });
     return ships;
 }
 

@@ -70,7 +70,7 @@ void ShipWeaponSlot::share() {
 }
 
 ShipWeaponSlot ShipWeaponSlot::fromJson(const Json& json) {
-    ShipWeaponSlot slot;
+    ShipWeaponSlot slot{Unread{}};
     readFields<ShipWeaponSlotFields>(JsonRecordReader(json, "ShipWeaponSlot"), slot);
     slot.share();
     return slot;
@@ -86,7 +86,7 @@ std::optional<QList<ShipWeaponSlot>> ShipWeaponSlot::listFromMsgpack(const std::
         QList<ShipWeaponSlot> slotList;
         slotList.reserve(static_cast<qsizetype>(std::min(count, bytes.size())));
         for (std::size_t i = 0; i < count; ++i) {
-            ShipWeaponSlot slot;
+            ShipWeaponSlot slot{Unread{}};
             if (!readFieldsFromMsgpack<ShipWeaponSlotFields>(reader, slot)) return std::nullopt;
             slot.share();
             slotList.append(std::move(slot));

@@ -52,6 +52,10 @@ public:
 
 private:
     friend struct ShipWeaponSlotFields;
+    // For the readers, which set the number lists or leave them to share(): hundreds of
+    // thousands of slots then never touch the one shared empty list's count in passing.
+    struct Unread {};
+    explicit ShipWeaponSlot(Unread) {}
     // Interns the texts and fills in the upper-cased forms; they are cheap and every list
     // build reads them for the mount counts, so they are kept from the start.
     void share();

@@ -360,6 +360,29 @@ std::optional<QString> rowIdKey(const Json& row) {
 // Items in a run of the joining, and the fewest files whose ids are worth reading side by side.
 constexpr std::size_t mergeSpecsSideBySide = 256;
 
+// A run of items worked on one thread, with a collapser of its own.
+struct ProblemRun {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    LogCollapser problems;
+};
+
+// `count` items in runs of `perRun`, worked side by side when there are several; the runs'
+// problems join `collapser` in item order.
+template <class Work>
+void runInProblemRuns(std::size_t count, std::size_t perRun, LogCollapser& collapser, Work work) {
+    std::vector<ProblemRun> runs;
+    for (std::size_t begin = 0; begin < count; begin += perRun) {
+        runs.push_back(ProblemRun{begin, std::min(begin + perRun, count), {}});
+    }
+    if (runs.size() > 1) {
+        QtConcurrent::blockingMap(&backgroundPool(), runs, work);
+    } else {
+        for (ProblemRun& run : runs) work(run);
+    }
+    for (const ProblemRun& run : runs) collapser.addAll(run.problems);
+}
+
 // `takeValues`: the caller owns every file of the sources (none shared) and gives them up.
 // `keysByFile`, when given, gets each merged file's top-level keys by source, gathered in the
 // same runs as the merges.
@@ -378,33 +401,17 @@ QList<MergedFile> mergeFilesByPathFrom(const QList<SourceFiles>& sources, LogCol
         }
     }
     QList<MergedFile> merged(static_cast<qsizetype>(copiesByPath.size()));
-    // Thousands of files (a mod list's hulls) merge side by side, each run of paths with its own
-    // collapser, whose problems join the caller's in path order.
+    // Thousands of files (a mod list's hulls) merge side by side, problems in path order.
     constexpr std::size_t pathsPerRun = 256;
-    struct PathRun {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        LogCollapser problems;
-    };
-    std::vector<PathRun> runs;
-    for (std::size_t begin = 0; begin < copiesByPath.size(); begin += pathsPerRun) {
-        runs.push_back(PathRun{begin, std::min(begin + pathsPerRun, copiesByPath.size()), {}});
-    }
     // Written through the pointer, so no run touches the list's sharing.
     MergedFile* const out = merged.data();
     if (keysByFile) keysByFile->assign(copiesByPath.size(), TopLevelKeysBySource());
-    const auto mergeRun = [&](PathRun& run) {
+    runInProblemRuns(copiesByPath.size(), pathsPerRun, collapser, [&](ProblemRun& run) {
         for (std::size_t i = run.begin; i < run.end; ++i) {
             out[i] = MergedFile{deepMergeRefs(copiesByPath[i].second, run.problems, takeValues), copiesByPath[i].first};
             if (keysByFile) (*keysByFile)[i] = out[i].file.topLevelKeysBySource();
         }
-    };
-    if (runs.size() > 1) {
-        QtConcurrent::blockingMap(&backgroundPool(), runs, mergeRun);
-    } else {
-        for (PathRun& run : runs) mergeRun(run);
-    }
-    for (const PathRun& run : runs) collapser.addAll(run.problems);
+    });
     return merged;
 }
 
@@ -534,20 +541,11 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
     // problems join the caller's in winner order.
     QList<MergedSpec> mergedItems(static_cast<qsizetype>(winners.size()));
     std::vector<char> used(static_cast<std::size_t>(merged.size()), 0);
-    struct WinnerRun {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        LogCollapser problems;
-    };
-    std::vector<WinnerRun> winnerRuns;
-    for (std::size_t begin = 0; begin < winners.size(); begin += mergeSpecsSideBySide) {
-        winnerRuns.push_back(WinnerRun{begin, std::min(begin + mergeSpecsSideBySide, winners.size()), {}});
-    }
     // Written through the pointers, so no run touches the lists' sharing.
     MergedSpec* const itemsOut = mergedItems.data();
     MergedFile* const mergedFiles = merged.data();
     SourceItems<Json>* const rowSources = rows.data();
-    const auto joinRun = [&](WinnerRun& run) {
+    runInProblemRuns(winners.size(), mergeSpecsSideBySide, collapser, [&](ProblemRun& run) {
         for (std::size_t i = run.begin; i < run.end; ++i) {
             WinnerPlace& winner = winners[i];
             SourceItems<Json>& source = rowSources[winner.source];
@@ -574,13 +572,7 @@ QList<MergedSpec> mergeSpecs(LogCollapser& collapser, QList<SourceItems<Json>>&&
                                  QStringLiteral(" will be missing in the game too)."));
             }
         }
-    };
-    if (winnerRuns.size() > 1) {
-        QtConcurrent::blockingMap(&backgroundPool(), winnerRuns, joinRun);
-    } else {
-        for (WinnerRun& run : winnerRuns) joinRun(run);
-    }
-    for (const WinnerRun& run : winnerRuns) collapser.addAll(run.problems);
+    });
     for (const QString& id : declaredIds) {
         if (used[std::size_t(fileById.value(id))]) continue;
         collapser.add(fileKind + QStringLiteral(" file ") + quoted(merged[fileById.value(id)].path) +

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,6 +37,11 @@ class VramScanCancelled : public HalyxException {
 public:
     VramScanCancelled() : HalyxException(QStringLiteral("Cancelled")) {}
 };
+
+// Threads of the background pool that help a mod's scan beside its own, first listing its
+// folders, then reading its image headers. Each folder and image costs a few calls into the
+// kernel that other cores can share; more helpers than this gained nothing on the fixture mods.
+constexpr int scanHelpers = 3;
 
 struct FolderEntry {
     QString name;
@@ -140,6 +146,178 @@ void listVramFolder(int parentFd, const QString& name, const QString& folder, co
     }
 }
 
+// An open folder, closed once the last of its sub-folders listed ahead has been opened through
+// it.
+struct FolderHandle {
+    explicit FolderHandle(int folderFd) : fd(folderFd) {}
+    ~FolderHandle() { ::close(fd); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    const int fd;
+};
+
+// A plain folder of the mod (no link) and its entries, listed ahead by any thread of the scan.
+struct AheadFolder {
+    enum State { waiting, claimed, listed };
+
+    QString name;
+    QString path;  // absolute and clean
+    int depth = 0;
+    std::shared_ptr<const FolderHandle> parent;
+    std::atomic<int> state = waiting;
+    // Set by its lister before the state becomes `listed`: the entries, and the entries that
+    // are plain folders, in the entries' order.
+    QList<FolderEntry> entries;
+    std::vector<AheadFolder*> plainFolders;
+};
+
+// A mod's plain folders listed by the scanning thread and helpers of the background pool at
+// once, a folder's sub-folders waiting as soon as it is listed. Only the listing of folders is
+// shared: the walk that puts the files together in order, decides which folder is entered
+// and checks for a cancel stays on the scanning thread (`listAheadFolder`), which lists a
+// folder itself whenever the one it needs next is still waiting. Links are left to that walk,
+// so what a link leads to is listed once and a link loop ends. A helper keeps this alive while
+// it works; once the walk has stopped it claims nothing more.
+class FolderTreeListing {
+public:
+    explicit FolderTreeListing(const QString& root) {
+        AheadFolder& top = folders_.emplace_back();
+        top.path = root;
+        waiting_.push_back(&top);
+    }
+
+    AheadFolder& root() { return folders_.front(); }
+    void stop() {
+        stopped_.store(true);
+        { const std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    }
+
+    // Lists waiting folders until none is waiting or being listed, or the walk has stopped.
+    void listWhileAny() {
+        QByteArray buffer(32 * 1024, Qt::Uninitialized);
+        std::unique_lock lock(mutex_);
+        while (!stopped_.load()) {
+            if (AheadFolder* folder = claimWaiting(lock)) {
+                listClaimed(*folder, buffer, lock);
+            } else if (active_ == 0) {
+                return;
+            } else {
+                changed_.wait(lock);
+            }
+        }
+    }
+
+    // The folder once it is listed; on the scanning thread, which starts helpers while there
+    // is work for them.
+    AheadFolder& await(AheadFolder& folder, QByteArray& buffer, const std::shared_ptr<FolderTreeListing>& self) {
+        std::unique_lock lock(mutex_);
+        while (folder.state.load(std::memory_order_acquire) != AheadFolder::listed) {
+            int expected = AheadFolder::waiting;
+            AheadFolder* next =
+                folder.state.compare_exchange_strong(expected, AheadFolder::claimed) ? &folder : claimWaiting(lock);
+            if (next) {
+                listClaimed(*next, buffer, lock);
+                startHelpers(self, lock);
+            } else {
+                changed_.wait(lock);
+            }
+        }
+        return folder;
+    }
+
+private:
+    AheadFolder* claimWaiting(std::unique_lock<std::mutex>&) {
+        while (!waiting_.empty()) {
+            AheadFolder* folder = waiting_.back();
+            waiting_.pop_back();
+            int expected = AheadFolder::waiting;
+            if (folder->state.compare_exchange_strong(expected, AheadFolder::claimed)) return folder;
+        }
+        return nullptr;
+    }
+
+    // Lists a claimed folder with the lock released, then lets its sub-folders wait, the first
+    // on top: the walk needs them in that order.
+    void listClaimed(AheadFolder& folder, QByteArray& buffer, std::unique_lock<std::mutex>& lock) {
+        ++active_;
+        lock.unlock();
+        const int fd = openFolder(folder.parent ? folder.parent->fd : -1, folder.name, folder.path);
+        folder.parent.reset();
+        if (fd >= 0) folder.entries = folderEntries(fd, buffer);
+        std::shared_ptr<const FolderHandle> handle;
+        if (fd >= 0 && folder.depth + 1 < folderDepthHeldOpen) {
+            handle = std::make_shared<const FolderHandle>(fd);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+        const QString prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
+        lock.lock();
+        for (const FolderEntry& entry : folder.entries) {
+            if (!entry.isFolder || entry.isLink) continue;
+            AheadFolder& sub = folders_.emplace_back();
+            sub.name = entry.name;
+            sub.path = prefix % entry.name;
+            sub.depth = folder.depth + 1;
+            sub.parent = handle;
+            folder.plainFolders.push_back(&sub);
+        }
+        for (auto it = folder.plainFolders.rbegin(); it != folder.plainFolders.rend(); ++it) waiting_.push_back(*it);
+        folder.state.store(AheadFolder::listed, std::memory_order_release);
+        --active_;
+        changed_.notify_all();
+    }
+
+    void startHelpers(const std::shared_ptr<FolderTreeListing>& self, std::unique_lock<std::mutex>& lock) {
+        // Only while more folders wait than the scanning thread takes next, and only helpers the
+        // pool can start now: a queued one would only find the work done.
+        if (helpers_ >= scanHelpers || waiting_.size() < 2 || stopped_.load()) return;
+        ++helpers_;
+        lock.unlock();
+        const bool started = backgroundPool().tryStart([self] { self->listWhileAny(); });
+        lock.lock();
+        if (!started) helpers_ = scanHelpers;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<AheadFolder> folders_;
+    std::vector<AheadFolder*> waiting_;
+    int active_ = 0;
+    int helpers_ = 0;
+    std::atomic_bool stopped_ = false;
+};
+
+struct TreeWalk {
+    const std::shared_ptr<FolderTreeListing>& tree;
+    QByteArray& buffer;
+};
+
+// As listVramFolder, for a plain folder listed ahead: the same files in the same order, the
+// same folders entered and the same checks for a cancel, one before each entry.
+void listAheadFolder(AheadFolder& ahead, const QString& relative, const QString& canonical, TreeWalk& walk,
+                     FolderListing& listing) {
+    const AheadFolder& folder = walk.tree->await(ahead, walk.buffer, walk.tree);
+    const QString prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
+    std::size_t nextPlain = 0;
+    for (const FolderEntry& entry : folder.entries) {
+        if (listing.isCancelled()) throw VramScanCancelled();
+        const QString path = prefix % entry.name;
+        if (entry.isFolder && !entry.isLink) {
+            AheadFolder& sub = *folder.plainFolders[nextPlain++];
+            const QString inner = canonical % QLatin1Char('/') % entry.name;
+            if (listing.entered.contains(inner)) continue;
+            listing.entered.insert(inner);
+            listAheadFolder(sub, relative % entry.name % QLatin1Char('/'), inner, walk, listing);
+        } else if (entry.isFolder) {
+            listVramFolder(-1, entry.name, path, relative % entry.name % QLatin1Char('/'),
+                           QFileInfo(path).canonicalFilePath(), folder.depth + 1, listing);
+        } else {
+            listing.files.append({path, relative % entry.name});
+        }
+    }
+}
+
 struct ScannedRow {
     ModImageRow row;
     QString relativePath;
@@ -172,9 +350,6 @@ AssetRead readAsset(const SelectedAsset& asset, ImageFolderCache& folders) {
 // Assets read in a row from one folder after another, so each reader's folder stays open
 // across most of a run of them.
 constexpr qsizetype assetsPerRun = 16;
-// Readers beside the scanning thread. Each image costs an open, a read and a close, all kernel
-// time that other cores can share; more readers than this gained nothing on the fixture mods.
-constexpr int extraHeaderReaders = 3;
 
 // A mod's header reads shared between the scanning thread and readers on the background pool.
 // Readers claim runs of assets in order; the scanning thread takes each run's results in the
@@ -272,7 +447,18 @@ QList<VramModFile> listVramModFiles(const QString& modFolder, const QString& mod
     FolderListing listing{.isCancelled = isCancelled,
                           .limit = modId == QLatin1String("illustrated_entities") ? 20 : -1};
     const QString root = QDir(QFileInfo(modFolder).absoluteFilePath()).absolutePath();
-    listVramFolder(-1, QString(), root, QString(), QFileInfo(root).canonicalFilePath(), 0, listing);
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    if (listing.limit >= 0) {
+        // A few files from the first folders: nothing worth sharing.
+        listVramFolder(-1, QString(), root, QString(), canonical, 0, listing);
+        return std::move(listing.files);
+    }
+    if (canonical.isEmpty()) return {};
+    listing.entered.insert(canonical);
+    const auto tree = std::make_shared<FolderTreeListing>(root);
+    const auto stopHelpers = qScopeGuard([&tree] { tree->stop(); });
+    TreeWalk walk{tree, listing.buffer};
+    listAheadFolder(tree->root(), QString(), canonical, walk, listing);
     return std::move(listing.files);
 }
 
@@ -341,7 +527,7 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
         const auto reads = std::make_shared<SharedHeaderReads>(assets);
         const auto stopReaders = qScopeGuard([&reads] { reads->stop(); });
         // Only readers the pool can start now: a queued one would only find the work done.
-        for (int i = 0; i < extraHeaderReaders && i + 1 < reads->runs(); ++i) {
+        for (int i = 0; i < scanHelpers && i + 1 < reads->runs(); ++i) {
             if (!backgroundPool().tryStart([reads] { reads->readWhileAny(); })) break;
         }
         for (qsizetype i = 0; i < assets.size(); ++i) {

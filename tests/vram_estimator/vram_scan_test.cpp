@@ -1,5 +1,6 @@
 #include "vram_estimator/vram_scan.h"
 
+#include "utils/background_pool.h"
 #include "vram_estimator/image_reader/image_header.h"
 
 #include "support/test_support.h"
@@ -325,6 +326,52 @@ TEST_F(VramScanTest, ListsAWideTreeWithLinksBetweenItsFoldersAsQDirDoes) {
     int asked = 0;
     EXPECT_THROW(listVramModFiles(root, QStringLiteral("scanned"), [&asked] { return ++asked > 200; }), HalyxException);
     EXPECT_EQ(asked, 201);
+}
+
+// The folders open in this process.
+qsizetype openFolderCount() {
+    qsizetype folders = 0;
+    for (const QFileInfo& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fd.symLinkTarget()).isDir()) ++folders;
+    }
+    return folders;
+}
+
+TEST_F(VramScanTest, ListsABigTreeSharedWithHelpersAsQDirDoesAndLeavesNoFolderOpen) {
+    // Hundreds of folders of different depths and widths, listed by the pool's threads beside
+    // the caller's, with a link that leads ahead of its own folder and one back to the top.
+    for (int top = 0; top < 12; ++top) {
+        for (int sub = 0; sub < (top % 4) * 4; ++sub) {
+            for (int leaf = 0; leaf < 3; ++leaf) {
+                writeFile(QStringLiteral("mod/t%1/s%2/l%3/i.png").arg(top).arg(sub).arg(leaf), vramTestPng(2, 2));
+            }
+            writeFile(QStringLiteral("mod/t%1/s%2.png").arg(top).arg(sub), vramTestPng(2, 2));
+        }
+        writeFile(QStringLiteral("mod/t%1/deep/a/b/c/d/e/f.png").arg(top), vramTestPng(2, 2));
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("../t9/s3"), path(QStringLiteral("mod/t1/ahead"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../.."), path(QStringLiteral("mod/t6/s2/l0/top"))));
+    QList<VramModFile> expected;
+    QSet<QString> entered;
+    const QString root = path(QStringLiteral("mod"));
+    listAsQDirDoes(root, QDir(root), entered, expected);
+    const qsizetype foldersBefore = openFolderCount();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(listVramModFiles(root, QStringLiteral("scanned"), [] { return false; }), expected);
+    }
+    // Cancelled at the first, a middle and the last entry: one question per entry, as before.
+    for (const int stopAt : {1, 200, int(expected.size())}) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        EXPECT_THROW(listVramModFiles(root, QStringLiteral("scanned"), [&] { return ++asked >= stopAt; }),
+                     HalyxException);
+        EXPECT_EQ(asked, stopAt);
+    }
+    // Helpers still listing when the caller stopped close their folders once they end.
+    backgroundPool().waitForDone();
+    EXPECT_EQ(openFolderCount(), foldersBefore);
 }
 
 TEST_F(VramScanTest, StopsWhenCancelledBeforeListing) {

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringBuilder>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -39,9 +41,11 @@ public:
 };
 
 // Threads of the background pool that help a mod's scan beside its own, first listing its
-// folders, then reading its image headers. Each folder and image costs a few calls into the
-// kernel that other cores can share; more helpers than this gained nothing on the fixture mods.
-constexpr int scanHelpers = 3;
+// folders, then reading its image headers: one per core beside the scanning thread's, at most
+// three. Each folder and image costs a few calls into the kernel that other cores can share;
+// more helpers than this gained nothing on the fixture mods, and a helper without a core of
+// its own only makes the scanning thread do its work again.
+int scanHelpers() { return std::clamp(QThread::idealThreadCount() - 1, 0, 3); }
 
 struct FolderEntry {
     QString name;
@@ -158,15 +162,18 @@ struct FolderHandle {
 
 // A plain folder of the mod (no link) and its entries, listed ahead by any thread of the scan.
 struct AheadFolder {
-    enum State { waiting, claimed, listed };
+    // `takenOver`: claimed by a helper, then listed again by the scanning thread, which needs it
+    // and has nothing else to do; whoever ends first publishes its listing.
+    enum State { waiting, claimed, takenOver, listed };
 
     QString name;
     QString path;  // absolute and clean
     int depth = 0;
+    // Moved to the claimer with the claim.
     std::shared_ptr<const FolderHandle> parent;
     std::atomic<int> state = waiting;
-    // Set by its lister before the state becomes `listed`: the entries, and the entries that
-    // are plain folders, in the entries' order.
+    // Set once, with the state becoming `listed`: the entries, and the entries that are plain
+    // folders, in the entries' order.
     QList<FolderEntry> entries;
     std::vector<AheadFolder*> plainFolders;
 };
@@ -174,13 +181,15 @@ struct AheadFolder {
 // A mod's plain folders listed by the scanning thread and helpers of the background pool at
 // once, a folder's sub-folders waiting as soon as it is listed. Only the listing of folders is
 // shared: the walk that puts the files together in order, decides which folder is entered
-// and checks for a cancel stays on the scanning thread (`listAheadFolder`), which lists a
-// folder itself whenever the one it needs next is still waiting. Links are left to that walk,
-// so what a link leads to is listed once and a link loop ends. A helper keeps this alive while
-// it works; once the walk has stopped it claims nothing more.
+// and checks for a cancel stays on the scanning thread (`listAheadFolder`). It never sleeps
+// on a helper: it lists the folder it needs next when that one still waits, else another
+// waiting one, else the needed one again, as its helper may be waiting for a core on a busy
+// machine. Links are left to the walk, so what a link leads to is listed once and a link loop
+// ends. A helper keeps this alive while it works; once the walk has stopped it claims nothing
+// more. Every state change happens under the mutex.
 class FolderTreeListing {
 public:
-    explicit FolderTreeListing(const QString& root) {
+    FolderTreeListing(const QString& root, int helpers) : maxHelpers_(helpers) {
         AheadFolder& top = folders_.emplace_back();
         top.path = root;
         waiting_.push_back(&top);
@@ -198,8 +207,8 @@ public:
         QByteArray buffer(32 * 1024, Qt::Uninitialized);
         std::unique_lock lock(mutex_);
         while (!stopped_.load()) {
-            if (AheadFolder* folder = claimWaiting(lock)) {
-                listClaimed(*folder, buffer, lock);
+            if (AheadFolder* folder = claimWaiting()) {
+                list(*folder, std::exchange(folder->parent, {}), AheadFolder::claimed, buffer, lock);
             } else if (active_ == 0) {
                 return;
             } else {
@@ -212,39 +221,46 @@ public:
     // is work for them.
     AheadFolder& await(AheadFolder& folder, QByteArray& buffer, const std::shared_ptr<FolderTreeListing>& self) {
         std::unique_lock lock(mutex_);
-        while (folder.state.load(std::memory_order_acquire) != AheadFolder::listed) {
-            int expected = AheadFolder::waiting;
-            AheadFolder* next =
-                folder.state.compare_exchange_strong(expected, AheadFolder::claimed) ? &folder : claimWaiting(lock);
-            if (next) {
-                listClaimed(*next, buffer, lock);
-                startHelpers(self, lock);
+        while (folder.state.load() != AheadFolder::listed) {
+            if (folder.state.load() == AheadFolder::waiting) {
+                folder.state.store(AheadFolder::claimed);
+                list(folder, std::exchange(folder.parent, {}), AheadFolder::claimed, buffer, lock);
+            } else if (AheadFolder* other = claimWaiting()) {
+                list(*other, std::exchange(other->parent, {}), AheadFolder::claimed, buffer, lock);
             } else {
-                changed_.wait(lock);
+                // Its parent's handle went with the helper's claim: opened by its path.
+                folder.state.store(AheadFolder::takenOver);
+                list(folder, nullptr, AheadFolder::takenOver, buffer, lock);
             }
+            startHelpers(self, lock);
         }
         return folder;
     }
 
 private:
-    AheadFolder* claimWaiting(std::unique_lock<std::mutex>&) {
+    AheadFolder* claimWaiting() {
         while (!waiting_.empty()) {
             AheadFolder* folder = waiting_.back();
             waiting_.pop_back();
-            int expected = AheadFolder::waiting;
-            if (folder->state.compare_exchange_strong(expected, AheadFolder::claimed)) return folder;
+            if (folder->state.load() == AheadFolder::waiting) {
+                folder->state.store(AheadFolder::claimed);
+                return folder;
+            }
         }
         return nullptr;
     }
 
-    // Lists a claimed folder with the lock released, then lets its sub-folders wait, the first
-    // on top: the walk needs them in that order.
-    void listClaimed(AheadFolder& folder, QByteArray& buffer, std::unique_lock<std::mutex>& lock) {
+    // Lists a folder claimed in `claimedAs` with the lock released. Unless another lister
+    // published it first, publishes it and lets its sub-folders wait, the first on top: the
+    // walk needs them in that order.
+    void list(AheadFolder& folder, std::shared_ptr<const FolderHandle> parent, int claimedAs, QByteArray& buffer,
+              std::unique_lock<std::mutex>& lock) {
         ++active_;
         lock.unlock();
-        const int fd = openFolder(folder.parent ? folder.parent->fd : -1, folder.name, folder.path);
-        folder.parent.reset();
-        if (fd >= 0) folder.entries = folderEntries(fd, buffer);
+        const int fd = openFolder(parent ? parent->fd : -1, folder.name, folder.path);
+        parent.reset();
+        QList<FolderEntry> entries;
+        if (fd >= 0) entries = folderEntries(fd, buffer);
         std::shared_ptr<const FolderHandle> handle;
         if (fd >= 0 && folder.depth + 1 < folderDepthHeldOpen) {
             handle = std::make_shared<const FolderHandle>(fd);
@@ -253,30 +269,34 @@ private:
         }
         const QString prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
         lock.lock();
-        for (const FolderEntry& entry : folder.entries) {
-            if (!entry.isFolder || entry.isLink) continue;
-            AheadFolder& sub = folders_.emplace_back();
-            sub.name = entry.name;
-            sub.path = prefix % entry.name;
-            sub.depth = folder.depth + 1;
-            sub.parent = handle;
-            folder.plainFolders.push_back(&sub);
-        }
-        for (auto it = folder.plainFolders.rbegin(); it != folder.plainFolders.rend(); ++it) waiting_.push_back(*it);
-        folder.state.store(AheadFolder::listed, std::memory_order_release);
         --active_;
+        if (folder.state.load() == claimedAs) {
+            folder.entries = std::move(entries);
+            for (const FolderEntry& entry : folder.entries) {
+                if (!entry.isFolder || entry.isLink) continue;
+                AheadFolder& sub = folders_.emplace_back();
+                sub.name = entry.name;
+                sub.path = prefix % entry.name;
+                sub.depth = folder.depth + 1;
+                sub.parent = handle;
+                folder.plainFolders.push_back(&sub);
+            }
+            for (auto it = folder.plainFolders.rbegin(); it != folder.plainFolders.rend(); ++it)
+                waiting_.push_back(*it);
+            folder.state.store(AheadFolder::listed);
+        }
         changed_.notify_all();
     }
 
     void startHelpers(const std::shared_ptr<FolderTreeListing>& self, std::unique_lock<std::mutex>& lock) {
         // Only while more folders wait than the scanning thread takes next, and only helpers the
         // pool can start now: a queued one would only find the work done.
-        if (helpers_ >= scanHelpers || waiting_.size() < 2 || stopped_.load()) return;
+        if (helpers_ >= maxHelpers_ || waiting_.size() < 2 || stopped_.load()) return;
         ++helpers_;
         lock.unlock();
         const bool started = backgroundPool().tryStart([self] { self->listWhileAny(); });
         lock.lock();
-        if (!started) helpers_ = scanHelpers;
+        if (!started) helpers_ = maxHelpers_;
     }
 
     std::mutex mutex_;
@@ -285,6 +305,7 @@ private:
     std::vector<AheadFolder*> waiting_;
     int active_ = 0;
     int helpers_ = 0;
+    const int maxHelpers_;
     std::atomic_bool stopped_ = false;
 };
 
@@ -353,9 +374,11 @@ constexpr qsizetype assetsPerRun = 16;
 
 // A mod's header reads shared between the scanning thread and readers on the background pool.
 // Readers claim runs of assets in order; the scanning thread takes each run's results in the
-// assets' order, reading a run itself whenever the next one it needs is not done, so the
-// scan never waits for a reader the pool has not started. A reader keeps this alive while it
-// works; once the scan has stopped it claims nothing more.
+// assets' order, reading a run no one has claimed whenever the next one it needs is not done,
+// and when every run is claimed, the asset it needs itself: the reader of that run may be
+// waiting for a core on a busy machine, and one read costs less than that wait. So the scan
+// never waits for a reader. A reader keeps this alive while it works; once the scan has
+// stopped it claims nothing more.
 class SharedHeaderReads {
 public:
     explicit SharedHeaderReads(QList<SelectedAsset> assets)
@@ -372,15 +395,13 @@ public:
         while (readNextRun(folders)) {}
     }
 
-    // The asset's read, once its run is done.
-    AssetRead& awaitRead(qsizetype index, ImageFolderCache& folders) {
+    // The asset's read, once its run is done or read here.
+    AssetRead awaitRead(qsizetype index, ImageFolderCache& folders) {
         const qsizetype run = index / assetsPerRun;
         while (!runDone_[std::size_t(run)].load(std::memory_order_acquire)) {
-            if (readNextRun(folders)) continue;
-            std::unique_lock lock(mutex_);
-            runEnded_.wait(lock, [&] { return runDone_[std::size_t(run)].load(std::memory_order_acquire); });
+            if (!readNextRun(folders)) return readAsset(assets_.at(index), folders);
         }
-        return reads_[std::size_t(index)];
+        return std::move(reads_[std::size_t(index)]);
     }
 
 private:
@@ -392,8 +413,6 @@ private:
         for (qsizetype i = run * assetsPerRun; i < end && !stopped_.load(); ++i)
             reads_[std::size_t(i)] = readAsset(assets_.at(i), folders);
         runDone_[std::size_t(run)].store(true, std::memory_order_release);
-        { const std::lock_guard lock(mutex_); }
-        runEnded_.notify_all();
         return true;
     }
 
@@ -403,8 +422,6 @@ private:
     std::unique_ptr<std::atomic_bool[]> runDone_;
     std::atomic<qsizetype> nextRun_ = 0;
     std::atomic_bool stopped_ = false;
-    std::mutex mutex_;
-    std::condition_variable runEnded_;
 };
 
 // Of the backgrounds wider than the game's own, only the heaviest (the first of equals) adds
@@ -455,7 +472,7 @@ QList<VramModFile> listVramModFiles(const QString& modFolder, const QString& mod
     }
     if (canonical.isEmpty()) return {};
     listing.entered.insert(canonical);
-    const auto tree = std::make_shared<FolderTreeListing>(root);
+    const auto tree = std::make_shared<FolderTreeListing>(root, scanHelpers());
     const auto stopHelpers = qScopeGuard([&tree] { tree->stop(); });
     TreeWalk walk{tree, listing.buffer};
     listAheadFolder(tree->root(), QString(), canonical, walk, listing);
@@ -520,20 +537,25 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
         callbacks.onFileProgress(0, total, std::nullopt);
         QElapsedTimer reading;
         reading.start();
+        // Sized once: growing lists of a thousand rows copied them and touched new pages.
+        const auto referencedCount =
+            std::count_if(assets.begin(), assets.end(), [](const SelectedAsset& a) { return a.isReferenced; });
         QList<ScannedRow> referencedRows;
+        referencedRows.reserve(referencedCount);
         QList<ModImageRow> unreferencedRows;
+        unreferencedRows.reserve(total - referencedCount);
         qint64 done = 0;
         ImageFolderCache folders;
         const auto reads = std::make_shared<SharedHeaderReads>(assets);
         const auto stopReaders = qScopeGuard([&reads] { reads->stop(); });
         // Only readers the pool can start now: a queued one would only find the work done.
-        for (int i = 0; i < scanHelpers && i + 1 < reads->runs(); ++i) {
+        for (int i = 0, helpers = scanHelpers(); i < helpers && i + 1 < reads->runs(); ++i) {
             if (!backgroundPool().tryStart([reads] { reads->readWhileAny(); })) break;
         }
         for (qsizetype i = 0; i < assets.size(); ++i) {
             if (callbacks.isCancelled()) throw VramScanCancelled();
             const SelectedAsset& asset = assets.at(i);
-            AssetRead& read = reads->awaitRead(i, folders);
+            AssetRead read = reads->awaitRead(i, folders);
             if (read.row) {
                 if (asset.isReferenced) {
                     referencedRows.append(std::move(*read.row));
@@ -558,8 +580,15 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
 
         QElapsedTimer calculating;
         calculating.start();
+        QList<ScannedRow> counted = filterBackgroundsAgainstVanilla(referencedRows, log);
         QList<ModImageRow> finalRows;
-        for (ScannedRow& scanned : filterBackgroundsAgainstVanilla(referencedRows, log)) {
+        finalRows.reserve(counted.size());
+        if (params.showCountedFiles) {
+            qsizetype logged = logBuffer.size();
+            for (const ScannedRow& scanned : counted) logged += scanned.relativePath.size() + 120;
+            logBuffer.reserve(logged);
+        }
+        for (ScannedRow& scanned : counted) {
             ModImageRow& row = scanned.row;
             if (params.showCountedFiles) {
                 const bool mipmaps = row.textureWidth <= 1024 && row.textureHeight <= 1024;

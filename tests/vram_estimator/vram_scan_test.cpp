@@ -7,9 +7,15 @@
 #include "vram_estimator/vram_test_images.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -199,6 +205,38 @@ TEST_F(VramScanManyImagesTest, GivesRowsSkipsAndProgressInTheListingsOrder) {
         EXPECT_EQ(outcome.mod->images.filePaths(), expected.rowPaths);
         EXPECT_EQ(outcome.mod->images.textureWidths(), expected.widths);
         EXPECT_EQ(outcome.mod->images.textureHeights(), expected.heights);
+        QStringList skipped;
+        for (const QString& line : logLines(outcome)) {
+            if (line.startsWith(QLatin1String("Skipped non-image"))) skipped.append(line);
+        }
+        EXPECT_EQ(skipped, expected.skipped);
+    }
+}
+
+TEST_F(VramScanManyImagesTest, KeepsTheListingsOrderWhileItsHelpersWaitForACore) {
+    // Every core busy: the pool's helpers are often put aside in the middle of a folder or a
+    // run of headers, and the scanning thread lists or reads again what it needs instead of
+    // waiting for them. Whoever ends first, the outcome is the same.
+    const Expected expected = writeManyImages();
+    std::atomic_bool busy = true;
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+        spinners.emplace_back([&busy] {
+            while (busy.load(std::memory_order_relaxed)) {}
+        });
+    }
+    const auto stopSpinners = qScopeGuard([&] {
+        busy.store(false);
+        for (std::thread& spinner : spinners) spinner.join();
+    });
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Progress progress;
+        const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), notingProgress(progress));
+        ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(progress, expected.progress);
+        EXPECT_EQ(outcome.mod->images.filePaths(), expected.rowPaths);
+        EXPECT_EQ(outcome.mod->images.textureWidths(), expected.widths);
         QStringList skipped;
         for (const QString& line : logLines(outcome)) {
             if (line.startsWith(QLatin1String("Skipped non-image"))) skipped.append(line);

@@ -155,6 +155,37 @@ void BM_FolderScanOfEachModOnWorker(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderScanOfEachModOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The run's summary over five copies of the four mods' folder-scan results (about 5,000
+// images, as many as a run summarises on the UI thread).
+void BM_RunSummary(benchmark::State& state) {
+    QList<std::shared_ptr<const VramMod>> mods;
+    for (const ModVariant& variant : fixtureMods().variants) {
+        const VramCheckScanParams params{.modInfo = {variant.modInfo, variant.modFolder},
+                                         .selectorId = VramSelectorId::folderScan};
+        const std::shared_ptr<const VramMod> scanned = scanOneMod(params).mod;
+        for (int copy = 0; copy < 5; ++copy) {
+            VramMod renamed = *scanned;
+            renamed.info.modFolder += QString::number(copy);
+            QList<ModImageRow> rows;
+            for (qsizetype i = 0; i < scanned->images.size(); ++i) {
+                ModImageRow row = scanned->images.rowAt(i);
+                row.filePath = renamed.info.modFolder + row.filePath;
+                rows.append(row);
+            }
+            renamed.images = ModImageTable::fromRows(rows);
+            mods.append(std::make_shared<const VramMod>(std::move(renamed)));
+        }
+    }
+    qsizetype images = 0;
+    for (const auto& mod : mods) images += mod->images.size();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            vramRunSummary(mods, {}, VramSelectorId::folderScan, std::nullopt, std::nullopt, 0).size());
+    }
+    state.counters["images"] = double(images);
+}
+BENCHMARK(BM_RunSummary)->Unit(benchmark::kMillisecond);
+
 // Every parser over the mods' data, jars and sources, then the headers.
 void BM_ReferencedRun(benchmark::State& state) { runVramCheck(state, VramSelectorId::referenced); }
 BENCHMARK(BM_ReferencedRun)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -51,6 +51,8 @@ QString selectorLabel(VramSelectorId id) {
 QString flagWord(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 constexpr qint64 fileProgressEveryMs = 16;
+// The images of a run whose summary the UI thread makes itself, in under two milliseconds.
+constexpr qsizetype summaryImagesMadeHere = 5000;
 
 // One mod's most recent file progress, between its scanning thread and the UI thread.
 struct FileProgressSlot {
@@ -270,14 +272,21 @@ QCoro::Task<QList<std::shared_ptr<const VramMod>>> VramChecker::check() {
     callbacks_.verboseLog(listing.join(QLatin1Char('\n')));
     // The summary goes over every image of every mod: off the UI thread, where a run over
     // 1,000 mods made it the longest stall of the page. On the run's own workers, idle now,
-    // whose memory the scans have already made.
-    QFuture<QString> summarising =
-        QtConcurrent::run(&pool_, [sorted, config = inputs_.graphicsLibConfig, id = inputs_.selectorId,
-                                   gpu = inputs_.gpuInfo, vanilla = vanillaTotal, ms = started.elapsed()] {
-            return vramRunSummary(sorted, config, id, gpu, vanilla, ms);
-        });
-    const QString summary = co_await summarising;
-    if (!self) co_return {};
+    // whose memory the scans have already made. A run of a few mods makes it here: on a busy
+    // machine the trip to a worker and back took longer than the summary itself.
+    qsizetype images = 0;
+    for (const auto& mod : sorted) images += mod->images.size();
+    const auto summarise = [sorted, config = inputs_.graphicsLibConfig, id = inputs_.selectorId, gpu = inputs_.gpuInfo,
+                            vanilla = vanillaTotal,
+                            ms = started.elapsed()] { return vramRunSummary(sorted, config, id, gpu, vanilla, ms); };
+    QString summary;
+    if (images <= summaryImagesMadeHere) {
+        summary = summarise();
+    } else {
+        QFuture<QString> summarising = QtConcurrent::run(&pool_, summarise);
+        summary = co_await summarising;
+        if (!self) co_return {};
+    }
     callbacks_.summaryLog(summary);
     co_return sorted;
 }

@@ -190,28 +190,28 @@ protected:
         }
         return expected;
     }
+
+    // Several scans, so that readers finishing in a different order each time would show.
+    void scanThriceAsExpected(const Expected& expected) const {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            Progress progress;
+            const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), notingProgress(progress));
+            ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
+            EXPECT_EQ(progress, expected.progress);
+            EXPECT_EQ(outcome.mod->images.filePaths(), expected.rowPaths);
+            EXPECT_EQ(outcome.mod->images.textureWidths(), expected.widths);
+            EXPECT_EQ(outcome.mod->images.textureHeights(), expected.heights);
+            QStringList skipped;
+            for (const QString& line : logLines(outcome)) {
+                if (line.startsWith(QLatin1String("Skipped non-image"))) skipped.append(line);
+            }
+            EXPECT_EQ(skipped, expected.skipped);
+        }
+    }
 };
 
-TEST_F(VramScanManyImagesTest, GivesRowsSkipsAndProgressInTheListingsOrder) {
-    const Expected expected = writeManyImages();
-    // Several scans, so that readers finishing in a different order each time would show.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        Progress progress;
-        VramScanCallbacks callbacks = notingProgress(progress);
-        const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), callbacks);
-        ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
-        EXPECT_EQ(progress, expected.progress);
-        EXPECT_EQ(outcome.mod->images.filePaths(), expected.rowPaths);
-        EXPECT_EQ(outcome.mod->images.textureWidths(), expected.widths);
-        EXPECT_EQ(outcome.mod->images.textureHeights(), expected.heights);
-        QStringList skipped;
-        for (const QString& line : logLines(outcome)) {
-            if (line.startsWith(QLatin1String("Skipped non-image"))) skipped.append(line);
-        }
-        EXPECT_EQ(skipped, expected.skipped);
-    }
-}
+TEST_F(VramScanManyImagesTest, GivesRowsSkipsAndProgressInTheListingsOrder) { scanThriceAsExpected(writeManyImages()); }
 
 TEST_F(VramScanManyImagesTest, KeepsTheListingsOrderWhileItsHelpersWaitForACore) {
     // Every core busy: the pool's helpers are often put aside in the middle of a folder or a
@@ -229,20 +229,7 @@ TEST_F(VramScanManyImagesTest, KeepsTheListingsOrderWhileItsHelpersWaitForACore)
         busy.store(false);
         for (std::thread& spinner : spinners) spinner.join();
     });
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        Progress progress;
-        const VramScanOutcome outcome = scanOneMod(paramsFor(QStringLiteral("mod")), notingProgress(progress));
-        ASSERT_TRUE(outcome.mod) << outcome.errorMessage.toStdString();
-        EXPECT_EQ(progress, expected.progress);
-        EXPECT_EQ(outcome.mod->images.filePaths(), expected.rowPaths);
-        EXPECT_EQ(outcome.mod->images.textureWidths(), expected.widths);
-        QStringList skipped;
-        for (const QString& line : logLines(outcome)) {
-            if (line.startsWith(QLatin1String("Skipped non-image"))) skipped.append(line);
-        }
-        EXPECT_EQ(skipped, expected.skipped);
-    }
+    scanThriceAsExpected(expected);
 }
 
 TEST_F(VramScanManyImagesTest, StopsRightAfterTheReportWhereItWasCancelled) {

@@ -53,6 +53,7 @@ QString flagWord(bool value) { return value ? QStringLiteral("true") : QStringLi
 constexpr qint64 fileProgressEveryMs = 16;
 // The images of a run whose summary the UI thread makes itself, in under two milliseconds.
 constexpr qsizetype summaryImagesMadeHere = 5000;
+constexpr qsizetype summaryModsMadeHere = 20;
 
 // One mod's most recent file progress, between its scanning thread and the UI thread.
 struct FileProgressSlot {
@@ -280,7 +281,7 @@ QCoro::Task<QList<std::shared_ptr<const VramMod>>> VramChecker::check() {
                             vanilla = vanillaTotal,
                             ms = started.elapsed()] { return vramRunSummary(sorted, config, id, gpu, vanilla, ms); };
     QString summary;
-    if (images <= summaryImagesMadeHere) {
+    if (images <= summaryImagesMadeHere && sorted.size() <= summaryModsMadeHere) {
         summary = summarise();
     } else {
         QFuture<QString> summarising = QtConcurrent::run(&pool_, summarise);

@@ -47,6 +47,11 @@ public:
 // its own only makes the scanning thread do its work again.
 int scanHelpers() { return std::clamp(QThread::idealThreadCount() - 1, 0, 3); }
 
+// The scans under way in this process. Several at once keep the cores busy themselves, so they
+// take no helpers: there helpers only cost hand-overs (a run over 1,000 small mods on four
+// workers took half as long again).
+std::atomic<int> scansUnderWay = 0;
+
 struct FolderEntry {
     QString name;
     bool isFolder = false;
@@ -472,7 +477,7 @@ QList<VramModFile> listVramModFiles(const QString& modFolder, const QString& mod
     }
     if (canonical.isEmpty()) return {};
     listing.entered.insert(canonical);
-    const auto tree = std::make_shared<FolderTreeListing>(root, scanHelpers());
+    const auto tree = std::make_shared<FolderTreeListing>(root, scansUnderWay.load() > 1 ? 0 : scanHelpers());
     const auto stopHelpers = qScopeGuard([&tree] { tree->stop(); });
     TreeWalk walk{tree, listing.buffer};
     listAheadFolder(tree->root(), QString(), canonical, walk, listing);
@@ -488,6 +493,8 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
     const auto checkCancelled = [&] {
         if (callbacks.isCancelled()) throw VramScanCancelled();
     };
+    ++scansUnderWay;
+    const auto scanEnded = qScopeGuard([] { --scansUnderWay; });
     const VramCheckerMod& mod = params.modInfo;
     const QString name = mod.name();
     log(QString());
@@ -549,7 +556,8 @@ VramScanOutcome scanOneMod(const VramCheckScanParams& params, const VramScanCall
         const auto reads = std::make_shared<SharedHeaderReads>(assets);
         const auto stopReaders = qScopeGuard([&reads] { reads->stop(); });
         // Only readers the pool can start now: a queued one would only find the work done.
-        for (int i = 0, helpers = scanHelpers(); i < helpers && i + 1 < reads->runs(); ++i) {
+        for (int i = 0, helpers = scansUnderWay.load() > 1 ? 0 : scanHelpers(); i < helpers && i + 1 < reads->runs();
+             ++i) {
             if (!backgroundPool().tryStart([reads] { reads->readWhileAny(); })) break;
         }
         for (qsizetype i = 0; i < assets.size(); ++i) {

@@ -125,6 +125,9 @@ LoggedError::LoggedError(const std::exception_ptr& error) {
 __attribute__((noinline)) HalyxException::HalyxException(QString message)
     : message_(std::move(message)), utf8_(message_.toUtf8()), stack_(StackTrace::current(1)) {}
 
+HalyxException::HalyxException(QString message, ExpectedFailure)
+    : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+
 std::optional<StackTrace> stackTraceOfException(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

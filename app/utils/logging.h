@@ -49,10 +49,15 @@ private:
     std::optional<StackTrace> stack_;
 };
 
+// Marks an exception that reports an expected outcome (a missing optional file, no network): it
+// records no stack, since naming the frames costs more than such an outcome is worth to the log.
+struct ExpectedFailure {};
+
 // An exception that remembers where it was thrown, so the log can show it.
 class HalyxException : public std::exception {
 public:
     explicit HalyxException(QString message);
+    HalyxException(QString message, ExpectedFailure);
     const char* what() const noexcept override { return utf8_.constData(); }
     const QString& message() const { return message_; }
     const StackTrace& stackTrace() const { return stack_; }

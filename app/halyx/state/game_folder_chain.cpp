@@ -140,29 +140,45 @@ const AsyncProvider<OptionalPath> GameFolderChain::starsectorVersion(
             });
         };
 
-        try {
-            auto reading = getStarsectorVersionFromObf(*coreFolder);
-            const OptionalPath version = co_await reading;
-            if (version && !version->isEmpty()) {
-                remember(*version);
-                co_return version;
+        const QString obfFailed =
+            QStringLiteral("Failed to read starsector version from obf jar, falling back to log.");
+        // A folder without the jar is reported as a failure of the read, without raising one.
+        if (const std::optional<FileSystemException> missing = missingObfJar(*coreFolder)) {
+            Fimber::e(obfFailed, *missing);
+        } else {
+            try {
+                auto reading = getStarsectorVersionFromObf(*coreFolder);
+                const OptionalPath version = co_await reading;
+                if (version && !version->isEmpty()) {
+                    remember(*version);
+                    co_return version;
+                }
+            } catch (...) {
+                Fimber::e(obfFailed, std::current_exception());
             }
-        } catch (...) {
-            Fimber::e(QStringLiteral("Failed to read starsector version from obf jar, falling back to log."),
-                      std::current_exception());
         }
 
         const OptionalPath stored = ref.read(appSettings).lastStarsectorVersion;
+        std::exception_ptr failure;
+        GameLogVersion found;
         try {
-            auto reading = readStarsectorVersionFromLog(*gameDir);
-            const OptionalPath version = co_await reading;
-            if (!version) co_return stored;
-            remember(*version);
-            co_return version;
+            auto lookingUp = lookUpStarsectorVersionInLog(*gameDir);
+            found = co_await lookingUp;
         } catch (...) {
-            Fimber::w(QStringLiteral("Failed to read starsector version from log"), std::current_exception());
+            failure = std::current_exception();
+        }
+        if (failure || found.failure) {
+            const QString logFailed = QStringLiteral("Failed to read starsector version from log");
+            if (failure) {
+                Fimber::w(logFailed, failure);
+            } else {
+                Fimber::w(logFailed, *found.failure);
+            }
             co_return stored;
         }
+        if (!found.version) co_return stored;
+        remember(*found.version);
+        co_return found.version;
     });
 
 // The mods folder must really accept new files: a folder that exists but is read-only would

@@ -6,6 +6,8 @@
 class FileSystemException : public HalyxException {
 public:
     FileSystemException(const QString& message, const QString& path, int osError = 0);
+    // One of an expected outcome (a file that may well be missing): no stack is recorded.
+    FileSystemException(const QString& message, const QString& path, ExpectedFailure);
     const QString& path() const { return path_; }
     int osError() const { return osError_; }
 

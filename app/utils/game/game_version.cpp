@@ -1,12 +1,13 @@
 #include "utils/game/game_version.h"
 
 #include "compression/seven_zip.h"
-#include "utils/files/file_helpers.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/game/game_folder_paths.h"
 #include "utils/logging.h"
+#include "utils/state/run_in_background.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -16,7 +17,28 @@ namespace {
 
 const QString launcherClassName = QStringLiteral("StarfarerLauncher.class");
 
+QString obfJarPath(const QString& gameCoreFolder) {
+    return QDir::cleanPath(QDir(gameCoreFolder).absoluteFilePath(QStringLiteral("starfarer_obf.jar")));
+}
+
+// The version of the first launch line of the log's text.
+std::optional<QString> versionInLogText(const QString& text) {
+    static const QRegularExpression launchLine(QStringLiteral("Starting Starsector (.*) launcher"));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("Starting Starsector"))) continue;
+        const QRegularExpressionMatch match = launchLine.match(line);
+        if (match.hasMatch()) return match.captured(1);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<FileSystemException> missingObfJar(const QString& gameCoreFolder) {
+    const QString archive = obfJarPath(gameCoreFolder);
+    if (QFileInfo(archive).isFile()) return std::nullopt;
+    return FileSystemException(archive + QStringLiteral(" not found."), QString(), ExpectedFailure{});
+}
 
 std::optional<QString> findStarsectorVersionInLauncherClass(const QString& classText) {
     static const QRegularExpression versionStart(QStringLiteral("[\\d.]"));
@@ -35,8 +57,8 @@ std::optional<QString> findStarsectorVersionInLauncherClass(const QString& class
 }
 
 QCoro::Task<std::optional<QString>> getStarsectorVersionFromObf(QString gameCoreFolder, QString sevenZipProgram) {
-    const QString archive = QDir::cleanPath(QDir(gameCoreFolder).absoluteFilePath(QStringLiteral("starfarer_obf.jar")));
-    if (!QFileInfo(archive).isFile()) throw FileSystemException(archive + QStringLiteral(" not found."), QString());
+    if (std::optional<FileSystemException> missing = missingObfJar(gameCoreFolder)) throw *missing;
+    const QString archive = obfJarPath(gameCoreFolder);
     QList<ArchiveReadFile> launcherClasses;
     try {
         SevenZip sevenZip = sevenZipProgram.isEmpty() ? SevenZip() : SevenZip(sevenZipProgram);
@@ -63,13 +85,33 @@ QCoro::Task<std::optional<QString>> getStarsectorVersionFromObf(QString gameCore
 }
 
 QCoro::Task<std::optional<QString>> readStarsectorVersionFromLog(QString gameFolder) {
-    static const QRegularExpression launchLine(QStringLiteral("Starting Starsector (.*) launcher"));
+    auto lookingUp = lookUpStarsectorVersionInLog(std::move(gameFolder));
+    GameLogVersion found = co_await lookingUp;
+    if (found.failure) throw *found.failure;
+    co_return found.version;
+}
+
+QCoro::Task<GameLogVersion> lookUpStarsectorVersionInLog(QString gameFolder) {
     Fimber::i(QStringLiteral("Looking through log file for game version."));
-    const QString text = readAsStringSyncAllowingMalformed(getLogPath(gameFolder));
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (!line.contains(QLatin1String("Starting Starsector"))) continue;
-        const QRegularExpressionMatch match = launchLine.match(line);
-        if (match.hasMatch()) co_return match.captured(1);
-    }
-    co_return std::nullopt;
+    const QString log = getLogPath(gameFolder);
+    // A game's log grows to many megabytes: read and searched on the background pool.
+    auto reading = runInBackground([log] {
+        GameLogVersion found;
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly)) {
+            const QString message = QStringLiteral("Reading failed: ") + file.errorString();
+            found.failure = QFileInfo::exists(log) ? FileSystemException(message, log)
+                                                   : FileSystemException(message, log, ExpectedFailure{});
+            return found;
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            found.failure = FileSystemException(QStringLiteral("Reading failed: ") + file.errorString(), log);
+            return found;
+        }
+        found.version = versionInLogText(QString::fromUtf8(bytes));
+        return found;
+    });
+    GameLogVersion found = co_await reading;
+    co_return found;
 }

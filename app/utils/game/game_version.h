@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 
 #include <QString>
@@ -25,10 +26,22 @@ public:
 QCoro::Task<std::optional<QString>> getStarsectorVersionFromObf(QString gameCoreFolder,
                                                                 QString sevenZipProgram = {});
 
+// "<jar> not found." for a core folder without "starfarer_obf.jar", made without a throw (a copy
+// of the game folder may lack it); none when the jar is there.
+std::optional<FileSystemException> missingObfJar(const QString& gameCoreFolder);
+
 // Reads the version from the first launch line ("Starting Starsector <version> launcher") of
 // the game's log. None when no line names it; throws FileSystemException when the log cannot
 // be read.
 QCoro::Task<std::optional<QString>> readStarsectorVersionFromLog(QString gameFolder);
+
+// The same reading, with its failure as a value: a game that was never started has no log, and
+// that is no reason for a throw. The log is read off the calling thread.
+struct GameLogVersion {
+    std::optional<QString> version;
+    std::optional<FileSystemException> failure;
+};
+QCoro::Task<GameLogVersion> lookUpStarsectorVersionInLog(QString gameFolder);
 
 // The version in the text of the launcher class: after "Starting Starsector ", from the first
 // digit or full stop up to the first character that is not a letter, digit, "." or "-".

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -40,7 +41,10 @@ std::optional<QDateTime> readCachedAt(const QString& metaPath) {
 QString readCacheText(const QString& cachePath) {
     QFile file(cachePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemException(QStringLiteral("Cannot read the cache file: ") + file.errorString(), cachePath);
+        const QString message = QStringLiteral("Cannot read the cache file: ") + file.errorString();
+        // No cache yet (a first start, offline) is expected and needs no stack.
+        if (!QFileInfo::exists(cachePath)) throw FileSystemException(message, cachePath, ExpectedFailure{});
+        throw FileSystemException(message, cachePath);
     }
     return QString::fromUtf8(file.readAll());
 }

@@ -131,8 +131,12 @@ private:
 
     void onFinished() {
         if (settled_) return;
+        if (isTransportFailure(*reply_)) {
+            // No network, or a host that refuses: an expected outcome, handed on without a throw.
+            fail(std::make_exception_ptr(HttpConnectionException(reply_->errorString(), ExpectedFailure{})));
+            return;
+        }
         try {
-            if (isTransportFailure(*reply_)) throw HttpConnectionException(reply_->errorString());
             ensureHead();
             consume();
             // Now and then the platform ends a reply cut off in its body without an error.

@@ -3,6 +3,8 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings.h"
 #include "halyx/settings/settings_test_support.h"
+#include "utils/game/game_folder_paths.h"
+#include "utils/store/store_test_support.h"
 #include "vmparams/vmparams_manager.h"
 
 #include <QDir>
@@ -124,6 +126,39 @@ TEST_F(GameFolderChainTest, VersionComesFromTheLogAndIsRememberedElseTheStoredOn
     EXPECT_TRUE(fileText().contains("0.97a-RC10"));
     EXPECT_FALSE(fileText().contains("0.98a-RC8"));
     EXPECT_TRUE(waitUntil([&] { return fileText().contains("0.98a-RC8"); }));
+}
+
+TEST_F(GameFolderChainTest, AGameWithoutJarAndLogReportsBothWithoutNamingFrames) {
+    const QString game = makeGameFolder(QStringLiteral("Starsector"));
+    change([&](Settings& s) {
+        s.gameDir = game;
+        s.lastStarsectorVersion = QStringLiteral("0.97a-RC10");
+    });
+    const LogCapture log;
+    EXPECT_EQ(value(GameFolderChain::starsectorVersion), QStringLiteral("0.97a-RC10"));
+
+    // The same lines as when the reads threw, each with its error, but no stack: looking up
+    // the frames of an expected outcome costs more than the log gains from them.
+    const auto entryOf = [&](LogLevel level, const QString& message) -> const LogEntry* {
+        for (const LogEntry& entry : log->entries) {
+            if (entry.level == level && entry.message == message) return &entry;
+        }
+        return nullptr;
+    };
+    const LogEntry* jar = entryOf(
+        LogLevel::error, QStringLiteral("Failed to read starsector version from obf jar, falling back to log."));
+    ASSERT_NE(jar, nullptr);
+    EXPECT_EQ(jar->error.text(),
+              QDir::cleanPath(game + QStringLiteral("/starfarer_obf.jar")) + QStringLiteral(" not found."));
+    ASSERT_TRUE(jar->stackTrace);
+    EXPECT_TRUE(jar->stackTrace->isEmpty());
+    EXPECT_NE(entryOf(LogLevel::info, QStringLiteral("Looking through log file for game version.")), nullptr);
+    const LogEntry* gameLog = entryOf(LogLevel::warning, QStringLiteral("Failed to read starsector version from log"));
+    ASSERT_NE(gameLog, nullptr);
+    EXPECT_EQ(gameLog->error.text(),
+              QStringLiteral("Reading failed: No such file or directory, path = '%1'").arg(getLogPath(game)));
+    ASSERT_TRUE(gameLog->stackTrace);
+    EXPECT_TRUE(gameLog->stackTrace->isEmpty());
 }
 
 TEST_F(GameFolderChainTest, VmparamsFilesDecideWhetherTheGameFolderIsWritable) {

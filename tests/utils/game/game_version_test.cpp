@@ -79,6 +79,13 @@ TEST_F(GameVersionTest, AMissingJarFailsNamingIt) {
     } catch (const FileSystemException& error) {
         EXPECT_EQ(error.message(), jar + QStringLiteral(" not found."));
     }
+    // The same failure is there to report without a throw, and an expected one names no frames.
+    const std::optional<FileSystemException> missing = missingObfJar(core);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->message(), jar + QStringLiteral(" not found."));
+    EXPECT_TRUE(missing->stackTrace().isEmpty());
+    buildJar(core, {{launcherEntry, QByteArray("Starting Starsector 0.97a launcher")}});
+    EXPECT_FALSE(missingObfJar(core));
 }
 
 TEST_F(GameVersionTest, ABrokenJarFailsWithTheToolsExitCode) {
@@ -144,5 +151,23 @@ TEST_F(GameVersionTest, ReadsTheFirstLaunchLineOfTheLog) {
 }
 
 TEST_F(GameVersionTest, AMissingLogFails) {
-    EXPECT_THROW(waitForTask(readStarsectorVersionFromLog(path(QStringLiteral("nothing-here")))), FileSystemException);
+    const QString game = path(QStringLiteral("nothing-here"));
+    EXPECT_THROW(waitForTask(readStarsectorVersionFromLog(game)), FileSystemException);
+    // Looked up as a value, the same failure comes back without a throw and without frames.
+    const GameLogVersion found = waitForTask(lookUpStarsectorVersionInLog(game));
+    EXPECT_FALSE(found.version);
+    ASSERT_TRUE(found.failure);
+    EXPECT_EQ(found.failure->message(),
+              QStringLiteral("Reading failed: No such file or directory, path = '%1'").arg(getLogPath(game)));
+    EXPECT_TRUE(found.failure->stackTrace().isEmpty());
+}
+
+TEST_F(GameVersionTest, ALogThatCannotBeOpenedFailsWithItsStack) {
+    const QString game = path(QStringLiteral("game"));
+    // A folder where the log belongs: it exists, yet cannot be read as a file.
+    QDir().mkpath(getLogPath(game));
+    const GameLogVersion found = waitForTask(lookUpStarsectorVersionInLog(game));
+    ASSERT_TRUE(found.failure);
+    EXPECT_TRUE(found.failure->message().startsWith(QStringLiteral("Reading failed: ")));
+    EXPECT_FALSE(found.failure->stackTrace().isEmpty());
 }

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 using namespace std::chrono_literals;
 
@@ -165,6 +166,35 @@ TEST_F(CachedJsonFetcherTest, AFailureWithoutCacheFails) {
         EXPECT_EQ(error.statusCode(), 500);
     }
     EXPECT_FALSE(QFile::exists(fetcher.cacheFilePath()));
+}
+
+TEST_F(CachedJsonFetcherTest, OfflineTheFetchFailsOrFallsBackWithoutNamingFrames) {
+    quint16 refusingPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        refusingPort = closed.serverPort();
+    }
+    fetcher.url = QStringLiteral("http://127.0.0.1:%1/repo.json").arg(refusingPort);
+    // No cache yet: the fetch fails with the cache's read, an expected outcome without a stack.
+    try {
+        waitForTask(fetcher.fetch());
+        ADD_FAILURE() << "expected a failure";
+    } catch (const FileSystemException& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Cannot read the cache file: "))) << error.what();
+        EXPECT_TRUE(error.stackTrace().isEmpty());
+    }
+    EXPECT_TRUE(log.messages(LogLevel::warning).isEmpty());
+
+    // With a stale cache, the warning carries the refused connection, again without frames.
+    writeCache("old but good", metaAt(now.addDays(-30)));
+    EXPECT_EQ(waitForTask(fetcher.fetch()), QStringLiteral("old but good"));
+    ASSERT_EQ(log.messages(LogLevel::warning),
+              QStringList{QStringLiteral("mod repo fetch failed, falling back to stale cache")});
+    const LogEntry& warning = log.entries().back();
+    EXPECT_FALSE(warning.error.text().isEmpty());
+    ASSERT_TRUE(warning.stackTrace);
+    EXPECT_TRUE(warning.stackTrace->isEmpty());
 }
 
 TEST_F(CachedJsonFetcherTest, ACacheThatCannotBeWrittenOnlyLogs) {

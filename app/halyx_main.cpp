@@ -1,5 +1,6 @@
 #include "halyx_main.h"
 
+#include "compression/compress_backup_file.h"
 #include "halyx/startup/command_line.h"
 #include "qt_startup_environment.h"
 #include "startup_trace.h"
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -51,6 +53,8 @@ int halyxMain(int argc, char* argv[]) {
     QApplication::setWindowIcon(halyxWindowIcon());
     installPlainTextGuard(application);
     installDialogFocus(application);
+    // The stores back themselves up as they are first read; 7-Zip packs those copies after the start.
+    holdBackupPackingDuringStart(std::chrono::seconds(20));
 
     QMainWindow window;
     setUpMainWindow(window);

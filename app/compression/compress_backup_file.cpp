@@ -6,16 +6,19 @@
 #include "utils/logging.h"
 #include "utils/platform/platform.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <mutex>
 
 namespace {
 
@@ -75,9 +78,54 @@ QThreadPool* backupPackingPool() {
     return pool;
 }
 
+// The copies waiting for the end of the start-up's hold.
+struct PackingHold {
+    std::mutex lock;
+    bool held = false;
+    QStringList waiting;
+};
+
+PackingHold& packingHold() {
+    // Never destroyed: a store may back itself up while the program's statics go.
+    static auto* const hold = new PackingHold;
+    return *hold;
+}
+
 }  // namespace
 
+void holdBackupPackingDuringStart(std::chrono::milliseconds quietPeriod) {
+    {
+        const std::lock_guard guard(packingHold().lock);
+        packingHold().held = true;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) return;
+    QTimer::singleShot(quietPeriod, application, &releaseHeldBackupPacking);
+    // Packed before the backup threads are waited for at exit.
+    QObject::connect(application, &QCoreApplication::aboutToQuit, application, &releaseHeldBackupPacking);
+}
+
+void releaseHeldBackupPacking() {
+    QStringList waiting;
+    {
+        const std::lock_guard guard(packingHold().lock);
+        packingHold().held = false;
+        waiting.swap(packingHold().waiting);
+    }
+    for (const QString& backupFile : waiting) {
+        // A copy removed meanwhile as one of the oldest backups has nothing left to pack.
+        if (QFileInfo::exists(backupFile)) compressBackupFile(backupFile);
+    }
+}
+
 QCoro::Task<> compressBackupFile(QString backupFile) {
+    {
+        const std::lock_guard guard(packingHold().lock);
+        if (packingHold().held) {
+            packingHold().waiting.append(backupFile);
+            co_return;
+        }
+    }
     // A process started from the UI thread costs it a frame, and at start-up every store backs
     // itself up at once: the copy is packed on a thread of the backups' own, so the mods folder
     // scan keeps the shared pool, and logged from here.

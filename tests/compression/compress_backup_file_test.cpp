@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,37 @@ TEST_F(CompressBackupFileTest, PacksTheBackupAndRemovesTheCopy) {
     EXPECT_EQ(unpackOnlyEntry(archive, &names), content);
     EXPECT_TRUE(names.contains(QStringLiteral("shelf.json_backup_1.bak")));
     EXPECT_TRUE(log->contains(LogLevel::info, QStringLiteral("Compressed backup to ") + archive));
+    EXPECT_TRUE(log->messages(LogLevel::warning).isEmpty());
+}
+
+TEST_F(CompressBackupFileTest, WhileHeldCopiesStayUntilTheHoldEndsThenArePackedAsTheyCome) {
+    holdBackupPackingDuringStart(std::chrono::hours(1));
+    const auto release = qScopeGuard(&releaseHeldBackupPacking);
+    const QByteArray content = "{\n  \"name\": \"Dune\"\n}";
+    const QString backup = writeFile(QStringLiteral("shelf.json_backup_1.bak"), content);
+    const QString removed = writeFile(QStringLiteral("shelf.json_backup_2.bak"), "old");
+    const QString archive = path(QStringLiteral("shelf.json_backup_1.7z"));
+
+    // Held: the call returns with the copy as it was.
+    waitForTask(compressBackupFile(backup));
+    waitForTask(compressBackupFile(removed));
+    EXPECT_TRUE(QFileInfo::exists(backup));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    // One copy goes meanwhile (as one of the oldest backups): nothing is left to pack of it.
+    ASSERT_TRUE(QFile::remove(removed));
+
+    releaseHeldBackupPacking();
+    EXPECT_TRUE(runUntil([&] { return QFileInfo::exists(archive) && !QFileInfo::exists(backup); }));
+    EXPECT_EQ(unpackOnlyEntry(archive), content);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("shelf.json_backup_2.7z"))));
+    EXPECT_TRUE(
+        runUntil([&] { return log->contains(LogLevel::info, QStringLiteral("Compressed backup to ") + archive); }));
+
+    // After the hold a copy is packed before the call returns, as always.
+    const QString later = writeFile(QStringLiteral("shelf.json_backup_3.bak"), "later");
+    waitForTask(compressBackupFile(later));
+    EXPECT_FALSE(QFileInfo::exists(later));
+    EXPECT_EQ(unpackOnlyEntry(path(QStringLiteral("shelf.json_backup_3.7z"))), "later");
     EXPECT_TRUE(log->messages(LogLevel::warning).isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <qcoro/qcorotimer.h>
@@ -238,6 +239,26 @@ TEST_F(StoreNotifierTest, TheBuildRenewsABackupOlderThanThirtyMinutes) {
             EXPECT_EQ(storedBytes(path(QStringLiteral("shelf.json_backup_1.7z"))), "older");
         }
     }
+}
+
+TEST_F(StoreNotifierTest, HeldAtStartTheCopyKeepsTheFileBeforeItIsWrittenAndIsPackedLater) {
+    writeFile(QStringLiteral("shelf.json"), shelfJson(duneShelf));
+    holdBackupPackingDuringStart(std::chrono::hours(1));
+    const auto release = qScopeGuard(&releaseHeldBackupPacking);
+    EXPECT_EQ(build(), duneShelf);
+    const QString copy = path(QStringLiteral("shelf.json_backup_1.bak"));
+    EXPECT_EQ(backups(), QStringList{QStringLiteral("shelf.json_backup_1.bak")});
+
+    // The store is written while the packing waits: the copy still holds what was there.
+    const Shelf added = waitForTask(notifier().addBook(QStringLiteral("Emma")));
+    waitForTask(store().waitForPendingWrites());
+    EXPECT_EQ(storedBytes(storeFile()), shelfJson(added));
+    EXPECT_EQ(storedBytes(copy), shelfJson(duneShelf));
+
+    releaseHeldBackupPacking();
+    const QString packed = path(QStringLiteral("shelf.json_backup_1.7z"));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(packed) && !QFileInfo::exists(copy); }));
+    EXPECT_TRUE(log->messages(LogLevel::warning).isEmpty());
 }
 
 TEST_F(StoreNotifierTest, ABrokenStoreFileIsBackedUpAndReset) {

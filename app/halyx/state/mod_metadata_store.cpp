@@ -31,6 +31,12 @@ std::unique_ptr<GenericAsyncSettingsManager<ModsMetadata>> ModMetadataStore::cre
 }
 ModsMetadata ModMetadataStore::createDefaultState() { return {}; }
 
+ModsMetadata ModMetadataStore::upgradeLoadedState(const ModsMetadata& loaded) {
+    bool changed = false;
+    ModsMetadata filled = initializeMissingMetadata(container().read(inputs_.mods), loaded, changed);
+    return changed ? filled : loaded;
+}
+
 QCoro::Task<ModsMetadata> ModMetadataStore::build(Ref& ref) {
     QElapsedTimer timer;
     timer.start();

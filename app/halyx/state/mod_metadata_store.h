@@ -57,6 +57,9 @@ public:
 protected:
     std::unique_ptr<GenericAsyncSettingsManager<ModsMetadata>> createSettingsManager() override;
     ModsMetadata createDefaultState() override;
+    // The mods listed when the file is read get their entries in the first state (and the
+    // file), so a list shown from it is not built again for them a moment later.
+    ModsMetadata upgradeLoadedState(const ModsMetadata& loaded) override;
 
     // Listens to the installed variants and fills the entries in: an update made inside the
     // build would be replaced by the build's own state.

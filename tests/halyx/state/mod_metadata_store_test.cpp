@@ -99,6 +99,24 @@ TEST_F(ModMetadataStoreTest, EveryInstalledModAndVersionGetsARecordedEntry) {
     EXPECT_TRUE(later.baseMetadata.contains(QStringLiteral("alpha")));
 }
 
+TEST_F(ModMetadataStoreTest, ModsListedBeforeTheFirstReadHaveTheirEntriesInTheFirstState) {
+    // A list shown from the first state must not be built again when the entries arrive.
+    const ModVariant v1 = metadataVariant("alpha", "1.0");
+    container->notifier(installed).set({v1});
+    container->read(mods);
+    QList<qsizetype> seen;
+    const ProviderSubscription watching = container->listen(metadata, [&](const AsyncValue<ModsMetadata>& value) {
+        if (value.hasData()) seen.append(value.valueOrNull()->baseMetadata.size());
+    });
+    const ModsMetadata first = state();
+    ASSERT_NE(first.baseMetadata.find(QStringLiteral("alpha")), nullptr);
+    EXPECT_EQ(first.baseMetadata.find(QStringLiteral("alpha"))->variantsMetadata.keys(), QList<QString>{v1.zuliId()});
+
+    waitForTask(store().settingsManager().waitForPendingWrites());
+    EXPECT_EQ(fileJson()["baseMetadata"]["alpha"]["variantsMetadata"].size(), 1u);
+    EXPECT_EQ(seen, QList<qsizetype>{1});
+}
+
 TEST_F(ModMetadataStoreTest, QuickUpdatesAllTakeEffectAndAreWrittenAfterTheQuietTime) {
     container->notifier(installed).set({metadataVariant("alpha", "1.0")});
     state();

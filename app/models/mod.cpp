@@ -36,10 +36,11 @@ const Mod::Derived& Mod::derived() const {
         const auto higher = [this](qsizetype candidate, qsizetype best) {
             return best < 0 || modVariants_.at(candidate).compareTo(modVariants_.at(best)) > 0;
         };
+        qsizetype enabledCount = 0;
         for (qsizetype i = 0; i < modVariants_.size(); ++i) {
             const ModVariant& variant = modVariants_.at(i);
             if (isEnabled(variant)) {
-                derived.enabledVariants.append(variant);
+                ++enabledCount;
                 if (derived.firstEnabled < 0) derived.firstEnabled = i;
             } else if (derived.firstDisabled < 0) {
                 derived.firstDisabled = i;
@@ -47,6 +48,16 @@ const Mod::Derived& Mod::derived() const {
             if (higher(i, derived.highestVersion)) derived.highestVersion = i;
             if (variant.hasNonBrickedModInfo && higher(i, derived.highestEnabledVersion)) {
                 derived.highestEnabledVersion = i;
+            }
+        }
+        // Usually every variant is enabled (or none is): the list then shares the variants
+        // instead of holding a second copy of each.
+        if (enabledCount == modVariants_.size()) {
+            derived.enabledVariants = modVariants_;
+        } else if (enabledCount > 0) {
+            derived.enabledVariants.reserve(enabledCount);
+            for (const ModVariant& variant : modVariants_) {
+                if (isEnabled(variant)) derived.enabledVariants.append(variant);
             }
         }
     });

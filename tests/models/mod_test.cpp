@@ -46,6 +46,18 @@ TEST(ModTest, DerivedVariantsOfAnEnabledMod) {
     EXPECT_FALSE(mod.modVariants()[1].isEnabled({mod}));
 }
 
+// Most mods have every variant enabled: their enabled list is the variant list itself, not a
+// second copy of each variant.
+TEST(ModTest, AModWhoseVariantsAreAllEnabledSharesThemAsItsEnabledOnes) {
+    const Mod all(QStringLiteral("m"), true, {folderVariant("m", "1.0", "/a"), folderVariant("m", "2.0", "/b")});
+    EXPECT_EQ(folders(all.enabledVariants()), (QStringList{"/a", "/b"}));
+    EXPECT_EQ(all.enabledVariants().constData(), all.modVariants().constData());
+    const Mod some(QStringLiteral("m"), true,
+                   {folderVariant("m", "1.0", "/a", false), folderVariant("m", "2.0", "/b")});
+    EXPECT_EQ(folders(some.enabledVariants()), (QStringList{"/b"}));
+    EXPECT_NE(some.enabledVariants().constData(), some.modVariants().constData());
+}
+
 TEST(ModTest, ModNotInEnabledModsHasNoEnabledVariants) {
     const Mod mod(QStringLiteral("m"), false, {folderVariant("m", "1.0", "/a"), folderVariant("m", "3.0", "/b", false),
                                                folderVariant("m", "2.0", "/c")});

@@ -56,6 +56,19 @@ bool sameModsInEveryField(const QList<Mod>& a, const QList<Mod>& b) {
     });
 }
 
+QList<ModVariant> sharingHeldVariants(const QList<ModVariant>& held, QList<ModVariant> next) {
+    if (held.constData() == next.constData()) return next;
+    if (sameVariantsInEveryField(held, next)) return held;
+    QHash<QString, qsizetype> heldAt;
+    heldAt.reserve(held.size());
+    for (qsizetype i = 0; i < held.size(); ++i) heldAt.insert(held.at(i).modFolder, i);
+    for (ModVariant& variant : next) {
+        const auto found = heldAt.constFind(variant.modFolder);
+        if (found != heldAt.cend() && sameVariant(held.at(found.value()), variant)) variant = held.at(found.value());
+    }
+    return next;
+}
+
 QStringList enabledModIdsOf(const std::optional<EnabledMods>& content) {
     return content ? content->enabledMods : QStringList();
 }
@@ -65,16 +78,25 @@ QList<Mod> getModsFromVariants(const QList<ModVariant>& variants, const QStringL
     QList<QString> ids;
     QList<QList<ModVariant>> groups;
     groupOf.reserve(variants.size());
+    // Each group is sized once: grown an append at a time it would keep room for more variants
+    // than it holds, for every mod of the list.
+    QList<qsizetype> groupSizes;
+    QList<qsizetype> groupOfVariant;
+    groupOfVariant.reserve(variants.size());
     for (const ModVariant& variant : variants) {
         const QString& id = variant.modInfo.id;
         auto found = groupOf.constFind(id);
         if (found == groupOf.cend()) {
-            found = groupOf.insert(id, groups.size());
+            found = groupOf.insert(id, groupSizes.size());
             ids.append(id);
-            groups.append(QList<ModVariant>());
+            groupSizes.append(0);
         }
-        groups[found.value()].append(variant);
+        ++groupSizes[found.value()];
+        groupOfVariant.append(found.value());
     }
+    groups.resize(groupSizes.size());
+    for (qsizetype i = 0; i < groups.size(); ++i) groups[i].reserve(groupSizes.at(i));
+    for (qsizetype i = 0; i < variants.size(); ++i) groups[groupOfVariant.at(i)].append(variants.at(i));
     const QSet<QString> enabled(enabledModIds.cbegin(), enabledModIds.cend());
     QList<Mod> mods;
     mods.reserve(groups.size());

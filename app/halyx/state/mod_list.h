@@ -24,6 +24,11 @@
 bool sameVariantsInEveryField(const QList<ModVariant>& a, const QList<ModVariant>& b);
 bool sameModsInEveryField(const QList<Mod>& a, const QList<Mod>& b);
 
+// The next list, holding the held list's copy of each variant that is the same in every field
+// (the held list itself when all are): a scan that finds what is already shown keeps one copy
+// of each record instead of a second one beside the first.
+QList<ModVariant> sharingHeldVariants(const QList<ModVariant>& held, QList<ModVariant> next);
+
 // The ids of the content in their order; empty while there is no content.
 QStringList enabledModIdsOf(const std::optional<EnabledMods>& content);
 

@@ -418,6 +418,7 @@ QCoro::Task<> ModVariantsNotifier::onModsFolderChanged(QStringList files) {
 }
 
 void ModVariantsNotifier::publish(QList<ModVariant> variants) {
+    if (held_) variants = sharingHeldVariants(*held_, std::move(variants));
     held_ = variants;
     setData(std::move(variants));
 }

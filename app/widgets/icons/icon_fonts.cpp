@@ -3,6 +3,7 @@
 #include "utils/logging.h"
 
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 #include <QRegularExpression>
 
@@ -42,7 +43,12 @@ IconFontFace::IconFontFace(const IconFontFiles& files) {
     }
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     family_ = families.value(0);
-    raw_ = QRawFont(files.fontPath, 64);
+    // Through the font just added, whose engine maps the file, instead of a second copy of the
+    // whole file read into memory.
+    QFont font(family_);
+    font.setPixelSize(64);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    raw_ = QRawFont::fromFont(font);
     if (!raw_.isValid()) {
         Fimber::w(QStringLiteral("Icon font unreadable: %1 (Debian package %2); its icons are not drawn")
                       .arg(files.fontPath, files.package));

@@ -165,6 +165,28 @@ TEST(ModListFunctions, ModsGroupVariantsByIdInOrderOfFirstAppearance) {
     EXPECT_TRUE(sameModsInEveryField(getModsFromVariants(variants, {}), getModsFromVariants(variants, {})));
 }
 
+// A new scan that finds what is already held keeps the held copies: the same list when every
+// variant agrees, else the held copy of each variant that agrees in every field.
+TEST(ModListFunctions, AListSharesTheHeldCopiesOfTheVariantsThatAgreeInEveryField) {
+    const QList<ModVariant> held = {variant("a", "1.0", "A"), variant("b", "1.0", "B"), variant("c", "1.0", "C")};
+    QList<ModVariant> same = {variant("a", "1.0", "A"), variant("b", "1.0", "B"), variant("c", "1.0", "C")};
+    EXPECT_EQ(sharingHeldVariants(held, same).constData(), held.constData());
+
+    QList<ModVariant> changed = {variant("c", "1.0", "C"), variant("b", "2.0", "B"), variant("a", "1.0", "A"),
+                                 variant("d", "1.0", "D")};
+    changed[0].hasNonBrickedModInfo = false;
+    const QList<ModVariant> shared = sharingHeldVariants(held, changed);
+    ASSERT_TRUE(sameVariantsInEveryField(shared, changed));
+    // Only "A" agrees in every field: a moved descriptor, a new version or a new folder does not.
+    EXPECT_EQ(shared[2].modFolder.constData(), held[0].modFolder.constData());
+    EXPECT_EQ(shared[2].modInfo.id.constData(), held[0].modInfo.id.constData());
+    EXPECT_NE(shared[0].modFolder.constData(), held[2].modFolder.constData());
+    EXPECT_NE(shared[1].modFolder.constData(), held[1].modFolder.constData());
+    EXPECT_EQ(shared[3].modFolder, QStringLiteral("/mods/D"));
+
+    EXPECT_TRUE(sharingHeldVariants({}, changed).size() == changed.size());
+}
+
 TEST(ModListFunctions, EnabledVariantsComeInTheOrderTheVariantsThemselvesCompareIn) {
     // Version checker versions first where both have one, then the descriptors' versions (a
     // missing one last), then the texts; equal ones keep their order.

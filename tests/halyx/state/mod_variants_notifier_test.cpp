@@ -273,7 +273,8 @@ TEST_F(ModVariantsNotifierTest, TheSavedListIsShownBeforeTheScanAndReplacedByIt)
 }
 
 // A second start on a cold disk: the saved list shows first, and the scan finds the same mods.
-// Its list changes nothing a page shows, yet it is news to what waits for the mods to load.
+// Its list changes nothing a page shows, yet it is news to what waits for the mods to load; what
+// stays held is the saved copy of each variant, not a second copy beside it.
 TEST_F(ModVariantsNotifierTest, AScanThatAgreesWithTheSavedListShownStillTellsThatTheModsHaveLoaded) {
     writeMod(QStringLiteral("Slow/mod_info.json"), descriptor("slow", "1.0", "0.98a"));
     configureGame();
@@ -286,8 +287,11 @@ TEST_F(ModVariantsNotifierTest, AScanThatAgreesWithTheSavedListShownStillTellsTh
     ASSERT_TRUE(QFile::remove(modPath(QStringLiteral("Slow/mod_info.json"))));
     SlowFile slowDescriptor(modPath(QStringLiteral("Slow/mod_info.json")));
     QList<bool> loadedWhenNotified;
+    QList<QList<ModVariant>> lists;
     subscription = container->listen(modVariants, [&](const AsyncValue<QList<ModVariant>>& value) {
-        if (value.hasValue()) loadedWhenNotified.append(notifier().hasLoaded());
+        if (!value.hasValue()) return;
+        loadedWhenNotified.append(notifier().hasLoaded());
+        lists.append(*value.valueOrNull());
     });
     configureGame();
     ASSERT_TRUE(runUntil([&] { return !loadedWhenNotified.isEmpty(); }));
@@ -297,6 +301,11 @@ TEST_F(ModVariantsNotifierTest, AScanThatAgreesWithTheSavedListShownStillTellsTh
     EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("Showing 8 mod(s) from the last launch")), 1);
     ASSERT_TRUE(runUntil([&] { return loadedWhenNotified.size() == 2; }));
     EXPECT_EQ(loadedWhenNotified.last(), true);
+    EXPECT_EQ(lists[1].size(), 8);
+    EXPECT_EQ(lists[1].constData(), lists[0].constData());
+    const QList<Mod> shown = container->read(mods);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown[0].modVariants()[0].modFolder.constData(), lists[0][0].modFolder.constData());
 }
 
 TEST_F(ModVariantsNotifierTest, ASavedListReadAfterTheScanIsNeverShown) {

@@ -8,6 +8,7 @@
 #include "utils/logging.h"
 
 #include "utils/net/fix_url.h"
+#include "utils/platform/memory_release.h"
 
 #include <QHash>
 #include <QSet>
@@ -180,6 +181,8 @@ QCoro::Task<> VersionCheckerAsyncProvider::refresh(bool bypassCache, bool evenIf
                   .arg(silentServers));
     auto publishing = publish();
     co_await publishing;
+    // The pass's requests, replies and results for a thousand mods are garbage now.
+    releaseFreedMemorySoon();
 }
 
 QCoro::Task<> VersionCheckerAsyncProvider::checkServer(std::shared_ptr<ServerChecks> server,

@@ -4,6 +4,7 @@
 #include "models/mod_folder_reader.h"
 #include "utils/files/file_handle_limit.h"
 #include "utils/files/file_path.h"
+#include "utils/platform/memory_release.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
 #include "utils/state/run_in_background.h"
@@ -227,6 +228,8 @@ QCoro::Task<> ModVariantsNotifier::writeCache(QList<ModVariant> variants, QStrin
     const ProviderComputationHold hold = container().holdWhileRunning();
     auto writing = cache_.write(std::move(variants), std::move(modsFolder));
     co_await writing;
+    // The scan's descriptors and the written document are garbage now.
+    releaseFreedMemorySoon();
 }
 
 QCoro::Task<> ModVariantsNotifier::showSavedList(QString modsFolder, int scan) {

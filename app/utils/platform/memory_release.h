@@ -1,0 +1,20 @@
+#pragma once
+
+// How the program keeps malloc from holding memory it no longer uses (glibc).
+
+// Caps malloc's arenas: glibc gives each new thread a heap of its own, and each of the pool's
+// threads keeps pages there that its short tasks left behind, megabytes in all. The threads
+// then share a few heaps. Call first in main, before any thread starts.
+void limitMallocArenas();
+
+// The number of arenas limitMallocArenas allows.
+inline constexpr int mallocArenaLimit = 4;
+
+// Hands the pages that freed memory leaves inside malloc's heaps back to the system, on a worker
+// thread, a moment after the last call: a burst of work (a version check, a full scan) leaves its
+// freed memory resident otherwise. Calls close together make one release; any thread may call.
+void releaseFreedMemorySoon();
+
+// The releases run so far, and whether one is still to come.
+int freedMemoryReleases();
+bool freedMemoryReleasePending();

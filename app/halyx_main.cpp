@@ -4,6 +4,7 @@
 #include "halyx/startup/command_line.h"
 #include "qt_startup_environment.h"
 #include "startup_trace.h"
+#include "utils/platform/memory_release.h"
 #include "widgets/dialogs/dialog_focus.h"
 #include "widgets/plain_text_guard.h"
 #include "window_theme_hint.h"
@@ -41,6 +42,7 @@ protected:
 }  // namespace
 
 int halyxMain(int argc, char* argv[]) {
+    limitMallocArenas();
     // Read before QApplication, which removes the arguments it knows from argv.
     const QStringList arguments = commandLineArgumentsUtf8(argc, argv);
 

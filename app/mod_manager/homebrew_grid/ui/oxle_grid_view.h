@@ -142,4 +142,10 @@ private:
         QList<QPointer<QWidget>> rows;
     };
     QHash<QString, SeenItem> seenItems_;
+    // Lets go of a key's item as its last row goes (scrolled away, filtered out), so that the
+    // items of rows scrolled past are not all freed at once at the next rebuild, a stall of
+    // tens of milliseconds on a long list. Declared after `seenItems_`: destroyed first, it
+    // ends those connections before the rows go with the grid.
+    QObject seenRowsWatch_;
+    void forgetSeenRow(const QString& key, const QObject* row);
 };

@@ -203,9 +203,20 @@ QWidget* OxleGrid<T>::buildItemRow(const Entry& entry) {
                 seen->item = item;
             }
             seen->rows.append(QPointer<QWidget>(row));
+            QObject::connect(row, &QObject::destroyed, &seenRowsWatch_,
+                             [this, key = entry.itemKey](QObject* gone) { forgetSeenRow(key, gone); });
         }
     }
     return row;
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::forgetSeenRow(const QString& key, const QObject* row) {
+    const auto seen = seenItems_.find(key);
+    if (seen == seenItems_.end()) return;
+    // A widget's destroyed signal comes before its guarded pointers are cleared.
+    seen->rows.removeIf([row](const QPointer<QWidget>& kept) { return kept.isNull() || kept.data() == row; });
+    if (seen->rows.isEmpty()) seenItems_.erase(seen);
 }
 
 template <OxleGridItem T>

@@ -885,3 +885,52 @@ TEST_F(OxleGridViewTest, ARowBuiltAgainForAChangedItemShowsItsNewValuesInPainted
         ASSERT_TRUE(QTest::qWaitFor([&] { return nameOf() == QStringLiteral("Ship 001, refitted twice"); }, 30000));
     }
 }
+
+namespace {
+
+// An item whose copies can be counted: each holds its own token.
+struct CountedGridItem {
+    QString id;
+    std::shared_ptr<int> token;
+
+    bool operator==(const CountedGridItem&) const = default;
+};
+QString gridKey(const CountedGridItem& item) { return item.id; }
+
+}  // namespace
+
+TEST_F(OxleGridViewTest, TheItemOfARowScrolledFarAwayIsLetGoAsTheRowGoesNotAtTheNextRebuild) {
+    OxleGridProps<CountedGridItem> props;
+    for (int i = 0; i < 2000; ++i) {
+        props.items.append(
+            CountedGridItem{QStringLiteral("item_%1").arg(i, 4, 10, QLatin1Char('0')), std::make_shared<int>(i)});
+    }
+    OxleGridColumn<CountedGridItem> name;
+    name.key = QStringLiteral("name");
+    name.name = name.key;
+    name.defaultState = OxleGridColumnState{0, 150, true, false};
+    name.isSortable = true;
+    name.getSortValue = [](const CountedGridItem& item) { return SortValue(item.id); };
+    name.itemCellBuilder = [](const CountedGridItem& item, const CellBuilderModifiers&) {
+        return gridViewText(item.id);
+    };
+    props.columns = {name};
+    props.rowsRevision = 1;
+    const std::shared_ptr<int> first = props.items.front()->token;
+    // Never in view: held only by the lists, as the first item is once the grid lets it go.
+    const std::shared_ptr<int> last = props.items.back()->token;
+    OxleGrid<CountedGridItem> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowWidget(QStringLiteral("item_0000")) != nullptr; }, 30000));
+    EXPECT_GT(first.use_count(), last.use_count());
+
+    // Screen after screen down, past the rows kept aside for scrolling back.
+    for (int screen = 1; screen <= 40; ++screen) {
+        grid.scrollView()->vertical()->setOffset(screen * 12 * OxleGridRowParts::cellHeight);
+        const QString shown = QStringLiteral("item_%1").arg(screen * 12 + 1, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowWidget(shown) != nullptr; }, 30000)) << screen;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.use_count() == last.use_count(); }, 30000))
+        << first.use_count() << " against " << last.use_count();
+}

@@ -18,6 +18,7 @@
 #include "widgets/controls/disable.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/viewer_toolbar.h"
@@ -135,11 +136,8 @@ VramEstimatorPage::VramEstimatorPage(ProviderContainer& container, QWidget* pare
 }
 
 QWidget* VramEstimatorPage::buildToolbar() {
-    const HalyxThemeData& theme = controlThemeData(this);
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("vramToolbarCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#vramToolbarCard { background: %1; border-radius: 8px; }")
-                            .arg(theme.cardColor.name(QColor::HexArgb)));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 8);
     auto* row = new QHBoxLayout;
@@ -148,7 +146,6 @@ QWidget* VramEstimatorPage::buildToolbar() {
     auto* about = new QToolButton;
     about->setObjectName(QStringLiteral("vramAboutButton"));
     about->setAutoRaise(true);
-    about->setIcon(halyxIcon(QStringLiteral("info-outline"), theme.iconColor, 20));
     about->setToolTip(appText("vramPage.about"_msg));
     connect(about, &QToolButton::clicked, this, [this] { showVramExplanationDialog(window()); });
     row->addWidget(about);
@@ -163,8 +160,6 @@ QWidget* VramEstimatorPage::buildToolbar() {
     // The split scan button: the main half scans what is missing, the arrow offers a full run.
     auto* split = new QFrame;
     split->setObjectName(QStringLiteral("vramScanSplit"));
-    split->setStyleSheet(QStringLiteral("QFrame#vramScanSplit { border: 1px solid %1; border-radius: 16px; }")
-                             .arg(theme.colorScheme.outline.name(QColor::HexArgb)));
     auto* halves = new QHBoxLayout(split);
     halves->setContentsMargins(8, 0, 4, 0);
     halves->setSpacing(0);
@@ -182,16 +177,27 @@ QWidget* VramEstimatorPage::buildToolbar() {
     halves->addWidget(scanMain_);
     auto* separator = new QFrame;
     separator->setFixedSize(1, 20);
-    separator->setStyleSheet(QStringLiteral("background: %1").arg(theme.colorScheme.outline.name(QColor::HexArgb)));
     halves->addWidget(separator);
     scanArrow_ = new QToolButton;
     scanArrow_->setObjectName(QStringLiteral("vramScanOptions"));
     scanArrow_->setAutoRaise(true);
-    scanArrow_->setIcon(halyxIcon(QStringLiteral("arrow-drop-down"), theme.iconColor, 20));
     scanArrow_->setToolTip(appText("vramPage.moreScanOptions"_msg));
     connect(scanArrow_, &QToolButton::clicked, this, [this] { openScanOptions(); });
     halves->addWidget(scanArrow_);
     row->addWidget(split);
+    // Colours of the theme shown, again when it changes while the page shows.
+    const auto applyTheme = [this, card, about, split, separator] {
+        const HalyxThemeData& shown = controlThemeData(this);
+        card->setStyleSheet(QStringLiteral("QFrame#vramToolbarCard { background: %1; border-radius: 8px; }")
+                                .arg(shown.cardColor.name(QColor::HexArgb)));
+        about->setIcon(halyxIcon(QStringLiteral("info-outline"), shown.iconColor, 20));
+        split->setStyleSheet(QStringLiteral("QFrame#vramScanSplit { border: 1px solid %1; border-radius: 16px; }")
+                                 .arg(shown.colorScheme.outline.name(QColor::HexArgb)));
+        separator->setStyleSheet(QStringLiteral("background: %1").arg(shown.colorScheme.outline.name(QColor::HexArgb)));
+        scanArrow_->setIcon(halyxIcon(QStringLiteral("arrow-drop-down"), shown.iconColor, 20));
+    };
+    applyTheme();
+    followAppPalette(card, applyTheme);
 
     row->addStretch(1);
     filter_ = new ViewerSearchBox(appText("vramPage.filterHint"_msg), &container_);

@@ -3,6 +3,9 @@
 #include "halyx/app_state.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
+
+#include <QPointer>
 
 QFont vramMonospaceFont(const QFont& base, int pointSize) {
     QFont font = base;
@@ -35,6 +38,12 @@ QLabel* vramLabel(const QString& text, const VramLabelStyle& style, QWidget* the
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     styleVramLabel(label, style, themeSource);
+    // A colour of the theme shown is taken again when the theme changes while the page shows.
+    if (!style.color) {
+        followAppPalette(label, [label, style, source = QPointer<QWidget>(themeSource)] {
+            styleVramLabel(label, style, source.data());
+        });
+    }
     return label;
 }
 

@@ -6,6 +6,8 @@
 #include "vram_estimator/ui/vram_pie_chart.h"
 #include "vram_estimator/ui/vram_rescan_button.h"
 #include "vram_estimator/ui/vram_page_test_support.h"
+#include "widgets/controls/live_theme_test_support.h"
+#include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/dialogs/file_pickers.h"
@@ -364,3 +366,26 @@ TEST_F(VramEstimatorPageTest, DebugPanelOnlyInDebugModeWritesItsSettings) {
 }
 
 }  // namespace
+
+TEST_F(VramEstimatorPageTest, TheToolbarCardAndItsIconsTakeTheNextThemesColoursAtOnce) {
+    LiveThemeRoot theme(*container, window.get());
+    open();
+    auto* card = page->findChild<QFrame*>(QStringLiteral("vramToolbarCard"));
+    ASSERT_NE(card, nullptr);
+    const auto ink = [&](const char* name) {
+        auto* button = page->findChild<QToolButton*>(QLatin1String(name));
+        return button != nullptr ? liveIconInk(button) : QColor();
+    };
+    const QString darkCard = controlThemeData(page.get()).cardColor.name(QColor::HexArgb);
+    ASSERT_TRUE(card->styleSheet().contains(darkCard));
+    const HalyxThemeData light = theme.switchToLight();
+    // The card colour the page's theme now gives, no longer the dark one.
+    EXPECT_TRUE(runUntil([&] {
+        const QString shown = controlThemeData(page.get()).cardColor.name(QColor::HexArgb);
+        return shown != darkCard && card->styleSheet().contains(shown);
+    })) << card->styleSheet().toStdString();
+    for (const char* name : {"vramAboutButton", "vramScanOptions"}) {
+        EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(name), light.iconColor); }))
+            << name << " " << ink(name).name().toStdString();
+    }
+}

@@ -157,6 +157,7 @@ void ScanProgressPanel::buildIdle() {
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
     auto* history = new QLabel;
+    history->setObjectName(QStringLiteral("vramLastScanIcon"));
     history->setPixmap(halyxIcon(QStringLiteral("history"), colorWithOpacity(controlThemeData(this).iconColor, 0.6), 16)
                            .pixmap(16, 16));
     first->addWidget(history);

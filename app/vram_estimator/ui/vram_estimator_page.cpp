@@ -34,6 +34,35 @@
 
 namespace {
 
+// The toolbar's card and the scan button's outline are painted in the colours of the theme shown.
+// A style sheet of their own would do the same, but setting it again at a theme change restores
+// the palettes their children had when first styled: the last-scan line and the filter field
+// would keep the previous theme's colours.
+class VramThemedFrame final : public QFrame {
+public:
+    enum class Look { card, outline };
+    explicit VramThemedFrame(Look look) : look_(look) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const HalyxThemeData& shown = controlThemeData(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (look_ == Look::card) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(shown.cardColor);
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        } else {
+            painter.setPen(QPen(shown.colorScheme.outline, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        }
+    }
+
+private:
+    Look look_;
+};
+
 const QString memoryIcon = QStringLiteral("assets/images/icon-vram-impact.svg");
 
 // What the page shows of the settings: it rebuilds when one of these changes, not on any write.
@@ -136,7 +165,7 @@ VramEstimatorPage::VramEstimatorPage(ProviderContainer& container, QWidget* pare
 }
 
 QWidget* VramEstimatorPage::buildToolbar() {
-    auto* card = new QFrame;
+    auto* card = new VramThemedFrame(VramThemedFrame::Look::card);
     card->setObjectName(QStringLiteral("vramToolbarCard"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 8);
@@ -158,7 +187,7 @@ QWidget* VramEstimatorPage::buildToolbar() {
     row->addWidget(selectorWrap_);
 
     // The split scan button: the main half scans what is missing, the arrow offers a full run.
-    auto* split = new QFrame;
+    auto* split = new VramThemedFrame(VramThemedFrame::Look::outline);
     split->setObjectName(QStringLiteral("vramScanSplit"));
     auto* halves = new QHBoxLayout(split);
     halves->setContentsMargins(8, 0, 4, 0);
@@ -188,16 +217,19 @@ QWidget* VramEstimatorPage::buildToolbar() {
     // Colours of the theme shown, again when it changes while the page shows.
     const auto applyTheme = [this, card, about, split, separator] {
         const HalyxThemeData& shown = controlThemeData(this);
-        card->setStyleSheet(QStringLiteral("QFrame#vramToolbarCard { background: %1; border-radius: 8px; }")
-                                .arg(shown.cardColor.name(QColor::HexArgb)));
+        card->update();
         about->setIcon(halyxIcon(QStringLiteral("info-outline"), shown.iconColor, 20));
-        split->setStyleSheet(QStringLiteral("QFrame#vramScanSplit { border: 1px solid %1; border-radius: 16px; }")
-                                 .arg(shown.colorScheme.outline.name(QColor::HexArgb)));
+        split->update();
         separator->setStyleSheet(QStringLiteral("background: %1").arg(shown.colorScheme.outline.name(QColor::HexArgb)));
         scanArrow_->setIcon(halyxIcon(QStringLiteral("arrow-drop-down"), shown.iconColor, 20));
     };
-    applyTheme();
-    followAppPalette(card, applyTheme);
+    followAppPalette(card, [this, applyTheme, built = false]() mutable {
+        applyTheme();
+        // The scan button's icon, the last-scan line and the usage bar take theme colours at
+        // each rebuild.
+        if (built) scheduleRebuild();
+        built = true;
+    });
 
     row->addStretch(1);
     filter_ = new ViewerSearchBox(appText("vramPage.filterHint"_msg), &container_);

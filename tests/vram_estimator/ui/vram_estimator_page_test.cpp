@@ -367,7 +367,7 @@ TEST_F(VramEstimatorPageTest, DebugPanelOnlyInDebugModeWritesItsSettings) {
 
 }  // namespace
 
-TEST_F(VramEstimatorPageTest, TheToolbarCardAndItsIconsTakeTheNextThemesColoursAtOnce) {
+TEST_F(VramEstimatorPageTest, TheToolbarAndTheLastScanLineTakeTheNextThemesColoursAtOnce) {
     LiveThemeRoot theme(*container, window.get());
     open();
     auto* card = page->findChild<QFrame*>(QStringLiteral("vramToolbarCard"));
@@ -376,16 +376,33 @@ TEST_F(VramEstimatorPageTest, TheToolbarCardAndItsIconsTakeTheNextThemesColoursA
         auto* button = page->findChild<QToolButton*>(QLatin1String(name));
         return button != nullptr ? liveIconInk(button) : QColor();
     };
-    const QString darkCard = controlThemeData(page.get()).cardColor.name(QColor::HexArgb);
-    ASSERT_TRUE(card->styleSheet().contains(darkCard));
+    // The card's own colour, where its margin leaves it bare.
+    const auto cardShown = [&] { return card->grab().toImage().pixelColor(6, card->height() / 2).rgb(); };
+    const QRgb darkCard = controlThemeData(page.get()).cardColor.rgb();
+    ASSERT_EQ(cardShown(), darkCard);
     const HalyxThemeData light = theme.switchToLight();
-    // The card colour the page's theme now gives, no longer the dark one.
-    EXPECT_TRUE(runUntil([&] {
-        const QString shown = controlThemeData(page.get()).cardColor.name(QColor::HexArgb);
-        return shown != darkCard && card->styleSheet().contains(shown);
-    })) << card->styleSheet().toStdString();
-    for (const char* name : {"vramAboutButton", "vramScanOptions"}) {
+    const auto shown = [&] { return controlThemeData(page.get()); };
+    EXPECT_TRUE(runUntil([&] { return shown().cardColor.rgb() != darkCard && cardShown() == shown().cardColor.rgb(); }))
+        << QColor(cardShown()).name().toStdString();
+    for (const char* name : {"vramAboutButton", "vramScanOptions", "vramScanButton"}) {
         EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(name), light.iconColor); }))
             << name << " " << ink(name).name().toStdString();
     }
+    const auto historyInk = [&] {
+        auto* icon = page->findChild<QLabel*>(QStringLiteral("vramLastScanIcon"));
+        return icon != nullptr ? liveIconInk(icon) : QColor();
+    };
+    EXPECT_TRUE(runUntil([&] { return liveInkIs(historyInk(), light.iconColor); }))
+        << historyInk().name().toStdString();
+    // Labels and the filter field under the card keep the colours set for the new theme.
+    const auto never = [&] { return page->findChild<QLabel*>(QStringLiteral("vramLastScanNever")); };
+    ASSERT_NE(never(), nullptr);
+    EXPECT_TRUE(runUntil([&] {
+        return never() != nullptr &&
+               never()->palette().color(QPalette::WindowText).rgb() == shown().colorScheme.onSurface.rgb();
+    })) << never()->palette().color(QPalette::WindowText).name().toStdString();
+    auto* filter = page->findChild<QLineEdit*>(QStringLiteral("search"));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(runUntil([&] { return filter->palette().color(QPalette::Base) == light.colorScheme.surfaceContainer; }))
+        << filter->palette().color(QPalette::Base).name().toStdString();
 }

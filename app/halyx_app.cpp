@@ -229,7 +229,8 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     container_.listen(
         appLocaleProvider, this,
         [this](const std::optional<QLocale>& chosen) {
-            applyAppLocale(chosen);
+            const AppLocalizations& applied = applyAppLocale(chosen);
+            container_.notifier(appliedLanguageProvider).set(applied.localeName());
             if (shell_) shell_->rebuildForNewLanguage();
         },
         /*fireImmediately=*/true);

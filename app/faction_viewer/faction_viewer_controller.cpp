@@ -1,5 +1,6 @@
 #include "faction_viewer/faction_viewer_controller.h"
 
+#include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "l10n/app_localizations.h"
 #include "widgets/filter_engine/filter_group_persistence.h"
@@ -235,7 +236,9 @@ QList<Faction> FactionViewerController::filtered(const QList<Faction>& all, cons
 }
 
 FactionViewerState FactionViewerController::build(Ref& ref) {
-    if (!filters_) createFilters(ref);
+    makeFiltersInLanguage(
+        ref.watch(appliedLanguageProvider), filtersLanguage_, filters_, [&] { createFilters(ref); }, hideHidden_,
+        hideModOnly_);
     const FactionViewerInputs inputs = inputs_(ref);
     FactionViewerState state;
     state.persisted = FactionViewerStatePersisted::fromJson(inputs.persisted);

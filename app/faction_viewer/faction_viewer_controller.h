@@ -112,6 +112,8 @@ private:
 
     FactionViewerInputsWatcher inputs_;
     std::unique_ptr<FilterScopeController<Faction>> filters_;
+    // The language of the filters' texts.
+    QString filtersLanguage_;
     std::shared_ptr<BoolField<Faction>> hideHidden_;
     std::shared_ptr<BoolField<Faction>> hideModOnly_;
     QList<SearchField<Faction>> searchFields_;

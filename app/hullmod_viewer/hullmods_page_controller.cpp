@@ -1,6 +1,7 @@
 #include "hullmod_viewer/hullmods_page_controller.h"
 
 #include "descriptions/descriptions_manager.h"
+#include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -196,7 +197,9 @@ void HullmodsPageController::createFilters(Ref& ref) {
 }
 
 HullmodsPageState HullmodsPageController::build(Ref& ref) {
-    if (!filters_) createFilters(ref);
+    makeFiltersInLanguage(
+        ref.watch(appliedLanguageProvider), filtersLanguage_, filters_, [&] { createFilters(ref); }, showEnabledField_,
+        showHiddenField_, spoilerField_);
     HullmodsPageInputs inputs = inputs_(ref);
     mods_ = std::move(inputs.mods);
     const QList<Hullmod> list = inputs.hullmods.value_or(QList<Hullmod>{});

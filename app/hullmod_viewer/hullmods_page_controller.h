@@ -104,6 +104,8 @@ private:
 
     HullmodsPageInputsWatcher inputs_;
     std::unique_ptr<FilterScopeController<Hullmod>> filters_;
+    // The language of the filters' texts.
+    QString filtersLanguage_;
     std::shared_ptr<BoolField<Hullmod>> showEnabledField_;
     std::shared_ptr<BoolField<Hullmod>> showHiddenField_;
     std::shared_ptr<EnumField<Hullmod, HullmodSpoilerLevel>> spoilerField_;

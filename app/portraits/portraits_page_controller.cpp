@@ -1,5 +1,6 @@
 #include "portraits/portraits_page_controller.h"
 
+#include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -135,7 +136,17 @@ bool PortraitsPageController::showOnlyReplaced(FilterPane pane) {
 }
 
 PortraitsPageState PortraitsPageController::build(Ref& ref) {
-    if (!main_) createFilters(ref);
+    const QString language = ref.watch(appliedLanguageProvider);
+    if (!main_) {
+        createFilters(ref);
+    } else if (language != filtersLanguage_) {
+        // Made again only for their texts: the panes' groups keep what is selected in them.
+        for (const FilterPane pane : {FilterPane::main, FilterPane::left, FilterPane::right}) {
+            Scope& kept = pane == FilterPane::left ? *left_ : pane == FilterPane::right ? *right_ : *main_;
+            kept.filters->takeTextsFrom(*createScope(pane).filters);
+        }
+    }
+    filtersLanguage_ = language;
     PortraitsPageInputs inputs = inputs_(ref);
     mods_ = std::move(inputs.mods);
     PortraitsPageState next = previous_.value_or(PortraitsPageState{});

@@ -132,6 +132,8 @@ private:
     std::optional<Scope> main_;
     std::optional<Scope> left_;
     std::optional<Scope> right_;
+    // The language of the filters' texts.
+    QString filtersLanguage_;
     QList<Mod> mods_;
     std::optional<PortraitsPageState> previous_;
     // `getAllImages()` and the list it was made of.

@@ -1,6 +1,7 @@
 #include "ship_viewer/ships_page_controller.h"
 
 #include "descriptions/descriptions_manager.h"
+#include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -475,7 +476,9 @@ void ShipsPageController::createFilters(Ref& ref) {
 }
 
 ShipsPageState ShipsPageController::build(Ref& ref) {
-    if (!filters_) createFilters(ref);
+    makeFiltersInLanguage(
+        ref.watch(appliedLanguageProvider), filtersLanguage_, filters_, [&] { createFilters(ref); }, general_,
+        showEnabledField_, showModuleShipsField_, spoilerField_);
     ShipsPageInputs inputs = inputs_(ref);
     // A list read again with the same records keeps the maps the page already shows: the grid
     // then keeps its rows.

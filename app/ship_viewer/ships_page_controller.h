@@ -137,6 +137,8 @@ private:
 
     ShipsPageInputsWatcher inputs_;
     std::unique_ptr<FilterScopeController<Ship>> filters_;
+    // The language of the filters' texts.
+    QString filtersLanguage_;
     std::shared_ptr<CompositeFilterGroup<Ship>> general_;
     std::shared_ptr<BoolField<Ship>> showEnabledField_;
     std::shared_ptr<BoolField<Ship>> showModuleShipsField_;

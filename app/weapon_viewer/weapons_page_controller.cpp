@@ -1,6 +1,7 @@
 #include "weapon_viewer/weapons_page_controller.h"
 
 #include "descriptions/descriptions_manager.h"
+#include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_state.h"
 #include "l10n/app_localizations.h"
@@ -305,7 +306,9 @@ void WeaponsPageController::createFilters(Ref& ref) {
 }
 
 WeaponsPageState WeaponsPageController::build(Ref& ref) {
-    if (!filters_) createFilters(ref);
+    makeFiltersInLanguage(
+        ref.watch(appliedLanguageProvider), filtersLanguage_, filters_, [&] { createFilters(ref); }, showEnabledField_,
+        showHiddenField_, spoilerField_);
     const std::optional<Json> stored = ref.read(appSettings).weaponsPageState;
     WeaponsPageInputs inputs = inputs_(ref);
     showEnabledField_->setValue(inputs.onlyEnabled);

@@ -118,6 +118,8 @@ private:
 
     WeaponsPageInputsWatcher inputs_;
     std::unique_ptr<FilterScopeController<Weapon>> filters_;
+    // The language of the filters' texts.
+    QString filtersLanguage_;
     std::shared_ptr<BoolField<Weapon>> showEnabledField_;
     std::shared_ptr<BoolField<Weapon>> showHiddenField_;
     std::shared_ptr<EnumField<Weapon, WeaponSpoilerLevel>> spoilerField_;

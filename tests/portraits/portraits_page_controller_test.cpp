@@ -1,7 +1,9 @@
 #include "portraits/portraits_page_controller.h"
 
+#include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/settings/settings_test_support.h"
+#include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,36 @@ TEST_F(PortraitsPageControllerTest, TheReplacerTakesTheMainSearchAndOnlyTheMainP
         return stored && stored->value("mainShowFilters", true) == false;
     }));
     EXPECT_FALSE(container->read(appSettings).portraitsPageState->contains("leftShowFilters"));
+}
+
+TEST_F(PortraitsPageControllerTest, ANewLanguageRenamesEveryPanesFiltersAndKeepsWhatIsSelected) {
+    applyAppLocale(QLocale(QLocale::English));
+    container->notifier(appliedLanguageProvider).set(QStringLiteral("en"));
+    generalField(FilterPane::main, QStringLiteral("showOnlyEnabledMods")).setValue(true);
+    generalField(FilterPane::left, QStringLiteral("showOnlyWithMetadata")).setValue(false);
+    const auto general = [this](FilterPane pane) {
+        return controller().filtersFor(pane).findGroup(QStringLiteral("general"));
+    };
+    const QString englishLabel = generalField(FilterPane::right, QStringLiteral("showOnlyEnabledMods")).label();
+
+    // As the application root does when the user picks another language.
+    applyAppLocale(QLocale(QLocale::Chinese));
+    container->notifier(appliedLanguageProvider).set(QStringLiteral("zh"));
+    for (const FilterPane pane : {FilterPane::main, FilterPane::left, FilterPane::right}) {
+        SCOPED_TRACE(enumName(pane).toStdString());
+        EXPECT_EQ(controller().filtersFor(pane).findGroup(QStringLiteral("gender"))->name(),
+                  appText("portraits.filter.gender"_msg));
+        EXPECT_EQ(general(pane)->name(), appText("portraits.filter.general"_msg));
+        EXPECT_EQ(generalField(pane, QStringLiteral("showOnlyEnabledMods")).label(),
+                  appText("portraits.filter.onlyEnabled"_msg));
+        EXPECT_EQ(generalField(pane, QStringLiteral("showOnlyEnabledMods")).options().tooltip,
+                  appText("portraits.filter.onlyEnabledTooltip"_msg));
+    }
+    EXPECT_NE(generalField(FilterPane::right, QStringLiteral("showOnlyEnabledMods")).label(), englishLabel);
+    EXPECT_TRUE(generalField(FilterPane::main, QStringLiteral("showOnlyEnabledMods")).value());
+    EXPECT_FALSE(generalField(FilterPane::left, QStringLiteral("showOnlyWithMetadata")).value());
+    EXPECT_EQ(shown(), (QStringList{"a.png", "vic_dude1.jpg"}));
+    AppLocalizationsSync::resetForTests();
 }
 
 }  // namespace

@@ -6,3 +6,5 @@
 const Provider<std::optional<QLocale>> appLocaleProvider(QStringLiteral("appLocaleProvider"), [](Ref& ref) {
     return appLocaleFromSetting(ref.watch(appSettings).locale);
 });
+
+const StateProvider<QString> appliedLanguageProvider(QStringLiteral("appliedLanguageProvider"), QString());

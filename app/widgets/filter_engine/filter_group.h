@@ -103,6 +103,8 @@ public:
     virtual Json serialize() const = 0;
     virtual void restore(const Json& state) = 0;
     virtual void clear() = 0;
+    // Takes the texts of the same group made in another language, keeping what is selected.
+    virtual void takeTextsFrom(const FilterGroup& fresh) { name_ = fresh.name_; }
 
 private:
     QString id_;
@@ -247,6 +249,12 @@ public:
         selections_.clear();
         ++generation_;
         logicMode_ = ChipLogicMode::any;
+    }
+    void takeTextsFrom(const FilterGroup<T>& fresh) override {
+        FilterGroup<T>::takeTextsFrom(fresh);
+        if (const auto* same = dynamic_cast<const ChipFilterGroup*>(&fresh)) {
+            options_.displayNameGetter = same->options_.displayNameGetter;
+        }
     }
 
 private:
@@ -409,6 +417,8 @@ public:
     virtual Json serialize() const = 0;
     virtual void restoreFrom(const Json& value) = 0;
     virtual void clear() = 0;
+    // Takes the texts of the same field made in another language, keeping its value.
+    virtual void takeTextsFrom(const FilterField& fresh) { label_ = fresh.label_; }
 
 private:
     QString id_;
@@ -446,6 +456,10 @@ public:
         value_ = value.is_boolean() ? value.template get<bool>() : options_.defaultValue;
     }
     void clear() override { value_ = options_.defaultValue; }
+    void takeTextsFrom(const FilterField<T>& fresh) override {
+        FilterField<T>::takeTextsFrom(fresh);
+        if (const auto* same = dynamic_cast<const BoolField*>(&fresh)) options_.tooltip = same->options_.tooltip;
+    }
 
 private:
     std::function<bool(const T&)> predicate_;
@@ -480,6 +494,13 @@ public:
         if (options_.contains(text)) selected_ = text;
     }
     void clear() override { selected_.reset(); }
+    void takeTextsFrom(const FilterField<T>& fresh) override {
+        FilterField<T>::takeTextsFrom(fresh);
+        if (const auto* same = dynamic_cast<const StringChoiceField*>(&fresh)) {
+            anyLabel_ = same->anyLabel_;
+            optionLabel_ = same->optionLabel_;
+        }
+    }
 
 private:
     QStringList options_;
@@ -563,6 +584,14 @@ public:
         value_ = option.value_or(parts_.defaultValue);
     }
     void clear() override { value_ = parts_.defaultValue; }
+    void takeTextsFrom(const FilterField<T>& fresh) override {
+        FilterField<T>::takeTextsFrom(fresh);
+        if (const auto* same = dynamic_cast<const EnumField*>(&fresh)) {
+            parts_.label = same->parts_.label;
+            parts_.optionLabel = same->parts_.optionLabel;
+            parts_.optionTooltip = same->parts_.optionTooltip;
+        }
+    }
 
 private:
     std::optional<E> memberNamed(const QString& name) const {
@@ -614,6 +643,14 @@ public:
     }
     void clear() override {
         for (const auto& field : fields_) field->clear();
+    }
+    void takeTextsFrom(const FilterGroup<T>& fresh) override {
+        FilterGroup<T>::takeTextsFrom(fresh);
+        const auto* same = dynamic_cast<const CompositeFilterGroup*>(&fresh);
+        if (same == nullptr) return;
+        for (const auto& field : fields_) {
+            if (const auto freshField = same->fieldById(field->id())) field->takeTextsFrom(*freshField);
+        }
     }
 
 private:

@@ -15,8 +15,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
+#include <tuple>
 
 template <class T>
 class FilterScopeController {
@@ -43,6 +45,12 @@ public:
             if (group->id() == id) return group;
         }
         return nullptr;
+    }
+    // Takes the texts of the same groups made in another language; what is selected stays.
+    void takeTextsFrom(const FilterScopeController& fresh) {
+        for (const GroupPtr& group : groups_) {
+            if (const GroupPtr same = fresh.findGroup(group->id())) group->takeTextsFrom(*same);
+        }
     }
     std::shared_ptr<ChipFilterGroup<T>> findChipGroup(const QString& id) const {
         for (const GroupPtr& group : groups_) {
@@ -223,3 +231,24 @@ private:
     QHash<QString, ChipSelections> pending_;
     bool loaded_ = false;
 };
+
+// Makes a page's filters when it has none (`make` builds them into `filters` and the owner's
+// `fields` that point into them). When `language` is no longer the one their texts are in, they
+// are made again only for their texts: the groups in use take those texts and stay, with what
+// is selected in them.
+template <class T, class... Fields>
+void makeFiltersInLanguage(const QString& language, QString& filtersLanguage,
+                           std::unique_ptr<FilterScopeController<T>>& filters, const std::function<void()>& make,
+                           Fields&... fields) {
+    if (!filters) {
+        make();
+    } else if (language != filtersLanguage) {
+        std::unique_ptr<FilterScopeController<T>> kept = std::move(filters);
+        const std::tuple<Fields...> keptFields(fields...);
+        make();
+        kept->takeTextsFrom(*filters);
+        filters = std::move(kept);
+        std::tie(fields...) = keptFields;
+    }
+    filtersLanguage = language;
+}

@@ -208,4 +208,60 @@ TEST_F(FilterScopeControllerTest, AnEntryOfAnOlderSchemaIsDroppedWhenTheSettings
     EXPECT_EQ(countLogLines(QStringLiteral("Dropped 1 pre-v2 persisted filter group entries on load.")), 1);
 }
 
+// A page's filters as its controller makes them, in the texts of one language.
+struct LanguageFilters {
+    std::unique_ptr<FilterScopeController<Weapon>> filters;
+    std::shared_ptr<BoolField<Weapon>> enabledOnly;
+    QString language;
+    int made = 0;
+
+    void make(bool chinese) {
+        ++made;
+        enabledOnly = std::make_shared<BoolField<Weapon>>(
+            QStringLiteral("enabledOnly"), chinese ? QStringLiteral("仅已启用") : QStringLiteral("Enabled only"),
+            [](const Weapon& weapon) { return weapon.mod == QStringLiteral("vic"); },
+            BoolField<Weapon>::Options{.tooltip = chinese ? QStringLiteral("提示") : QStringLiteral("Tip")});
+        QList<std::shared_ptr<FilterGroup<Weapon>>> groups{
+            std::make_shared<WeaponChips>(QStringLiteral("mod"),
+                                          chinese ? QStringLiteral("模组") : QStringLiteral("Mod"),
+                                          [](const Weapon& weapon) { return weapon.mod; }),
+            std::make_shared<CompositeFilterGroup<Weapon>>(QStringLiteral("general"),
+                                                           chinese ? QStringLiteral("常规") : QStringLiteral("General"),
+                                                           QList<std::shared_ptr<FilterField<Weapon>>>{enabledOnly})};
+        filters = std::make_unique<FilterScopeController<Weapon>>(
+            std::move(groups), FilterScope{QStringLiteral("weapons"), QStringLiteral("main")});
+    }
+    void follow(const QString& shown) {
+        makeFiltersInLanguage(
+            shown, language, filters, [&] { make(shown == QStringLiteral("zh")); }, enabledOnly);
+    }
+};
+
+TEST(FilterLanguageTest, ANewLanguageGivesTheGroupsInUseItsTextsAndKeepsWhatIsSelected) {
+    LanguageFilters page;
+    page.follow(QStringLiteral("en"));
+    ASSERT_EQ(page.made, 1);
+    FilterScopeController<Weapon>* const shown = page.filters.get();
+    const std::shared_ptr<BoolField<Weapon>> field = page.enabledOnly;
+    page.filters->setChipSelections(QStringLiteral("mod"), ChipSelections{{"vic", true}});
+    field->setValue(true);
+
+    page.follow(QStringLiteral("en"));
+    EXPECT_EQ(page.made, 1) << "the same language makes nothing again";
+
+    page.follow(QStringLiteral("zh"));
+    EXPECT_EQ(page.made, 2);
+    // The same groups and fields, so whatever points into them still does.
+    EXPECT_EQ(page.filters.get(), shown);
+    EXPECT_EQ(page.enabledOnly, field);
+    EXPECT_EQ(page.filters->findGroup(QStringLiteral("mod"))->name(), QStringLiteral("模组"));
+    EXPECT_EQ(page.filters->findGroup(QStringLiteral("general"))->name(), QStringLiteral("常规"));
+    EXPECT_EQ(field->label(), QStringLiteral("仅已启用"));
+    EXPECT_EQ(field->options().tooltip, QStringLiteral("提示"));
+    EXPECT_TRUE(field->value());
+    EXPECT_EQ(page.filters->findChipGroup(QStringLiteral("mod"))->selections(), (ChipSelections{{"vic", true}}));
+    EXPECT_EQ(weaponIds(page.filters->applyNonChipFilters(page.filters->applyChipFilters(arsenal))),
+              (QStringList{"lance", "mine"}));
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/controls/expansion_tile.h"
 #include "widgets/controls/mode_switcher.h"
 #include "widgets/controls/progress_indicators.h"
@@ -119,7 +120,10 @@ public:
         animation_.setLoopCount(-1);
         QObject::connect(&animation_, &QVariantAnimation::valueChanged, this,
                          [this](const QVariant& value) { draw(value.toDouble()); });
-        draw(0);
+        // In the theme in force; a turning icon takes it at its next step.
+        followAppPalette(this, [this] {
+            if (!isRunning()) draw(0);
+        });
     }
     void setRunning(bool running) {
         if (running == (animation_.state() == QAbstractAnimation::Running)) return;
@@ -288,8 +292,6 @@ QWidget* PortraitsPage::buildToolbar() {
     companionWarning_ = new QToolButton(bar);
     companionWarning_->setObjectName(QStringLiteral("companionModWarning"));
     companionWarning_->setAutoRaise(true);
-    companionWarning_->setIcon(
-        halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), theme.colorScheme.error, 22));
     companionWarning_->setIconSize(QSize(22, 22));
     MovingTooltip::followToolTip(companionWarning_, &container_);
     connect(companionWarning_, &QToolButton::clicked, this, [this] { onCompanionWarningClicked(); });
@@ -310,7 +312,6 @@ QWidget* PortraitsPage::buildToolbar() {
 
     auto* info = new QLabel(bar);
     info->setObjectName(QStringLiteral("portraitsInfo"));
-    info->setPixmap(halyxIconPixmap(QStringLiteral("info-outline"), onSurface, 20, devicePixelRatioF()));
     info->setToolTip(appText("portraits.page.info"_msg));
     MovingTooltip::followToolTip(info, &container_);
     row->addWidget(info);
@@ -328,7 +329,6 @@ QWidget* PortraitsPage::buildToolbar() {
     tutorial_->setAutoRaise(true);
     tutorial_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tutorial_->setText(appText("portraits.page.tutorial"_msg));
-    tutorial_->setIcon(halyxIcon(QStringLiteral("help-outline"), onSurface, 18));
     connect(tutorial_, &QToolButton::clicked, this, [this] { showTutorialDialog(); });
     row->addWidget(tutorial_);
 
@@ -349,7 +349,7 @@ QWidget* PortraitsPage::buildToolbar() {
     sizeLayout->setContentsMargins(4, 0, 4, 0);
     sizeLayout->setSpacing(4);
     auto* small = new QLabel(sizeRow);
-    small->setPixmap(halyxIconPixmap(QStringLiteral("grid-small"), onSurface, 18, devicePixelRatioF()));
+    small->setObjectName(QStringLiteral("portraitsSizeSmall"));
     sizeLayout->addWidget(small);
     size_ = new QSlider(Qt::Horizontal, sizeRow);
     size_->setObjectName(QStringLiteral("portraitsSize"));
@@ -368,19 +368,35 @@ QWidget* PortraitsPage::buildToolbar() {
     });
     sizeLayout->addWidget(size_);
     auto* large = new QLabel(sizeRow);
-    large->setPixmap(halyxIconPixmap(QStringLiteral("grid-large"), onSurface, 18, devicePixelRatioF()));
+    large->setObjectName(QStringLiteral("portraitsSizeLarge"));
     sizeLayout->addWidget(large);
     row->addWidget(sizeRow);
 
-    ContextMenuEntries items;
-    items.append(OverflowMenuItem{
-        appText("portraits.page.viewReplacements"_msg),
-        halyxIcon(QStringLiteral("assets/images/icon-swap.svg"), onSurface, 20), [this] {
-            showReplacementsDialog();
-        }}.toEntry(0));
-    more_ = new OverflowMenuButton(std::move(items), &container_, bar);
+    more_ = new OverflowMenuButton({}, &container_, bar);
     more_->setObjectName(QStringLiteral("portraitsMoreOptions"));
     row->addWidget(more_);
+
+    // The icons in the theme in force, again when it changes while the page shows.
+    followAppPalette(bar, [this, info, small, large] {
+        const HalyxThemeData& shown = controlThemeData(this);
+        const QColor ink = shown.colorScheme.onSurface;
+        const qreal ratio = devicePixelRatioF();
+        companionWarning_->setIcon(
+            halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), shown.colorScheme.error, 22));
+        modeSwitch_->segmentButton(0)->setIcon(halyxIcon(QStringLiteral("portrait"), ink, 18));
+        modeSwitch_->segmentButton(1)->setIcon(halyxIcon(QStringLiteral("assets/images/icon-swap.svg"), ink, 18));
+        info->setPixmap(halyxIconPixmap(QStringLiteral("info-outline"), ink, 20, ratio));
+        tutorial_->setIcon(halyxIcon(QStringLiteral("help-outline"), ink, 18));
+        small->setPixmap(halyxIconPixmap(QStringLiteral("grid-small"), ink, 18, ratio));
+        large->setPixmap(halyxIconPixmap(QStringLiteral("grid-large"), ink, 18, ratio));
+        ContextMenuEntries items;
+        items.append(OverflowMenuItem{
+            appText("portraits.page.viewReplacements"_msg),
+            halyxIcon(QStringLiteral("assets/images/icon-swap.svg"), ink, 20), [this] {
+                showReplacementsDialog();
+            }}.toEntry(0));
+        more_->setItems(std::move(items));
+    });
     return bar;
 }
 

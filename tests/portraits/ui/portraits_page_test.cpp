@@ -12,6 +12,8 @@
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/context_menu/overflow_menu.h"
+#include "widgets/controls/control_theme.h"
+#include "widgets/controls/live_theme_test_support.h"
 #include "widgets/controls/mode_switcher.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/layout/viewer_toolbar.h"
@@ -293,6 +295,39 @@ TEST_F(PortraitsPageTest, TheRefreshButtonStopsSpinningWhenARescanThatFindsNothi
     EXPECT_FALSE(container->read(portraitsPageControllerProvider).isLoading);
     EXPECT_EQ(changes.seen.last(), true);
     EXPECT_EQ(controller().getAllImages().size(), shown);
+}
+
+TEST_F(PortraitsPageTest, TheToolbarIconsTakeTheNextThemesColoursAtOnce) {
+    startWithMods();
+    openPage();
+    LiveThemeRoot theme(*container, window.get());
+    waitForPortraits(61);
+    const auto label = [&](const char* name) {
+        auto* found = page->findChild<QLabel*>(QLatin1String(name));
+        return found != nullptr ? liveIconInk(found) : QColor();
+    };
+    const auto button = [&](const char* name) {
+        auto* found = page->findChild<QToolButton*>(QLatin1String(name));
+        return found != nullptr ? liveIconInk(found) : QColor();
+    };
+    const QList<std::pair<const char*, std::function<QColor()>>> icons{
+        {"info", [&] { return label("portraitsInfo"); }},
+        {"small", [&] { return label("portraitsSizeSmall"); }},
+        {"large", [&] { return label("portraitsSizeLarge"); }},
+        {"tutorial", [&] { return button("portraitsTutorial"); }},
+        {"refresh", [&] { return liveIconInk(page->refreshButton()); }},
+        {"viewer mode", [&] { return liveIconInk(page->modeSwitch()->segmentButton(0)); }},
+    };
+    const QColor dark = controlThemeData(page).colorScheme.onSurface;
+    for (const auto& [name, ink] : icons) {
+        EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(), dark); })) << name << " " << ink().name().toStdString();
+    }
+    theme.switchToLight();
+    const auto light = [&] { return controlThemeData(page).colorScheme.onSurface; };
+    ASSERT_TRUE(runUntil([&] { return light() != dark; }));
+    for (const auto& [name, ink] : icons) {
+        EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(), light()); })) << name << " " << ink().name().toStdString();
+    }
 }
 
 TEST_F(PortraitsPageTest, ADropOnALeftCardSavesAReplacementShownAsStackedCardsUntilReverted) {

@@ -61,17 +61,19 @@ QLabel* plainTextLabel(const QString& text, const QFont& font) {
     return label;
 }
 
+void colorFilterCard(QFrame* card) {
+    QPalette palette = card->palette();
+    palette.setColor(QPalette::Window, controlThemeData(card).colorScheme.surfaceContainerHigh);
+    card->setPalette(palette);
+}
+
 // The card around each group: a rounded surface a shade above the panel.
 void styleFilterCard(QFrame* card) {
     card->setObjectName(QStringLiteral("filterCard"));
     card->setFrameShape(QFrame::NoFrame);
     card->setAutoFillBackground(true);
     // Its own colour, so set again when another theme is applied: the text follows the theme.
-    followAppPalette(card, [card] {
-        QPalette palette = card->palette();
-        palette.setColor(QPalette::Window, controlThemeData(card).colorScheme.surfaceContainerHigh);
-        card->setPalette(palette);
-    });
+    followAppPalette(card, [card] { colorFilterCard(card); });
 }
 
 bool containsIgnoringCase(const QString& text, const QString& query) {
@@ -525,6 +527,9 @@ bool FilterCard::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange && parentWidget() && visibleOnceParented_) {
         setVisible(*std::exchange(visibleOnceParented_, std::nullopt));
     }
+    // A card made before it joined the window read the theme from the palette alone: in the
+    // window it finds the theme in force (a page built again for a new language is one).
+    if (event->type() == QEvent::Show) colorFilterCard(this);
     return QFrame::event(event);
 }
 

@@ -154,11 +154,10 @@ ViewerSearchBox::ViewerSearchBox(const QString& hintText, ProviderContainer* con
         palette.setColor(QPalette::Base, tooltipThemeData(container).colorScheme.surfaceContainer);
         field_->setPalette(palette);
     };
-    if (container) {
-        followThemeColors(*container, this, applyBackground);
-    } else {
-        followAppPalette(this, applyBackground);
-    }
+    if (container) followThemeColors(*container, this, applyBackground);
+    // Also once the application has its new palette and style sheet: restyling every widget for
+    // the new sheet gives the field back the palette it had when first styled.
+    followAppPalette(this, applyBackground);
 }
 
 QString ViewerSearchBox::text() const { return field_->text(); }

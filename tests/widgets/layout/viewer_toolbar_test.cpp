@@ -1,6 +1,8 @@
 #include "widgets/layout/viewer_toolbar.h"
 
+#include "halyx/settings/settings_test_support.h"
 #include "l10n/app_localizations.h"
+#include "widgets/controls/live_theme_test_support.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "layout_test_support.h"
 #include "widgets/layout/viewer_split_pane.h"
@@ -145,6 +147,31 @@ TEST(ViewerSplitPane, StacksItsDisplaysAndTheLastTakesWhatIsLeft) {
     EXPECT_EQ(pane.sizes(), (QList<int>{200, 384}));
     EXPECT_LT(second->mapTo(&pane, QPoint(0, 0)).y(), 600);
     EXPECT_GT(second->mapTo(&pane, QPoint(0, 0)).y(), first->mapTo(&pane, QPoint(0, 0)).y());
+}
+
+class ViewerSearchBoxThemeTest : public SettingsFolderTest {
+protected:
+    void TearDown() override {
+        retireDrained(std::move(container));
+        SettingsFolderTest::TearDown();
+    }
+    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
+};
+
+TEST_F(ViewerSearchBoxThemeTest, TheFieldTakesTheNextThemesSurfaceAtOnce) {
+    // Made before the window follows the theme, so it hears of a new theme before the
+    // application restyles every widget for it.
+    auto* search = new ViewerSearchBox(QStringLiteral("Search ships"), container.get());
+    LiveThemeRoot theme(*container);
+    auto* column = new QVBoxLayout(theme.root);
+    column->addWidget(search);
+    ASSERT_TRUE(controlsShowWindow(*theme.root));
+    const auto base = [&] { return search->field()->palette().color(QPalette::Base); };
+    EXPECT_TRUE(runUntil([&] { return base() == theme.firstTheme().colorScheme.surfaceContainer; }))
+        << base().name().toStdString();
+    const HalyxThemeData light = theme.switchToLight();
+    ASSERT_NE(light.colorScheme.surfaceContainer, theme.firstTheme().colorScheme.surfaceContainer);
+    EXPECT_TRUE(runUntil([&] { return base() == light.colorScheme.surfaceContainer; })) << base().name().toStdString();
 }
 
 }  // namespace

@@ -304,7 +304,9 @@ TEST_F(FiltersPanelTest, ThePanelsIconsAndTheCollapsedButtonTakeTheNextThemesCol
         {"clear search", [&] { return liveIconInk(searchActions.at(1)); }, &HalyxColorScheme::onSurfaceVariant},
     };
     const HalyxThemeData dark = theme.firstTheme();
-    // The card is made before it joins the window: it shows the dark surface of the palette.
+    // The card is made before it joins the window; shown there, it takes the theme's surface.
+    EXPECT_TRUE(runUntil([&] { return cardColour() == dark.colorScheme.surfaceContainerHigh; }))
+        << cardColour().name().toStdString();
     const QColor darkCard = cardColour();
     for (const Case& each : cases) {
         EXPECT_TRUE(runUntil([&] { return liveInkIs(each.ink(), dark.colorScheme.*each.color); }))

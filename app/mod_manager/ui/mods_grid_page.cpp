@@ -177,7 +177,8 @@ ModCategoryAccess modCategoryAccessFor(ProviderContainer& container) {
 }
 
 ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks, QWidget* parent)
-    : QWidget(parent), container_(container), hooks_(std::move(hooks)) {
+    : QWidget(parent), container_(container), hooks_(std::move(hooks)),
+      gameRunningChecker_(hooks_.gameRunningChecker ? *hooks_.gameRunningChecker : ModState::gameRunningChecker) {
     setObjectName(QStringLiteral("modsGridPage"));
     groupings_ = modsGridGroupings(modCategoryAccessFor(container_));
     if (hooks_.groupHeaderMenuEntries || hooks_.groupOverlay) {
@@ -199,6 +200,13 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     }
     layout->addWidget(toolbarCard_);
 
+    gameCheckWait_ = new QTimer(this);
+    gameCheckWait_->setSingleShot(true);
+    gameCheckWait_->setInterval(hooks_.gameCheckWait);
+    connect(gameCheckWait_, &QTimer::timeout, this, [this] {
+        gameCheckWaited_ = true;
+        scheduleRebuild();
+    });
     rebuildNow();
 
     // Every input that changes what the page shows; each only asks for one rebuild.
@@ -210,6 +218,12 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     container_.listen(ModState::modsMetadata, this, changed);
     container_.listen(ModState::modCompatibility, this, changed);
     container_.listen(ModState::isGameRunning, this, changed);
+    // Until the first check answers the game counts as running: rows built then would be built
+    // again a moment later, when it turns out not to run. Later checks change the rows through
+    // the value above only.
+    container_.listen(gameRunningChecker_, this, [this](const auto&) {
+        if (gameCheckWait_->isActive()) scheduleRebuild();
+    });
     container_.listen(settingsSelector<&modsRowsSettings>(), this, changed);
     resultsBatch_ = new QTimer(this);
     resultsBatch_->setSingleShot(true);
@@ -258,6 +272,11 @@ void ModsGridPage::rebuildNow() {
     // Every row reads these; each one's first value would build every row in view again, and at
     // start they come one after another in the turns that follow the list.
     if (grid_ != nullptr && rowInputsPending()) return;
+    if (grid_ != nullptr && !gameCheckWaited_ && gameCheckPending()) {
+        if (!gameCheckWait_->isActive()) gameCheckWait_->start();
+        return;
+    }
+    gameCheckWait_->stop();
     allMods_ = container_.read(ModState::mods);
     filteredMods_ = hooks_.filterMods ? hooks_.filterMods(allMods_) : allMods_;
 
@@ -293,6 +312,11 @@ bool ModsGridPage::rowInputsPending() const {
     const auto pending = [](const auto& value) { return value.isLoading() && !value.hasValue(); };
     return pending(container_.read(ModState::modsMetadata)) || pending(container_.read(categoryManagerProvider)) ||
            pending(container_.read(ModState::isGameRunning));
+}
+
+bool ModsGridPage::gameCheckPending() const {
+    const auto& check = container_.read(gameRunningChecker_);
+    return check.isLoading() && !check.hasValue();
 }
 
 OxleGridProps<Mod> ModsGridPage::gridProps() {

@@ -20,11 +20,15 @@
 #include <QSet>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class ProviderContainer;
 class ModsGridPage;
+class GameRunningChecker;
+template <class N>
+class AsyncNotifierProvider;
 class QTimer;
 
 // The mods' grid is compiled once, in mods_grid_instance.cpp.
@@ -67,6 +71,11 @@ struct ModsGridPageHooks {
     // list changes (the VRAM estimates). The cells showing it follow it themselves: the page
     // sorts and groups again and keeps the rows.
     std::function<void(QObject* owner, std::function<void()> changed)> watchOutsideInputs;
+    // The game-running check whose first answer the rows wait for; none: the application's.
+    const AsyncNotifierProvider<GameRunningChecker>* gameRunningChecker = nullptr;
+    // How long the rows wait for that answer once everything else they read has come: a check
+    // that takes longer lets them be built without it.
+    std::chrono::milliseconds gameCheckWait{250};
 };
 
 class ModsGridPage final : public QWidget {
@@ -102,6 +111,7 @@ private:
     void scheduleResultsRebuild();
     // Whether a store the rows read has yet to give its first value.
     bool rowInputsPending() const;
+    bool gameCheckPending() const;
     OxleGridProps<Mod> gridProps();
     QWidget* buildRow(QWidget* defaultRow, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers);
     void paintRowBackground(QWidget* row, const Mod& mod, const RowBuilderModifiers<Mod>& modifiers);
@@ -122,6 +132,11 @@ private:
     ModsGridDerivedLists derived_;
     bool rebuildScheduled_ = false;
     QTimer* resultsBatch_ = nullptr;
+    const AsyncNotifierProvider<GameRunningChecker>& gameRunningChecker_;
+    // Started when only the first game-running check keeps the rows; once it fires they no
+    // longer wait for it.
+    QTimer* gameCheckWait_ = nullptr;
+    bool gameCheckWaited_ = false;
     // The query the rows were last filtered by: a new one starts the list at the top.
     QString shownQuery_;
     bool scrollToTop_ = false;

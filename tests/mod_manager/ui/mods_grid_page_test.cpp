@@ -2,6 +2,8 @@
 
 #include "../mod_manager_test_support.h"
 
+#include "halyx/app_state.h"
+#include "halyx/state/game_folder_chain.h"
 #include "mod_manager/mods_grid_search_controller.h"
 
 #include "themes/palette_theme.h"
@@ -15,6 +17,9 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +46,66 @@ protected:
         for (const Mod& mod : page.gridController()->lastDisplayedItemsReadonly()) ids.append(mod.id());
         return ids;
     }
+};
+
+// No process runs; a listing waits on its worker thread while the gate is closed.
+class GatedProcessList final : public ProcessList {
+public:
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = false;
+        }
+        opened_.notify_all();
+    }
+    bool waiting() {
+        const std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+    QList<qint64> processIds() override {
+        std::unique_lock lock(mutex_);
+        waiting_ = closed_;
+        opened_.wait(lock, [this] { return !closed_; });
+        waiting_ = false;
+        return {};
+    }
+    std::optional<QString> executablePath(qint64) override { return std::nullopt; }
+    std::optional<QStringList> commandLine(qint64) override { return std::nullopt; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool closed_ = true;
+    bool waiting_ = false;
+};
+
+// A game-running check the test answers when it opens the gate.
+class ModsGridPageGameCheckTest : public ModsGridPageTest {
+protected:
+    void TearDown() override {
+        processes->open();
+        ModsGridPageTest::TearDown();
+    }
+    // A page whose rows wait for the gated check, `wait` at most.
+    ModsGridPageHooks hooksWaiting(std::chrono::milliseconds wait) {
+        ModsGridPageHooks hooks;
+        hooks.gameRunningChecker = &gameCheck;
+        hooks.gameCheckWait = wait;
+        return hooks;
+    }
+    bool gameCheckAnswered() { return container->read(gameCheck).hasValue(); }
+
+    std::shared_ptr<GatedProcessList> processes = std::make_shared<GatedProcessList>();
+    StateProvider<std::optional<ProcessDetectionDiagnostics>> diagnostics{QStringLiteral("gatedCheckDiagnostics"),
+                                                                          std::nullopt};
+    Provider<bool> checkIfGameIsRunning{QStringLiteral("gatedCheckEnabled"), [](Ref&) { return true; }};
+    AsyncNotifierProvider<GameRunningChecker> gameCheck{
+        QStringLiteral("gatedGameCheck"), [this] {
+            return std::make_unique<GameRunningChecker>(
+                GameRunningChecker::Inputs{checkIfGameIsRunning, GameFolderChain::gameExecutable,
+                                           GameFolderChain::gameFolder, AppState::isWindowFocused, diagnostics},
+                processes);
+        }};
 };
 
 }  // namespace
@@ -253,4 +318,39 @@ TEST_F(ModsGridPageTest, ColorfulRowsDrawTheirTextInTheIconsPaletteAndOtherRowsK
     const QList<TextHalyx*> plainTexts = rowTexts(QStringLiteral("two"));
     ASSERT_FALSE(plainTexts.isEmpty());
     for (const TextHalyx* cell : plainTexts) EXPECT_EQ(cell->palette().color(QPalette::WindowText), themeText);
+}
+
+TEST_F(ModsGridPageGameCheckTest, RowsWaitForTheFirstGameCheckAndAreBuiltOnceWhenItAnswers) {
+    // Long enough that only the check's answer can let the rows come.
+    ModsGridPage page(*container, hooksWaiting(std::chrono::minutes(10)));
+    page.resize(1200, 700);
+    page.show();
+    start();
+    waitForEverythingTheRowsShow();
+    ASSERT_TRUE(runUntil([&] { return processes->waiting(); }));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_TRUE(displayedIds(page).isEmpty()) << "rows built while the game counted as running";
+
+    processes->open();
+    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    EXPECT_TRUE(gameCheckAnswered());
+    const QString first = displayedIds(page).front();
+    const QPointer<QWidget> row = page.grid()->rowWidget(first);
+    ASSERT_NE(row, nullptr);
+    turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_EQ(page.grid()->rowWidget(first), row) << "the check's answer built the rows again";
+}
+
+TEST_F(ModsGridPageGameCheckTest, RowsComeWithoutACheckThatNeverAnswers) {
+    ModsGridPage page(*container, hooksWaiting(std::chrono::milliseconds(50)));
+    page.resize(1200, 700);
+    page.show();
+    start();
+    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    EXPECT_TRUE(processes->waiting());
+    EXPECT_FALSE(gameCheckAnswered());
 }

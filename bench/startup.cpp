@@ -211,22 +211,31 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
 
     const QString halyx = QStringLiteral(HALYX_EXECUTABLE);
     const QString bare = QStringLiteral(HALYX_BARE_WINDOW_EXECUTABLE);
-    // The list is written whole under its name (a rename), so its appearance is the end of the
-    // write; the watch follows the cache folder from the moment it is made.
-    const auto waitForSavedList = [&config, &cacheFile] {
+    const QString metadataFile = config + QStringLiteral("/halyx_mod_metadata-v1.json");
+    // What a first start leaves for the next: the saved list and the mods' metadata. Both are
+    // written whole under their names (a rename), so their appearance is the end of a write; the
+    // metadata counts once it holds the mods (a real second start finds them). The watch follows
+    // the cache folder from the moment it is made.
+    const auto waitForSavedFiles = [&config, &cacheFile, &metadataFile] {
         QFileSystemWatcher watcher({config});
         QEventLoop loop;
+        const auto saved = [&] {
+            if (!QFileInfo::exists(cacheFile)) return false;
+            QFile metadata(metadataFile);
+            return metadata.open(QIODevice::ReadOnly) && metadata.readAll().contains("synthetic_mod_999");
+        };
         const auto check = [&] {
             const QString cacheFolder = QFileInfo(cacheFile).absolutePath();
             if (QFileInfo::exists(cacheFolder) && !watcher.directories().contains(cacheFolder)) {
                 watcher.addPath(cacheFolder);
             }
-            if (QFileInfo::exists(cacheFile)) loop.quit();
+            if (saved()) loop.quit();
         };
         QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         check();
-        if (!QFileInfo::exists(cacheFile)) loop.exec();
+        if (!saved()) loop.exec();
+        if (!saved()) std::fprintf(stderr, "the first start left no saved list or metadata within 10 s\n");
     };
 
     StartFigures sumBare, sumFirst, sumSecond;
@@ -245,7 +254,7 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
         // A first start: the settings as the user left them, no saved list.
         QDir(config).removeRecursively();
         writeStartupBenchFile(config + QStringLiteral("/halyx_settings-v1.json"), settings);
-        const StartFigures firstStart = timeStart(halyx, {}, environment, waitForSavedList);
+        const StartFigures firstStart = timeStart(halyx, {}, environment, waitForSavedFiles);
         QFile::remove(config + QStringLiteral("/running.lock"));
         const StartFigures secondStart = timeStart(halyx, {}, environment, {}, true);
         QFile::remove(config + QStringLiteral("/running.lock"));

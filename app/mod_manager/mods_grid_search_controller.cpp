@@ -6,6 +6,7 @@
 #include "utils/json/record_mapping.h"
 #include "l10n/app_localizations.h"
 #include "utils/search/mod_search.h"
+#include "utils/state/run_in_background.h"
 #include "widgets/filter_engine/viewer_filter_pipeline.h"
 
 #include <QSet>
@@ -210,21 +211,30 @@ ModsGridSearchState ModsGridSearchController::build(Ref& ref) {
     }
 
     ModsGridSearchState state = previous_.value_or(ModsGridSearchState{});
+    // Without a query nothing reads the texts: those still to make are made on a worker, out of
+    // the way of the list reaching the page.
+    const bool queryBlank = state.currentSearchQuery.trimmed().isEmpty();
     QHash<QString, QString> texts;
     QHash<QString, IndexedAs> indexedAs;
+    QList<Mod> unindexed;
     texts.reserve(mods.size());
     indexedAs.reserve(mods.size());
     for (const Mod& mod : mods) {
-        const IndexedAs now{displayedInfo(mod), mod.isEnabledOnUi()};
+        IndexedAs now{displayedInfo(mod), mod.isEnabledOnUi()};
         const auto known = state.modSearchIndices.constFind(mod.id());
         if (known != state.modSearchIndices.cend() && indexedAs_.value(mod.id()) == now) {
             texts.insert(mod.id(), *known);
+        } else if (queryBlank) {
+            unindexed.append(mod);
+            continue;
         } else {
             texts.insert(mod.id(), buildModSearchText(mod));
         }
-        indexedAs.insert(mod.id(), now);
+        indexedAs.insert(mod.id(), std::move(now));
     }
     indexedAs_ = std::move(indexedAs);
+    ++listsBuilt_;
+    if (!unindexed.isEmpty()) indexInBackground(std::move(unindexed), listsBuilt_);
     filters_->loadPersisted(*ref.read(filterGroupPersistenceProvider));
     filters_->applyPendingChipMerge(mods);
 
@@ -235,16 +245,58 @@ ModsGridSearchState ModsGridSearchController::build(Ref& ref) {
     return state;
 }
 
+QCoro::Task<> ModsGridSearchController::indexInBackground(QList<Mod> mods, quint64 list) {
+    // A retired container keeps this controller until the texts are made.
+    const ProviderComputationHold hold = container().holdWhileRunning();
+    const LifetimeToken alive = lifetimeToken();
+    struct Indexed {
+        QString id;
+        IndexedAs as;
+        QString text;
+    };
+    auto making = runInBackground([mods = std::move(mods)] {
+        QList<Indexed> made;
+        made.reserve(mods.size());
+        for (const Mod& mod : mods)
+            made.append({mod.id(), {displayedInfo(mod), mod.isEnabledOnUi()}, buildModSearchText(mod)});
+        return made;
+    });
+    const QList<Indexed> made = co_await making;
+    if (alive.expired() || list != listsBuilt_) co_return;
+    ModsGridSearchState next = state();
+    for (const Indexed& entry : made) {
+        // A query typed meanwhile has made the missing texts already.
+        if (next.modSearchIndices.contains(entry.id)) continue;
+        next.modSearchIndices.insert(entry.id, entry.text);
+        indexedAs_.insert(entry.id, entry.as);
+    }
+    previous_ = next;
+    setState(std::move(next));
+}
+
+void ModsGridSearchController::indexMissing(ModsGridSearchState& state) {
+    if (state.modSearchIndices.size() == state.allMods.size()) return;
+    for (const Mod& mod : state.allMods) {
+        if (state.modSearchIndices.contains(mod.id())) continue;
+        state.modSearchIndices.insert(mod.id(), buildModSearchText(mod));
+        indexedAs_.insert(mod.id(), IndexedAs{displayedInfo(mod), mod.isEnabledOnUi()});
+    }
+}
+
 bool ModsGridSearchController::updateShouldNotify(const ModsGridSearchState& previous,
                                                   const ModsGridSearchState& next) const {
+    // Without a query the texts change nothing that is shown.
+    const bool textsCount = !next.currentSearchQuery.trimmed().isEmpty();
     return previous.currentSearchQuery != next.currentSearchQuery ||
-           previous.modSearchIndices != next.modSearchIndices || !sameModsInEveryField(previous.allMods, next.allMods) ||
+           (textsCount && previous.modSearchIndices != next.modSearchIndices) ||
+           !sameModsInEveryField(previous.allMods, next.allMods) ||
            !sameModsInEveryField(previous.filteredMods, next.filteredMods);
 }
 
 void ModsGridSearchController::updateSearchQuery(const QString& query) {
     ModsGridSearchState next = state();
     next.currentSearchQuery = query;
+    if (!query.trimmed().isEmpty()) indexMissing(next);
     next.filteredMods = filter(next.allMods, query, next.modSearchIndices);
     previous_ = next;
     setState(std::move(next));
@@ -267,6 +319,7 @@ void ModsGridSearchController::submitSearchQuery() {
 void ModsGridSearchController::filtersChanged(const QString& groupId) {
     filters_->maybePersist(groupId, *container().read(filterGroupPersistenceProvider));
     ModsGridSearchState next = state();
+    if (!next.currentSearchQuery.trimmed().isEmpty()) indexMissing(next);
     next.filteredMods = filter(next.allMods, next.currentSearchQuery, next.modSearchIndices);
     previous_ = next;
     setState(std::move(next));

@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 
@@ -88,6 +90,10 @@ private:
     };
 
     QList<Mod> filter(const QList<Mod>& mods, const QString& query, const QHash<QString, QString>& texts) const;
+    // Gives every mod of the state that has none its text now.
+    void indexMissing(ModsGridSearchState& state);
+    // Makes the texts of `mods` on a worker and adds them unless the list changed meanwhile.
+    QCoro::Task<> indexInBackground(QList<Mod> mods, quint64 list);
 
     ModsSource mods_;
     std::shared_ptr<ChipFilterGroup<Mod>> authorGroup_;
@@ -96,6 +102,8 @@ private:
     QHash<QString, SearchField<Mod>> fieldsByKey_;
     QHash<QString, IndexedAs> indexedAs_;
     std::optional<ModsGridSearchState> previous_;
+    // Counts the lists built: a text made in the background for an older list is dropped.
+    quint64 listsBuilt_ = 0;
 };
 
 // Application-wide: the search survives the page.

@@ -5,6 +5,8 @@
 #include "halyx/state/mod_list.h"
 #include "utils/search/mod_search.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +157,31 @@ TEST_F(ModsGridSearchTest, TextsFollowASwitchedVersionAndAnEnableButAreKeptOther
     EXPECT_EQ(container->read(controllerProvider).filteredMods.first().id(), QStringLiteral("other"));
     EXPECT_EQ(container->read(controllerProvider).currentSearchQuery, QStringLiteral("false"));
     EXPECT_EQ(container->read(controllerProvider).modSearchIndices.keys(), QStringList{"other"});
+}
+
+TEST_F(ModsGridSearchTest, WithoutAQueryTheTextsComeLaterUnheardAndAQueryNeedsNoWait) {
+    int heard = 0;
+    const ProviderSubscription listening = container->listen(controllerProvider, [&](const auto&) { ++heard; });
+    const QList<Mod> mods = sampleMods();
+    setMods(mods);
+    ASSERT_TRUE(runUntil([&] { return heard >= 1; }));
+    const int heardForTheList = heard;
+    ASSERT_TRUE(runUntil([&] { return container->read(controllerProvider).modSearchIndices.size() == mods.size(); }));
+    for (const Mod& mod : mods) {
+        EXPECT_EQ(container->read(controllerProvider).modSearchIndices.value(mod.id()), buildModSearchText(mod));
+    }
+    // A turn for a notice the texts might have caused.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_EQ(heard, heardForTheList) << "texts alone woke the page";
+
+    // A new list and a query typed at once: the query does not wait for the worker.
+    setMods({Mod(QStringLiteral("fresh"), false, {searchVariant("fresh", "Fresh Ships", "1.0", true, "Someone")})});
+    EXPECT_EQ(idsFor(QStringLiteral("ships")), QStringList{"fresh"});
+    EXPECT_EQ(idsFor(QStringLiteral("author:someone")), QStringList{"fresh"});
+    ASSERT_TRUE(runUntil([&] { return container->computationsInFlight() == 0; }));
+    EXPECT_EQ(container->read(controllerProvider).modSearchIndices.keys(), QStringList{"fresh"});
 }
 
 TEST_F(ModsGridSearchTest, SearchTextHoldsTheListedLinesLowerCased) {

@@ -114,6 +114,9 @@ void RestartableApp::build() {
     try {
         container_->read(ModState::modVariants);
         container_->read(ModState::enabledModIds);
+        // The game counts as running until the first check answers: started now, the answer
+        // is in before the mods page builds its rows, which would otherwise be built twice.
+        container_->read(ModState::gameRunningChecker);
     } catch (...) {
         Fimber::w(QStringLiteral("Error starting the mods folder scan."), std::current_exception());
     }

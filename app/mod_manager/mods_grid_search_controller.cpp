@@ -1,5 +1,6 @@
 #include "mod_manager/mods_grid_search_controller.h"
 
+#include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/state/mod_list.h"
 #include "halyx/state/mod_state.h"
@@ -11,6 +12,8 @@
 
 #include <QSet>
 #include <QStringList>
+
+#include <qcoro/qcorotimer.h>
 
 #include <memory>
 
@@ -191,13 +194,21 @@ QList<SearchField<Mod>> modsGridSearchFields() {
     };
 }
 
+namespace {
+
+std::shared_ptr<ChipFilterGroup<Mod>> modsAuthorGroup() {
+    return std::make_shared<ChipFilterGroup<Mod>>(QStringLiteral("author"), appText("modsSearch.filter.author"_msg),
+                                                  [](const Mod& mod) {
+                                                      const std::optional<ModInfo> info = displayedInfo(mod);
+                                                      return info ? info->author.value_or(QString()) : QString();
+                                                  });
+}
+
+}  // namespace
+
 ModsGridSearchController::ModsGridSearchController(ModsSource mods) : mods_(std::move(mods)) {
     if (!mods_) mods_ = [](Ref& ref) { return ref.watch(ModState::mods); };
-    authorGroup_ = std::make_shared<ChipFilterGroup<Mod>>(
-        QStringLiteral("author"), appText("modsSearch.filter.author"_msg), [](const Mod& mod) {
-            const std::optional<ModInfo> info = displayedInfo(mod);
-            return info ? info->author.value_or(QString()) : QString();
-        });
+    authorGroup_ = modsAuthorGroup();
     filters_ =
         std::make_unique<FilterScopeController<Mod>>(QList<FilterScopeController<Mod>::GroupPtr>{authorGroup_},
                                                      FilterScope{QStringLiteral("mods"), QStringLiteral("main")});
@@ -205,9 +216,14 @@ ModsGridSearchController::ModsGridSearchController(ModsSource mods) : mods_(std:
 
 ModsGridSearchState ModsGridSearchController::build(Ref& ref) {
     const QList<Mod> mods = mods_(ref);
-    if (fields_.isEmpty()) {
+    // The fields' and the author group's texts are in the language shown, again after a change.
+    const QString language = ref.watch(appliedLanguageProvider);
+    if (fields_.isEmpty() || language != textsLanguage_) {
+        if (!fields_.isEmpty()) authorGroup_->takeTextsFrom(*modsAuthorGroup());
         fields_ = modsGridSearchFields();
+        fieldsByKey_.clear();
         for (const SearchField<Mod>& field : fields_) fieldsByKey_.insert(field.key, field);
+        textsLanguage_ = language;
     }
 
     ModsGridSearchState state = previous_.value_or(ModsGridSearchState{});
@@ -261,6 +277,9 @@ QCoro::Task<> ModsGridSearchController::indexInBackground(QList<Mod> mods, quint
             made.append({mod.id(), {displayedInfo(mod), mod.isEnabledOnUi()}, buildModSearchText(mod)});
         return made;
     });
+    // Never back inside the build that started it, which a worker quick enough would allow: that
+    // build's own value would then replace the texts.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     const QList<Indexed> made = co_await making;
     if (alive.expired() || list != listsBuilt_) co_return;
     ModsGridSearchState next = state();

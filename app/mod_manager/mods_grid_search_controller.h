@@ -100,6 +100,8 @@ private:
     std::unique_ptr<FilterScopeController<Mod>> filters_;
     QList<SearchField<Mod>> fields_;
     QHash<QString, SearchField<Mod>> fieldsByKey_;
+    // The language of the fields' and the author group's texts.
+    QString textsLanguage_;
     QHash<QString, IndexedAs> indexedAs_;
     std::optional<ModsGridSearchState> previous_;
     // Counts the lists built: a text made in the background for an older list is dropped.

@@ -1,6 +1,8 @@
 #include "mod_manager/mods_grid_search_controller.h"
 
+#include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/app_settings_notifier.h"
+#include "l10n/app_localizations.h"
 #include "halyx/settings/settings_test_support.h"
 #include "halyx/state/mod_list.h"
 #include "utils/search/mod_search.h"
@@ -133,6 +135,33 @@ TEST_F(ModsGridSearchTest, AuthorFindsEveryNameOfTheAliasGroupAndUnknownKeysAreT
     for (qsizetype i = 0; i < group.size(); ++i) everyAliased << QStringLiteral("m%1").arg(i);
     EXPECT_EQ(idsFor(QStringLiteral("author:\"") + group.last().toUpper() + QLatin1Char('"')), everyAliased);
     EXPECT_EQ(idsFor(QStringLiteral("foo:bar")), QStringList{"notes"});
+}
+
+TEST_F(ModsGridSearchTest, ANewLanguageRenamesTheAuthorGroupAndTheFieldsAndKeepsTheChosenAuthors) {
+    applyAppLocale(QLocale(QLocale::English));
+    container->notifier(appliedLanguageProvider).set(QStringLiteral("en"));
+    setMods(sampleMods());
+    container->read(controllerProvider);
+    controller().authorGroup()->setSelections(ChipSelections{{"PureTilt", true}});
+    const auto description = [&](const char* key) {
+        for (const SearchFieldMeta& meta : controller().searchFieldsMeta()) {
+            if (meta.key == QLatin1String(key)) return meta.description;
+        }
+        return QString();
+    };
+    const QString englishAuthor = description("author");
+
+    // As the application root does when the user picks another language.
+    applyAppLocale(QLocale(QLocale::Chinese));
+    container->notifier(appliedLanguageProvider).set(QStringLiteral("zh"));
+    container->read(controllerProvider);
+    EXPECT_EQ(controller().authorGroup()->name(), appText("modsSearch.filter.author"_msg));
+    EXPECT_EQ(description("author"), appText("modsSearch.field.author"_msg));
+    EXPECT_NE(description("author"), englishAuthor);
+    EXPECT_EQ(controller().authorGroup()->selections(), (ChipSelections{{"PureTilt", true}}));
+    EXPECT_EQ(idsFor(QString()), QStringList{"vic"});
+    applyAppLocale(QLocale(QLocale::English));
+    AppLocalizationsSync::resetForTests();
 }
 
 TEST_F(ModsGridSearchTest, TextsFollowASwitchedVersionAndAnEnableButAreKeptOtherwise) {

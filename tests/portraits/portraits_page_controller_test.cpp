@@ -177,6 +177,7 @@ TEST_F(PortraitsPageControllerTest, ANewLanguageRenamesEveryPanesFiltersAndKeeps
     EXPECT_TRUE(generalField(FilterPane::main, QStringLiteral("showOnlyEnabledMods")).value());
     EXPECT_FALSE(generalField(FilterPane::left, QStringLiteral("showOnlyWithMetadata")).value());
     EXPECT_EQ(shown(), (QStringList{"a.png", "vic_dude1.jpg"}));
+    applyAppLocale(QLocale(QLocale::English));
     AppLocalizationsSync::resetForTests();
 }
 

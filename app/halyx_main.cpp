@@ -5,15 +5,20 @@
 #include "qt_startup_environment.h"
 #include "startup_trace.h"
 #include "utils/platform/memory_release.h"
+#include "utils/background_pool.h"
 #include "widgets/dialogs/dialog_focus.h"
+#include "widgets/icons/icon_fonts.h"
 #include "widgets/plain_text_guard.h"
 #include "window_theme_hint.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <chrono>
 #include <cstdio>
@@ -51,15 +56,19 @@ int halyxMain(int argc, char* argv[]) {
     // Matches the window to the desktop entry (the icon, and the install-link handler).
     QGuiApplication::setDesktopFileName(QStringLiteral("halyx"));
     QApplication::setQuitOnLastWindowClosed(true);
-    // Every window of the program, dialogs too, shows the emblem.
-    QApplication::setWindowIcon(halyxWindowIcon());
+    // Both read on workers while the start-up runs on this thread.
+    prepareIconFonts();
+    // Every window of the program, dialogs too, shows the emblem, from the moment its images are
+    // read (a window shown before takes it then: the desktop reads a window's icon when it changes).
+    (void)QtConcurrent::run(&backgroundPool(), &halyxWindowIconImages)
+        .then(&application, [](const QList<QImage>& images) { QApplication::setWindowIcon(halyxWindowIcon(images)); });
     installPlainTextGuard(application);
     installDialogFocus(application);
     // The stores back themselves up as they are first read; 7-Zip packs those copies after the start.
     holdBackupPackingDuringStart(std::chrono::seconds(20));
 
     QMainWindow window;
-    setUpMainWindow(window);
+    setUpMainWindow(window, MainWindowIcon::application);
     if (!qEnvironmentVariableIsEmpty(exitWhenShownVariable)) window.installEventFilter(new ExitWhenShown(&window));
     installStartupTrace(window);
 
@@ -70,11 +79,9 @@ int halyxMain(int argc, char* argv[]) {
     return QApplication::exec();
 }
 
-void setUpMainWindow(QMainWindow& window) {
+void setUpMainWindow(QMainWindow& window, MainWindowIcon icon) {
     window.setWindowTitle(QStringLiteral("Halyx"));
-    // A window without an icon of its own shows the application's: the emblem's images are
-    // read once, not again for the window, where the program has set it already.
-    if (QApplication::windowIcon().availableSizes().isEmpty()) window.setWindowIcon(halyxWindowIcon());
+    if (icon == MainWindowIcon::own) window.setWindowIcon(halyxWindowIcon());
     window.setGeometry(10, 10, 1280, 720);
     // Black behind everything until the application covers it; a style rule, not a palette,
     // so that it does not pass on to the widgets inside, which take the theme's colours.
@@ -82,13 +89,22 @@ void setUpMainWindow(QMainWindow& window) {
     followSystemDarkMode(&window);
 }
 
-QIcon halyxWindowIcon() {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/window-icon/%1.png").arg(size), QSize(size, size));
+QList<QImage> halyxWindowIconImages() {
+    QList<QImage> images;
+    for (const int size : halyxWindowIconSizes) {
+        QImage image(QStringLiteral(":/window-icon/%1.png").arg(size));
+        if (!image.isNull()) images.append(std::move(image));
     }
+    return images;
+}
+
+QIcon halyxWindowIcon(const QList<QImage>& images) {
+    QIcon icon;
+    for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
+
+QIcon halyxWindowIcon() { return halyxWindowIcon(halyxWindowIconImages()); }
 
 std::optional<int> halyxAppMain(const QStringList& arguments, QMainWindow& window) {
     // Lives for the whole run: the window's continuation calls back into it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QStringList>
 #include <QtCore/qglobal.h>
 
@@ -24,11 +26,22 @@ inline constexpr const char* halyxApplicationName = "Halyx";
 // window closes. Returns the process exit code.
 Q_DECL_EXPORT int halyxMain(int argc, char* argv[]);
 
+// Where the main window's icon comes from: the emblem as its own, or the application's, which
+// halyxMain sets to the emblem once its images are read.
+enum class MainWindowIcon { own, application };
+
 // The main window as halyxMain makes it: title "Halyx", the emblem as its icon, at 10, 10, 1280
 // by 720, black behind whatever the application has not covered yet, its frame following the
 // system's dark mode.
-Q_DECL_EXPORT void setUpMainWindow(QMainWindow& window);
+Q_DECL_EXPORT void setUpMainWindow(QMainWindow& window, MainWindowIcon icon = MainWindowIcon::own);
 
+// The sizes the desktop entry installs the emblem at.
+inline constexpr int halyxWindowIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The emblem's images at those sizes; reads only resources, so it may run on any thread.
+Q_DECL_EXPORT QList<QImage> halyxWindowIconImages();
+// The emblem as an icon, from its images (UI thread).
+Q_DECL_EXPORT QIcon halyxWindowIcon(const QList<QImage>& images);
 // The emblem at the sizes the desktop entry installs, 16 to 256 pixels.
 Q_DECL_EXPORT QIcon halyxWindowIcon();
 

@@ -30,6 +30,7 @@
 #include "halyx/self_update/release_list_test_support.h"
 #include "support/local_http_server.h"
 #include "ui/app_sidebar.h"
+#include "utils/background_pool.h"
 #include "utils/store/numbered_backups.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
@@ -53,6 +54,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -715,6 +717,25 @@ TEST(HalyxMainWindow, TheWindowHasTheEmblemAsItsIconAtEverySize) {
         // The emblem: the left bar of its H, above the crossbar.
         EXPECT_GT(qAlpha(drawn.pixel(size * 35 / 100, size * 35 / 100)), 128);
     }
+}
+
+// As the program starts: the emblem is read on a worker and given to the whole application once
+// read; the main window, which has no icon of its own, shows it from then on.
+TEST(HalyxMainWindow, TheWindowTakesTheEmblemReadOnAWorkerFromTheApplication) {
+    QMainWindow window;
+    setUpMainWindow(window, MainWindowIcon::application);
+    const QIcon before = QApplication::windowIcon();
+    const QList<QImage> images = QtConcurrent::run(&backgroundPool(), &halyxWindowIconImages).result();
+    ASSERT_EQ(images.size(), static_cast<qsizetype>(std::size(halyxWindowIconSizes)));
+    QApplication::setWindowIcon(halyxWindowIcon(images));
+    const QIcon icon = window.windowIcon();
+    for (const int size : halyxWindowIconSizes) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32),
+                  halyxWindowIcon().pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    QApplication::setWindowIcon(before);
 }
 
 }  // namespace

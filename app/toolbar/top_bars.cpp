@@ -54,14 +54,18 @@ QWidget* verticalLine(ProviderContainer& container, std::function<QColor(const T
 QColor fadedOnSurface(const ToolbarColors& colors, double opacity) { return withOpacity(colors.onSurface, opacity); }
 
 // The bar's own widget over the animated background.
-GlitterBackground* hostOnBackground(ProviderContainer& container, QWidget* bar, QWidget* content) {
+// The bar's content, made on the animated background it lies on, which is made inside the bar:
+// a subtree moved into the window is styled again whole, so nothing of the bar is moved in.
+QWidget* contentOnBackground(ProviderContainer& container, QWidget* bar, GlitterBackground*& background) {
     auto* outer = new QVBoxLayout(bar);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* background = new GlitterBackground(content, 0.25, GlitterLocation::toolbar, container);
+    background = new GlitterBackground(nullptr, 0.25, GlitterLocation::toolbar, container, bar);
     followGlitterAppearance(container, background);
     outer->addWidget(background);
-    return background;
+    auto* content = new QWidget(background);
+    background->setContent(content);
+    return content;
 }
 
 }  // namespace
@@ -235,11 +239,11 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     setFixedHeight(56);
     setFocusPolicy(Qt::ClickFocus);
 
-    auto* content = new QWidget;
+    QWidget* content = contentOnBackground(container_, this, background_);
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new AppBrandHeader(container_, /*compact=*/false));
+    row->addWidget(new AppBrandHeader(container_, /*compact=*/false, content));
     row->addWidget(new LauncherButton(container_, LauncherButtonConfig::topBar()), 0, Qt::AlignVCenter);
     row->addSpacing(8);
 
@@ -291,8 +295,6 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     strip->addWidget(new DonateButton(container_, strip));
     strip->addWidget(new RulesHotReloadButton(container_, /*inFullTopBar=*/true, strip));
     row->addWidget(strip, 1);
-
-    background_ = hostOnBackground(container_, this, content);
 
     rearrangeLine_ = new QWidget(this);
     rearrangeLine_->setObjectName(QStringLiteral("rearrangeModeLine"));
@@ -438,12 +440,12 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     : QWidget(parent) {
     setObjectName(QStringLiteral("compactTopBar"));
     setFixedHeight(32);
-    auto* content = new QWidget;
+    QWidget* content = contentOnBackground(container, this, background_);
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new AppBrandHeader(container, /*compact=*/true));
-    auto* strip = new RightAlignedStrip(scrollController);
+    row->addWidget(new AppBrandHeader(container, /*compact=*/true, content));
+    auto* strip = new RightAlignedStrip(scrollController, content);
     strip_ = strip;
     strip->setObjectName(QStringLiteral("compactTopBarStrip"));
     // Built inside their parent, as in the full bar.
@@ -451,8 +453,8 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     strip->addWidget(new GameFolderButton(container, strip));
     strip->addWidget(new LogFileButton(container, strip));
     strip->addWidget(new BugReportButton(container, strip));
-    strip->addWidget(new ActivityIconButton(container));
-    auto* divider = new QWidget;
+    strip->addWidget(new ActivityIconButton(container, strip));
+    auto* divider = new QWidget(strip);
     divider->setFixedSize(1, 16);
     followThemeColors(container, divider, [&container, divider] {
         QColor dividerColor = toolbarColors(container).divider;
@@ -466,7 +468,6 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     strip->addWidget(new ChangelogButton(container, strip));
     strip->addWidget(new AboutButton(container, strip));
     row->addWidget(strip, 1);
-    background_ = hostOnBackground(container, this, content);
 }
 
 #include "moc_top_bars.cpp"

@@ -51,12 +51,12 @@ SidebarSettings sidebarSettings(const Settings& settings) {
     return {barSettings(settings), settings.isSidebarCollapsed, settings.isRulesHotReloadEnabled};
 }
 
-QWidget* makeDivider(ProviderContainer& container, const QString& name) {
-    auto* holder = new QWidget;
+QWidget* makeDivider(ProviderContainer& container, const QString& name, QWidget* parent) {
+    auto* holder = new QWidget(parent);
     holder->setObjectName(name);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(16, 8, 16, 8);
-    auto* line = new QFrame;
+    auto* line = new QFrame(holder);
     line->setFixedHeight(1);
     followThemeColors(container, line, [&container, line] {
         QColor lineColor = toolbarColors(container).onSurface;
@@ -65,6 +65,12 @@ QWidget* makeDivider(ProviderContainer& container, const QString& name) {
     });
     layout->addWidget(line);
     return holder;
+}
+
+// A shown widget given a style sheet is polished again with all it holds, even when the sheet
+// is the one it has: the entries are restyled on every page change.
+void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
 }
 
 }  // namespace
@@ -94,7 +100,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     rearrangeBar_->hide();
     row->addWidget(rearrangeBar_);
     auto* content = new QWidget;
-    background_ = new GlitterBackground(content, 0.15, GlitterLocation::sidebar, container_);
+    background_ = new GlitterBackground(content, 0.15, GlitterLocation::sidebar, container_, this);
     followGlitterAppearance(container_, background_);
     row->addWidget(background_, 1);
 
@@ -164,7 +170,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     layout->addWidget(doneRow_);
 
     // The rules.csv switch and settings stay at the bottom whatever the order.
-    auto* rules = new QPushButton;
+    auto* rules = new QPushButton(content);
     rules->setObjectName(QStringLiteral("rulesHotReload"));
     rules->setFixedHeight(itemHeight);
     rules->setCursor(Qt::PointingHandCursor);
@@ -178,8 +184,8 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     });
     rulesItem_ = rules;
     layout->addWidget(rules);
-    layout->addWidget(makeDivider(container_, QStringLiteral("settingsDivider")));
-    settingsItem_ = makeItem(HalyxTools::settings);
+    layout->addWidget(makeDivider(container_, QStringLiteral("settingsDivider"), content));
+    settingsItem_ = makeItem(HalyxTools::settings, content);
     layout->addWidget(settingsItem_);
 
     container_.listen(
@@ -302,7 +308,7 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
         item->setToolTip(rulesHotReloadTooltip(rulesOn));
         item->setAccessibleName(appText("toolbar.rulesHotReload.name"_msg));
         if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
-        item->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        setStyleSheetIfChanged(item, QStringLiteral("QPushButton { background: transparent; border: none; }"));
         return;
     } else {
         const HalyxTools tool = HalyxToolsMapper::decode(item->objectName().mid(5));
@@ -321,20 +327,20 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
         selected ? (rainbow ? withOpacity(QColor(rainbowSelectedBackground), 0.55) : withOpacity(colors.primary, 0.1))
                  : QColor(Qt::transparent);
     const QColor mark = selected ? (rainbow ? QColor(rainbowSelectedMark) : colors.primary) : QColor(Qt::transparent);
-    item->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                                       " border-left: 3px solid %3; border-radius: 0px; text-align: %4;"
-                                       " padding-left: %5px; padding-right: %5px; font-size: 13px; }"
-                                       " QPushButton:hover { background: %6; }")
-                            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb),
-                                 mark.name(QColor::HexArgb),
-                                 isCollapsed_ ? QStringLiteral("center") : QStringLiteral("left"))
-                            .arg(isCollapsed_ ? 0 : 13)
-                            .arg(selected ? background.name(QColor::HexArgb)
-                                          : withOpacity(colors.onSurface, 0.06).name(QColor::HexArgb)));
+    setStyleSheetIfChanged(
+        item, QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                             " border-left: 3px solid %3; border-radius: 0px; text-align: %4;"
+                             " padding-left: %5px; padding-right: %5px; font-size: 13px; }"
+                             " QPushButton:hover { background: %6; }")
+                  .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb), mark.name(QColor::HexArgb),
+                       isCollapsed_ ? QStringLiteral("center") : QStringLiteral("left"))
+                  .arg(isCollapsed_ ? 0 : 13)
+                  .arg(selected ? background.name(QColor::HexArgb)
+                                : withOpacity(colors.onSurface, 0.06).name(QColor::HexArgb)));
 }
 
-QAbstractButton* AppSidebar::makeItem(HalyxTools tool) {
-    auto* button = new QPushButton;
+QAbstractButton* AppSidebar::makeItem(HalyxTools tool, QWidget* parent) {
+    auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("tool-") + HalyxToolsMapper::encode(tool));
     button->setCheckable(true);
     button->setFlat(true);
@@ -363,9 +369,9 @@ void AppSidebar::rebuildNavigation() {
     for (int position = 0; position < visible_.size(); ++position) {
         QWidget* widget = nullptr;
         if (const auto* toolEntry = std::get_if<NavToolEntry>(&visible_[position].entry)) {
-            widget = makeItem(toolEntry->tool);
+            widget = makeItem(toolEntry->tool, navList_);
         } else {
-            widget = makeDivider(container_, QStringLiteral("divider-") + QString::number(position));
+            widget = makeDivider(container_, QStringLiteral("divider-") + QString::number(position), navList_);
         }
         if (navState_.isInDragMode) widget->installEventFilter(this);
         navLayout_->addWidget(widget);

@@ -54,7 +54,9 @@ protected:
 
 private:
     void rebuildNavigation();
-    QAbstractButton* makeItem(HalyxTools tool);
+    // Made inside `parent`: a button with a style sheet of its own that is moved into the window
+    // is polished again on the spot.
+    QAbstractButton* makeItem(HalyxTools tool, QWidget* parent);
     void styleItem(QAbstractButton* item, bool selected);
     void updateSelection();
     void applyCollapsed(bool collapsed);

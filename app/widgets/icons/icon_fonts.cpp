@@ -1,11 +1,16 @@
 #include "widgets/icons/icon_fonts.h"
 
+#include "utils/background_pool.h"
 #include "utils/logging.h"
 
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFuture>
 #include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <mutex>
 
 IconFontFiles debianIconFontFiles(IconFont font) {
     switch (font) {
@@ -34,33 +39,79 @@ std::vector<std::pair<QString, char32_t>> parseIconNameTable(const QString& scss
     return rows;
 }
 
-IconFontFace::IconFontFace(const IconFontFiles& files) {
-    const int id = QFontDatabase::addApplicationFont(files.fontPath);
-    if (id < 0) {
+namespace {
+
+// A font file's bytes, mapped once for the whole run: the face's engine reads its outlines from
+// them, and only the pages it touches are read in.
+QByteArray mappedFontBytes(const QString& path) {
+    static std::mutex lock;
+    static QHash<QString, QByteArray> mapped;
+    const std::lock_guard guard(lock);
+    if (const auto found = mapped.constFind(path); found != mapped.cend()) return found.value();
+    auto* file = new QFile(path);
+    const uchar* bytes = file->open(QIODevice::ReadOnly) && file->size() > 0 ? file->map(0, file->size()) : nullptr;
+    if (bytes == nullptr) {
+        delete file;
+        return {};
+    }
+    // The file stays open and mapped as long as the program runs.
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), file->size());
+    mapped.insert(path, data);
+    return data;
+}
+
+struct PreparedIconFonts {
+    QFuture<IconFontSource> material;
+    QFuture<IconFontSource> communityMaterial;
+};
+
+PreparedIconFonts& preparedIconFonts() {
+    static PreparedIconFonts prepared;
+    return prepared;
+}
+
+IconFontFace makeIconFontFace(IconFont font) {
+    const IconFontFiles files = debianIconFontFiles(font);
+    PreparedIconFonts& prepared = preparedIconFonts();
+    QFuture<IconFontSource>& source = font == IconFont::material ? prepared.material : prepared.communityMaterial;
+    if (!source.isValid()) return IconFontFace(files);
+    return IconFontFace(files, source.result());
+}
+
+}  // namespace
+
+IconFontSource readIconFontSource(const IconFontFiles& files) {
+    IconFontSource source;
+    source.fontData = mappedFontBytes(files.fontPath);
+    QFile names(files.namesPath);
+    if (names.open(QIODevice::ReadOnly)) {
+        source.tableRead = true;
+        source.catalogue = parseIconNameTable(QString::fromUtf8(names.readAll()));
+    }
+    return source;
+}
+
+IconFontFace::IconFontFace(const IconFontFiles& files) : IconFontFace(files, readIconFontSource(files)) {}
+
+IconFontFace::IconFontFace(const IconFontFiles& files, IconFontSource source) {
+    if (source.fontData.isEmpty()) {
         Fimber::w(QStringLiteral("Icon font missing: %1 (Debian package %2); its icons are not drawn")
                       .arg(files.fontPath, files.package));
         return;
     }
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    family_ = families.value(0);
-    // Through the font just added, whose engine maps the file, instead of a second copy of the
-    // whole file read into memory.
-    QFont font(family_);
-    font.setPixelSize(64);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    raw_ = QRawFont::fromFont(font);
+    raw_.loadFromData(source.fontData, 64, QFont::PreferDefaultHinting);
     if (!raw_.isValid()) {
         Fimber::w(QStringLiteral("Icon font unreadable: %1 (Debian package %2); its icons are not drawn")
                       .arg(files.fontPath, files.package));
         return;
     }
-    QFile names(files.namesPath);
-    if (!names.open(QIODevice::ReadOnly)) {
+    family_ = raw_.familyName();
+    if (!source.tableRead) {
         Fimber::w(QStringLiteral("Icon name table missing: %1 (Debian package %2); its icons are not drawn")
                       .arg(files.namesPath, files.package));
         return;
     }
-    catalogue_ = parseIconNameTable(QString::fromUtf8(names.readAll()));
+    catalogue_ = std::move(source.catalogue);
     if (catalogue_.empty()) {
         Fimber::w(QStringLiteral("Icon name table without names: %1 (Debian package %2)")
                       .arg(files.namesPath, files.package));
@@ -79,8 +130,24 @@ std::optional<char32_t> IconFontFace::codePoint(const QString& name) const {
     return found.value();
 }
 
+void prepareIconFonts() {
+    PreparedIconFonts& prepared = preparedIconFonts();
+    if (prepared.material.isValid()) return;
+    // The database's first use reads the system's whole font configuration; the lock it takes
+    // keeps a UI-thread use meanwhile waiting for it rather than doing it twice.
+    (void)QtConcurrent::run(&backgroundPool(), [] { (void)QFontDatabase::families(); });
+    prepared.material = QtConcurrent::run(&backgroundPool(),
+                                          [] { return readIconFontSource(debianIconFontFiles(IconFont::material)); });
+    prepared.communityMaterial = QtConcurrent::run(
+        &backgroundPool(), [] { return readIconFontSource(debianIconFontFiles(IconFont::communityMaterial)); });
+}
+
 const IconFontFace& iconFontFace(IconFont font) {
-    static const IconFontFace material(debianIconFontFiles(IconFont::material));
-    static const IconFontFace community(debianIconFontFiles(IconFont::communityMaterial));
-    return font == IconFont::material ? material : community;
+    // Each face is made when first asked for: the pages seen first need only one of them.
+    if (font == IconFont::material) {
+        static const IconFontFace material = makeIconFontFace(IconFont::material);
+        return material;
+    }
+    static const IconFontFace community = makeIconFontFace(IconFont::communityMaterial);
+    return community;
 }

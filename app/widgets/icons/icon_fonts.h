@@ -5,6 +5,7 @@
 // (fonts-materialdesignicons-webfont). Each package also ships its name → code point table as
 // SCSS, which is read from the installed file rather than copied into the tree.
 
+#include <QByteArray>
 #include <QRawFont>
 #include <QString>
 
@@ -32,15 +33,28 @@ IconFontFiles debianIconFontFiles(IconFont font);
 // row ("name": hex) are skipped.
 std::vector<std::pair<QString, char32_t>> parseIconNameTable(const QString& scss);
 
-// One loaded icon font: registered with the application's font database, its outlines for
-// drawing, its named catalogue. A missing font or table is logged once and leaves the face
-// without glyphs, so its icons are reported missing instead of drawn as boxes.
+// What a face is made of, as read from its files: the font's bytes (mapped, not copied) and
+// its name table's rows. Reading it needs no font database, so it may run on any thread.
+struct IconFontSource {
+    QByteArray fontData;
+    bool tableRead = false;
+    std::vector<std::pair<QString, char32_t>> catalogue;
+};
+
+// Reads `files`; a file that cannot be read leaves its part empty.
+IconFontSource readIconFontSource(const IconFontFiles& files);
+
+// One loaded icon font: its outlines for drawing, straight from the font's bytes (not through
+// the font database, whose first use costs far more than the font itself), and its named
+// catalogue. A missing font or table is logged once and leaves the face without glyphs, so its
+// icons are reported missing instead of drawn as boxes.
 class IconFontFace final {
 public:
     explicit IconFontFace(const IconFontFiles& files);
+    IconFontFace(const IconFontFiles& files, IconFontSource source);
 
     bool isAvailable() const { return raw_.isValid(); }
-    // The family the font database knows it by; empty when the font is missing.
+    // The font's own family name; empty when the font is missing.
     const QString& family() const { return family_; }
     // The code point of the glyph named `name`, when the table names it and the font draws it.
     std::optional<char32_t> codePoint(const QString& name) const;
@@ -58,5 +72,11 @@ private:
     QHash<QString, char32_t> byName_;
 };
 
-// The application's face of `font`, loaded on first use (UI thread).
+// Starts reading both icon fonts and filling the application's font database on worker
+// threads, while the window is still on its way to the screen; the faces and the first text
+// laid out on the UI thread then find them ready. Call once, after the QGuiApplication exists.
+void prepareIconFonts();
+
+// The application's face of `font`, loaded on first use (UI thread): from what
+// prepareIconFonts read, once that is done, else from the files at once.
 const IconFontFace& iconFontFace(IconFont font);

@@ -29,6 +29,13 @@ GlitterBackground::GlitterBackground(QWidget* content, double speed, GlitterLoca
 
 GlitterBackground::~GlitterBackground() = default;
 
+void GlitterBackground::setContent(QWidget* content) {
+    if (content_ == content) return;
+    if (content_) layout()->removeWidget(content_);
+    content_ = content;
+    if (content_) layout()->addWidget(content_);
+}
+
 void GlitterBackground::setAppearance(const GlitterAppearance& appearance) {
     if (appearance == appearance_) return;
     appearance_ = appearance;

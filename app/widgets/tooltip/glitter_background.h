@@ -27,6 +27,9 @@ public:
     const GlitterAppearance& appearance() const { return appearance_; }
     GlitterLocation location() const { return location_; }
     QWidget* content() const { return content_; }
+    // For a background made before its content, so that the content can be made inside it: a
+    // widget moved into a shown window's tree styles its whole subtree again.
+    void setContent(QWidget* content);
     GlitterBackgroundState& animation() { return animation_; }
 
 protected:

@@ -3,6 +3,7 @@
 
 #include "halyx/shell/navigation.h"
 #include "widgets/controls/toolbar_style.h"
+#include "utils/background_pool.h"
 #include "utils/logging.h"
 
 #include <QDirIterator>
@@ -12,6 +13,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,39 @@ TEST(HalyxIcons, EveryNameTheProgramUsesResolves) {
         if (const SvgCategoryIcon* svg = icon.asSvg()) {
             EXPECT_TRUE(findHalyxIcon(svg->assetPath).has_value()) << svg->assetPath.toStdString();
         }
+    }
+}
+
+// A face made on the UI thread from what a worker read draws every glyph as one read there,
+// and needs no font of the database: its family is the font's own.
+TEST(HalyxIcons, AFaceFromBytesReadOnAWorkerDrawsAsOneReadHere) {
+    for (const IconFont font : {IconFont::material, IconFont::communityMaterial}) {
+        const IconFontFiles files = debianIconFontFiles(font);
+        SCOPED_TRACE(files.package.toStdString());
+        IconFontSource read =
+            QtConcurrent::run(&backgroundPool(), [files] { return readIconFontSource(files); }).result();
+        ASSERT_FALSE(read.fontData.isEmpty());
+        EXPECT_TRUE(read.tableRead);
+        const IconFontFace fromWorker(files, std::move(read));
+        const IconFontFace here(files);
+        ASSERT_TRUE(fromWorker.isAvailable());
+        EXPECT_EQ(fromWorker.family(), here.family());
+        EXPECT_EQ(fromWorker.catalogue(), here.catalogue());
+        EXPECT_EQ(fromWorker.catalogue(), iconFontFace(font).catalogue());
+        int drawn = 0;
+        for (std::size_t i = 0; i < fromWorker.catalogue().size(); i += 97) {
+            const char32_t codePoint = fromWorker.catalogue()[i].second;
+            if (!here.hasGlyph(codePoint)) continue;
+            QRawFont a = fromWorker.rawFont();
+            QRawFont b = here.rawFont();
+            a.setPixelSize(24);
+            b.setPixelSize(24);
+            const QString text = QString::fromUcs4(&codePoint, 1);
+            EXPECT_EQ(a.pathForGlyph(a.glyphIndexesForString(text).value(0)),
+                      b.pathForGlyph(b.glyphIndexesForString(text).value(0)));
+            ++drawn;
+        }
+        EXPECT_GT(drawn, 10);
     }
 }
 

@@ -197,6 +197,67 @@ void BM_ModsGridPageRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ModsGridPageRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The cost of one row: the page as the shell makes it, its view full, then every row in view
+// built again (as a new look does) until a painted frame shows them all. The time from the change
+// to that frame over the rows built, the median of 20 rounds: row_ms, with rows (built a round).
+void BM_ModsGridPageRowCost(benchmark::State& state) {
+    for (auto _ : state) {
+        PageBenchApp bench;
+        bench.open(pageBenchRoot().filePath(QStringLiteral("row-cost")));
+        runPageBenchUntil([&] { return bench.host != nullptr; });
+        std::unique_ptr<ModsGridPage> page(createModsGridPage(*bench.container, bench.host));
+        page->setGeometry(bench.host->rect());
+        page->show();
+        runPageBenchUntil([&] { return page->gridController().has_value(); });
+        OxleGridScrollView* list = modsGridList(*page);
+        PaintedRowsWatch frames(list);
+        bench.pointAtGame();
+        if (!runPageBenchUntil(
+                [&] { return frames.fullFrames() > 0 && bench.container->read(ModState::mods).size() == 1000; })) {
+            state.SkipWithError("the view never showed a frame full of rows");
+            return;
+        }
+        // Whatever the start left to settle (metadata, categories) is in before the rounds.
+        runPageBenchUntil([] { return false; }, std::chrono::milliseconds(1500));
+        std::vector<double> perRow;
+        int rowsBuilt = 0;
+        for (int round = 0; round < 20; ++round) {
+            QHash<int, QWidget*> before;
+            for (const int index : list->builtEntries()) before.insert(index, list->entryWidget(index));
+            const int fullBefore = frames.fullFrames();
+            QElapsedTimer clock;
+            clock.start();
+            OxleGridProps<Mod> props = page->grid()->props();
+            props.rowsRevision = props.rowsRevision.value_or(0) + 1'000'000 + round;
+            page->grid()->setProps(std::move(props));
+            const bool shown = runPageBenchUntil(
+                [&] { return !list->isHoldingFrame() && frames.fullFrames() > fullBefore; });
+            const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            if (!shown) {
+                state.SkipWithError("the rows built again never showed");
+                return;
+            }
+            int rebuilt = 0;
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                if (list->entryWidget(it.key()) != it.value()) ++rebuilt;
+            }
+            if (rebuilt == 0) continue;
+            rowsBuilt = rebuilt;
+            perRow.push_back(ms / rebuilt);
+        }
+        if (perRow.empty()) {
+            state.SkipWithError("no row was built again");
+            return;
+        }
+        std::sort(perRow.begin(), perRow.end());
+        state.counters["row_ms"] = perRow.at(perRow.size() / 2);
+        state.counters["rows"] = rowsBuilt;
+        page.reset();
+        bench.app.reset();
+    }
+}
+BENCHMARK(BM_ModsGridPageRowCost)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Version-check results arriving: 1,000 mods (1,400 variants) whose version files lie on a
 // server on 127.0.0.1 that holds every request until the page shows its rows, then answers them
 // as fast as the client asks (20 at once). From the release to the last result in the grid:

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -197,10 +199,17 @@ void BM_ModsGridPageRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ModsGridPageRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The cost of one row: the page as the shell makes it, its view full, then every row in view
-// built again (as a new look does) until a painted frame shows them all. The time from the change
-// to that frame over the rows built, the median of 20 rounds: row_ms, with rows (built a round).
+// The cost of one row: the page as the shell makes it, its view full, then every row built
+// (those in view and around it) built again, as a new look does, until a painted frame shows the
+// view full and every one of them is new. The user-interface thread's own time over the rows
+// built (the machine's load does not count), the median of 20 rounds: row_ms, with rows (built a
+// round).
 void BM_ModsGridPageRowCost(benchmark::State& state) {
+    const auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
     for (auto _ : state) {
         PageBenchApp bench;
         bench.open(pageBenchRoot().filePath(QStringLiteral("row-cost")));
@@ -222,28 +231,28 @@ void BM_ModsGridPageRowCost(benchmark::State& state) {
         std::vector<double> perRow;
         int rowsBuilt = 0;
         for (int round = 0; round < 20; ++round) {
-            QHash<int, QWidget*> before;
+            QHash<int, QPointer<QWidget>> before;
             for (const int index : list->builtEntries()) before.insert(index, list->entryWidget(index));
+            const auto allNew = [&] {
+                for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                    if (list->entryWidget(it.key()) == it.value().data()) return false;
+                }
+                return true;
+            };
             const int fullBefore = frames.fullFrames();
-            QElapsedTimer clock;
-            clock.start();
+            const double start = threadMs();
             OxleGridProps<Mod> props = page->grid()->props();
             props.rowsRevision = props.rowsRevision.value_or(0) + 1'000'000 + round;
             page->grid()->setProps(std::move(props));
             const bool shown = runPageBenchUntil(
-                [&] { return !list->isHoldingFrame() && frames.fullFrames() > fullBefore; });
-            const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+                [&] { return !list->isHoldingFrame() && frames.fullFrames() > fullBefore && allNew(); });
+            const double ms = threadMs() - start;
             if (!shown) {
                 state.SkipWithError("the rows built again never showed");
                 return;
             }
-            int rebuilt = 0;
-            for (auto it = before.cbegin(); it != before.cend(); ++it) {
-                if (list->entryWidget(it.key()) != it.value()) ++rebuilt;
-            }
-            if (rebuilt == 0) continue;
-            rowsBuilt = rebuilt;
-            perRow.push_back(ms / rebuilt);
+            rowsBuilt = int(before.size());
+            if (rowsBuilt > 0) perRow.push_back(ms / rowsBuilt);
         }
         if (perRow.empty()) {
             state.SkipWithError("no row was built again");

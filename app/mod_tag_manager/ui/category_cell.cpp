@@ -32,16 +32,10 @@ CategoryCell::CategoryCell(CategoryMenuContext context, QString modId, QSet<QStr
     palette.setColor(QPalette::WindowText, text);
     label_->setPalette(palette);
     layout->addWidget(label_, 1);
-    renameField_ = new QLineEdit(this);
-    renameField_->setObjectName(QStringLiteral("categoryRenameField"));
-    renameField_->hide();
-    renameField_->installEventFilter(this);
-    layout->addWidget(renameField_, 1);
     MovingTooltip::followToolTip(label_);
     region_ = new ContextMenuRegion(
         this, [this] { return buildMenu(); }, context_.container);
 
-    connect(renameField_, &QLineEdit::returnPressed, this, &CategoryCell::submitRename);
     context_.container->listen(
         categoryManagerProvider, this, [this](const AsyncValue<CategoryStore>&) { refresh(); }, true);
 }
@@ -63,7 +57,7 @@ void CategoryCell::refresh() {
     const QList<Category> categories = loaded ? manager.getCategoriesForMod(modId_) : QList<Category>();
     const std::optional<Category> primary = loaded ? manager.getPrimaryCategory(modId_) : std::nullopt;
     if (!primary) renaming_ = false;
-    renameField_->setVisible(renaming_);
+    if (renameField_ != nullptr) renameField_->setVisible(renaming_);
     label_->setVisible(!renaming_);
     if (!primary) {
         label_->clear();
@@ -91,6 +85,15 @@ void CategoryCell::startRename() {
         context_.container->notifier(categoryManagerProvider).getPrimaryCategory(modId_);
     if (!primary) return;
     renaming_ = true;
+    if (renameField_ == nullptr) {
+        // Made on the first rename: a grid shows a cell per row, and few are ever renamed.
+        renameField_ = new QLineEdit(this);
+        renameField_->setObjectName(QStringLiteral("categoryRenameField"));
+        renameField_->hide();
+        renameField_->installEventFilter(this);
+        static_cast<QHBoxLayout*>(layout())->addWidget(renameField_, 1);
+        connect(renameField_, &QLineEdit::returnPressed, this, &CategoryCell::submitRename);
+    }
     renameField_->setText(primary->name);
     refresh();
     renameField_->setFocus();
@@ -98,7 +101,7 @@ void CategoryCell::startRename() {
 }
 
 void CategoryCell::submitRename() {
-    if (!renaming_) return;
+    if (!renaming_ || renameField_ == nullptr) return;
     const QString name = renameField_->text().trimmed();
     renaming_ = false;
     CategoryManagerNotifier& manager = context_.container->notifier(categoryManagerProvider);

@@ -30,6 +30,7 @@ public:
     QString labelText() const;
     QString tooltipText() const;
     bool isRenaming() const { return renaming_; }
+    // Null until a rename first starts.
     QLineEdit* renameField() const { return renameField_; }
     ContextMenuRegion* menuRegion() const { return region_; }
 
@@ -45,6 +46,7 @@ private:
     QSet<QString> selectedModIds_;
     bool renaming_ = false;
     QLabel* label_;
-    QLineEdit* renameField_;
+    // Made when a rename first starts.
+    QLineEdit* renameField_ = nullptr;
     ContextMenuRegion* region_;
 };

@@ -35,9 +35,9 @@ ModsPageOutsideParts modsPageOutsideParts(ProviderContainer& container) {
     parts.categoryEntries = [&container](QWidget* host, const Category& category, const Mod& firstMod) {
         return buildCategoryContextMenuEntries(categoryMenuContext(host, container), category, firstMod);
     };
-    parts.categoryCell = [&container](QWidget* host, const QString& modId,
-                                      const QSet<QString>& checkedModIds) -> QWidget* {
-        return new CategoryCell(categoryMenuContext(host, container), modId, checkedModIds);
+    parts.categoryCell = [&container](QWidget* host, const QString& modId, const QSet<QString>& checkedModIds,
+                                      QWidget* parent) -> QWidget* {
+        return new CategoryCell(categoryMenuContext(host, container), modId, checkedModIds, parent);
     };
     parts.manageCategories = [&container](QWidget* host) { showCategoryManagementPopup(host, container); };
     parts.showRecordSources = [&container](QWidget* host, const QString& modId, const QString& title) {
@@ -46,8 +46,8 @@ ModsPageOutsideParts modsPageOutsideParts(ProviderContainer& container) {
     parts.startVramEstimate = [&container](const QList<ModVariant>& variants) {
         startVramEstimateOf(container, variants);
     };
-    parts.vramCell = [&container](const Mod& mod, const VramColumnHover& hovered) {
-        return buildVramCell(container, mod, hovered);
+    parts.vramCell = [&container](const Mod& mod, const VramColumnHover& hovered, QWidget* parent) {
+        return buildVramCell(container, mod, hovered, parent);
     };
     parts.vramHeader = [&container](const QString& name) { return buildVramColumnHeader(container, name); };
     parts.vramGroupSummary = [&container](const OverlayRequest<Mod>& request, const QString& groupName,

@@ -39,6 +39,9 @@ struct CellBuilderModifiers {
     bool isRowChecked = false;
     // The column's effective state.
     OxleGridColumnState columnState = {};
+    // The box the cell goes in, or null: a cell made inside it is styled once, where one made
+    // without a parent is styled again when the box takes it.
+    QWidget* parent = nullptr;
 
     QString toString() const;
     bool operator==(const CellBuilderModifiers&) const = default;

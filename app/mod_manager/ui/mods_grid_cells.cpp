@@ -20,15 +20,15 @@ namespace {
 const QColor incompatibleColor(0xFF, 0x63, 0x00);
 const QColor warningColor(0xFD, 0xD4, 0x18);
 
-TextHalyx* oneLine(const QString& text, std::optional<QColor> color = std::nullopt) {
-    auto* label = new TextHalyx(text);
+TextHalyx* oneLine(const QString& text, std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr) {
+    auto* label = new TextHalyx(text, parent);
     label->setMaxLines(1);
     label->setOverflow(Qt::ElideRight);
     label->setTextColor(color);
     return label;
 }
 
-QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
+QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs, QWidget* parent) {
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
     const QString name =
         variant && variant->modInfo.name ? *variant->modInfo.name : appText("modsPage.cell.noName"_msg);
@@ -40,21 +40,22 @@ QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
         case GameCompatibility::perfectMatch: break;
         }
     }
-    TextHalyx* text = oneLine(name, color);
-    QFont font = text->font();
-    font.setBold(true);
-    text->setFont(font);
-
     const QList<ModDataIssue> issues = variant && inputs.showDataWarnings && inputs.container != nullptr
                                            ? checkModDataIssues(*variant)
                                            : QList<ModDataIssue>();
     const std::optional<ModMetadata> metadata =
         inputs.metadata ? inputs.metadata->getMergedModMetadata(mod.id()) : std::nullopt;
     const std::optional<QColor> userColor = metadata ? metadata->color : std::nullopt;
+    const bool wrapped = !issues.isEmpty() || userColor;
+    TextHalyx* text = oneLine(name, color, wrapped ? nullptr : parent);
+    QFont font = text->font();
+    font.setBold(true);
+    text->setFont(font);
+
     QWidget* cell = text;
-    if (!issues.isEmpty() || userColor) {
+    if (wrapped) {
         // A row only where there is more than the text: most rows stay one label.
-        cell = new QWidget;
+        cell = new QWidget(parent);
         auto* row = new QHBoxLayout(cell);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -85,10 +86,10 @@ QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs) {
     return cell;
 }
 
-QWidget* versionCell(const Mod& mod) {
-    if (mod.modVariants().isEmpty()) return oneLine(QString());
+QWidget* versionCell(const Mod& mod, QWidget* parent) {
+    if (mod.modVariants().isEmpty()) return oneLine(QString(), std::nullopt, parent);
     // Mod versions are plain text: one painted line instead of rich text, cut as a whole.
-    auto* line = new ModVersionLine(modVersionCellParts(mod));
+    auto* line = new ModVersionLine(modVersionCellParts(mod), parent);
     const QList<ModVersionCellPart> lines = modVersionTooltipLines(mod);
     MovingTooltip::framed(line, [lines]() -> QWidget* {
         auto* box = new QWidget;
@@ -109,9 +110,10 @@ QWidget* versionCell(const Mod& mod) {
     return line;
 }
 
-QWidget* gameVersionCell(const Mod& mod, const std::optional<QString>& gameVersion) {
+QWidget* gameVersionCell(const Mod& mod, const std::optional<QString>& gameVersion, QWidget* parent) {
     const ModGameVersionCell cell = modGameVersionCell(mod, gameVersion);
-    TextHalyx* text = oneLine(cell.text, cell.isMismatch ? std::optional<QColor>(incompatibleColor) : std::nullopt);
+    TextHalyx* text =
+        oneLine(cell.text, cell.isMismatch ? std::optional<QColor>(incompatibleColor) : std::nullopt, parent);
     if (cell.tooltip) text->setToolTip(*cell.tooltip);
     return text;
 }
@@ -212,13 +214,15 @@ void ModVersionLine::paintEvent(QPaintEvent*) {
 ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs) {
     ModsGridCellBuilders builders;
     const std::optional<QString> gameVersion = inputs.gameVersion;
-    builders.cells.insert(QStringLiteral("name"),
-                          [inputs](const Mod& mod, const CellBuilderModifiers&) { return nameCell(mod, inputs); });
+    builders.cells.insert(QStringLiteral("name"), [inputs](const Mod& mod, const CellBuilderModifiers& modifiers) {
+        return nameCell(mod, inputs, modifiers.parent);
+    });
     builders.painters.insert(QStringLiteral("author"), [](const Mod& mod, const CellBuilderModifiers&) {
         return std::optional(paintedDimmedLine(modAuthorCellText(mod)));
     });
-    builders.cells.insert(QStringLiteral("version"),
-                          [](const Mod& mod, const CellBuilderModifiers&) { return versionCell(mod); });
+    builders.cells.insert(QStringLiteral("version"), [](const Mod& mod, const CellBuilderModifiers& modifiers) {
+        return versionCell(mod, modifiers.parent);
+    });
     // Painted unless it carries the forced version's tooltip: then the built cell shows it.
     builders.painters.insert(
         QStringLiteral("gameVersion"),
@@ -227,9 +231,10 @@ ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs) {
             if (cell.tooltip) return std::nullopt;
             return paintedLine(cell.text, cell.isMismatch ? std::optional<QColor>(incompatibleColor) : std::nullopt);
         });
-    builders.cells.insert(QStringLiteral("gameVersion"), [gameVersion](const Mod& mod, const CellBuilderModifiers&) {
-        return gameVersionCell(mod, gameVersion);
-    });
+    builders.cells.insert(QStringLiteral("gameVersion"),
+                          [gameVersion](const Mod& mod, const CellBuilderModifiers& modifiers) {
+                              return gameVersionCell(mod, gameVersion, modifiers.parent);
+                          });
     builders.painters.insert(QStringLiteral("loadOrder"),
                              [loadOrder = inputs.loadOrder](const Mod& mod, const CellBuilderModifiers&) {
                                  return std::optional(paintedLine(loadOrderText(loadOrder, mod.id())));
@@ -242,13 +247,15 @@ ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs) {
                     paintedDimmedLine(modsGridDateCellText(modsGridDateMillis(mod, columnKey, metadata.get()))));
             });
     }
-    builders.cells.insert(QStringLiteral("icons"), [](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
-        return ModIcon::fromVariant(mod.findFirstEnabledOrHighestVersion(), 32);
-    });
-    builders.cells.insert(QStringLiteral("modIcon"), [](const Mod& mod, const CellBuilderModifiers&) -> QWidget* {
-        const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-        if (!variant) return new QWidget;
-        return new ModTypeIcon(*variant);
-    });
+    builders.cells.insert(
+        QStringLiteral("icons"), [](const Mod& mod, const CellBuilderModifiers& modifiers) -> QWidget* {
+            return ModIcon::fromVariant(mod.findFirstEnabledOrHighestVersion(), 32, std::nullopt, modifiers.parent);
+        });
+    builders.cells.insert(QStringLiteral("modIcon"),
+                          [](const Mod& mod, const CellBuilderModifiers& modifiers) -> QWidget* {
+                              const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+                              if (!variant) return new QWidget(modifiers.parent);
+                              return new ModTypeIcon(*variant, modifiers.parent);
+                          });
     return builders;
 }

@@ -102,15 +102,17 @@ QSet<QString> shownCheckedIds(const PageLink& link) {
 }
 
 QWidget* favoriteCell(ProviderContainer& container, const Mod& mod, const CellBuilderModifiers& modifiers) {
-    auto* button = new FavoriteButton(container, mod);
+    auto* button = new FavoriteButton(container, mod, modifiers.parent);
     button->setRowHovered(modifiers.isHovering);
     return button;
 }
 
 QWidget* versionSelectCell(ProviderContainer& container, const Mod& mod, const CellBuilderModifiers& modifiers) {
-    auto* control = new ModVersionSelectionDropdown(container, mod, modifiers.columnState.width);
     // Switched off while the game runs; the page builds its rows again when that changes.
-    QWidget* cell = gameIsRunning(container) ? new Disable(control, false) : static_cast<QWidget*>(control);
+    const bool running = gameIsRunning(container);
+    auto* control = new ModVersionSelectionDropdown(container, mod, modifiers.columnState.width,
+                                                    running ? nullptr : modifiers.parent);
+    QWidget* cell = running ? new Disable(control, false, modifiers.parent) : static_cast<QWidget*>(control);
     new FollowWidth(cell, control);
     return cell;
 }
@@ -185,9 +187,10 @@ std::optional<QString> changelogAddressOf(const std::optional<VersionCheckCompar
     return std::nullopt;
 }
 
-QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink>& link, const Mod& mod) {
+QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink>& link, const Mod& mod,
+                    QWidget* parent) {
     const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-    auto* cell = new QWidget;
+    auto* cell = new QWidget(parent);
     if (!variant) return cell;
     const AsyncValue<VersionCheckerState>& checks = container.read(versionCheckResultsProvider);
     const std::optional<VersionCheckerState> state =
@@ -247,8 +250,8 @@ QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink
 }
 
 QWidget* categoryCell(const std::shared_ptr<PageLink>& link, const Mod& mod, const CellBuilderModifiers& modifiers) {
-    if (!link->parts.categoryCell) return new QWidget;
-    auto* cell = link->parts.categoryCell(link->page, mod.id(), shownCheckedIds(*link));
+    if (!link->parts.categoryCell) return new QWidget(modifiers.parent);
+    auto* cell = link->parts.categoryCell(link->page, mod.id(), shownCheckedIds(*link), modifiers.parent);
     // The grid sets a cell at its own width: the name takes the column's.
     cell->setFixedWidth(int(modifiers.columnState.width));
     return cell;
@@ -459,12 +462,13 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container, ModsPageOutsid
                  [&container](const Mod& mod, const CellBuilderModifiers& modifiers) {
                      return versionSelectCell(container, mod, modifiers);
                  });
-    cells.insert(QStringLiteral("updateStatus"), [&container, link](const Mod& mod, const CellBuilderModifiers&) {
-        return updateCell(container, link, mod);
-    });
+    cells.insert(QStringLiteral("updateStatus"),
+                 [&container, link](const Mod& mod, const CellBuilderModifiers& modifiers) {
+                     return updateCell(container, link, mod, modifiers.parent);
+                 });
     if (link->parts.vramCell) {
-        cells.insert(QStringLiteral("vramImpact"), [link](const Mod& mod, const CellBuilderModifiers&) {
-            return link->parts.vramCell(mod, link->vramColumnHovered);
+        cells.insert(QStringLiteral("vramImpact"), [link](const Mod& mod, const CellBuilderModifiers& modifiers) {
+            return link->parts.vramCell(mod, link->vramColumnHovered, modifiers.parent);
         });
     }
     if (link->parts.vramHeader) {

@@ -31,8 +31,10 @@ struct ModsPageOutsideParts {
     std::function<ContextMenuEntries(QWidget* host, const QSet<QString>& modIds)> categoryBatchMenuEntries;
     // A category group header's own entries (rename, colour, icon).
     std::function<ContextMenuEntries(QWidget* host, const Category& category, const Mod& firstMod)> categoryEntries;
-    // The Category column's cell; its batch menu acts on `checkedModIds`.
-    std::function<QWidget*(QWidget* host, const QString& modId, const QSet<QString>& checkedModIds)> categoryCell;
+    // The Category column's cell, made inside `parent` (its grid cell's box); its batch menu acts
+    // on `checkedModIds`.
+    std::function<QWidget*(QWidget* host, const QString& modId, const QSet<QString>& checkedModIds, QWidget* parent)>
+        categoryCell;
     // Opens the category management popup over `host`.
     std::function<void(QWidget* host)> manageCategories;
     // The dialog of a mod's record and where its values came from, over `host`.
@@ -40,8 +42,11 @@ struct ModsPageOutsideParts {
     // Starts the VRAM estimator over exactly these variants.
     std::function<void(const QList<ModVariant>&)> startVramEstimate;
     // The VRAM column's cell and header, the groups' VRAM summary, the estimates the column
-    // sorts by and their changes. The cells and summaries of one page share `columnHovered`.
-    std::function<QWidget*(const Mod& mod, const std::shared_ptr<ObservableValue<bool>>& columnHovered)> vramCell;
+    // sorts by and their changes. The cells and summaries of one page share `columnHovered`; a
+    // cell is made inside `parent` (its grid cell's box).
+    std::function<QWidget*(const Mod& mod, const std::shared_ptr<ObservableValue<bool>>& columnHovered,
+                           QWidget* parent)>
+        vramCell;
     std::function<QWidget*(const QString& name)> vramHeader;
     std::function<std::optional<OverlayWidgetData>(const OverlayRequest<Mod>& request, const QString& groupName,
                                                    const std::shared_ptr<ObservableValue<bool>>& columnHovered)>

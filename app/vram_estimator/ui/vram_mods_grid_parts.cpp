@@ -30,7 +30,8 @@ const QString vramCellMemoryIcon = QStringLiteral("assets/images/icon-vram-impac
 // Sets the page's shared flag while the pointer is over the widget, and follows it.
 class HoverLinked : public QWidget {
 public:
-    explicit HoverLinked(VramColumnHover hovered) : hovered_(std::move(hovered)) {
+    explicit HoverLinked(VramColumnHover hovered, QWidget* parent = nullptr)
+        : QWidget(parent), hovered_(std::move(hovered)) {
         if (hovered_) {
             subscription_ = hovered_->listen([this](bool on) { onHoverChanged(on); });
         }
@@ -55,8 +56,8 @@ private:
 
 class VramCell final : public HoverLinked {
 public:
-    VramCell(ProviderContainer& container, const Mod& mod, VramColumnHover hovered)
-        : HoverLinked(std::move(hovered)), container_(container), mod_(mod) {
+    VramCell(ProviderContainer& container, const Mod& mod, VramColumnHover hovered, QWidget* parent)
+        : HoverLinked(std::move(hovered), parent), container_(container), mod_(mod) {
         setObjectName(QStringLiteral("vramCell"));
         variant_ = mod.findFirstEnabledOrHighestVersion();
         if (!variant_) return;
@@ -249,8 +250,9 @@ private:
 
 }  // namespace
 
-QWidget* buildVramCell(ProviderContainer& container, const Mod& mod, const VramColumnHover& columnHovered) {
-    return new VramCell(container, mod, columnHovered);
+QWidget* buildVramCell(ProviderContainer& container, const Mod& mod, const VramColumnHover& columnHovered,
+                       QWidget* parent) {
+    return new VramCell(container, mod, columnHovered, parent);
 }
 
 QWidget* buildVramColumnHeader(ProviderContainer& container, const QString& name) {

@@ -16,7 +16,8 @@
 
 using VramColumnHover = std::shared_ptr<ObservableValue<bool>>;
 
-QWidget* buildVramCell(ProviderContainer& container, const Mod& mod, const VramColumnHover& columnHovered);
+QWidget* buildVramCell(ProviderContainer& container, const Mod& mod, const VramColumnHover& columnHovered,
+                       QWidget* parent = nullptr);
 // "VRAM Est." with the info button that opens the explanation dialog.
 QWidget* buildVramColumnHeader(ProviderContainer& container, const QString& name);
 // The summary over a group header; none for a group without mods.

@@ -34,8 +34,8 @@ constexpr const char* fillsCellProperty = "oxleGridFillsCell";
 
 void oxleGridFillCell(QWidget* content) { content->setProperty(fillsCellProperty, true); }
 
-QLabel* oxleGridTextCell(const QString& text) {
-    auto* label = new QLabel(text);
+QLabel* oxleGridTextCell(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setProperty(fillsCellProperty, true);
@@ -53,12 +53,18 @@ namespace {
 class OxleGridCellBox final : public QWidget {
 public:
     // Made inside their parent: a widget made without one is set up as a window first.
-    OxleGridCellBox(QWidget* content, QString columnKey, int width, QWidget* parent)
-        : QWidget(parent), columnKey_(std::move(columnKey)), content_(content) {
+    OxleGridCellBox(QString columnKey, int width, QWidget* parent) : QWidget(parent), columnKey_(std::move(columnKey)) {
         setObjectName(QStringLiteral("oxleGridCell"));
         // Sized, not fixed: no layout places it, and a fixed size costs every box more memory.
         resize(width, OxleGridRowParts::cellHeight);
-        if (content_ != nullptr) content_->setParent(this);
+    }
+
+    // The content, best made inside the box already: taking a styled widget styles it again.
+    void setContent(QWidget* content) {
+        content_ = content;
+        if (content_ == nullptr) return;
+        // Placed when the box first shows (its resize event is pending until then).
+        if (content_->parentWidget() != this) content_->setParent(this);
     }
 
     const QString& columnKey() const { return columnKey_; }
@@ -341,8 +347,9 @@ QWidget* OxleGridRowParts::buildLine(int count, bool trailingGap, bool hovering)
                 continue;
             }
         }
-        QWidget* content = parts_.buildCell ? parts_.buildCell(i, hovering) : nullptr;
-        line->addCell(new OxleGridCellBox(content, cell.columnKey, cell.width, line.get()));
+        auto* box = new OxleGridCellBox(cell.columnKey, cell.width, line.get());
+        box->setContent(parts_.buildCell ? parts_.buildCell(i, hovering, box) : nullptr);
+        line->addCell(box);
     }
     line->placeCells();
     if (!parts_.wrapLine) return line.release();

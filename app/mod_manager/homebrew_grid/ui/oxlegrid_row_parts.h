@@ -31,7 +31,7 @@ QWidget* buildFailedGridEntry(const LoggedError& error);
 // A plain text cell: a label that takes its whole cell box, its text left and vertically centred
 // and cut at the cell's edge. It is never asked for its size, so a long text costs nothing until
 // it is drawn.
-QLabel* oxleGridTextCell(const QString& text);
+QLabel* oxleGridTextCell(const QString& text, QWidget* parent = nullptr);
 
 // Makes a cell's content take its whole cell box, as the text cell does, instead of being
 // placed at its size hint: a content that draws itself inside its box is never asked for it.
@@ -66,8 +66,9 @@ public:
         double frozenBlockWidth = 0;
         // The cell at an index of `cells` when the row paints it; none: built by `buildCell`.
         std::function<std::optional<OxleGridPaintedCell>(int cellIndex, bool isHovering)> paintCell;
-        // The content of the cell at an index of `cells`; null gives an empty box.
-        std::function<QWidget*(int cellIndex, bool isHovering)> buildCell;
+        // The content of the cell at an index of `cells`, best made inside `box`; null gives an
+        // empty box.
+        std::function<QWidget*(int cellIndex, bool isHovering, QWidget* box)> buildCell;
         // The page's row builder around a line of cells.
         std::function<QWidget*(QWidget* line, bool isHovering)> wrapLine;
     };

@@ -88,17 +88,17 @@ private:
             return column.itemCellPainter(*item,
                                           CellBuilderModifiers{hovering, isRowChecked, layout->states.at(index)});
         };
-        parts.buildCell = [item, isRowChecked, columns, layout](int index, bool hovering) -> QWidget* {
+        parts.buildCell = [item, isRowChecked, columns, layout](int index, bool hovering, QWidget* box) -> QWidget* {
             const int at = layout->columnOf.at(index);
             if (at < 0) return nullptr;
             const OxleGridColumn<T>& column = columns.at(at);
             QWidget* content = nullptr;
             if (column.itemCellBuilder) {
                 content = column.itemCellBuilder(
-                    *item, CellBuilderModifiers{hovering, isRowChecked, layout->states.at(index)});
+                    *item, CellBuilderModifiers{hovering, isRowChecked, layout->states.at(index), box});
             }
             if (content == nullptr) {
-                content = oxleGridTextCell(oxleGridItemText(*item));
+                content = oxleGridTextCell(oxleGridItemText(*item), box);
             }
             return content;
         };

@@ -102,6 +102,7 @@ TEST_F(CategoryViewsTest, CellRenamesItsPrimaryCategoryInPlaceAndABlankNameKeeps
     manager().addCategoryToMod("mod", "cat-graphics");
     settled();
     CategoryCell cell(menuContext(), "mod");
+    EXPECT_EQ(cell.renameField(), nullptr) << "a grid row's cell makes no rename field until one is asked for";
     doubleClick(&cell);
     ASSERT_TRUE(cell.isRenaming());
     EXPECT_EQ(cell.renameField()->text(), "Graphics");

@@ -577,6 +577,43 @@ TEST_F(OxleGridViewTest, CellsSeeTheRowsHoverAndChecksAndFallBackToTheItemsText)
     EXPECT_TRUE(seenByRows.contains(true));
 }
 
+TEST_F(OxleGridViewTest, ACellIsMadeInsideItsBoxAndOneMadeWithoutAParentIsTakenIntoItsBox) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    props.columns[0].defaultState.isFrozen = false;
+    QPointer<QWidget> madeInside;
+    QPointer<QWidget> offeredBox;
+    props.columns[1].itemCellBuilder = [&](const GridViewShip& ship, const CellBuilderModifiers& modifiers) -> QWidget* {
+        auto* label = new QLabel(QStringLiteral("inside"), modifiers.parent);
+        if (ship.id == QLatin1String("ship_000")) {
+            madeInside = label;
+            offeredBox = modifiers.parent;
+        }
+        return label;
+    };
+    QPointer<QWidget> madeAlone;
+    props.columns[2].itemCellBuilder = [&](const GridViewShip& ship, const CellBuilderModifiers&) -> QWidget* {
+        auto* label = new QLabel(QStringLiteral("alone"));
+        if (ship.id == QLatin1String("ship_000")) madeAlone = label;
+        return label;
+    };
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    auto* row = qobject_cast<OxleGridRowParts*>(grid.rowWidget(QStringLiteral("ship_000")));
+    ASSERT_NE(row, nullptr);
+    const QList<QWidget*> boxes = row->fullLine()->findChildren<QWidget*>(QStringLiteral("oxleGridCell"));
+    ASSERT_GE(boxes.size(), 3);
+    ASSERT_NE(madeInside, nullptr);
+    EXPECT_EQ(offeredBox, boxes.at(1)) << "the builder is offered its own column's box";
+    EXPECT_EQ(madeInside->parentWidget(), boxes.at(1));
+    ASSERT_NE(madeAlone, nullptr);
+    EXPECT_EQ(madeAlone->parentWidget(), boxes.at(2));
+    EXPECT_TRUE(madeInside->isVisible());
+    EXPECT_TRUE(madeAlone->isVisible());
+    EXPECT_EQ(gridViewCellTexts(row->fullLine()).mid(1, 2), (QStringList{QStringLiteral("inside"), QStringLiteral("alone")}));
+}
+
 TEST_F(OxleGridViewTest, OnLoadedComesOnceAfterTheFirstFrameWithAControllerThatFollowsTheGrid) {
     OxleGridProps<GridViewShip> props = gridViewProps();
     QList<OxleGridController<GridViewShip>> controllers;

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QPointer>
 
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -24,29 +26,74 @@ const QFont& platformFont() {
 // the previous theme's. So the parent is told once the change has reached every widget.
 class AppPaletteFollower final : public QObject {
 public:
-    AppPaletteFollower(QObject* parent, std::function<void()> apply) : QObject(parent), apply_(std::move(apply)) {
-        qApp->installEventFilter(this);
-    }
+    AppPaletteFollower(QObject* parent, std::function<void()> apply);
+    ~AppPaletteFollower() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !pending_) {
-            pending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    pending_ = false;
-                    apply_();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
+    void paletteChanged() {
+        if (pending_) return;
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                apply_();
+            },
+            Qt::QueuedConnection);
     }
 
 private:
     std::function<void()> apply_;
     bool pending_ = false;
+    // Its watch, gone with the application, and its place there.
+    QPointer<class AppPaletteWatch> watch_;
+    std::list<AppPaletteFollower*>::iterator place_;
 };
+
+// One event filter on the application for every follower: each filter there sees every event
+// of every widget, and a page of rows holds hundreds of followers.
+class AppPaletteWatch final : public QObject {
+public:
+    static AppPaletteWatch& instance() {
+        static QPointer<AppPaletteWatch> watch;
+        if (!watch) {
+            watch = new AppPaletteWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+        return *watch;
+    }
+    // The newest first, in the order the application told its filters before.
+    std::list<AppPaletteFollower*>::iterator add(AppPaletteFollower* follower) {
+        followers_.push_front(follower);
+        return followers_.begin();
+    }
+    void remove(std::list<AppPaletteFollower*>::iterator place) { followers_.erase(place); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            // A follower may go or come while the others are told: each is told through a
+            // guard, and those that come now hear of the next change.
+            QList<QPointer<AppPaletteFollower>> told;
+            told.reserve(qsizetype(followers_.size()));
+            for (AppPaletteFollower* follower : followers_) told.append(follower);
+            for (const QPointer<AppPaletteFollower>& follower : told) {
+                if (follower) follower->paletteChanged();
+            }
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    std::list<AppPaletteFollower*> followers_;
+};
+
+AppPaletteFollower::AppPaletteFollower(QObject* parent, std::function<void()> apply)
+    : QObject(parent), apply_(std::move(apply)), watch_(&AppPaletteWatch::instance()), place_(watch_->add(this)) {}
+
+AppPaletteFollower::~AppPaletteFollower() {
+    if (watch_) watch_->remove(place_);
+}
 
 }  // namespace
 

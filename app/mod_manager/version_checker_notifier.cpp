@@ -101,10 +101,9 @@ QCoro::Task<> VersionCheckerAsyncProvider::prepareCache() {
     } else if (cache_.isEmpty()) {
         auto reading = settingsManager().read(createDefaultState());
         const VersionCheckerState persisted = co_await reading;
-        for (auto it = persisted.versionCheckResultsByZuliId.cbegin(); it != persisted.versionCheckResultsByZuliId.cend();
-             ++it) {
-            cache_.insert(it.key(), it.value());
-        }
+        // Shared with the stored state rather than copied entry by entry: for a thousand mods
+        // two copies held a megabyte more until the next result came in.
+        cache_ = persisted.versionCheckResultsByZuliId;
     }
 }
 

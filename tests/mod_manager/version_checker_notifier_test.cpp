@@ -184,6 +184,22 @@ TEST_F(VersionCheckerNotifierTest, CachedResultsUpToAnHourOldAreReusedAndForceFe
                 QStringLiteral("1.1.0"));
 }
 
+// The stored results are the cache's and the state's: one copy, not one per holder.
+TEST_F(VersionCheckerNotifierTest, StoredResultsNothingReplacesStayOneCopy) {
+    VersionCheckerState cached;
+    cached.versionCheckResultsByZuliId.insert(alpha.zuliId(),
+                                              resultFor(alpha, checkerInfo(versionUrl("alpha"), 1, 0), 5));
+    cached.versionCheckResultsByZuliId.insert(beta.zuliId(), resultFor(beta, checkerInfo(versionUrl("beta"), 1, 0), 5));
+    writeCacheFile(cached);
+    container->notifier(installed).set({alpha, beta});
+
+    const VersionCheckerState checked = stateWithResults(2);
+    EXPECT_EQ(server.receivedCount(), 0);
+    const std::optional<VersionCheckerState>& stored = checker().settingsManager().cachedValue();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(checked.versionCheckResultsByZuliId.isSharedWith(stored->versionCheckResultsByZuliId));
+}
+
 TEST_F(VersionCheckerNotifierTest, MutedModsAreCheckedOnlyWhenAskedEvenIfMuted) {
     container->notifier(installed).set({alpha, beta});
     muteUpdatesOf(QStringLiteral("beta"));

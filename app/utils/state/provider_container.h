@@ -492,7 +492,13 @@ protected:
         this->startComputation();
         Ref ref(this->container(), this, this->generation());
         try {
-            return this->assignValue(compute_(ref));
+            T next = compute_(ref);
+            // The provider's own test of news is finer than its type's ==: a value that is no
+            // news equals the one held, which is kept, so that it and the copies its listeners
+            // were given stay one copy instead of two equal ones.
+            const std::optional<T>& held = this->storedValue();
+            if (this->shouldNotify_ && held && !this->shouldNotify_(*held, next)) return this->assignValue(*held);
+            return this->assignValue(std::move(next));
         } catch (...) {
             return this->assignError(std::current_exception());
         }

@@ -109,6 +109,40 @@ TEST(ProviderContainer, ListenersGetPreviousAndNextAndStopWithTheirSubscription)
     EXPECT_EQ(changes[1], (std::pair<std::optional<int>, int>{2, 10}));
 }
 
+// A recomputed value that is no news keeps the one held, so the container and its listeners
+// share one copy; news replaces it.
+TEST(ProviderContainer, AValueThatIsNoNewsKeepsTheCopyListenersHold) {
+    ProviderContainer container;
+    StateProvider<int> count(QStringLiteral("count"), 2);
+    Provider<QStringList> names(
+        QStringLiteral("names"),
+        [&](Ref& ref) {
+            QStringList list;
+            for (int i = 0; i < ref.watch(count) / 2; ++i) list.append(QStringLiteral("mod %1").arg(i));
+            return list;
+        },
+        [](const QStringList& previous, const QStringList& next) { return previous != next; });
+    QStringList heard;
+    int changes = 0;
+    auto subscription = container.listen(
+        names,
+        [&](const std::optional<QStringList>&, const QStringList& next) {
+            heard = next;
+            ++changes;
+        },
+        {}, /*fireImmediately=*/true);
+    ASSERT_EQ(changes, 1);
+
+    container.notifier(count).set(3);  // the same single name, computed again
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(container.read(names).isSharedWith(heard));
+
+    container.notifier(count).set(4);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(container.read(names), (QStringList{QStringLiteral("mod 0"), QStringLiteral("mod 1")}));
+    EXPECT_TRUE(container.read(names).isSharedWith(heard));
+}
+
 TEST(ProviderContainer, QObjectListenerEndsWithItsObject) {
     ProviderContainer container;
     CountingGraph graph;

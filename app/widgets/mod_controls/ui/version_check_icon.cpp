@@ -5,6 +5,7 @@
 #include "widgets/controls/toolbar_style.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/theme_applier.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
@@ -66,7 +67,8 @@ VersionCheckIcon::VersionCheckIcon(ProviderContainer& container, VersionCheckVie
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     container_.listen(ModState::modsMetadata, this, [this](const AsyncValue<ModsMetadata>&) { rebuild(); });
-    rebuild();
+    // In the theme's colours, again when it changes: a row built just before keeps its icons.
+    followAppPalette(this, [this] { rebuild(); });
 }
 
 void VersionCheckIcon::rebuild() {

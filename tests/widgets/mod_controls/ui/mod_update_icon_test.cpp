@@ -10,7 +10,9 @@
 #include "utils/platform/fake_platform.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/tooltip/moving_tooltip.h"
+#include "widgets/controls/control_theme.h"
 #include "widgets/controls/controls_test_support.h"
+#include "widgets/controls/live_theme_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +259,26 @@ TEST_F(ModUpdateIconTest, MutingTheOfferedVersionShowsTheBellAloneAndAllUpdatesT
     mute([](ModMetadata& metadata) { metadata.areUpdatesMuted = true; });
     ASSERT_TRUE(runUntil([&] { return icon->versionCheckIcon()->muted() == MutedUpdates::allVersions; }));
     EXPECT_NE(icon->versionCheckIcon()->findChild<QWidget*>(QStringLiteral("bell-off")), nullptr);
+}
+
+TEST_F(ModUpdateIconTest, TheVersionCheckIconTakesTheNextThemesColourAtOnce) {
+    ScopedContainer& container = makeContainer();
+    LiveThemeRoot theme(*container);
+    ModUpdateIconOptions options;
+    options.comparison = updateIconComparison(7, updateIconChecker(8));
+    auto* icon = new ModUpdateIcon(*container, updateIconMod(7), updateIconVariant(7).modInfo, options, theme.root);
+    ASSERT_TRUE(controlsShowWindow(*theme.root));
+    const auto ink = [&] {
+        auto* badge = icon->findChild<QLabel*>(QStringLiteral("assets/images/icon-update-badge.svg"));
+        return badge != nullptr ? liveIconInk(badge) : QColor();
+    };
+    const auto secondary = [&] { return controlThemeData(icon).colorScheme.secondary; };
+    EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(), secondary()); })) << ink().name().toStdString();
+    const QColor dark = secondary();
+    theme.switchToLight();
+    ASSERT_TRUE(runUntil([&] { return secondary() != dark; }));
+    EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(), secondary()); })) << ink().name().toStdString();
+    delete icon;
 }
 
 TEST(BrokenShipImageWidget, TheBananaFitsTheSpaceAndTheIconCoversNinetyPercentOfIt) {

@@ -112,7 +112,11 @@ private:
             auto* button = new QToolButton;
             button->setObjectName(QStringLiteral("vramEstimateButton"));
             button->setAutoRaise(true);
-            button->setIcon(halyxIcon(vramCellMemoryIcon, colorWithOpacity(controlThemeData(this).iconColor, 0.5), 24));
+            // Tinted again at a theme change: a row built just before it keeps its cell.
+            followAppPalette(button, [button, source = this] {
+                button->setIcon(
+                    halyxIcon(vramCellMemoryIcon, colorWithOpacity(controlThemeData(source).iconColor, 0.5), 24));
+            });
             button->setIconSize(QSize(24, 24));
             button->setToolTip(appText("vramPage.estimateOne"_msg));
             button->setEnabled(!scanning);
@@ -199,7 +203,9 @@ public:
             auto* button = new QToolButton;
             button->setObjectName(QStringLiteral("vramGroupEstimate"));
             button->setAutoRaise(true);
-            button->setIcon(halyxIcon(vramCellMemoryIcon, controlThemeData(this).iconColor, 20));
+            followAppPalette(button, [button, source = this] {
+                button->setIcon(halyxIcon(vramCellMemoryIcon, controlThemeData(source).iconColor, 20));
+            });
             button->setIconSize(QSize(20, 20));
             button->setToolTip(appText("vramPage.groupUnscanned"_msg).arg(summary.unscanned.size()));
             QObject::connect(button, &QToolButton::clicked, button,

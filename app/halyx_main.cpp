@@ -48,6 +48,7 @@ protected:
 
 int halyxMain(int argc, char* argv[]) {
     limitMallocArenas();
+    keepLargeBlocksMapped();
     // Read before QApplication, which removes the arguments it knows from argv.
     const QStringList arguments = commandLineArgumentsUtf8(argc, argv);
 

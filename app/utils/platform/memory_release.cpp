@@ -21,6 +21,8 @@ std::atomic<bool> releasePending{false};
 
 void limitMallocArenas() { mallopt(M_ARENA_MAX, mallocArenaLimit); }
 
+void keepLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, largeBlockBytes); }
+
 void releaseFreedMemorySoon() {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) return;

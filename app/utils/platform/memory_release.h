@@ -10,6 +10,16 @@ void limitMallocArenas();
 // The number of arenas limitMallocArenas allows.
 inline constexpr int mallocArenaLimit = 4;
 
+// Keeps every block of at least largeBlockBytes in a mapping of its own, handed back to the
+// system when freed. glibc otherwise raises that size each time such a block is freed, and the
+// next large buffers (frame images, file contents, JSON texts) land inside the heaps instead,
+// where the small blocks around them keep their pages resident: 3–5 MB more after a version
+// check of 1,000 mods. Call first in main, beside limitMallocArenas.
+void keepLargeBlocksMapped();
+
+// Ordinary buffers stay in the heaps (no system call each); frame images and whole files do not.
+inline constexpr int largeBlockBytes = 1024 * 1024;
+
 // Hands the pages that freed memory leaves inside malloc's heaps back to the system, on a worker
 // thread, a moment after the last call: a burst of work (a version check, a full scan) leaves its
 // freed memory resident otherwise. Calls close together make one release; any thread may call.

@@ -111,8 +111,7 @@ RemoteVersionCheckResult::RemoteVersionCheckResult(std::optional<VersionCheckerI
                                                    std::optional<VersionCheckerInfo> remoteVersion,
                                                    std::optional<QString> uri, std::optional<QDateTime> timestamp)
     : localVersion(std::move(localVersion)), remoteVersion(std::move(remoteVersion)), uri(std::move(uri)),
-      timestamp(timestamp ? timestamp->toUTC() : QDateTime::currentDateTimeUtc()),
-      remoteVersionWithFallback(this->remoteVersion ? this->remoteVersion : this->localVersion) {}
+      timestamp(timestamp ? timestamp->toUTC() : QDateTime::currentDateTimeUtc()) {}
 
 std::optional<QString> RemoteVersionCheckResult::errorText() const {
     if (!error) return std::nullopt;
@@ -140,7 +139,7 @@ Json toJson(const RemoteVersionCheckResult& result) { return writeFields<ResultF
 RemoteVersionCheckResult remoteVersionCheckResultFromJson(const Json& json) {
     RemoteVersionCheckResult read;
     readFields<ResultFields>(JsonRecordReader(json, "version check result"), read);
-    // Built again, so that the fallback version follows the versions read.
+    // Built again, so that its timestamp is in UTC like every result's.
     return RemoteVersionCheckResult(std::move(read.localVersion), std::move(read.remoteVersion), std::move(read.uri),
                                     read.timestamp);
 }

@@ -48,8 +48,11 @@ struct RemoteVersionCheckResult {
     std::optional<QString> uri;
     // When the result was made, in UTC.
     QDateTime timestamp;
-    // remoteVersion, else localVersion.
-    std::optional<VersionCheckerInfo> remoteVersionWithFallback;
+    // remoteVersion, else localVersion: looked up rather than kept, a thousand results held a
+    // third more as a copy.
+    const std::optional<VersionCheckerInfo>& remoteVersionWithFallback() const {
+        return remoteVersion ? remoteVersion : localVersion;
+    }
     std::optional<QString> zuliId;
     // Why the fetch failed; never restored from the cache file.
     std::exception_ptr error;

@@ -139,7 +139,7 @@ TEST(VersionCheckerStateTest, CacheFileFormKeepsFourKeysPerResultInUtc) {
     EXPECT_EQ(back.timestamp, result.timestamp);
     EXPECT_FALSE(back.error);
     EXPECT_FALSE(back.zuliId);
-    EXPECT_EQ(back.remoteVersionWithFallback, result.remoteVersion);
+    EXPECT_EQ(back.remoteVersionWithFallback(), result.remoteVersion);
 
     // Milliseconds since the epoch are read too; a result without a remote version falls
     // back to the local one.
@@ -149,7 +149,7 @@ TEST(VersionCheckerStateTest, CacheFileFormKeepsFourKeysPerResultInUtc) {
     const RemoteVersionCheckResult fromMillis =
         VersionCheckerState::fromMap(millis).versionCheckResultsByZuliId.first();
     EXPECT_EQ(fromMillis.timestamp, result.timestamp);
-    EXPECT_EQ(fromMillis.remoteVersionWithFallback, result.localVersion);
+    EXPECT_EQ(fromMillis.remoteVersionWithFallback(), result.localVersion);
 
     Json broken = map;
     broken["versionCheckResultsByZuliId"][toStd(variant.zuliId())]["timestamp"] = "yesterday";

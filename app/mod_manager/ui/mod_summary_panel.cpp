@@ -198,9 +198,9 @@ void ModSummaryPanel::rebuild() {
     const AsyncValue<VersionCheckerState>& checks = container_.read(versionCheckResultsProvider);
     if (const VersionCheckerState* state = checks.valueOrNull()) {
         const auto found = state->versionCheckResultsByZuliId.constFind(shown->zuliId());
-        if (found != state->versionCheckResultsByZuliId.cend() && found->remoteVersionWithFallback) {
+        if (found != state->versionCheckResultsByZuliId.cend() && found->remoteVersionWithFallback()) {
             if (const std::optional<QString> address =
-                    forumThreadAddress(found->remoteVersionWithFallback->modThreadId)) {
+                    forumThreadAddress(found->remoteVersionWithFallback()->modThreadId)) {
                 const QColor primary = controlThemeData(this).colorScheme.primary;
                 forum_ = new QPushButton(halyxIcon(QStringLiteral("assets/images/icon-web.svg"), primary, 20),
                                          appText("modSummary.forumThread"_msg));

@@ -4,9 +4,13 @@
 // it (a second start), and reads their trace lines (startup_trace.h): exec → window mapped,
 // exec → first frame with rows, exec → view full of rows and in how many frames it filled, and
 // the resident sets of the bare window and of the second start once settled on the mods page.
+// A second case reads the resident set once a start's version check against a refusing loopback
+// server has ended.
 // The counters are means over the iterations; every start is also printed to standard error.
 //
 //   bench_startup [--benchmark_min_time=…]   needs Xvfb; three iterations by default
+//
+// HALYX_BENCH_PROGRAM names another Halyx to start (an earlier build, to compare in turns).
 
 #include "startup_trace.h"
 
@@ -25,6 +29,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -45,8 +55,9 @@ void writeStartupBenchFile(const QString& path, const QByteArray& content) {
 }
 
 // 1,000 mods; every third has two versions in folders of its own, one of them disabled; every
-// second is enabled.
-QString makeStartupBenchGame(const QString& root) {
+// second is enabled. With `versionServer` ("127.0.0.1:port"), each folder also has a version file
+// whose master file lies on that server.
+QString makeStartupBenchGame(const QString& root, const QString& versionServer = {}) {
     const QString game = root + QStringLiteral("/Starsector");
     const QString mods = game + QStringLiteral("/mods");
     writeStartupBenchFile(game + QStringLiteral("/starsector.sh"), "#!/bin/sh\n");
@@ -68,11 +79,21 @@ QString makeStartupBenchGame(const QString& root) {
                                    {QStringLiteral("author"), QStringLiteral("Author %1").arg(i % 40)},
                                    {QStringLiteral("gameVersion"), i % 9 ? "0.97a-RC11" : "0.95a"},
                                    {QStringLiteral("description"), QStringLiteral("A generated mod.")}};
-            writeStartupBenchFile(QStringLiteral("%1/Synthetic Mod %2 %3/%4")
-                                      .arg(mods)
-                                      .arg(i)
-                                      .arg(versions.at(j), active ? "mod_info.json" : "mod_info.json.disabled"),
+            const QString folder = QStringLiteral("%1/Synthetic Mod %2 %3").arg(mods).arg(i).arg(versions.at(j));
+            writeStartupBenchFile(folder + (active ? "/mod_info.json" : "/mod_info.json.disabled"),
                                   QJsonDocument(info).toJson());
+            if (versionServer.isEmpty()) continue;
+            const QStringList parts = versions.at(j).split(QLatin1Char('.'));
+            const QJsonObject checker{
+                {QStringLiteral("masterVersionFile"),
+                 QStringLiteral("http://%1/synthetic_mod_%2.version").arg(versionServer).arg(i)},
+                {QStringLiteral("modName"), QStringLiteral("Synthetic Mod %1").arg(i)},
+                {QStringLiteral("modVersion"), QJsonObject{{QStringLiteral("major"), parts.value(0).toInt()},
+                                                           {QStringLiteral("minor"), parts.value(1).toInt()},
+                                                           {QStringLiteral("patch"), parts.value(2)}}}};
+            writeStartupBenchFile(folder + QStringLiteral("/data/config/version/version_files.csv"),
+                                  "version file\nsynthetic.version\n");
+            writeStartupBenchFile(folder + QStringLiteral("/synthetic.version"), QJsonDocument(checker).toJson());
         }
         if (i % 2 == 0) enabled.append(id);
     }
@@ -112,7 +133,8 @@ struct StartFigures {
     double fullMs = -1;
     // Frames with rows until the view was full, that one included.
     int steps = 0;
-    // The resident set two seconds after the view was full, when asked for.
+    // The resident set two seconds after the view was full (and `afterFull` returned), when asked
+    // for.
     double rssMB = -1;
 };
 
@@ -182,61 +204,123 @@ void printStart(const char* what, int round, const StartFigures& f) {
     std::fprintf(stderr, "\n");
 }
 
-void BM_StartupAgainstBareWindow(benchmark::State& state) {
+// The Halyx to start: this build's, unless HALYX_BENCH_PROGRAM names another.
+QString halyxProgram() {
+    const QString other = qEnvironmentVariable("HALYX_BENCH_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(HALYX_EXECUTABLE) : other;
+}
+
+StartupBenchDisplay& startupBenchDisplay() {
     static StartupBenchDisplay display;
-    if (display.display().isEmpty()) {
+    return display;
+}
+
+// A game folder, Halyx's folders and the environment a start runs in, all in a temporary folder.
+struct StartupBenchHome {
+    explicit StartupBenchHome(const QString& versionServer = {})
+        : game(makeStartupBenchGame(root.path(), versionServer)),
+          config(root.path() + QStringLiteral("/share/Halyx")),
+          cacheFile(config + QStringLiteral("/cache/halyx_mod_list_cache.json")),
+          metadataFile(config + QStringLiteral("/halyx_mod_metadata-v1.json")),
+          logFile(config + QStringLiteral("/Halyx-log.log")),
+          versionCacheFile(config + QStringLiteral("/cache/halyx_version_checker_cache.json")),
+          environment(QProcessEnvironment::systemEnvironment()) {
+        environment.insert(QStringLiteral("DISPLAY"), startupBenchDisplay().display());
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/share"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("HALYX_NO_UPDATE_CHECK"), QStringLiteral("1"));
+        environment.insert(QLatin1String(startupTraceVariable), QStringLiteral("1"));
+    }
+
+    // A first start follows: the settings as the user left them, nothing saved yet.
+    void resetToFirstStart() const {
+        QDir(config).removeRecursively();
+        const QByteArray settings =
+            QJsonDocument(QJsonObject{{QStringLiteral("gameDir"), game},
+                                      {QStringLiteral("allowCrashReporting"), false},
+                                      {QStringLiteral("deepLinkProtocolRegistered"), false},
+                                      {QStringLiteral("defaultTool"), QStringLiteral("modManager")}})
+                .toJson();
+        writeStartupBenchFile(config + QStringLiteral("/halyx_settings-v1.json"), settings);
+    }
+
+    // After a start ended by a kill.
+    void clearLock() const { QFile::remove(config + QStringLiteral("/running.lock")); }
+
+    // Waits (10 s at most) until `ready` holds, checking whenever a file appears in the
+    // configuration folder or its cache folder, or the log grows, each followed from the moment
+    // it is made.
+    void waitInConfig(const std::function<bool()>& ready, const char* what) const {
+        QFileSystemWatcher watcher;
+        QEventLoop loop;
+        const QString cacheFolder = QFileInfo(cacheFile).absolutePath();
+        const auto check = [&] {
+            for (const QString& path : {config, cacheFolder, logFile}) {
+                if (QFileInfo::exists(path) && !watcher.directories().contains(path) &&
+                    !watcher.files().contains(path)) {
+                    watcher.addPath(path);
+                }
+            }
+            if (ready()) loop.quit();
+        };
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
+        QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, check);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        check();
+        if (!ready()) loop.exec();
+        if (!ready()) std::fprintf(stderr, "%s within 10 s\n", what);
+    }
+
+    // What a first start leaves for the next: the saved list and the mods' metadata. Both are
+    // written whole under their names (a rename), so their appearance is the end of a write; the
+    // metadata counts once it holds the mods (a real second start finds them).
+    void waitForSavedFiles() const {
+        waitInConfig(
+            [this] {
+                if (!QFileInfo::exists(cacheFile)) return false;
+                QFile metadata(metadataFile);
+                return metadata.open(QIODevice::ReadOnly) && metadata.readAll().contains("synthetic_mod_999");
+            },
+            "the first start left no saved list or metadata");
+    }
+
+    // The end of a version check: the log (written every two seconds) holds its summary, from
+    // the line after `logOffset`, and its results are stored.
+    void waitForVersionCheck(qint64 logOffset) const {
+        waitInConfig(
+            [this, logOffset] {
+                QFile log(logFile);
+                if (!log.open(QIODevice::ReadOnly) || !log.seek(std::min(logOffset, log.size()))) return false;
+                return log.readAll().contains("Version check: ") && QFileInfo::exists(versionCacheFile);
+            },
+            "no version check ended");
+    }
+
+    qint64 logSize() const { return QFileInfo(logFile).size(); }
+
+    QTemporaryDir root;
+    const QString game;
+    const QString config;
+    const QString cacheFile;
+    const QString metadataFile;
+    const QString logFile;
+    const QString versionCacheFile;
+    QProcessEnvironment environment;
+};
+
+void BM_StartupAgainstBareWindow(benchmark::State& state) {
+    if (startupBenchDisplay().display().isEmpty()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    QTemporaryDir root;
-    const QString game = makeStartupBenchGame(root.path());
-    const QString dataHome = root.path() + QStringLiteral("/share");
-    const QString config = dataHome + QStringLiteral("/Halyx");
-    const QString cacheFile = config + QStringLiteral("/cache/halyx_mod_list_cache.json");
-    const QByteArray settings =
-        QJsonDocument(QJsonObject{{QStringLiteral("gameDir"), game},
-                                  {QStringLiteral("allowCrashReporting"), false},
-                                  {QStringLiteral("deepLinkProtocolRegistered"), false},
-                                  {QStringLiteral("defaultTool"), QStringLiteral("modManager")}})
-            .toJson();
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display.display());
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("HALYX_NO_UPDATE_CHECK"), QStringLiteral("1"));
-    environment.insert(QLatin1String(startupTraceVariable), QStringLiteral("1"));
-
-    const QString halyx = QStringLiteral(HALYX_EXECUTABLE);
+    const StartupBenchHome home;
+    const QString& game = home.game;
+    const QProcessEnvironment& environment = home.environment;
+    const QString halyx = halyxProgram();
     const QString bare = QStringLiteral(HALYX_BARE_WINDOW_EXECUTABLE);
-    const QString metadataFile = config + QStringLiteral("/halyx_mod_metadata-v1.json");
-    // What a first start leaves for the next: the saved list and the mods' metadata. Both are
-    // written whole under their names (a rename), so their appearance is the end of a write; the
-    // metadata counts once it holds the mods (a real second start finds them). The watch follows
-    // the cache folder from the moment it is made.
-    const auto waitForSavedFiles = [&config, &cacheFile, &metadataFile] {
-        QFileSystemWatcher watcher({config});
-        QEventLoop loop;
-        const auto saved = [&] {
-            if (!QFileInfo::exists(cacheFile)) return false;
-            QFile metadata(metadataFile);
-            return metadata.open(QIODevice::ReadOnly) && metadata.readAll().contains("synthetic_mod_999");
-        };
-        const auto check = [&] {
-            const QString cacheFolder = QFileInfo(cacheFile).absolutePath();
-            if (QFileInfo::exists(cacheFolder) && !watcher.directories().contains(cacheFolder)) {
-                watcher.addPath(cacheFolder);
-            }
-            if (saved()) loop.quit();
-        };
-        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        check();
-        if (!saved()) loop.exec();
-        if (!saved()) std::fprintf(stderr, "the first start left no saved list or metadata within 10 s\n");
-    };
+    const auto waitForSavedFiles = [&home] { home.waitForSavedFiles(); };
 
     StartFigures sumBare, sumFirst, sumSecond;
     int round = 0;
@@ -251,13 +335,11 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
     for (auto _ : state) {
         ++round;
         const StartFigures bareStart = timeStart(bare, {game + QStringLiteral("/mods")}, environment, {}, true);
-        // A first start: the settings as the user left them, no saved list.
-        QDir(config).removeRecursively();
-        writeStartupBenchFile(config + QStringLiteral("/halyx_settings-v1.json"), settings);
+        home.resetToFirstStart();
         const StartFigures firstStart = timeStart(halyx, {}, environment, waitForSavedFiles);
-        QFile::remove(config + QStringLiteral("/running.lock"));
+        home.clearLock();
         const StartFigures secondStart = timeStart(halyx, {}, environment, {}, true);
-        QFile::remove(config + QStringLiteral("/running.lock"));
+        home.clearLock();
         printStart("bare window", round, bareStart);
         printStart("Halyx first", round, firstStart);
         printStart("Halyx second", round, secondStart);
@@ -282,6 +364,71 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
     state.counters["second_full_x"] = sumSecond.fullMs / sumBare.fullMs;
 }
 BENCHMARK(BM_StartupAgainstBareWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A port on 127.0.0.1 that nothing listens on: bound, then released.
+int closedLoopbackPort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    int port = -1;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(socket);
+    return port;
+}
+
+// The resident set on the mods page once the start's version check has ended, every mod's
+// version file naming a server on 127.0.0.1 that refuses: a first start, and a start with the
+// saved list whose stored results are too old (removed), so that it checks again. Two seconds
+// after the check's summary is logged and its results stored, as the other resident sets: the
+// check's freed memory is handed back a second after its results are in.
+void BM_MemoryAfterVersionCheck(benchmark::State& state) {
+    if (startupBenchDisplay().display().isEmpty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    const int port = closedLoopbackPort();
+    if (port <= 0) {
+        state.SkipWithError("no free loopback port");
+        return;
+    }
+    const StartupBenchHome home(QStringLiteral("127.0.0.1:%1").arg(port));
+    const QString halyx = halyxProgram();
+    double firstSum = 0;
+    double secondSum = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        home.resetToFirstStart();
+        const StartFigures firstStart = timeStart(
+            halyx, {}, home.environment,
+            [&home] {
+                home.waitForVersionCheck(0);
+                home.waitForSavedFiles();
+            },
+            true);
+        home.clearLock();
+        QFile::remove(home.versionCacheFile);
+        const qint64 logOffset = home.logSize();
+        const StartFigures secondStart =
+            timeStart(halyx, {}, home.environment, [&home, logOffset] { home.waitForVersionCheck(logOffset); }, true);
+        home.clearLock();
+        printStart("checked first", round, firstStart);
+        printStart("checked second", round, secondStart);
+        firstSum += firstStart.rssMB;
+        secondSum += secondStart.rssMB;
+        state.SetIterationTime(secondStart.fullMs / 1000.0);
+    }
+    state.counters["first_checked_rss_MB"] = firstSum / round;
+    state.counters["second_checked_rss_MB"] = secondSum / round;
+}
+BENCHMARK(BM_MemoryAfterVersionCheck)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

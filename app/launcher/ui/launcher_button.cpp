@@ -22,6 +22,7 @@
 #include "widgets/tooltip/rainbow_border.h"
 
 #include <QEasingCurve>
+#include <QHash>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -65,7 +69,9 @@ QFont orbitron(double size) {
     return font;
 }
 
-// The glow of the icon's box: a rounded box blurred, cached for the last look asked.
+// The glow of the icon's box: a rounded box blurred. Each paint asks for two (the glow and the
+// tight shadow) and a hover steps the glow's blur through a few values: the last few looks are
+// kept, so a repaint blurs nothing again.
 QImage glowImage(QSizeF box, double radius, double blur, const QColor& color, int spread, qreal ratio) {
     struct Key {
         QSizeF box;
@@ -75,10 +81,18 @@ QImage glowImage(QSizeF box, double radius, double blur, const QColor& color, in
         qreal ratio;
         bool operator==(const Key&) const = default;
     };
-    static Key lastKey{};
-    static QImage last;
+    struct Entry {
+        Key key;
+        QImage image;
+    };
+    constexpr std::size_t kept = 8;
+    static std::vector<Entry> recent;  // most recently used first
     const Key key{box, radius, blur, color.rgba(), spread, ratio};
-    if (key == lastKey && !last.isNull()) return last;
+    const auto found = std::find_if(recent.begin(), recent.end(), [&key](const Entry& e) { return e.key == key; });
+    if (found != recent.end()) {
+        std::rotate(recent.begin(), found, found + 1);
+        return recent.front().image;
+    }
     const int margin = int(std::ceil(blur * 3 + spread));
     QImage image(
         QSize(int(std::ceil((box.width() + 2 * margin) * ratio)), int(std::ceil((box.height() + 2 * margin) * ratio))),
@@ -94,10 +108,22 @@ QImage glowImage(QSizeF box, double radius, double blur, const QColor& color, in
             QRectF(margin - spread, margin - spread, box.width() + 2 * spread, box.height() + 2 * spread),
             radius + spread, radius + spread);
     }
-    last = blur > 0 ? gaussianBlurred(image, blur * ratio / 2, blur * ratio / 2) : image;
-    last.setDevicePixelRatio(ratio);
-    lastKey = key;
-    return last;
+    QImage blurred = blur > 0 ? gaussianBlurred(image, blur * ratio / 2, blur * ratio / 2) : image;
+    blurred.setDevicePixelRatio(ratio);
+    if (recent.size() == kept) recent.pop_back();
+    recent.insert(recent.begin(), Entry{key, blurred});
+    return blurred;
+}
+
+// The letter's outline at a font size, laid out once: the shaping is the costly part of a paint.
+QPainterPath starsectorLetter(const QFont& font) {
+    static QHash<QString, QPainterPath> laidOut;
+    const QString key = font.key();
+    if (const auto found = laidOut.constFind(key); found != laidOut.cend()) return found.value();
+    QPainterPath letter;
+    letter.addText(0, 0, font, QStringLiteral("S"));
+    laidOut.insert(key, letter);
+    return letter;
 }
 
 QLabel* tooltipLabel(const QString& name, const QString& text, const QFont& font, const QColor& color,
@@ -158,8 +184,7 @@ void paintStarsectorIcon(QPainter& painter, const QRectF& area, const Starsector
     painter.drawRoundedRect(box, 6, 6);
 
     const QFont font = orbitron(style.letterSize.value_or(22));
-    QPainterPath letter;
-    letter.addText(0, 0, font, QStringLiteral("S"));
+    QPainterPath letter = starsectorLetter(font);
     const QRectF bounds = letter.boundingRect();
     letter.translate(-bounds.center() + style.letterOffset);
     QPen outline(colors.letterOutline, 2.5);

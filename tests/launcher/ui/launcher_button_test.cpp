@@ -9,7 +9,9 @@
 #include "widgets/controls/disable.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextDocument>
 
@@ -75,6 +77,52 @@ TEST(StarsectorIconColors, DarkeningLowersEachChannelByItsShareOf255) {
     EXPECT_EQ(rainbow.letterFill, QColor(240, 240, 240));
     EXPECT_EQ(rainbow.glow, QColor(240, 240, 240));
     EXPECT_EQ(rainbow.background, QColor(1, 2, 3));
+}
+
+// The icon keeps what it drew for recent looks: painted again after other looks (more than it
+// keeps, so some were dropped), every look gives the pixels it gave the first time, and looks
+// that differ in glow, colour, letter size or pixel ratio never share a picture.
+TEST(StarsectorIcon, RepaintedLooksMatchTheirFirstPaint) {
+    HalyxThemeData theme;
+    theme.colorScheme.primary = QColor(90, 160, 250);
+    theme.colorScheme.surfaceContainer = QColor(20, 20, 30);
+    theme.colorScheme.onSurface = QColor(240, 240, 240);
+    struct Look {
+        StarsectorIconStyle style;
+        qreal ratio = 1.0;
+    };
+    std::vector<Look> looks;
+    for (int step = 0; step <= 8; ++step) {
+        StarsectorIconStyle style;
+        style.glowRadius = 2 + step;  // a hover's steps
+        style.letterSize = 20;
+        looks.push_back({style});
+    }
+    StarsectorIconStyle topBar;
+    topBar.letterSize = 30;
+    topBar.height = 38;
+    topBar.width = 42;
+    looks.push_back({topBar});
+    StarsectorIconStyle rainbow;
+    rainbow.rainbow = true;
+    rainbow.backgroundColor = QColor(60, 10, 10);
+    looks.push_back({rainbow});
+    looks.push_back({rainbow, 2.0});
+    const auto paint = [&theme](const Look& look) {
+        QImage image(QSize(64, 64) * look.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(look.ratio);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintStarsectorIcon(painter, QRectF(0, 0, 64, 64), look.style, theme);
+        return image;
+    };
+    std::vector<QImage> first;
+    for (const Look& look : looks) first.push_back(paint(look));
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        for (std::size_t j = i + 1; j < looks.size(); ++j) EXPECT_NE(first[i], first[j]) << i << " and " << j;
+    }
+    for (std::size_t i = looks.size(); i-- > 0;) EXPECT_EQ(paint(looks[i]), first[i]) << "look " << i;
+    for (std::size_t i = 0; i < looks.size(); ++i) EXPECT_EQ(paint(looks[i]), first[i]) << "look " << i;
 }
 
 class LauncherButtonTest : public SettingsFolderTest {

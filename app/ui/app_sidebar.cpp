@@ -378,7 +378,13 @@ void AppSidebar::rebuildNavigation() {
         visibleWidgets_.append(widget);
     }
     navLayout_->addStretch(1);
-    updateSelection();
+    // The new items were styled for the current page as they were made; only their check marks
+    // are left (the entries below the list keep theirs).
+    for (QWidget* widget : std::as_const(visibleWidgets_)) {
+        if (auto* item = qobject_cast<QAbstractButton*>(widget)) {
+            item->setChecked(item->objectName() == QStringLiteral("tool-") + HalyxToolsMapper::encode(currentPage_));
+        }
+    }
 }
 
 void AppSidebar::updateSelection() {

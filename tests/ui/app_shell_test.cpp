@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,52 @@ TEST_F(AppShellTest, TheSidebarListsPagesInTheUsersOrderWithSettingsAtTheBottom)
     }));
     EXPECT_EQ(navigation(shell).mid(0, 4).join(QLatin1Char(',')), QStringLiteral("|,dashboard,ships,codex"));
     EXPECT_NE(button(shell, HalyxTools::sectorMap), nullptr);
+}
+
+// The list is built again on a move, on debug mode and on a collapse: each time only the page
+// shown is checked and drawn as chosen, and every other entry looks as it did before.
+TEST_F(AppShellTest, TheSidebarKeepsThePageShownMarkedWhenItsListIsBuiltAgain) {
+    storeSettings([](Settings& s) { s.defaultTool = HalyxTools::ships; });
+    waitForThemes(container);
+    AppShell shell(container);
+    const auto looks = [&shell] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old entries
+        QMap<QString, QString> styles;
+        for (QAbstractButton* b : shell.sidebar()->findChildren<QAbstractButton*>()) {
+            if (!b->objectName().startsWith(QStringLiteral("tool-"))) continue;
+            styles.insert(b->objectName(), (b->isChecked() ? QStringLiteral("checked ") : QString()) + b->styleSheet());
+        }
+        return styles;
+    };
+    const QMap<QString, QString> first = looks();
+    ASSERT_TRUE(first.value(QStringLiteral("tool-ships")).startsWith(QStringLiteral("checked ")));
+    ASSERT_NE(first.value(QStringLiteral("tool-ships")).mid(8), first.value(QStringLiteral("tool-dashboard")));
+    EXPECT_EQ(std::count_if(first.cbegin(), first.cend(), [](const QString& s) { return s.startsWith("checked "); }),
+              1);
+
+    container.notifier(navOrderProvider).reorder(0, 3);
+    EXPECT_EQ(looks(), first);
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.debugMode = true; });
+    }));
+    QMap<QString, QString> withDebugPages = looks();
+    for (auto it = first.cbegin(); it != first.cend(); ++it) EXPECT_EQ(withDebugPages.value(it.key()), it.value());
+    EXPECT_FALSE(withDebugPages.value(QStringLiteral("tool-codex")).startsWith(QStringLiteral("checked ")));
+
+    // Opened or collapsed, the entries change their look together; the page shown is still the
+    // one marked.
+    auto* toggle = shell.sidebar()->findChild<QAbstractButton*>(QStringLiteral("sidebarToggle"));
+    ASSERT_NE(toggle, nullptr);
+    const bool wasCollapsed = shell.sidebar()->isCollapsed();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shell.sidebar()->isCollapsed() != wasCollapsed; }));
+    const QMap<QString, QString> collapsed = looks();  // or opened
+    EXPECT_TRUE(collapsed.value(QStringLiteral("tool-ships")).startsWith(QStringLiteral("checked ")));
+    EXPECT_EQ(std::count_if(collapsed.cbegin(), collapsed.cend(),
+                            [](const QString& s) { return s.startsWith("checked "); }),
+              1);
+    EXPECT_NE(collapsed.value(QStringLiteral("tool-ships")), first.value(QStringLiteral("tool-ships")));
+    EXPECT_EQ(button(shell, HalyxTools::ships)->text().isEmpty(), shell.sidebar()->isCollapsed());
 }
 
 TEST_F(AppShellTest, TheSidebarsNavigationListFadesWhereMoreEntriesLie) {

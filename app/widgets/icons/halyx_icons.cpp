@@ -10,8 +10,10 @@
 #include <QPixmapCache>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QtGui/private/qicon_p.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -395,15 +397,92 @@ QPixmap halyxIconPixmap(const QString& name, const QColor& color, int size, qrea
     return pixmap;
 }
 
+namespace {
+
+// An icon's pixmaps beyond the plain one (doubled, and the screen's own ratio) are drawn the
+// first time something asks for a ratio above 1, or for the whole set. On ordinary screens
+// nothing does: the start drew every icon of the bars and pages twice for nothing. Asked at
+// ratio 1 an icon picks its plain pixmap whatever else it holds, so it shows the same.
+class HalyxIconEngine final : public QPixmapIconEngine {
+public:
+    HalyxIconEngine(QString name, QColor color, int size, const QPixmap& plain)
+        : name_(std::move(name)), color_(color), size_(size) {
+        QPixmapIconEngine::addPixmap(plain, QIcon::Normal, QIcon::Off);
+    }
+
+    // Every pixmap the icon stands for, as an icon that holds them all held them.
+    void complete() {
+        if (std::exchange(complete_, true)) return;
+        QPixmapIconEngine::addPixmap(halyxIconPixmap(name_, color_, size_, 2.0), QIcon::Normal, QIcon::Off);
+        const qreal screenRatio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+        if (screenRatio != 1.0 && screenRatio != 2.0) {
+            QPixmapIconEngine::addPixmap(halyxIconPixmap(name_, color_, size_, screenRatio), QIcon::Normal,
+                                         QIcon::Off);
+        }
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const QPaintDevice* device = painter->device();
+        completeAbove(device ? device->devicePixelRatioF() : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0));
+        QPixmapIconEngine::paint(painter, rect, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        completeAbove(scale);
+        return QPixmapIconEngine::scaledPixmap(size, mode, state, scale);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        complete();
+        return QPixmapIconEngine::availableSizes(mode, state);
+    }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
+        complete();
+        QPixmapIconEngine::addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        complete();
+        QPixmapIconEngine::addFile(fileName, size, mode, state);
+    }
+    bool isNull() override { return false; }  // made from a drawn plain pixmap
+    QIconEngine* clone() const override {
+        auto* copy = new HalyxIconEngine(*this);
+        copy->complete();
+        return copy;
+    }
+    bool write(QDataStream& out) const override {
+        const_cast<HalyxIconEngine*>(this)->complete();
+        return QPixmapIconEngine::write(out);
+    }
+    void virtual_hook(int id, void* data) override {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            completeAbove(static_cast<QIconEngine::ScaledPixmapArgument*>(data)->scale);
+        } else if (id == QIconEngine::IsNullHook) {
+            *static_cast<bool*>(data) = false;
+            return;
+        }
+        QPixmapIconEngine::virtual_hook(id, data);
+    }
+
+private:
+    HalyxIconEngine(const HalyxIconEngine&) = default;
+    void completeAbove(qreal scale) {
+        if (scale > 1.0) complete();
+    }
+
+    QString name_;
+    QColor color_;
+    int size_ = 0;
+    bool complete_ = false;
+};
+
+}  // namespace
+
 QIcon halyxIcon(const QString& name, const QColor& color, int size) {
     const QPixmap plain = halyxIconPixmap(name, color, size, 1.0);
     if (plain.isNull()) return {};
-    QIcon icon;
-    icon.addPixmap(plain);
-    icon.addPixmap(halyxIconPixmap(name, color, size, 2.0));
-    const qreal screenRatio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    if (screenRatio != 1.0 && screenRatio != 2.0) icon.addPixmap(halyxIconPixmap(name, color, size, screenRatio));
-    return icon;
+    auto* engine = new HalyxIconEngine(name, color, size, plain);
+    // A screen above ratio 1 asks for them at once.
+    if (qGuiApp && qGuiApp->devicePixelRatio() != 1.0) engine->complete();
+    return QIcon(engine);
 }
 
 IconGlyph materialIconForCodePoint(char32_t codePoint) {

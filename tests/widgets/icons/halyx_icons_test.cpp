@@ -9,7 +9,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSvgRenderer>
@@ -259,6 +261,58 @@ TEST(HalyxIcons, RenderedInTheGivenColourAndCentred) {
     EXPECT_NE(halyxIconPixmap(QStringLiteral("eye"), Qt::blue, 20, 1.0).cacheKey(), first.cacheKey());
     EXPECT_EQ(iconsInkOf(glyphIcon(QStringLiteral("eye"), Qt::blue, 20).pixmap(20, 20).toImage(), Qt::blue).wrongColour,
               0);
+}
+
+// An icon draws its doubled pixmap only once something asks above ratio 1, and whatever is
+// asked of it, in whichever order, it gives what an icon holding both pixmaps from the start
+// gives: the pixmaps of each size, mode and state, at ratio 1 and 2, painted, and its sizes.
+TEST(HalyxIcons, AnIconGivesWhatOneWithBothRatiosGives) {
+    const QColor colour(30, 160, 90);
+    for (const char* name : {"settings", "assets/images/icon-death-star.svg"}) {
+        SCOPED_TRACE(name);
+        const QString icon = QString::fromLatin1(name);
+        QIcon both;
+        both.addPixmap(halyxIconPixmap(icon, colour, 20, 1.0));
+        both.addPixmap(halyxIconPixmap(icon, colour, 20, 2.0));
+        const auto painted = [](const QIcon& i, qreal ratio, QIcon::Mode mode) {
+            QImage image(QSize(32, 32) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            i.paint(&painter, QRect(4, 4, 24, 24), Qt::AlignCenter, mode);
+            return image;
+        };
+        const auto same = [](const QPixmap& a, const QPixmap& b) {
+            return a.size() == b.size() && a.devicePixelRatio() == b.devicePixelRatio() && a.toImage() == b.toImage();
+        };
+        const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected};
+        // Ratio 1 first, so the doubled pixmap is not yet drawn; then ratio 2 on that icon and on a new one.
+        const QIcon lazy = halyxIcon(icon, colour, 20);
+        EXPECT_FALSE(lazy.isNull());
+        for (const int size : {12, 16, 20, 24, 40, 48}) {
+            for (const QIcon::Mode mode : modes) {
+                for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+                    SCOPED_TRACE(testing::Message() << size << " mode " << mode << " state " << state);
+                    EXPECT_TRUE(same(lazy.pixmap(QSize(size, size), 1.0, mode, state),
+                                     both.pixmap(QSize(size, size), 1.0, mode, state)));
+                    EXPECT_EQ(lazy.actualSize(QSize(size, size), mode, state),
+                              both.actualSize(QSize(size, size), mode, state));
+                }
+            }
+        }
+        for (const QIcon::Mode mode : modes) EXPECT_EQ(painted(lazy, 1.0, mode), painted(both, 1.0, mode));
+        const QIcon fresh = halyxIcon(icon, colour, 20);
+        for (const QIcon& asked : {lazy, fresh}) {
+            for (const QIcon::Mode mode : modes) {
+                EXPECT_TRUE(same(asked.pixmap(QSize(20, 20), 2.0, mode), both.pixmap(QSize(20, 20), 2.0, mode)));
+                EXPECT_EQ(painted(asked, 2.0, mode), painted(both, 2.0, mode));
+            }
+        }
+        EXPECT_EQ(halyxIcon(icon, colour, 20).availableSizes(), both.availableSizes());
+        QIcon copy = halyxIcon(icon, colour, 20);
+        copy.addPixmap(halyxIconPixmap(QStringLiteral("eye"), colour, 32, 1.0));
+        EXPECT_EQ(copy.availableSizes().size(), both.availableSizes().size() + 1);
+    }
 }
 
 TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {

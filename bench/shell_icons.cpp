@@ -1,0 +1,45 @@
+// What the shell's icons cost the UI thread while the start builds and first paints the bars:
+// the game icon repainted (each frame of the start, each step of a hover) and the sidebar's page
+// icons drawn for the first time in a theme's colour (the start draws each one once).
+//
+//   bench_shell_icons   offscreen
+
+#include "halyx/halyx_tools.h"
+#include "launcher/ui/launcher_button.h"
+#include "widgets/controls/toolbar_style.h"
+
+#include "offscreen_benchmark_main.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+// The sidebar's game icon painted again and again, as a repaint does.
+void BM_GameIconRepaint(benchmark::State& state) {
+    HalyxThemeData theme;
+    theme.colorScheme.primary = QColor(90, 160, 250);
+    theme.colorScheme.surfaceContainer = QColor(20, 20, 30);
+    StarsectorIconStyle style;
+    style.letterSize = 20;
+    QImage image(48, 44, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintStarsectorIcon(painter, QRectF(image.rect()), style, theme);
+    }
+}
+BENCHMARK(BM_GameIconRepaint)->Unit(benchmark::kMicrosecond);
+
+// Every page icon of the sidebar, at the sidebar's size, in a colour not drawn before.
+void BM_SidebarIconsFirstDrawn(benchmark::State& state) {
+    int shade = 0;
+    for (auto _ : state) {
+        const QColor colour = QColor::fromRgb(QRgb(0xFF000000u | static_cast<unsigned>(++shade)));
+        for (const HalyxTools tool : allHalyxTools) benchmark::DoNotOptimize(toolIcon(tool, colour, 20));
+    }
+    state.counters["icons"] = static_cast<double>(std::size(allHalyxTools));
+}
+BENCHMARK(BM_SidebarIconsFirstDrawn)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

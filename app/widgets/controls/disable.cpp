@@ -32,8 +32,9 @@ Disable::Disable(QWidget* child, bool isEnabled, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("disable"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The dimming goes on a holder of its own, so an effect the child has is left alone.
-    look_ = new QWidget;
+    // The dimming goes on a holder of its own, so an effect the child has is left alone. Made
+    // inside the wrapper: a widget made without a parent is set up as a window first.
+    look_ = new QWidget(this);
     auto* lookLayout = new QVBoxLayout(look_);
     lookLayout->setContentsMargins(0, 0, 0, 0);
     lookLayout->addWidget(child);

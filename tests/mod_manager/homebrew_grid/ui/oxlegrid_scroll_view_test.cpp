@@ -581,6 +581,20 @@ QVector<OxleGridScrollView::Entry> stampedRows(std::uint64_t stamp) {
     return made;
 }
 
+// Rows 40 high named by their index and the stamp they were built for ("12@3"), each taking
+// `costNs` to build; `built` (when given) counts them.
+OxleGridScrollView::EntryBuilder stampedBuilder(const std::uint64_t& stamp, int* built = nullptr, qint64 costNs = 0) {
+    return [&stamp, built, costNs](int index) {
+        if (built != nullptr) ++*built;
+        QElapsedTimer cost;
+        cost.start();
+        while (cost.nsecsElapsed() < costNs) {}
+        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
+        label->setFixedHeight(40);
+        return label;
+    };
+}
+
 }  // namespace
 
 TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSlowToBuild) {
@@ -590,14 +604,7 @@ TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSl
     std::uint64_t stamp = 1;
     int rows = 400;
     // Rows that take 3 ms each: a view of 20 costs more than one turn's building budget.
-    const auto slowBuilder = [&stamp](int index) {
-        QElapsedTimer cost;
-        cost.start();
-        while (cost.nsecsElapsed() < 3'000'000) {}
-        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
-        label->setFixedHeight(40);
-        return label;
-    };
+    const auto slowBuilder = stampedBuilder(stamp, nullptr, 3'000'000);
     const auto entries = [&] {
         QVector<OxleGridScrollView::Entry> made;
         for (int i = 0; i < rows; ++i) made.append({QStringLiteral("mod%1").arg(i), stamp, 40, 40});
@@ -689,12 +696,7 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     view.setContentWidth(300);
     std::uint64_t stamp = 1;
     int built = 0;
-    const auto builder = [&stamp, &built](int index) {
-        ++built;
-        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
-        label->setFixedHeight(40);
-        return label;
-    };
+    const auto builder = stampedBuilder(stamp, &built);
     view.setEntries(stampedRows(stamp), builder);
     view.show();
     ScrollViewFrameCheck check(view, stamp);
@@ -744,15 +746,7 @@ TEST(OxleGridScrollViewTest, AViewDrawnEmptyBuildsItsFirstRowsInViewInOnePassAnd
     view.setContentWidth(300);
     std::uint64_t stamp = 1;
     int built = 0;
-    const auto slowBuilder = [&stamp, &built](int index) {
-        ++built;
-        QElapsedTimer cost;
-        cost.start();
-        while (cost.nsecsElapsed() < 3'000'000) {}
-        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
-        label->setFixedHeight(40);
-        return label;
-    };
+    const auto slowBuilder = stampedBuilder(stamp, &built, 3'000'000);
     view.setEntries({}, slowBuilder);
     view.show();
     ScrollViewFrameCheck check(view, stamp);

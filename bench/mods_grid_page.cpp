@@ -123,14 +123,24 @@ BENCHMARK(BM_ModsGridPageAsShellBuildsIt)->Unit(benchmark::kMillisecond)->Iterat
 // The grid's list view of a page.
 OxleGridScrollView* modsGridList(ModsGridPage& page) { return page.grid()->scrollView(); }
 
+// The user-interface thread's own time so far, in milliseconds: the machine's load does not count.
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Start-up as the user meets it: the page is open and empty, then the game folder is set and the
 // mod list arrives. Stops at the first painted frame whose view is full of rows. Counters:
-// full_view_ms (from the game folder to that frame), short_frames (frames with the list known but
-// fewer rows than fit in view), longest stall.
+// full_view_ms (from the game folder to that frame), ui_cpu_ms (the user-interface thread's own
+// time meanwhile), short_frames (frames with the list known but fewer rows than fit in view),
+// longest stall.
 void BM_ModsGridPageStartUp(benchmark::State& state) {
     for (auto _ : state) {
         PageBenchApp bench;
         bench.open(pageBenchRoot().filePath(QStringLiteral("start-up")));
+        // Run alone, the application builds its host once the first theme is in.
+        runPageBenchUntil([&] { return bench.host != nullptr; });
         std::unique_ptr<ModsGridPage> page(createModsGridPage(*bench.container, bench.host));
         page->setGeometry(bench.host->rect());
         page->show();
@@ -139,6 +149,7 @@ void BM_ModsGridPageStartUp(benchmark::State& state) {
         StallProbe probe;
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadMs();
         bench.pointAtGame();
         int shortWithList = 0;
         int framesSeen = 0;
@@ -150,11 +161,13 @@ void BM_ModsGridPageStartUp(benchmark::State& state) {
             return frames.fullFrames() > 0 && bench.container->read(ModState::mods).size() == 1000;
         });
         const double fullMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadMs() - cpuStart;
         if (!full) {
             state.SkipWithError("the view never showed a frame full of rows");
             return;
         }
         state.counters["full_view_ms"] = fullMs;
+        state.counters["ui_cpu_ms"] = cpuMs;
         state.counters["short_frames"] = shortWithList;
         state.counters["stall_ms"] = probe.longestMs();
         page.reset();
@@ -205,11 +218,6 @@ BENCHMARK(BM_ModsGridPageRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 // built (the machine's load does not count), the median of 20 rounds: row_ms, with rows (built a
 // round).
 void BM_ModsGridPageRowCost(benchmark::State& state) {
-    const auto threadMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    };
     for (auto _ : state) {
         PageBenchApp bench;
         bench.open(pageBenchRoot().filePath(QStringLiteral("row-cost")));
@@ -261,6 +269,13 @@ void BM_ModsGridPageRowCost(benchmark::State& state) {
         std::sort(perRow.begin(), perRow.end());
         state.counters["row_ms"] = perRow.at(perRow.size() / 2);
         state.counters["rows"] = rowsBuilt;
+        // What a row is made of: widgets each built, polished, shown and deleted.
+        int widgets = 0;
+        const QVector<int> built = list->builtEntries();
+        for (const int index : built) {
+            if (QWidget* row = list->entryWidget(index)) widgets += int(row->findChildren<QWidget*>().size()) + 1;
+        }
+        if (!built.isEmpty()) state.counters["widgets_per_row"] = double(widgets) / double(built.size());
         page.reset();
         bench.app.reset();
     }

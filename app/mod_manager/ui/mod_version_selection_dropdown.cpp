@@ -73,8 +73,8 @@ QString colorCss(const QColor& color) { return color.name(QColor::HexArgb); }
 // own background behind a divider.
 class VersionControlBar final : public QWidget {
 public:
-    VersionControlBar(const VersionControlColors& colors, int radius, int sideWidth)
-        : colors_(colors), radius_(radius), sideWidth_(sideWidth) {}
+    VersionControlBar(const VersionControlColors& colors, int radius, int sideWidth, QWidget* parent)
+        : QWidget(parent), colors_(colors), radius_(radius), sideWidth_(sideWidth) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -182,14 +182,16 @@ void ModVersionSelectionDropdown::rebuild() {
     }
     main_ = nullptr;
     side_ = nullptr;
-    bar_ = new VersionControlBar(colors_, rainbow ? 4 : 6, selection_.splitForm ? controlHeight : 0);
+    // The bar and its buttons are made inside the control: a widget made without a parent is set
+    // up as a window first, and styled again once moved in.
+    bar_ = new VersionControlBar(colors_, rainbow ? 4 : 6, selection_.splitForm ? controlHeight : 0, this);
     bar_->setObjectName(QStringLiteral("versionControlBar"));
     bar_->setFixedSize(qMax(0, qRound(width_)), controlHeight);
     auto* row = new QHBoxLayout(bar_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    main_ = new QPushButton(selection_.mainLabel);
+    main_ = new QPushButton(selection_.mainLabel, bar_);
     main_->setObjectName(QStringLiteral("versionMainButton"));
     main_->setFlat(true);
     main_->setCursor(Qt::PointingHandCursor);
@@ -207,7 +209,7 @@ void ModVersionSelectionDropdown::rebuild() {
     row->addWidget(main_);
 
     if (selection_.splitForm) {
-        side_ = new QToolButton;
+        side_ = new QToolButton(bar_);
         side_->setFixedSize(controlHeight, controlHeight);
         side_->setCursor(Qt::PointingHandCursor);
         side_->setAutoRaise(true);
@@ -227,7 +229,7 @@ void ModVersionSelectionDropdown::rebuild() {
         row->addWidget(side_);
     }
 
-    disable_ = new Disable(bar_, selection_.usable);
+    disable_ = new Disable(bar_, selection_.usable, this);
     // On the wrapper, which sees the pointer even while it keeps it from a dimmed bar: the tooltip
     // is what says why the bar is dimmed.
     if (!selection_.tooltip.isEmpty()) {

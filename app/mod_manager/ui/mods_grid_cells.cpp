@@ -247,6 +247,21 @@ ModsGridCellBuilders modsGridTextCells(const ModsGridTextCellInputs& inputs) {
                     paintedDimmedLine(modsGridDateCellText(modsGridDateMillis(mod, columnKey, metadata.get()))));
             });
     }
+    // The two icon cells of a mod that has neither icon show nothing: the row paints them empty
+    // instead of building a widget that draws nothing.
+    builders.painters.insert(QStringLiteral("icons"),
+                             [](const Mod& mod, const CellBuilderModifiers&) -> std::optional<OxleGridPaintedCell> {
+                                 const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+                                 const std::optional<QString> path = variant ? variant->iconFilePath() : std::nullopt;
+                                 if (path && !path->isEmpty()) return std::nullopt;
+                                 return OxleGridPaintedCell{};
+                             });
+    builders.painters.insert(QStringLiteral("modIcon"),
+                             [](const Mod& mod, const CellBuilderModifiers&) -> std::optional<OxleGridPaintedCell> {
+                                 const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
+                                 if (variant && ModTypeIcon::iconName(*variant)) return std::nullopt;
+                                 return OxleGridPaintedCell{};
+                             });
     builders.cells.insert(
         QStringLiteral("icons"), [](const Mod& mod, const CellBuilderModifiers& modifiers) -> QWidget* {
             return ModIcon::fromVariant(mod.findFirstEnabledOrHighestVersion(), 32, std::nullopt, modifiers.parent);

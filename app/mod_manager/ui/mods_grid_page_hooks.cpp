@@ -208,7 +208,9 @@ QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink
     } else {
         row->addSpacing(20);
     }
-    if (QWidget* bell = buildMutedUpdatesIcon(container, mod.id(), remoteVersion)) {
+    // Made inside the cell: a widget made without a parent is set up as a window first, and
+    // styled again once the cell takes it.
+    if (QWidget* bell = buildMutedUpdatesIcon(container, mod.id(), remoteVersion, cell)) {
         row->addWidget(bell);
     } else {
         ModUpdateIconOptions options;
@@ -217,7 +219,7 @@ QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink
         options.showChangelogInTooltip = false;
         options.enabled = !gameIsRunning(container);
         options.spinnerSize = 24;
-        row->addWidget(new ModUpdateIcon(container, mod, variant->modInfo, options));
+        row->addWidget(new ModUpdateIcon(container, mod, variant->modInfo, options, cell));
     }
     row->addStretch(1);
 

@@ -32,14 +32,14 @@ Disable::Disable(QWidget* child, bool isEnabled, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("disable"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The dimming goes on a holder of its own, so an effect the child has is left alone.
-    look_ = new QWidget;
+    // The dimming goes on a holder of its own, so an effect the child has is left alone. Made
+    // inside the wrapper: a widget made without a parent is set up as a window first.
+    look_ = new QWidget(this);
     auto* lookLayout = new QVBoxLayout(look_);
     lookLayout->setContentsMargins(0, 0, 0, 0);
     lookLayout->addWidget(child);
     layout->addWidget(look_);
-    absorber_ = new Absorber(this);
-    absorber_->hide();
+    // The absorber is made when the child is first switched off: most wrappers never are.
     setChildEnabled(isEnabled);
 }
 
@@ -49,13 +49,14 @@ void Disable::setChildEnabled(bool enabled) {
         // No effect at all while enabled: an opacity effect costs a render pass per paint.
         if (opacity_) look_->setGraphicsEffect(nullptr);
         opacity_ = nullptr;
-        absorber_->hide();
+        if (absorber_ != nullptr) absorber_->hide();
     } else {
         if (!opacity_) {
             opacity_ = new QGraphicsOpacityEffect(look_);
             opacity_->setOpacity(0.5);
             look_->setGraphicsEffect(opacity_);
         }
+        if (absorber_ == nullptr) absorber_ = new Absorber(this);
         absorber_->setGeometry(rect());
         absorber_->show();
         absorber_->raise();
@@ -75,7 +76,7 @@ double Disable::childOpacity() const { return opacity_ ? opacity_->opacity() : 1
 
 void Disable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    absorber_->setGeometry(rect());
+    if (absorber_ != nullptr) absorber_->setGeometry(rect());
 }
 
 #include "moc_disable.cpp"

@@ -25,7 +25,7 @@ private:
     class Absorber;
     QWidget* child_;
     QWidget* look_ = nullptr;
-    Absorber* absorber_;
+    Absorber* absorber_ = nullptr;
     QGraphicsOpacityEffect* opacity_ = nullptr;
     bool enabled_ = true;
 };

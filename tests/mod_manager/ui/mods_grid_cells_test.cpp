@@ -1,8 +1,12 @@
 #include "mod_manager/ui/mods_grid_cells.h"
 
 #include "support/test_support.h"
+#include "widgets/mod_controls/ui/mod_pictures.h"
 
+#include <QDir>
 #include <QFontMetrics>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -140,3 +144,54 @@ TEST(ModsGridTextCellsTest, PlainTextCellsArePaintedAndOnlyAForcedGameVersionKee
 }
 
 }  // namespace
+
+// A mod with neither icon gets both icon cells painted empty, so its row builds no widget for
+// them; a mod with an icon file, or of a type that has a mark, gets the widget that shows it.
+TEST(ModsGridTextCellsTest, IconCellsArePaintedEmptyForAModWithoutIconsAndBuiltWhereThereIsOne) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto variantIn = [&root](const QString& id, bool withIconFile) {
+        const QString folder = root.filePath(id);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        if (withIconFile) {
+            QImage icon(8, 8, QImage::Format_ARGB32);
+            icon.fill(Qt::red);
+            EXPECT_TRUE(icon.save(folder + QStringLiteral("/icon.png")));
+        }
+        ModVariant variant;
+        variant.modInfo.id = id;
+        variant.modFolder = folder;
+        variant.hasNonBrickedModInfo = true;
+        return variant;
+    };
+    ModVariant utility = variantIn(QStringLiteral("iconcells-utility"), false);
+    utility.modInfo.isUtility = true;
+    const Mod plain(QStringLiteral("iconcells-plain"), true, {variantIn(QStringLiteral("iconcells-plain"), false)});
+    const Mod withIcon(QStringLiteral("iconcells-icon"), true, {variantIn(QStringLiteral("iconcells-icon"), true)});
+    const Mod typed(QStringLiteral("iconcells-utility"), true, {utility});
+
+    const ModsGridCellBuilders builders = modsGridTextCells({});
+    const auto paint = [&builders](const char* key, const Mod& mod) {
+        return builders.painters.value(QString::fromLatin1(key))(mod, CellBuilderModifiers{});
+    };
+    for (const char* key : {"icons", "modIcon"}) {
+        SCOPED_TRACE(key);
+        const std::optional<OxleGridPaintedCell> empty = paint(key, plain);
+        ASSERT_TRUE(empty.has_value());
+        EXPECT_TRUE(empty->text.isEmpty());
+    }
+    EXPECT_TRUE(paint("modIcon", withIcon).has_value()) << "an icon file is no type mark";
+    EXPECT_TRUE(paint("icons", typed).has_value()) << "a type mark is no icon file";
+
+    QWidget window;
+    EXPECT_FALSE(paint("icons", withIcon).has_value());
+    auto* icon = dynamic_cast<ModIcon*>(
+        builders.cells.value(QStringLiteral("icons"))(withIcon, CellBuilderModifiers{false, false, {}, &window}));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->path().value_or(QString()).endsWith(QStringLiteral("icon.png")));
+    EXPECT_FALSE(paint("modIcon", typed).has_value());
+    auto* mark = dynamic_cast<ModTypeIcon*>(
+        builders.cells.value(QStringLiteral("modIcon"))(typed, CellBuilderModifiers{false, false, {}, &window}));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->size(), QSize(24, 24));
+}

@@ -59,6 +59,29 @@ TEST(DisableTest, ADisabledChildIsDimmedAndGetsNoClicksUntilEnabledAgain) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Made switched on and shown first, as most wrappers are: switching it off later still dims the
+// child and keeps the pointer from it.
+TEST(DisableTest, AWrapperSwitchedOffOnlyAfterItShowsKeepsClicksFromTheChild) {
+    ControlsTestWindow test;
+    int clicks = 0;
+    auto* button = new QPushButton(QStringLiteral("Press"));
+    button->setMinimumSize(120, 40);
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto* disable = test.add(new Disable(button, /*isEnabled=*/true));
+    ASSERT_TRUE(test.show());
+    controlsClick(button);
+    EXPECT_EQ(clicks, 1);
+
+    disable->setChildEnabled(false);
+    EXPECT_DOUBLE_EQ(disable->childOpacity(), 0.5);
+    controlsClick(button);
+    EXPECT_EQ(clicks, 1);
+
+    disable->setChildEnabled(true);
+    controlsClick(button);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST(DisableTest, TheChildsOwnEffectIsLeftAlone) {
     auto* child = new QLabel(QStringLiteral("glowing"));
     auto* own = new QGraphicsBlurEffect;

@@ -258,40 +258,18 @@ QList<OxleGridPaintedCellPlace> oxleGridPaintedCells(const QWidget* widget) {
     return cells;
 }
 
-// Holds the row builder's line as large as itself, and is measured as the line is.
-class OxleGridRowStack final : public QWidget {
-public:
-    explicit OxleGridRowStack(QWidget* parent) : QWidget(parent) {}
-    QWidget* line() const { return line_; }
-    void setLine(QWidget* line) {
-        line_ = line;
-        if (line->parentWidget() != this) line->setParent(this);
-        line->setGeometry(rect());
-        line->show();
-        updateGeometry();
-    }
-
-    QSize sizeHint() const override { return line_ != nullptr ? line_->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return line_ != nullptr ? line_->minimumSizeHint() : QSize(); }
-    bool hasHeightForWidth() const override { return line_ != nullptr && line_->hasHeightForWidth(); }
-    int heightForWidth(int width) const override { return line_ != nullptr ? line_->heightForWidth(width) : -1; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        if (line_ != nullptr) line_->setGeometry(rect());
-    }
-
-private:
-    QPointer<QWidget> line_;
-};
-
 OxleGridRowParts::OxleGridRowParts(QString key, Parts parts, TapCallback onTap, OxleGridScrollController* horizontal,
                                    QWidget* parent)
     : QWidget(parent), key_(std::move(key)), parts_(std::move(parts)), onTap_(std::move(onTap)), horizontal_(horizontal) {
     setObjectName(QStringLiteral("oxleGridRow"));
-    box_ = new HoverableWidget([this](HoverableWidget* box) { return stack_ = new OxleGridRowStack(box); }, std::nullopt,
-                               [this] { if (onTap_) onTap_(tapModifiers_); }, this);
+    // The line goes straight into the hover box, which the row keeps as large as itself: a holder
+    // between them would be one more widget to build, polish and show for every row.
+    box_ = new HoverableWidget(
+        {}, std::nullopt,
+        [this] {
+            if (onTap_) onTap_(tapModifiers_);
+        },
+        this);
     box_->installEventFilter(this);
     // Every cell and the row builder see the hover state; they are built again when it changes,
     // after the event that changed it has been handled.
@@ -315,17 +293,22 @@ void OxleGridRowParts::tap() {
     if (onTap_) onTap_(tapModifiers_);
 }
 
-QSize OxleGridRowParts::sizeHint() const { return stack_->sizeHint(); }
+QSize OxleGridRowParts::sizeHint() const { return fullLine_ != nullptr ? fullLine_->sizeHint() : QSize(); }
 
-QSize OxleGridRowParts::minimumSizeHint() const { return stack_->minimumSizeHint(); }
+QSize OxleGridRowParts::minimumSizeHint() const {
+    return fullLine_ != nullptr ? fullLine_->minimumSizeHint() : QSize();
+}
 
-bool OxleGridRowParts::hasHeightForWidth() const { return stack_->hasHeightForWidth(); }
+bool OxleGridRowParts::hasHeightForWidth() const { return fullLine_ != nullptr && fullLine_->hasHeightForWidth(); }
 
-int OxleGridRowParts::heightForWidth(int width) const { return stack_->heightForWidth(width); }
+int OxleGridRowParts::heightForWidth(int width) const {
+    return fullLine_ != nullptr ? fullLine_->heightForWidth(width) : -1;
+}
 
 void OxleGridRowParts::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     box_->setGeometry(rect());
+    if (fullLine_ != nullptr) fullLine_->setGeometry(box_->rect());
 }
 
 bool OxleGridRowParts::eventFilter(QObject* watched, QEvent* event) {
@@ -338,7 +321,7 @@ bool OxleGridRowParts::eventFilter(QObject* watched, QEvent* event) {
 
 QWidget* OxleGridRowParts::buildLine(int count, bool trailingGap, bool hovering) {
     // Owned here until handed on: a cell builder may throw.
-    auto line = std::make_unique<OxleGridCellLine>(trailingGap, stack_);
+    auto line = std::make_unique<OxleGridCellLine>(trailingGap, box_);
     for (int i = 0; i < count; ++i) {
         const Cell& cell = parts_.cells.at(i);
         if (parts_.paintCell) {
@@ -378,7 +361,9 @@ void OxleGridRowParts::build() {
     // Built again on hover: its controls stay out of the window's Tab chain as the first ones.
     OxleGridScrollView::takeEntryControls(full);
     fullLine_ = full;
-    stack_->setLine(full);
+    if (full->parentWidget() != box_) full->setParent(box_);
+    full->setGeometry(box_->rect());
+    full->show();
     overlay_ = nullptr;
     if (parts_.frozenCount > 0 && !failed) {
         // The frozen copy is made when the row is first seen scrolled sideways.
@@ -393,7 +378,7 @@ void OxleGridRowParts::build() {
                     return buildFailedGridEntry(std::current_exception());
                 }
             },
-            std::nullopt, stack_);
+            std::nullopt, box_);
     }
     updateGeometry();
 }

@@ -22,7 +22,6 @@
 
 class LoggedError;
 class QLabel;
-class OxleGridRowStack;
 
 // What the grid shows in place of an entry that could not be built: the error is logged at
 // verbose level and the entry shows "Incoherent screaming".
@@ -114,7 +113,6 @@ private:
     TapCallback onTap_;
     QPointer<OxleGridScrollController> horizontal_;
     HoverableWidget* box_ = nullptr;
-    OxleGridRowStack* stack_ = nullptr;
     QPointer<QWidget> fullLine_;
     QPointer<OxleGridFrozenOverlay> overlay_;
     Qt::KeyboardModifiers tapModifiers_;

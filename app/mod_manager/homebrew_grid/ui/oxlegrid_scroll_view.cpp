@@ -324,8 +324,9 @@ void OxleGridScrollView::setEntries(QVector<Entry> entries, EntryBuilder builder
         currentIdentity_ = follower != currentFollowers.cend() ? *follower : QString();
     }
 
-    // Nothing of the change shows before the entries in view are built for it.
-    if (drawn_) freezeFrame();
+    // Nothing of the change shows before the entries in view are built for it. A view whose last
+    // frame showed no entry has nothing to hold: its entries in view are built at once.
+    if (drawn_ && rowsShown_) freezeFrame();
     // Widgets of entries that are gone go now; the others learn their new place (one that shows
     // something else stays until it is built again).
     for (auto it = built_.begin(); it != built_.end();) {
@@ -520,7 +521,12 @@ void OxleGridScrollView::placeFrame() {
 }
 
 bool OxleGridScrollView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == viewport_ && event->type() == QEvent::Paint) drawn_ = true;
+    if (watched == viewport_ && event->type() == QEvent::Paint) {
+        drawn_ = true;
+        rowsShown_ = !built_.isEmpty();
+        // The entries around the view follow the frame that first shows the ones in it.
+        if (std::exchange(bandAfterFrame_, false)) queueContinuation();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -529,8 +535,11 @@ void OxleGridScrollView::placeEntries() {
     placing_ = true;
     // Until the first frame every entry in the band is built at once: the first frame shows
     // them all. Afterwards the entries in view come first, within the budget, and the view keeps
-    // its last frame until every entry in view is built.
-    const bool budgeted = drawn_;
+    // its last frame until every entry in view is built. A view drawn without entries (the list
+    // came after the first frame) builds those in view in one go, for the next frame to show
+    // whole, and those around the view after that frame.
+    const bool budgeted = drawn_ && rowsShown_;
+    const bool firstEntries = drawn_ && !rowsShown_;
     if (budgeted && !frozen_ && inSightNeedsBuilding()) freezeFrame();
     bool inSightDeferred = false;
     const bool continuing = continuing_;
@@ -582,7 +591,7 @@ void OxleGridScrollView::placeEntries() {
             if (built.widget == nullptr || built.stamp != entry.stamp) {
                 const bool inSight = tops_.at(i) + heights_.at(i) > offset && tops_.at(i) < offset + visibleHeight;
                 const bool overBudget = builtNow > 0 && carried + spent.nsecsElapsed() > buildBudgetNs;
-                if ((budgeted && !inSight && !continuing) ||
+                if (((budgeted || firstEntries) && !inSight && !continuing) ||
                     ((budgeted || continuing) && overBudget)) {
                     // Built on a later turn; a stale widget stays meanwhile.
                     deferred = true;
@@ -655,14 +664,23 @@ void OxleGridScrollView::placeEntries() {
     placeFocusFrame();
     if (!inSightDeferred) thawFrame();
     keepFrameHeld();
-    if (deferred && !continuationQueued_) {
-        continuationQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            continuationQueued_ = false;
-            continuing_ = true;
-            placeEntries();
-        });
+    if (!deferred) return;
+    if (firstEntries && !inSightDeferred && viewport_->isVisible()) {
+        bandAfterFrame_ = true;
+        viewport_->update();
+    } else {
+        queueContinuation();
     }
+}
+
+void OxleGridScrollView::queueContinuation() {
+    if (continuationQueued_) return;
+    continuationQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        continuationQueued_ = false;
+        continuing_ = true;
+        placeEntries();
+    });
 }
 
 // ---- the keyboard

@@ -10,7 +10,8 @@
 // of the event loop builds entries only for a while, those in view first: the rest follow on the
 // next turns, so scrolling far never blocks the user-interface thread for long. Meanwhile the
 // view keeps its last frame: the next one shows every entry in view built, never a half-built
-// view.
+// view. A view drawn without entries has no frame worth keeping: the first entries in view are
+// built in one go and shown by the next frame, and those around the view follow it.
 //
 // The keyboard: the view is one stop of the window's Tab chain with a current entry, which the
 // arrow keys, Page Up/Down, Home and End move and which stays scrolled into view; Tab goes
@@ -170,6 +171,8 @@ private:
     // view, before the window paints again.
     void keepFrameHeld();
     void thawFrame();
+    // The next turn places the entries again, building what this one left.
+    void queueContinuation();
 
     OxleGridScrollController* vertical_;
     OxleGridScrollController* horizontal_;
@@ -197,6 +200,10 @@ private:
     bool placing_ = false;
     // Whether the view has been drawn: from then on building entries is spread over turns.
     bool drawn_ = false;
+    // Whether the last frame showed entries: a view drawn empty holds no frame for its first ones.
+    bool rowsShown_ = false;
+    // The entries around the view wait for the frame that shows the first ones in it.
+    bool bandAfterFrame_ = false;
     bool continuationQueued_ = false;
     bool frozen_ = false;
     // The placing that finishes what an earlier one left: it also builds around the view.

@@ -577,6 +577,37 @@ TEST_F(OxleGridViewTest, CellsSeeTheRowsHoverAndChecksAndFallBackToTheItemsText)
     EXPECT_TRUE(seenByRows.contains(true));
 }
 
+// The row's line of cells lies straight in the hover box, as large as the row: a new line for
+// the hover state takes the old one's place, and a wider row widens it.
+TEST_F(OxleGridViewTest, ARowsLineFillsItsHoverBoxWhenBuiltAgainForTheHoverAndWhenTheRowIsResized) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    props.columns[0].defaultState.isFrozen = false;
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    auto* row = qobject_cast<OxleGridRowParts*>(grid.rowWidget(QStringLiteral("ship_000")));
+    ASSERT_NE(row, nullptr);
+    const auto fills = [row](QWidget* line) {
+        return line != nullptr && line->parentWidget() == row->hoverBox() && line->isVisible() &&
+               line->geometry() == row->hoverBox()->rect() && row->hoverBox()->geometry() == row->rect();
+    };
+    const QPointer<QWidget> first = row->fullLine();
+    EXPECT_TRUE(fills(first));
+    EXPECT_EQ(row->sizeHint().height(), first->sizeHint().height()) << "the row is measured as its line";
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->hoverBox()->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(row->hoverBox(), &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->fullLine() != first.data(); }, 30000));
+    EXPECT_TRUE(fills(row->fullLine()));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(first, nullptr) << "the line before goes";
+
+    grid.resize(900, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->width() >= 900 - 40; }, 30000));
+    EXPECT_TRUE(fills(row->fullLine()));
+}
+
 TEST_F(OxleGridViewTest, ACellIsMadeInsideItsBoxAndOneMadeWithoutAParentIsTakenIntoItsBox) {
     OxleGridProps<GridViewShip> props = gridViewProps();
     props.gridState.groupingSetting.reset();

@@ -581,6 +581,20 @@ QVector<OxleGridScrollView::Entry> stampedRows(std::uint64_t stamp) {
     return made;
 }
 
+// Rows 40 high named by their index and the stamp they were built for ("12@3"), each taking
+// `costNs` to build; `built` (when given) counts them.
+OxleGridScrollView::EntryBuilder stampedBuilder(const std::uint64_t& stamp, int* built = nullptr, qint64 costNs = 0) {
+    return [&stamp, built, costNs](int index) {
+        if (built != nullptr) ++*built;
+        QElapsedTimer cost;
+        cost.start();
+        while (cost.nsecsElapsed() < costNs) {}
+        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
+        label->setFixedHeight(40);
+        return label;
+    };
+}
+
 }  // namespace
 
 TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSlowToBuild) {
@@ -590,14 +604,7 @@ TEST(OxleGridScrollViewTest, EveryFrameShowsEveryRowInViewBuiltEvenWhenRowsAreSl
     std::uint64_t stamp = 1;
     int rows = 400;
     // Rows that take 3 ms each: a view of 20 costs more than one turn's building budget.
-    const auto slowBuilder = [&stamp](int index) {
-        QElapsedTimer cost;
-        cost.start();
-        while (cost.nsecsElapsed() < 3'000'000) {}
-        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
-        label->setFixedHeight(40);
-        return label;
-    };
+    const auto slowBuilder = stampedBuilder(stamp, nullptr, 3'000'000);
     const auto entries = [&] {
         QVector<OxleGridScrollView::Entry> made;
         for (int i = 0; i < rows; ++i) made.append({QStringLiteral("mod%1").arg(i), stamp, 40, 40});
@@ -689,12 +696,7 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     view.setContentWidth(300);
     std::uint64_t stamp = 1;
     int built = 0;
-    const auto builder = [&stamp, &built](int index) {
-        ++built;
-        auto* label = new QLabel(QStringLiteral("%1@%2").arg(index).arg(stamp));
-        label->setFixedHeight(40);
-        return label;
-    };
+    const auto builder = stampedBuilder(stamp, &built);
     view.setEntries(stampedRows(stamp), builder);
     view.show();
     ScrollViewFrameCheck check(view, stamp);
@@ -732,4 +734,59 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     built = 0;
     view.setEntries(stampedRows(stamp), builder);
     EXPECT_GE(built, inView);
+}
+
+// As the mods page starts: the view is drawn empty, then the list comes with rows that are slow
+// to build. The rows in view are built at once, whatever they cost, and the next frame shows
+// them without holding the empty one; the rows around the view follow that frame. Once rows have
+// been shown, a new list is built within the budget again behind the held frame.
+TEST(OxleGridScrollViewTest, AViewDrawnEmptyBuildsItsFirstRowsInViewInOnePassAndTheRowsAroundThemAfterTheFrame) {
+    OxleGridScrollView view;
+    view.resize(600, 830);
+    view.setContentWidth(300);
+    std::uint64_t stamp = 1;
+    int built = 0;
+    const auto slowBuilder = stampedBuilder(stamp, &built, 3'000'000);
+    view.setEntries({}, slowBuilder);
+    view.show();
+    ScrollViewFrameCheck check(view, stamp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > 0; }, 30000));
+    const int inView = (830 - view.headerAreaHeight()) / 40;
+    const auto* held = view.viewport()->findChild<QWidget*>(QStringLiteral("oxleGridHeldFrame"));
+    ASSERT_NE(held, nullptr);
+
+    // 20 rows of 3 ms: three times one turn's budget.
+    view.setEntries(stampedRows(stamp), slowBuilder);
+    EXPECT_FALSE(view.isHoldingFrame());
+    EXPECT_FALSE(held->isVisible()) << "no copy of the empty frame is laid over the view";
+    EXPECT_EQ(built, inView) << "the rows in view, and only those, are built in this turn";
+    for (int index = 0; index < inView; ++index) EXPECT_NE(view.entryWidget(index), nullptr) << index;
+
+    // What the first frame after the list finds of the rows below the view.
+    struct FirstFrame final : QObject {
+        OxleGridScrollView* view = nullptr;
+        int below = 0;
+        std::optional<bool> bandBuilt;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !bandBuilt) bandBuilt = view->entryWidget(below) != nullptr;
+            return false;
+        }
+    } firstFrame;
+    firstFrame.view = &view;
+    firstFrame.below = inView;
+    view.viewport()->installEventFilter(&firstFrame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstFrame.bandBuilt.has_value(); }, 30000));
+    EXPECT_FALSE(*firstFrame.bandBuilt) << "the frame with the rows in view comes before the rows around them";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.entryWidget(inView + 2) != nullptr; }, 30000));
+    EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
+
+    // The view now shows rows: the next list is built over turns behind its last frame.
+    const int seen = check.frames;
+    view.viewport()->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.frames > seen; }, 30000));
+    ++stamp;
+    view.setEntries(stampedRows(stamp), slowBuilder);
+    EXPECT_TRUE(view.isHoldingFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isHoldingFrame(); }, 30000));
+    EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
 }

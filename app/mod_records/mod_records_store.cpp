@@ -1,6 +1,7 @@
 #include "mod_records/mod_records_store.h"
 
 #include "utils/logging.h"
+#include "utils/state/first_rows_gate.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -219,13 +220,18 @@ ModRecords ModRecordsStore::mergedSyntheticIntoReal(const ModRecords& current, c
 
 void ModRecordsStore::afterFirstBuild() {
     const LifetimeToken alive = lifetimeToken();
-    auto rerun = [this, alive] {
-        if (!alive.expired() && state().hasValue()) autoPopulate();
-    };
-    subscriptions_.push_back(inputs_.modVariants.listen(container(), rerun));
-    if (inputs_.catalogEntries) subscriptions_.push_back(inputs_.catalogEntries->listen(container(), rerun));
-    if (inputs_.forumIndex) subscriptions_.push_back(inputs_.forumIndex->listen(container(), rerun));
-    autoPopulate();
+    // Matching the installed mods to the catalogue shows in no row: it waits for the first
+    // rows. It reads the inputs as they are then, so a change meanwhile is not missed.
+    container().read(firstRowsGateProvider)->afterFirstRows([this, alive] {
+        if (alive.expired()) return;
+        auto rerun = [this, alive] {
+            if (!alive.expired() && state().hasValue()) autoPopulate();
+        };
+        subscriptions_.push_back(inputs_.modVariants.listen(container(), rerun));
+        if (inputs_.catalogEntries) subscriptions_.push_back(inputs_.catalogEntries->listen(container(), rerun));
+        if (inputs_.forumIndex) subscriptions_.push_back(inputs_.forumIndex->listen(container(), rerun));
+        autoPopulate();
+    });
 }
 
 QList<ModRepoEntry> ModRecordsStore::currentCatalog() {

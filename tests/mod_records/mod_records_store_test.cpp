@@ -1,4 +1,5 @@
 #include "mod_records/mod_records_store.h"
+#include "utils/state/first_rows_gate.h"
 
 #include "halyx/state/mod_list.h"
 #include "halyx/state/mod_variants_notifier.h"
@@ -248,6 +249,27 @@ TEST_F(ModRecordsStoreTest, NewInputsRunThePopulationAgain) {
 
     container->notifier(catalogState).set({catalogEntry("Brand New Mod")});
     recordsWhen([](const ModRecords& r) { return r.records.contains(QStringLiteral("catalog:brand-new-mod")); });
+}
+
+TEST_F(ModRecordsStoreTest, ThePopulationWaitsForTheFirstRowsAndTakesAlongWhatChangedMeanwhile) {
+    const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
+    gate->setBound(std::chrono::hours(1));
+    gate->expect();
+    installFixtureMods({"LazyLib"});
+    waitForTask(container->future(installed));
+    EXPECT_EQ(current(), ModRecords());
+    // A mod installed while the rows are built: the store had no listener yet.
+    installFixtureMods({"LazyLib", "MagicLib"});
+    waitForTask(container->future(installed));
+    runFor(200ms);
+    EXPECT_EQ(current(), ModRecords()) << "filled in before the first rows";
+
+    gate->open();
+    const ModRecords filled = recordsWhen([](const ModRecords& r) { return r.records.size() == 2; });
+    EXPECT_TRUE(filled.records.contains(QStringLiteral("MagicLib")));
+    // The store listens from then on.
+    installFixtureMods({"LazyLib", "MagicLib", "VIC"});
+    recordsWhen([](const ModRecords& r) { return r.records.contains(QStringLiteral("vic")); });
 }
 
 TEST_F(ModRecordsStoreTest, AUserEditQueuedBeforeAPopulationRunSurvivesIt) {

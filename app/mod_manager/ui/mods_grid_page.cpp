@@ -12,6 +12,7 @@
 #include "themes/palette_theme.h"
 #include "themes/theme_conversion.h"
 #include "utils/logging.h"
+#include "utils/state/first_rows_gate.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/controls/control_theme.h"
 
@@ -162,6 +163,33 @@ private:
     Overlay overlay_;
 };
 
+// Opens the gate once the list's first frame with rows is painted: the work it holds runs in
+// the turn after that paint.
+class GateAfterPaint final : public QObject {
+public:
+    GateAfterPaint(QWidget* viewport, std::weak_ptr<FirstRowsGate> gate) : QObject(viewport), gate_(std::move(gate)) {
+        viewport->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, [gate = gate_] {
+                if (const auto open = gate.lock()) open->open();
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::weak_ptr<FirstRowsGate> gate_;
+};
+
+void openGateAfterPaint(QWidget* viewport, const std::shared_ptr<FirstRowsGate>& gate) {
+    if (gate->isHolding()) new GateAfterPaint(viewport, gate);
+}
+
 }  // namespace
 
 ModCategoryAccess modCategoryAccessFor(ProviderContainer& container) {
@@ -207,6 +235,8 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
         gameCheckWaited_ = true;
         scheduleRebuild();
     });
+    firstRowsGate_ = container_.read(firstRowsGateProvider);
+    firstRowsGate_->expect();
     rebuildNow();
 
     // Every input that changes what the page shows; each only asks for one rebuild.
@@ -278,6 +308,13 @@ void ModsGridPage::rebuildNow() {
     }
     gameCheckWait_->stop();
     allMods_ = container_.read(ModState::mods);
+    // A list already in at the first rebuild (the saved one, read during the shell's build)
+    // waits for the rest of the rows' inputs like any other: its rows are built once.
+    if (grid_ == nullptr && !allMods_.isEmpty()) {
+        const bool checkPending = !gameCheckWaited_ && gameCheckPending();
+        if (checkPending) gameCheckWait_->start();
+        if (checkPending || rowInputsPending()) allMods_.clear();
+    }
     filteredMods_ = hooks_.filterMods ? hooks_.filterMods(allMods_) : allMods_;
 
     const Settings& settings = container_.read(appSettings);
@@ -294,6 +331,10 @@ void ModsGridPage::rebuildNow() {
         static_cast<QVBoxLayout*>(layout())->addWidget(grid_, 1);
     } else {
         grid_->setProps(gridProps());
+    }
+    if (!firstRowsWatched_ && (!allMods_.isEmpty() || container_.read(ModState::modsHaveLoaded))) {
+        firstRowsWatched_ = true;
+        openGateAfterPaint(grid_->scrollView()->viewport(), firstRowsGate_);
     }
     if (scrollToTop_) {
         scrollToTop_ = false;

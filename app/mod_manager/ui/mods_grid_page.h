@@ -22,11 +22,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ProviderContainer;
 class ModsGridPage;
 class GameRunningChecker;
+class FirstRowsGate;
 template <class N>
 class AsyncNotifierProvider;
 class QTimer;
@@ -137,6 +139,9 @@ private:
     // longer wait for it.
     QTimer* gameCheckWait_ = nullptr;
     bool gameCheckWaited_ = false;
+    // Work the start holds back until the first rows are painted; opened once they are.
+    std::shared_ptr<FirstRowsGate> firstRowsGate_;
+    bool firstRowsWatched_ = false;
     // The query the rows were last filtered by: a new one starts the list at the top.
     QString shownQuery_;
     bool scrollToTop_ = false;

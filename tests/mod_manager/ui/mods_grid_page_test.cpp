@@ -5,6 +5,7 @@
 #include "halyx/app_state.h"
 #include "halyx/state/game_folder_chain.h"
 #include "mod_manager/mods_grid_search_controller.h"
+#include "utils/state/first_rows_gate.h"
 
 #include "themes/palette_theme.h"
 #include "themes/theme_conversion.h"
@@ -20,6 +21,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,50 +229,96 @@ TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChanges
     EXPECT_TRUE(runUntil([&] { return page.grid()->rowWidget(ids.at(0)) != row; }));
 }
 
-TEST_F(ModsGridPageTest, RowsWaitForTheStoresTheyReadAndAreBuiltOnceAtStart) {
-    // The categories file is a pipe: the store's read waits until the test writes it, as a
-    // store still reading its file at start when the list arrives.
-    const QString categories = configFolder() + QStringLiteral("/halyx_categories-v1.json");
-    QDir().mkpath(configFolder());
-    ASSERT_EQ(::mkfifo(QFile::encodeName(categories).constData(), 0600), 0);
-    int writer = -1;
-    // Opens once the store has the pipe open for reading. The pipe goes before it is written: a
-    // later read finds no file.
-    const auto releaseCategories = [&] {
-        if (writer < 0) writer = ::open(QFile::encodeName(categories).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer < 0) return false;
-        QFile::remove(categories);
-        EXPECT_EQ(::write(writer, "{}", 2), 2);
-        ::close(writer);
-        return true;
-    };
+// The categories file is a pipe: the store's read waits until the test writes it, as a store
+// still reading its file at start when the list arrives.
+class PipedCategories {
+public:
+    explicit PipedCategories(const QString& configFolder)
+        : path_(configFolder + QStringLiteral("/halyx_categories-v1.json")) {
+        QDir().mkpath(configFolder);
+        created_ = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
+    }
     // A test that stops early lets a waiting read go all the same.
-    const auto release = qScopeGuard([&] {
-        if (writer < 0) releaseCategories();
-        QFile::remove(categories);
-    });
+    ~PipedCategories() {
+        if (writer_ < 0) release();
+        QFile::remove(path_);
+    }
+    bool created() const { return created_; }
+    // Opens once the store has the pipe open for reading. The pipe goes before it is written:
+    // a later read finds no file.
+    bool release() {
+        if (writer_ < 0) writer_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer_ < 0) return false;
+        QFile::remove(path_);
+        EXPECT_EQ(::write(writer_, "{}", 2), 2);
+        ::close(writer_);
+        return true;
+    }
 
+private:
+    QString path_;
+    bool created_ = false;
+    int writer_ = -1;
+};
+
+class ModsGridPageStoresTest : public ModsGridPageTest {
+protected:
+    // The page built before the list (a first start) or after it (a second start's saved list,
+    // in before the shell is built).
+    void rowsWaitForTheCategories(bool listFirst) {
+        PipedCategories categories(configFolder());
+        ASSERT_TRUE(categories.created());
+        if (listFirst) start();
+        ModsGridPage page(*container);
+        page.resize(1200, 700);
+        page.show();
+        if (!listFirst) start();
+        waitForTask(container->future(ModState::modsMetadata));
+        waitForTask(container->future(ModState::isGameRunning));
+        ASSERT_FALSE(container->read(categoryManagerProvider).hasValue());
+        // A turn queued after the page heard of the list: its rebuild has run by then.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        ASSERT_TRUE(runUntil([&] { return turned; }));
+        EXPECT_TRUE(displayedIds(page).isEmpty()) << "rows built before the categories came";
+
+        ASSERT_TRUE(runUntil([&] { return categories.release(); }));
+        ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+        EXPECT_TRUE(container->read(categoryManagerProvider).hasValue());
+        const QString first = displayedIds(page).front();
+        const QPointer<QWidget> row = page.grid()->rowWidget(first);
+        ASSERT_NE(row, nullptr);
+        waitForEverythingTheRowsShow();
+        EXPECT_EQ(page.grid()->rowWidget(first), row) << "the stores' first values built the rows again";
+    }
+};
+
+TEST_F(ModsGridPageStoresTest, RowsWaitForTheStoresTheyReadAndAreBuiltOnceAtStart) { rowsWaitForTheCategories(false); }
+
+TEST_F(ModsGridPageStoresTest, AListInBeforeThePageWaitsForTheStoresToo) { rowsWaitForTheCategories(true); }
+
+TEST_F(ModsGridPageTest, WorkHeldForTheFirstRowsRunsOnceTheyArePainted) {
+    PipedCategories categories(configFolder());
+    ASSERT_TRUE(categories.created());
+    const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
+    // However slow the machine, only the painted rows open it here.
+    gate->setBound(std::chrono::hours(1));
     ModsGridPage page(*container);
     page.resize(1200, 700);
     page.show();
+    bool ran = false;
+    gate->afterFirstRows([&] { ran = true; });
     start();
-    waitForTask(container->future(ModState::modsMetadata));
-    waitForTask(container->future(ModState::isGameRunning));
-    ASSERT_FALSE(container->read(categoryManagerProvider).hasValue());
-    // A turn queued after the page heard of the list: its rebuild has run by then.
+    // The list is in and painted empty while the categories are still read: nothing runs yet.
     bool turned = false;
     QTimer::singleShot(0, [&] { turned = true; });
     ASSERT_TRUE(runUntil([&] { return turned; }));
-    EXPECT_TRUE(displayedIds(page).isEmpty()) << "rows built before the categories came";
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(gate->isHolding());
 
-    ASSERT_TRUE(runUntil(releaseCategories));
-    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
-    EXPECT_TRUE(container->read(categoryManagerProvider).hasValue());
-    const QString first = displayedIds(page).front();
-    const QPointer<QWidget> row = page.grid()->rowWidget(first);
-    ASSERT_NE(row, nullptr);
-    waitForEverythingTheRowsShow();
-    EXPECT_EQ(page.grid()->rowWidget(first), row) << "the stores' first values built the rows again";
+    ASSERT_TRUE(runUntil([&] { return categories.release(); }));
+    ASSERT_TRUE(runUntil([&] { return ran; }));
+    EXPECT_EQ(displayedIds(page).size(), 5) << "held work ran before the rows were built";
 }
 
 TEST_F(ModsGridPageTest, ColorfulRowsDrawTheirTextInTheIconsPaletteAndOtherRowsKeepTheTheme) {

@@ -17,6 +17,7 @@
 #include "halyx/settings/settings_file_manager.h"
 #include "halyx/startup/startup_values.h"
 #include "halyx/state/mod_state.h"
+#include "mod_tag_manager/category_manager.h"
 #include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/ui/settings_debug_section.h"
 #include "startup_notices.h"
@@ -117,6 +118,8 @@ void RestartableApp::build() {
         // The game counts as running until the first check answers: started now, the answer
         // is in before the mods page builds its rows, which would otherwise be built twice.
         container_->read(ModState::gameRunningChecker);
+        // The mods page's rows wait for the metadata store: its file is read beside the scan.
+        container_->read(ModState::modsMetadata);
     } catch (...) {
         Fimber::w(QStringLiteral("Error starting the mods folder scan."), std::current_exception());
     }
@@ -237,6 +240,9 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
             if (shell_) shell_->rebuildForNewLanguage();
         },
         /*fireImmediately=*/true);
+    // The mods page's rows wait for the categories, whose built-in names take the language just
+    // applied: their file is read from now on, before the shell's other stores.
+    container_.read(categoryManagerProvider);
 
     // What pages hand up to the shell and the root, which they cannot include.
     changelogLinkOpener() = [](const QString& url) { ShellActions::instance().openUrl(url); };

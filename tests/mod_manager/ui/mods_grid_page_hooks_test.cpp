@@ -105,6 +105,10 @@ protected:
         page->resize(1500, 800);
         page->show();
         ASSERT_TRUE(runUntil([&] { return page->gridController().has_value(); }));
+        // The rows wait for the stores they read: a list already in shows once they answered.
+        if (!container->read(ModState::mods).isEmpty()) {
+            ASSERT_TRUE(runUntil([&] { return !page->filteredMods().isEmpty(); }));
+        }
     }
 
     QStringList idsOf(const QList<Mod>& mods) const {

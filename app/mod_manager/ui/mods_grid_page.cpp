@@ -310,10 +310,12 @@ void ModsGridPage::rebuildNow() {
     allMods_ = container_.read(ModState::mods);
     // A list already in at the first rebuild (the saved one, read during the shell's build)
     // waits for the rest of the rows' inputs like any other: its rows are built once.
+    bool rowsHeldBack = false;
     if (grid_ == nullptr && !allMods_.isEmpty()) {
         const bool checkPending = !gameCheckWaited_ && gameCheckPending();
         if (checkPending) gameCheckWait_->start();
-        if (checkPending || rowInputsPending()) allMods_.clear();
+        rowsHeldBack = checkPending || rowInputsPending();
+        if (rowsHeldBack) allMods_.clear();
     }
     filteredMods_ = hooks_.filterMods ? hooks_.filterMods(allMods_) : allMods_;
 
@@ -332,7 +334,7 @@ void ModsGridPage::rebuildNow() {
     } else {
         grid_->setProps(gridProps());
     }
-    if (!firstRowsWatched_ && (!allMods_.isEmpty() || container_.read(ModState::modsHaveLoaded))) {
+    if (!firstRowsWatched_ && !rowsHeldBack && (!allMods_.isEmpty() || container_.read(ModState::modsHaveLoaded))) {
         firstRowsWatched_ = true;
         openGateAfterPaint(grid_->scrollView()->viewport(), firstRowsGate_);
     }

@@ -4,6 +4,7 @@
 
 #include "halyx/app_state.h"
 #include "halyx/state/game_folder_chain.h"
+#include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "mod_manager/mods_grid_search_controller.h"
 #include "utils/state/first_rows_gate.h"
 
@@ -229,6 +230,23 @@ TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChanges
     EXPECT_TRUE(runUntil([&] { return page.grid()->rowWidget(ids.at(0)) != row; }));
 }
 
+// Counts the paints of a widget.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    ~PaintCounter() override {
+        if (widget_) widget_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QPointer<QWidget> widget_;
+};
+
 // The categories file is a pipe: the store's read waits until the test writes it, as a store
 // still reading its file at start when the list arrives.
 class PipedCategories {
@@ -263,6 +281,36 @@ private:
 
 class ModsGridPageStoresTest : public ModsGridPageTest {
 protected:
+    void heldWorkWaitsForTheRows(bool listFirst) {
+        PipedCategories categories(configFolder());
+        ASSERT_TRUE(categories.created());
+        const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
+        // However slow the machine, only the painted rows open it here.
+        gate->setBound(std::chrono::hours(1));
+        if (listFirst) start();
+        ModsGridPage page(*container);
+        ASSERT_NE(page.grid(), nullptr);
+        PaintCounter paints(page.grid()->scrollView()->viewport());
+        page.resize(1200, 700);
+        page.show();
+        bool ran = false;
+        gate->afterFirstRows([&] { ran = true; });
+        if (!listFirst) start();
+        // The list is in and the grid painted empty while the categories are still read; a turn
+        // after that paint the gate would have opened.
+        ASSERT_TRUE(runUntil([&] { return paints.count > 0; }));
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        ASSERT_TRUE(runUntil([&] { return turned; }));
+        EXPECT_TRUE(displayedIds(page).isEmpty());
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(gate->isHolding());
+
+        ASSERT_TRUE(runUntil([&] { return categories.release(); }));
+        ASSERT_TRUE(runUntil([&] { return ran; }));
+        EXPECT_EQ(displayedIds(page).size(), 5) << "held work ran before the rows were built";
+    }
+
     // The page built before the list (a first start) or after it (a second start's saved list,
     // in before the shell is built).
     void rowsWaitForTheCategories(bool listFirst) {
@@ -293,33 +341,17 @@ protected:
     }
 };
 
+// The page built before the list, and after it: the empty grid it paints first while the
+// stores are read opens nothing.
+TEST_F(ModsGridPageStoresTest, WorkHeldForTheFirstRowsRunsOnceTheyArePainted) { heldWorkWaitsForTheRows(false); }
+
+TEST_F(ModsGridPageStoresTest, WorkHeldForTheFirstRowsWaitsAlsoWhenTheListIsInBeforeThePage) {
+    heldWorkWaitsForTheRows(true);
+}
+
 TEST_F(ModsGridPageStoresTest, RowsWaitForTheStoresTheyReadAndAreBuiltOnceAtStart) { rowsWaitForTheCategories(false); }
 
 TEST_F(ModsGridPageStoresTest, AListInBeforeThePageWaitsForTheStoresToo) { rowsWaitForTheCategories(true); }
-
-TEST_F(ModsGridPageTest, WorkHeldForTheFirstRowsRunsOnceTheyArePainted) {
-    PipedCategories categories(configFolder());
-    ASSERT_TRUE(categories.created());
-    const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
-    // However slow the machine, only the painted rows open it here.
-    gate->setBound(std::chrono::hours(1));
-    ModsGridPage page(*container);
-    page.resize(1200, 700);
-    page.show();
-    bool ran = false;
-    gate->afterFirstRows([&] { ran = true; });
-    start();
-    // The list is in and painted empty while the categories are still read: nothing runs yet.
-    bool turned = false;
-    QTimer::singleShot(0, [&] { turned = true; });
-    ASSERT_TRUE(runUntil([&] { return turned; }));
-    EXPECT_FALSE(ran);
-    EXPECT_TRUE(gate->isHolding());
-
-    ASSERT_TRUE(runUntil([&] { return categories.release(); }));
-    ASSERT_TRUE(runUntil([&] { return ran; }));
-    EXPECT_EQ(displayedIds(page).size(), 5) << "held work ran before the rows were built";
-}
 
 TEST_F(ModsGridPageTest, ColorfulRowsDrawTheirTextInTheIconsPaletteAndOtherRowsKeepTheTheme) {
     // A strongly coloured icon, so that its palette theme differs from the page's.

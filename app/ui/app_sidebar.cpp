@@ -38,6 +38,11 @@ namespace {
 constexpr int expandedWidth = 200;
 constexpr int collapsedWidth = 56;
 constexpr int itemHeight = 40;
+// The rules entry's eye sits where the other entries' icons do (their centre lies 28 from the
+// left in both widths). The eye fills its 24 where their glyphs leave a margin, so its label
+// starts a little further right than theirs, with the same gap after the glyph.
+constexpr int rulesEyeLeft = 8;
+constexpr int rulesTextIndent = 30;
 
 // What the sidebar shows of the settings: the bars' part, its width and the rules entry's eye.
 struct SidebarSettings {
@@ -174,10 +179,12 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     rules->setObjectName(QStringLiteral("rulesHotReload"));
     rules->setFixedHeight(itemHeight);
     rules->setCursor(Qt::PointingHandCursor);
-    // The eye with its caption is the entry's face; it watches while it is shown and on.
+    // The eye is the entry's icon, where the other entries have theirs in both widths; it
+    // watches while it is shown and on. The entry's own text is its label, as theirs is.
     auto* rulesFace = new QHBoxLayout(rules);
-    rulesFace->setContentsMargins(0, 0, 0, 0);
-    rulesFace->addWidget(new RulesHotReload(container_, /*showLabel=*/true), 0, Qt::AlignCenter);
+    rulesFace->setContentsMargins(rulesEyeLeft, 0, 0, 0);
+    rulesFace->addWidget(new RulesHotReload(container_, /*showLabel=*/false), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    rulesFace->addStretch(1);
     connect(rules, &QPushButton::clicked, this, [this] {
         const bool on = container_.read(appSettings).isRulesHotReloadEnabled;
         changeSettings(container_, [on](Settings& s) { s.isRulesHotReloadEnabled = !on; });
@@ -302,14 +309,9 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     QString tooltip;
     QIcon icon;
     if (isRules) {
-        // The eye draws the entry; the tooltip explains it in both widths.
-        item->setText(QString());
-        item->setIcon(QIcon());
-        item->setToolTip(rulesHotReloadTooltip(rulesOn));
-        item->setAccessibleName(appText("toolbar.rulesHotReload.name"_msg));
-        if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
-        setStyleSheetIfChanged(item, QStringLiteral("QPushButton { background: transparent; border: none; }"));
-        return;
+        // The eye child stands for the icon; the text starts where the others' text does.
+        label = QStringLiteral("rules.csv");
+        tooltip = rulesHotReloadTooltip(rulesOn);
     } else {
         const HalyxTools tool = HalyxToolsMapper::decode(item->objectName().mid(5));
         label = HalyxToolsUI::label(tool);
@@ -318,7 +320,7 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     }
     // Collapsed, the label is hidden and the tooltip stands for it; a screen reader always has it.
     item->setText(isCollapsed_ ? QString() : label);
-    item->setAccessibleName(label);
+    item->setAccessibleName(isRules ? appText("toolbar.rulesHotReload.name"_msg) : label);
     item->setToolTip(isCollapsed_ ? tooltip : QString());
     if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
     item->setIcon(icon);
@@ -330,10 +332,11 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     setStyleSheetIfChanged(
         item, QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                              " border-left: 3px solid %3; border-radius: 0px; text-align: %4;"
-                             " padding-left: %5px; padding-right: %5px; font-size: 13px; }"
-                             " QPushButton:hover { background: %6; }")
+                             " padding-left: %5px; padding-right: %6px; font-size: 13px; }"
+                             " QPushButton:hover { background: %7; }")
                   .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb), mark.name(QColor::HexArgb),
                        isCollapsed_ ? QStringLiteral("center") : QStringLiteral("left"))
+                  .arg(isCollapsed_ ? 0 : 13 + (isRules ? rulesTextIndent : 0))
                   .arg(isCollapsed_ ? 0 : 13)
                   .arg(selected ? background.name(QColor::HexArgb)
                                 : withOpacity(colors.onSurface, 0.06).name(QColor::HexArgb)));

@@ -4,6 +4,7 @@
 #include "halyx/shell/nav_order.h"
 #include "themes/theme_manager.h"
 #include "halyx/settings/settings_test_support.h"
+#include "rules_autofresh/ui/rules_hot_reload_view.h"
 #include "ui/app_shell.h"
 #include "toolbar/top_bars.h"
 #include "ui/app_sidebar.h"
@@ -586,6 +587,22 @@ TEST_F(SidebarDragTest, TheBottomEntriesStayAndTheRulesEntryFlipsHotReload) {
     rules->click();
     EXPECT_TRUE(waitUntil([&] { return container.read(appSettings).isRulesHotReloadEnabled; }));
     EXPECT_TRUE(rules->toolTip().contains(QStringLiteral("rules.csv hot reload is Enabled.")));
+    // Its eye is its icon, without a caption of its own: collapsed, a caption would not fit.
+    auto* eye = rules->findChild<RulesHotReload*>();
+    ASSERT_NE(eye, nullptr);
+    auto* caption = eye->findChild<QLabel*>(QStringLiteral("rulesHotReloadCaption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_FALSE(caption->isVisibleTo(eye));
+    EXPECT_TRUE(rules->rect().contains(QRect(eye->mapTo(rules, QPoint()), eye->size())));
+    // Expanded, it reads "rules.csv" as the others read their names, and the tooltip goes.
+    sidebar->findChild<QAbstractButton*>(QStringLiteral("sidebarToggle"))->click();
+    EXPECT_TRUE(waitUntil([&] { return sidebar->width() == 200; }, 2s));
+    EXPECT_EQ(rules->text(), QStringLiteral("rules.csv"));
+    EXPECT_TRUE(rules->toolTip().isEmpty());
+    // The eye sits on the others' icon column, left of the label.
+    const QWidget* settingsEntry = button(shell, HalyxTools::settings);
+    const int iconCentre = settingsEntry->mapTo(sidebar, QPoint(3 + 13 + 12, 0)).x();
+    EXPECT_EQ(eye->mapTo(sidebar, QPoint(eye->width() / 2, 0)).x(), iconCentre);
     // Neither it nor settings are in the list that is dragged.
     EXPECT_FALSE(sidebar->navigationList()->isAncestorOf(rules));
     EXPECT_FALSE(sidebar->navigationList()->isAncestorOf(button(shell, HalyxTools::settings)));

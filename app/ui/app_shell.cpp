@@ -105,16 +105,16 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     // Each page is built the first time it is shown and kept from then on.
     QList<LazyIndexedStack::PageBuilder> builders;
     for (const HalyxTools tool : shellPageOrder) {
-        builders.append([this, tool] {
+        builders.append([this, tool](QWidget* slot) {
             QWidget* page = pageFactory_ ? pageFactory_(tool) : nullptr;
-            if (!page) page = createShellPage(container_, tool);
+            if (!page) page = createShellPage(container_, tool, slot);
             page->setObjectName(QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
             return page;
         });
     }
     currentPage_ = first;
-    // The first page is built last (by the tab change below), inside the finished frame: every
-    // widget moved into another is styled again with all that it holds.
+    // The first page is built last (by the tab change below), inside its slot of the finished
+    // frame: every widget moved into another is styled again with all that it holds.
     pages_ = new LazyIndexedStack(std::move(builders), shellPageIndex(first), nullptr, /*buildFirst=*/false);
     pages_->setObjectName(QStringLiteral("pages"));
     auto* bodyRow = new ShellBodyRow(container_, pages_);

@@ -23,25 +23,35 @@
 namespace {
 
 const std::array pageRows{
-    ShellPageRow{HalyxTools::dashboard, [](ProviderContainer& c) -> QWidget* { return createDashboardPage(c); }},
-    ShellPageRow{HalyxTools::modManager, [](ProviderContainer& c) -> QWidget* { return createModsGridPage(c); }},
-    ShellPageRow{HalyxTools::modProfiles, [](ProviderContainer& c) -> QWidget* { return createModProfilePage(c); }},
-    ShellPageRow{HalyxTools::vramEstimator, [](ProviderContainer& c) -> QWidget* { return new VramEstimatorPage(c); }},
-    ShellPageRow{HalyxTools::brannix, [](ProviderContainer& c) -> QWidget* { return createBrannixPage(c); }},
-    ShellPageRow{HalyxTools::portraits, [](ProviderContainer& c) -> QWidget* { return createPortraitsPage(c); }},
-    ShellPageRow{HalyxTools::weapons, [](ProviderContainer& c) -> QWidget* { return createWeaponsPage(c); }},
-    ShellPageRow{HalyxTools::ships, [](ProviderContainer& c) -> QWidget* { return createShipsPage(c); }},
-    ShellPageRow{HalyxTools::hullmods, [](ProviderContainer& c) -> QWidget* { return createHullmodsPage(c); }},
-    ShellPageRow{HalyxTools::factions, [](ProviderContainer& c) -> QWidget* { return createFactionViewerPage(c); }},
-    ShellPageRow{HalyxTools::settings, [](ProviderContainer& c) -> QWidget* { return new SettingsPage(c, 8); }},
-    ShellPageRow{HalyxTools::catalog, [](ProviderContainer& c) -> QWidget* { return createCatalogPage(c); }},
-    ShellPageRow{HalyxTools::tips, [](ProviderContainer& c) -> QWidget* { return createTipsPage(c); }},
+    ShellPageRow{HalyxTools::dashboard,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return createDashboardPage(c, p); }},
+    ShellPageRow{HalyxTools::modManager,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return createModsGridPage(c, p); }},
+    ShellPageRow{HalyxTools::modProfiles,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return createModProfilePage(c, p); }},
+    ShellPageRow{HalyxTools::vramEstimator,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return new VramEstimatorPage(c, p); }},
+    ShellPageRow{HalyxTools::brannix, [](ProviderContainer& c, QWidget*) -> QWidget* { return createBrannixPage(c); }},
+    ShellPageRow{HalyxTools::portraits,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return createPortraitsPage(c, p); }},
+    ShellPageRow{HalyxTools::weapons,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return createWeaponsPage(c, p); }},
+    ShellPageRow{HalyxTools::ships, [](ProviderContainer& c, QWidget* p) -> QWidget* { return createShipsPage(c, p); }},
+    ShellPageRow{HalyxTools::hullmods,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return createHullmodsPage(c, p); }},
+    ShellPageRow{HalyxTools::factions,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return createFactionViewerPage(c, p); }},
+    ShellPageRow{HalyxTools::settings,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return new SettingsPage(c, 8, p); }},
+    ShellPageRow{HalyxTools::catalog,
+                 [](ProviderContainer& c, QWidget* p) -> QWidget* { return createCatalogPage(c, p); }},
+    ShellPageRow{HalyxTools::tips, [](ProviderContainer& c, QWidget*) -> QWidget* { return createTipsPage(c); }},
     ShellPageRow{HalyxTools::sectorMap, nullptr},
     ShellPageRow{HalyxTools::codex, nullptr},
 };
 
-QWidget* placeholderPage(HalyxTools tool) {
-    auto* label = new QLabel(HalyxToolsUI::tooltip(tool));
+QWidget* placeholderPage(HalyxTools tool, QWidget* parent) {
+    auto* label = new QLabel(HalyxToolsUI::tooltip(tool), parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -50,9 +60,9 @@ QWidget* placeholderPage(HalyxTools tool) {
 
 std::span<const ShellPageRow> shellPageTable() { return pageRows; }
 
-QWidget* createShellPage(ProviderContainer& container, HalyxTools tool) {
+QWidget* createShellPage(ProviderContainer& container, HalyxTools tool, QWidget* parent) {
     for (const ShellPageRow& row : pageRows) {
-        if (row.tool == tool && row.create) return row.create(container);
+        if (row.tool == tool && row.create) return row.create(container, parent);
     }
-    return placeholderPage(tool);
+    return placeholderPage(tool, parent);
 }

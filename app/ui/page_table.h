@@ -14,12 +14,13 @@ class QWidget;
 
 struct ShellPageRow {
     HalyxTools tool;
-    // Null for a page still to come.
-    QWidget* (*create)(ProviderContainer& container);
+    // Null for a page still to come. Builds the page inside `parent` where the page can be.
+    QWidget* (*create)(ProviderContainer& container, QWidget* parent);
 };
 
 // Every page, one row each.
 std::span<const ShellPageRow> shellPageTable();
 
-// The widget of `tool`'s page: its row's, else a placeholder with the page's name.
-QWidget* createShellPage(ProviderContainer& container, HalyxTools tool);
+// The widget of `tool`'s page: its row's, else a placeholder with the page's name; built inside
+// `parent` where the page takes one.
+QWidget* createShellPage(ProviderContainer& container, HalyxTools tool, QWidget* parent = nullptr);

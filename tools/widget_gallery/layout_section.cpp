@@ -62,7 +62,7 @@ QWidget* galleryStack() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
     QList<LazyIndexedStack::PageBuilder> pages;
-    for (int i = 0; i < 4; ++i) pages << [i] { return galleryCard(layoutShipNames.at(i), 60); };
+    for (int i = 0; i < 4; ++i) pages << [i](QWidget*) { return galleryCard(layoutShipNames.at(i), 60); };
     auto* stack = new LazyIndexedStack(pages, 0);
     for (int i = 0; i < 4; ++i) {
         auto* button = new QPushButton(QString::number(i + 1));

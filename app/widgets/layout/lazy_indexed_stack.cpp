@@ -43,8 +43,8 @@ QWidget* LazyIndexedStack::page(int index) const {
 
 void LazyIndexedStack::activate(int index) {
     if (pages_[index]) return;
-    QWidget* page = builders_[index] ? builders_[index]() : nullptr;
-    if (!page) page = new QWidget;
+    QWidget* page = builders_[index] ? builders_[index](slots_[index]) : nullptr;
+    if (!page) page = new QWidget(slots_[index]);
     pages_[index] = page;
     slots_[index]->layout()->addWidget(page);
 }

@@ -15,7 +15,9 @@ class LazyIndexedStack final : public QWidget {
     Q_OBJECT
 
 public:
-    using PageBuilder = std::function<QWidget*()>;
+    // Builds a page inside `slot`, its parent in the stack: a widget moved into another is
+    // styled again with all that it holds, so a page built elsewhere costs a second styling.
+    using PageBuilder = std::function<QWidget*(QWidget* slot)>;
 
     // With `buildFirst` false no page is built yet: the first setCurrentIndex builds it. For a
     // caller that places the stack first, since a widget moved into another styles its whole

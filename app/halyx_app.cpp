@@ -20,6 +20,7 @@
 #include "mod_tag_manager/category_manager.h"
 #include "halyx/settings/app_locale_provider.h"
 #include "halyx/settings/ui/settings_debug_section.h"
+#include "halyx_main.h"
 #include "startup_notices.h"
 #include "toolbar/shell_actions.h"
 #include "l10n/app_localizations.h"
@@ -303,6 +304,8 @@ HalyxApp::HalyxApp(ProviderContainer& container, Options options, QWidget* paren
     // Built inside this root, so that its pages are not styled again when it is placed here.
     shell_ = new AppShell(container_, options_.pageFactory, this);
     layout->addWidget(shell_);
+    // After the first page was built: the mods page holds the window icon until its rows show.
+    showWindowIconAfterFirstRows(container_);
 
     // Once per process (a soft restart does not start up again).
     static bool startupMemoryReleaseQueued = false;

@@ -6,6 +6,7 @@
 #include "startup_trace.h"
 #include "utils/platform/memory_release.h"
 #include "utils/background_pool.h"
+#include "utils/state/first_rows_gate.h"
 #include "widgets/dialogs/dialog_focus.h"
 #include "widgets/icons/icon_fonts.h"
 #include "widgets/plain_text_guard.h"
@@ -61,8 +62,9 @@ int halyxMain(int argc, char* argv[]) {
     prepareIconFonts();
     // Every window of the program, dialogs too, shows the emblem, from the moment its images are
     // read (a window shown before takes it then: the desktop reads a window's icon when it changes).
-    (void)QtConcurrent::run(&backgroundPool(), &halyxWindowIconImages)
-        .then(&application, [](const QList<QImage>& images) { QApplication::setWindowIcon(halyxWindowIcon(images)); });
+    (void)QtConcurrent::run(&backgroundPool(), &halyxWindowIconImages).then(&application, [](QList<QImage> images) {
+        windowIconImagesRead(std::move(images));
+    });
     installPlainTextGuard(application);
     installDialogFocus(application);
     // The stores back themselves up as they are first read; 7-Zip packs those copies after the start.
@@ -106,6 +108,44 @@ QIcon halyxWindowIcon(const QList<QImage>& images) {
 }
 
 QIcon halyxWindowIcon() { return halyxWindowIcon(halyxWindowIconImages()); }
+
+namespace {
+
+struct PendingWindowIcon {
+    std::optional<QList<QImage>> images;
+    bool mayShow = false;
+    bool shown = false;
+};
+
+PendingWindowIcon& pendingWindowIcon() {
+    static PendingWindowIcon pending;
+    return pending;
+}
+
+void showWindowIconWhenReady() {
+    PendingWindowIcon& pending = pendingWindowIcon();
+    if (pending.shown || !pending.mayShow || !pending.images) return;
+    pending.shown = true;
+    QApplication::setWindowIcon(halyxWindowIcon(*pending.images));
+    pending.images.reset();
+}
+
+}  // namespace
+
+void windowIconImagesRead(QList<QImage> images) {
+    if (pendingWindowIcon().shown) return;
+    pendingWindowIcon().images = std::move(images);
+    showWindowIconWhenReady();
+}
+
+void showWindowIconAfterFirstRows(ProviderContainer& container) {
+    container.read(firstRowsGateProvider)->afterFirstRows([] {
+        pendingWindowIcon().mayShow = true;
+        showWindowIconWhenReady();
+    });
+}
+
+void resetWindowIconForTests() { pendingWindowIcon() = {}; }
 
 std::optional<int> halyxAppMain(const QStringList& arguments, QMainWindow& window) {
     // Lives for the whole run: the window's continuation calls back into it.

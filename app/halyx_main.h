@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ProviderContainer;
 class QIcon;
 class QMainWindow;
 
@@ -44,6 +45,17 @@ Q_DECL_EXPORT QList<QImage> halyxWindowIconImages();
 Q_DECL_EXPORT QIcon halyxWindowIcon(const QList<QImage>& images);
 // The emblem at the sizes the desktop entry installs, 16 to 256 pixels.
 Q_DECL_EXPORT QIcon halyxWindowIcon();
+
+// The emblem becomes the application's window icon once both its images are read (halyxMain
+// reads them on a worker) and the start's first rows are painted: making its pixmaps and
+// handing them to the window system takes the UI thread a few milliseconds the rows come before.
+// Set once per process; a later call changes nothing.
+Q_DECL_EXPORT void windowIconImagesRead(QList<QImage> images);
+// Lets the window icon show once its images are read, when `container`'s first rows are painted
+// (at once when no page waits for rows; never later than the rows' gate's bound).
+Q_DECL_EXPORT void showWindowIconAfterFirstRows(ProviderContainer& container);
+// Forgets the images and whether the icon was let show, so that a test can start over.
+Q_DECL_EXPORT void resetWindowIconForTests();
 
 // The application's entry point: runs the start-up and puts the application into `window`.
 // `arguments` are the command-line arguments without the program path. Returns an exit code

@@ -31,6 +31,7 @@
 #include "support/local_http_server.h"
 #include "ui/app_sidebar.h"
 #include "utils/background_pool.h"
+#include "utils/state/first_rows_gate.h"
 #include "utils/store/numbered_backups.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
@@ -869,4 +870,114 @@ TEST_F(HalyxAppTest, AColdStartWhoseWindowIsNeverShownStillBuildsTheApplication)
     EXPECT_FALSE(window.isVisible());
     ASSERT_NE(halyx, nullptr);
     EXPECT_EQ(halyx->shell()->currentPage(), HalyxTools::modManager);
+}
+
+namespace {
+
+// When the main window's icon changed from the application's: whether the application was built
+// then, the gate of its first rows still held, and the mods grid had painted.
+class WindowIconChangeRecorder final : public QObject {
+public:
+    WindowIconChangeRecorder(QWidget& window, const RestartableApp& root) : window_(window), root_(root) {
+        qApp->installEventFilter(this);
+    }
+    ~WindowIconChangeRecorder() override { qApp->removeEventFilter(this); }
+
+    int changes = 0;
+    bool builtAtChange = false;
+    bool holdingAtChange = false;
+    bool gridPaintedAtChange = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !gridPainted_) {
+            for (QObject* at = watched; at; at = at->parent()) {
+                if (at->objectName() == QStringLiteral("modsGrid")) gridPainted_ = true;
+            }
+        } else if (event->type() == QEvent::ApplicationWindowIconChange && watched == &window_ &&
+                   !QApplication::windowIcon().isNull()) {
+            ++changes;
+            builtAtChange = root_.child() != nullptr;
+            holdingAtChange = builtAtChange && root_.container().read(firstRowsGateProvider)->isHolding();
+            gridPaintedAtChange = gridPainted_;
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    const RestartableApp& root_;
+    bool gridPainted_ = false;
+};
+
+// The emblem as halyxMain reads it, on a worker, handed over before the application is built.
+class WindowIconTest : public HalyxAppTest {
+protected:
+    void SetUp() override {
+        HalyxAppTest::SetUp();
+        previousIcon_ = QApplication::windowIcon();
+        QApplication::setWindowIcon(QIcon());
+        resetWindowIconForTests();
+        windowIconImagesRead(QtConcurrent::run(&backgroundPool(), &halyxWindowIconImages).result());
+    }
+    void TearDown() override {
+        resetWindowIconForTests();
+        QApplication::setWindowIcon(previousIcon_);
+        HalyxAppTest::TearDown();
+    }
+
+private:
+    QIcon previousIcon_;
+};
+
+}  // namespace
+
+// The icon's pixmaps and their trip to the window system wait until the mods page painted its
+// first rows.
+TEST_F(WindowIconTest, TheWindowIconIsSetOnceTheModsPageHasPaintedItsFirstRows) {
+    storeSetUpGame(HalyxTools::modManager);
+    QMainWindow window;
+    setUpMainWindow(window, MainWindowIcon::application);
+    TestStartupEnvironment env(window, configFolder());
+    ASSERT_TRUE(runStartup({}, env));
+    WindowIconChangeRecorder recorder(window, *env.root());
+
+    ASSERT_TRUE(waitUntil([&] { return !window.windowIcon().isNull(); }));
+    EXPECT_EQ(recorder.changes, 1);
+    EXPECT_TRUE(recorder.builtAtChange);
+    EXPECT_FALSE(recorder.holdingAtChange);
+    EXPECT_TRUE(recorder.gridPaintedAtChange);
+    EXPECT_TRUE(window.windowIcon().availableSizes().contains(QSize(256, 256)));
+}
+
+// A mods page that never paints (its window never shows) holds the icon only for the gate's bound.
+TEST_F(WindowIconTest, TheWindowIconIsSetAtTheGatesBoundWhenNoRowsArePainted) {
+    storeSetUpGame(HalyxTools::modManager);
+    QMainWindow window;
+    setUpMainWindow(window, MainWindowIcon::application);
+    TestStartupEnvironment env(window, configFolder());
+    env.showsWindow = false;
+    ASSERT_TRUE(runStartup({}, env));
+    WindowIconChangeRecorder recorder(window, *env.root());
+    ASSERT_NE(builtApp(*env.root()), nullptr);
+    if (env.root()->container().read(firstRowsGateProvider)->isHolding()) EXPECT_TRUE(window.windowIcon().isNull());
+
+    ASSERT_TRUE(waitUntil([&] { return !window.windowIcon().isNull(); }));
+    EXPECT_EQ(recorder.changes, 1);
+    EXPECT_FALSE(recorder.holdingAtChange);
+    EXPECT_FALSE(recorder.gridPaintedAtChange);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// A first page without rows holds nothing: the icon is set as the application is built.
+TEST_F(WindowIconTest, TheWindowIconIsSetWithTheApplicationWhenTheFirstPageShowsNoRows) {
+    storeSetUpGame(HalyxTools::settings);
+    QMainWindow window;
+    setUpMainWindow(window, MainWindowIcon::application);
+    TestStartupEnvironment env(window, configFolder());
+    env.showsWindow = false;
+    ASSERT_TRUE(runStartup({}, env));
+    EXPECT_TRUE(window.windowIcon().isNull());
+    ASSERT_NE(builtApp(*env.root()), nullptr);
+    EXPECT_FALSE(window.windowIcon().isNull());
 }

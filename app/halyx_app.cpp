@@ -149,7 +149,13 @@ void RestartableApp::buildChild() {
     child_ = factory_(*container_, this);
     layout_->addWidget(child_);
     // Built after the window showed (a cold start): shown at once, not a turn of the loop later.
-    if (isVisible()) child_->show();
+    if (isVisible()) {
+        child_->show();
+        // Every widget shown asks for its own repaint a turn later, and an exposure of the window
+        // may paint before that turn: the window would then be painted a second time, whole. The
+        // requests are taken now, so that the first paint covers them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    }
 }
 
 void RestartableApp::watchExposureOf(QWindow* handle) {

@@ -55,6 +55,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
@@ -980,4 +981,49 @@ TEST_F(WindowIconTest, TheWindowIconIsSetWithTheApplicationWhenTheFirstPageShows
     EXPECT_TRUE(window.windowIcon().isNull());
     ASSERT_NE(builtApp(*env.root()), nullptr);
     EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+namespace {
+
+// Counts the repaint requests that widgets shown earlier still had waiting.
+class UpdateLaterCounter final : public QObject {
+public:
+    UpdateLaterCounter() { qApp->installEventFilter(this); }
+    ~UpdateLaterCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateLater) ++count;
+        return false;
+    }
+};
+
+}  // namespace
+
+// An exposure of the window may paint it before the next turn of the loop: the repaints the new
+// widgets asked for must be taken by then, or the whole window is painted a second time.
+TEST_F(HalyxAppTest, AnApplicationBuiltInAShownWindowLeavesNoRepaintForALaterTurn) {
+    QMainWindow window;
+    auto* root = new RestartableApp([](ProviderContainer&) -> QWidget* {
+        auto* app = new QWidget;
+        auto* column = new QVBoxLayout(app);
+        for (int i = 0; i < 5; ++i) column->addWidget(new QLabel(QString::number(i)));
+        return app;
+    });
+    window.setCentralWidget(root);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return root->child() && root->child()->isVisible(); }));
+
+    int waitingAfterBuild = -1;
+    bool shownAfterBuild = false;
+    QObject::connect(root, &RestartableApp::restarted, root, [&] {
+        shownAfterBuild = root->child() && root->child()->isVisible();
+        UpdateLaterCounter counter;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        waitingAfterBuild = counter.count;
+    });
+    waitForTask(root->softRestart());
+    EXPECT_TRUE(shownAfterBuild);
+    EXPECT_EQ(waitingAfterBuild, 0);
 }

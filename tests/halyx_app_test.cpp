@@ -922,10 +922,24 @@ protected:
         windowIconImagesRead(QtConcurrent::run(&backgroundPool(), &halyxWindowIconImages).result());
     }
     void TearDown() override {
+        env.reset();
+        window.reset();
         resetWindowIconForTests();
         QApplication::setWindowIcon(previousIcon_);
         HalyxAppTest::TearDown();
     }
+    // A start on `page`, its window shown or never shown; the window has no icon of its own.
+    void start(HalyxTools page, bool shown) {
+        storeSetUpGame(page);
+        window = std::make_unique<QMainWindow>();
+        setUpMainWindow(*window, MainWindowIcon::application);
+        env = std::make_unique<TestStartupEnvironment>(*window, configFolder());
+        env->showsWindow = shown;
+        ASSERT_TRUE(runStartup({}, *env));
+    }
+
+    std::unique_ptr<QMainWindow> window;
+    std::unique_ptr<TestStartupEnvironment> env;
 
 private:
     QIcon previousIcon_;
@@ -936,51 +950,37 @@ private:
 // The icon's pixmaps and their trip to the window system wait until the mods page painted its
 // first rows.
 TEST_F(WindowIconTest, TheWindowIconIsSetOnceTheModsPageHasPaintedItsFirstRows) {
-    storeSetUpGame(HalyxTools::modManager);
-    QMainWindow window;
-    setUpMainWindow(window, MainWindowIcon::application);
-    TestStartupEnvironment env(window, configFolder());
-    ASSERT_TRUE(runStartup({}, env));
-    WindowIconChangeRecorder recorder(window, *env.root());
+    start(HalyxTools::modManager, /*shown=*/true);
+    WindowIconChangeRecorder recorder(*window, *env->root());
 
-    ASSERT_TRUE(waitUntil([&] { return !window.windowIcon().isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->windowIcon().isNull(); }));
     EXPECT_EQ(recorder.changes, 1);
     EXPECT_TRUE(recorder.builtAtChange);
     EXPECT_FALSE(recorder.holdingAtChange);
     EXPECT_TRUE(recorder.gridPaintedAtChange);
-    EXPECT_TRUE(window.windowIcon().availableSizes().contains(QSize(256, 256)));
+    EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(256, 256)));
 }
 
 // A mods page that never paints (its window never shows) holds the icon only for the gate's bound.
 TEST_F(WindowIconTest, TheWindowIconIsSetAtTheGatesBoundWhenNoRowsArePainted) {
-    storeSetUpGame(HalyxTools::modManager);
-    QMainWindow window;
-    setUpMainWindow(window, MainWindowIcon::application);
-    TestStartupEnvironment env(window, configFolder());
-    env.showsWindow = false;
-    ASSERT_TRUE(runStartup({}, env));
-    WindowIconChangeRecorder recorder(window, *env.root());
-    ASSERT_NE(builtApp(*env.root()), nullptr);
-    if (env.root()->container().read(firstRowsGateProvider)->isHolding()) EXPECT_TRUE(window.windowIcon().isNull());
+    start(HalyxTools::modManager, /*shown=*/false);
+    WindowIconChangeRecorder recorder(*window, *env->root());
+    ASSERT_NE(builtApp(*env->root()), nullptr);
+    if (env->root()->container().read(firstRowsGateProvider)->isHolding()) EXPECT_TRUE(window->windowIcon().isNull());
 
-    ASSERT_TRUE(waitUntil([&] { return !window.windowIcon().isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->windowIcon().isNull(); }));
     EXPECT_EQ(recorder.changes, 1);
     EXPECT_FALSE(recorder.holdingAtChange);
     EXPECT_FALSE(recorder.gridPaintedAtChange);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window->isVisible());
 }
 
 // A first page without rows holds nothing: the icon is set as the application is built.
 TEST_F(WindowIconTest, TheWindowIconIsSetWithTheApplicationWhenTheFirstPageShowsNoRows) {
-    storeSetUpGame(HalyxTools::settings);
-    QMainWindow window;
-    setUpMainWindow(window, MainWindowIcon::application);
-    TestStartupEnvironment env(window, configFolder());
-    env.showsWindow = false;
-    ASSERT_TRUE(runStartup({}, env));
-    EXPECT_TRUE(window.windowIcon().isNull());
-    ASSERT_NE(builtApp(*env.root()), nullptr);
-    EXPECT_FALSE(window.windowIcon().isNull());
+    start(HalyxTools::settings, /*shown=*/false);
+    EXPECT_TRUE(window->windowIcon().isNull());
+    ASSERT_NE(builtApp(*env->root()), nullptr);
+    EXPECT_FALSE(window->windowIcon().isNull());
 }
 
 namespace {

@@ -42,6 +42,19 @@ QLabel* oxleGridTextCell(const QString& text, QWidget* parent) {
     return label;
 }
 
+namespace {
+
+// The row's own holders (the row, its lines and cell boxes) are plain widgets no style rule
+// names: the style's polish of each would search the style sheet and look up its properties by
+// name only to change nothing, a dozen times a row. Takes the polish when it is one.
+bool tookPlainPolish(QWidget* widget, QEvent* event) {
+    if (event->type() != QEvent::Polish) return false;
+    widget->setAttribute(Qt::WA_WState_Polished);
+    return true;
+}
+
+}  // namespace
+
 // The row's parts are placed by hand, not by layouts: a layout asks every cell for its size
 // hints (text shaping) whenever the row is measured or shown, which shows when a page of rows is
 // built while scrolling.
@@ -63,6 +76,8 @@ public:
     void setContent(QWidget* content) {
         content_ = content;
         if (content_ == nullptr) return;
+        // Read once: a look-up by name walks every property of the content's classes.
+        fillsCell_ = content_->property(fillsCellProperty).toBool();
         // Placed when the box first shows (its resize event is pending until then).
         if (content_->parentWidget() != this) content_->setParent(this);
     }
@@ -71,6 +86,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
+        if (tookPlainPolish(this, event)) return true;
         // The content's size hint changed (a new text, an icon that arrived).
         if (event->type() == QEvent::LayoutRequest) placeContent();
         return QWidget::event(event);
@@ -84,7 +100,7 @@ private:
     void placeContent() {
         if (content_ == nullptr) return;
         const QSize area = size();
-        if (content_->property(fillsCellProperty).toBool()) {
+        if (fillsCell_) {
             content_->setGeometry(QRect(QPoint(0, 0), area));
             return;
         }
@@ -100,6 +116,7 @@ private:
 
     QString columnKey_;
     QPointer<QWidget> content_;
+    bool fillsCell_ = false;
 };
 
 // A line of cells: a gap of 8, then the cells 8 apart (8 from the gap), then, for the full
@@ -161,6 +178,7 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
+    bool event(QEvent* event) override { return tookPlainPolish(this, event) || QWidget::event(event); }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         placeCells();
@@ -310,6 +328,8 @@ void OxleGridRowParts::resizeEvent(QResizeEvent* event) {
     box_->setGeometry(rect());
     if (fullLine_ != nullptr) fullLine_->setGeometry(box_->rect());
 }
+
+bool OxleGridRowParts::event(QEvent* event) { return tookPlainPolish(this, event) || QWidget::event(event); }
 
 bool OxleGridRowParts::eventFilter(QObject* watched, QEvent* event) {
     // The keys held come with the click itself: the tap callback runs from this release.

@@ -645,6 +645,48 @@ TEST_F(OxleGridViewTest, ACellIsMadeInsideItsBoxAndOneMadeWithoutAParentIsTakenI
     EXPECT_EQ(gridViewCellTexts(row->fullLine()).mid(1, 2), (QStringList{QStringLiteral("inside"), QStringLiteral("alone")}));
 }
 
+// The row's own holders skip the style's polish; the cells inside them are still styled, also by
+// rules that name the holders as their ancestors.
+TEST_F(OxleGridViewTest, TheStyleSheetStillStylesCellsInsideTheRowsHolders) {
+    const QString sheetBefore = qApp->styleSheet();
+    qApp->setStyleSheet(
+        QStringLiteral("QLabel#shipLabel { color: rgb(200, 10, 20); }\n"
+                       "#oxleGridFullLine QLabel#noteLabel { color: rgb(10, 200, 20); }"));
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    props.columns[0].defaultState.isFrozen = false;
+    props.columns[1].itemCellBuilder = [](const GridViewShip&, const CellBuilderModifiers& modifiers) -> QWidget* {
+        auto* label = new QLabel(QStringLiteral("styled"), modifiers.parent);
+        label->setObjectName(QStringLiteral("shipLabel"));
+        return label;
+    };
+    props.columns[2].itemCellBuilder = [](const GridViewShip&, const CellBuilderModifiers& modifiers) -> QWidget* {
+        auto* label = new QLabel(QStringLiteral("note"), modifiers.parent);
+        label->setObjectName(QStringLiteral("noteLabel"));
+        return label;
+    };
+    {
+        OxleGrid<GridViewShip> grid(props);
+        grid.resize(600, 400);
+        grid.show();
+        auto* row = qobject_cast<OxleGridRowParts*>(grid.rowWidget(QStringLiteral("ship_000")));
+        ASSERT_NE(row, nullptr);
+        auto* styled = row->findChild<QLabel*>(QStringLiteral("shipLabel"));
+        auto* note = row->findChild<QLabel*>(QStringLiteral("noteLabel"));
+        ASSERT_NE(styled, nullptr);
+        ASSERT_NE(note, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return styled->isVisible() && note->isVisible(); }, 30000));
+        EXPECT_EQ(styled->palette().color(QPalette::WindowText), QColor(200, 10, 20));
+        EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(10, 200, 20));
+        // The holders count as polished, so nothing polishes them again later.
+        for (QWidget* holder : row->findChildren<QWidget*>()) {
+            if (holder->isVisible())
+                EXPECT_TRUE(holder->testAttribute(Qt::WA_WState_Polished)) << holder->objectName().toStdString();
+        }
+    }
+    qApp->setStyleSheet(sheetBefore);
+}
+
 TEST_F(OxleGridViewTest, OnLoadedComesOnceAfterTheFirstFrameWithAControllerThatFollowsTheGrid) {
     OxleGridProps<GridViewShip> props = gridViewProps();
     QList<OxleGridController<GridViewShip>> controllers;

@@ -2,6 +2,7 @@
 
 #include "halyx/settings/settings.h"
 #include "mod_manager/mod_sort_values.h"
+#include "models/standing_variant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,8 +151,9 @@ double dependencyButtonLeftInset(const OxleGridState& state, const QList<OxleGri
 
 QList<ModDependencyCheckResult> unsatisfiedDependencies(const Mod& mod,
                                                         const QHash<QString, DependencyCheck>& compatibility) {
-    const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-    if (!variant) return {};
+    // Asked for every mod on a build: the standing variant, not a copy of it.
+    const ModVariant* variant = standingVariant(mod);
+    if (variant == nullptr) return {};
     const auto found = compatibility.constFind(variant->zuliId());
     if (found == compatibility.cend()) return {};
     QList<ModDependencyCheckResult> unsatisfied;
@@ -169,6 +171,20 @@ std::optional<QString> modRowIconPath(const Mod& mod) {
     return std::nullopt;
 }
 
+namespace {
+
+QHash<QString, QList<ModDependencyCheckResult>> unsatisfiedDependenciesOf(
+    const QList<Mod>& mods, const QHash<QString, DependencyCheck>& compatibility) {
+    QHash<QString, QList<ModDependencyCheckResult>> found;
+    for (const Mod& mod : mods) {
+        QList<ModDependencyCheckResult> unsatisfied = unsatisfiedDependencies(mod, compatibility);
+        if (!unsatisfied.isEmpty()) found.insert(mod.id(), std::move(unsatisfied));
+    }
+    return found;
+}
+
+}  // namespace
+
 ModsGridDerivedLists deriveModsGridLists(const QList<Mod>& allMods, const QList<Mod>& filteredMods,
                                          const ModsUpdatesInputs& updates,
                                          const QHash<QString, DependencyCheck>& compatibility) {
@@ -176,11 +192,26 @@ ModsGridDerivedLists deriveModsGridLists(const QList<Mod>& allMods, const QList<
     lists.updates = modsWithUpdates(filteredMods, updates);
     lists.loadOrder = loadOrderNumbers(allMods);
     lists.favorites = favoriteModIds(filteredMods, updates.metadata);
-    for (const Mod& mod : filteredMods) {
-        QList<ModDependencyCheckResult> unsatisfied = unsatisfiedDependencies(mod, compatibility);
-        if (!unsatisfied.isEmpty()) lists.unsatisfiedDependencies.insert(mod.id(), std::move(unsatisfied));
-    }
+    lists.unsatisfiedDependencies = unsatisfiedDependenciesOf(filteredMods, compatibility);
     return lists;
+}
+
+const ModsGridDerivedLists& ModsGridDerivedListsCache::derive(const QList<Mod>& allMods, const QList<Mod>& filteredMods,
+                                                              const ModsUpdatesInputs& updates,
+                                                              const QHash<QString, DependencyCheck>& compatibility) {
+    lists_.updates = modsWithUpdates(filteredMods, updates);
+    lists_.favorites = favoriteModIds(filteredMods, updates.metadata);
+    if (!derivedOnce_ || !loadOrderOf_.isSharedWith(allMods)) {
+        lists_.loadOrder = loadOrderNumbers(allMods);
+        loadOrderOf_ = allMods;
+    }
+    if (!derivedOnce_ || !dependenciesOf_.isSharedWith(filteredMods) || !compatibility_.isSharedWith(compatibility)) {
+        lists_.unsatisfiedDependencies = unsatisfiedDependenciesOf(filteredMods, compatibility);
+        dependenciesOf_ = filteredMods;
+        compatibility_ = compatibility;
+    }
+    derivedOnce_ = true;
+    return lists_;
 }
 
 namespace {

@@ -130,3 +130,22 @@ struct ModsGridDerivedLists {
 ModsGridDerivedLists deriveModsGridLists(const QList<Mod>& allMods, const QList<Mod>& filteredMods,
                                          const ModsUpdatesInputs& updates,
                                          const QHash<QString, DependencyCheck>& compatibility);
+
+// The same lists, derived again only where an input is no longer the very list or table of the
+// last call (shared data, not equal contents): most builds change nothing they read, and the
+// load order and the dependencies were most of a build's time.
+class ModsGridDerivedListsCache {
+public:
+    const ModsGridDerivedLists& derive(const QList<Mod>& allMods, const QList<Mod>& filteredMods,
+                                       const ModsUpdatesInputs& updates,
+                                       const QHash<QString, DependencyCheck>& compatibility);
+    const ModsGridDerivedLists& lists() const { return lists_; }
+
+private:
+    // Kept so that their data, and with it their identity, stays alive.
+    QList<Mod> loadOrderOf_;
+    QList<Mod> dependenciesOf_;
+    QHash<QString, DependencyCheck> compatibility_;
+    bool derivedOnce_ = false;
+    ModsGridDerivedLists lists_;
+};

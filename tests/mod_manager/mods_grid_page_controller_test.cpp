@@ -283,3 +283,63 @@ TEST(ModsGridPageControllerTest, ChangedChecksNameTheModsWhoseVariantsGotAnother
         EXPECT_EQ(modsWithChangedChecks(mods, c.before, c.after), c.expected) << c.name;
     }
 }
+
+// The cache derives again whatever a new list or table feeds, and keeps the rest; its lists are
+// always those a fresh derivation gives.
+TEST(ModsGridPageControllerTest, CachedDerivedListsFollowEveryNewInput) {
+    Dependency lazy;
+    lazy.id = QStringLiteral("lw_lazylib");
+    const auto dependingOn = [&lazy](const Mod& mod, ModDependencySatisfiedState state) {
+        DependencyCheck check;
+        check.dependencyChecks = {{lazy, std::move(state)}};
+        QHash<QString, DependencyCheck> compatibility;
+        compatibility.insert(mod.modVariants().front().zuliId(), check);
+        return compatibility;
+    };
+    const Mod alpha = pageNamedMod(QStringLiteral("alpha"), QStringLiteral("Alpha"), true);
+    const Mod beta = pageNamedMod(QStringLiteral("beta"), QStringLiteral("Beta"), true);
+    const Mod gamma = pageNamedMod(QStringLiteral("gamma"), QStringLiteral("Gamma"), false);
+    const QList<Mod> mods{alpha, beta, gamma};
+    const QHash<QString, DependencyCheck> missing = dependingOn(gamma, ModDependencySatisfiedState::missing());
+    const ModsUpdatesInputs updates;
+
+    const auto expectFresh = [&updates](const ModsGridDerivedLists& lists, const QList<Mod>& all,
+                                        const QList<Mod>& shown, const QHash<QString, DependencyCheck>& compatibility) {
+        const ModsGridDerivedLists fresh = deriveModsGridLists(all, shown, updates, compatibility);
+        EXPECT_EQ(lists.loadOrder, fresh.loadOrder);
+        EXPECT_EQ(lists.favorites, fresh.favorites);
+        EXPECT_EQ(pageModIds(lists.updates), pageModIds(fresh.updates));
+        EXPECT_EQ(lists.unsatisfiedDependencies.keys(), fresh.unsatisfiedDependencies.keys());
+    };
+
+    ModsGridDerivedListsCache cache;
+    const ModsGridDerivedLists first = cache.derive(mods, mods, updates, missing);
+    EXPECT_EQ(first.loadOrder, (QHash<QString, int>{{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 2}}));
+    EXPECT_EQ(first.unsatisfiedDependencies.keys(), QStringList{QStringLiteral("gamma")});
+    // The same list and table again: the same lists.
+    expectFresh(cache.derive(mods, mods, updates, missing), mods, mods, missing);
+
+    // A new list, even one made from the old: beta switched off leaves the load order.
+    QList<Mod> betaOff = mods;
+    betaOff[1] = pageNamedMod(QStringLiteral("beta"), QStringLiteral("Beta"), false);
+    const ModsGridDerivedLists afterSwitch = cache.derive(betaOff, betaOff, updates, missing);
+    EXPECT_EQ(afterSwitch.loadOrder, (QHash<QString, int>{{QStringLiteral("alpha"), 1}}));
+    expectFresh(afterSwitch, betaOff, betaOff, missing);
+
+    // A new compatibility table: gamma's dependency is satisfied now.
+    const QHash<QString, DependencyCheck> satisfied = dependingOn(
+        gamma, ModDependencySatisfiedState::satisfied(makeVariant(QStringLiteral("lw_lazylib"), QStringLiteral("1"))));
+    const ModsGridDerivedLists afterCheck = cache.derive(betaOff, betaOff, updates, satisfied);
+    EXPECT_TRUE(afterCheck.unsatisfiedDependencies.isEmpty());
+    expectFresh(afterCheck, betaOff, betaOff, satisfied);
+
+    // A search that hides gamma: its missing dependency is no longer listed; the load order,
+    // from every mod, stays.
+    const QList<Mod> shown{betaOff.at(0), betaOff.at(1)};
+    const ModsGridDerivedLists searched = cache.derive(betaOff, shown, updates, missing);
+    EXPECT_TRUE(searched.unsatisfiedDependencies.isEmpty());
+    EXPECT_EQ(searched.loadOrder, afterSwitch.loadOrder);
+    expectFresh(searched, betaOff, shown, missing);
+    // And back to every mod.
+    expectFresh(cache.derive(betaOff, betaOff, updates, missing), betaOff, betaOff, missing);
+}

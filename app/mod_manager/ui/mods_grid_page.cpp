@@ -264,8 +264,14 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     container_.listen(categoryManagerProvider, this, changed);
     if (hooks_.watchOutsideInputs) {
         // A VRAM run publishes its results several times a second: building every row in view
-        // again at each stalled the page. The group headers are built anew at every rebuild.
+        // again at each stalled the page.
         hooks_.watchOutsideInputs(this, [this] { scheduleRebuild(); });
+        // The group headers show those results (their groups' totals): each publication builds
+        // them again, while other rebuilds keep those whose groups hold the same rows.
+        hooks_.watchOutsideInputs(this, [this] {
+            ++headersRevision_;
+            scheduleRebuild();
+        });
     }
     if (hooks_.filterMods) {
         // The search changes which rows show, never how one looks: the rows of mods still shown
@@ -324,7 +330,7 @@ void ModsGridPage::rebuildNow() {
     const auto& checks = container_.read(versionCheckResultsProvider);
     const ModsUpdatesInputs updates{asyncValueOrNull(checks), asyncValueOrNull(metadata),
                                     settings.modsGridUpdateVisibility, settings.modsGridUpdatesShowDisabledMods};
-    derived_ = deriveModsGridLists(allMods_, filteredMods_, updates, container_.read(ModState::modCompatibility));
+    derived_ = derivedCache_.derive(allMods_, filteredMods_, updates, container_.read(ModState::modCompatibility));
 
     if (grid_ == nullptr) {
         // Built inside the page: a grid moved into it would be styled again with all it holds.
@@ -452,6 +458,7 @@ OxleGridProps<Mod> ModsGridPage::gridProps() {
     props.state = &container_;
     // Only the search changes the page without changing its rows' look.
     props.rowsRevision = rowsRevision_;
+    props.headersRevision = headersRevision_;
     props.changedItemKeys = modsWithChangedChecks(allMods_, &shownChecks_, inputs.versionChecks);
     shownChecks_ = inputs.versionChecks ? *inputs.versionChecks : VersionCheckerState{};
     return props;

@@ -131,6 +131,7 @@ private:
     std::optional<OxleGridController<Mod>> controller_;
     QList<Mod> allMods_;
     QList<Mod> filteredMods_;
+    ModsGridDerivedListsCache derivedCache_;
     ModsGridDerivedLists derived_;
     bool rebuildScheduled_ = false;
     QTimer* resultsBatch_ = nullptr;
@@ -148,6 +149,7 @@ private:
     // Counts the changes of what rows show (everything but the search), for the grid to keep
     // rows while only the search changes.
     std::uint64_t rowsRevision_ = 0;
+    std::uint64_t headersRevision_ = 0;
     // The version checks the rows were last given, to tell which rows new results change.
     VersionCheckerState shownChecks_;
     // The groupings live as long as the page: the grid keeps the grouping the user chose.

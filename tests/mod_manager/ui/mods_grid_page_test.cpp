@@ -434,3 +434,30 @@ TEST_F(ModsGridPageGameCheckTest, RowsComeWithoutACheckThatNeverAnswers) {
     EXPECT_TRUE(processes->waiting());
     EXPECT_FALSE(gameCheckAnswered());
 }
+
+TEST_F(ModsGridPageTest, GroupHeadersStayThroughARebuildThatChangesNothingAndFollowOutsideInputs) {
+    start();
+    QList<std::function<void()>> outside;
+    ModsGridPageHooks hooks;
+    hooks.watchOutsideInputs = [&outside](QObject*, std::function<void()> changed) {
+        outside.append(std::move(changed));
+    };
+    ModsGridPage page(*container, hooks);
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    waitForEverythingTheRowsShow();
+    page.rebuildNow();
+    ASSERT_FALSE(outside.isEmpty());
+    ASSERT_TRUE(page.grid()->model().entries().at(0).isGroupHeader());
+    const auto header = [&page] { return QPointer<QWidget>(page.grid()->scrollView()->entryWidget(0)); };
+    ASSERT_TRUE(runUntil([&] { return header() != nullptr; }));
+    const QPointer<QWidget> before = header();
+
+    page.rebuildNow();
+    EXPECT_EQ(header(), before) << "nothing a header shows changed";
+
+    // An outside input (VRAM results) may change the groups' totals: the headers are built again.
+    for (const std::function<void()>& changed : std::as_const(outside)) changed();
+    EXPECT_TRUE(runUntil([&] { return header() != nullptr && header() != before; }));
+}

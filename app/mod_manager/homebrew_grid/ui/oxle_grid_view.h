@@ -73,6 +73,11 @@ struct OxleGridProps {
     // (what the cells read besides the item changed for them alone): while the rows revision
     // stays, only these rows are built again.
     QSet<QString> changedItemKeys;
+    // What the group headers show besides their group's items and the inputs the rows revision
+    // covers (an outside input of their overlays): while both revisions and the grid state stay,
+    // a header whose group holds the same rows is kept instead of built again. None: every new
+    // input builds the headers in view again.
+    std::optional<std::uint64_t> headersRevision;
     // The height of every item row; none: each row takes its own height.
     std::optional<double> rowHeight;
     ScrollbarConfig scrollbarConfig;

@@ -110,8 +110,14 @@ void OxleGrid<T>::refreshEntries(qint64 spentNs) {
         const GroupHeaderStyle style = entry.isGroupHeader() ? model_->headerStyleFor(entry) : GroupHeaderStyle::small;
         OxleGridScrollView::Entry line;
         if (entry.isGroupHeader()) {
+            std::size_t contents = 0;
+            if (props_.headersRevision) {
+                QStringList keys;
+                for (const int index : model_->headerItemIndices(entry)) keys.append(gridKey(model_->item(index)));
+                contents = headerContentsKey(keys, int(style));
+            }
             line = groupHeaderEntryLine(entry.collapseKey, entry.isCollapsed, entry.headerIndex,
-                                        OxleGridModel<T>::headerHeightFor(style));
+                                        OxleGridModel<T>::headerHeightFor(style), contents);
         } else {
             const OxleGridRenderedGroup<T>& group = model_->renderedGroups().at(entry.groupIndex);
             line = itemRowEntryLine(entry.rowKey, entry.itemKey, group.groupSortValue,
@@ -130,7 +136,8 @@ void OxleGrid<T>::refreshEntries(qint64 spentNs) {
 
 template <OxleGridItem T>
 void OxleGrid<T>::noteRowChanges() {
-    const bool keep = beginRowChanges(std::equality_comparable<T>, props_.rowsRevision, props_.gridState);
+    const bool keep = beginRowChanges(std::equality_comparable<T>, props_.rowsRevision, props_.gridState,
+                                      props_.rowsRevision ? props_.headersRevision : std::nullopt);
     if (!keep) seenItems_.clear();
     if constexpr (std::equality_comparable<T>) {
         if (!keep) return;

@@ -132,8 +132,9 @@ void OxleGridViewBase::applyLiveColumnWidths(const QHash<QString, int>& widths, 
 }
 
 bool OxleGridViewBase::beginRowChanges(bool itemsComparable, std::optional<std::uint64_t> rowsRevision,
-                                       const OxleGridState& gridState) {
+                                       const OxleGridState& gridState, std::optional<std::uint64_t> headersRevision) {
     const bool keep = itemsComparable && rowsRevision && rowsRevision_ == rowsRevision && rowsGridState_ == gridState;
+    headersRevision_ = headersRevision;
     rowsRevision_ = rowsRevision;
     rowsGridState_ = gridState;
     if (!keep) {
@@ -143,11 +144,20 @@ bool OxleGridViewBase::beginRowChanges(bool itemsComparable, std::optional<std::
     return keep;
 }
 
+std::size_t OxleGridViewBase::headerContentsKey(const QStringList& itemKeys, int style) const {
+    std::size_t key = qHash(style);
+    for (const QString& itemKey : itemKeys) key = qHashMulti(key, itemKey, itemRevisions_.value(itemKey));
+    return key;
+}
+
 OxleGridScrollView::Entry OxleGridViewBase::groupHeaderEntryLine(const OxleGridCollapseKey& key, bool isCollapsed,
-                                                                 int headerIndex, int headerHeight) const {
+                                                                 int headerIndex, int headerHeight,
+                                                                 std::size_t contents) const {
     OxleGridScrollView::Entry line;
     line.identity = QStringLiteral("header\x1f") + collapseKeyText(key);
-    line.stamp = qHashMulti(rebuilds_, 1, isCollapsed, headerIndex);
+    // Without a headers revision the page cannot say what else a header shows: built anew.
+    line.stamp = headersRevision_ ? qHashMulti(generation_, *headersRevision_, 1, isCollapsed, headerIndex, contents)
+                                  : qHashMulti(rebuilds_, 1, isCollapsed, headerIndex);
     line.estimatedHeight = headerHeight;
     return line;
 }

@@ -62,15 +62,18 @@ protected:
     // the page's rows revision and the grid state unchanged). When they may not, every row is
     // built again and the changes noted so far are forgotten.
     bool beginRowChanges(bool itemsComparable, std::optional<std::uint64_t> rowsRevision,
-                         const OxleGridState& gridState);
+                         const OxleGridState& gridState, std::optional<std::uint64_t> headersRevision = std::nullopt);
     // While rows stay: the item under `key` is not the one last given under it, so its row is
     // built again.
     void noteItemChanged(const QString& key) { itemRevisions_.insert(key, rebuilds_); }
 
     // ---- the lines of the entry list, whatever the item type
-    // A header lists its group's items, which new inputs may change.
+    // A header lists its group's items, which new inputs may change: `contents` stands for
+    // them (their keys and changes) and the header's style.
     OxleGridScrollView::Entry groupHeaderEntryLine(const OxleGridCollapseKey& key, bool isCollapsed, int headerIndex,
-                                                   int headerHeight) const;
+                                                   int headerHeight, std::size_t contents = 0) const;
+    // What stands for a header's items in its entry line.
+    std::size_t headerContentsKey(const QStringList& itemKeys, int style) const;
     // A row that drags hands on its group's items, which new inputs may change.
     OxleGridScrollView::Entry itemRowEntryLine(const QString& rowKey, const QString& itemKey,
                                                const SortValue& groupValue, const SortValue& subgroupValue,
@@ -88,6 +91,8 @@ private:
     std::uint64_t generation_ = 0;
     std::uint64_t rebuilds_ = 0;
     std::optional<std::uint64_t> rowsRevision_;
+    // Given: headers are kept while the rows are (see OxleGridProps::headersRevision).
+    std::optional<std::uint64_t> headersRevision_;
     OxleGridState rowsGridState_;
     // While rows are kept: the rebuild in which each key's item last changed.
     QHash<QString, std::uint64_t> itemRevisions_;

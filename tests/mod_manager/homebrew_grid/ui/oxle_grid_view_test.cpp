@@ -390,6 +390,52 @@ TEST_F(OxleGridViewTest, WhileTheRowsRevisionStaysNewInputsKeepTheRowsOfUnchange
     EXPECT_TRUE(rebuildsRows(props));
 }
 
+// With a headers revision, a header is kept while the rows are and its group holds the same
+// rows; anything else it shows builds it again.
+TEST_F(OxleGridViewTest, WhileBothRevisionsStayAHeaderOfTheSameRowsIsKept) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting =
+        GroupingSetting{QStringLiteral("faction"), std::nullopt, false, GroupHeaderStyle::medium};
+    props.rowsRevision = 1;
+    props.headersRevision = 1;
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    ASSERT_TRUE(grid.model().entries().at(0).isGroupHeader());
+    const auto header = [&grid] { return QPointer<QWidget>(grid.scrollView()->entryWidget(0)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header() != nullptr; }, 30000));
+    const auto rebuildsHeader = [&](const OxleGridProps<GridViewShip>& changed) {
+        const QPointer<QWidget> before = header();
+        grid.setProps(changed);
+        return header() != before;
+    };
+
+    EXPECT_FALSE(rebuildsHeader(props)) << "nothing changed";
+    // The first group (Hegemony) loses a ship: its count changes.
+    OxleGridProps<GridViewShip> fewer = props;
+    fewer.items.removeAt(0);
+    EXPECT_TRUE(rebuildsHeader(fewer));
+    EXPECT_FALSE(rebuildsHeader(fewer));
+    // A ship of the group changes, a key named changed, a new headers or rows revision.
+    OxleGridProps<GridViewShip> renamed = fewer;
+    renamed.items[4]->name = QStringLiteral("Renamed");
+    ASSERT_TRUE(renamed.items[4]->factions.contains(QStringLiteral("Hegemony")));
+    EXPECT_TRUE(rebuildsHeader(renamed));
+    OxleGridProps<GridViewShip> named = renamed;
+    named.changedItemKeys = {renamed.items[4]->id};
+    EXPECT_TRUE(rebuildsHeader(named));
+    named.changedItemKeys.clear();
+    EXPECT_FALSE(rebuildsHeader(named));
+    named.headersRevision = 2;
+    EXPECT_TRUE(rebuildsHeader(named));
+    named.rowsRevision = 2;
+    EXPECT_TRUE(rebuildsHeader(named));
+    // Without a headers revision every new input builds it again.
+    named.headersRevision.reset();
+    EXPECT_TRUE(rebuildsHeader(named));
+    EXPECT_TRUE(rebuildsHeader(named));
+}
+
 TEST_F(OxleGridViewTest, AnItemThatChangesWhileItsRowIsOutOfViewShowsItsNewValuesWhenScrolledBack) {
     OxleGridProps<GridViewShip> props = gridViewProps();
     props.gridState.groupingSetting.reset();

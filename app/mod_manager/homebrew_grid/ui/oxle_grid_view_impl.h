@@ -26,9 +26,13 @@ template <OxleGridItem T>
 OxleGrid<T>::OxleGrid(OxleGridProps<T> props, QWidget* parent)
     : OxleGridViewBase(parent), props_(std::move(props)), model_(std::make_shared<OxleGridModel<T>>()),
       dragHoverLabel_(new DragHoverLabel(this)) {
-    headerRow_ = new OxleGridHeaderRowView(headerInputs(), props_.state);
-    frozenHeaderRow_ = new OxleGridFrozenHeaderRowView(headerInputs(), props_.state);
-    setHeaderArea(headerRow_, frozenHeaderRow_);
+    setHeaderArea(
+        [this](QWidget* parent) {
+            return headerRow_ = new OxleGridHeaderRowView(headerInputs(), props_.state, parent);
+        },
+        [this](QWidget* parent) {
+            return frozenHeaderRow_ = new OxleGridFrozenHeaderRowView(headerInputs(), props_.state, parent);
+        });
     // While a divider is dragged the rows follow the widths the header shows; the state
     // comes when the header writes it.
     QObject::connect(headerRow_, &OxleGridHeaderRowView::resized, this, [this] { followShownWidths(); });

@@ -35,6 +35,12 @@ OxleGridFrozenOverlay::OxleGridFrozenOverlay(OxleGridScrollController* horizonta
     place();
 }
 
+void OxleGridFrozenOverlay::setChild(QWidget* child) {
+    child_ = child;
+    if (child_ != nullptr) child_->setParent(clip_);
+    place();
+}
+
 void OxleGridFrozenOverlay::setFrozenWidth(double frozenWidth) {
     frozenWidth_ = int(std::lround(frozenWidth));
     place();

@@ -34,6 +34,10 @@ public:
 
     // Null while a child still to be made has not been needed.
     QWidget* child() const { return child_; }
+    // Where a child is best made, so that it is styled once: taking a styled widget styles it
+    // again. For an overlay made without a child.
+    QWidget* childParent() const { return clip_; }
+    void setChild(QWidget* child);
     int frozenWidth() const { return frozenWidth_; }
     void setFrozenWidth(double frozenWidth);
     void setChildWidth(std::optional<int> childWidth);

@@ -99,7 +99,8 @@ void retire(QWidget* widget) {
 OxleGridHeaderRowView::OxleGridHeaderRowView(OxleGridHeaderInputs inputs, ProviderContainer* container, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), container_(container) {
     setObjectName(QStringLiteral("oxleGridHeaderRow"));
-    hover_ = new HoverableWidget([this](HoverableWidget*) { return strip_ = new QWidget; }, std::nullopt, {}, this);
+    hover_ =
+        new HoverableWidget([this](HoverableWidget* box) { return strip_ = new QWidget(box); }, std::nullopt, {}, this);
     hover_->setGeometry(rect());
     new ResizeWatch(strip_, [this] { layOutCells(); });
     // After the event that changed the hover: cells taken away while Qt hands out an enter lose
@@ -293,7 +294,8 @@ OxleGridFrozenHeaderRowView::OxleGridFrozenHeaderRowView(OxleGridHeaderInputs in
                                                          QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), container_(container) {
     setObjectName(QStringLiteral("oxleGridFrozenHeaderRow"));
-    hover_ = new HoverableWidget([this](HoverableWidget*) { return strip_ = new QWidget; }, std::nullopt, {}, this);
+    hover_ =
+        new HoverableWidget([this](HoverableWidget* box) { return strip_ = new QWidget(box); }, std::nullopt, {}, this);
     new ResizeWatch(strip_, [this] { layOutCells(); });
     // After the event, as the header's.
     connect(hover_, &HoverableWidget::hoveringChanged, this, [this](bool) { rebuild(); }, Qt::QueuedConnection);

@@ -87,6 +87,8 @@ public:
     // The parent the entries' widgets live in: a builder makes its widget there, since a
     // widget made without a parent is set up as a window first.
     QWidget* entryParent() const { return canvas_; }
+    // Where the header is best made (see `setHeader`).
+    QWidget* headerParent() const { return line_; }
     // The built widget of an entry, or null when it is not in view.
     QWidget* entryWidget(int index) const;
     // Where an entry lies on the line (before scrolling; the header area above it included).

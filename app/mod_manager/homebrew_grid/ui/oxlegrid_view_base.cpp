@@ -15,15 +15,21 @@ namespace {
 // The pinned header area: the theme's surface under the header row.
 class OxleGridHeaderArea final : public QWidget {
 public:
-    explicit OxleGridHeaderArea(QWidget* row) {
+    explicit OxleGridHeaderArea(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("oxleGridHeaderArea"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (row != nullptr) layout->addWidget(row);
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+    }
+    // A row made inside the area.
+    void setRow(QWidget* row) {
+        if (row != nullptr) layout_->addWidget(row);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), controlThemeData(this).colorScheme.surface); }
+
+private:
+    QVBoxLayout* layout_;
 };
 
 // A group header's line: the header spans it; the frozen copy is laid out as wide as the line.
@@ -83,12 +89,24 @@ bool OxleGridViewBase::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void OxleGridViewBase::setHeaderArea(QWidget* row, QWidget* frozenRow) {
-    auto* area = new OxleGridHeaderArea(row);
+void OxleGridViewBase::setHeaderArea(const HeaderRowBuilder& buildRow, const HeaderRowBuilder& buildFrozenRow) {
+    // Everything is made in its place: the area, its rows and their cells are styled once, not
+    // again as each is moved into the next.
+    auto* area = new OxleGridHeaderArea(scrollView_->headerParent());
+    QWidget* row = buildRow ? buildRow(area) : nullptr;
+    area->setRow(row);
     headerRow_ = row;
-    frozenHeader_ = frozenRow != nullptr
-                        ? new OxleGridFrozenOverlay(scrollView_->horizontal(), 0, frozenRow, std::nullopt, area)
-                        : nullptr;
+    frozenHeader_ = nullptr;
+    if (buildFrozenRow) {
+        frozenHeader_ =
+            new OxleGridFrozenOverlay(scrollView_->horizontal(), 0, static_cast<QWidget*>(nullptr), std::nullopt, area);
+        QWidget* frozenRow = buildFrozenRow(frozenHeader_->childParent());
+        if (frozenRow != nullptr) {
+            frozenHeader_->setChild(frozenRow);
+        } else {
+            delete frozenHeader_;
+        }
+    }
     scrollView_->setHeader(area);
 }
 

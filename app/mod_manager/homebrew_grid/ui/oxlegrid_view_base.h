@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct OxleGridCollapseKey;
@@ -43,10 +44,12 @@ protected:
     // Runs once, after the grid has been drawn for the first time.
     virtual void firstFrameDrawn() = 0;
 
-    // Puts the header row, and the frozen header row over its left edge, into the pinned header
-    // area, once: the header rows live as long as the grid and take new inputs (a header made
-    // anew while a divider is dragged would lose the drag).
-    void setHeaderArea(QWidget* row, QWidget* frozenRow);
+    // Makes the pinned header area, once, with the header row and the frozen header row over
+    // its left edge, each made by its builder inside its place in the area: the header rows live
+    // as long as the grid and take new inputs (a header made anew while a divider is dragged
+    // would lose the drag).
+    using HeaderRowBuilder = std::function<QWidget*(QWidget* parent)>;
+    void setHeaderArea(const HeaderRowBuilder& buildRow, const HeaderRowBuilder& buildFrozenRow);
     // The frozen block's width for the frozen header row; 0 hides it.
     void setFrozenHeaderWidth(double frozenBlockWidth);
     // The line of a group header: `header` spans the line; with frozen columns `frozenCopy` (a

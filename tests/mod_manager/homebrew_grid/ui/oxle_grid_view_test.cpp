@@ -390,6 +390,63 @@ TEST_F(OxleGridViewTest, WhileTheRowsRevisionStaysNewInputsKeepTheRowsOfUnchange
     EXPECT_TRUE(rebuildsRows(props));
 }
 
+// Counts the header widgets styled more than once: each is styled as it is made, and again
+// when it is moved under another parent after.
+class HeaderRestyleCounter final : public QObject {
+public:
+    HeaderRestyleCounter() { qApp->installEventFilter(this); }
+    ~HeaderRestyleCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange && isHeaderPart(watched)) {
+            if (++styled[watched] == 2) ++restyled;
+        }
+        return false;
+    }
+    QHash<QObject*, int> styled;
+    int restyled = 0;
+
+private:
+    static bool isHeaderPart(QObject* object) {
+        for (QObject* at = object; at != nullptr; at = at->parent()) {
+            if (at->objectName() == QLatin1String("oxleGridHeaderRow") ||
+                at->objectName() == QLatin1String("oxleGridFrozenHeaderRow"))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(OxleGridViewTest, TheHeaderRowsAreMadeInTheirPlaceAndStyledOnce) {
+    const QString sheetBefore = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QLabel#noSuchLabel { color: red; }"));
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    {
+        // Made alone and moved into a grid: styled again (what the counter sees).
+        QWidget host;
+        HeaderRestyleCounter moved;
+        auto* alone = new OxleGridHeaderRowView(
+            OxleGridHeaderInputs{props.gridState, {}, oxleGridColumnHeaders(props.columns), {}, {}, {}});
+        alone->setParent(&host);
+        EXPECT_GT(moved.restyled, 0);
+    }
+    {
+        HeaderRestyleCounter counter;
+        OxleGrid<GridViewShip> grid(props);
+        grid.resize(600, 400);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid.header()->isVisible(); }, 30000));
+        EXPECT_EQ(counter.restyled, 0);
+        EXPECT_TRUE(grid.scrollView()->isAncestorOf(grid.header()));
+        ASSERT_NE(grid.frozenHeader(), nullptr);
+        EXPECT_TRUE(grid.frozenHeader()->isAncestorOf(grid.frozenHeader()->child()));
+        // The frozen header still shows its copy once the grid is scrolled sideways.
+        grid.scrollView()->horizontal()->setOffset(60);
+        EXPECT_TRUE(grid.frozenHeader()->isVisible());
+        EXPECT_TRUE(grid.frozenHeader()->child()->isVisible());
+    }
+    qApp->setStyleSheet(sheetBefore);
+}
+
 // With a headers revision, a header is kept while the rows are and its group holds the same
 // rows; anything else it shows builds it again.
 TEST_F(OxleGridViewTest, WhileBothRevisionsStayAHeaderOfTheSameRowsIsKept) {

@@ -758,16 +758,15 @@ TEST_F(OxleGridViewTest, TheStyleSheetStillStylesCellsInsideTheRowsHolders) {
     OxleGridProps<GridViewShip> props = gridViewProps();
     props.gridState.groupingSetting.reset();
     props.columns[0].defaultState.isFrozen = false;
-    props.columns[1].itemCellBuilder = [](const GridViewShip&, const CellBuilderModifiers& modifiers) -> QWidget* {
-        auto* label = new QLabel(QStringLiteral("styled"), modifiers.parent);
-        label->setObjectName(QStringLiteral("shipLabel"));
-        return label;
+    const auto namedLabel = [](const char* name) {
+        return [name](const GridViewShip&, const CellBuilderModifiers& modifiers) -> QWidget* {
+            auto* label = new QLabel(QString::fromLatin1(name), modifiers.parent);
+            label->setObjectName(QString::fromLatin1(name));
+            return label;
+        };
     };
-    props.columns[2].itemCellBuilder = [](const GridViewShip&, const CellBuilderModifiers& modifiers) -> QWidget* {
-        auto* label = new QLabel(QStringLiteral("note"), modifiers.parent);
-        label->setObjectName(QStringLiteral("noteLabel"));
-        return label;
-    };
+    props.columns[1].itemCellBuilder = namedLabel("shipLabel");
+    props.columns[2].itemCellBuilder = namedLabel("noteLabel");
     {
         OxleGrid<GridViewShip> grid(props);
         grid.resize(600, 400);

@@ -75,11 +75,7 @@ QCoro::Task<QString> GenericAsyncSettingsManagerBase::getConfigDataFolderPath() 
     co_return Constants::configDataFolderPath();
 }
 
-QCoro::Task<QByteArray> GenericAsyncSettingsManagerBase::readFileBytes(QString path) {
-    auto reading = runInBackground([path] { return readAllBytes(path); });
-    QByteArray bytes = co_await reading;
-    co_return bytes;
-}
+QByteArray GenericAsyncSettingsManagerBase::readFileBytes(const QString& path) { return readAllBytes(path); }
 
 QCoro::Task<> GenericAsyncSettingsManagerBase::writeFileReplacing(QString temporaryPath, QString targetPath,
                                                                   QByteArray bytes) {
@@ -121,27 +117,17 @@ Json decodeStoreDocument(const QByteArray& bytes, FileFormat format) {
     return parsed;
 }
 
-QCoro::Task<QByteArray> GenericAsyncSettingsManagerBase::readStoreBytes() {
-    const QString path = settingsFile_;
-    const QString name = fileName();
-    for (std::size_t retries = 0;; ++retries) {
-        std::exception_ptr failure;
-        try {
-            auto reading = readFileBytes(path);
-            QByteArray bytes = co_await reading;
-            co_return bytes;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (retries >= lockRetryDelays.size()) std::rethrow_exception(failure);
-        const auto delay = lockRetryDelays[retries];
-        Fimber::w(QStringLiteral("Transient error reading %1 (attempt %2): %3. Retrying in %4ms.")
-                      .arg(name)
-                      .arg(retries + 1)
-                      .arg(errorText(failure))
-                      .arg(delay.count()));
-        co_await sleepFor(delay);
-    }
+QCoro::Task<bool> GenericAsyncSettingsManagerBase::pauseBeforeReadRetry(std::size_t retries,
+                                                                        std::exception_ptr failure) {
+    if (retries >= lockRetryDelays.size()) co_return false;
+    const auto delay = lockRetryDelays[retries];
+    Fimber::w(QStringLiteral("Transient error reading %1 (attempt %2): %3. Retrying in %4ms.")
+                  .arg(fileName())
+                  .arg(retries + 1)
+                  .arg(errorText(failure))
+                  .arg(delay.count()));
+    co_await sleepFor(delay);
+    co_return true;
 }
 
 QCoro::Task<> GenericAsyncSettingsManagerBase::writeBytesAtomically(QByteArray bytes) {
@@ -193,12 +179,46 @@ QCoro::Task<> GenericAsyncSettingsManagerBase::createBackup() {
     if (settingsFile_.isEmpty()) {
         throw HalyxException(fileName() + QStringLiteral(" was backed up before a read resolved its file."));
     }
-    const QString backup = backups().create();
-    Fimber::i(QStringLiteral("Backup of ") + fileName() + QStringLiteral(" created at ") + backup);
-    if (packer_) {
-        auto packing = packer_(backup);
-        co_await packing;
+    auto copying =
+        runInBackground([backupsOfFile = backups()] { return backUpIfDue(backupsOfFile, std::nullopt, std::nullopt); });
+    BackupOutcome made = co_await copying;
+    co_await finishBackup(std::move(made), true);
+}
+
+BackupOutcome GenericAsyncSettingsManagerBase::backUpIfDue(const NumberedBackups& backupsOfFile,
+                                                           const std::optional<QByteArray>& bytes,
+                                                           std::optional<std::chrono::milliseconds> olderThan) {
+    BackupOutcome made;
+    try {
+        if (olderThan) {
+            const std::optional<QDateTime> newest = backupsOfFile.newestTime();
+            if (newest && newest->msecsTo(QDateTime::currentDateTime()) <= olderThan->count()) return made;
+        }
+        made.path = backupsOfFile.create(bytes);
+    } catch (...) {
+        made.error = std::current_exception();
     }
+    return made;
+}
+
+QCoro::Task<> GenericAsyncSettingsManagerBase::finishBackup(BackupOutcome made, bool awaitPacking) {
+    if (made.error) std::rethrow_exception(made.error);
+    if (made.path.isEmpty()) co_return;
+    Fimber::i(QStringLiteral("Backup of ") + fileName() + QStringLiteral(" created at ") + made.path);
+    if (!packer_) co_return;
+    // The packing touches nothing of the store: it may still run when the store is gone.
+    auto packing = packer_(made.path);
+    if (awaitPacking) co_await packing;
+}
+
+QCoro::Task<> GenericAsyncSettingsManagerBase::finishRenewedBackup(BackupOutcome made) {
+    std::exception_ptr failure;
+    try {
+        co_await finishBackup(std::move(made), false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) Fimber::e(QStringLiteral("Backup of ") + fileName() + QStringLiteral(" failed."), failure);
 }
 
 std::optional<QDateTime> GenericAsyncSettingsManagerBase::lastBackupTime() const {

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QFileInfo>
 #include <QObject>
 #include <QString>
@@ -47,6 +48,12 @@ Json parseStoreJson(std::string_view utf8);
 // A store file's bytes as the map it holds; throws as GenericAsyncSettingsManager::deserialize
 // does before fromMap. Touches no shared state, so it may run on a worker thread.
 Json decodeStoreDocument(const QByteArray& bytes, FileFormat format);
+
+// A backup made on a worker: its path (empty when none was due) or the error that stopped it.
+struct BackupOutcome {
+    QString path;
+    std::exception_ptr error;
+};
 
 // What every store has apart from its value type: its file, the atomic write with retries,
 // backups, and the list of live stores that the orderly close flushes.
@@ -97,8 +104,8 @@ public:
 
 protected:
     // ---- File access; tests replace these to produce errors the platform rarely gives -----
-    // All bytes of a file. Throws FileSystemException.
-    virtual QCoro::Task<QByteArray> readFileBytes(QString path);
+    // All bytes of a file; runs on a worker thread. Throws FileSystemException.
+    virtual QByteArray readFileBytes(const QString& path);
     // Writes the bytes to `temporaryPath` (flushed to disk) and renames it over `targetPath`;
     // a target the user made read-only is refused and stays as it is. Throws
     // FileSystemException carrying the system's error code.
@@ -108,9 +115,10 @@ protected:
     // Resolves the store file in its folder (created when missing).
     QCoro::Task<> resolveFile();
     void clearResolvedFile() { settingsFile_.clear(); }
-    // The store file's bytes; a failing read is tried again after each of lockRetryDelays,
-    // then fails: an unreadable file is never taken for a broken one.
-    QCoro::Task<QByteArray> readStoreBytes();
+    // After the failed attempt number `retries` (from 0) to read the store file: logs it and
+    // waits for the next of lockRetryDelays, or false when none is left. An unreadable file
+    // is never taken for a broken one.
+    QCoro::Task<bool> pauseBeforeReadRetry(std::size_t retries, std::exception_ptr failure);
     // Writes through "<file>.tmp" and a rename; retries after a lock collision (the
     // system's sharing and lock violations, EAGAIN, EBUSY and ETXTBSY here). On a final
     // failure the temporary file is deleted, the failure reported to ConfigWriteFailures and
@@ -119,9 +127,19 @@ protected:
 
     AsyncMutex& writeLock() { return writeLock_; }
 
-private:
     NumberedBackups backups() const;
+    // On a worker: a backup holding `bytes` (a copy of the file when none are given), made
+    // when `olderThan` is none or the newest backup is older than it (or there is none).
+    static BackupOutcome backUpIfDue(const NumberedBackups& backups, const std::optional<QByteArray>& bytes,
+                                     std::optional<std::chrono::milliseconds> olderThan);
+    // Logs a backup made on a worker and has it packed; the packing is awaited only when
+    // asked. Throws the backup's error.
+    QCoro::Task<> finishBackup(BackupOutcome made, bool awaitPacking);
+    // finishBackup for a backup renewed beside a read: its failure is logged and the read goes
+    // on; the packing follows in the background.
+    QCoro::Task<> finishRenewedBackup(BackupOutcome made);
 
+private:
     QString settingsFile_;
     AsyncMutex writeLock_;
     BackupPacker packer_ = nullptr;
@@ -142,6 +160,7 @@ class GenericAsyncSettingsManager : public GenericAsyncSettingsManagerBase {
 public:
     using ValueType = T;
 
+    // Both run on worker threads: plain data only (no translations, no QObjects).
     virtual Json toMap(const T& value) const = 0;
     virtual T fromMap(const Json& map) const = 0;
 
@@ -156,7 +175,12 @@ public:
     // file is missing or cannot be understood; the latter is backed up first. A file that
     // cannot be read at all makes the read fail and is left alone. The first operation on a
     // store: it resolves the file that every write uses.
-    QCoro::Task<T> read(T defaultState, bool forceLoadFromDisk = false);
+    // With `backUpWhenOlderThan`, a backup is also made when the newest one is older than
+    // that (or there is none): of the bytes read, before the value is given, so it holds the
+    // file as it was before any write; packing follows.
+    // The file is read and decoded in one trip to a worker, the backup beside the decode.
+    QCoro::Task<T> read(T defaultState, bool forceLoadFromDisk = false,
+                        std::optional<std::chrono::milliseconds> backUpWhenOlderThan = std::nullopt);
 
     // Holds `value` and (re)starts the quiet time. The result completes once a write that
     // includes this value has finished, and fails with the write's error.
@@ -186,8 +210,20 @@ protected:
     }
 
 private:
+    // What one attempt on a worker found of the store file.
+    struct Loaded {
+        bool missing = false;
+        std::exception_ptr readFailure;
+        std::optional<T> value;
+        std::exception_ptr decodeFailure;
+        // Kept only when decoding failed, for the backup of the broken file.
+        QByteArray bytes;
+        std::optional<QFuture<BackupOutcome>> backup;
+    };
+    Loaded loadOnWorker(const QString& path, const NumberedBackups& backups,
+                        std::optional<std::chrono::milliseconds> backUpWhenOlderThan);
+
     QCoro::Task<> runScheduledWrite();
-    QCoro::Task<T> decodeInBackground(QByteArray bytes) const;
 
     std::optional<T> cachedValue_;
     std::unique_ptr<QTimer> debounceTimer_;
@@ -201,51 +237,103 @@ private:
 // ---- Implementation ------------------------------------------------------------------------
 
 template <class T>
-QCoro::Task<T> GenericAsyncSettingsManager<T>::read(T defaultState, bool forceLoadFromDisk) {
+QCoro::Task<T> GenericAsyncSettingsManager<T>::read(T defaultState, bool forceLoadFromDisk,
+                                                    std::optional<std::chrono::milliseconds> backUpWhenOlderThan) {
     if (!forceLoadFromDisk && cachedValue_) {
         Fimber::v([] { return QStringLiteral("Returning cached value instead of reading from disk."); });
         // A copy: QCoro moves from a non-const lvalue given to co_return.
         co_return T(*cachedValue_);
     }
     co_await resolveFile();
-    if (!QFileInfo::exists(settingsFile())) {
+    const QString path = settingsFile();
+    const NumberedBackups backupsOfFile = backups();
+    Loaded loaded;
+    for (std::size_t retries = 0;; ++retries) {
+        // Bytes, parse and value in one trip: the parse of a large store (a thousand mod
+        // records) and the freeing of its JSON stay out of this thread's way.
+        auto loading = runInBackground([this, path, backupsOfFile, backUpWhenOlderThan] {
+            return loadOnWorker(path, backupsOfFile, backUpWhenOlderThan);
+        });
+        loaded = co_await loading;
+        if (!loaded.readFailure) break;
+        auto pausing = pauseBeforeReadRetry(retries, loaded.readFailure);
+        if (!co_await pausing) std::rethrow_exception(loaded.readFailure);
+    }
+
+    if (loaded.missing) {
         Fimber::i(fileName() + QStringLiteral(" does not exist, creating default state."));
         cachedValue_.reset();
         co_await performWriteSettingsToDisk(defaultState);
+        if (backUpWhenOlderThan) {
+            auto backingUp = runInBackground([backupsOfFile, backUpWhenOlderThan] {
+                return backUpIfDue(backupsOfFile, std::nullopt, backUpWhenOlderThan);
+            });
+            BackupOutcome made = co_await backingUp;
+            co_await finishRenewedBackup(std::move(made));
+        }
         co_return defaultState;
     }
 
-    const QByteArray bytes = co_await readStoreBytes();
-    std::exception_ptr failure;
-    try {
-        auto decoding = decodeInBackground(bytes);
-        T value = co_await decoding;
-        Fimber::i(fileName() + QStringLiteral(" successfully loaded from disk."));
-        cachedValue_ = value;
-        co_return value;
-    } catch (...) {
-        failure = std::current_exception();
+    std::optional<BackupOutcome> madeBackup;
+    if (loaded.backup) {
+        // Started beside the decode, so mostly done by now.
+        QFuture<BackupOutcome> backingUp = *loaded.backup;
+        madeBackup = co_await backingUp;
     }
-    const LoggedError error(failure);
+
+    if (loaded.value) {
+        if (madeBackup) {
+            co_await finishRenewedBackup(std::move(*madeBackup));
+        }
+        Fimber::i(fileName() + QStringLiteral(" successfully loaded from disk."));
+        cachedValue_ = *loaded.value;
+        co_return std::move(*loaded.value);
+    }
+
+    const LoggedError error(loaded.decodeFailure);
     Fimber::e(QStringLiteral("Error reading from disk, creating backup and then wiping: ") + error.text(), error);
-    co_await createBackup();
+    // The broken file is wiped only once a backup holds it; a backup just made of the same
+    // bytes serves.
+    if (!madeBackup || madeBackup->error || madeBackup->path.isEmpty()) {
+        auto backingUp = runInBackground(
+            [backupsOfFile, bytes = loaded.bytes] { return backUpIfDue(backupsOfFile, bytes, std::nullopt); });
+        madeBackup = co_await backingUp;
+    }
+    co_await finishBackup(std::move(*madeBackup), true);
     cachedValue_.reset();
     co_await performWriteSettingsToDisk(defaultState);
     co_return defaultState;
 }
 
 template <class T>
-QCoro::Task<T> GenericAsyncSettingsManager<T>::decodeInBackground(QByteArray bytes) const {
-    // The parse of a large store (a thousand mod records) runs on a worker, out of the
-    // start-up's way on this thread; fromMap stays here.
-    if (const DirectDecoder direct = directDecoder()) {
-        auto decoding = runInBackground([bytes, direct] { return direct(bytes); });
-        co_return co_await decoding;
+typename GenericAsyncSettingsManager<T>::Loaded GenericAsyncSettingsManager<T>::loadOnWorker(
+    const QString& path, const NumberedBackups& backupsOfFile,
+    std::optional<std::chrono::milliseconds> backUpWhenOlderThan) {
+    Loaded loaded;
+    if (!QFileInfo::exists(path)) {
+        loaded.missing = true;
+        return loaded;
     }
-    auto decode = [bytes, format = fileFormat()] { return decodeStoreDocument(bytes, format); };
-    auto decoding = runInBackground(std::move(decode));
-    const Json document = co_await decoding;
-    co_return fromMap(document);
+    QByteArray bytes;
+    try {
+        bytes = readFileBytes(path);
+    } catch (...) {
+        loaded.readFailure = std::current_exception();
+        return loaded;
+    }
+    if (backUpWhenOlderThan) {
+        // Of the bytes just read: no write of the store runs before the value is given.
+        loaded.backup = QtConcurrent::run(&backgroundPool(), [backupsOfFile, bytes, backUpWhenOlderThan] {
+            return backUpIfDue(backupsOfFile, bytes, backUpWhenOlderThan);
+        });
+    }
+    try {
+        loaded.value = deserialize(bytes);
+    } catch (...) {
+        loaded.decodeFailure = std::current_exception();
+        loaded.bytes = bytes;
+    }
+    return loaded;
 }
 
 template <class T>

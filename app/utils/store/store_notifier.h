@@ -85,8 +85,6 @@ protected:
     virtual T upgradeLoadedState(const T& loaded) { return loaded; }
 
 private:
-    QCoro::Task<> checkBackup();
-    static QCoro::Task<> runBackup(GenericAsyncSettingsManager<T>& manager);
     QString notifierName() const { return QString::fromStdString(boost::core::demangle(typeid(*this).name())); }
 
     std::unique_ptr<GenericAsyncSettingsManager<T>> settingsManager_;
@@ -105,7 +103,10 @@ requires std::equality_comparable<T> QCoro::Task<T> GenericSettingsAsyncNotifier
     std::exception_ptr failure;
     std::optional<T> loaded;
     try {
-        loaded = co_await settingsManager().read(createDefaultState());
+        // The backup is made on the worker beside the decode, of the bytes read: it exists
+        // when this build gives its state and holds the file before any write of it.
+        loaded = co_await settingsManager().read(createDefaultState(), false,
+                                                 std::chrono::duration_cast<std::chrono::milliseconds>(backupInterval));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -120,40 +121,7 @@ requires std::equality_comparable<T> QCoro::Task<T> GenericSettingsAsyncNotifier
     }
     heldState_ = upgraded;
     isLoaded_ = true;
-    co_await checkBackup();
     co_return upgraded;
-}
-
-template <class T>
-requires std::equality_comparable<T> QCoro::Task<> GenericSettingsAsyncNotifier<T>::checkBackup() {
-    std::optional<QDateTime> lastBackup;
-    try {
-        lastBackup = settingsManager().lastBackupTime();
-    } catch (...) {
-        Fimber::w(QStringLiteral("Error creating backup"), std::current_exception());
-        co_return;
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(backupInterval).count();
-    if (!lastBackup || lastBackup->msecsTo(now) > interval) {
-        // Not waited for: packing the copy must not hold up the first state.
-        runBackup(settingsManager());
-    }
-}
-
-template <class T>
-requires std::equality_comparable<T> QCoro::Task<> GenericSettingsAsyncNotifier<T>::runBackup(
-    GenericAsyncSettingsManager<T>& manager) {
-    // Touches nothing of the notifier or the store once the copy is made: the packing may
-    // still run when they are gone.
-    const QString name = manager.fileName();
-    std::exception_ptr failure;
-    try {
-        co_await manager.createBackup();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) Fimber::e(QStringLiteral("Backup of ") + name + QStringLiteral(" failed."), failure);
 }
 
 template <class T>

@@ -90,6 +90,12 @@ TEST_F(GenericSettingsManagerTest, ValuesSurviveARoundTripInEitherFormat) {
         }
         auto reopened = makeStore(40ms, format);
         EXPECT_EQ(waitForTask(reopened->read(defaultShelf)), unusual);
+        // Read and decoded off this thread, and the same value as decoding here gives.
+        ASSERT_EQ(reopened->readThreads.size(), 1U);
+        EXPECT_NE(reopened->readThreads[0], QThread::currentThread());
+        ASSERT_EQ(reopened->decodeThreads.size(), 1U);
+        EXPECT_NE(reopened->decodeThreads[0], QThread::currentThread());
+        EXPECT_EQ(reopened->deserialize(readBytes(storeFile())), unusual);
         EXPECT_TRUE(backups().isEmpty());
         const QByteArray bytes = readBytes(storeFile());
         if (format == FileFormat::json) {
@@ -199,6 +205,47 @@ TEST_F(GenericSettingsManagerTest, BrokenFilesAreBackedUpPackedAndReset) {
         EXPECT_EQ(backups(), QStringList{QStringLiteral("shelf.json_backup_1.7z")});
         EXPECT_EQ(unpackSingleEntry(store->getBackupArchiveFile(1)), testCase.content);
         EXPECT_EQ(store->serialize(defaultShelf), readBytes(storeFile()));
+    }
+}
+
+TEST_F(GenericSettingsManagerTest, AReadAskedForABackupMakesItOfTheBytesReadBeforeGivingTheValue) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        std::optional<int> lastBackupMinutesAgo;
+        bool expectNewBackup;
+        Shelf expected;
+    };
+    const QList<Case> cases{
+        {"no backup yet", prettyJson(dune), std::nullopt, true, dune},
+        {"a recent backup", prettyJson(dune), 5, false, dune},
+        {"an old backup", prettyJson(dune), 45, true, dune},
+        // Backed up once, not again for the wipe.
+        {"a broken file", "{broken", std::nullopt, true, defaultShelf},
+        {"a broken file with a recent backup", "{broken", 5, true, defaultShelf},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QDir(path()).removeRecursively();
+        QDir().mkpath(path());
+        writeFile(QStringLiteral("shelf.json"), testCase.content);
+        if (testCase.lastBackupMinutesAgo) {
+            QFile old(writeFile(QStringLiteral("shelf.json_backup_1.bak"), "older"));
+            ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-60 * *testCase.lastBackupMinutesAgo),
+                                        QFileDevice::FileModificationTime));
+        }
+        const qsizetype before = backups().size();
+        ShelfStore store(path(), 40ms);
+        EXPECT_EQ(waitForTask(store.read(defaultShelf, false, 30min)), testCase.expected);
+        ASSERT_EQ(backups().size(), before + (testCase.expectNewBackup ? 1 : 0));
+        if (testCase.expectNewBackup) {
+            EXPECT_EQ(readBytes(store.getBackupFile(before + 1)), testCase.content);
+            // A write right after the read leaves the backup as it was.
+            waitForTask(store.performWriteSettingsToDisk(Shelf{QStringLiteral("later"), {}}));
+            EXPECT_EQ(readBytes(store.getBackupFile(before + 1)), testCase.content);
+        }
+        if (testCase.lastBackupMinutesAgo) EXPECT_EQ(readBytes(store.getBackupFile(1)), "older");
     }
 }
 

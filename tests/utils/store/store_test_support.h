@@ -92,7 +92,10 @@ public:
     // A copy: QCoro moves from a non-const lvalue given to co_return.
     QCoro::Task<QString> getConfigDataFolderPath() override { co_return QString(folder_); }
     Json toMap(const Shelf& value) const override { return shelfToJson(value); }
-    Shelf fromMap(const Json& map) const override { return shelfFromJson(map); }
+    Shelf fromMap(const Json& map) const override {
+        decodeThreads.push_back(QThread::currentThread());
+        return shelfFromJson(map);
+    }
 
     using GenericAsyncSettingsManager<Shelf>::performWriteSettingsToDisk;
     using GenericAsyncSettingsManager<Shelf>::resetResolvedFile;
@@ -105,17 +108,22 @@ public:
     int reads = 0;
     QList<QByteArray> written;
     std::vector<std::chrono::milliseconds> pauses;
+    // The threads that read the file and that turned its map into the value.
+    std::vector<QThread*> readThreads;
+    mutable std::vector<QThread*> decodeThreads;
     // Called as each write attempt starts.
     std::function<void()> beforeWrite;
 
 protected:
-    QCoro::Task<QByteArray> readFileBytes(QString path) override {
+    // On a worker thread; the test reads the counts once the read it awaited is done.
+    QByteArray readFileBytes(const QString& path) override {
         ++reads;
+        readThreads.push_back(QThread::currentThread());
         if (readFailuresLeft > 0) {
             --readFailuresLeft;
             throw FileSystemException(QStringLiteral("Reading failed: Input/output error"), path, EIO);
         }
-        co_return co_await GenericAsyncSettingsManager<Shelf>::readFileBytes(path);
+        return GenericAsyncSettingsManager<Shelf>::readFileBytes(path);
     }
     QCoro::Task<> writeFileReplacing(QString temporaryPath, QString targetPath, QByteArray bytes) override {
         ++writeAttempts;

@@ -1,6 +1,7 @@
 #include "halyx/state/mod_metadata_store.h"
 
 #include "utils/logging.h"
+#include "utils/state/first_rows_gate.h"
 
 #include <QElapsedTimer>
 
@@ -48,13 +49,19 @@ QCoro::Task<ModsMetadata> ModMetadataStore::build(Ref& ref) {
 
 void ModMetadataStore::afterFirstBuild() {
     const LifetimeToken alive = lifetimeToken();
-    zuliIdsSubscription_ = container().listen(
-        inputs_.zuliIds,
-        [this, alive](const std::optional<QStringList>&, const QStringList&) {
-            if (!alive.expired()) fillIn();
-        },
-        [](std::exception_ptr error) { Fimber::w(QStringLiteral("Installed variants unavailable"), error); });
-    fillIn();
+    // The first state already has the entries of the mods listed then (upgradeLoadedState);
+    // keeping them up to date shows in no row, so it waits for the first rows and then reads
+    // the inputs as they are, missing no change meanwhile.
+    container().read(firstRowsGateProvider)->afterFirstRows([this, alive] {
+        if (alive.expired()) return;
+        zuliIdsSubscription_ = container().listen(
+            inputs_.zuliIds,
+            [this, alive](const std::optional<QStringList>&, const QStringList&) {
+                if (!alive.expired()) fillIn();
+            },
+            [](std::exception_ptr error) { Fimber::w(QStringLiteral("Installed variants unavailable"), error); });
+        fillIn();
+    });
 }
 
 QCoro::Task<> ModMetadataStore::fillIn() {

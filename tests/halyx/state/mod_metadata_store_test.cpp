@@ -1,6 +1,7 @@
 #include "halyx/state/mod_metadata_store.h"
 
 #include "halyx/state/mod_list.h"
+#include "utils/state/first_rows_gate.h"
 #include "mod_state_test_support.h"
 #include "utils/json/record_mapping.h"
 #include "support/config_folder_test.h"
@@ -115,6 +116,23 @@ TEST_F(ModMetadataStoreTest, ModsListedBeforeTheFirstReadHaveTheirEntriesInTheFi
     waitForTask(store().settingsManager().waitForPendingWrites());
     EXPECT_EQ(fileJson()["baseMetadata"]["alpha"]["variantsMetadata"].size(), 1u);
     EXPECT_EQ(seen, QList<qsizetype>{1});
+}
+
+TEST_F(ModMetadataStoreTest, ModsAddedWhileTheFirstRowsAreBuiltGetTheirEntriesOnceTheRowsArePainted) {
+    const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
+    gate->expect();
+    container->notifier(installed).set({metadataVariant("alpha", "1.0")});
+    container->read(mods);
+    ASSERT_EQ(state().baseMetadata.size(), 1);
+
+    container->notifier(installed).set({metadataVariant("alpha", "1.0"), metadataVariant("beta", "1.0")});
+    EXPECT_EQ(container->read(zuliIds).size(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(container->read(metadata).valueOrNull()->baseMetadata.size(), 1);
+
+    gate->open();
+    const ModsMetadata filled = stateWithBaseEntries(2);
+    EXPECT_TRUE(filled.baseMetadata.contains(QStringLiteral("beta")));
 }
 
 TEST_F(ModMetadataStoreTest, QuickUpdatesAllTakeEffectAndAreWrittenAfterTheQuietTime) {

@@ -65,16 +65,50 @@ std::vector<CandidateOutcome> readCandidates(const QStringList& folders, const Q
     return outcomes;
 }
 
-// The folder's direct subfolders, by name. Throws when the folder cannot be listed.
-QStringList listSubfolders(const QString& folder) {
-    const QDir dir(folder);
-    if (!dir.isReadable()) throw FileSystemException(QStringLiteral("Cannot list the folder."), folder);
+// The folder's direct subfolders (links to folders too), by name, and its dated listing, from
+// one pass over it. Throws when the folder cannot be listed.
+struct FolderContents {
     QStringList subfolders;
-    for (const QFileInfo& info :
-         dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-        subfolders.append(info.absoluteFilePath());
+    DatedFolderListing listing;
+};
+
+FolderContents listFolder(const QString& folder) {
+    std::optional<DatedFolderListing> listing = datedFolderListing(folder);
+    if (!listing) throw FileSystemException(QStringLiteral("Cannot list the folder."), folder);
+    QStringList names;
+    for (auto it = listing->cbegin(); it != listing->cend(); ++it) {
+        if (it.value().isFolder) names.append(it.key());
     }
-    return subfolders;
+    std::sort(names.begin(), names.end());
+    for (QString& name : names) name = folder + QLatin1Char('/') + name;
+    return FolderContents{std::move(names), std::move(*listing)};
+}
+
+// The runs' outcomes in folder order as one list, with the log texts: built on a worker, so
+// the scan hands one finished list back.
+struct MergedOutcomes {
+    QList<ModVariant> variants;
+    QString found;
+    QString failures;
+};
+
+MergedOutcomes mergeOutcomes(std::vector<std::vector<CandidateOutcome>> runs, QStringList failures) {
+    MergedOutcomes merged;
+    qsizetype count = 0;
+    for (const auto& run : runs) count += static_cast<qsizetype>(run.size());
+    merged.variants.reserve(count);
+    QStringList found;
+    found.reserve(count);
+    for (auto& run : runs) {
+        for (CandidateOutcome& outcome : run) {
+            if (outcome.variant) merged.variants.append(std::move(*outcome.variant));
+            if (!outcome.foundLine.isEmpty()) found.append(std::move(outcome.foundLine));
+            if (!outcome.failureLine.isEmpty()) failures.append(std::move(outcome.failureLine));
+        }
+    }
+    merged.found = found.join(QLatin1Char('\n'));
+    merged.failures = failures.join(QString());
+    return merged;
 }
 
 }  // namespace
@@ -93,14 +127,12 @@ QCoro::Task<QList<ModVariant>> readModVariantsInFolders(QStringList candidates, 
         }));
     }
 
-    QList<ModVariant> variants;
-    QStringList found;
+    std::vector<std::vector<CandidateOutcome>> outcomes(reads.size());
     QStringList failures;
     for (std::size_t i = 0; i < reads.size(); ++i) {
-        std::vector<CandidateOutcome> outcomes;
         std::exception_ptr failure;
         try {
-            outcomes = co_await reads[i];
+            outcomes[i] = co_await reads[i];
         } catch (...) {
             failure = std::current_exception();
         }
@@ -108,17 +140,15 @@ QCoro::Task<QList<ModVariant>> readModVariantsInFolders(QStringList candidates, 
             // No slot came free in time: every folder of the run is reported.
             const LoggedError error(failure);
             for (const QString& folder : runs[i]) failures.append(failureLineFor(folder, error));
-            continue;
-        }
-        for (CandidateOutcome& outcome : outcomes) {
-            if (outcome.variant) variants.append(std::move(*outcome.variant));
-            if (!outcome.foundLine.isEmpty()) found.append(outcome.foundLine);
-            if (!outcome.failureLine.isEmpty()) failures.append(outcome.failureLine);
         }
     }
-    if (!found.isEmpty()) Fimber::d(found.join(QLatin1Char('\n')));
-    if (!failures.isEmpty()) Fimber::w(failures.join(QString()));
-    co_return variants;
+    auto merging = runInBackground([outcomes = std::move(outcomes), failures = std::move(failures)]() mutable {
+        return mergeOutcomes(std::move(outcomes), std::move(failures));
+    });
+    MergedOutcomes merged = co_await merging;
+    if (!merged.found.isEmpty()) Fimber::d(merged.found);
+    if (!merged.failures.isEmpty()) Fimber::w(merged.failures);
+    co_return std::move(merged.variants);
 }
 
 ModVariantsNotifier::ModVariantsNotifier(Inputs inputs, std::chrono::milliseconds debounce)
@@ -177,7 +207,14 @@ bool ModVariantsNotifier::updateShouldNotify(const AsyncValue<QList<ModVariant>>
 }
 
 void ModVariantsNotifier::startWatch(const QString& modsFolder) {
-    watch_ = addModsFolderFileWatcher(modsFolder, [this](const QStringList& files) { filesChanged(files); });
+    auto onChanged = [this](const QStringList& files) { filesChanged(files); };
+    std::optional<DatedFolderListing> baseline = std::exchange(scanListing_, std::nullopt);
+    if (baseline && scanListingFolder_ == absoluteFolder(modsFolder)) {
+        // The scan's listing: no listing of the folder on this thread.
+        watch_ = addModsFolderFileWatcher(modsFolder, std::move(*baseline), std::move(onChanged));
+    } else {
+        watch_ = addModsFolderFileWatcher(modsFolder, std::move(onChanged));
+    }
 }
 
 void ModVariantsNotifier::filesChanged(const QStringList& files) {
@@ -294,8 +331,13 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
                 auto cleaning = runInBackground([modsFolder] { return removeStaleTemporaryFiles(modsFolder); });
                 std::exception_ptr readFailure;
                 try {
-                    auto scanning = getModsVariantsInFolder(configured->modsFolder, false);
+                    scanListing_.reset();
+                    std::optional<DatedFolderListing> listing;
+                    auto scanning = readFolder(configured->modsFolder, false, &listing);
                     variants = co_await scanning;
+                    // What the folder held when the scan listed it: the watch starts from it.
+                    scanListingFolder_ = absoluteFolder(configured->modsFolder);
+                    scanListing_ = std::move(listing);
                 } catch (...) {
                     readFailure = std::current_exception();
                 }
@@ -360,6 +402,12 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
 
 QCoro::Task<QList<ModVariant>> ModVariantsNotifier::getModsVariantsInFolder(QString folder,
                                                                             bool includeFolderItself) {
+    auto reading = readFolder(std::move(folder), includeFolderItself, nullptr);
+    co_return co_await reading;
+}
+
+QCoro::Task<QList<ModVariant>> ModVariantsNotifier::readFolder(QString folder, bool includeFolderItself,
+                                                               std::optional<DatedFolderListing>* listingOut) {
     if (!QFileInfo(folder).isDir() || !ref_) co_return QList<ModVariant>();
     Ref ref = *ref_;
     auto watchingCore = watchSettled(ref, inputs_.gameCoreFolder);
@@ -367,8 +415,10 @@ QCoro::Task<QList<ModVariant>> ModVariantsNotifier::getModsVariantsInFolder(QStr
     if (!gameCoreFolder) co_return QList<ModVariant>();
 
     const QString absolute = absoluteFolder(folder);
-    auto listing = runInBackground([absolute] { return listSubfolders(absolute); });
-    QStringList candidates = co_await listing;
+    auto listing = runInBackground([absolute] { return listFolder(absolute); });
+    FolderContents contents = co_await listing;
+    if (listingOut) *listingOut = std::move(contents.listing);
+    QStringList candidates = std::move(contents.subfolders);
     if (includeFolderItself) candidates.append(absolute);
     auto reading = readModVariantsInFolders(candidates, *gameCoreFolder);
     QList<ModVariant> variants = co_await reading;

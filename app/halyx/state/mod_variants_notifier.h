@@ -83,6 +83,9 @@ private:
     QCoro::Task<> showSavedList(QString modsFolder, int scan);
     // Saves the list for the next launch, in the background.
     QCoro::Task<> writeCache(QList<ModVariant> variants, QString modsFolder);
+    // getModsVariantsInFolder, handing out the folder's dated listing when asked.
+    QCoro::Task<QList<ModVariant>> readFolder(QString folder, bool includeFolderItself,
+                                              std::optional<DatedFolderListing>* listingOut);
     void publish(QList<ModVariant> variants);
     void startWatch(const QString& modsFolder);
     void filesChanged(const QStringList& files);
@@ -99,6 +102,9 @@ private:
     int fullScans_ = 0;
     AsyncMutex reloadLock_;
     std::unique_ptr<ModsFolderWatch> watch_;
+    // The listing the last full scan took of the mods folder, until a watch starts from it.
+    QString scanListingFolder_;
+    std::optional<DatedFolderListing> scanListing_;
     Debouncer<void> debouncer_;
     // The changes seen since the debouncer last ran its action.
     QStringList pendingChanges_;

@@ -26,6 +26,7 @@ public:
     }
     // A reader still waiting (the test failed before it delivered) reads an empty file.
     ~SlowFile() {
+        if (fd_ >= 0) ::close(fd_);
         if (!made_ || delivered_) return;
         const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);
@@ -33,16 +34,18 @@ public:
     SlowFile(const SlowFile&) = delete;
     SlowFile& operator=(const SlowFile&) = delete;
 
+    // Waits until a reader has the file open; false when none came.
+    bool awaitReader() {
+        // Opening a pipe to write without blocking succeeds only once a reader has it open.
+        return fd_ >= 0 || runUntil([&] {
+                   fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+                   return fd_ >= 0;
+               });
+    }
     // Waits for a reader and hands it the content; false when no reader came.
     bool deliver(const QByteArray& content) {
-        int fd = -1;
-        // Opening a pipe to write without blocking succeeds only once a reader has it open.
-        if (!runUntil([&] {
-                fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
-                return fd >= 0;
-            })) {
-            return false;
-        }
+        if (!awaitReader()) return false;
+        const int fd = std::exchange(fd_, -1);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         qsizetype written = 0;
         while (written < content.size()) {
@@ -57,6 +60,7 @@ public:
 
 private:
     QString path_;
+    int fd_ = -1;
     bool made_ = false;
     bool delivered_ = false;
 };
@@ -169,6 +173,22 @@ TEST_F(ModVariantsNotifierTest, ModsMovedInOrRemovedWhileWatchingAppearAndDisapp
     runFor(300ms);
     EXPECT_FALSE(currentFolderNames().contains(QStringLiteral("Gamma")));
     EXPECT_GE(log.count(LogLevel::info, QStringLiteral("shouldAutomaticallyReloadOnFilesChanged is false")), 1);
+}
+
+// The watch starts from the listing the scan took before it read the folders: a mod moved in
+// while the scan was still reading is no part of its list, and the watch reports it.
+TEST_F(ModVariantsNotifierTest, AModMovedInAfterTheScanListedTheFolderIsReadOnceTheWatchStarts) {
+    SlowFile slowDescriptor(modPath(QStringLiteral("Slow/mod_info.json")));
+    recordPublishedLists();
+    configureGame();
+    // A reader of the descriptor: the scan has listed the folder.
+    ASSERT_TRUE(slowDescriptor.awaitReader());
+    moveInMod(QStringLiteral("Late"), "late");
+    ASSERT_TRUE(slowDescriptor.deliver(descriptor("slow", "1.0", "0.98a")));
+    scannedVariants();
+    ASSERT_TRUE(runUntil([&] { return currentFolderNames().contains(QStringLiteral("Late")); }));
+    EXPECT_EQ(currentFolderNames().count(QStringLiteral("Late")), 1);
+    EXPECT_TRUE(currentFolderNames().contains(QStringLiteral("Slow")));
 }
 
 TEST_F(ModVariantsNotifierTest, AChangeIsReloadedOnlyInTheTopLevelFolderItLiesIn) {

@@ -2,6 +2,8 @@
 
 #include "utils/string_utils.h"
 
+#include <utility>
+
 namespace {
 
 int rankOf(ModDependencySatisfiedState::Kind kind) {
@@ -38,11 +40,15 @@ ModDependencySatisfiedState satisfiedBy(const Dependency& dependency, const ModV
                                          : ModDependencySatisfiedState::disabled(variant);
 }
 
-template <class IsEnabled>
-ModDependencySatisfiedState satisfiedByAny(const Dependency& dependency, const QList<ModVariant>& candidates,
+const ModVariant& variantOf(const ModVariant& variant) { return variant; }
+const ModVariant& variantOf(const ModVariant* variant) { return *variant; }
+
+template <class Candidates, class IsEnabled>
+ModDependencySatisfiedState satisfiedByAny(const Dependency& dependency, const Candidates& candidates,
                                            IsEnabled isEnabled, const std::optional<QString>& gameVersion) {
     QList<ModDependencySatisfiedState> states;
-    for (const ModVariant& variant : candidates) {
+    for (const auto& candidate : candidates) {
+        const ModVariant& variant = variantOf(candidate);
         if (dependency.id && variant.modInfo.id == *dependency.id) {
             states.append(satisfiedBy(dependency, variant, isEnabled));
         }
@@ -117,12 +123,13 @@ bool isCompatibleWithGameVersion(const QList<std::optional<DependencyCheck>>& ch
 }
 
 InstalledModsIndex::InstalledModsIndex(const QList<ModVariant>& variants, const QStringList& enabledModIds)
-    : enabledModIds_(enabledModIds.cbegin(), enabledModIds.cend()) {
-    for (const ModVariant& variant : variants) byId_[variant.modInfo.id].append(variant);
+    : variants_(variants), enabledModIds_(enabledModIds.cbegin(), enabledModIds.cend()) {
+    // Read through const access only: the shared list is never detached, so the pointers hold.
+    for (const ModVariant& variant : std::as_const(variants_)) byId_[variant.modInfo.id].append(&variant);
 }
 
-const QList<ModVariant>& InstalledModsIndex::variantsOf(const QString& modId) const {
-    static const QList<ModVariant> none;
+const QList<const ModVariant*>& InstalledModsIndex::variantsOf(const QString& modId) const {
+    static const QList<const ModVariant*> none;
     const auto found = byId_.constFind(modId);
     return found == byId_.cend() ? none : found.value();
 }

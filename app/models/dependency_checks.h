@@ -82,12 +82,15 @@ class InstalledModsIndex {
 public:
     InstalledModsIndex(const QList<ModVariant>& variants, const QStringList& enabledModIds);
 
-    // The installed variants of the mod, in list order; empty when none is installed.
-    const QList<ModVariant>& variantsOf(const QString& modId) const;
+    // The installed variants of the mod, in list order; empty when none is installed. They
+    // live as long as the index.
+    const QList<const ModVariant*>& variantsOf(const QString& modId) const;
     bool isEnabled(const QString& modId) const { return enabledModIds_.contains(modId); }
 
 private:
-    QHash<QString, QList<ModVariant>> byId_;
+    // Shares the given list, so the index points into it instead of copying every variant.
+    QList<ModVariant> variants_;
+    QHash<QString, QList<const ModVariant*>> byId_;
     QSet<QString> enabledModIds_;
 };
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
 
 class Mod;
 
@@ -83,6 +84,9 @@ struct ModVariant {
 
     bool operator==(const ModVariant& other) const { return zuliId() == other.zuliId(); }
 };
+
+// Lists of thousands of variants grow by moving them, never by copying.
+static_assert(std::is_nothrow_move_constructible_v<ModVariant> && std::is_nothrow_move_assignable_v<ModVariant>);
 
 Json toJson(const ModVariant& variant);
 

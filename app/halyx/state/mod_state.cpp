@@ -33,6 +33,19 @@ const AsyncNotifierProvider<ModVariantsNotifier> ModState::modVariants(QStringLi
         GameFolderChain::gameFolder, GameFolderChain::modsFolder, GameFolderChain::gameCoreFolder});
 });
 
+namespace {
+
+// The installed variants, news only when a field of one changed: a scan that agrees with the
+// list shown before it (the saved list, at start) computes the mods and their compatibility
+// again for nothing. The agreeing list shares the one shown, so most checks end at once.
+const Provider<QList<ModVariant>> changedModVariants(
+    QStringLiteral("modVariants.changed"), [](Ref& ref) { return valueOr(ref.watch(ModState::modVariants)); },
+    [](const QList<ModVariant>& previous, const QList<ModVariant>& next) {
+        return previous.constData() != next.constData() && !sameVariantsInEveryField(previous, next);
+    });
+
+}  // namespace
+
 const AsyncNotifierProvider<EnabledModsNotifier> ModState::enabledModsFile(
     QStringLiteral("enabledModsFile"), [] { return std::make_unique<EnabledModsNotifier>(GameFolderChain::modsFolder); });
 
@@ -46,7 +59,7 @@ const AsyncProvider<QStringList> ModState::enabledModIds(QStringLiteral("enabled
 const Provider<QList<Mod>> ModState::mods(
     QStringLiteral("mods"),
     [](Ref& ref) {
-        const QList<ModVariant> variants = valueOr(ref.watch(modVariants));
+        const QList<ModVariant> variants = ref.watch(changedModVariants);
         const QStringList ids = valueOr(ref.watch(enabledModIds));
         return getModsFromVariants(variants, ids);
     },
@@ -60,7 +73,7 @@ const Provider<QList<ModVariant>> ModState::enabledModVariants(
 
 const Provider<QStringList> ModState::zuliIds(QStringLiteral("zuliIds"), [](Ref& ref) {
     // Watchers follow by value: an unchanged set of installed variants recomputes nothing.
-    return ZuliIdList().update(valueOr(ref.watch(modVariants)));
+    return ZuliIdList().update(ref.watch(changedModVariants));
 });
 
 const Provider<bool> ModState::modsHaveLoaded(QStringLiteral("modsHaveLoaded"), [](Ref& ref) {
@@ -70,7 +83,7 @@ const Provider<bool> ModState::modsHaveLoaded(QStringLiteral("modsHaveLoaded"), 
 
 const Provider<QHash<QString, DependencyCheck>> ModState::modCompatibility(
     QStringLiteral("modCompatibility"), [](Ref& ref) {
-        const QList<ModVariant> variants = valueOr(ref.watch(modVariants));
+        const QList<ModVariant> variants = ref.watch(changedModVariants);
         const std::optional<QString> version = valueOr(ref.watch(GameFolderChain::starsectorVersion));
         return computeModCompatibility(variants, ref.watch(enabledModsFile).optionalValue(), version);
     });

@@ -85,3 +85,31 @@ TEST(AppStateRegistry, NamesTheChainMembers) {
     EXPECT_EQ(&ModState::mods, &ModState::mods);
     EXPECT_EQ(&GameFolderChain::modsFolder, &GameFolderChain::modsFolder);
 }
+
+// At start the saved list is shown and the scan then finds the same mods: the mods and their
+// compatibility stay what they are instead of being computed again.
+TEST_F(ModStateTest, AScanThatFindsTheModsShownComputesTheirStateOnlyWhenTheyChanged) {
+    waitForTask(container.future(ModState::modVariants));
+    // Every input has come in: the enabled mods and the game's version.
+    ASSERT_TRUE(runUntil([&] {
+        const auto& ids = container.read(ModState::enabledModIds);
+        return ids.hasData() && !ids.valueOrNull()->isEmpty();
+    }));
+    waitForTask(container.future(GameFolderChain::starsectorVersion));
+    ASSERT_EQ(container.read(ModState::modCompatibility).size(), 3);
+    const QHash<QString, DependencyCheck> compatibility = container.read(ModState::modCompatibility);
+    const QList<Mod> mods = container.read(ModState::mods);
+    const QStringList zuliIds = container.read(ModState::zuliIds);
+
+    waitForTask(container.notifier(ModState::modVariants).reloadModVariants());
+    EXPECT_TRUE(container.read(ModState::modCompatibility).isSharedWith(compatibility));
+    EXPECT_TRUE(container.read(ModState::mods).isSharedWith(mods));
+    EXPECT_TRUE(container.read(ModState::zuliIds).isSharedWith(zuliIds));
+    EXPECT_TRUE(container.read(ModState::modsHaveLoaded));
+
+    copyTree(fixturePath(QStringLiteral("mods/Nexerelin")), game + QStringLiteral("/mods/Nexerelin"));
+    waitForTask(container.notifier(ModState::modVariants).reloadModVariants());
+    EXPECT_EQ(container.read(ModState::modCompatibility).size(), 4);
+    EXPECT_EQ(container.read(ModState::mods).size(), 4);
+    EXPECT_EQ(container.read(ModState::zuliIds).size(), 4);
+}

@@ -46,6 +46,8 @@ struct VariantOrder {
 }  // namespace
 
 bool sameVariantsInEveryField(const QList<ModVariant>& a, const QList<ModVariant>& b) {
+    // One shared list: the comparison of a thousand variants with themselves is skipped.
+    if (a.constData() == b.constData() && a.size() == b.size()) return true;
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), sameVariant);
 }
 

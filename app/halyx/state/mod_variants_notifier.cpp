@@ -350,6 +350,14 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             if (scanFailure) std::rethrow_exception(scanFailure);
             Fimber::i(QStringLiteral("Mod folder scan finished: ") + QString::number(variants.size()) +
                       QStringLiteral(" variant(s) in ") + configured->modsFolder);
+            if (held_) {
+                // The list shown (the saved one, at start) is compared with the scan's on a
+                // worker; publishing then finds the scan's list already sharing it.
+                auto sharing = runInBackground([held = *held_, variants = std::move(variants)]() mutable {
+                    return sharingHeldVariants(held, std::move(variants));
+                });
+                variants = co_await sharing;
+            }
             if (!hasLoaded_) loadToAnnounce_ = true;
             hasLoaded_ = true;
             publish(variants);

@@ -124,6 +124,7 @@ bool isCompatibleWithGameVersion(const QList<std::optional<DependencyCheck>>& ch
 
 InstalledModsIndex::InstalledModsIndex(const QList<ModVariant>& variants, const QStringList& enabledModIds)
     : variants_(variants), enabledModIds_(enabledModIds.cbegin(), enabledModIds.cend()) {
+    byId_.reserve(variants.size());
     // Read through const access only: the shared list is never detached, so the pointers hold.
     for (const ModVariant& variant : std::as_const(variants_)) byId_[variant.modInfo.id].append(&variant);
 }

@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace {
 
 ModListCache::DecodedFile decodeCacheFile(const QString& path) {
@@ -33,6 +35,9 @@ ModListCache::DecodedFile decodeCacheFile(const QString& path) {
         try {
             decoded.variants.reserve(static_cast<qsizetype>(variants->size()));
             for (const Json& variant : *variants) decoded.variants.append(ModVariant::fromJson(variant));
+            // Every variant's zuliId is memoised here, on the worker: the first lookups of the
+            // list shown (its compatibility, its rows) then find them made.
+            for (const ModVariant& variant : std::as_const(decoded.variants)) variant.zuliId();
         } catch (...) {
             decoded.variantsFailure = std::current_exception();
             decoded.variants.clear();

@@ -413,6 +413,27 @@ TEST_F(ModVariantsNotifierTest, ASavedListOfAnotherFolderOrOneThatCannotBeReadIs
     }
 }
 
+// The saved list is shown first at start, and everything shown looks its variants up by
+// zuliId: reading the list makes those ids on the worker that decodes it.
+TEST_F(ModVariantsNotifierTest, ReadingTheSavedListMakesItsZuliIdsOnTheWorker) {
+    QList<ModVariant> saved;
+    for (int i = 0; i < 3; ++i) {
+        ModVariant variant = cachedVariant();
+        variant.modInfo.id = QStringLiteral("neverlookedup%1").arg(i);
+        variant.modFolder = modPath(QStringLiteral("Saved%1").arg(i));
+        saved.append(variant);
+    }
+    waitForTask(ModListCache().write(saved, modsFolderPath));
+    const qsizetype before = zuliIdCacheSize();
+    const std::optional<QList<ModVariant>> read = waitForTask(ModListCache().read(modsFolderPath));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 3);
+    EXPECT_EQ(zuliIdCacheSize(), before + 3);
+    // The ids made there are the ones looked up later.
+    EXPECT_EQ(read->at(0).zuliId(), createZuliId(QStringLiteral("neverlookedup0"), saved[0].modInfo.version));
+    EXPECT_EQ(zuliIdCacheSize(), before + 3);
+}
+
 TEST_F(ModVariantsNotifierTest, TheListReadAheadIsWhatTheFirstReadGivesUnlessAWriteCameBetween) {
     ModVariant newer = cachedVariant();
     newer.modFolder = modPath(QStringLiteral("Newer"));

@@ -56,8 +56,10 @@ void measureModsGridPage(benchmark::State& state, const QString& folder, const P
         std::unique_ptr<ModsGridPage> page(variant.makePage(*container, host));
         page->setGeometry(host->rect());
         page->show();
-        if (!runPageBenchUntil([&] { return page->gridController().has_value(); })) {
-            state.SkipWithError("the grid never reported its first frame");
+        // The grid is made at once; its rows follow once the stores they show are read.
+        if (!runPageBenchUntil(
+                [&] { return page->gridController().has_value() && !page->grid()->model().entries().empty(); })) {
+            state.SkipWithError("the grid never built its first rows");
             return;
         }
         state.counters["first_rows_ms"] = static_cast<double>(firstRows.nsecsElapsed()) / 1e6;

@@ -49,6 +49,13 @@ protected:
         for (const Mod& mod : page.gridController()->lastDisplayedItemsReadonly()) ids.append(mod.id());
         return ids;
     }
+
+    // Shows the page at the tests' size; true once it lists the five mods.
+    bool showListingTheMods(ModsGridPage& page) {
+        page.resize(1200, 700);
+        page.show();
+        return runUntil([&] { return displayedIds(page).size() == 5; });
+    }
 };
 
 // No process runs; a listing waits on its worker thread while the gate is closed.
@@ -116,9 +123,7 @@ protected:
 TEST_F(ModsGridPageTest, ListsEveryModWithLoadNumbersForTheEnabledOnes) {
     start();
     ModsGridPage page(*container);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    ASSERT_TRUE(showListingTheMods(page));
     // Grouped by enabled state, sorted by name: the two enabled mods first.
     const QStringList ids = displayedIds(page);
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.begin() + 2), (QSet<QString>{"lw_lazylib", "two"}));
@@ -144,9 +149,7 @@ TEST_F(ModsGridPageTest, SidePanelFollowsTheSelectionAndTheSearch) {
         return panel;
     };
     ModsGridPage page(*container, hooks);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    ASSERT_TRUE(showListingTheMods(page));
 
     page.openSidePanelOnFirstMod();
     ASSERT_EQ(built.size(), 1);
@@ -199,9 +202,7 @@ TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChanges
         return kept;
     };
     ModsGridPage page(*container, hooks);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    ASSERT_TRUE(showListingTheMods(page));
     waitForEverythingTheRowsShow();
     page.rebuildNow();
     const QStringList ids = displayedIds(page);
@@ -443,9 +444,7 @@ TEST_F(ModsGridPageTest, GroupHeadersStayThroughARebuildThatChangesNothingAndFol
         outside.append(std::move(changed));
     };
     ModsGridPage page(*container, hooks);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(runUntil([&] { return displayedIds(page).size() == 5; }));
+    ASSERT_TRUE(showListingTheMods(page));
     waitForEverythingTheRowsShow();
     page.rebuildNow();
     ASSERT_FALSE(outside.isEmpty());

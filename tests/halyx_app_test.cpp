@@ -966,7 +966,9 @@ TEST_F(WindowIconTest, TheWindowIconIsSetAtTheGatesBoundWhenNoRowsArePainted) {
     start(HalyxTools::modManager, /*shown=*/false);
     WindowIconChangeRecorder recorder(*window, *env->root());
     ASSERT_NE(builtApp(*env->root()), nullptr);
-    if (env->root()->container().read(firstRowsGateProvider)->isHolding()) EXPECT_TRUE(window->windowIcon().isNull());
+    if (env->root()->container().read(firstRowsGateProvider)->isHolding()) {
+        EXPECT_TRUE(window->windowIcon().isNull());
+    }
 
     ASSERT_TRUE(waitUntil([&] { return !window->windowIcon().isNull(); }));
     EXPECT_EQ(recorder.changes, 1);

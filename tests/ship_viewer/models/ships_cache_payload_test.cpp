@@ -187,7 +187,9 @@ TEST(ShipsCachePayload, KeptRowsDecodeToThePlainRows) {
             SCOPED_TRACE(row);
             if (!testCase.kept[std::size_t(row)]) {
                 EXPECT_EQ(kept.rows[row], plain.rows[row]);
-                if (anyKept) EXPECT_TRUE(keptRows[std::size_t(row)].empty());
+                if (anyKept) {
+                    EXPECT_TRUE(keptRows[std::size_t(row)].empty());
+                }
                 continue;
             }
             const std::string_view rowBytes = keptRows[std::size_t(row)];

@@ -245,7 +245,9 @@ TEST_F(GenericSettingsManagerTest, AReadAskedForABackupMakesItOfTheBytesReadBefo
             waitForTask(store.performWriteSettingsToDisk(Shelf{QStringLiteral("later"), {}}));
             EXPECT_EQ(readBytes(store.getBackupFile(before + 1)), testCase.content);
         }
-        if (testCase.lastBackupMinutesAgo) EXPECT_EQ(readBytes(store.getBackupFile(1)), "older");
+        if (testCase.lastBackupMinutesAgo) {
+            EXPECT_EQ(readBytes(store.getBackupFile(1)), "older");
+        }
     }
 }
 

@@ -782,8 +782,9 @@ TEST_F(OxleGridViewTest, TheStyleSheetStillStylesCellsInsideTheRowsHolders) {
         EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(10, 200, 20));
         // The holders count as polished, so nothing polishes them again later.
         for (QWidget* holder : row->findChildren<QWidget*>()) {
-            if (holder->isVisible())
+            if (holder->isVisible()) {
                 EXPECT_TRUE(holder->testAttribute(Qt::WA_WState_Polished)) << holder->objectName().toStdString();
+            }
         }
     }
     qApp->setStyleSheet(sheetBefore);

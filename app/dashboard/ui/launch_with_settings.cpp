@@ -31,6 +31,30 @@
 
 namespace {
 
+// The card's fade. At full opacity Qt's own effect draws the card straight onto the painter it
+// holds, and a child with an effect of its own (the dimmed "Skip Launcher" box) then finds the
+// window already taken and is not drawn at all. This fade always draws through its off-screen
+// copy, so the frames where a fade starts or ends at full opacity show the whole card.
+class CardFade final : public QGraphicsOpacityEffect {
+public:
+    using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+
+protected:
+    void draw(QPainter* painter) override {
+        if (opacity() < 1.0) {
+            QGraphicsOpacityEffect::draw(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap copy = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (copy.isNull()) return;
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(offset, copy);
+        painter->restore();
+    }
+};
+
 // The experimental icon, tilted as a stamp would be.
 QPixmap tiltedExperimentalIcon(qreal devicePixelRatio) {
     const QPixmap icon = halyxIconPixmap(QStringLiteral("assets/images/icon-experimental.svg"), QColor(0xFFFDD418), 20,
@@ -80,7 +104,7 @@ LaunchWithSettings::LaunchWithSettings(ProviderContainer& container,
         Fimber::e(QStringLiteral("Failed to get default Starsector launch prefs"), std::current_exception());
     }
 
-    fade_ = new QGraphicsOpacityEffect(this);
+    fade_ = new CardFade(this);
     fade_->setOpacity(1.0);
     setGraphicsEffect(fade_);
     fade_->setEnabled(false);

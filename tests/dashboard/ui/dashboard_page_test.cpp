@@ -164,6 +164,50 @@ TEST_F(DashboardPageTest, TheSkipLauncherNotesAreDrawn) {
     EXPECT_GT(yellow, 20);
 }
 
+QStringList paintWarnings;
+
+void keepPaintWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) paintWarnings.append(message);
+}
+
+TEST_F(DashboardPageTest, TheWholeCardIsDrawnWhenItsFadeStartsOrEndsAtFullOpacity) {
+    // The card inside a page, as the dashboard holds it; "Skip Launcher" is off, so its box is
+    // dimmed by an effect of its own inside the card's fade.
+    auto* page = new QWidget;
+    shown = page;
+    auto* layout = new QVBoxLayout(page);
+    StarsectorVanillaLaunchPreferences preferences;
+    preferences.resolution = QStringLiteral("1920x1080");
+    auto* card = new LaunchWithSettings(container, [preferences] { return preferences; });
+    layout->addWidget(card);
+    ASSERT_TRUE(controlsShowWindow(*page));
+    ASSERT_FALSE(container.read(appSettings).enableDirectLaunch);
+
+    paintWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepPaintWarnings);
+    // The fade's first frame is at full opacity.
+    card->setGameRunning(true);
+    page->repaint();
+    const QImage fading = page->grab().toImage();
+    ASSERT_TRUE(runUntil([&] { return card->opacity() == 0.5; }));
+    // And back: the fade ends at full opacity.
+    card->setGameRunning(false);
+    ASSERT_TRUE(runUntil([&] { return card->opacity() == 1.0; }));
+    page->repaint();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(paintWarnings.isEmpty()) << paintWarnings.join(QLatin1Char('\n')).toStdString();
+    // The dimmed box is in the picture taken at full opacity.
+    const QRect box(card->skipLauncherBox()->mapTo(page, QPoint(0, 0)), card->skipLauncherBox()->size());
+    const QColor background = fading.pixelColor(QPoint(1, 1) * fading.devicePixelRatio());
+    int drawn = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (fading.pixelColor(QPoint(x, y) * fading.devicePixelRatio()) != background) ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 10);
+}
+
 TEST_F(DashboardPageTest, WhileTheGameRunsTheLaunchCardTakesNoInput) {
     LaunchWithSettings* card = launchCard();
     ASSERT_TRUE(runUntil([&] { return card->opacity() == 1.0; }));

@@ -139,6 +139,14 @@ void ThemeDropdownRow::rebuild() {
     }
     for (const HalyxTheme& theme : builtIn) entries.append(themeEntry(theme, font()));
 
+    // A theme switched elsewhere (the settings file changed, another control) is shown; only
+    // the switch this list asked for keeps the list's own choice.
+    if (state && shownCurrent_ && state->currentTheme.id != *shownCurrent_ &&
+        state->currentTheme.id != picked_.value_or(remembered_ ? remembered_->id : QString())) {
+        remembered_.reset();
+        picked_.reset();
+    }
+    if (state) shownCurrent_ = state->currentTheme.id;
     if (!remembered_ && state) remembered_ = state->currentTheme;
     std::optional<QString> selected = remembered_ ? std::optional<QString>(remembered_->id) : std::nullopt;
     if (picked_) selected = picked_;

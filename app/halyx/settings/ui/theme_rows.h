@@ -40,6 +40,9 @@ private:
     // The theme last picked from the list: the list goes on showing it when the switch builds
     // it again, until a random pick or a reload takes the theme manager's current one.
     std::optional<QString> picked_;
+    // The theme manager's current theme at the last build: a change to another theme than the
+    // one picked here came from elsewhere.
+    std::optional<QString> shownCurrent_;
 };
 
 QWidget* createFontDropdownRow(ProviderContainer& container, QWidget* parent = nullptr);

@@ -624,6 +624,25 @@ TEST_F(SettingsThemeRowsTest, TheBoxNamesThePickedThemeOnceTheSwitchHasBuiltTheR
     EXPECT_EQ(row->dropdown()->currentText(), QStringLiteral("Daybreak"));
 }
 
+TEST_F(SettingsThemeRowsTest, TheBoxFollowsAThemeSwitchedElsewhere) {
+    ThemeDropdownRow* row = openRow();
+    ThemeManager& themes = container->notifier(AppState::themeData);
+    const HalyxTheme* daybreak = themes.allThemes().find(QStringLiteral("Daybreak"));
+    ASSERT_NE(daybreak, nullptr);
+    ASSERT_NE(row->dropdown()->currentText(), QStringLiteral("Daybreak"));
+    waitForTask(themes.switchThemes(*daybreak));
+    ASSERT_TRUE(waitUntil([&] { return row->dropdown()->currentText() == QStringLiteral("Daybreak"); }));
+
+    // After a pick in the box, a switch elsewhere is shown too.
+    QTest::keyClick(row->dropdown(), Qt::Key_Home);
+    const QString picked = row->dropdown()->currentText();
+    ASSERT_NE(picked, QStringLiteral("Daybreak"));
+    ASSERT_TRUE(waitUntil([&] { return settings().themeKey != std::optional<QString>(QStringLiteral("Daybreak")); }));
+    ASSERT_TRUE(waitUntil([&] { return row->dropdown()->currentText() == picked; }));
+    waitForTask(themes.switchThemes(*daybreak));
+    EXPECT_TRUE(waitUntil([&] { return row->dropdown()->currentText() == QStringLiteral("Daybreak"); }));
+}
+
 TEST_F(SettingsThemeRowsTest, ReloadOfAFileWithOnlyErrorsWarnsWithTheProblems) {
     ThemeDropdownRow* row = openRow();
     writeUserThemes(R"({"themes": {"broken": {"displayName": "Broken"}}})");

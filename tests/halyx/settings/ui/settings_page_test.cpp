@@ -627,10 +627,12 @@ TEST_F(SettingsThemeRowsTest, TheBoxNamesThePickedThemeOnceTheSwitchHasBuiltTheR
 TEST_F(SettingsThemeRowsTest, TheBoxFollowsAThemeSwitchedElsewhere) {
     ThemeDropdownRow* row = openRow();
     ThemeManager& themes = container->notifier(AppState::themeData);
-    const HalyxTheme* daybreak = themes.allThemes().find(QStringLiteral("Daybreak"));
-    ASSERT_NE(daybreak, nullptr);
+    // A copy: a switch may load the themes again.
+    const HalyxTheme* found = themes.allThemes().find(QStringLiteral("Daybreak"));
+    ASSERT_NE(found, nullptr);
+    const HalyxTheme daybreak = *found;
     ASSERT_NE(row->dropdown()->currentText(), QStringLiteral("Daybreak"));
-    waitForTask(themes.switchThemes(*daybreak));
+    waitForTask(themes.switchThemes(daybreak));
     ASSERT_TRUE(waitUntil([&] { return row->dropdown()->currentText() == QStringLiteral("Daybreak"); }));
 
     // After a pick in the box, a switch elsewhere is shown too.
@@ -639,7 +641,7 @@ TEST_F(SettingsThemeRowsTest, TheBoxFollowsAThemeSwitchedElsewhere) {
     ASSERT_NE(picked, QStringLiteral("Daybreak"));
     ASSERT_TRUE(waitUntil([&] { return settings().themeKey != std::optional<QString>(QStringLiteral("Daybreak")); }));
     ASSERT_TRUE(waitUntil([&] { return row->dropdown()->currentText() == picked; }));
-    waitForTask(themes.switchThemes(*daybreak));
+    waitForTask(themes.switchThemes(daybreak));
     EXPECT_TRUE(waitUntil([&] { return row->dropdown()->currentText() == QStringLiteral("Daybreak"); }));
 }
 

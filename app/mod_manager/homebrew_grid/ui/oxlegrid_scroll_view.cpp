@@ -179,8 +179,7 @@ public:
     explicit OxleGridEntryHolder(QWidget* canvas) : QWidget(canvas) {
         setObjectName(QStringLiteral("oxleGridEntryHolder"));
         // Hidden until its entries are in: shown then, they show as part of it.
-        setAttribute(Qt::WA_WState_Hidden);
-        setAttribute(Qt::WA_WState_ExplicitShowHide);
+        hide();
         resize(canvas->size());
     }
 

@@ -852,14 +852,19 @@ QWidget* entryAt(OxleGridScrollView& view, QPoint at) {
     return nullptr;
 }
 
+// A view with room for 10 rows below its header, shown with no entries yet.
+bool showViewWithoutEntries(OxleGridScrollView& view) {
+    view.resize(600, 430);
+    view.setContentWidth(300);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 }  // namespace
 
 TEST(OxleGridScrollViewTest, RowsPlacedTogetherShowAsOneWhetherFirstOrBuiltWhileScrolling) {
     OxleGridScrollView view;
-    view.resize(600, 430);
-    view.setContentWidth(300);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(showViewWithoutEntries(view));
 
     ShownOnTheirOwn shown(&view);
     view.setEntries(scrollViewEntries(5000, 40), rowOfControls(view));
@@ -881,11 +886,8 @@ TEST(OxleGridScrollViewTest, RowsPlacedTogetherShowAsOneWhetherFirstOrBuiltWhile
 
 TEST(OxleGridScrollViewTest, ARowNewAmongKeptOnesTakesThePointerOnlyOverItselfAndTheKeptOnesStillTakeIt) {
     OxleGridScrollView view;
-    view.resize(600, 430);
-    view.setContentWidth(300);
+    ASSERT_TRUE(showViewWithoutEntries(view));
     view.setEntries(scrollViewEntries(20, 40), rowOfControls(view));
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QWidget* kept = view.entryWidget(2);
     ASSERT_NE(kept, nullptr);
 
@@ -911,10 +913,7 @@ TEST(OxleGridScrollViewTest, ARowNewAmongKeptOnesTakesThePointerOnlyOverItselfAn
 
 TEST(OxleGridScrollViewTest, ARowPlacedUnderARestingPointerIsUnderItAndLosesItWhenThePointerMoves) {
     OxleGridScrollView view;
-    view.resize(600, 430);
-    view.setContentWidth(300);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(showViewWithoutEntries(view));
     const QPoint resting(100, OxleGridScrollView::headerHeight + 2 * 40 + 20);
     QCursor::setPos(view.viewport()->mapToGlobal(resting));
     QTest::mouseMove(view.window()->windowHandle(), view.viewport()->mapTo(view.window(), resting));

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
@@ -169,6 +170,27 @@ protected:
 
 private:
     using QObject::QObject;
+};
+
+// Holds the entries built in one pass. It draws nothing and no style rule names it: its polish
+// would only search the style sheet to change nothing.
+class OxleGridEntryHolder final : public QWidget {
+public:
+    explicit OxleGridEntryHolder(QWidget* canvas) : QWidget(canvas) {
+        setObjectName(QStringLiteral("oxleGridEntryHolder"));
+        // Hidden until its entries are in: shown then, they show as part of it.
+        hide();
+        resize(canvas->size());
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            setAttribute(Qt::WA_WState_Polished);
+            return true;
+        }
+        return QWidget::event(event);
+    }
 };
 
 bool barWanted(ScrollbarVisibility visibility, bool needed) {
@@ -605,9 +627,13 @@ void OxleGridScrollView::placeEntries() {
                 }
                 ++builtNow;
                 retire(built);
+                if (batch_ == nullptr) {
+                    batch_ = new OxleGridEntryHolder(canvas_);
+                    holders_.append(batch_);
+                }
                 built = Built{builder_ ? builder_(i) : nullptr, entry.stamp, i};
-                if (built.widget == nullptr) built.widget = new QWidget(canvas_);
-                if (built.widget->parentWidget() != canvas_) built.widget->setParent(canvas_);
+                if (built.widget == nullptr) built.widget = new QWidget(batch_);
+                if (built.widget->parentWidget() != batch_) built.widget->setParent(batch_);
                 takeEntryControls(built.widget);
                 fresh = true;
             }
@@ -630,8 +656,9 @@ void OxleGridScrollView::placeEntries() {
                 }
             }
             if (fresh) {
-                // Shown while the budget runs: showing a row of many cells costs about as much as
-                // building it.
+                // Shown (polished, laid out) while the budget runs: showing a row of many cells
+                // costs about as much as building it. Its holder is still hidden, so it becomes
+                // visible with the holder.
                 built.widget->setGeometry(0, tops_.at(i), lineWidth_, heights_.at(i));
                 built.widget->show();
             }
@@ -655,10 +682,10 @@ void OxleGridScrollView::placeEntries() {
     built_ = std::move(inView);
 
     canvas_->setGeometry(0, headerHeight_ - vertical_->offset(), lineWidth_, totalHeight());
-    for (const Built& built : std::as_const(built_)) {
-        built.widget->setGeometry(0, tops_.at(built.index), lineWidth_, heights_.at(built.index));
-        built.widget->show();
-    }
+    fitHolders();
+    for (const Built& built : std::as_const(built_)) built.widget->show();
+    // Its entries show with it, and the pointer is looked up once for all of them.
+    if (QWidget* batch = std::exchange(batch_, nullptr); batch != nullptr) batch->show();
     placing_ = false;
     if (!restoreIdentity_.isEmpty()) restoreFocusLater(QString(), restoreControlX_);
     placeFocusFrame();
@@ -671,6 +698,53 @@ void OxleGridScrollView::placeEntries() {
     } else {
         queueContinuation();
     }
+}
+
+void OxleGridScrollView::fitHolders() {
+    QHash<QWidget*, QRegion> shown;
+    for (const Built& built : std::as_const(built_)) {
+        shown[built.widget->parentWidget()] += QRect(0, tops_.at(built.index), lineWidth_, heights_.at(built.index));
+    }
+    QSet<QWidget*> kept;
+    for (const auto& spare : std::as_const(spare_)) {
+        if (spare.second.widget != nullptr) kept.insert(spare.second.widget->parentWidget());
+    }
+    for (auto it = holders_.begin(); it != holders_.end();) {
+        QWidget* holder = *it;
+        const auto region = shown.constFind(holder);
+        if (holder == nullptr || (region == shown.constEnd() && !kept.contains(holder) && holder != batch_)) {
+            // Its entries are retired, to be deleted later: so is it.
+            if (holder != nullptr) {
+                holder->hide();
+                holder->deleteLater();
+            }
+            it = holders_.erase(it);
+            continue;
+        }
+        ++it;
+        // A holder of spares only takes no room: it must not catch the pointer over other rows.
+        const QRect bounds = region == shown.constEnd() ? QRect() : region->boundingRect();
+        if (holder->geometry() != bounds) holder->setGeometry(bounds);
+        if (region == shown.constEnd()) continue;
+        // Entries of other holders may lie between its own ones (an entry new among kept ones).
+        const QRegion mask = region->translated(-bounds.topLeft());
+        if (mask.rectCount() > 1) {
+            if (holder->mask() != mask) holder->setMask(mask);
+        } else if (!holder->mask().isEmpty()) {
+            holder->clearMask();
+        }
+    }
+    for (const Built& built : std::as_const(built_)) {
+        const QRect at(0, tops_.at(built.index), lineWidth_, heights_.at(built.index));
+        built.widget->setGeometry(at.translated(-built.widget->parentWidget()->pos()));
+    }
+}
+
+QWidget* OxleGridScrollView::entryOf(const QWidget* widget) const {
+    while (widget != nullptr &&
+           (widget->parentWidget() == nullptr || widget->parentWidget()->parentWidget() != canvas_))
+        widget = widget->parentWidget();
+    return const_cast<QWidget*>(widget);
 }
 
 void OxleGridScrollView::queueContinuation() {
@@ -771,7 +845,7 @@ QList<QWidget*> OxleGridScrollView::entryControls(int index) const {
 }
 
 int OxleGridScrollView::entryHolding(const QWidget* widget) const {
-    while (widget != nullptr && widget->parentWidget() != canvas_) widget = widget->parentWidget();
+    widget = entryOf(widget);
     if (widget == nullptr) return -1;
     for (const Built& built : built_) {
         if (built.widget == widget) return built.index;
@@ -792,7 +866,8 @@ void OxleGridScrollView::focusInEvent(QFocusEvent* event) {
         // A click on an entry makes it current.
         const QPoint at = canvas_->mapFromGlobal(QCursor::pos());
         for (const Built& built : std::as_const(built_)) {
-            if (built.widget != nullptr && built.widget->geometry().contains(at)) current = built.index;
+            if (built.widget != nullptr && entryRect(built.index).translated(0, -headerHeight_).contains(at))
+                current = built.index;
         }
     }
     if (current < 0) current = firstVisibleEntry();
@@ -860,8 +935,7 @@ bool OxleGridScrollView::focusNextPrevChild(bool next) {
         if (!focus->isVisible() || index < 0) {
             // The control is going (its entry, or its part, is being built again): the focus
             // waits here and returns to the control in its place.
-            const QWidget* holder = focus;
-            while (holder->parentWidget() != canvas_) holder = holder->parentWidget();
+            const QWidget* holder = entryOf(focus);
             QString identity;
             for (auto it = built_.cbegin(); it != built_.cend() && identity.isEmpty(); ++it) {
                 if (it->widget == holder) identity = it.key();

@@ -85,8 +85,9 @@ public:
     void setEntries(QVector<Entry> entries, EntryBuilder builder, qint64 spentNs = 0);
     int entryCount() const { return int(entries_.size()); }
     // The parent the entries' widgets live in: a builder makes its widget there, since a
-    // widget made without a parent is set up as a window first.
-    QWidget* entryParent() const { return canvas_; }
+    // widget made without a parent is set up as a window first. While entries are built it is
+    // the holder of the entries built in that pass.
+    QWidget* entryParent() const { return batch_ != nullptr ? batch_ : canvas_; }
     // Where the header is best made (see `setHeader`).
     QWidget* headerParent() const { return line_; }
     // The built widget of an entry, or null when it is not in view.
@@ -173,6 +174,11 @@ private:
     // view, before the window paints again.
     void keepFrameHeld();
     void thawFrame();
+    // The entry widget `widget` is (or lies in), or null.
+    QWidget* entryOf(const QWidget* widget) const;
+    // Each holder of entries spans the entries it shows (and takes the pointer only on them),
+    // the entries laid in it at their place on the canvas; holders left with none go.
+    void fitHolders();
     // The next turn places the entries again, building what this one left.
     void queueContinuation();
 
@@ -182,6 +188,12 @@ private:
     QWidget* viewport_;
     QWidget* line_;
     QWidget* canvas_;
+    // Entries are built into a holder on the canvas that shows once the pass has built them all:
+    // each widget shown on its own while the pointer is over the window makes Qt ask the X
+    // server where the pointer is (a round trip that also waits for the drawing sent before), so
+    // a pass costs one such question instead of one per entry.
+    QWidget* batch_ = nullptr;
+    QVector<QPointer<QWidget>> holders_;
     QPointer<QWidget> header_;
     QScrollBar* leftBar_ = nullptr;
     QScrollBar* rightBar_ = nullptr;

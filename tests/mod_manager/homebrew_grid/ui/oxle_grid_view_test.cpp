@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -678,6 +679,55 @@ TEST_F(OxleGridViewTest, CellsSeeTheRowsHoverAndChecksAndFallBackToTheItemsText)
     QCoreApplication::processEvents();
     EXPECT_TRUE(seenByCells.contains(std::pair{true, false}));
     EXPECT_TRUE(seenByRows.contains(true));
+}
+
+// Rows placed under a pointer that rests over the grid (the list came after the grid showed)
+// show their hover state at once, and the cells are built for it; the pointer moving on moves it.
+TEST_F(OxleGridViewTest, ARowPlacedUnderTheRestingPointerShowsItsHoverStateAndLosesItWhenThePointerLeaves) {
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    props.gridState.groupingSetting.reset();
+    QList<std::optional<GridViewShip>> ships = props.items;
+    props.items = {};
+    QStringList hoveredCells;
+    props.columns[1].itemCellBuilder = [&hoveredCells](const GridViewShip& ship,
+                                                       const CellBuilderModifiers& modifiers) {
+        if (modifiers.isHovering) hoveredCells << ship.id;
+        return gridViewText(QStringLiteral("x"));
+    };
+    OxleGrid<GridViewShip> grid(props);
+    grid.resize(600, 400);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QPoint resting(300, 150);
+    QCursor::setPos(grid.mapToGlobal(resting));
+    QTest::mouseMove(grid.windowHandle(), resting);
+    QCoreApplication::processEvents();
+
+    props.items = ships;
+    grid.setProps(props);
+    const auto rowAt = [&grid](QPoint at) -> OxleGridRowParts* {
+        for (QWidget* widget = grid.childAt(at); widget != nullptr; widget = widget->parentWidget()) {
+            if (auto* row = qobject_cast<OxleGridRowParts*>(widget)) return row;
+        }
+        return nullptr;
+    };
+    const QPointer<OxleGridRowParts> under = rowAt(resting);
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return under && under->hoverBox()->isHovering(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hoveredCells.contains(under->key()); }));
+    EXPECT_EQ(QSet<QString>(hoveredCells.cbegin(), hoveredCells.cend()).size(), 1)
+        << hoveredCells.join(u',').toStdString();
+    int hovering = 0;
+    for (OxleGridRowParts* row : grid.findChildren<OxleGridRowParts*>()) hovering += row->hoverBox()->isHovering();
+    EXPECT_EQ(hovering, 1) << "only the row under the pointer";
+
+    const QPoint below = resting + QPoint(0, under->height());
+    QCursor::setPos(grid.mapToGlobal(below));
+    QTest::mouseMove(&grid, below);
+    const QPointer<OxleGridRowParts> next = rowAt(below);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return next && under && next->hoverBox()->isHovering() && !under->hoverBox()->isHovering(); }));
 }
 
 // The row's line of cells lies straight in the hover box, as large as the row: a new line for

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -789,4 +790,148 @@ TEST(OxleGridScrollViewTest, AViewDrawnEmptyBuildsItsFirstRowsInViewInOnePassAnd
     EXPECT_TRUE(view.isHoldingFrame());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isHoldingFrame(); }, 30000));
     EXPECT_TRUE(check.faults.isEmpty()) << check.faults.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// Counts the widgets below a view that are shown on their own while their parent already shows
+// (not as part of the parent's show, which sends the parent its Show event after its children's):
+// each such show makes Qt look the pointer up (an X round trip) when it is over the window.
+class ShownOnTheirOwn final : public QObject {
+public:
+    explicit ShownOnTheirOwn(QWidget* root) : root_(root) {
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if (widget->isVisible()) shown_.insert(widget);
+        }
+        shown_.insert(root);
+        qApp->installEventFilter(this);
+    }
+    ~ShownOnTheirOwn() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Show: shown_.insert(widget); break;
+        case QEvent::Hide: shown_.remove(widget); break;
+        case QEvent::ShowToParent:
+            if (root_->isAncestorOf(widget) && widget->isVisible() && shown_.contains(widget->parentWidget())) ++count;
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* root_;
+    QSet<QObject*> shown_;
+};
+
+// Rows of a name and two buttons, the widgets a grid row has.
+OxleGridScrollView::EntryBuilder rowOfControls(OxleGridScrollView& view) {
+    return [&view](int index) {
+        auto* row = new QWidget(view.entryParent());
+        row->setObjectName(QString::number(index));
+        auto* line = new QHBoxLayout(row);
+        line->addWidget(new QLabel(QString::number(index)), 1);
+        line->addWidget(new QPushButton(QStringLiteral("a")));
+        line->addWidget(new QPushButton(QStringLiteral("b")));
+        return row;
+    };
+}
+
+// The entry widget the pointer at `at` (in the viewport) would reach, or null.
+QWidget* entryAt(OxleGridScrollView& view, QPoint at) {
+    for (QWidget* widget = view.viewport()->childAt(at); widget != nullptr; widget = widget->parentWidget()) {
+        for (const int index : view.builtEntries()) {
+            if (view.entryWidget(index) == widget) return widget;
+        }
+    }
+    return nullptr;
+}
+
+// A view with room for 10 rows below its header, shown with no entries yet.
+bool showViewWithoutEntries(OxleGridScrollView& view) {
+    view.resize(600, 430);
+    view.setContentWidth(300);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+}  // namespace
+
+TEST(OxleGridScrollViewTest, RowsPlacedTogetherShowAsOneWhetherFirstOrBuiltWhileScrolling) {
+    OxleGridScrollView view;
+    ASSERT_TRUE(showViewWithoutEntries(view));
+
+    ShownOnTheirOwn shown(&view);
+    view.setEntries(scrollViewEntries(5000, 40), rowOfControls(view));
+    ASSERT_GE(view.builtEntries().size(), 10);
+    EXPECT_LE(shown.count, 1) << "the first rows";
+    for (const int index : view.builtEntries()) EXPECT_TRUE(view.entryWidget(index)->isVisible()) << index;
+
+    for (const int offset : {120 * 40, 121 * 40 + 7, 2000 * 40}) {
+        shown.count = 0;
+        view.vertical()->setOffset(offset);
+        EXPECT_LE(shown.count, 1) << offset;
+        const int first = view.firstVisibleEntry();
+        ASSERT_NE(view.entryWidget(first), nullptr) << offset;
+        EXPECT_TRUE(view.entryWidget(first)->isVisible()) << offset;
+        EXPECT_EQ(entryAt(view, QPoint(100, scrollViewVisibleTop(view, first) + 20)), view.entryWidget(first));
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(OxleGridScrollViewTest, ARowNewAmongKeptOnesTakesThePointerOnlyOverItselfAndTheKeptOnesStillTakeIt) {
+    OxleGridScrollView view;
+    ASSERT_TRUE(showViewWithoutEntries(view));
+    view.setEntries(scrollViewEntries(20, 40), rowOfControls(view));
+    QWidget* kept = view.entryWidget(2);
+    ASSERT_NE(kept, nullptr);
+
+    // Two new rows built in one pass, one each side of a kept one.
+    QVector<OxleGridScrollView::Entry> entries = scrollViewEntries(20, 40);
+    entries.insert(3, {QStringLiteral("new after"), 1, 40, 40});
+    entries.insert(2, {QStringLiteral("new before"), 1, 40, 40});
+    view.setEntries(entries, rowOfControls(view));
+    ASSERT_EQ(view.entryWidget(3), kept);
+    for (const int index : {0, 1, 2, 3, 4, 5, 8}) {
+        QWidget* row = view.entryWidget(index);
+        ASSERT_NE(row, nullptr) << index;
+        EXPECT_EQ(entryAt(view, QPoint(100, scrollViewVisibleTop(view, index) + 20)), row) << index;
+    }
+
+    // A click on the kept row's button reaches it.
+    QPushButton* button = kept->findChild<QPushButton*>();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(view.window()->windowHandle(), Qt::LeftButton, {},
+                      button->mapTo(view.window(), button->rect().center()));
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(OxleGridScrollViewTest, ARowPlacedUnderARestingPointerIsUnderItAndLosesItWhenThePointerMoves) {
+    OxleGridScrollView view;
+    ASSERT_TRUE(showViewWithoutEntries(view));
+    const QPoint resting(100, OxleGridScrollView::headerHeight + 2 * 40 + 20);
+    QCursor::setPos(view.viewport()->mapToGlobal(resting));
+    QTest::mouseMove(view.window()->windowHandle(), view.viewport()->mapTo(view.window(), resting));
+    QCoreApplication::processEvents();
+
+    view.setEntries(scrollViewEntries(5000, 40), rowOfControls(view));
+    ASSERT_NE(view.entryWidget(2), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.entryWidget(2)->underMouse(); }));
+    EXPECT_FALSE(view.entryWidget(1)->underMouse());
+
+    // Scrolled far, the rows built there are placed under the pointer too.
+    view.vertical()->setOffset(3000 * 40);
+    ASSERT_NE(view.entryWidget(3002), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.entryWidget(3002)->underMouse(); }));
+
+    const QPoint moved = resting + QPoint(0, 40);
+    QCursor::setPos(view.viewport()->mapToGlobal(moved));
+    QTest::mouseMove(view.window()->windowHandle(), view.viewport()->mapTo(view.window(), moved));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.entryWidget(3003)->underMouse(); }));
+    EXPECT_FALSE(view.entryWidget(3002)->underMouse());
 }

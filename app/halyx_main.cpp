@@ -87,8 +87,12 @@ void setUpMainWindow(QMainWindow& window, MainWindowIcon icon) {
     if (icon == MainWindowIcon::own) window.setWindowIcon(halyxWindowIcon());
     window.setGeometry(10, 10, 1280, 720);
     // Black behind everything until the application covers it; a style rule, not a palette,
-    // so that it does not pass on to the widgets inside, which take the theme's colours.
-    window.setStyleSheet(QStringLiteral("QMainWindow { background-color: black; }"));
+    // so that it does not pass on to the widgets inside, which take the theme's colours. The
+    // window's layout places what it holds through an animation of no length unless the style
+    // says none: that first animation's timer costs the start a wait on a lock the workers take.
+    window.setStyleSheet(
+        QStringLiteral("QMainWindow { background-color: black; }"
+                       " QMainWindow > * { widget-animation-duration: 0; }"));
     followSystemDarkMode(&window);
 }
 

@@ -50,6 +50,7 @@
 #include <QMessageBox>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -703,6 +704,25 @@ TEST_F(HalyxAppTest, PickingAnotherLanguageShowsTheSettingsPageTheBarsAndTheMods
         return s.copyWith([](Settings& c) { c.locale = QStringLiteral("en"); });
     }));
     AppLocalizationsSync::resetForTests();
+}
+
+// The window places what it holds at once, shown or resized, without an animation (even one of
+// no length, whose timer the start would wait for); what it holds keeps its own look.
+TEST(HalyxMainWindow, TheWindowPlacesItsContentWithoutAnAnimation) {
+    QMainWindow window;
+    setUpMainWindow(window);
+    auto* content = new QWidget;
+    auto* inside = new QPushButton(QStringLiteral("inside"), content);
+    window.setCentralWidget(content);
+    window.show();
+    window.resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(content->geometry(), window.rect());
+    EXPECT_TRUE(window.findChildren<QPropertyAnimation*>().isEmpty());
+    EXPECT_EQ(content->style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, content), 0);
+    // The rule reaches only what the window holds directly.
+    EXPECT_EQ(inside->style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, inside),
+              QApplication::style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, nullptr));
 }
 
 // The window shows the emblem at every size a desktop draws it, as the desktop entry's icons.

@@ -206,7 +206,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     container_.listen(
         settingsSelector<&sidebarSettings>(), this,
         [this](const SidebarSettings& shown) {
-            if (shown.collapsed != isCollapsed_) applyCollapsed(shown.collapsed);
+            if (shown.collapsed != isCollapsed_) applyCollapsed(shown.collapsed, /*animated=*/navigationBuilt_);
             styleItem(rulesItem_, false);
             if (shown.bars.chatbotShown != showChatbot_) {
                 showChatbot_ = shown.bars.chatbotShown;
@@ -219,10 +219,8 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
         },
         /*fireImmediately=*/true);
     navigationBuilt_ = true;
-    applyCollapsed(isCollapsed_);
-    // The first state is taken as it is, without animation.
-    widthAnimation_->stop();
-    setFixedWidth(isCollapsed_ ? collapsedWidth : expandedWidth);
+    // The first state is taken as it is: an animation started now would only run its timer.
+    applyCollapsed(isCollapsed_, /*animated=*/false);
     bool firstColors = true;
     followThemeColors(container_, this, [this, done, firstColors]() mutable {
         const ToolbarColors colors = toolbarColors(container_);
@@ -270,7 +268,7 @@ void AppSidebar::contextMenuEvent(QContextMenuEvent* event) {
     openNavReorderContextMenu(this, event->pos(), container_);
 }
 
-void AppSidebar::applyCollapsed(bool collapsed) {
+void AppSidebar::applyCollapsed(bool collapsed, bool animated) {
     isCollapsed_ = collapsed;
     toggleButton_->setToolTip(appText(collapsed ? "shell.sidebar.expand"_msg : "shell.sidebar.collapse"_msg));
     toggleButton_->setAccessibleName(toggleButton_->toolTip());
@@ -279,9 +277,14 @@ void AppSidebar::applyCollapsed(bool collapsed) {
     launchLayout->setContentsMargins(collapsed ? 0 : 16, 0, 0, 0);
     launchLayout->setAlignment(collapsed ? Qt::AlignHCenter : Qt::AlignLeft);
     widthAnimation_->stop();
-    widthAnimation_->setStartValue(width());
-    widthAnimation_->setEndValue(collapsed ? collapsedWidth : expandedWidth);
-    widthAnimation_->start();
+    const int shownWidth = collapsed ? collapsedWidth : expandedWidth;
+    if (animated) {
+        widthAnimation_->setStartValue(width());
+        widthAnimation_->setEndValue(shownWidth);
+        widthAnimation_->start();
+    } else {
+        setFixedWidth(shownWidth);
+    }
     rebuildNavigation();
     // The bottom entries are not rebuilt with the list.
     styleItem(settingsItem_, currentPage_ == HalyxTools::settings);

@@ -59,7 +59,7 @@ private:
     QAbstractButton* makeItem(HalyxTools tool, QWidget* parent);
     void styleItem(QAbstractButton* item, bool selected);
     void updateSelection();
-    void applyCollapsed(bool collapsed);
+    void applyCollapsed(bool collapsed, bool animated);
     void styleToggle();
     void applyDragMode();
     void startDrag(QWidget* item, int visiblePosition);

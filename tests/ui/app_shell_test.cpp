@@ -27,6 +27,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <QVariantAnimation>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -300,9 +302,12 @@ TEST_F(AppShellTest, EveryButtonOfTheBarsHasItsTitleAsAccessibleName) {
 TEST_F(AppShellTest, TheSidebarCollapsesAsStoredAndShowsTooltipsOnlyWhenCollapsed) {
     AppShell shell(container);
     AppSidebar* sidebar = shell.sidebar();
-    // The default is collapsed.
+    // The default is collapsed, taken at once: the width animates only when it is toggled.
     EXPECT_TRUE(sidebar->isCollapsed());
     EXPECT_EQ(sidebar->width(), 56);
+    auto* widthAnimation = sidebar->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(widthAnimation, nullptr);
+    EXPECT_EQ(widthAnimation->state(), QAbstractAnimation::Stopped);
     QAbstractButton* ships = button(shell, HalyxTools::ships);
     EXPECT_TRUE(ships->text().isEmpty());
     EXPECT_EQ(ships->toolTip(), QStringLiteral("Ship Viewer"));
@@ -313,6 +318,7 @@ TEST_F(AppShellTest, TheSidebarCollapsesAsStoredAndShowsTooltipsOnlyWhenCollapse
     toggle->click();
     EXPECT_FALSE(container.read(appSettings).isSidebarCollapsed);
     EXPECT_FALSE(sidebar->isCollapsed());
+    EXPECT_EQ(widthAnimation->state(), QAbstractAnimation::Running);
     ships = button(shell, HalyxTools::ships);
     EXPECT_EQ(ships->text(), QStringLiteral("Ships"));
     EXPECT_TRUE(ships->toolTip().isEmpty());

@@ -103,8 +103,10 @@ void forwardLink(const QString& link) {
 LockAcquisition SingleInstanceManager::acquireLockOrForward(const std::optional<QString>& link) {
     const QString lockFile = configFile(QLatin1String(lockFileName));
     try {
-        // Appears with the owner's id in it or not at all, so a reader never finds it empty.
-        if (writeNewFileAtomically(lockFile, ownProcessId())) return LockAcquisition::freshStart;
+        // Appears with the owner's id in it or not at all, so a reader never finds it empty. Not
+        // waited onto the disk: after a crash of the system no owner lives, and a lock that came
+        // back empty or went missing is taken over (or taken fresh) just as a whole one would be.
+        if (writeNewFileAtomically(lockFile, ownProcessId(), FlushToDisk::no)) return LockAcquisition::freshStart;
         const std::optional<qint64> owner = readOwnerId(lockFile);
         if (owner && *owner == QCoreApplication::applicationPid()) return LockAcquisition::freshStart;
         if (owner && isProcessAlive(*owner)) {
@@ -113,7 +115,7 @@ LockAcquisition SingleInstanceManager::acquireLockOrForward(const std::optional<
             return LockAcquisition::forwardedAndShouldExit;
         }
         try {
-            writeFileAtomically(lockFile, ownProcessId());
+            writeFileAtomically(lockFile, ownProcessId(), {}, FlushToDisk::no);
         } catch (...) {
             Fimber::w(QStringLiteral("Error taking over stale running.lock: "), std::current_exception());
         }

@@ -245,8 +245,9 @@ bool runStartup(const QStringList& arguments, StartupEnvironment& environment, c
         }
     }
 
-    // 14: the post-update notice shows once.
-    if (settings) {
+    // 14: the post-update notice shows once. Written only when it was due: a start that changes
+    // nothing leaves the file alone, and its write (flushed to disk) costs the window its time.
+    if (settings && settings->showChangelogNextLaunch.value_or(false)) {
         try {
             Settings written = *settings;
             written.showChangelogNextLaunch = false;

@@ -101,10 +101,12 @@ public:
         }
     }
 
-    // On disk and closed before the rename makes it the file. With `replace` false an existing
-    // target is kept and the result is false.
-    bool moveIntoPlace(bool replace) {
-        if (::fsync(fd_) != 0) fail(QStringLiteral("Flushing to disk failed"), path_, errno);
+    // On disk (unless `flush` says otherwise) and closed before the rename makes it the file.
+    // With `replace` false an existing target is kept and the result is false.
+    bool moveIntoPlace(bool replace, FlushToDisk flush = FlushToDisk::yes) {
+        if (flush == FlushToDisk::yes && ::fsync(fd_) != 0) {
+            fail(QStringLiteral("Flushing to disk failed"), path_, errno);
+        }
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) fail(QStringLiteral("Closing failed"), path_, errno);
@@ -156,10 +158,11 @@ std::unique_ptr<TemporaryFile> temporaryFor(const QString& path, const QString& 
     return temporary;
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes, const QString& temporaryPath, bool replace) {
+bool writeBytes(const QString& path, const QByteArray& bytes, const QString& temporaryPath, bool replace,
+                FlushToDisk flush) {
     const std::unique_ptr<TemporaryFile> temporary = temporaryFor(path, temporaryPath);
     temporary->write(bytes.constData(), bytes.size());
-    return temporary->moveIntoPlace(replace);
+    return temporary->moveIntoPlace(replace, flush);
 }
 
 // Closes the descriptor when it goes.
@@ -193,12 +196,13 @@ void refuseReadOnlyFile(const QString& path) {
     throw FileSystemException(appText("files.readOnly"_msg).arg(QFileInfo(path).fileName()), path, code);
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& temporaryPath) {
-    writeBytes(path, bytes, temporaryPath, true);
+void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& temporaryPath,
+                         FlushToDisk flush) {
+    writeBytes(path, bytes, temporaryPath, true, flush);
 }
 
-bool writeNewFileAtomically(const QString& path, const QByteArray& bytes) {
-    return writeBytes(path, bytes, QString(), false);
+bool writeNewFileAtomically(const QString& path, const QByteArray& bytes, FlushToDisk flush) {
+    return writeBytes(path, bytes, QString(), false, flush);
 }
 
 void copyFileAtomically(const QString& source, const QString& target) {

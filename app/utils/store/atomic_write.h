@@ -27,6 +27,12 @@ private:
     QString folder_;
 };
 
+// Whether a write waits for its bytes to reach the disk before the rename. Readers find the
+// file whole or not at all either way; after a crash of the whole system (not of the program)
+// a file written without it may be empty or missing. Only a file that means nothing once the
+// system went down (the running instance's lock) goes without.
+enum class FlushToDisk { yes, no };
+
 // Replaces the content of `path` with `bytes` (creating the file when it is missing). An
 // existing file keeps its permission bits; a link is followed, so the file it points to is
 // replaced and the link stays. `temporaryPath` names the temporary file (it is replaced when
@@ -34,7 +40,8 @@ private:
 // ".<name>.tmp-<process id>-<8 random letters or digits>".
 // Throws DiskFullException when the disk is full, else FileSystemException with the system's
 // error code.
-void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& temporaryPath = {});
+void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& temporaryPath = {},
+                         FlushToDisk flush = FlushToDisk::yes);
 
 // The rename of writeFileAtomically replaces a file whatever its permissions. A writer that
 // must leave a file the user made read-only as it is calls this first: it throws
@@ -44,7 +51,7 @@ void refuseReadOnlyFile(const QString& path);
 
 // The same for a file that must not exist yet: false, and nothing written, when `path` exists
 // (also when another process creates it at the same moment).
-bool writeNewFileAtomically(const QString& path, const QByteArray& bytes);
+bool writeNewFileAtomically(const QString& path, const QByteArray& bytes, FlushToDisk flush = FlushToDisk::yes);
 
 // Copies `source` to `target` the same way: the target is replaced only by a complete copy,
 // with the source's permission bits. A link as `source` is followed.

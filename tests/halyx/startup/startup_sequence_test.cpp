@@ -227,8 +227,10 @@ TEST_F(StartupSequenceTest, FirstFrameActionsFollowTheSettings) {
         ASSERT_TRUE(runStartup({}, env, c.today));
         EXPECT_EQ(queuedActions(), c.expected);
         EXPECT_EQ(countLogLines(QStringLiteral("Error reading app settings.")), env.settingsReadThrows ? 1 : 0);
-        // Settings that were read are written back with the post-update notice switched off.
-        EXPECT_EQ(env.written.size(), env.settings ? 1 : 0);
+        // Only settings that asked for the post-update notice are written back, with it switched
+        // off; any others stay as they are on disk.
+        const bool noticeDue = env.settings && env.settings->showChangelogNextLaunch.value_or(false);
+        EXPECT_EQ(env.written.size(), noticeDue ? 1 : 0);
         for (const Settings& s : env.written) EXPECT_EQ(s.showChangelogNextLaunch, false);
     }
 }

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -73,6 +75,38 @@ TEST_F(AtomicWrite, ANewFileNeverReplacesOneThatExists) {
     EXPECT_TRUE(writeNewFileAtomically(path(QStringLiteral("free.lock")), "1"));
     EXPECT_EQ(writtenBytes(path(QStringLiteral("free.lock"))), "1");
     EXPECT_EQ(entries(path()), (QStringList{QStringLiteral("free.lock"), QStringLiteral("running.lock")}));
+}
+
+// A write that does not wait for the disk still never shows a reader part of the file: each read
+// finds nothing yet, or one of the contents whole.
+TEST_F(AtomicWrite, AWriteNotWaitedOntoTheDiskIsStillSeenWholeOrNotAtAll) {
+    const QString file = path(QStringLiteral("running.lock"));
+    const QByteArray first(200 * 1024, 'a');
+    const QByteArray second(300 * 1024, 'b');
+    std::atomic<bool> done = false;
+    std::atomic<int> partial = 0;
+    std::atomic<int> seen = 0;
+    std::thread reader([&] {
+        while (!done) {
+            QFile reading(file);
+            if (!reading.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = reading.readAll();
+            ++seen;
+            if (bytes != first && bytes != second) ++partial;
+        }
+    });
+    ASSERT_TRUE(writeNewFileAtomically(file, first, FlushToDisk::no));
+    EXPECT_FALSE(writeNewFileAtomically(file, second, FlushToDisk::no));
+    // Writes go on until the reader has looked many times while they ran; an even number of
+    // rounds ends on the first content.
+    for (int round = 0; round < 200 || seen < 20 || round % 2 != 0; ++round) {
+        writeFileAtomically(file, round % 2 ? first : second, {}, FlushToDisk::no);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(writtenBytes(file), first);
+    EXPECT_EQ(entries(path()), QStringList{QStringLiteral("running.lock")});
 }
 
 TEST_F(AtomicWrite, ACopyKeepsTheSourcesBytesAndPermissions) {
@@ -152,14 +186,21 @@ TEST_F(AtomicWrite, OnAFullDiskTheOldFileStaysAndTheErrorNamesTheFolder) {
     };
     const QByteArray big(256 * 1024, 'n');
     const std::vector<Case> cases = {
-        {"replace, nothing fits", 0, [&](const QString& target, const QString&) { writeFileAtomically(target, "new"); }},
+        {"replace, nothing fits", 0,
+         [&](const QString& target, const QString&) { writeFileAtomically(target, "new"); }},
         {"replace, breaks off part-way", 32 * 1024,
          [&](const QString& target, const QString&) { writeFileAtomically(target, big); }},
         {"replace through a named temporary file", 0,
          [&](const QString& target, const QString&) { writeFileAtomically(target, "new", target + ".tmp"); }},
-        {"new file", 0,
-         [&](const QString& target, const QString&) { writeNewFileAtomically(target + ".new", "new"); }},
-        {"copy", 32 * 1024, [&](const QString& target, const QString& outside) { copyFileAtomically(outside, target); }},
+        {"new file", 0, [&](const QString& target, const QString&) { writeNewFileAtomically(target + ".new", "new"); }},
+        {"new file, not waited onto the disk", 0,
+         [&](const QString& target, const QString&) {
+             writeNewFileAtomically(target + ".new", "new", FlushToDisk::no);
+         }},
+        {"replace, not waited onto the disk", 32 * 1024,
+         [&](const QString& target, const QString&) { writeFileAtomically(target, big, {}, FlushToDisk::no); }},
+        {"copy", 32 * 1024,
+         [&](const QString& target, const QString& outside) { copyFileAtomically(outside, target); }},
         {"in pieces", 32 * 1024,
          [&](const QString& target, const QString&) {
              AtomicFileWriter writer(target, target + ".part");

@@ -14,10 +14,12 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -84,6 +86,10 @@ FolderContents listFolder(const QString& folder) {
     return FolderContents{std::move(names), std::move(*listing)};
 }
 
+}  // namespace
+
+namespace mods_scan_detail {
+
 // The runs' outcomes in folder order as one list, with the log texts: built on a worker, so
 // the scan hands one finished list back.
 struct MergedOutcomes {
@@ -91,6 +97,12 @@ struct MergedOutcomes {
     QString found;
     QString failures;
 };
+
+}  // namespace mods_scan_detail
+
+namespace {
+
+using mods_scan_detail::MergedOutcomes;
 
 MergedOutcomes mergeOutcomes(std::vector<std::vector<CandidateOutcome>> runs, QStringList failures) {
     MergedOutcomes merged;
@@ -111,44 +123,126 @@ MergedOutcomes mergeOutcomes(std::vector<std::vector<CandidateOutcome>> runs, QS
     return merged;
 }
 
+// How many descriptors a read of that many folders has open at once: one per pool thread
+// reading a run.
+int concurrentReaders(qsizetype candidates) {
+    const qsizetype workers = std::max(1, backgroundPool().maxThreadCount());
+    return static_cast<int>(std::clamp<qsizetype>(candidates, 1, workers));
+}
+
+// Reads the candidates on the calling worker thread and the pool beside it, in runs, each one
+// file after another, and merges the outcomes in folder order. The whole read stays off the
+// event loop: while the window is being built, every hop back to it would wait for the build.
+MergedOutcomes readCandidatesSpread(const QStringList& candidates, const QString& gameCoreFolder) {
+    const qsizetype workers = std::max(1, backgroundPool().maxThreadCount());
+    const qsizetype runLength = std::max<qsizetype>(8, (candidates.size() + workers * 4 - 1) / (workers * 4));
+    std::vector<QFuture<std::vector<CandidateOutcome>>> later;
+    for (qsizetype first = runLength; first < candidates.size(); first += runLength) {
+        later.push_back(
+            QtConcurrent::run(&backgroundPool(), [folders = candidates.mid(first, runLength), gameCoreFolder] {
+                return readCandidates(folders, gameCoreFolder);
+            }));
+    }
+    std::vector<std::vector<CandidateOutcome>> runs;
+    runs.reserve(later.size() + 1);
+    runs.push_back(readCandidates(candidates.mid(0, runLength), gameCoreFolder));
+    // Waiting for a run still queued runs it here, so the read never waits for a pool that
+    // other work keeps busy.
+    for (QFuture<std::vector<CandidateOutcome>>& run : later) runs.push_back(run.takeResult());
+    return mergeOutcomes(std::move(runs), {});
+}
+
+QStringList limitFailureLines(const QStringList& folders, const std::exception_ptr& failure) {
+    const LoggedError error(failure);
+    QStringList lines;
+    lines.reserve(folders.size());
+    for (const QString& folder : folders) lines.append(failureLineFor(folder, error));
+    return lines;
+}
+
+void logOutcomes(const MergedOutcomes& merged) {
+    if (!merged.found.isEmpty()) Fimber::d(merged.found);
+    if (!merged.failures.isEmpty()) Fimber::w(merged.failures);
+}
+
+}  // namespace
+
+namespace mods_scan_detail {
+
+// A folder's listing and the variants of its candidates, read in one pass off the event loop.
+struct FolderScan {
+    DatedFolderListing listing;
+    MergedOutcomes merged;
+};
+
+}  // namespace mods_scan_detail
+
+namespace {
+
+using mods_scan_detail::FolderScan;
+
+FolderScan scanFolder(const QString& folder, bool includeFolderItself, const QString& gameCoreFolder,
+                      const std::exception_ptr& limitFailure) {
+    FolderContents contents = listFolder(folder);
+    QStringList candidates = std::move(contents.subfolders);
+    if (includeFolderItself) candidates.append(folder);
+    FolderScan scan{std::move(contents.listing), {}};
+    scan.merged = limitFailure ? mergeOutcomes({}, limitFailureLines(candidates, limitFailure))
+                               : readCandidatesSpread(candidates, gameCoreFolder);
+    return scan;
+}
+
+// scanFolder under the open-file limit. The folder's count of subfolders is not known before
+// the listing: the slots are those of the most readers the scan can have at once.
+QCoro::Task<FolderScan> scanFolderWithinLimit(QString folder, bool includeFolderItself, QString gameCoreFolder) {
+    std::optional<FolderScan> scan;
+    std::exception_ptr limitFailure;
+    try {
+        auto scanning = withFileHandleLimit(
+            [folder, includeFolderItself, gameCoreFolder] {
+                return runInBackground([folder, includeFolderItself, gameCoreFolder] {
+                    return scanFolder(folder, includeFolderItself, gameCoreFolder, {});
+                });
+            },
+            concurrentReaders(std::numeric_limits<int>::max()));
+        scan = co_await scanning;
+    } catch (const FileHandleLimitTimeout&) {
+        limitFailure = std::current_exception();
+    }
+    if (limitFailure) {
+        // No slot came free in time: every folder is reported.
+        auto reporting = runInBackground([folder, includeFolderItself, gameCoreFolder, limitFailure] {
+            return scanFolder(folder, includeFolderItself, gameCoreFolder, limitFailure);
+        });
+        scan = co_await reporting;
+    }
+    co_return std::move(*scan);
+}
+
 }  // namespace
 
 QCoro::Task<QList<ModVariant>> readModVariantsInFolders(QStringList candidates, QString gameCoreFolder) {
-    // The folders are read in runs on worker threads, each run one file after another and
-    // holding one slot of the open-file limit; the results are taken in folder order.
-    const qsizetype workers = std::max(1, backgroundPool().maxThreadCount());
-    const qsizetype runLength = std::max<qsizetype>(8, (candidates.size() + workers * 4 - 1) / (workers * 4));
-    std::vector<QStringList> runs;
-    std::vector<QCoro::Task<std::vector<CandidateOutcome>>> reads;
-    for (qsizetype first = 0; first < candidates.size(); first += runLength) {
-        runs.push_back(candidates.mid(first, runLength));
-        reads.push_back(withFileHandleLimit([folders = runs.back(), gameCoreFolder] {
-            return runInBackground([folders, gameCoreFolder] { return readCandidates(folders, gameCoreFolder); });
-        }));
+    std::optional<MergedOutcomes> merged;
+    std::exception_ptr limitFailure;
+    try {
+        auto reading = withFileHandleLimit(
+            [candidates, gameCoreFolder] {
+                return runInBackground(
+                    [candidates, gameCoreFolder] { return readCandidatesSpread(candidates, gameCoreFolder); });
+            },
+            concurrentReaders(candidates.size()));
+        merged = co_await reading;
+    } catch (const FileHandleLimitTimeout&) {
+        limitFailure = std::current_exception();
     }
-
-    std::vector<std::vector<CandidateOutcome>> outcomes(reads.size());
-    QStringList failures;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        std::exception_ptr failure;
-        try {
-            outcomes[i] = co_await reads[i];
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // No slot came free in time: every folder of the run is reported.
-            const LoggedError error(failure);
-            for (const QString& folder : runs[i]) failures.append(failureLineFor(folder, error));
-        }
+    if (limitFailure) {
+        // No slot came free in time: every folder is reported.
+        auto reporting = runInBackground(
+            [candidates, limitFailure] { return mergeOutcomes({}, limitFailureLines(candidates, limitFailure)); });
+        merged = co_await reporting;
     }
-    auto merging = runInBackground([outcomes = std::move(outcomes), failures = std::move(failures)]() mutable {
-        return mergeOutcomes(std::move(outcomes), std::move(failures));
-    });
-    MergedOutcomes merged = co_await merging;
-    if (!merged.found.isEmpty()) Fimber::d(merged.found);
-    if (!merged.failures.isEmpty()) Fimber::w(merged.failures);
-    co_return std::move(merged.variants);
+    logOutcomes(*merged);
+    co_return std::move(merged->variants);
 }
 
 ModVariantsNotifier::ModVariantsNotifier(Inputs inputs, std::chrono::milliseconds debounce)
@@ -162,6 +256,8 @@ QCoro::Task<QList<ModVariant>> ModVariantsNotifier::build(Ref& ref) {
     // The saved list is decoded while the settings and folders it is checked against are
     // still being read, and the window is being built.
     cache_.readAhead();
+    // So is the mods folder, when the settings already name it.
+    startScanAhead();
     // Until build first waits, the container is still computing this provider: a list
     // published before then would be overwritten by its loading state.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -423,14 +519,37 @@ QCoro::Task<QList<ModVariant>> ModVariantsNotifier::readFolder(QString folder, b
     if (!gameCoreFolder) co_return QList<ModVariant>();
 
     const QString absolute = absoluteFolder(folder);
-    auto listing = runInBackground([absolute] { return listFolder(absolute); });
-    FolderContents contents = co_await listing;
-    if (listingOut) *listingOut = std::move(contents.listing);
-    QStringList candidates = std::move(contents.subfolders);
-    if (includeFolderItself) candidates.append(absolute);
-    auto reading = readModVariantsInFolders(candidates, *gameCoreFolder);
-    QList<ModVariant> variants = co_await reading;
-    co_return variants;
+    std::optional<FolderScan> scan;
+    if (listingOut) {
+        // A full scan: the one started ahead serves it when it read the same folders.
+        std::optional<ScanAhead> ahead = std::exchange(scanAhead_, std::nullopt);
+        if (ahead && !includeFolderItself && ahead->modsFolder == absolute &&
+            ahead->gameCoreFolder == *gameCoreFolder) {
+            scan = co_await ahead->scan;
+        }
+    }
+    if (!scan) {
+        auto scanning = scanFolderWithinLimit(absolute, includeFolderItself, *gameCoreFolder);
+        scan = co_await scanning;
+    }
+    if (listingOut) *listingOut = std::move(scan->listing);
+    logOutcomes(scan->merged);
+    co_return std::move(scan->merged.variants);
+}
+
+void ModVariantsNotifier::startScanAhead() {
+    // Only a run's first build: later ones follow a change of the folders, read as they come.
+    if (fullScans_ != 0 || scanAhead_) return;
+    const auto known = [this](const OptionalPathProvider& provider) -> std::optional<QString> {
+        const AsyncValue<std::optional<QString>>& value = container().read(provider);
+        return value.hasValue() ? *value.valueOrNull() : std::nullopt;
+    };
+    const std::optional<QString> gameFolder = known(inputs_.gameFolder);
+    const std::optional<QString> modsFolder = known(inputs_.modsFolder);
+    const std::optional<QString> gameCoreFolder = known(inputs_.gameCoreFolder);
+    if (!gameFolder || !modsFolder || !gameCoreFolder || !QFileInfo(*modsFolder).isDir()) return;
+    const QString absolute = absoluteFolder(*modsFolder);
+    scanAhead_.emplace(ScanAhead{absolute, *gameCoreFolder, scanFolderWithinLimit(absolute, false, *gameCoreFolder)});
 }
 
 QCoro::Task<> ModVariantsNotifier::onModsFolderChanged(QStringList files) {

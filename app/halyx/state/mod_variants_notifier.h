@@ -18,6 +18,10 @@
 #include <memory>
 #include <optional>
 
+namespace mods_scan_detail {
+struct FolderScan;
+}
+
 // Every installed mod variant: one for each folder of the mods folder that holds a readable
 // mod_info.json, active or disabled. While the first scan of a run reads the folders, the list
 // the previous run saved is read beside it and shown if it comes first; the scan's list always
@@ -86,6 +90,9 @@ private:
     // getModsVariantsInFolder, handing out the folder's dated listing when asked.
     QCoro::Task<QList<ModVariant>> readFolder(QString folder, bool includeFolderItself,
                                               std::optional<DatedFolderListing>* listingOut);
+    // Starts the first full scan at once when the folders are already known, before this
+    // build first waits; the scan that follows takes its result if the folders still agree.
+    void startScanAhead();
     void publish(QList<ModVariant> variants);
     void startWatch(const QString& modsFolder);
     void filesChanged(const QStringList& files);
@@ -109,6 +116,12 @@ private:
     // The changes seen since the debouncer last ran its action.
     QStringList pendingChanges_;
     ModListCache cache_;
+    struct ScanAhead {
+        QString modsFolder;
+        QString gameCoreFolder;
+        QCoro::Task<mods_scan_detail::FolderScan> scan;
+    };
+    std::optional<ScanAhead> scanAhead_;
 };
 
 // Reads the candidate folders into variants, skipping those without a descriptor: the scan's

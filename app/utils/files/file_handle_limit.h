@@ -44,13 +44,15 @@ public:
     int openCount() const { return open_; }
     const Options& options() const { return options_; }
 
-    // Runs the action (a callable returning a QCoro::Task) once a slot is free, and gives its
-    // result or passes its failure on; the slot is freed either way. Throws
-    // FileHandleLimitTimeout when no slot came free in time.
+    // Runs the action (a callable returning a QCoro::Task) once `handles` slots are free (an
+    // action that keeps several files open at once takes one for each), and gives its result
+    // or passes its failure on; the slots are freed either way. Throws FileHandleLimitTimeout
+    // when they did not come free in time.
     template <typename Action>
-    auto run(Action action) -> std::invoke_result_t<Action&> {
+    auto run(Action action, int handles = 1) -> std::invoke_result_t<Action&> {
+        handles = std::max(1, std::min(handles, options_.limit));
         std::chrono::milliseconds delay = options_.firstDelay;
-        for (int attempt = 0; open_ + 1 > options_.limit; ++attempt) {
+        for (int attempt = 0; open_ + handles > options_.limit; ++attempt) {
             if (attempt >= options_.maxAttempts) throw FileHandleLimitTimeout();
             Fimber::v([this]() -> QString {
                 return QStringLiteral("Waiting for file handles to free up. Current file handles: ") +
@@ -59,7 +61,7 @@ public:
             co_await QCoro::sleepFor(delay);
             delay = std::min(delay * 2, options_.longestDelay);
         }
-        Slot slot(open_);
+        Slot slot(open_, handles);
         // The task is kept in a local: GCC 12 can destroy a temporary operand of
         // "co_return co_await" twice.
         auto task = action();
@@ -73,19 +75,20 @@ public:
 
 private:
     struct Slot {
-        explicit Slot(int& count) : count_(count) { ++count_; }
-        ~Slot() { --count_; }
+        Slot(int& count, int taken) : count_(count), taken_(taken) { count_ += taken_; }
+        ~Slot() { count_ -= taken_; }
         Slot(const Slot&) = delete;
         Slot& operator=(const Slot&) = delete;
         int& count_;
+        int taken_;
     };
 
     Options options_;
     int open_ = 0;
 };
 
-// Runs a file read under the process-wide limit of open files.
+// Runs a file read (or `handles` reads at once) under the process-wide limit of open files.
 template <typename Action>
-auto withFileHandleLimit(Action action) -> std::invoke_result_t<Action&> {
-    return FileHandleLimiter::shared().run(std::move(action));
+auto withFileHandleLimit(Action action, int handles = 1) -> std::invoke_result_t<Action&> {
+    return FileHandleLimiter::shared().run(std::move(action), handles);
 }

@@ -520,3 +520,25 @@ TEST_F(ModVariantsNotifierTest, AScanRemovesOnlyTheTemporaryFilesOfWritesWhoseWr
     // The game's own file is untouched.
     EXPECT_TRUE(QFileInfo::exists(modPath(QStringLiteral("enabled_mods.json"))));
 }
+
+TEST_F(ModVariantsNotifierTest, AScanStartedBeforeTheFoldersChangedIsNotTheListOfTheNewFolders) {
+    configureGame();
+    const QString otherGame = path(QStringLiteral("other-game"));
+    writeFile(QStringLiteral("other-game/mods/Solo/mod_info.json"), descriptor("solo", "1.0", "0.98a"));
+    const QString otherMods = QDir(otherGame + QStringLiteral("/mods")).absolutePath();
+
+    // The first build starts reading the configured mods folder at once; the game folder
+    // changes before that build first waits for anything.
+    container->read(modVariants);
+    container->notifier(gameDir).set(otherGame);
+
+    ASSERT_TRUE(runUntil([&] { return notifier().hasLoaded() && !notifier().isReloading(); }));
+    ASSERT_TRUE(runUntil([&] { return notifier().folderWatch() != nullptr; }));
+    EXPECT_EQ(currentFolderNames(), QStringList{QStringLiteral("Solo")});
+    EXPECT_EQ(currentVariants().first().gameCoreFolder, otherGame);
+    EXPECT_EQ(notifier().folderWatch()->folder(), otherMods);
+    EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("Mod folder scan finished: 1 variant(s) in ") + otherGame), 1);
+    EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("Mod folder scan finished: 7 variant(s)")), 0);
+    // Only the new folder's mods were logged as found.
+    EXPECT_EQ(log.count(LogLevel::debug, QStringLiteral("in folder Zeta-2.0")), 0);
+}

@@ -100,3 +100,33 @@ TEST(FileHandleLimit, TheSharedLimiterUsesTheDefaults) {
     EXPECT_EQ(QCoro::waitFor(withFileHandleLimit([] { return readAfter(1ms, 7); })), 7);
     EXPECT_EQ(FileHandleLimiter::shared().openCount(), 0);
 }
+
+TEST(FileHandleLimit, AReadHoldingSeveralHandlesCountsEachOfThem) {
+    FileHandleLimiter::Options options = smallLimit();
+    options.limit = 3;
+    FileHandleLimiter limiter(options);
+    const auto heldWhileRunning = [&limiter]() -> QCoro::Task<int> {
+        co_await QCoro::sleepFor(1ms);
+        co_return limiter.openCount();
+    };
+    EXPECT_EQ(QCoro::waitFor(limiter.run(heldWhileRunning, 2)), 2);
+    EXPECT_EQ(limiter.openCount(), 0);
+    // More than the limit takes the whole limit, and still runs.
+    EXPECT_EQ(QCoro::waitFor(limiter.run(heldWhileRunning, 50)), 3);
+
+    // Two of three taken for the whole wait: a read of two never gets them, one of one does.
+    const auto secondWhileTwoHeld = [&limiter](int handles) -> QCoro::Task<QString> {
+        auto first = limiter.run([] { return readAfter(2s, 1); }, 2);
+        QString outcome;
+        try {
+            outcome = QString::number(co_await limiter.run([] { return readAfter(0ms, 2); }, handles));
+        } catch (const FileHandleLimitTimeout& error) {
+            outcome = error.message();
+        }
+        co_await first;
+        co_return outcome;
+    };
+    EXPECT_EQ(QCoro::waitFor(secondWhileTwoHeld(1)), "2");
+    EXPECT_EQ(QCoro::waitFor(secondWhileTwoHeld(2)), "Exceeded maximum attempts waiting for file handles to free up");
+    EXPECT_EQ(limiter.openCount(), 0);
+}

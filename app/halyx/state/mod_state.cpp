@@ -3,6 +3,7 @@
 #include "halyx/settings/app_settings_notifier.h"
 #include "halyx/app_state.h"
 #include "halyx/state/game_folder_chain.h"
+#include "halyx/state/derived_mod_lists.h"
 #include "halyx/state/mod_list.h"
 #include "halyx/settings/settings.h"
 
@@ -61,6 +62,10 @@ const Provider<QList<Mod>> ModState::mods(
     [](Ref& ref) {
         const QList<ModVariant> variants = ref.watch(changedModVariants);
         const QStringList ids = valueOr(ref.watch(enabledModIds));
+        // The list published may come with its mods, derived on a worker from these ids.
+        DerivedModLists& derived = ref.notifier(modVariants).derivedLists();
+        derived.rememberModsInputs(ids);
+        if (std::optional<QList<Mod>> ready = derived.modsFor(variants, ids)) return std::move(*ready);
         return getModsFromVariants(variants, ids);
     },
     [](const QList<Mod>& previous, const QList<Mod>& next) { return !sameModsInEveryField(previous, next); });
@@ -85,7 +90,11 @@ const Provider<QHash<QString, DependencyCheck>> ModState::modCompatibility(
     QStringLiteral("modCompatibility"), [](Ref& ref) {
         const QList<ModVariant> variants = ref.watch(changedModVariants);
         const std::optional<QString> version = valueOr(ref.watch(GameFolderChain::starsectorVersion));
-        return computeModCompatibility(variants, ref.watch(enabledModsFile).optionalValue(), version);
+        const std::optional<EnabledMods> enabledFile = ref.watch(enabledModsFile).optionalValue();
+        DerivedModLists& derived = ref.notifier(modVariants).derivedLists();
+        derived.rememberCompatibilityInputs(enabledFile, version);
+        if (auto ready = derived.compatibilityFor(variants, enabledFile, version)) return std::move(*ready);
+        return computeModCompatibility(variants, enabledFile, version);
     });
 
 const StateProvider<std::optional<ProcessDetectionDiagnostics>> ModState::processDetectionDiagnostics(

@@ -1,5 +1,6 @@
 #include "halyx/state/mod_variants_notifier.h"
 
+#include "halyx/state/derived_mod_lists.h"
 #include "halyx/state/mod_list.h"
 #include "models/mod_folder_reader.h"
 #include "utils/files/file_handle_limit.h"
@@ -245,8 +246,15 @@ QCoro::Task<QList<ModVariant>> readModVariantsInFolders(QStringList candidates, 
     co_return std::move(merged->variants);
 }
 
+struct ModVariantsNotifier::Prepared {
+    QList<ModVariant> variants;
+    // The held list the variants already share, when they were compared with it.
+    std::optional<QList<ModVariant>> sharedWith;
+    std::optional<DerivedModLists::Lists> derived;
+};
+
 ModVariantsNotifier::ModVariantsNotifier(Inputs inputs, std::chrono::milliseconds debounce)
-    : inputs_(inputs), debouncer_(debounce) {}
+    : inputs_(inputs), debouncer_(debounce), derivedLists_(std::make_unique<DerivedModLists>()) {}
 
 ModVariantsNotifier::~ModVariantsNotifier() { debouncer_.cancel(); }
 
@@ -376,9 +384,15 @@ QCoro::Task<> ModVariantsNotifier::showSavedList(QString modsFolder, int scan) {
         Fimber::i(QStringLiteral("The saved mod list was read after the mods folder scan ended; not showing it."));
         co_return;
     }
+    auto preparing = prepare(*saved);
+    Prepared prepared = co_await preparing;
+    if (savedListScan_ != scan) {
+        Fimber::i(QStringLiteral("The saved mod list was read after the mods folder scan ended; not showing it."));
+        co_return;
+    }
     Fimber::i(QStringLiteral("Showing ") + QString::number(saved->size()) +
               QStringLiteral(" mod(s) from the last launch while the mods folder is read."));
-    publish(*saved);
+    publish(std::move(prepared));
 }
 
 QCoro::Task<std::optional<ModVariantsNotifier::Folders>> ModVariantsNotifier::watchFolders() {
@@ -446,17 +460,14 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             if (scanFailure) std::rethrow_exception(scanFailure);
             Fimber::i(QStringLiteral("Mod folder scan finished: ") + QString::number(variants.size()) +
                       QStringLiteral(" variant(s) in ") + configured->modsFolder);
-            if (held_) {
-                // The list shown (the saved one, at start) is compared with the scan's on a
-                // worker; publishing then finds the scan's list already sharing it.
-                auto sharing = runInBackground([held = *held_, variants = std::move(variants)]() mutable {
-                    return sharingHeldVariants(held, std::move(variants));
-                });
-                variants = co_await sharing;
-            }
+            // The list shown (the saved one, at start) is compared with the scan's on a worker;
+            // publishing then finds the scan's list already sharing it.
+            auto preparing = prepare(std::move(variants));
+            Prepared prepared = co_await preparing;
+            variants = prepared.variants;
             if (!hasLoaded_) loadToAnnounce_ = true;
             hasLoaded_ = true;
-            publish(variants);
+            publish(std::move(prepared));
             ModVariant::iconCache().clear();
             writeCache(variants, configured->modsFolder);
         } else if (configured) {
@@ -597,8 +608,37 @@ QCoro::Task<> ModVariantsNotifier::onModsFolderChanged(QStringList files) {
     co_await reloading;
 }
 
+QCoro::Task<ModVariantsNotifier::Prepared> ModVariantsNotifier::prepare(QList<ModVariant> variants) {
+    const DerivedModLists::Inputs inputs = derivedLists_->lastInputs();
+    if (!held_ && !inputs.any()) co_return Prepared{std::move(variants), std::nullopt, std::nullopt};
+    auto preparing = runInBackground([held = held_, variants = std::move(variants), inputs]() mutable {
+        Prepared prepared;
+        prepared.variants = held ? sharingHeldVariants(*held, std::move(variants)) : std::move(variants);
+        prepared.sharedWith = held;
+        // The held list itself is no news: nothing is derived from it again.
+        const bool news = !held || prepared.variants.constData() != held->constData();
+        if (news && inputs.any() && !prepared.variants.isEmpty()) {
+            prepared.derived = deriveModLists(prepared.variants, inputs);
+        }
+        return prepared;
+    });
+    Prepared prepared = co_await preparing;
+    co_return prepared;
+}
+
 void ModVariantsNotifier::publish(QList<ModVariant> variants) {
-    if (held_) variants = sharingHeldVariants(*held_, std::move(variants));
+    publish(Prepared{std::move(variants), std::nullopt, std::nullopt});
+}
+
+void ModVariantsNotifier::publish(Prepared prepared) {
+    QList<ModVariant> variants = std::move(prepared.variants);
+    const bool alreadyShared = held_ && prepared.sharedWith && held_->constData() == prepared.sharedWith->constData();
+    if (held_ && !alreadyShared) variants = sharingHeldVariants(*held_, std::move(variants));
     held_ = variants;
+    if (prepared.derived && prepared.derived->variants.constData() == variants.constData()) {
+        derivedLists_->offer(std::move(*prepared.derived));
+    } else {
+        derivedLists_->withdraw();
+    }
     setData(std::move(variants));
 }

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class DerivedModLists;
+
 namespace mods_scan_detail {
 struct FolderScan;
 }
@@ -69,6 +71,8 @@ public:
     QCoro::Task<> onModsFolderChanged(QStringList files);
 
     ModListCache& cache() { return cache_; }
+    // The mods and compatibility derived beside the list published last, when they were.
+    DerivedModLists& derivedLists() { return *derivedLists_; }
     // The watch on the mods folder, when one runs.
     const ModsFolderWatch* folderWatch() const { return watch_.get(); }
 
@@ -93,7 +97,12 @@ private:
     // Starts the first full scan at once when the folders are already known, before this
     // build first waits; the scan that follows takes its result if the folders still agree.
     void startScanAhead();
+    // The variants of a list about to be published (the held list's copies where they agree)
+    // and, when they are news, their mods and compatibility: all on a worker.
+    struct Prepared;
+    QCoro::Task<Prepared> prepare(QList<ModVariant> variants);
     void publish(QList<ModVariant> variants);
+    void publish(Prepared prepared);
     void startWatch(const QString& modsFolder);
     void filesChanged(const QStringList& files);
 
@@ -122,6 +131,7 @@ private:
         QCoro::Task<mods_scan_detail::FolderScan> scan;
     };
     std::optional<ScanAhead> scanAhead_;
+    std::unique_ptr<DerivedModLists> derivedLists_;
 };
 
 // Reads the candidate folders into variants, skipping those without a descriptor: the scan's

@@ -2,7 +2,9 @@
 #include "halyx/app_state.h"
 
 #include "halyx/settings/app_settings_notifier.h"
+#include "halyx/state/derived_mod_lists.h"
 #include "halyx/state/game_folder_chain.h"
+#include "halyx/state/mod_list.h"
 #include "halyx/settings/settings.h"
 #include "utils/files/file_helpers.h"
 #include "halyx/settings/settings_test_support.h"
@@ -112,4 +114,47 @@ TEST_F(ModStateTest, AScanThatFindsTheModsShownComputesTheirStateOnlyWhenTheyCha
     EXPECT_EQ(container.read(ModState::modCompatibility).size(), 4);
     EXPECT_EQ(container.read(ModState::mods).size(), 4);
     EXPECT_EQ(container.read(ModState::zuliIds).size(), 4);
+}
+
+// A list published while the mods and their compatibility are in use comes with both, derived
+// on a worker from the inputs they were last derived from: the providers take them, and they
+// are what the event loop would derive. Once an input differs, the providers derive again.
+TEST_F(ModStateTest, AListPublishedWhileTheModsAreInUseComesWithTheirValuesDerivedBeside) {
+    waitForTask(container.future(ModState::modVariants));
+    ASSERT_TRUE(runUntil([&] {
+        const auto& ids = container.read(ModState::enabledModIds);
+        return ids.hasData() && !ids.valueOrNull()->isEmpty();
+    }));
+    const std::optional<QString> version = waitForTask(container.future(GameFolderChain::starsectorVersion));
+    // Read as the mods page reads them.
+    container.read(ModState::mods);
+    container.read(ModState::modCompatibility);
+
+    copyTree(fixturePath(QStringLiteral("mods/Nexerelin")), game + QStringLiteral("/mods/Nexerelin"));
+    auto& variantsNotifier = container.notifier(ModState::modVariants);
+    waitForTask(variantsNotifier.reloadModVariants());
+    const QList<ModVariant> variants = *container.read(ModState::modVariants).valueOrNull();
+    const QStringList ids = *container.read(ModState::enabledModIds).valueOrNull();
+    const std::optional<EnabledMods> enabledFile = container.read(ModState::enabledModsFile).optionalValue();
+    const DerivedModLists::Lists* offered = variantsNotifier.derivedLists().offered();
+    ASSERT_NE(offered, nullptr);
+    const QList<Mod> offeredMods = offered->mods;
+    ASSERT_EQ(variants.size(), 4);
+
+    const QList<Mod> mods = container.read(ModState::mods);
+    EXPECT_TRUE(mods.isSharedWith(offered->mods));
+    EXPECT_TRUE(sameModsInEveryField(mods, getModsFromVariants(variants, ids)));
+    const QHash<QString, DependencyCheck> compatibility = container.read(ModState::modCompatibility);
+    EXPECT_TRUE(compatibility.isSharedWith(offered->compatibility));
+    EXPECT_EQ(compatibility, computeModCompatibility(variants, enabledFile, version));
+    EXPECT_EQ(compatibility.size(), 4);
+
+    waitForTask(container.notifier(ModState::enabledModsFile).enableMod(QStringLiteral("nexerelin")));
+    ASSERT_TRUE(runUntil([&] { return container.read(ModState::enabledModVariants).size() == 3; }));
+    const QStringList changedIds = *container.read(ModState::enabledModIds).valueOrNull();
+    const QList<Mod> changedMods = container.read(ModState::mods);
+    EXPECT_FALSE(changedMods.isSharedWith(offeredMods));
+    EXPECT_TRUE(sameModsInEveryField(changedMods, getModsFromVariants(variants, changedIds)));
+    EXPECT_EQ(container.read(ModState::modCompatibility),
+              computeModCompatibility(variants, container.read(ModState::enabledModsFile).optionalValue(), version));
 }

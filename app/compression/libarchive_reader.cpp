@@ -2,6 +2,7 @@
 
 #include "compression/archive_extraction.h"
 #include "compression/archive_failure.h"
+#include "compression/libarchive_library.h"
 #include "l10n/app_localizations.h"
 #include "utils/state/run_in_background.h"
 
@@ -11,9 +12,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QSet>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,10 +25,13 @@
 
 namespace {
 
-using ArchiveHandle = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
+using ArchiveHandle = std::unique_ptr<struct archive, LibArchiveReadFree>;
+
+// The loaded library; every reader comes from openArchive, which loads it first.
+const LibArchive& libArchiveApi() { return *libArchive(); }
 
 QString libarchiveError(struct archive* reader) {
-    const char* text = archive_error_string(reader);
+    const char* text = libArchiveApi().archive_error_string(reader);
     return text != nullptr && *text != '\0' ? QString::fromUtf8(text) : QStringLiteral("unknown error");
 }
 
@@ -43,7 +44,7 @@ ArchiveFailure failureOf(struct archive* reader) {
         }
         return false;
     };
-    if (archive_errno(reader) == ENOSPC) return {ArchiveFailureCause::diskFull, {}};
+    if (libArchiveApi().archive_errno(reader) == ENOSPC) return {ArchiveFailureCause::diskFull, {}};
     if (says({"truncated", "premature end", "unexpected end"})) return {ArchiveFailureCause::truncated, {}};
     if (says({"encrypt", "password"})) return {ArchiveFailureCause::needsPassword, {}};
     if (says({"unrecognized archive format"})) return {ArchiveFailureCause::notAnArchive, {}};
@@ -65,12 +66,16 @@ ArchiveFailure failureOf(struct archive* reader) {
 }
 
 ArchiveHandle openArchive(const QString& archiveFile) {
-    ArchiveHandle reader(archive_read_new(), &archive_read_free);
+    if (libArchive() == nullptr) {
+        throw ArchiveException(appText("archive.read.failed"_msg).arg(libArchiveLoadError()));
+    }
+    ArchiveHandle reader(libArchiveApi().archive_read_new());
     if (!reader) throw ArchiveException(appText("archive.read.failed"_msg).arg(QStringLiteral("out of memory")));
-    archive_read_support_format_rar(reader.get());
-    archive_read_support_format_rar5(reader.get());
-    archive_read_support_format_tar(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archiveFile).constData(), 64 * 1024) != ARCHIVE_OK) {
+    libArchiveApi().archive_read_support_format_rar(reader.get());
+    libArchiveApi().archive_read_support_format_rar5(reader.get());
+    libArchiveApi().archive_read_support_format_tar(reader.get());
+    if (libArchiveApi().archive_read_open_filename(reader.get(), QFile::encodeName(archiveFile).constData(),
+                                                   64 * 1024) != ARCHIVE_OK) {
         throwReadFailure(archiveFile, reader.get());
     }
     return reader;
@@ -79,7 +84,7 @@ ArchiveHandle openArchive(const QString& archiveFile) {
 // The next entry, or none at the end.
 struct archive_entry* nextEntry(struct archive* reader, const QString& archiveFile) {
     struct archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(reader, &entry);
+    const int status = libArchiveApi().archive_read_next_header(reader, &entry);
     if (status == ARCHIVE_EOF) return nullptr;
     // A warning (a name in an unexpected code page, say) still gives the entry.
     if (status == ARCHIVE_OK || status == ARCHIVE_WARN) return entry;
@@ -94,22 +99,25 @@ QString utf8Text(const char* utf8, const char* raw) {
 // The entry as a listing names it: a folder without its trailing "/".
 ArchiveEntry entryOf(struct archive_entry* header) {
     ArchiveEntry entry;
-    entry.path = utf8Text(archive_entry_pathname_utf8(header), archive_entry_pathname(header));
+    entry.path =
+        utf8Text(libArchiveApi().archive_entry_pathname_utf8(header), libArchiveApi().archive_entry_pathname(header));
     while (entry.path.size() > 1 && entry.path.endsWith(u'/')) entry.path.chop(1);
-    entry.isFolder = archive_entry_filetype(header) == AE_IFDIR;
-    entry.isLink = archive_entry_filetype(header) == AE_IFLNK || archive_entry_hardlink(header) != nullptr;
+    entry.isFolder = libArchiveApi().archive_entry_filetype(header) == AE_IFDIR;
+    entry.isLink = libArchiveApi().archive_entry_filetype(header) == AE_IFLNK ||
+                   libArchiveApi().archive_entry_hardlink(header) != nullptr;
     return entry;
 }
 
 // Where the link points: for a symbolic link from its folder, for a hard link from the
 // archive's top. None when the archive names no target.
 std::optional<QString> linkTargetOf(struct archive_entry* header) {
-    if (archive_entry_hardlink(header) != nullptr) {
-        return utf8Text(archive_entry_hardlink_utf8(header), archive_entry_hardlink(header));
+    if (libArchiveApi().archive_entry_hardlink(header) != nullptr) {
+        return utf8Text(libArchiveApi().archive_entry_hardlink_utf8(header),
+                        libArchiveApi().archive_entry_hardlink(header));
     }
-    const char* raw = archive_entry_symlink(header);
+    const char* raw = libArchiveApi().archive_entry_symlink(header);
     if (raw == nullptr) return std::nullopt;
-    return utf8Text(archive_entry_symlink_utf8(header), raw);
+    return utf8Text(libArchiveApi().archive_entry_symlink_utf8(header), raw);
 }
 
 ArchiveListing readListing(const QString& archiveFile) {
@@ -139,7 +147,7 @@ QByteArray readData(struct archive* reader, const QString& archiveFile) {
     size_t size = 0;
     la_int64_t offset = 0;
     for (;;) {
-        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        const int status = libArchiveApi().archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF) return bytes;
         if (status < ARCHIVE_WARN) throwReadFailure(archiveFile, reader);
         // A sparse entry leaves holes of zeros.
@@ -244,7 +252,7 @@ void writeFile(struct archive* reader, const QString& archiveFile, struct archiv
                const QByteArray& name, const QString& shown, const std::atomic<bool>& cancelled) {
     clearPlace(folderFd, name, shown);
     // Readable and writable by the user whatever the archive says, so that it can be moved on.
-    const mode_t mode = (archive_entry_perm(header) & 0777) | 0600;
+    const mode_t mode = (libArchiveApi().archive_entry_perm(header) & 0777) | 0600;
     Descriptor file(::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (file.get() < 0) throw WriteFailure{errno, shown};
     const void* block = nullptr;
@@ -252,18 +260,20 @@ void writeFile(struct archive* reader, const QString& archiveFile, struct archiv
     la_int64_t offset = 0;
     for (;;) {
         if (cancelled) throw WriteFailure{ECANCELED, shown};
-        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        const int status = libArchiveApi().archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) throwReadFailure(archiveFile, reader);
         writeAll(file.get(), static_cast<const char*>(block), size, static_cast<off_t>(offset), shown);
     }
     // A sparse entry may end in a hole.
-    if (archive_entry_sparse_count(header) > 0 && archive_entry_size_is_set(header) &&
-        ::ftruncate(file.get(), archive_entry_size(header)) != 0) {
+    if (libArchiveApi().archive_entry_sparse_count(header) > 0 && libArchiveApi().archive_entry_size_is_set(header) &&
+        ::ftruncate(file.get(), libArchiveApi().archive_entry_size(header)) != 0) {
         throw WriteFailure{errno, shown};
     }
-    if (archive_entry_mtime_is_set(header)) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(header), archive_entry_mtime_nsec(header)}};
+    if (libArchiveApi().archive_entry_mtime_is_set(header)) {
+        const struct timespec times[2] = {
+            {0, UTIME_OMIT},
+            {libArchiveApi().archive_entry_mtime(header), libArchiveApi().archive_entry_mtime_nsec(header)}};
         ::futimens(file.get(), times);
     }
     if (file.close() != 0) throw WriteFailure{errno, shown};
@@ -298,7 +308,7 @@ void extractChosen(const QString& archiveFile, const QList<ArchiveEntry>& entrie
                     if (!target || !staysInsideFolder(*target)) throwChanged(archiveFile);
                     clearPlace(parent.get(), name, entry.path);
                     const QByteArray targetName = QFile::encodeName(*target);
-                    if (archive_entry_hardlink(header) != nullptr) {
+                    if (libArchiveApi().archive_entry_hardlink(header) != nullptr) {
                         const QStringList targetSegments = segmentsOf(*target);
                         if (targetSegments.isEmpty()) throw WriteFailure{EINVAL, entry.path};
                         const Descriptor targetFolder =

@@ -1,5 +1,6 @@
 #include "vram_estimator/selectors/references/reference_parsers.h"
 
+#include "compression/libarchive_library.h"
 #include "l10n/app_localizations.h"
 #include "starsector_json/starsector_json_reader.h"
 #include "utils/files/file_system_exception.h"
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <memory>
 
@@ -516,17 +514,23 @@ QStringList classFileStrings(QByteArrayView data) {
 QStringList scanJarBytes(const QByteArray& jar, const QStringList& modImagePaths,
                          const std::function<void(const QString&)>& log, const JarScanLimits& limits) {
     QStringList found;
-    const std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), &archive_read_free);
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), jar.constData(), size_t(jar.size())) != ARCHIVE_OK) return found;
+    const LibArchive* archiveLibrary = libArchive();
+    if (archiveLibrary == nullptr) {
+        log(QStringLiteral("jar not scanned: %1").arg(libArchiveLoadError()));
+        return found;
+    }
+    const LibArchive& lib = *archiveLibrary;
+    const std::unique_ptr<archive, LibArchiveReadFree> reader(lib.archive_read_new());
+    lib.archive_read_support_format_zip(reader.get());
+    if (lib.archive_read_open_memory(reader.get(), jar.constData(), size_t(jar.size())) != ARCHIVE_OK) return found;
     qint64 inflated = 0;
     archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
-        if (archive_entry_filetype(entry) != AE_IFREG) continue;
-        const QString name = QString::fromUtf8(archive_entry_pathname(entry));
+    while (lib.archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        if (lib.archive_entry_filetype(entry) != AE_IFREG) continue;
+        const QString name = QString::fromUtf8(lib.archive_entry_pathname(entry));
         if (!name.toLower().endsWith(QLatin1String(".class"))) continue;
         // Sizes come from the archive and may lie: the reads below stop at the limits anyway.
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.maxClassBytes) {
+        if (lib.archive_entry_size_is_set(entry) && lib.archive_entry_size(entry) > limits.maxClassBytes) {
             log(QStringLiteral("class %1 larger than %2 bytes").arg(name).arg(limits.maxClassBytes));
             continue;
         }
@@ -534,7 +538,7 @@ QStringList scanJarBytes(const QByteArray& jar, const QStringList& modImagePaths
         bool tooLarge = false;
         char buffer[65536];
         while (true) {
-            const la_ssize_t read = archive_read_data(reader.get(), buffer, sizeof buffer);
+            const la_ssize_t read = lib.archive_read_data(reader.get(), buffer, sizeof buffer);
             if (read < 0) return found;
             if (read == 0) break;
             inflated += read;

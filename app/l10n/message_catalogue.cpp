@@ -18,9 +18,10 @@ MessageCatalogue& MessageCatalogue::mutableInstance() {
 
 void MessageCatalogue::add(const char* area, std::initializer_list<MessageEntry> entries) {
     for (const MessageEntry& entry : entries) {
-        const std::string_view id(entry.id);
-        const auto [it, inserted] = messages_.try_emplace(id, Texts{QStringView(entry.en), QStringView(entry.zh), area});
-        if (!inserted) duplicates_.push_back(Duplicate{id, it->second.area, area});
+        const auto [it, inserted] =
+            messages_.try_emplace(entry.id, Texts{QStringView(entry.en.data(), qsizetype(entry.en.size())),
+                                                  QStringView(entry.zh.data(), qsizetype(entry.zh.size())), area});
+        if (!inserted) duplicates_.push_back(Duplicate{entry.id, it->second.area, area});
     }
 }
 

@@ -29,11 +29,12 @@ constexpr MessageId operator""_msg(const char* id, std::size_t length) {
     return MessageId(std::string_view(id, length));
 }
 
-// One row of a table: the id and its two texts, written as UTF-16 literals (u"...").
+// One row of a table: the id and its two texts, written as UTF-16 literals (u"..."). Views, so
+// the compiler measures each literal and the tables cost no length count while the library loads.
 struct MessageEntry {
-    const char* id;
-    const char16_t* en;
-    const char16_t* zh;
+    std::string_view id;
+    std::u16string_view en;
+    std::u16string_view zh;
 };
 
 // A table of one area's messages; define one as a static object to register it.

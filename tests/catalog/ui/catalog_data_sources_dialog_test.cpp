@@ -75,7 +75,11 @@ protected:
         ASSERT_TRUE(runUntil([&] {
             const auto& catalog = container->read(browseModsNotifierProvider);
             const auto& bundle = container->read(forumDataProvider);
-            return catalog.hasData() && bundle.hasData() && QFileInfo::exists(cacheFile("forum_data_bundle.json"));
+            // The cards' forum details fetch the bundle too: once they are in, no late answer
+            // writes its cache again after a test has changed it.
+            const ForumPostsState& details = container->read(forumDetailsByTopicId);
+            return catalog.hasData() && bundle.hasData() && details.posts && !details.loading &&
+                   QFileInfo::exists(cacheFile("forum_data_bundle.json"));
         }));
     }
     void TearDown() override {

@@ -38,12 +38,22 @@ public:
 
 }  // namespace
 
+namespace {
+
+// A button large enough to click that counts its clicks in `clicks`.
+QPushButton* countedButton(int& clicks) {
+    auto* button = new QPushButton(QStringLiteral("Press"));
+    button->setMinimumSize(120, 40);
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    return button;
+}
+
+}  // namespace
+
 TEST(DisableTest, ADisabledChildIsDimmedAndGetsNoClicksUntilEnabledAgain) {
     ControlsTestWindow test;
     int clicks = 0;
-    auto* button = new QPushButton(QStringLiteral("Press"));
-    button->setMinimumSize(120, 40);
-    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QPushButton* button = countedButton(clicks);
     auto* disable = test.add(new Disable(button, /*isEnabled=*/false));
     ASSERT_TRUE(test.show());
 
@@ -65,9 +75,7 @@ TEST(DisableTest, ADisabledChildIsDimmedAndGetsNoClicksUntilEnabledAgain) {
 TEST(DisableTest, AWrapperSwitchedOffOnlyAfterItShowsKeepsClicksFromTheChild) {
     ControlsTestWindow test;
     int clicks = 0;
-    auto* button = new QPushButton(QStringLiteral("Press"));
-    button->setMinimumSize(120, 40);
-    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QPushButton* button = countedButton(clicks);
     auto* disable = test.add(new Disable(button, /*isEnabled=*/true));
     ASSERT_TRUE(test.show());
     controlsClick(button);
@@ -88,9 +96,7 @@ TEST(DisableTest, AWrapperSwitchedOffOnlyAfterItShowsKeepsClicksFromTheChild) {
 TEST(DisableTest, AWrapperThatDimsTheChildItselfHoldsItDirectlyAndStillKeepsClicksFromIt) {
     ControlsTestWindow test;
     int clicks = 0;
-    auto* button = new QPushButton(QStringLiteral("Press"));
-    button->setMinimumSize(120, 40);
-    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QPushButton* button = countedButton(clicks);
     auto* disable = test.add(new Disable(button, /*isEnabled=*/true, nullptr, Disable::Dims::child));
     ASSERT_TRUE(test.show());
     EXPECT_EQ(button->parentWidget(), disable);

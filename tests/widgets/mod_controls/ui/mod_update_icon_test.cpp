@@ -307,7 +307,8 @@ TEST_F(ModUpdateIconTest, TheVersionCheckIconDrawsEachStateItselfInARowOfTwentyW
     host.resize(200, 60);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VersionCheckIcon* icon = VersionCheckIcon::fromComparison(*container, c.comparison, installed.modInfo.id, &host);
+        VersionCheckIcon* icon =
+            VersionCheckIcon::fromComparison(*container, c.comparison, installed.modInfo.id, &host);
         EXPECT_EQ(icon->parts(), c.parts);
         // One widget per state row: a grid row builds one for every mod.
         EXPECT_TRUE(icon->findChildren<QWidget*>().isEmpty());

@@ -229,7 +229,8 @@ void ModVersionSelectionDropdown::rebuild() {
         row->addWidget(side_);
     }
 
-    disable_ = new Disable(bar_, selection_.usable, this);
+    // The bar is the control's own and has no effect of its own: it takes the dimming itself.
+    disable_ = new Disable(bar_, selection_.usable, this, Disable::Dims::child);
     // On the wrapper, which sees the pointer even while it keeps it from a dimmed bar: the tooltip
     // is what says why the bar is dimmed.
     if (!selection_.tooltip.isEmpty()) {

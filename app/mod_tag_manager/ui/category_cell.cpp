@@ -6,11 +6,17 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
+
+namespace {
+// Between the cell's edges and its name (or its rename field).
+constexpr int textMargin = 4;
+}  // namespace
 
 CategoryCell::CategoryCell(CategoryMenuContext context, QString modId, QSet<QString> selectedModIds, QWidget* parent)
     : QWidget(parent), context_(std::move(context)), modId_(std::move(modId)),
@@ -19,20 +25,8 @@ CategoryCell::CategoryCell(CategoryMenuContext context, QString modId, QSet<QStr
     setMinimumHeight(32);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 0, 4, 0);
-    label_ = new QLabel(this);
-    label_->setObjectName(QStringLiteral("categoryLabel"));
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    // Opacity 0.8 through the text colour: a graphics effect per cell would cost too much in a
-    // grid of a thousand rows.
-    QPalette palette = label_->palette();
-    QColor text = palette.color(QPalette::WindowText);
-    text.setAlphaF(0.8f);
-    palette.setColor(QPalette::WindowText, text);
-    label_->setPalette(palette);
-    layout->addWidget(label_, 1);
-    MovingTooltip::followToolTip(label_);
+    layout->setContentsMargins(textMargin, 0, textMargin, 0);
+    setMouseTracking(true);
     region_ = new ContextMenuRegion(
         this, [this] { return buildMenu(); }, context_.container);
 
@@ -48,8 +42,18 @@ ContextMenu CategoryCell::buildMenu() const {
     return buildCategoryCellContextMenu(context_, modId_);
 }
 
-QString CategoryCell::labelText() const { return label_->text(); }
-QString CategoryCell::tooltipText() const { return label_->toolTip(); }
+QString CategoryCell::labelText() const { return text_; }
+QString CategoryCell::tooltipText() const { return tooltip_; }
+
+QRect CategoryCell::labelRect() const { return rect().adjusted(textMargin, 0, -textMargin, 0); }
+
+QSize CategoryCell::sizeHint() const {
+    const QSize own = QWidget::sizeHint();
+    if (renaming_) return own;
+    const QFontMetrics metrics = fontMetrics();
+    const QSize text = metrics.boundingRect(QRect(0, 0, 2000, 2000), 0, text_).size();
+    return own.expandedTo(QSize(text.width() + 2 * textMargin, text.height()));
+}
 
 void CategoryCell::refresh() {
     const bool loaded = context_.container->read(categoryManagerProvider).valueOrNull() != nullptr;
@@ -58,14 +62,13 @@ void CategoryCell::refresh() {
     const std::optional<Category> primary = loaded ? manager.getPrimaryCategory(modId_) : std::nullopt;
     if (!primary) renaming_ = false;
     if (renameField_ != nullptr) renameField_->setVisible(renaming_);
-    label_->setVisible(!renaming_);
+    standIn_.drop();
     if (!primary) {
-        label_->clear();
-        label_->setToolTip(QString());
+        showText(QString(), QString());
         return;
     }
     const qsizetype count = categories.size();
-    label_->setText(count >= 2 ? primary->name + QStringLiteral(" +") + QString::number(count - 1) : primary->name);
+    const QString text = count >= 2 ? primary->name + QStringLiteral(" +") + QString::number(count - 1) : primary->name;
     if (count >= 2) {
         QStringList others;
         for (const Category& category : categories) {
@@ -73,10 +76,18 @@ void CategoryCell::refresh() {
         }
         std::sort(others.begin(), others.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
         others.prepend(primary->name);
-        label_->setToolTip(others.join(QLatin1Char('\n')));
+        showText(text, others.join(QLatin1Char('\n')));
     } else {
-        label_->setToolTip(QString());
+        showText(text, QString());
     }
+}
+
+void CategoryCell::showText(const QString& text, const QString& tooltip) {
+    text_ = text;
+    tooltip_ = tooltip;
+    setAccessibleName(renaming_ ? QString() : text_);
+    updateGeometry();
+    update();
 }
 
 void CategoryCell::startRename() {
@@ -119,6 +130,38 @@ void CategoryCell::cancelRename() {
 void CategoryCell::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) startRename();
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void CategoryCell::mouseMoveEvent(QMouseEvent* event) {
+    if (!renaming_ && !tooltip_.isEmpty() && labelRect().contains(event->position().toPoint())) {
+        if (standIn_.widget() == nullptr) {
+            standIn_.show(this, labelRect(), QStringLiteral("categoryLabel"), tooltip_);
+        }
+    } else {
+        standIn_.drop();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CategoryCell::leaveEvent(QEvent* event) {
+    standIn_.drop();
+    QWidget::leaveEvent(event);
+}
+
+void CategoryCell::paintEvent(QPaintEvent*) {
+    if (renaming_ || text_.isEmpty()) return;
+    QPainter painter(this);
+    const QRect box = labelRect();
+    painter.setClipRect(box);
+    // At 0.8 opacity through the text colour: a graphics effect per cell would cost too much in
+    // a grid of a thousand rows.
+    QPalette palette = this->palette();
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.8f);
+    palette.setColor(QPalette::WindowText, color);
+    const int direction = text_.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    style()->drawItemText(&painter, box, int(Qt::AlignLeft | Qt::AlignVCenter) | direction, palette, isEnabled(),
+                          text_, QPalette::WindowText);
 }
 
 bool CategoryCell::eventFilter(QObject* watched, QEvent* event) {

@@ -5,12 +5,12 @@
 // menu when the row is one of several checked ones.
 
 #include "mod_tag_manager/ui/category_menus.h"
+#include "widgets/tooltip/tooltip_stand_in.h"
 
 #include <QSet>
 #include <QWidget>
 
 class ContextMenuRegion;
-class QLabel;
 class QLineEdit;
 
 class CategoryCell final : public QWidget {
@@ -29,6 +29,10 @@ public:
 
     QString labelText() const;
     QString tooltipText() const;
+    // Where the category's name is drawn.
+    QRect labelRect() const;
+
+    QSize sizeHint() const override;
     bool isRenaming() const { return renaming_; }
     // Null until a rename first starts.
     QLineEdit* renameField() const { return renameField_; }
@@ -36,16 +40,24 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void showText(const QString& text, const QString& tooltip);
 
     CategoryMenuContext context_;
     QString modId_;
     QSet<QString> selectedModIds_;
     bool renaming_ = false;
-    QLabel* label_;
+    // The name is drawn by the cell, not by a label: a grid builds one cell per row. Its tooltip
+    // (the other categories) rides on a stand-in over the name while the pointer is there.
+    QString text_;
+    QString tooltip_;
+    TooltipStandIn standIn_;
     // Made when a rename first starts.
     QLineEdit* renameField_ = nullptr;
     ContextMenuRegion* region_;

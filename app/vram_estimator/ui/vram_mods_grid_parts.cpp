@@ -102,14 +102,12 @@ private:
     }
 
     void build(const VramModPtr& estimate, qint64 most, bool scanning) {
-        auto* stack = new QStackedLayout(this);
-        stack->setStackingMode(QStackedLayout::StackAll);
         if (!estimate) {
-            auto* holder = new QWidget;
-            auto* row = new QHBoxLayout(holder);
+            // The button straight in the cell, at its right end: no holder per row.
+            auto* row = new QHBoxLayout(this);
             row->setContentsMargins(0, 0, 8, 0);
             row->addStretch(1);
-            auto* button = new QToolButton;
+            auto* button = new QToolButton(this);
             button->setObjectName(QStringLiteral("vramEstimateButton"));
             button->setAutoRaise(true);
             // Tinted again at a theme change: a row built just before it keeps its cell.
@@ -120,13 +118,18 @@ private:
             button->setIconSize(QSize(24, 24));
             button->setToolTip(appText("vramPage.estimateOne"_msg));
             button->setEnabled(!scanning);
+            // Counted in the cell's size before it first shows: the grid places the cell by it then.
+            QSizePolicy policy = button->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            button->setSizePolicy(policy);
             ProviderContainer* owner = &container_;
             QObject::connect(button, &QToolButton::clicked, button,
                              [owner, chosen = *variant_] { startVramEstimateOf(*owner, {chosen}); });
             row->addWidget(button);
-            stack->addWidget(holder);
             return;
         }
+        auto* stack = new QStackedLayout(this);
+        stack->setStackingMode(QStackedLayout::StackAll);
         const qint64 bytes = estimate->bytesNotIncludingGraphicsLib();
         const HalyxThemeData& theme = controlThemeData(this);
         auto* barHolder = new QWidget;

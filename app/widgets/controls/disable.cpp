@@ -28,16 +28,19 @@ protected:
     }
 };
 
-Disable::Disable(QWidget* child, bool isEnabled, QWidget* parent) : QWidget(parent), child_(child) {
+Disable::Disable(QWidget* child, bool isEnabled, QWidget* parent, Dims dims) : QWidget(parent), child_(child) {
     setObjectName(QStringLiteral("disable"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The dimming goes on a holder of its own, so an effect the child has is left alone. Made
-    // inside the wrapper: a widget made without a parent is set up as a window first.
-    look_ = new QWidget(this);
-    auto* lookLayout = new QVBoxLayout(look_);
-    lookLayout->setContentsMargins(0, 0, 0, 0);
-    lookLayout->addWidget(child);
+    if (dims == Dims::child) {
+        look_ = child;
+    } else {
+        // Made inside the wrapper: a widget made without a parent is set up as a window first.
+        look_ = new QWidget(this);
+        auto* lookLayout = new QVBoxLayout(look_);
+        lookLayout->setContentsMargins(0, 0, 0, 0);
+        lookLayout->addWidget(child);
+    }
     layout->addWidget(look_);
     // The absorber is made when the child is first switched off: most wrappers never are.
     setChildEnabled(isEnabled);

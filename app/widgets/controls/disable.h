@@ -10,7 +10,12 @@ class Disable final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Disable(QWidget* child, bool isEnabled = true, QWidget* parent = nullptr);
+    // Where the dimming goes: on a holder of the wrapper's own, so an effect the child sets on
+    // itself is left alone; or on the child itself, one widget fewer, for a child that never
+    // has an effect of its own.
+    enum class Dims { holder, child };
+
+    explicit Disable(QWidget* child, bool isEnabled = true, QWidget* parent = nullptr, Dims dims = Dims::holder);
 
     QWidget* child() const { return child_; }
     bool isChildEnabled() const { return enabled_; }

@@ -304,7 +304,7 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
         for (const CategoryCell* cell : page->findChildren<CategoryCell*>()) {
             // The name fills the column rather than the width of its margins.
             if (cell->isVisibleTo(page.get()) && cell->labelText() == QStringLiteral("Utility +1")) {
-                return cell->findChild<QLabel*>(QStringLiteral("categoryLabel"))->width() > 100;
+                return cell->labelRect().width() > 100;
             }
         }
         return false;

@@ -4,6 +4,7 @@
 #include "mod_tag_manager/ui/category_cell.h"
 #include "mod_tag_manager/ui/category_management_popup.h"
 #include "mod_tag_manager/ui/create_category_dialog.h"
+#include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,46 @@ TEST_F(CategoryViewsTest, CellShowsThePrimaryCategoryWithTheCountOfTheOthers) {
     manager().removeCategoryFromMod("three", "cat-audio");
     settled();
     EXPECT_EQ(three.labelText(), "Graphics +1");
+}
+
+// The cell draws its name itself; the other categories' tooltip is there over the name alone,
+// and a double click there still renames.
+TEST_F(CategoryViewsTest, CellDrawsItsNameAndShowsTheOthersInATooltipOverTheNameOnly) {
+    manager().addCategoryToMod("three", "cat-utility");
+    manager().addCategoryToMod("three", "cat-graphics", true);
+    settled();
+    QWidget window;
+    window.resize(200, 60);
+    auto* cell = new CategoryCell(menuContext(), "three", {}, &window);
+    cell->setGeometry(10, 10, 150, 32);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(cell->findChildren<QWidget*>().isEmpty()) << "no widget per cell for its name";
+    EXPECT_EQ(cell->labelRect(), QRect(4, 0, 142, 32));
+    EXPECT_EQ(cell->accessibleName(), "Graphics +1");
+
+    QImage drawn(cell->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    cell->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    bool inked = false;
+    for (int x = 0; x < drawn.width() && !inked; ++x) {
+        for (int y = 0; y < drawn.height() && !inked; ++y) inked = qAlpha(drawn.pixel(x, y)) > 0;
+    }
+    EXPECT_TRUE(inked);
+
+    const auto standIn = [&] { return cell->findChild<QWidget*>(QStringLiteral("categoryLabel")); };
+    QTest::mouseMove(cell, QPoint(2, 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->underMouse(); }));
+    EXPECT_EQ(standIn(), nullptr) << "the margin has no tooltip, as around a label";
+    QTest::mouseMove(cell, QPoint(40, 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn() != nullptr; }));
+    EXPECT_EQ(standIn()->geometry(), cell->labelRect());
+    ASSERT_NE(MovingTooltip::of(standIn()), nullptr);
+    EXPECT_EQ(MovingTooltip::of(standIn())->text(), "Graphics\nUtility");
+
+    doubleClick(standIn());
+    EXPECT_TRUE(cell->isRenaming());
+    EXPECT_EQ(cell->accessibleName(), "");
 }
 
 TEST_F(CategoryViewsTest, CellRenamesItsPrimaryCategoryInPlaceAndABlankNameKeepsIt) {

@@ -75,7 +75,8 @@ TEST_F(VramModsGridTest, CellsShowEstimatesOnHoverAndEstimateTheRest) {
     EXPECT_TRUE(buttons.first()->isEnabled());
     // Figures only while the pointer is over a VRAM cell: any of them.
     EXPECT_TRUE(shown(QStringLiteral("vramFigure")).isEmpty());
-    QWidget* other = buttons.first()->parentWidget()->parentWidget();
+    QWidget* other = buttons.first()->parentWidget();
+    ASSERT_EQ(other->objectName(), QStringLiteral("vramCell"));
     enter(other);
     ASSERT_EQ(shown(QStringLiteral("vramFigure")).size(), 1);
     EXPECT_TRUE(shown(QStringLiteral("vramFigure")).first()->text().endsWith(QStringLiteral(" MB")));

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -37,12 +38,22 @@ public:
 
 }  // namespace
 
+namespace {
+
+// A button large enough to click that counts its clicks in `clicks`.
+QPushButton* countedButton(int& clicks) {
+    auto* button = new QPushButton(QStringLiteral("Press"));
+    button->setMinimumSize(120, 40);
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    return button;
+}
+
+}  // namespace
+
 TEST(DisableTest, ADisabledChildIsDimmedAndGetsNoClicksUntilEnabledAgain) {
     ControlsTestWindow test;
     int clicks = 0;
-    auto* button = new QPushButton(QStringLiteral("Press"));
-    button->setMinimumSize(120, 40);
-    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QPushButton* button = countedButton(clicks);
     auto* disable = test.add(new Disable(button, /*isEnabled=*/false));
     ASSERT_TRUE(test.show());
 
@@ -64,9 +75,7 @@ TEST(DisableTest, ADisabledChildIsDimmedAndGetsNoClicksUntilEnabledAgain) {
 TEST(DisableTest, AWrapperSwitchedOffOnlyAfterItShowsKeepsClicksFromTheChild) {
     ControlsTestWindow test;
     int clicks = 0;
-    auto* button = new QPushButton(QStringLiteral("Press"));
-    button->setMinimumSize(120, 40);
-    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QPushButton* button = countedButton(clicks);
     auto* disable = test.add(new Disable(button, /*isEnabled=*/true));
     ASSERT_TRUE(test.show());
     controlsClick(button);
@@ -78,6 +87,33 @@ TEST(DisableTest, AWrapperSwitchedOffOnlyAfterItShowsKeepsClicksFromTheChild) {
     EXPECT_EQ(clicks, 1);
 
     disable->setChildEnabled(true);
+    controlsClick(button);
+    EXPECT_EQ(clicks, 2);
+}
+
+// Dimming the child itself: no holder between wrapper and child, and the same dimming and
+// absorbed clicks as with one.
+TEST(DisableTest, AWrapperThatDimsTheChildItselfHoldsItDirectlyAndStillKeepsClicksFromIt) {
+    ControlsTestWindow test;
+    int clicks = 0;
+    QPushButton* button = countedButton(clicks);
+    auto* disable = test.add(new Disable(button, /*isEnabled=*/true, nullptr, Disable::Dims::child));
+    ASSERT_TRUE(test.show());
+    EXPECT_EQ(button->parentWidget(), disable);
+    EXPECT_EQ(button->graphicsEffect(), nullptr);
+    controlsClick(button);
+    EXPECT_EQ(clicks, 1);
+
+    disable->setChildEnabled(false);
+    auto* dimming = qobject_cast<QGraphicsOpacityEffect*>(button->graphicsEffect());
+    ASSERT_NE(dimming, nullptr);
+    EXPECT_DOUBLE_EQ(dimming->opacity(), 0.5);
+    controlsClick(button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(isDisabledByWrapper(button));
+
+    disable->setChildEnabled(true);
+    EXPECT_EQ(button->graphicsEffect(), nullptr);
     controlsClick(button);
     EXPECT_EQ(clicks, 2);
 }

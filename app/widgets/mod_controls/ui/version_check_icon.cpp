@@ -15,11 +15,17 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int stateIconSize = 20;
+const QString waitingDots = QStringLiteral("…");
 const QColor alertOrange(0xFC, 0x63, 0x00);
 
 QColor disabledColor(const HalyxThemeData& theme) { return colorWithOpacity(theme.colorScheme.onSurface, 0.38); }
@@ -76,45 +82,83 @@ void VersionCheckIcon::rebuild() {
     muted_ = mutedUpdatesOf(metadataOf(container_, modId_), remoteVersion);
     QLayout* row = layout();
     clearLayout(row, {.deleteNow = true});
+    shown_.clear();
     const HalyxThemeData& theme = controlThemeData(this);
     if (muted_) {
         row->addWidget(mutedBell(*muted_, remoteVersion, theme, this));
         static_cast<QHBoxLayout*>(row)->addSpacing(6);
-        return;
+    } else {
+        const auto pixmap = [this](const QString& name, const QColor& color) {
+            return ShownPart{halyxIconPixmap(name, color, stateIconSize, devicePixelRatioF()), {}};
+        };
+        for (const VersionCheckIconPart part : parts_) {
+            switch (part) {
+            case VersionCheckIconPart::directDownload:
+                shown_.append(pixmap(QStringLiteral("download"), theme.colorScheme.secondary));
+                break;
+            case VersionCheckIconPart::updatePage:
+                shown_.append(pixmap(QStringLiteral("assets/images/icon-update-badge.svg"), theme.colorScheme.secondary));
+                break;
+            case VersionCheckIconPart::upToDate:
+                shown_.append(pixmap(QStringLiteral("check"), colorWithOpacity(disabledColor(theme), 0.5)));
+                break;
+            case VersionCheckIconPart::checkFailed:
+                shown_.append(pixmap(QStringLiteral("error-outline"),
+                                     colorWithOpacity(QColor::fromRgba(warningYellow), 0.5)));
+                break;
+            case VersionCheckIconPart::noVersionChecker:
+                shown_.append(pixmap(QStringLiteral("assets/images/icon-help.svg"),
+                                     inGreyScale(colorWithOpacity(disabledColor(theme), 0.35))));
+                break;
+            case VersionCheckIconPart::waiting:
+                shown_.append({{}, inGreyScale(colorWithOpacity(disabledColor(theme), 0.35))});
+                break;
+            }
+        }
     }
-    for (const VersionCheckIconPart part : parts_) {
-        QLabel* icon = nullptr;
-        switch (part) {
-        case VersionCheckIconPart::directDownload:
-            icon = iconLabel(QStringLiteral("download"), theme.colorScheme.secondary, this);
-            break;
-        case VersionCheckIconPart::updatePage:
-            icon = iconLabel(QStringLiteral("assets/images/icon-update-badge.svg"), theme.colorScheme.secondary, this);
-            break;
-        case VersionCheckIconPart::upToDate:
-            icon = iconLabel(QStringLiteral("check"), colorWithOpacity(disabledColor(theme), 0.5), this);
-            break;
-        case VersionCheckIconPart::checkFailed:
-            icon = iconLabel(QStringLiteral("error-outline"), colorWithOpacity(QColor::fromRgba(warningYellow), 0.5),
-                             this);
-            break;
-        case VersionCheckIconPart::noVersionChecker:
-            icon = iconLabel(QStringLiteral("assets/images/icon-help.svg"),
-                             inGreyScale(colorWithOpacity(disabledColor(theme), 0.35)), this);
-            break;
-        case VersionCheckIconPart::waiting: {
-            icon = new QLabel(QStringLiteral("…"), this);
-            icon->setObjectName(QStringLiteral("waiting"));
-            icon->setFixedWidth(stateIconSize);
-            icon->setAlignment(Qt::AlignCenter);
-            icon->setFont(scaledFont(icon->font(), 1.15));
-            QPalette palette = icon->palette();
-            palette.setColor(QPalette::WindowText, inGreyScale(colorWithOpacity(disabledColor(theme), 0.35)));
-            icon->setPalette(palette);
-            break;
+    updateGeometry();
+    update();
+}
+
+QFont VersionCheckIcon::waitingFont() const { return scaledFont(font(), 1.15); }
+
+// Measured and drawn as a row of 20-wide labels would be: the icons 20 high and centred, the
+// dots centred in the row's whole height, which is their text's when that is taller.
+QSize VersionCheckIcon::sizeHint() const {
+    if (muted_) return QWidget::sizeHint();
+    int height = 0;
+    for (const ShownPart& part : shown_) {
+        const int partHeight =
+            part.pixmap.isNull()
+                ? QFontMetrics(waitingFont()).boundingRect(QRect(0, 0, 2000, 2000), 0, waitingDots).height()
+                : stateIconSize;
+        height = std::max(height, partHeight);
+    }
+    return {int(shown_.size()) * stateIconSize, height};
+}
+
+QSize VersionCheckIcon::minimumSizeHint() const { return muted_ ? QWidget::minimumSizeHint() : sizeHint(); }
+
+void VersionCheckIcon::paintEvent(QPaintEvent*) {
+    if (shown_.isEmpty()) return;
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    int x = 0;
+    for (const ShownPart& part : shown_) {
+        if (part.pixmap.isNull()) {
+            QPalette palette = this->palette();
+            palette.setColor(QPalette::WindowText, part.textColor);
+            painter.setFont(waitingFont());
+            style()->drawItemText(&painter, QRect(x, 0, stateIconSize, height()), Qt::AlignCenter, palette,
+                                  isEnabled(), waitingDots, QPalette::WindowText);
+        } else {
+            const QPixmap pixmap =
+                isEnabled() ? part.pixmap : style()->generatedIconPixmap(QIcon::Disabled, part.pixmap, &option);
+            const QRect box(x, (height() - stateIconSize) / 2, stateIconSize, stateIconSize);
+            style()->drawItemPixmap(&painter, box, Qt::AlignLeft | Qt::AlignVCenter, pixmap);
         }
-        }
-        row->addWidget(icon);
+        x += stateIconSize;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "dashboard/version_check_readout.h"
 
+#include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -26,15 +28,30 @@ public:
     std::optional<MutedUpdates> muted() const { return muted_; }
     QList<VersionCheckIconPart> parts() const { return muted_ ? QList<VersionCheckIconPart>{} : parts_; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     VersionCheckIcon(ProviderContainer& container, VersionCheckView view, QString modId, QWidget* parent);
     void rebuild();
+
+    // One icon of the row as it is drawn: a pixmap, or (null pixmap) the waiting dots.
+    struct ShownPart {
+        QPixmap pixmap;
+        QColor textColor;
+    };
+    QFont waitingFont() const;
 
     ProviderContainer& container_;
     VersionCheckView view_;
     QString modId_;
     QList<VersionCheckIconPart> parts_;
     std::optional<MutedUpdates> muted_;
+    // Drawn by the icon itself, not as a label each: a grid row builds one of these.
+    QList<ShownPart> shown_;
 };
 
 // The bell of a mod whose updates are muted (all of them, or this remote version), with its

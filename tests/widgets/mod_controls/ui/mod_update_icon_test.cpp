@@ -51,6 +51,14 @@ VersionCheckComparison updateIconComparison(int installed, const VersionCheckerI
                                                            QStringLiteral("https://example.invalid/lazylib.version")));
 }
 
+// The widget as it draws itself, on nothing: only its own pixels have ink.
+QImage drawnAlone(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 Mod updateIconMod(int installed) { return Mod(QStringLiteral("lw_lazylib"), true, {updateIconVariant(installed)}); }
 
 QList<QDialog*> shownVersionCheckDialogs() {
@@ -269,8 +277,8 @@ TEST_F(ModUpdateIconTest, TheVersionCheckIconTakesTheNextThemesColourAtOnce) {
     auto* icon = new ModUpdateIcon(*container, updateIconMod(7), updateIconVariant(7).modInfo, options, theme.root);
     ASSERT_TRUE(controlsShowWindow(*theme.root));
     const auto ink = [&] {
-        auto* badge = icon->findChild<QLabel*>(QStringLiteral("assets/images/icon-update-badge.svg"));
-        return badge != nullptr ? liveIconInk(badge) : QColor();
+        VersionCheckIcon* badge = icon->versionCheckIcon();
+        return badge != nullptr ? controlsIconInk(drawnAlone(*badge)) : QColor();
     };
     const auto secondary = [&] { return controlThemeData(icon).colorScheme.secondary; };
     EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(), secondary()); })) << ink().name().toStdString();
@@ -279,6 +287,48 @@ TEST_F(ModUpdateIconTest, TheVersionCheckIconTakesTheNextThemesColourAtOnce) {
     ASSERT_TRUE(runUntil([&] { return secondary() != dark; }));
     EXPECT_TRUE(runUntil([&] { return liveInkIs(ink(), secondary()); })) << ink().name().toStdString();
     delete icon;
+}
+
+TEST_F(ModUpdateIconTest, TheVersionCheckIconDrawsEachStateItselfInARowOfTwentyWideSlots) {
+    ScopedContainer& container = makeContainer();
+    const ModVariant installed = updateIconVariant(7);
+    struct Case {
+        const char* name;
+        std::optional<VersionCheckComparison> comparison;
+        QList<VersionCheckIconPart> parts;
+    };
+    const QList<Case> cases = {
+        {"an update", updateIconComparison(7, updateIconChecker(8)), {VersionCheckIconPart::updatePage}},
+        {"up to date", updateIconComparison(7, updateIconChecker(7)), {VersionCheckIconPart::upToDate}},
+        {"no version file", std::nullopt, {VersionCheckIconPart::noVersionChecker}},
+        {"not checked yet", VersionCheckComparison(installed, std::nullopt), {VersionCheckIconPart::waiting}},
+    };
+    QWidget host;
+    host.resize(200, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersionCheckIcon* icon =
+            VersionCheckIcon::fromComparison(*container, c.comparison, installed.modInfo.id, &host);
+        EXPECT_EQ(icon->parts(), c.parts);
+        // One widget per state row: a grid row builds one for every mod.
+        EXPECT_TRUE(icon->findChildren<QWidget*>().isEmpty());
+        const QSize hint = icon->sizeHint();
+        EXPECT_EQ(hint.width(), 20 * c.parts.size());
+        EXPECT_GE(hint.height(), 1);
+        EXPECT_EQ(icon->minimumSizeHint(), hint);
+        icon->resize(hint.width(), 40);
+        const QImage drawn = drawnAlone(*icon);
+        EXPECT_GT(controlsIconInk(drawn).alpha(), 0);
+        // The icon's ink lies in the middle of the row's height, where a centred 20-high icon is.
+        bool inkOutsideMiddle = false;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qAlpha(drawn.pixel(x, y)) > 0 && (y < 10 || y >= 30)) inkOutsideMiddle = true;
+            }
+        }
+        EXPECT_FALSE(inkOutsideMiddle);
+        delete icon;
+    }
 }
 
 TEST(BrokenShipImageWidget, TheBananaFitsTheSpaceAndTheIconCoversNinetyPercentOfIt) {

@@ -905,6 +905,7 @@ public:
     ~WindowIconChangeRecorder() override { qApp->removeEventFilter(this); }
 
     int changes = 0;
+    bool gridPainted() const { return gridPainted_; }
     bool builtAtChange = false;
     bool holdingAtChange = false;
     bool gridPaintedAtChange = false;
@@ -1003,6 +1004,32 @@ TEST_F(WindowIconTest, TheWindowIconIsSetWithTheApplicationWhenTheFirstPageShows
     EXPECT_TRUE(window->windowIcon().isNull());
     ASSERT_NE(builtApp(*env->root()), nullptr);
     EXPECT_FALSE(window->windowIcon().isNull());
+}
+
+// The stores read as the application starts end their first builds before the mods page is
+// made: on a start on that page, the work they keep for after its first rows waits all the same.
+TEST_F(WindowIconTest, AStartOnTheModsPageHoldsTheWorkForAfterItsRowsFromTheApplicationsStart) {
+    start(HalyxTools::modManager, /*shown=*/true);
+    WindowIconChangeRecorder recorder(*window, *env->root());
+    ASSERT_EQ(env->root()->child(), nullptr);
+    const std::shared_ptr<FirstRowsGate> gate = env->root()->container().read(firstRowsGateProvider);
+    EXPECT_TRUE(gate->isHolding());
+    bool ran = false;
+    bool painted = false;
+    gate->afterFirstRows([&] {
+        ran = true;
+        painted = recorder.gridPainted();
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return ran; }));
+    EXPECT_TRUE(painted);
+}
+
+// A start on another page holds nothing from the application's start.
+TEST_F(WindowIconTest, AStartOnAnotherPageHoldsNothingFromTheApplicationsStart) {
+    start(HalyxTools::settings, /*shown=*/true);
+    ASSERT_EQ(env->root()->child(), nullptr);
+    EXPECT_FALSE(env->root()->container().read(firstRowsGateProvider)->isHolding());
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "utils/net/fix_url.h"
 #include "utils/platform/memory_release.h"
+#include "utils/state/run_in_background.h"
 
 #include <QHash>
 #include <QSet>
@@ -116,8 +117,16 @@ QCoro::Task<> VersionCheckerAsyncProvider::refresh(bool bypassCache, bool evenIf
         if (alive.expired()) co_return;
     }
 
-    QList<ModVariant> variants =
-        specificVariantsToCheck ? *specificVariantsToCheck : variantsToCheck(container().read(inputs_.mods));
+    QList<ModVariant> variants;
+    if (specificVariantsToCheck) {
+        variants = *specificVariantsToCheck;
+    } else {
+        // Sorting the versions of every mod is done on a worker: each new mod list asks for it,
+        // the one of the start before its first rows are built.
+        auto choosing = runInBackground([mods = container().read(inputs_.mods)] { return variantsToCheck(mods); });
+        variants = co_await choosing;
+        if (alive.expired()) co_return;
+    }
 
     if (!evenIfMuted) {
         const AsyncValue<ModsMetadata>& metadata = container().read(inputs_.modsMetadata);

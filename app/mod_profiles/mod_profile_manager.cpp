@@ -7,6 +7,7 @@
 #include "utils/constants.h"
 #include "utils/files/file_helpers.h"
 #include "utils/logging.h"
+#include "utils/state/first_rows_gate.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 bool ModProfileManagerNotifier::profileActivationInProgress = false;
 const StateProvider<bool> ModProfileManagerNotifier::activationInProgress{
@@ -315,8 +317,22 @@ QCoro::Task<> ModProfileManagerNotifier::finishMigration() {
 }
 
 void ModProfileManagerNotifier::afterFirstBuild() {
-    enabledVariantsSubscription_ = container().listen(
-        ModState::enabledModVariants, [this](const QList<ModVariant>& enabled) { updateFromModList(enabled); });
+    enabledVariantsSubscription_ =
+        container().listen(ModState::enabledModVariants, [this](const QList<ModVariant>& enabled) {
+            const std::shared_ptr<FirstRowsGate> gate = container().read(firstRowsGateProvider);
+            if (!gate->isHolding()) {
+                updateFromModList(enabled);
+                return;
+            }
+            // The active profile shows in no row: while the first rows are built it waits for
+            // them, and then takes the list as it is, once however often it changed meanwhile.
+            if (std::exchange(profileUpdateHeld_, true)) return;
+            gate->afterFirstRows([this, alive = lifetimeToken()] {
+                if (alive.expired()) return;
+                profileUpdateHeld_ = false;
+                updateFromModList(container().read(ModState::enabledModVariants));
+            });
+        });
 }
 
 void ModProfileManagerNotifier::updateFromModList(const QList<ModVariant>& enabledVariants) {

@@ -163,6 +163,8 @@ private:
     std::optional<ProfileActivationJournal> interrupted_;
     bool journalChecked_ = false;
     ProviderSubscription enabledVariantsSubscription_;
+    // An update of the active profile waits for the first rows.
+    bool profileUpdateHeld_ = false;
 };
 
 // The best installed stand-in for a profile entry whose version is not installed: the mod's

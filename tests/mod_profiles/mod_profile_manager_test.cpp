@@ -1,4 +1,5 @@
 #include "mod_profiles/mod_profile_manager.h"
+#include "utils/state/first_rows_gate.h"
 
 #include "mod_manager/mod_manager_test_support.h"
 #include "mod_manager/mod_sort_values.h"
@@ -282,6 +283,33 @@ TEST_F(ModProfileManagerTest, WhileActiveEveryChangeByHandIsCopiedIntoTheProfile
     waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("charlie")), variantOf(QStringLiteral("charlie"), QStringLiteral("1.0"))));
     ASSERT_TRUE(waitUntil([&] { return storedById(current)->enabledModVariants.size() == 3; }));
     EXPECT_EQ(storedById(current)->enabledModVariants[2].modId, QStringLiteral("charlie"));
+}
+
+// While the first rows are built the active profile waits for them: the changes made meanwhile
+// reach it once they are painted, in one update with the list as it is then.
+TEST_F(ModProfileManagerTest, ChangesWhileTheFirstRowsAreBuiltReachTheProfileOnceTheyArePainted) {
+    addThreeMods();
+    start();
+    const QString current = addProfile(QStringLiteral("Current"), enabledEntries(), true);
+    const ModProfile before = *storedById(current);
+    const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
+    gate->expect();
+    logLines.clear();
+
+    waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("charlie")),
+                                                 variantOf(QStringLiteral("charlie"), QStringLiteral("1.0"))));
+    ASSERT_TRUE(runUntil([&] { return container->read(ModState::enabledModVariants).size() == 3; }));
+    waitForTask(manager().changeActiveModVariant(modById(QStringLiteral("bravo")), std::nullopt));
+    ASSERT_TRUE(runUntil([&] { return container->read(ModState::enabledModVariants).size() == 2; }));
+    waitForTask(profiles().settingsManager().waitForPendingWrites());
+    EXPECT_EQ(*storedById(current), before);
+
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return storedById(current)->enabledModVariants == enabledEntries(); }));
+    QStringList ids;
+    for (const ShallowModVariant& variant : storedById(current)->enabledModVariants) ids.append(variant.modId);
+    EXPECT_EQ(ids, QStringList({QStringLiteral("alpha"), QStringLiteral("charlie")}));
+    EXPECT_EQ(countLogLines(QStringLiteral("Updating mod profile with")), 1);
 }
 
 TEST_F(ModProfileManagerTest, AnActiveOrUnknownProfileOnlyReloads) {

@@ -8,6 +8,14 @@ std::optional<QList<Mod>> DerivedModLists::modsFor(const QList<ModVariant>& vari
     return lists_->mods;
 }
 
+std::optional<QList<ModVariant>> DerivedModLists::enabledVariantsFor(const QList<Mod>& mods) const {
+    if (!lists_ || !lists_->inputs.enabledModIds || mods.isEmpty() || lists_->mods.constData() != mods.constData() ||
+        lists_->mods.size() != mods.size()) {
+        return std::nullopt;
+    }
+    return lists_->enabledVariants;
+}
+
 std::optional<QHash<QString, DependencyCheck>> DerivedModLists::compatibilityFor(
     const QList<ModVariant>& variants, const std::optional<EnabledMods>& enabledModsFile,
     const std::optional<QString>& starsectorVersion) const {
@@ -20,7 +28,13 @@ std::optional<QHash<QString, DependencyCheck>> DerivedModLists::compatibilityFor
 
 DerivedModLists::Lists deriveModLists(QList<ModVariant> variants, DerivedModLists::Inputs inputs) {
     DerivedModLists::Lists lists;
-    if (inputs.enabledModIds) lists.mods = getModsFromVariants(variants, *inputs.enabledModIds);
+    if (inputs.enabledModIds) {
+        lists.mods = getModsFromVariants(variants, *inputs.enabledModIds);
+        // Also works out each mod's picks (first enabled, highest version), which the rows,
+        // the search and the groups read: shared by every copy of the mod, they are done here
+        // rather than by the first reader on the event loop.
+        lists.enabledVariants = enabledModVariantsOf(lists.mods);
+    }
     if (inputs.compatibilityInputsKnown) {
         lists.compatibility = computeModCompatibility(variants, inputs.enabledModsFile, inputs.starsectorVersion);
     }

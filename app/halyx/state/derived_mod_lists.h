@@ -9,7 +9,7 @@
 
 #include <optional>
 
-// The mods and their compatibility, derived on a worker thread for a list of variants about to
+// The mods, their enabled variants and their compatibility, derived on a worker thread for a list of variants about to
 // be published, from the inputs the providers of the mods and of the compatibility last
 // derived them from. Those providers take them instead of deriving the same values on the
 // event loop when their inputs still agree; otherwise they derive as always. Used on the
@@ -28,6 +28,8 @@ public:
         QList<ModVariant> variants;
         Inputs inputs;
         QList<Mod> mods;
+        // The enabled variants of `mods`, in load order.
+        QList<ModVariant> enabledVariants;
         QHash<QString, DependencyCheck> compatibility;
     };
 
@@ -47,6 +49,8 @@ public:
     const Lists* offered() const { return lists_ ? &*lists_ : nullptr; }
 
     std::optional<QList<Mod>> modsFor(const QList<ModVariant>& variants, const QStringList& enabledModIds) const;
+    // The enabled variants of these very mods (the list offered, as the mods' provider gave it).
+    std::optional<QList<ModVariant>> enabledVariantsFor(const QList<Mod>& mods) const;
     std::optional<QHash<QString, DependencyCheck>> compatibilityFor(
         const QList<ModVariant>& variants, const std::optional<EnabledMods>& enabledModsFile,
         const std::optional<QString>& starsectorVersion) const;

@@ -71,7 +71,12 @@ const Provider<QList<Mod>> ModState::mods(
     [](const QList<Mod>& previous, const QList<Mod>& next) { return !sameModsInEveryField(previous, next); });
 
 const Provider<QList<ModVariant>> ModState::enabledModVariants(
-    QStringLiteral("enabledModVariants"), [](Ref& ref) { return enabledModVariantsOf(ref.watch(mods)); },
+    QStringLiteral("enabledModVariants"),
+    [](Ref& ref) {
+        const QList<Mod>& current = ref.watch(mods);
+        if (auto ready = ref.notifier(modVariants).derivedLists().enabledVariantsFor(current)) return std::move(*ready);
+        return enabledModVariantsOf(current);
+    },
     [](const QList<ModVariant>& previous, const QList<ModVariant>& next) {
         return !sameVariantsInEveryField(previous, next);
     });

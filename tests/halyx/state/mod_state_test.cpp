@@ -116,8 +116,8 @@ TEST_F(ModStateTest, AScanThatFindsTheModsShownComputesTheirStateOnlyWhenTheyCha
     EXPECT_EQ(container.read(ModState::zuliIds).size(), 4);
 }
 
-// A list published while the mods and their compatibility are in use comes with both, derived
-// on a worker from the inputs they were last derived from: the providers take them, and they
+// A list published while the mods and their compatibility are in use comes with both (and the
+// enabled variants), derived on a worker from the inputs they were last derived from: the providers take them, and they
 // are what the event loop would derive. Once an input differs, the providers derive again.
 TEST_F(ModStateTest, AListPublishedWhileTheModsAreInUseComesWithTheirValuesDerivedBeside) {
     waitForTask(container.future(ModState::modVariants));
@@ -148,6 +148,10 @@ TEST_F(ModStateTest, AListPublishedWhileTheModsAreInUseComesWithTheirValuesDeriv
     EXPECT_TRUE(compatibility.isSharedWith(offered->compatibility));
     EXPECT_EQ(compatibility, computeModCompatibility(variants, enabledFile, version));
     EXPECT_EQ(compatibility.size(), 4);
+    const QList<ModVariant> enabled = container.read(ModState::enabledModVariants);
+    EXPECT_TRUE(enabled.isSharedWith(offered->enabledVariants));
+    EXPECT_TRUE(sameVariantsInEveryField(enabled, enabledModVariantsOf(getModsFromVariants(variants, ids))));
+    EXPECT_EQ(enabled.size(), 2);
 
     waitForTask(container.notifier(ModState::enabledModsFile).enableMod(QStringLiteral("nexerelin")));
     ASSERT_TRUE(runUntil([&] { return container.read(ModState::enabledModVariants).size() == 3; }));
@@ -155,6 +159,8 @@ TEST_F(ModStateTest, AListPublishedWhileTheModsAreInUseComesWithTheirValuesDeriv
     const QList<Mod> changedMods = container.read(ModState::mods);
     EXPECT_FALSE(changedMods.isSharedWith(offeredMods));
     EXPECT_TRUE(sameModsInEveryField(changedMods, getModsFromVariants(variants, changedIds)));
+    EXPECT_TRUE(
+        sameVariantsInEveryField(container.read(ModState::enabledModVariants), enabledModVariantsOf(changedMods)));
     EXPECT_EQ(container.read(ModState::modCompatibility),
               computeModCompatibility(variants, container.read(ModState::enabledModsFile).optionalValue(), version));
 }

@@ -387,6 +387,7 @@ QAbstractButton* AppSidebar::makeItem(HalyxTools tool, QWidget* parent) {
     button->setFlat(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFixedHeight(itemHeight);
+    button->setChecked(tool == currentPage_);
     button->setCursor(navState_.isInDragMode && tool != HalyxTools::settings ? Qt::OpenHandCursor
                                                                              : Qt::PointingHandCursor);
     // The bottom entry made before the list is styled with the others once the list is built.

@@ -236,6 +236,23 @@ TEST_F(AppShellTest, TheSidebarTakesEveryIconDrawnAheadOfIt) {
     }
 }
 
+// The page a start opens on is the one entry marked, a list entry or the settings entry below it.
+TEST_F(AppShellTest, TheSidebarMarksThePageTheStartOpensOn) {
+    for (const HalyxTools first : {HalyxTools::ships, HalyxTools::settings}) {
+        SCOPED_TRACE(toString(first).toStdString());
+        SettingsFileManager::resetInstanceForTests();
+        storeSettings([first](Settings& s) { s.defaultTool = first; });
+        ScopedContainer state;
+        waitForThemes(*state);
+        AppShell shell(*state);
+        QStringList checked;
+        for (QAbstractButton* b : shell.sidebar()->findChildren<QAbstractButton*>()) {
+            if (b->isChecked()) checked << b->objectName();
+        }
+        EXPECT_EQ(checked, QStringList{QStringLiteral("tool-") + HalyxToolsMapper::encode(first)});
+    }
+}
+
 TEST_F(AppShellTest, TheSidebarsNavigationListFadesWhereMoreEntriesLie) {
     AppShell shell(container);
     auto* list = shell.sidebar()->findChild<FadedScrollable*>(QStringLiteral("sidebarNavScroll"));

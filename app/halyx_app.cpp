@@ -147,6 +147,8 @@ void RestartableApp::build() {
         [this](const AsyncValue<ThemeState>& value) {
             if (child_ || value.isLoading()) return;
             if (const ThemeState* state = value.valueOrNull()) applyThemeToApplication(state->themeData);
+            // Drawn on a worker while the window comes up.
+            AppShell::drawIconsAhead(*container_);
             buildChildWhenExposed();
         },
         [this](std::exception_ptr error) {

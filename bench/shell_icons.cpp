@@ -1,12 +1,15 @@
 // What the shell's icons cost the UI thread while the start builds and first paints the bars:
 // the game icon repainted (each frame of the start, each step of a hover) and the sidebar's page
-// icons drawn for the first time in a theme's colour (the start draws each one once).
+// icons drawn for the first time in a theme's colour (the start draws each one once), on the UI
+// thread or ahead on a worker.
 //
 //   bench_shell_icons   offscreen
 
 #include "halyx/halyx_tools.h"
 #include "launcher/ui/launcher_button.h"
+#include "utils/background_pool.h"
 #include "widgets/controls/toolbar_style.h"
+#include "widgets/icons/halyx_icons.h"
 
 #include "offscreen_benchmark_main.h"
 
@@ -41,5 +44,22 @@ void BM_SidebarIconsFirstDrawn(benchmark::State& state) {
     state.counters["icons"] = static_cast<double>(std::size(allHalyxTools));
 }
 BENCHMARK(BM_SidebarIconsFirstDrawn)->Unit(benchmark::kMicrosecond);
+
+// The same icons drawn ahead on a worker: what is left to the UI thread is taking them.
+void BM_SidebarIconsTakenDrawnAhead(benchmark::State& state) {
+    int shade = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QColor colour = QColor::fromRgb(QRgb(0xFF800000u | static_cast<unsigned>(++shade)));
+        QList<HalyxIconRequest> requests;
+        for (const HalyxTools tool : allHalyxTools) requests += toolIconRequests(tool, colour, 20);
+        drawHalyxIconsAhead(requests);
+        backgroundPool().waitForDone();
+        state.ResumeTiming();
+        for (const HalyxTools tool : allHalyxTools) benchmark::DoNotOptimize(toolIcon(tool, colour, 20));
+    }
+    state.counters["icons"] = static_cast<double>(std::size(allHalyxTools));
+}
+BENCHMARK(BM_SidebarIconsTakenDrawnAhead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/layout/lazy_indexed_stack.h"
 #include "widgets/controls/theme_applier.h"
+#include "widgets/icons/halyx_icons.h"
 #include "widgets/mod_controls/ui/changelogs_view.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
 #include "widgets/mod_controls/ui/mod_version_check_actions.h"
@@ -85,6 +86,29 @@ QCoro::Task<> flipSidebarCollapsed(ProviderContainer& container) {
 
 }  // namespace
 
+namespace {
+
+HalyxTools storedDefaultTool(ProviderContainer& container) {
+    try {
+        return container.read(appSettings).defaultTool;
+    } catch (const std::exception& ex) {
+        Fimber::i(QStringLiteral("No default tool found in settings: ") + QString::fromUtf8(ex.what()));
+    }
+    return HalyxTools::dashboard;
+}
+
+}  // namespace
+
+void AppShell::drawIconsAhead(ProviderContainer& container) {
+    try {
+        if (container.read(appSettings).useTopToolbar) return;
+        drawHalyxIconsAhead(AppSidebar::iconsAhead(container, storedDefaultTool(container)));
+    } catch (...) {
+        // The shell draws them itself as it is built.
+        Fimber::w(QStringLiteral("Error drawing the bars' icons ahead."), std::current_exception());
+    }
+}
+
 AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidget* parent)
     : QWidget(parent), container_(container), pageFactory_(std::move(pageFactory)) {
     setObjectName(QStringLiteral("appShell"));
@@ -96,12 +120,7 @@ AppShell::AppShell(ProviderContainer& container, PageFactory pageFactory, QWidge
     body_->setObjectName(QStringLiteral("shellBody"));
     auto* bodyLayout = new QVBoxLayout(body_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    HalyxTools first = HalyxTools::dashboard;
-    try {
-        first = container_.read(appSettings).defaultTool;
-    } catch (const std::exception& ex) {
-        Fimber::i(QStringLiteral("No default tool found in settings: ") + QString::fromUtf8(ex.what()));
-    }
+    const HalyxTools first = storedDefaultTool(container_);
     // Each page is built the first time it is shown and kept from then on.
     QList<LazyIndexedStack::PageBuilder> builders;
     for (const HalyxTools tool : shellPageOrder) {
@@ -225,7 +244,7 @@ void AppShell::buildLayout(bool useTopToolbar) {
         row->setSpacing(0);
         sidebar_ = new AppSidebar(
             container_, [this](HalyxTools tool) { changeTab(tool); },
-            [this] { auto storing = flipSidebarCollapsed(container_); }, frame);
+            [this] { auto storing = flipSidebarCollapsed(container_); }, currentPage_, frame);
         sidebar_->setDrawBorder(!toolbarColors(container_).rainbowAccent);
         row->addWidget(sidebar_);
         auto* column = new QVBoxLayout;

@@ -30,6 +30,10 @@ public:
     explicit AppShell(ProviderContainer& container, PageFactory pageFactory = {}, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(AppShell)
 
+    // Starts drawing, on a worker, the icons a shell built now would draw first (the bars' in
+    // the theme in force), so that the shell built a little later finds them drawn.
+    static void drawIconsAhead(ProviderContainer& container);
+
     HalyxTools currentPage() const { return currentPage_; }
     // Shows the page and stores it as defaultTool.
     void changeTab(HalyxTools tool);

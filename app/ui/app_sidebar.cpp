@@ -72,6 +72,20 @@ QWidget* makeDivider(ProviderContainer& container, const QString& name, QWidget*
     return holder;
 }
 
+// An entry's text and icon colour.
+QColor itemForeground(const ToolbarColors& colors, bool selected) {
+    if (!selected) return withOpacity(colors.onSurface, 0.8);
+    return colors.rainbowAccent ? QColor(rainbowSelectedColor) : colors.primary;
+}
+
+constexpr int itemIconSize = 20;
+
+// The collapse button's icon, as it is drawn (the first request) and drawn ahead.
+QList<HalyxIconRequest> toggleIconRequests(bool collapsed, const ToolbarColors& colors) {
+    return halyxIconRequests(collapsed ? QStringLiteral("menu") : QStringLiteral("menu-open"),
+                             withOpacity(colors.onSurface, 0.8), itemIconSize);
+}
+
 // A shown widget given a style sheet is polished again with all it holds, even when the sheet
 // is the one it has: the entries are restyled on every page change.
 void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
@@ -83,10 +97,14 @@ void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
 QString AppSidebar::mimeType() { return QStringLiteral("application/x-halyx-sidebar-position"); }
 
 AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
-                       std::function<void()> toggleCollapsed, QWidget* parent)
+                       std::function<void()> toggleCollapsed, HalyxTools currentPage, QWidget* parent)
     : QWidget(parent), container_(container), changeTab_(std::move(changeTab)),
-      toggleCollapsed_(std::move(toggleCollapsed)) {
+      toggleCollapsed_(std::move(toggleCollapsed)), currentPage_(currentPage) {
     setObjectName(QStringLiteral("appSidebar"));
+    // The entries are made in the stored width and mode at once, not made and then restyled.
+    const SidebarSettings initial = sidebarSettings(container_.read(appSettings));
+    isCollapsed_ = initial.collapsed;
+    isDebugMode_ = initial.bars.debugMode;
     setFixedWidth(expandedWidth);
     widthAnimation_ = new QVariantAnimation(this);
     widthAnimation_->setDuration(200);
@@ -207,7 +225,8 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
         settingsSelector<&sidebarSettings>(), this,
         [this](const SidebarSettings& shown) {
             if (shown.collapsed != isCollapsed_) applyCollapsed(shown.collapsed, /*animated=*/navigationBuilt_);
-            styleItem(rulesItem_, false);
+            // The first style comes with the others below.
+            if (navigationBuilt_) styleItem(rulesItem_, false);
             if (shown.bars.chatbotShown != showChatbot_) {
                 showChatbot_ = shown.bars.chatbotShown;
                 clearLayout(chatbotSlot_);
@@ -238,9 +257,24 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     });
 }
 
+QList<HalyxIconRequest> AppSidebar::iconsAhead(ProviderContainer& container, HalyxTools currentPage) {
+    const ToolbarColors colors = toolbarColors(container);
+    const SidebarSettings shown = sidebarSettings(container.read(appSettings));
+    QList<HalyxIconRequest> requests = toggleIconRequests(shown.collapsed, colors);
+    auto addItem = [&](HalyxTools tool) {
+        requests += toolIconRequests(tool, itemForeground(colors, tool == currentPage), itemIconSize);
+    };
+    for (const VisibleNavEntry& visible :
+         visibleNavEntries(container.read(navOrderProvider).entries, shown.bars.debugMode)) {
+        if (const auto* toolEntry = std::get_if<NavToolEntry>(&visible.entry)) addItem(toolEntry->tool);
+    }
+    addItem(HalyxTools::settings);
+    return requests;
+}
+
 void AppSidebar::styleToggle() {
-    toggleButton_->setIcon(glyphIcon(isCollapsed_ ? QStringLiteral("menu") : QStringLiteral("menu-open"),
-                                     withOpacity(toolbarColors(container_).onSurface, 0.8), 20));
+    const HalyxIconRequest icon = toggleIconRequests(isCollapsed_, toolbarColors(container_)).constFirst();
+    toggleButton_->setIcon(glyphIcon(icon.name, icon.color, icon.size));
 }
 
 void AppSidebar::setDrawBorder(bool drawBorder) {
@@ -297,6 +331,8 @@ void AppSidebar::applyDragMode() {
 }
 
 void AppSidebar::setCurrentPage(HalyxTools tool) {
+    // The entries already show it (a click that unchecks the current entry restores its mark itself).
+    if (tool == currentPage_) return;
     currentPage_ = tool;
     updateSelection();
 }
@@ -304,8 +340,7 @@ void AppSidebar::setCurrentPage(HalyxTools tool) {
 void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     const ToolbarColors colors = toolbarColors(container_);
     const bool rainbow = colors.rainbowAccent;
-    const QColor foreground =
-        selected ? (rainbow ? QColor(rainbowSelectedColor) : colors.primary) : withOpacity(colors.onSurface, 0.8);
+    const QColor foreground = itemForeground(colors, selected);
     const bool isRules = item == rulesItem_;
     const bool rulesOn = isRules && container_.read(appSettings).isRulesHotReloadEnabled;
     QString label;
@@ -319,7 +354,7 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
         const HalyxTools tool = HalyxToolsMapper::decode(item->objectName().mid(5));
         label = HalyxToolsUI::label(tool);
         tooltip = HalyxToolsUI::tooltip(tool);
-        icon = toolIcon(tool, foreground, 20);
+        icon = toolIcon(tool, foreground, itemIconSize);
     }
     // Collapsed, the label is hidden and the tooltip stands for it; a screen reader always has it.
     item->setText(isCollapsed_ ? QString() : label);
@@ -352,9 +387,11 @@ QAbstractButton* AppSidebar::makeItem(HalyxTools tool, QWidget* parent) {
     button->setFlat(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFixedHeight(itemHeight);
+    button->setChecked(tool == currentPage_);
     button->setCursor(navState_.isInDragMode && tool != HalyxTools::settings ? Qt::OpenHandCursor
                                                                              : Qt::PointingHandCursor);
-    styleItem(button, tool == currentPage_);
+    // The bottom entry made before the list is styled with the others once the list is built.
+    if (navigationBuilt_) styleItem(button, tool == currentPage_);
     connect(button, &QPushButton::clicked, this, [this, tool] {
         // Keeps the check mark in step with the page actually shown.
         updateSelection();

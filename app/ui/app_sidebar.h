@@ -13,6 +13,7 @@ class QAbstractButton;
 class QKeyEvent;
 class QVariantAnimation;
 class QVBoxLayout;
+struct HalyxIconRequest;
 
 // The page navigation along the left edge: the collapse button, the launch button, the
 // assistant slot, one item per visible page in the user's order (with the divider as a line),
@@ -25,9 +26,13 @@ class AppSidebar final : public QWidget {
 public:
     // `toggleCollapsed` flips the stored collapsed state; the sidebar follows the setting.
     // `drawBorder`: a line along the right edge (the shell leaves it out for rainbow themes).
+    // `currentPage`: the page shown, whose item is marked from the start.
     AppSidebar(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
-               std::function<void()> toggleCollapsed, QWidget* parent = nullptr);
+               std::function<void()> toggleCollapsed, HalyxTools currentPage, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(AppSidebar)
+
+    // The icons a sidebar built now with `currentPage` shown draws first, to be drawn ahead.
+    static QList<HalyxIconRequest> iconsAhead(ProviderContainer& container, HalyxTools currentPage);
 
     void setCurrentPage(HalyxTools tool);
     HalyxTools currentPage() const { return currentPage_; }

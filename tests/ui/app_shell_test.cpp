@@ -14,12 +14,16 @@
 #include "support/test_support.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/toast_displayer.h"
+#include "widgets/controls/toolbar_style.h"
+#include "widgets/icons/halyx_icons.h"
+#include "utils/background_pool.h"
 #include "utils/files/file_system_exception.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QFrame>
@@ -201,6 +205,52 @@ TEST_F(AppShellTest, TheSidebarKeepsThePageShownMarkedWhenItsListIsBuiltAgain) {
               1);
     EXPECT_NE(collapsed.value(QStringLiteral("tool-ships")), first.value(QStringLiteral("tool-ships")));
     EXPECT_EQ(button(shell, HalyxTools::ships)->text().isEmpty(), shell.sidebar()->isCollapsed());
+}
+
+// The icons drawn ahead of the shell, in the theme loaded, are the ones its sidebar draws first:
+// the shell built next takes every one, collapsed or open, and shows them as drawn.
+TEST_F(AppShellTest, TheSidebarTakesEveryIconDrawnAheadOfIt) {
+    for (const bool collapsed : {true, false}) {
+        SCOPED_TRACE(collapsed ? "collapsed" : "open");
+        SettingsFileManager::resetInstanceForTests();
+        storeSettings([collapsed](Settings& s) {
+            s.isSidebarCollapsed = collapsed;
+            s.defaultTool = HalyxTools::ships;
+        });
+        ScopedContainer state;
+        waitForThemes(*state);
+        QPixmapCache::clear();
+        const QList<HalyxIconRequest> ahead = AppSidebar::iconsAhead(*state, HalyxTools::ships);
+        AppShell::drawIconsAhead(*state);
+        backgroundPool().waitForDone();
+        ASSERT_GT(ahead.size(), 2);
+        for (const HalyxIconRequest& request : ahead)
+            EXPECT_TRUE(isHalyxIconDrawnAhead(request)) << request.name.toStdString();
+        AppShell shell(*state);
+        ASSERT_EQ(shell.sidebar()->isCollapsed(), collapsed);
+        for (const HalyxIconRequest& request : ahead)
+            EXPECT_FALSE(isHalyxIconDrawnAhead(request)) << request.name.toStdString();
+        const QColor primary = toolbarColors(*state).primary;
+        EXPECT_EQ(button(shell, HalyxTools::ships)->icon().pixmap(20, 20).toImage(),
+                  toolIcon(HalyxTools::ships, primary, 20).pixmap(20, 20).toImage());
+    }
+}
+
+// The page a start opens on is the one entry marked, a list entry or the settings entry below it.
+TEST_F(AppShellTest, TheSidebarMarksThePageTheStartOpensOn) {
+    for (const HalyxTools first : {HalyxTools::ships, HalyxTools::settings}) {
+        SCOPED_TRACE(toString(first).toStdString());
+        SettingsFileManager::resetInstanceForTests();
+        storeSettings([first](Settings& s) { s.defaultTool = first; });
+        ScopedContainer state;
+        waitForThemes(*state);
+        AppShell shell(*state);
+        QStringList checked;
+        for (QAbstractButton* b : shell.sidebar()->findChildren<QAbstractButton*>()) {
+            if (b->isChecked()) checked << b->objectName();
+        }
+        EXPECT_EQ(checked, QStringList{QStringLiteral("tool-") + HalyxToolsMapper::encode(first)});
+    }
 }
 
 TEST_F(AppShellTest, TheSidebarsNavigationListFadesWhereMoreEntriesLie) {

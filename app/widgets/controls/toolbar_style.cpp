@@ -68,6 +68,11 @@ QIcon toolIcon(HalyxTools tool, const QColor& color, int size) {
     return glyphIcon(icon.source, color, icon.size);
 }
 
+QList<HalyxIconRequest> toolIconRequests(HalyxTools tool, const QColor& color, int size) {
+    const HalyxToolIcon icon = HalyxToolsUI::icon(tool, color, size);
+    return halyxIconRequests(icon.source, color, icon.size);
+}
+
 ThemeModifiers storedThemeModifiers(ProviderContainer& container) {
     return themeModifiersFromJson(container.read(appSettings).themeModifiers);
 }

@@ -5,6 +5,7 @@
 #include "halyx/halyx_tools.h"
 #include "themes/backgrounds/background_effect.h"
 #include "themes/theme_modifiers.h"
+#include "widgets/icons/halyx_icons.h"
 
 #include <QColor>
 #include <QIcon>
@@ -48,6 +49,8 @@ inline constexpr QRgb warningYellow = 0xFFFDD418;
 QIcon glyphIcon(const QString& name, const QColor& color, int size);
 // The page's icon in `color`.
 QIcon toolIcon(HalyxTools tool, const QColor& color, int size);
+// What toolIcon(tool, color, size) draws, as requests to draw ahead.
+QList<HalyxIconRequest> toolIconRequests(HalyxTools tool, const QColor& color, int size);
 
 // The theme modifiers stored in the settings.
 ThemeModifiers storedThemeModifiers(ProviderContainer& container);

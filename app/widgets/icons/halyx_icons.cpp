@@ -1,5 +1,6 @@
 #include "widgets/icons/halyx_icons.h"
 
+#include "utils/background_pool.h"
 #include "utils/logging.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,12 @@
 #include <QPixmapCache>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QtConcurrent>
 #include <QtGui/private/qicon_p.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include <cmath>
 #include <utility>
@@ -307,9 +313,11 @@ QImage transparentImage(int pixels) {
     return image;
 }
 
-QImage renderGlyph(const IconGlyph& glyph, const QColor& color, int pixels) {
+// `face` is the font's outlines at any size; a worker passes a face of its own, since a raw
+// font belongs to the thread that made it.
+QImage renderGlyph(const IconGlyph& glyph, const QRawFont& face, const QColor& color, int pixels) {
     QImage image = transparentImage(pixels);
-    QRawFont raw = iconFontFace(glyph.font).rawFont();
+    QRawFont raw = face;
     if (!raw.isValid()) return image;
     raw.setPixelSize(pixels);
     const QList<quint32> indexes = raw.glyphIndexesForString(QString::fromUcs4(&glyph.codePoint, 1));
@@ -355,7 +363,11 @@ const std::vector<HalyxIconDefinition>& halyxIconDefinitions() {
     return definitions;
 }
 
-std::optional<IconPicture> findHalyxIcon(const QString& name) {
+namespace {
+
+// `faceOf` gives the face of a font, made when first asked for, or none.
+template <typename FaceOf>
+std::optional<IconPicture> findIconIn(const QString& name, FaceOf&& faceOf) {
     const HalyxIconDefinition* definition = definitionOf(name);
     if (!definition) return std::nullopt;
     switch (definition->kind) {
@@ -363,7 +375,8 @@ std::optional<IconPicture> findHalyxIcon(const QString& name) {
         case Kind::material:
         case Kind::communityMaterial: {
             const IconFont font = definition->kind == Kind::material ? IconFont::material : IconFont::communityMaterial;
-            const std::optional<char32_t> codePoint = iconFontFace(font).codePoint(definition->target);
+            const IconFontFace* face = faceOf(font);
+            const std::optional<char32_t> codePoint = face ? face->codePoint(definition->target) : std::nullopt;
             if (!codePoint) return std::nullopt;
             return IconGlyph{font, *codePoint};
         }
@@ -371,22 +384,153 @@ std::optional<IconPicture> findHalyxIcon(const QString& name) {
     return std::nullopt;
 }
 
-QPixmap renderIconPicture(const IconPicture& picture, const QColor& color, int size, qreal devicePixelRatio) {
-    const int pixels = std::max(1, static_cast<int>(std::lround(size * devicePixelRatio)));
-    QImage image = std::holds_alternative<IconGlyph>(picture)
-                       ? renderGlyph(std::get<IconGlyph>(picture), color, pixels)
-                       : renderDrawing(std::get<IconDrawing>(picture), color, pixels);
+QImage renderPictureImage(const IconPicture& picture, const QRawFont& glyphFace, const QColor& color, int pixels) {
+    return std::holds_alternative<IconGlyph>(picture)
+               ? renderGlyph(std::get<IconGlyph>(picture), glyphFace, color, pixels)
+               : renderDrawing(std::get<IconDrawing>(picture), color, pixels);
+}
+
+int pixelsOf(int size, qreal devicePixelRatio) {
+    return std::max(1, static_cast<int>(std::lround(size * devicePixelRatio)));
+}
+
+QPixmap pixmapOf(QImage image, qreal devicePixelRatio) {
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
 
+QString cacheKey(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
+    return QStringLiteral("halyx-icon|%1|%2|%3|%4")
+        .arg(name, color.name(QColor::HexArgb), QString::number(size), QString::number(devicePixelRatio));
+}
+
+// An icon asked for ahead. Whoever takes it first draws it: the worker, or the UI thread when
+// it needs the icon before the worker came to it (the pool may be busy with the start's reads),
+// which then draws it itself rather than wait in the pool's queue.
+struct AheadIcon {
+    HalyxIconRequest request;
+    enum State { waiting, drawing, drawn };
+    State state = waiting;  // guarded by the batch's lock
+    QImage image;           // null when the name has no picture here
+};
+
+struct AheadBatch {
+    std::mutex lock;
+    std::condition_variable finished;
+    std::vector<AheadIcon> icons;
+};
+
+// UI thread: the icons asked for ahead and not yet taken, by cache key.
+QHash<QString, std::pair<std::shared_ptr<AheadBatch>, std::size_t>>& aheadIcons() {
+    static QHash<QString, std::pair<std::shared_ptr<AheadBatch>, std::size_t>> pending;
+    return pending;
+}
+
+// The worker's faces, made from the bytes the start read, as the batch first needs each.
+class WorkerFaces {
+public:
+    const IconFontFace* operator()(IconFont font) {
+        std::optional<IconFontFace>& face = font == IconFont::material ? material_ : community_;
+        bool& tried = font == IconFont::material ? materialTried_ : communityTried_;
+        if (!std::exchange(tried, true)) {
+            IconFontSource source = preparedIconFontSource(font);
+            // A missing font or table is reported by the UI thread's face, once: its icons are
+            // left to the UI thread.
+            if (!source.fontData.isEmpty() && source.tableRead)
+                face.emplace(debianIconFontFiles(font), std::move(source));
+        }
+        return face ? &*face : nullptr;
+    }
+
+private:
+    std::optional<IconFontFace> material_;
+    std::optional<IconFontFace> community_;
+    bool materialTried_ = false;
+    bool communityTried_ = false;
+};
+
+void drawBatch(const std::shared_ptr<AheadBatch>& batch) {
+    WorkerFaces faces;
+    for (AheadIcon& icon : batch->icons) {
+        {
+            const std::lock_guard guard(batch->lock);
+            if (icon.state != AheadIcon::waiting) continue;
+            icon.state = AheadIcon::drawing;
+        }
+        QImage image;
+        const HalyxIconRequest& request = icon.request;
+        if (const std::optional<IconPicture> picture = findIconIn(request.name, faces)) {
+            const QRawFont glyphFace = std::holds_alternative<IconGlyph>(*picture)
+                                           ? faces(std::get<IconGlyph>(*picture).font)->rawFont()
+                                           : QRawFont();
+            image = renderPictureImage(*picture, glyphFace, request.color,
+                                       pixelsOf(request.size, request.devicePixelRatio));
+        }
+        {
+            const std::lock_guard guard(batch->lock);
+            icon.image = std::move(image);
+            icon.state = AheadIcon::drawn;
+        }
+        batch->finished.notify_all();
+    }
+}
+
+// The icon drawn ahead under `key`, if the worker drew (or is drawing) it; none when it was
+// not asked for ahead, the UI thread came first, or the worker found no picture.
+std::optional<QImage> takeAheadIcon(const QString& key) {
+    auto& pending = aheadIcons();
+    const auto found = pending.find(key);
+    if (found == pending.end()) return std::nullopt;
+    const auto [batch, index] = found.value();
+    pending.erase(found);
+    std::unique_lock guard(batch->lock);
+    AheadIcon& icon = batch->icons[index];
+    if (icon.state == AheadIcon::waiting) {
+        icon.state = AheadIcon::drawing;  // the worker passes it by
+        return std::nullopt;
+    }
+    batch->finished.wait(guard, [&icon] { return icon.state == AheadIcon::drawn; });
+    if (icon.image.isNull()) return std::nullopt;
+    return std::move(icon.image);
+}
+
+}  // namespace
+
+std::optional<IconPicture> findHalyxIcon(const QString& name) {
+    return findIconIn(name, [](IconFont font) { return &iconFontFace(font); });
+}
+
+void drawHalyxIconsAhead(const QList<HalyxIconRequest>& requests) {
+    auto batch = std::make_shared<AheadBatch>();
+    auto& pending = aheadIcons();
+    for (const HalyxIconRequest& request : requests) {
+        const QString key = cacheKey(request.name, request.color, request.size, request.devicePixelRatio);
+        QPixmap cached;
+        if (pending.contains(key) || QPixmapCache::find(key, &cached)) continue;
+        pending.insert(key, {batch, batch->icons.size()});
+        batch->icons.push_back({request});
+    }
+    if (batch->icons.empty()) return;
+    (void)QtConcurrent::run(&backgroundPool(), [batch] { drawBatch(batch); });
+}
+
+QPixmap renderIconPicture(const IconPicture& picture, const QColor& color, int size, qreal devicePixelRatio) {
+    const QRawFont glyphFace = std::holds_alternative<IconGlyph>(picture)
+                                   ? iconFontFace(std::get<IconGlyph>(picture).font).rawFont()
+                                   : QRawFont();
+    return pixmapOf(renderPictureImage(picture, glyphFace, color, pixelsOf(size, devicePixelRatio)), devicePixelRatio);
+}
+
 QPixmap halyxIconPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
-    const QString key = QStringLiteral("halyx-icon|%1|%2|%3|%4")
-                            .arg(name, color.name(QColor::HexArgb), QString::number(size),
-                                 QString::number(devicePixelRatio));
+    const QString key = cacheKey(name, color, size, devicePixelRatio);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    if (std::optional<QImage> drawn = takeAheadIcon(key)) {
+        pixmap = pixmapOf(std::move(*drawn), devicePixelRatio);
+        QPixmapCache::insert(key, pixmap);
+        return pixmap;
+    }
     const std::optional<IconPicture> picture = findHalyxIcon(name);
     if (!picture) {
         reportMissing(name);
@@ -483,6 +627,27 @@ QIcon halyxIcon(const QString& name, const QColor& color, int size) {
     // A screen above ratio 1 asks for them at once.
     if (qGuiApp && qGuiApp->devicePixelRatio() != 1.0) engine->complete();
     return QIcon(engine);
+}
+
+bool isHalyxIconDrawnAhead(const HalyxIconRequest& request) {
+    const auto found =
+        aheadIcons().constFind(cacheKey(request.name, request.color, request.size, request.devicePixelRatio));
+    if (found == aheadIcons().cend()) return false;
+    const auto& [batch, index] = found.value();
+    const std::lock_guard guard(batch->lock);
+    const AheadIcon& icon = batch->icons[index];
+    return icon.state == AheadIcon::drawn && !icon.image.isNull();
+}
+
+QList<HalyxIconRequest> halyxIconRequests(const QString& name, const QColor& color, int size) {
+    QList<HalyxIconRequest> requests{{name, color, size, 1.0}};
+    // What halyxIcon draws at once on such a screen.
+    const qreal screenRatio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    if (screenRatio != 1.0) {
+        requests.append({name, color, size, 2.0});
+        if (screenRatio != 2.0) requests.append({name, color, size, screenRatio});
+    }
+    return requests;
 }
 
 IconGlyph materialIconForCodePoint(char32_t codePoint) {

@@ -7,12 +7,14 @@
 // from the theme; rendered pixmaps are cached per name, colour, size and pixel ratio.
 //
 // A name that stands for nothing, or whose font is not installed, is logged once and gives a
-// null icon: nothing is drawn rather than an empty box. UI thread only (the pixmap cache).
+// null icon: nothing is drawn rather than an empty box. UI thread only (the pixmap cache), except
+// the drawing ahead, which runs on a worker.
 
 #include "widgets/icons/icon_fonts.h"
 
 #include <QColor>
 #include <QIcon>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 
@@ -58,6 +60,27 @@ QPixmap halyxIconPixmap(const QString& name, const QColor& color, int size, qrea
 // `name` as an icon in `color` at `size`, sharp on ordinary and doubled pixel ratios. A null
 // icon when the name has no picture.
 QIcon halyxIcon(const QString& name, const QColor& color, int size);
+
+// One icon as halyxIconPixmap is asked for it.
+struct HalyxIconRequest {
+    QString name;
+    QColor color;
+    int size = 0;
+    qreal devicePixelRatio = 1.0;
+
+    bool operator==(const HalyxIconRequest&) const = default;
+};
+
+// Starts drawing `requests` on a worker (those not drawn already), so that a window being built
+// finds them drawn: halyxIconPixmap takes each from there the first time it is asked for it,
+// drawing it itself if the worker has not come to it yet. Call after prepareIconFonts.
+void drawHalyxIconsAhead(const QList<HalyxIconRequest>& requests);
+
+// Whether the worker has drawn `request` and it waits to be taken.
+bool isHalyxIconDrawnAhead(const HalyxIconRequest& request);
+
+// What halyxIcon(name, color, size) draws at once, as requests to draw ahead.
+QList<HalyxIconRequest> halyxIconRequests(const QString& name, const QColor& color, int size);
 
 // A picture drawn in `color`, `size` logical pixels square (uncached).
 QPixmap renderIconPicture(const IconPicture& picture, const QColor& color, int size, qreal devicePixelRatio);

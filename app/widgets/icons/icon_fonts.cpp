@@ -71,14 +71,17 @@ PreparedIconFonts& preparedIconFonts() {
 }
 
 IconFontFace makeIconFontFace(IconFont font) {
-    const IconFontFiles files = debianIconFontFiles(font);
-    PreparedIconFonts& prepared = preparedIconFonts();
-    QFuture<IconFontSource>& source = font == IconFont::material ? prepared.material : prepared.communityMaterial;
-    if (!source.isValid()) return IconFontFace(files);
-    return IconFontFace(files, source.result());
+    return IconFontFace(debianIconFontFiles(font), preparedIconFontSource(font));
 }
 
 }  // namespace
+
+IconFontSource preparedIconFontSource(IconFont font) {
+    const PreparedIconFonts& prepared = preparedIconFonts();
+    const QFuture<IconFontSource>& source = font == IconFont::material ? prepared.material : prepared.communityMaterial;
+    if (!source.isValid()) return readIconFontSource(debianIconFontFiles(font));
+    return source.result();
+}
 
 IconFontSource readIconFontSource(const IconFontFiles& files) {
     IconFontSource source;

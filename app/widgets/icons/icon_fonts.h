@@ -77,6 +77,10 @@ private:
 // laid out on the UI thread then find them ready. Call once, after the QGuiApplication exists.
 void prepareIconFonts();
 
+// What prepareIconFonts read of `font` (waiting for it), else `font`'s files read now. Any
+// thread: a worker that draws icons makes a face of its own from it.
+IconFontSource preparedIconFontSource(IconFont font);
+
 // The application's face of `font`, loaded on first use (UI thread): from what
 // prepareIconFonts read, once that is done, else from the files at once.
 const IconFontFace& iconFontFace(IconFont font);

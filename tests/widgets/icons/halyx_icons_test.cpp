@@ -12,8 +12,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSvgRenderer>
 #include <QtConcurrent>
 
@@ -62,8 +64,8 @@ bool iconsFontDraws(IconFont font, char32_t codePoint) {
 std::map<QString, std::set<QString>> iconsNamedInSources() {
     static const QRegularExpression assetPath(
         QStringLiteral("\"(assets/images/(?:icon-[A-Za-z0-9-]+\\.svg|brannix/icon\\.png))\""));
-    static const QRegularExpression iconCall(
-        QStringLiteral("\\b(?:glyphIcon|halyxIcon|halyxIconPixmap|ToolbarIconButton|setGlyph)\\(|\\bTile\\{"));
+    static const QRegularExpression iconCall(QStringLiteral(
+        "\\b(?:glyphIcon|halyxIcon|halyxIconPixmap|halyxIconRequests|ToolbarIconButton|setGlyph)\\(|\\bTile\\{"));
     static const QRegularExpression literal(QStringLiteral("QStringLiteral\\(\"([^\"]+)\"\\)"));
     static const QRegularExpression tileGlyph(QStringLiteral("Tile\\{\"[^\"]*\",\\s*\"([^\"]+)\""));
     std::map<QString, std::set<QString>> found;
@@ -315,12 +317,96 @@ TEST(HalyxIcons, AnIconGivesWhatOneWithBothRatiosGives) {
     }
 }
 
+QImage drawnOnDemand(const HalyxIconRequest& request) {
+    const std::optional<IconPicture> picture = findHalyxIcon(request.name);
+    if (!picture) return {};
+    return renderIconPicture(*picture, request.color, request.size, request.devicePixelRatio).toImage();
+}
+
+// What a worker draws ahead is what the UI thread draws on demand, pixel for pixel (glyphs of
+// both fonts and our own drawings, at ratio 1 and 2), taken once and then kept in the cache.
+TEST(HalyxIconsAhead, DrawnAheadAsOnDemand) {
+    QPixmapCache::clear();
+    const QColor colour(12, 200, 77, 204);
+    const QList<HalyxIconRequest> requests = {
+        {QStringLiteral("settings"), colour, 20, 1.0},
+        {QStringLiteral("menu-open"), colour, 20, 2.0},
+        {QStringLiteral("assets/images/icon-view-carousel.svg"), colour, 24, 1.0},
+        {QStringLiteral("assets/images/icon-death-star.svg"), colour, 18, 2.0},
+        {QStringLiteral("log"), Qt::white, 13, 1.0},
+    };
+    drawHalyxIconsAhead(requests);
+    backgroundPool().waitForDone();
+    for (const HalyxIconRequest& request : requests) {
+        SCOPED_TRACE(request.name.toStdString());
+        EXPECT_TRUE(isHalyxIconDrawnAhead(request));
+        const QPixmap ahead = halyxIconPixmap(request.name, request.color, request.size, request.devicePixelRatio);
+        EXPECT_FALSE(isHalyxIconDrawnAhead(request));
+        const QImage onDemand = drawnOnDemand(request);
+        ASSERT_FALSE(onDemand.isNull());
+        EXPECT_EQ(ahead.devicePixelRatio(), request.devicePixelRatio);
+        EXPECT_EQ(ahead.toImage(), onDemand);
+        EXPECT_EQ(halyxIconPixmap(request.name, request.color, request.size, request.devicePixelRatio).cacheKey(),
+                  ahead.cacheKey());
+    }
+    // Asked again once drawn, nothing is drawn a second time.
+    drawHalyxIconsAhead(requests);
+    for (const HalyxIconRequest& request : requests) EXPECT_FALSE(isHalyxIconDrawnAhead(request));
+}
+
+// While the pool is busy with other work, an icon asked for before the worker came to it is
+// drawn at once on the UI thread (not after the pool's queue), and the worker passes it by; one
+// asked for in another colour (the theme changed meanwhile) comes in that colour, and what the
+// worker draws later is still the icon it was asked for.
+TEST(HalyxIconsAhead, AskedBeforeTheWorkerCameToIt) {
+    QPixmapCache::clear();
+    QThreadPool& pool = backgroundPool();
+    const int threads = pool.maxThreadCount();
+    QSemaphore started;
+    QSemaphore gate;
+    for (int i = 0; i < threads; ++i) {
+        pool.start([&started, &gate] {
+            started.release();
+            gate.acquire();
+        });
+    }
+    started.acquire(threads);
+    const QColor before(200, 30, 40);
+    const QColor after(40, 30, 200);
+    const HalyxIconRequest settings{QStringLiteral("settings"), before, 20, 1.0};
+    const HalyxIconRequest eye{QStringLiteral("eye"), before, 20, 1.0};
+    drawHalyxIconsAhead({settings, eye});
+    EXPECT_FALSE(isHalyxIconDrawnAhead(settings));
+    EXPECT_EQ(halyxIconPixmap(settings.name, before, 20, 1.0).toImage(), drawnOnDemand(settings));
+    HalyxIconRequest recoloured = eye;
+    recoloured.color = after;
+    EXPECT_EQ(halyxIconPixmap(eye.name, after, 20, 1.0).toImage(), drawnOnDemand(recoloured));
+    EXPECT_NE(drawnOnDemand(recoloured), drawnOnDemand(eye));
+    gate.release(threads);
+    pool.waitForDone();
+    EXPECT_FALSE(isHalyxIconDrawnAhead(settings));
+    EXPECT_TRUE(isHalyxIconDrawnAhead(eye));
+    EXPECT_EQ(halyxIconPixmap(eye.name, before, 20, 1.0).toImage(), drawnOnDemand(eye));
+}
+
 TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {
     const QString name = QStringLiteral("icons-test-no-such-icon");
     EXPECT_EQ(findHalyxIcon(name), std::nullopt);
     EXPECT_TRUE(glyphIcon(name, Qt::white, 20).isNull());
     EXPECT_TRUE(halyxIconPixmap(name, Qt::white, 20, 1.0).isNull());
     EXPECT_EQ(logger->warningsMentioning(name), 1);
+}
+
+// A name asked for ahead that stands for nothing is reported once, when the UI thread asks for it.
+TEST_F(IconsLogTest, AnUnknownNameDrawnAheadIsReportedOnceWhenAskedFor) {
+    const HalyxIconRequest unknown{QStringLiteral("icons-test-no-such-icon-ahead"), Qt::white, 20, 1.0};
+    drawHalyxIconsAhead({unknown});
+    backgroundPool().waitForDone();
+    EXPECT_FALSE(isHalyxIconDrawnAhead(unknown));
+    EXPECT_EQ(logger->warningsMentioning(unknown.name), 0);
+    EXPECT_TRUE(halyxIconPixmap(unknown.name, Qt::white, 20, 1.0).isNull());
+    EXPECT_TRUE(halyxIconPixmap(unknown.name, Qt::white, 20, 1.0).isNull());
+    EXPECT_EQ(logger->warningsMentioning(unknown.name), 1);
 }
 
 TEST_F(IconsLogTest, MissingFontOrTableIsLoggedAndLeavesNoGlyphs) {

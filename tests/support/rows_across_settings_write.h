@@ -29,11 +29,12 @@ inline void checkRowsAcrossSettingsWrite(ProviderContainer& container, const Set
                                          const QStringList& keys,
                                          const std::function<QWidget*(const QString&)>& rowOf) {
     SCOPED_TRACE(write.write);
+    // On a busy machine the rows in view may be built over several turns.
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(keys.begin(), keys.end(), [&](const QString& key) { return rowOf(key) != nullptr; });
+    }));
     QHash<QString, QPointer<QWidget>> before;
-    for (const QString& key : keys) {
-        before.insert(key, rowOf(key));
-        ASSERT_NE(before.value(key), nullptr) << key.toStdString();
-    }
+    for (const QString& key : keys) before.insert(key, rowOf(key));
 
     waitForTask(container.notifier(appSettings).update([&write](const Settings& settings) {
         Settings changed = settings;

@@ -1,10 +1,9 @@
 #include "support/catalog_test_support.h"
 #include "support/crash_backtrace.h"
+#include "support/off_the_network.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-
-#include <QNetworkProxy>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +12,7 @@ int main(int argc, char** argv) {
     // No test asks the real release list; children started by a test inherit this.
     qputenv("HALYX_NO_UPDATE_CHECK", "1");
     keepCatalogOffTheNetwork();
-    // Every other address goes through a closed loopback port, so a test whose mods name a web
-    // address (a version file's master file, a changelog) fails at once and never leaves the
-    // machine; Qt connects to loopback addresses directly, past the proxy.
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+    keepTestsOffTheNetwork();
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,13 +1,12 @@
 #include "support/catalog_test_support.h"
 #include "support/crash_backtrace.h"
+#include "support/off_the_network.h"
 #include "widgets/dialogs/dialog_focus.h"
 #include "widgets/plain_text_guard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-
-#include <QNetworkProxy>
 
 #include <gtest/gtest.h>
 
@@ -16,10 +15,7 @@ int main(int argc, char** argv) {
     // No test asks the real release list; children started by a test inherit this.
     qputenv("HALYX_NO_UPDATE_CHECK", "1");
     keepCatalogOffTheNetwork();
-    // Every other address goes through a closed loopback port, so a test whose mods name a web
-    // address (a version file's master file, a changelog) fails at once and never leaves the
-    // machine; Qt connects to loopback addresses directly, past the proxy.
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+    keepTestsOffTheNetwork();
     // Discovery runs the binary without the tests' environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -498,6 +498,8 @@ TEST_F(ModsPageAsShownTest, ASettingTheRowsDoNotShowBuildsNoRowAgain) {
     };
     for (const SettingsWriteForRows& write : writes) {
         page->rebuildNow();
+        // A busy machine builds the rows in view over several turns, a stale row standing in meanwhile.
+        ASSERT_TRUE(runUntil([&] { return !page->grid()->scrollView()->isHoldingFrame(); }));
         QStringList ids;
         for (const Mod& mod : page->gridController()->lastDisplayedItemsReadonly()) ids.append(mod.id());
         checkRowsAcrossSettingsWrite(*container, write, ids,
@@ -716,6 +718,8 @@ TEST_F(ModsPageAsShownTest, ArrivingResultsBuildAgainOnlyTheRowsOfTheirMods) {
         20s));
     waitForTask(container->future(versionCheckResultsProvider));
     page->rebuildNow();
+    // A busy machine builds the rows in view over several turns, a stale row standing in meanwhile.
+    ASSERT_TRUE(runUntil([&] { return !page->grid()->scrollView()->isHoldingFrame(); }));
     const QPointer<QWidget> alphaRow = page->grid()->rowWidget(QStringLiteral("alpha"));
     const QPointer<QWidget> betaRow = page->grid()->rowWidget(QStringLiteral("beta"));
     const QPointer<QWidget> gammaRow = page->grid()->rowWidget(QStringLiteral("gamma"));

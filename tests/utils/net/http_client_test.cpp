@@ -216,7 +216,9 @@ TEST(HttpClientQueueTest, WithALimitOfTwentyTheTwentyFirstOfTwentyFiveStartsWhen
         ASSERT_TRUE(server->listen());
         servers.push_back(std::move(server));
     }
-    auto client = makeClient(20);
+    // The held requests receive nothing while the test looks at them, on a busy machine for
+    // seconds: no idle time-out may end them meanwhile.
+    auto client = makeClient(20, {waitForTaskLimit, fastTimings.retryDelayUnit});
     std::vector<QCoro::Task<HalyxHttpResponse>> tasks;
     for (int i = 0; i < 25; ++i) tasks.push_back(client->get(servers[i % 5]->url(QStringLiteral("/slow"))));
 

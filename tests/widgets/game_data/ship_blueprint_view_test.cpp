@@ -263,8 +263,15 @@ TEST_F(ShipBlueprintViewTest, AnUnrelatedSettingsWriteRepaintsNoCompactView) {
     compact->setGeometry(0, 0, 200, 110);
     window.resize(200, 110);
     window.show();
-    ASSERT_TRUE(runUntil([&] { return compact->contentSize().has_value(); }));
-    runFor(std::chrono::milliseconds(100));
+    // Settled: built, every picture in, and the paints these asked for done now rather than
+    // whenever a busy machine gets to them.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(runUntil([&] {
+        return compact->contentSize().has_value() && compact->imageLoadsInFlight() == 0 &&
+               !compact->isDrawingOverlays();
+    }));
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
     BlueprintPaintCounter counter;
     compact->installEventFilter(&counter);
     waitForTask(container->notifier(appSettings).update([](const Settings& settings) {

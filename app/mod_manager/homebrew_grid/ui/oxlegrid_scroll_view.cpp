@@ -28,9 +28,6 @@ namespace {
 constexpr int cacheExtent = 120;
 // Built entries kept after they scroll out of view, for scrolling back.
 constexpr int spareLimit = 48;
-// Once the view has been drawn, one turn of the event loop builds entries for at most this long
-// (and at least one): the rest, and the entries around the view, follow on the next turns.
-constexpr qint64 buildBudgetNs = 20'000'000;
 // One notch of the wheel: three steps of 20 pixels, as the platform's lists scroll.
 constexpr int wheelNotchPixels = 60;
 
@@ -753,7 +750,13 @@ void OxleGridScrollView::queueContinuation() {
     QTimer::singleShot(0, this, [this] {
         continuationQueued_ = false;
         continuing_ = true;
+        const QString reveal = std::exchange(revealIdentity_, QString());
+        const bool scrolledSince = vertical_->offset() != revealOffset_;
         placeEntries();
+        if (reveal.isEmpty() || scrolledSince) return;
+        for (int i = 0; i < entries_.size(); ++i) {
+            if (entries_.at(i).identity == reveal) ensureEntryVisible(i);
+        }
     });
 }
 
@@ -788,9 +791,11 @@ void OxleGridScrollView::ensureEntryVisible(int index) {
         } else if (bottom > offset + visibleHeight) {
             vertical_->setOffset(std::min(top, bottom - visibleHeight));
         } else {
-            return;
+            break;
         }
     }
+    revealIdentity_ = continuationQueued_ ? entries_.at(index).identity : QString();
+    revealOffset_ = vertical_->offset();
 }
 
 void OxleGridScrollView::takeEntryControls(QWidget* widget) {

@@ -42,6 +42,9 @@ public:
     // The header area's height unless `setHeaderHeight` says otherwise.
     static constexpr int headerHeight = 30;
     static constexpr int bottomGap = 8;
+    // Once the view has been drawn, one turn of the event loop builds entries for at most this
+    // long (and at least one): the rest, and the entries around the view, follow on the next turns.
+    static constexpr qint64 buildBudgetNs = 20'000'000;
 
     struct Entry {
         // Identifies the entry across rebuilds; made unique by the view when repeated.
@@ -227,6 +230,11 @@ private:
 
     // The current entry, by identity so that it survives new entry lists.
     QString currentIdentity_;
+    // An entry brought into view while entries in view were left to later turns: measured then,
+    // they may move it, so it is brought into view again after each unless the view was
+    // scrolled from where that left it.
+    QString revealIdentity_;
+    int revealOffset_ = 0;
     QWidget* focusFrame_ = nullptr;
     // The copy of the last frame shown over the entries while they are built.
     QWidget* heldFrame_ = nullptr;

@@ -65,6 +65,16 @@ int scrollViewVisibleTop(OxleGridScrollView& view, int index) {
     return view.entryWidget(index)->mapTo(view.viewport(), QPoint(0, 0)).y();
 }
 
+// Runs `step` and tells whether it took longer than one turn's building budget: on a loaded
+// machine it can, and then the view rightly leaves entries, even those in view, to later turns.
+template <class Step>
+bool ranPastTheBudget(Step&& step) {
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    return clock.nsecsElapsed() > OxleGridScrollView::buildBudgetNs;
+}
+
 // A field, a list of 300 rows (each with the buttons "a" and "b" after its name, the
 // buttons' clicks counted), and a field after it, in an active window.
 struct KeyboardListWindow {
@@ -153,17 +163,18 @@ TEST(OxleGridScrollViewKeyboardTest,
         QString current;
     } moves[] = {{Qt::Key_Down, "1"}, {Qt::Key_Down, "2"}, {Qt::Key_Up, "1"},     {Qt::Key_End, "299"},
                  {Qt::Key_Up, "298"}, {Qt::Key_Home, "0"}, {Qt::Key_PageDown, ""}};
+    // A loaded machine may build the row a key scrolled to on a later turn.
     for (const auto& move : moves) {
         QTest::keyClick(list.view, move.key);
+        EXPECT_TRUE(runUntil([&] { return list.currentInView(); })) << move.key << " " << list.current().toStdString();
         if (!move.current.isEmpty()) {
             EXPECT_EQ(list.current(), move.current) << move.key;
         }
-        EXPECT_TRUE(list.currentInView()) << move.key << " " << list.current().toStdString();
     }
     EXPECT_GT(list.current().toInt(), 5) << "a page moves by a screenful";
     for (int i = 0; i < 40; ++i) QTest::keyClick(list.view, Qt::Key_Down);
+    EXPECT_TRUE(runUntil([&] { return list.currentInView(); }));
     const QString current = list.current();
-    EXPECT_TRUE(list.currentInView());
     EXPECT_FALSE(list.view->focusFrameRect().isEmpty());
 
     QTest::keyClick(list.view, Qt::Key_Space);
@@ -317,11 +328,13 @@ TEST(OxleGridScrollViewTest, OnceDrawnAScrollBuildsTheEntriesInViewAtOnceAndThos
     for (int turn = 0; turn < 200 && !drawn.seen; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(drawn.seen);
 
-    view.vertical()->setOffset(120 * 40);
-    for (const int index : {120, 129}) EXPECT_NE(view.entryWidget(index), nullptr) << index;
+    const bool scrollRanLong = ranPastTheBudget([&] { view.vertical()->setOffset(120 * 40); });
+    for (const int index : {120, 129}) EXPECT_TRUE(view.entryWidget(index) != nullptr || scrollRanLong) << index;
     for (const int index : {118, 131}) EXPECT_EQ(view.entryWidget(index), nullptr) << index;
-    QCoreApplication::processEvents();
-    for (const int index : {118, 131}) EXPECT_NE(view.entryWidget(index), nullptr) << index;
+    const auto aroundBuilt = [&] { return view.entryWidget(118) != nullptr && view.entryWidget(131) != nullptr; };
+    const bool turnRanLong = ranPastTheBudget([] { QCoreApplication::processEvents(); });
+    EXPECT_TRUE(aroundBuilt() || scrollRanLong || turnRanLong);
+    EXPECT_TRUE(runUntil(aroundBuilt));
 }
 
 TEST(OxleGridScrollViewTest, EntriesWithoutAHeightAreMeasuredOnceBuilt) {
@@ -707,8 +720,8 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     // A change that cost nothing before it: the rows in view are built at once.
     ++stamp;
     built = 0;
-    view.setEntries(stampedRows(stamp), builder);
-    EXPECT_GE(built, inView);
+    const bool firstRanLong = ranPastTheBudget([&] { view.setEntries(stampedRows(stamp), builder); });
+    EXPECT_TRUE(built >= inView || firstRanLong) << built;
 
     // A change whose list took the whole turn to order: one row now, the others on later turns,
     // and no frame shows the view half built meanwhile.
@@ -733,8 +746,43 @@ TEST(OxleGridScrollViewTest, TimeTheCallerSpentOnAChangeLeavesTheRowsToTheNextTu
     // The time is charged to that change only: the next one builds the rows in view at once.
     ++stamp;
     built = 0;
-    view.setEntries(stampedRows(stamp), builder);
-    EXPECT_GE(built, inView);
+    const bool lastRanLong = ranPastTheBudget([&] { view.setEntries(stampedRows(stamp), builder); });
+    EXPECT_TRUE(built >= inView || lastRanLong) << built;
+}
+
+// Rows each slower to build than a turn's budget (as the mods page's rows are on a busy machine)
+// and taller than their estimate: a key that makes the last row current leaves most rows in view
+// to later turns, and measuring them moves that row.
+TEST(OxleGridScrollViewTest, ARowAKeyMadeCurrentIsWhollyInViewOnceTheSlowRowsAroundItAreMeasured) {
+    OxleGridScrollView view;
+    view.resize(600, 430);
+    view.setContentWidth(300);
+    QVector<OxleGridScrollView::Entry> entries;
+    for (int i = 0; i < 300; ++i) entries.append({QString::number(i), 1, std::nullopt, 40});
+    std::uint64_t stamp = 1;
+    const auto slow = stampedBuilder(stamp, nullptr, OxleGridScrollView::buildBudgetNs + 5'000'000);
+    view.setEntries(entries, [&slow](int index) {
+        QWidget* row = slow(index);
+        row->setFixedHeight(60);
+        return row;
+    });
+    view.show();
+    ScrollViewPaintWatch drawn(view.viewport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.seen; }, 30000));
+
+    const auto lastWhollyInView = [&] {
+        QWidget* row = view.entryWidget(299);
+        if (row == nullptr || view.isHoldingFrame()) return false;
+        const QRect shown(row->mapTo(view.viewport(), QPoint(0, 0)), row->size());
+        return shown.top() >= view.headerAreaHeight() && shown.bottom() < view.viewport()->height();
+    };
+    QTest::keyClick(&view, Qt::Key_End);
+    ASSERT_EQ(view.currentEntry(), 299);
+    EXPECT_TRUE(QTest::qWaitFor(lastWhollyInView, 30000));
+    // The rows above the view follow; measuring them moves the current row no more.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.entryWidget(view.firstVisibleEntry() - 1) != nullptr; }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lastWhollyInView());
 }
 
 // As the mods page starts: the view is drawn empty, then the list comes with rows that are slow
@@ -797,9 +845,11 @@ namespace {
 // Counts the widgets below a view that are shown on their own while their parent already shows
 // (not as part of the parent's show, which sends the parent its Show event after its children's):
 // each such show makes Qt look the pointer up (an X round trip) when it is over the window.
+// The copy of the last frame a slow turn lays over the view is no row and is not counted.
 class ShownOnTheirOwn final : public QObject {
 public:
-    explicit ShownOnTheirOwn(QWidget* root) : root_(root) {
+    explicit ShownOnTheirOwn(OxleGridScrollView* root)
+        : root_(root), heldFrame_(root->viewport()->findChild<QWidget*>(QStringLiteral("oxleGridHeldFrame"))) {
         for (QWidget* widget : root->findChildren<QWidget*>()) {
             if (widget->isVisible()) shown_.insert(widget);
         }
@@ -817,7 +867,9 @@ protected:
         case QEvent::Show: shown_.insert(widget); break;
         case QEvent::Hide: shown_.remove(widget); break;
         case QEvent::ShowToParent:
-            if (root_->isAncestorOf(widget) && widget->isVisible() && shown_.contains(widget->parentWidget())) ++count;
+            if (widget != heldFrame_ && root_->isAncestorOf(widget) && widget->isVisible() &&
+                shown_.contains(widget->parentWidget()))
+                ++count;
             break;
         default: break;
         }
@@ -826,6 +878,7 @@ protected:
 
 private:
     QWidget* root_;
+    QWidget* heldFrame_;
     QSet<QObject*> shown_;
 };
 

@@ -20,6 +20,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "support/rows_across_settings_write.h"
 #include "widgets/context_menu/context_menu_region.h"
+#include "widgets/controls/disable.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/filter_engine/ui/filters_panel.h"
@@ -634,6 +635,16 @@ TEST_F(ModsPageAsShownTest, TabReachesTheGridAndTheControlsOfItsCurrentRowAndSpa
     const int top = current->mapTo(view->viewport(), QPoint(0, 0)).y();
     EXPECT_GE(top, view->headerAreaHeight());
     EXPECT_LE(top + current->height(), view->viewport()->height());
+    // Until the enabled-mods file is read, a mod's dependencies are unknown and its "Enable" is
+    // switched off, no Tab stop; on a busy machine the row shows them only after the keys above.
+    ASSERT_TRUE(runUntil([&] {
+        auto* row = qobject_cast<OxleGridRowParts*>(view->entryWidget(view->currentEntry()));
+        auto* button = row != nullptr && row->key() == id
+                           ? row->findChild<QPushButton*>(QStringLiteral("versionMainButton"))
+                           : nullptr;
+        return !container->read(ModState::modCompatibility).isEmpty() && button != nullptr &&
+               !isDisabledByWrapper(button);
+    }));
 
     // Tab goes through that row's controls only, each framed, to its "Enable".
     QWidget* enable = nullptr;

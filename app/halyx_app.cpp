@@ -125,15 +125,11 @@ void RestartableApp::build() {
     } catch (...) {
         Fimber::w(QStringLiteral("Error starting the mods folder scan."), std::current_exception());
     }
-    try {
-        // The mods page, when shown first, holds back what the start can do without until its
-        // rows are painted; but the stores started above end their first builds before that
-        // page is made, and would start that work at once. Expected now, it waits for the rows.
-        if (container_->read(appSettings).defaultTool == HalyxTools::modManager) {
-            container_->read(firstRowsGateProvider)->expect();
-        }
-    } catch (const std::exception& ex) {
-        Fimber::i(QStringLiteral("No default tool found in settings: ") + QString::fromUtf8(ex.what()));
+    // The mods page, when shown first, holds back what the start can do without until its
+    // rows are painted; but the stores started above end their first builds before that page
+    // is made, and would start that work at once. Expected now, it waits for the rows.
+    if (AppShell::storedDefaultTool(*container_) == HalyxTools::modManager) {
+        container_->read(firstRowsGateProvider)->expect();
     }
     // Widgets take the style sheet's sizes, the fonts and the colours in force when they are
     // built. A soft restart builds under the theme already applied; a cold start waits for the

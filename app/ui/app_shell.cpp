@@ -86,9 +86,7 @@ QCoro::Task<> flipSidebarCollapsed(ProviderContainer& container) {
 
 }  // namespace
 
-namespace {
-
-HalyxTools storedDefaultTool(ProviderContainer& container) {
+HalyxTools AppShell::storedDefaultTool(ProviderContainer& container) {
     try {
         return container.read(appSettings).defaultTool;
     } catch (const std::exception& ex) {
@@ -96,8 +94,6 @@ HalyxTools storedDefaultTool(ProviderContainer& container) {
     }
     return HalyxTools::dashboard;
 }
-
-}  // namespace
 
 void AppShell::drawIconsAhead(ProviderContainer& container) {
     try {

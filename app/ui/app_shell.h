@@ -33,6 +33,8 @@ public:
     // Starts drawing, on a worker, the icons a shell built now would draw first (the bars' in
     // the theme in force), so that the shell built a little later finds them drawn.
     static void drawIconsAhead(ProviderContainer& container);
+    // The page a shell built now opens on: the stored one, else the dashboard.
+    static HalyxTools storedDefaultTool(ProviderContainer& container);
 
     HalyxTools currentPage() const { return currentPage_; }
     // Shows the page and stores it as defaultTool.

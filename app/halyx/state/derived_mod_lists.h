@@ -9,11 +9,11 @@
 
 #include <optional>
 
-// The mods, their enabled variants and their compatibility, derived on a worker thread for a list of variants about to
-// be published, from the inputs the providers of the mods and of the compatibility last
-// derived them from. Those providers take them instead of deriving the same values on the
-// event loop when their inputs still agree; otherwise they derive as always. Used on the
-// event loop only.
+// The mods, their enabled variants and their compatibility, derived on a worker thread for a
+// list of variants about to be published, from the inputs the providers of the mods and of the
+// compatibility last derived them from. Those providers take them instead of deriving the same
+// values on the event loop when their inputs still agree; otherwise they derive as always. Used
+// on the event loop only.
 class DerivedModLists {
 public:
     struct Inputs {

@@ -5,6 +5,7 @@
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/theme_applier.h"
 #include "widgets/icons/halyx_icons.h"
+#include "widgets/tooltip/text_halyx.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -44,7 +45,10 @@ QWidget* buildOxleGridHeaderCellContent(const OxleGridColumnHeader& column, cons
                                         bool isHovering) {
     QWidget* title = column.headerCellBuilder ? column.headerCellBuilder(HeaderBuilderModifiers{isHovering}) : nullptr;
     if (title == nullptr) {
-        auto* label = new QLabel(column.name);
+        // A column narrower than its caption cuts it with an ellipsis and shows it whole in a
+        // tooltip, instead of clipping it at the next column.
+        auto* label = new TextHalyx(column.name);
+        label->setMaxLines(1);
         label->setObjectName(QStringLiteral("headerTitle"));
         title = label;
     }

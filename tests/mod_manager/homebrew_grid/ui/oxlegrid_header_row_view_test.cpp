@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "widgets/controls/live_theme_test_support.h"
 #include "widgets/tooltip/hoverable_widget.h"
+#include "widgets/tooltip/text_halyx.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -259,6 +260,34 @@ TEST_F(OxleGridHeaderRowTest, TheFrozenRowShowsOnlyTheFrozenTitlesAtTheirWidths)
     ghClick(name);
     EXPECT_EQ(owner.state.sortedColumnKey, std::optional<QString>("name"));
     EXPECT_EQ(owner.updates, 1);
+}
+
+TEST_F(OxleGridHeaderRowTest, ACaptionWiderThanItsColumnIsCutWithinItAndOnlyThen) {
+    struct Case {
+        bool sortable;
+        double width;
+        bool cut;
+    };
+    for (const Case& c : {Case{true, 40, true}, Case{false, 40, true}, Case{true, 200, false}}) {
+        SCOPED_TRACE(testing::Message() << "sortable " << c.sortable << ", width " << c.width);
+        GhOwner owner;
+        auto* header =
+            makeHeader(ghInputs(owner, {ghColumn("gameVersion", "Game Version", 0, c.width, true, c.sortable)},
+                                QStringLiteral("gameVersion")));
+        // The header may build its cells again in the turns that follow: the title is looked up anew.
+        QWidget* cell = nullptr;
+        TextHalyx* title = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            cell = header->cellFor("gameVersion");
+            title = cell ? cell->findChild<TextHalyx*>(QStringLiteral("headerTitle")) : nullptr;
+            return title && title->isVisible() && !title->isOverflowCheckPending();
+        }));
+        EXPECT_EQ(title->isOverflowing(), c.cut);
+        // The caption never reaches past its column into the next one.
+        const QRect inCell(title->mapTo(cell, QPoint(0, 0)), title->size());
+        EXPECT_LE(inCell.right(), cell->rect().right());
+        delete header;
+    }
 }
 
 // ---- moving columns ----

@@ -5,6 +5,7 @@
 #include "utils/logging/crash_reporting.h"
 #include "utils/logging/logging_setup.h"
 #include "utils/logging/provider_debug_observer.h"
+#include "utils/background_pool.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
+#include <QtConcurrent>
 
 QtStartupEnvironment::QtStartupEnvironment(QMainWindow& window) : window_(window) {}
 
@@ -155,6 +157,6 @@ QString QtStartupEnvironment::executableFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-void QtStartupEnvironment::cleanUpOldUpdateFiles() {
-    ::cleanUpOldUpdateFiles(executableFolder());
+void QtStartupEnvironment::runOnWorker(std::function<void()> work) {
+    (void)QtConcurrent::run(&backgroundPool(), std::move(work));
 }

@@ -48,7 +48,7 @@ public:
     void maximizeWindow() override;
     void nudgeWindowToRedraw() override;
     QString executableFolder() override;
-    void cleanUpOldUpdateFiles() override;
+    void runOnWorker(std::function<void()> work) override;
 
     QMainWindow& window() const { return window_; }
     RestartableApp* root() const { return root_; }

@@ -1,6 +1,7 @@
 #include "themes/theme_loading.h"
 
 #include "starsector_json/starsector_json_reader.h"
+#include "utils/state/run_in_background.h"
 
 #include <QFile>
 
@@ -87,9 +88,12 @@ ThemeMap loadBuiltInThemes(const QString& assetPath) {
 
 QCoro::Task<LoadedThemes> loadThemes(QString assetPath, QString userThemesFile) {
     LoadedThemes loaded;
-    loaded.allThemes = loadBuiltInThemes(assetPath);
-    // A named task: GCC 12 destroys temporaries of a co_await expression twice.
+    // Parsed on a worker while the user's file is read beside it: the first theme is due while
+    // the window is being prepared. Named tasks: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    QCoro::Task<ThemeMap> parsingBuiltIn = runInBackground([assetPath] { return loadBuiltInThemes(assetPath); });
     QCoro::Task<UserThemesReadResult> reading = UserThemes::read(userThemesFile);
+    loaded.allThemes = co_await std::move(parsingBuiltIn);
     const UserThemesReadResult userThemes = co_await std::move(reading);
     loaded.userThemeProblems = userThemes.problems;
     for (const HalyxTheme& theme : userThemes.themes) loaded.allThemes.insert(theme);

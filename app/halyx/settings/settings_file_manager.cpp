@@ -167,15 +167,29 @@ QString SettingsFileManager::backupArchiveFile(int number) const { return backup
 
 std::optional<Settings> SettingsFileManager::loadSync() {
     return lock_.protectSync([this]() -> std::optional<Settings> {
+        std::optional<Load> unchanged;
+        if (lastLoad_ && lastLoad_->seenChanges == seenChanges_ &&
+            lastLoad_->backupBeforeNextWrite == backupBeforeNextWrite_) {
+            unchanged = std::move(lastLoad_);
+        }
+        lastLoad_.reset();
         backupBeforeNextWrite_.reset();
         noteSeen(std::nullopt, std::nullopt);
         if (!QFileInfo::exists(settingsFile_)) return std::nullopt;
         std::optional<QByteArray> bytes;
         try {
             bytes = readAllBytes(settingsFile_);
+            if (unchanged && unchanged->bytes == *bytes) {
+                backupBeforeNextWrite_ = unchanged->backupBeforeNextWrite;
+                noteSeen(bytes, unchanged->settings);
+                unchanged->seenChanges = seenChanges_;
+                lastLoad_ = std::move(unchanged);
+                return lastLoad_->settings;
+            }
             SettingsFileContent content = readSettingsBytes(*bytes);
             keepDroppedValuesForBackup(*bytes, content);
             noteSeen(bytes, content.settings);
+            lastLoad_ = Load{*bytes, content.settings, backupBeforeNextWrite_, seenChanges_};
             return std::move(content.settings);
         } catch (const std::exception& error) {
             Fimber::e(QStringLiteral("Error reading from disk, creating backup: ") + QString::fromUtf8(error.what()),
@@ -213,6 +227,7 @@ std::optional<Settings> SettingsFileManager::pickUpChangesSync(const Settings& c
 void SettingsFileManager::noteSeen(const std::optional<QByteArray>& bytes, const std::optional<Settings>& settings) {
     seenBytes_ = bytes;
     seenSettings_ = settings;
+    ++seenChanges_;
 }
 
 void SettingsFileManager::keepDroppedValuesForBackup(const QByteArray& bytes, const SettingsFileContent& content) {

@@ -148,4 +148,16 @@ private:
     // changed by this one.
     std::optional<QByteArray> seenBytes_;
     std::optional<Settings> seenSettings_;
+    // Counts the changes of the two above.
+    int seenChanges_ = 0;
+    // What the last successful load read and left noted. A start loads the file for the window
+    // and again when the settings are first provided: a load that finds the same bytes, with
+    // nothing read, written or noted since, gives the same settings without parsing them again.
+    struct Load {
+        QByteArray bytes;
+        Settings settings;
+        std::optional<QByteArray> backupBeforeNextWrite;
+        int seenChanges = 0;
+    };
+    std::optional<Load> lastLoad_;
 };

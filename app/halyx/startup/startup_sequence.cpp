@@ -278,9 +278,15 @@ bool runStartup(const QStringList& arguments, StartupEnvironment& environment, c
     guarded(QStringLiteral("Error restoring window position and size."),
             [&] { restoreWindowFrame(environment, settings); });
 
-    // 19, 20: files earlier versions left behind.
-    guarded(QStringLiteral("Error cleaning up old files."), [&] { cleanUpOldFiles(environment.executableFolder()); });
-    guarded(QStringLiteral("Error cleaning up old self-update files."), [&] { environment.cleanUpOldUpdateFiles(); },
-            false);
+    // 19, 20: files earlier versions left behind. Nothing of the start needs them gone, and the
+    // window need not wait for a listing of the program's folder and all below it.
+    guarded(QStringLiteral("Error cleaning up old files."), [&] {
+        environment.runOnWorker([folder = environment.executableFolder()] {
+            guarded(QStringLiteral("Error cleaning up old files."), [&] { cleanUpOldFiles(folder); });
+            guarded(
+                QStringLiteral("Error cleaning up old self-update files."), [&] { cleanUpOldUpdateFiles(folder); },
+                false);
+        });
+    });
     return true;
 }

@@ -122,7 +122,8 @@ public:
 
     // The folder that holds the running program.
     virtual QString executableFolder() = 0;
-    virtual void cleanUpOldUpdateFiles() = 0;
+    // Runs work that no later step of the start waits for, away from the thread that starts.
+    virtual void runOnWorker(std::function<void()> work) = 0;
 };
 
 // Runs start-up. Returns false when the process is to end at once (its link went to the

@@ -486,6 +486,47 @@ TEST_F(SettingsFileTest, ValuesTheSettingsCannotKeepAreBackedUpBeforeTheFirstWri
     EXPECT_EQ(backups(), QStringList{QStringLiteral("halyx_settings-v1.json_backup_1.7z")});
 }
 
+TEST_F(SettingsFileTest, ALoadOfTheUnchangedFileGivesWhatTheLastLoadReadAndAnyChangeIsReadAgain) {
+    const QByteArray kept = R"({"gameDir": "/games/One", "modsGridState": 5})";
+    writeSettingsText(kept);
+    SettingsFileManager manager(configFolder());
+    const std::optional<Settings> first = manager.loadSync();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(manager.loadSync(), first);
+    // Read once: the dropped value is reported once, and still backed up before the first write.
+    EXPECT_EQ(countLogLines(QStringLiteral("The settings file holds values that cannot be kept (modsGridState); the "
+                                           "file as read is backed up before it is next written.")),
+              1);
+    manager.writeSync(*first);
+    ASSERT_TRUE(waitForPackedBackup(1));
+    EXPECT_EQ(unpackSingleEntry(manager.backupArchiveFile(1)), kept);
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString gameDir;
+    } cases[] = {
+        {"another process rewrote the file, same length", [&] { writeSettingsText(R"({"gameDir": "/games/Two"})"); },
+         QStringLiteral("/games/Two")},
+        {"this process wrote other settings",
+         [&] {
+             Settings other = *first;
+             other.gameDir = QStringLiteral("/games/Three");
+             manager.writeSync(other);
+         },
+         QStringLiteral("/games/Three")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(manager.loadSync().has_value());
+        c.change();
+        const std::optional<Settings> loaded = manager.loadSync();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->gameDir, c.gameDir);
+        EXPECT_EQ(manager.loadSync(), loaded);
+    }
+}
+
 TEST_F(SettingsFileTest, OnlyTheNewestFiveBackupsAreKept) {
     SettingsFileManager manager(configFolder());
     for (int reset = 1; reset <= 7; ++reset) {

@@ -104,7 +104,12 @@ public:
     void maximizeWindow() override { calls << QStringLiteral("maximize"); }
     void nudgeWindowToRedraw() override { calls << QStringLiteral("nudge"); }
     QString executableFolder() override { return programFolder; }
-    void cleanUpOldUpdateFiles() override { calls << QStringLiteral("cleanUpUpdates"); }
+    // Kept to be run by the test, as a worker would run them after the start.
+    QList<std::function<void()>> workerJobs;
+    void runOnWorker(std::function<void()> work) override {
+        calls << QStringLiteral("worker");
+        workerJobs << std::move(work);
+    }
 };
 
 DisplayInfo screen(double x, double y, double w, double h, bool primary = false, std::optional<double> scale = {}) {
@@ -145,15 +150,15 @@ protected:
 TEST_F(StartupSequenceTest, AFirstStartRunsEveryStepInOrderAndQueuesOnlyTheOnboarding) {
     ASSERT_TRUE(runStartup({}, environment, QDate(2026, 5, 2)));
 
-    EXPECT_EQ(environment.calls,
-              (QStringList{QStringLiteral("toolkit"), QStringLiteral("imageCache 33554432 400"),
-                           QStringLiteral("configFolder"), QStringLiteral("logging"), QStringLiteral("lock"),
-                           QStringLiteral("dateFormatting"), QStringLiteral("windowManager"),
-                           QStringLiteral("loadSettings"), QStringLiteral("crashReporting off"),
-                           QStringLiteral("runHalyx plain"), QStringLiteral("title Halyx v1.7.1-preview05"),
-                           QStringLiteral("frame"), QStringLiteral("prepareWindow min 1050x700"),
-                           QStringLiteral("interceptClose"), QStringLiteral("show"), QStringLiteral("focus"),
-                           QStringLiteral("nudge"), QStringLiteral("cleanUpUpdates")}));
+    EXPECT_EQ(
+        environment.calls,
+        (QStringList{
+            QStringLiteral("toolkit"), QStringLiteral("imageCache 33554432 400"), QStringLiteral("configFolder"),
+            QStringLiteral("logging"), QStringLiteral("lock"), QStringLiteral("dateFormatting"),
+            QStringLiteral("windowManager"), QStringLiteral("loadSettings"), QStringLiteral("crashReporting off"),
+            QStringLiteral("runHalyx plain"), QStringLiteral("title Halyx v1.7.1-preview05"), QStringLiteral("frame"),
+            QStringLiteral("prepareWindow min 1050x700"), QStringLiteral("interceptClose"), QStringLiteral("show"),
+            QStringLiteral("focus"), QStringLiteral("nudge"), QStringLiteral("worker")}));
     EXPECT_EQ(queuedActions(), QStringList{QStringLiteral("onboarding")});
     EXPECT_EQ(Constants::configDataFolderPath(), configFolder());
     // Nothing to write back on a first start; the default frame is used.
@@ -162,6 +167,31 @@ TEST_F(StartupSequenceTest, AFirstStartRunsEveryStepInOrderAndQueuesOnlyTheOnboa
     EXPECT_EQ(countLogLines(QStringLiteral("Halyx v1.7.1-preview05 logging started.")), 1);
     EXPECT_EQ(countLogLines(QStringLiteral("Platform: linux test.")), 1);
     EXPECT_FALSE(StartupValues::loggingSetupError().has_value());
+}
+
+TEST_F(StartupSequenceTest, TheProgramFolderIsSweptOnceOnAWorkerAfterTheWindowWasPrepared) {
+    const QDir program(environment.programFolder);
+    QDir().mkpath(program.filePath(QStringLiteral("lib")));
+    const auto write = [&](const QString& name) {
+        QFile file(program.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    write(QStringLiteral("Halyx-log.log"));
+    write(QStringLiteral("lib/qt.so.delete-me"));
+    write(QStringLiteral("lib/qt.so"));
+
+    ASSERT_TRUE(runStartup({}, environment, QDate(2026, 5, 2)));
+    // Queued after the window's steps, and nothing swept on the starting thread.
+    EXPECT_EQ(environment.calls.last(), QStringLiteral("worker"));
+    ASSERT_EQ(environment.workerJobs.size(), 1);
+    EXPECT_TRUE(program.exists(QStringLiteral("Halyx-log.log")));
+    EXPECT_TRUE(program.exists(QStringLiteral("lib/qt.so.delete-me")));
+
+    environment.workerJobs.first()();
+    EXPECT_FALSE(program.exists(QStringLiteral("Halyx-log.log")));
+    EXPECT_FALSE(program.exists(QStringLiteral("lib/qt.so.delete-me")));
+    EXPECT_TRUE(program.exists(QStringLiteral("lib/qt.so")));
+    EXPECT_EQ(countLogLines(QStringLiteral("Cleaned up 1 old update files.")), 1);
 }
 
 struct QueueCase {

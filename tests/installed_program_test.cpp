@@ -92,6 +92,38 @@ TEST_F(InstalledProgramTest, TheInstalledProgramStartsAndShowsItsWindow) {
     EXPECT_TRUE(output.contains(QLatin1String(windowShownLine))) << output.toStdString() << errors.toStdString();
 }
 
+// The loader reads an empty or relative run path entry against the folder the program was
+// started from: whatever library lay there would be loaded before the program's own.
+TEST_F(InstalledProgramTest, NeitherTheBuiltNorTheInstalledProgramLooksForLibrariesWhereItWasStarted) {
+    for (const char* folder : {"home/share", "home/config", "home/cache", "tmp"}) {
+        ASSERT_TRUE(QDir().mkpath(path(QLatin1String(folder))));
+    }
+    const QString prefix = installed();
+    ASSERT_FALSE(HasFailure());
+    for (const QString& program :
+         {QStringLiteral(HALYX_BINARY_DIR "/bin/Halyx"), prefix + QStringLiteral("/" HALYX_INSTALL_BINDIR "/Halyx")}) {
+        SCOPED_TRACE(program.toStdString());
+        QProcessEnvironment env = installedEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        QProcess started;
+        started.setProcessEnvironment(env);
+        started.setWorkingDirectory(path(QStringLiteral("home")));
+        started.start(program, {});
+        ASSERT_TRUE(started.waitForStarted(30000));
+        ASSERT_TRUE(started.waitForFinished(120000)) << "Halyx did not end once its window showed";
+        const QString loader = QString::fromUtf8(started.readAllStandardError());
+        int tried = 0;
+        for (const QString& line : loader.split(u'\n')) {
+            const qsizetype at = line.indexOf(QLatin1String("trying file="));
+            if (at < 0) continue;
+            ++tried;
+            EXPECT_TRUE(line.mid(at + 12).startsWith(u'/')) << line.toStdString();
+        }
+        // The loader's report was read: each of the program's own libraries is looked for.
+        EXPECT_GT(tried, 0) << loader.left(2000).toStdString();
+    }
+}
+
 TEST_F(InstalledProgramTest, TheDesktopFindsTheEntryItsIconsAndItsMetadata) {
     const QString prefix = installed();
     ASSERT_FALSE(HasFailure());

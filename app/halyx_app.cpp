@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -155,6 +156,7 @@ void RestartableApp::build() {
 }
 
 void RestartableApp::buildChild() {
+    const QScopedValueRollback building(buildingChild_, true);
     child_ = factory_(*container_, this);
     layout_->addWidget(child_);
     // Built after the window showed (a cold start): shown at once, not a turn of the loop later.
@@ -195,7 +197,7 @@ bool RestartableApp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RestartableApp::buildChildWhenExposed() {
-    if (child_) return;
+    if (child_ || buildingChild_) return;
     if (!exposureWindow_) {
         childDue_ = false;
         buildChild();

@@ -74,6 +74,9 @@ private:
     QPointer<QWidget> exposureWindow_;
     QPointer<QWindow> exposureHandle_;
     bool childDue_ = false;
+    // The pages take values finished on workers while they are built, whose listeners may ask
+    // for the application again before it is set.
+    bool buildingChild_ = false;
     int generation_ = 0;
     bool restarting_ = false;
 };

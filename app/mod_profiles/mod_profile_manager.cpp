@@ -317,22 +317,43 @@ QCoro::Task<> ModProfileManagerNotifier::finishMigration() {
 }
 
 void ModProfileManagerNotifier::afterFirstBuild() {
+    const std::shared_ptr<FirstRowsGate> gate = container().read(firstRowsGateProvider);
+    if (!gate->isHolding()) {
+        followEnabledVariants();
+        return;
+    }
+    // Following the enabled variants derives them from the whole list, which no first row
+    // needs: until the rows are painted only what they come from is watched.
+    const auto changed = [this](const auto&) { holdProfileUpdate(); };
+    heldInputsSubscriptions_.push_back(container().listen(ModState::modVariants, changed));
+    heldInputsSubscriptions_.push_back(container().listen(ModState::enabledModIds, changed));
+    gate->afterFirstRows([this, alive = lifetimeToken()] {
+        if (alive.expired()) return;
+        heldInputsSubscriptions_.clear();
+        followEnabledVariants();
+    });
+}
+
+void ModProfileManagerNotifier::followEnabledVariants() {
     enabledVariantsSubscription_ =
         container().listen(ModState::enabledModVariants, [this](const QList<ModVariant>& enabled) {
-            const std::shared_ptr<FirstRowsGate> gate = container().read(firstRowsGateProvider);
-            if (!gate->isHolding()) {
+            if (!container().read(firstRowsGateProvider)->isHolding()) {
                 updateFromModList(enabled);
                 return;
             }
-            // The active profile shows in no row: while the first rows are built it waits for
-            // them, and then takes the list as it is, once however often it changed meanwhile.
-            if (std::exchange(profileUpdateHeld_, true)) return;
-            gate->afterFirstRows([this, alive = lifetimeToken()] {
-                if (alive.expired()) return;
-                profileUpdateHeld_ = false;
-                updateFromModList(container().read(ModState::enabledModVariants));
-            });
+            holdProfileUpdate();
         });
+}
+
+void ModProfileManagerNotifier::holdProfileUpdate() {
+    // The active profile shows in no row: while the first rows are built it waits for them, and
+    // then takes the list as it is, once however often it changed meanwhile.
+    if (std::exchange(profileUpdateHeld_, true)) return;
+    container().read(firstRowsGateProvider)->afterFirstRows([this, alive = lifetimeToken()] {
+        if (alive.expired()) return;
+        profileUpdateHeld_ = false;
+        updateFromModList(container().read(ModState::enabledModVariants));
+    });
 }
 
 void ModProfileManagerNotifier::updateFromModList(const QList<ModVariant>& enabledVariants) {

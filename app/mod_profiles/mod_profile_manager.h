@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ModManagerNotifier;
 class ModVariantsNotifier;
@@ -141,6 +142,10 @@ protected:
     void afterFirstBuild() override;
 
 private:
+    // The active profile follows the enabled variants from now on.
+    void followEnabledVariants();
+    // Updates the active profile once the first rows are painted.
+    void holdProfileUpdate();
     QCoro::Task<> finishMigration();
     void setActivationFlag(bool running);
     QCoro::Task<> reloadAfterProfileChange(ModVariantsNotifier& variantsNotifier);
@@ -163,6 +168,8 @@ private:
     std::optional<ProfileActivationJournal> interrupted_;
     bool journalChecked_ = false;
     ProviderSubscription enabledVariantsSubscription_;
+    // What the enabled variants come from, watched instead of them until the first rows.
+    std::vector<ProviderSubscription> heldInputsSubscriptions_;
     // An update of the active profile waits for the first rows.
     bool profileUpdateHeld_ = false;
 };

@@ -286,13 +286,20 @@ TEST_F(ModProfileManagerTest, WhileActiveEveryChangeByHandIsCopiedIntoTheProfile
 }
 
 // While the first rows are built the active profile waits for them: the changes made meanwhile
-// reach it once they are painted, in one update with the list as it is then.
-TEST_F(ModProfileManagerTest, ChangesWhileTheFirstRowsAreBuiltReachTheProfileOnceTheyArePainted) {
+// reach it once they are painted, in one update with the list as it is then. The profiles are
+// built before the rows are expected, or while they are (as at start), when they follow only
+// what the enabled variants come from until the rows are painted.
+class ModProfileFirstRowsTest : public ModProfileManagerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ModProfileFirstRowsTest, ChangesWhileTheFirstRowsAreBuiltReachTheProfileOnceTheyArePainted) {
+    const bool profilesBuiltWhileExpected = GetParam();
     addThreeMods();
     start();
+    const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
+    gate->setBound(std::chrono::hours(1));
+    if (profilesBuiltWhileExpected) gate->expect();
     const QString current = addProfile(QStringLiteral("Current"), enabledEntries(), true);
     const ModProfile before = *storedById(current);
-    const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
     gate->expect();
     logLines.clear();
 
@@ -311,6 +318,8 @@ TEST_F(ModProfileManagerTest, ChangesWhileTheFirstRowsAreBuiltReachTheProfileOnc
     EXPECT_EQ(ids, QStringList({QStringLiteral("alpha"), QStringLiteral("charlie")}));
     EXPECT_EQ(countLogLines(QStringLiteral("Updating mod profile with")), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfilesBuiltBeforeOrWhileExpected, ModProfileFirstRowsTest, testing::Bool());
 
 TEST_F(ModProfileManagerTest, AnActiveOrUnknownProfileOnlyReloads) {
     addThreeMods();

@@ -8,6 +8,7 @@
 #include "utils/platform/memory_release.h"
 #include "utils/files/file_system_exception.h"
 #include "utils/logging.h"
+#include "utils/state/finished_steps.h"
 #include "utils/state/run_in_background.h"
 #include "utils/store/atomic_write.h"
 
@@ -610,7 +611,11 @@ QCoro::Task<> ModVariantsNotifier::onModsFolderChanged(QStringList files) {
 
 QCoro::Task<ModVariantsNotifier::Prepared> ModVariantsNotifier::prepare(QList<ModVariant> variants) {
     const DerivedModLists::Inputs inputs = derivedLists_->lastInputs();
-    if (!held_ && !inputs.any()) co_return Prepared{std::move(variants), std::nullopt, std::nullopt};
+    // A page that takes the list now compares it and derives what it shows on this thread: the
+    // worker's result would come only a turn later, after the window's first paint.
+    if (isRunningFinishedSteps() || (!held_ && !inputs.any())) {
+        co_return Prepared{std::move(variants), std::nullopt, std::nullopt};
+    }
     auto preparing = runInBackground([held = held_, variants = std::move(variants), inputs]() mutable {
         Prepared prepared;
         prepared.variants = held ? sharingHeldVariants(*held, std::move(variants)) : std::move(variants);

@@ -12,6 +12,7 @@
 #include "themes/palette_theme.h"
 #include "themes/theme_conversion.h"
 #include "utils/logging.h"
+#include "utils/state/finished_steps.h"
 #include "utils/state/first_rows_gate.h"
 #include "widgets/context_menu/context_menu_region.h"
 #include "widgets/controls/control_theme.h"
@@ -237,6 +238,9 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     });
     firstRowsGate_ = container_.read(firstRowsGateProvider);
     firstRowsGate_->expect();
+    // The list and the rows' other inputs that workers finished while the window was built are
+    // taken now, so that the first build has their rows and the first paint shows them.
+    runFinishedSteps(container_);
     rebuildNow();
 
     // Every input that changes what the page shows; each only asks for one rebuild.

@@ -1,5 +1,11 @@
 #include "utils/state/provider_container.h"
 
+#include "utils/state/finished_steps.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScopeGuard>
+
 #include <algorithm>
 
 template class ValueNode<bool>;
@@ -159,5 +165,49 @@ void ProviderContainer::settle() {
     }
     settling_ = false;
 }
+
+namespace {
+
+bool runningFinishedSteps = false;
+
+// Counts the steps that runFinishedSteps hands out, to tell when a round handed out none.
+class FinishedStepCounter final : public QObject {
+public:
+    explicit FinishedStepCounter(const QObject* container) : container_(container) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FutureCallOut || (event->type() == QEvent::MetaCall && watched == container_)) {
+            ++count;
+        }
+        return false;
+    }
+
+    int count = 0;
+
+private:
+    const QObject* container_;
+};
+
+}  // namespace
+
+void runFinishedSteps(ProviderContainer& container) {
+    if (container.isRetired() || runningFinishedSteps || QCoreApplication::instance() == nullptr) return;
+    runningFinishedSteps = true;
+    const auto done = qScopeGuard([] { runningFinishedSteps = false; });
+    FinishedStepCounter counter(&container);
+    // Each step may hand over to the next (a scan's result to its publication): rounds go on
+    // until one hands out nothing.
+    int before = -1;
+    while (counter.count != before) {
+        before = counter.count;
+        // A worker's result reaches the coroutine waiting for it through its future's watcher.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        QCoreApplication::sendPostedEvents(&container, QEvent::MetaCall);
+    }
+}
+
+bool isRunningFinishedSteps() { return runningFinishedSteps; }
 
 #include "moc_provider_container.cpp"

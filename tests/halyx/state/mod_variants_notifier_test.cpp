@@ -2,6 +2,7 @@
 
 #include "mod_state_test_support.h"
 #include "utils/background_pool.h"
+#include "utils/state/finished_steps.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -327,6 +328,45 @@ TEST_F(ModVariantsNotifierTest, AScanThatAgreesWithTheSavedListShownStillTellsTh
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown[0].modVariants()[0].modFolder.constData(), lists[0][0].modFolder.constData());
 }
+
+// The window is built while the scan ends on its worker: it takes the scan's list in the same
+// turn, whether the saved list shows already (and the scan, which found one mod more, replaces
+// it) or no list does.
+class ModVariantsFinishedStepsTest : public ModVariantsNotifierTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ModVariantsFinishedStepsTest, TakeTheScanThatEndedOnItsWorkerWithoutATurnOfTheLoop) {
+    const bool savedListShown = GetParam();
+    if (savedListShown) waitForTask(ModListCache().write({cachedVariant()}, modsFolderPath));
+    SlowFile slowDescriptor(modPath(QStringLiteral("Slow/mod_info.json")));
+    recordPublishedLists();
+    configureGame();
+    if (savedListShown) {
+        ASSERT_TRUE(runUntil([&] { return !published.isEmpty(); }));
+        ASSERT_EQ(published, QList<QStringList>{QStringList{QStringLiteral("Cached")}});
+    }
+    const QList<QStringList> before = published;
+    // From here on the event loop does not turn: the scan ends on its worker, and its result
+    // waits for the loop.
+    ASSERT_TRUE(slowDescriptor.deliver(descriptor("slow", "1.0", "0.98a")));
+    ASSERT_TRUE(backgroundPool().waitForDone(60000));
+    EXPECT_EQ(published, before);
+    EXPECT_FALSE(notifier().hasLoaded());
+
+    runFinishedSteps(*container);
+    QStringList withSlow = allScanned;
+    withSlow.insert(3, QStringLiteral("Slow"));
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.last(), withSlow);
+    EXPECT_EQ(published.size(), before.size() + 1);
+    EXPECT_TRUE(notifier().hasLoaded());
+    EXPECT_EQ(log.count(LogLevel::info, QStringLiteral("from the last launch")), savedListShown ? 1 : 0);
+
+    // The list stays the scan's, and it is saved for the next run.
+    ASSERT_TRUE(runUntil([&] { return cacheText().contains("Slow"); }));
+    EXPECT_EQ(currentFolderNames(), withSlow);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedListShownOrNot, ModVariantsFinishedStepsTest, testing::Bool());
 
 TEST_F(ModVariantsNotifierTest, ASavedListReadAfterTheScanIsNeverShown) {
     // The scan does not wait for the saved list: on a warm disk its list comes first, and a

@@ -7,6 +7,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "mod_manager/mods_grid_search_controller.h"
 #include "utils/state/first_rows_gate.h"
+#include "utils/background_pool.h"
 
 #include "themes/palette_theme.h"
 #include "themes/theme_conversion.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <condition_variable>
@@ -231,53 +233,81 @@ TEST_F(ModsGridPageTest, ASearchKeepsTheRowsOfTheModsItStillShowsAndOtherChanges
     EXPECT_TRUE(runUntil([&] { return page.grid()->rowWidget(ids.at(0)) != row; }));
 }
 
-// Counts the paints of a widget.
-class PaintCounter final : public QObject {
+// Calls `onPaint` as each paint of a widget begins.
+class PaintProbe final : public QObject {
 public:
-    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
-    ~PaintCounter() override {
+    PaintProbe(QWidget* widget, std::function<void()> onPaint) : widget_(widget), onPaint_(std::move(onPaint)) {
+        widget->installEventFilter(this);
+    }
+    ~PaintProbe() override {
         if (widget_) widget_->removeEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
+        if (event->type() == QEvent::Paint) onPaint_();
         return false;
     }
-    int count = 0;
 
 private:
     QPointer<QWidget> widget_;
+    std::function<void()> onPaint_;
 };
 
-// The categories file is a pipe: the store's read waits until the test writes it, as a store
-// still reading its file at start when the list arrives.
-class PipedCategories {
+// Counts the paints of a widget.
+class PaintCounter {
 public:
-    explicit PipedCategories(const QString& configFolder)
-        : path_(configFolder + QStringLiteral("/halyx_categories-v1.json")) {
-        QDir().mkpath(configFolder);
+    explicit PaintCounter(QWidget* widget) : probe_(widget, [this] { ++count; }) {}
+    int count = 0;
+
+private:
+    PaintProbe probe_;
+};
+
+// A file that is a pipe: its reader waits until the test writes it, as a read of a slow disk.
+// Once written it is gone, or, when asked, an ordinary file with the same content.
+class PipedFile {
+public:
+    PipedFile(QString path, QByteArray content, bool staysAsFile = false)
+        : path_(std::move(path)), content_(std::move(content)), staysAsFile_(staysAsFile) {
+        QDir().mkpath(QFileInfo(path_).absolutePath());
         created_ = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
     }
     // A test that stops early lets a waiting read go all the same.
-    ~PipedCategories() {
+    ~PipedFile() {
         if (writer_ < 0) release();
         QFile::remove(path_);
     }
+    PipedFile(const PipedFile&) = delete;
+    PipedFile& operator=(const PipedFile&) = delete;
     bool created() const { return created_; }
-    // Opens once the store has the pipe open for reading. The pipe goes before it is written:
-    // a later read finds no file.
+    // Opens once a reader has the pipe open. The pipe goes before it is written: a later read
+    // finds no file.
     bool release() {
         if (writer_ < 0) writer_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
         if (writer_ < 0) return false;
         QFile::remove(path_);
-        EXPECT_EQ(::write(writer_, "{}", 2), 2);
+        EXPECT_EQ(::write(writer_, content_.constData(), static_cast<size_t>(content_.size())), content_.size());
         ::close(writer_);
+        if (staysAsFile_) {
+            QFile file(path_);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content_) == content_.size());
+        }
         return true;
     }
 
 private:
     QString path_;
+    QByteArray content_;
+    bool staysAsFile_ = false;
     bool created_ = false;
     int writer_ = -1;
+};
+
+// The categories file is a pipe: the store's read waits until the test writes it, as a store
+// still reading its file at start when the list arrives.
+class PipedCategories final : public PipedFile {
+public:
+    explicit PipedCategories(const QString& configFolder)
+        : PipedFile(configFolder + QStringLiteral("/halyx_categories-v1.json"), QByteArrayLiteral("{}")) {}
 };
 
 class ModsGridPageStoresTest : public ModsGridPageTest {
@@ -353,6 +383,67 @@ TEST_F(ModsGridPageStoresTest, WorkHeldForTheFirstRowsWaitsAlsoWhenTheListIsInBe
 TEST_F(ModsGridPageStoresTest, RowsWaitForTheStoresTheyReadAndAreBuiltOnceAtStart) { rowsWaitForTheCategories(false); }
 
 TEST_F(ModsGridPageStoresTest, AListInBeforeThePageWaitsForTheStoresToo) { rowsWaitForTheCategories(true); }
+
+// A second start: the scan, which finds one mod more than the last run saved, ends on its
+// worker while the window is built, before or after the saved list shows. The page built then
+// lists the scan's mods in its first build, and the work held for the first rows runs once.
+class ModsGridPageSecondStartTest : public ModsGridPageTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ModsGridPageSecondStartTest, AListEndedOnItsWorkerWhileThePageIsBuiltIsInItsFirstBuild) {
+    const bool savedListShown = GetParam();
+    start();
+    waitForTask(container->notifier(ModState::modVariants).cache().flush());
+    retireDrained(std::move(container));
+    if (!savedListShown)
+        ASSERT_TRUE(QFile::remove(configFolder() + QStringLiteral("/cache/halyx_mod_list_cache.json")));
+
+    container = std::make_unique<ProviderContainer>();
+    PipedFile slowDescriptor(mods + QStringLiteral("/Slow/mod_info.json"), modInfo(QStringLiteral("slow"), "1.0"),
+                             /*staysAsFile=*/true);
+    ASSERT_TRUE(slowDescriptor.created());
+    const std::shared_ptr<FirstRowsGate> gate = container->read(firstRowsGateProvider);
+    gate->setBound(std::chrono::hours(1));
+    gate->expect();
+    int heldRuns = 0;
+    gate->afterFirstRows([&] { ++heldRuns; });
+    // What the start reads before it builds the window; the scan waits for the slow descriptor.
+    container->read(ModState::modVariants);
+    container->read(ModState::gameRunningChecker);
+    waitForTask(container->future(ModState::modsMetadata));
+    waitForTask(container->future(categoryManagerProvider));
+    waitForTask(container->future(ModState::gameRunningChecker));
+    waitForTask(container->future(ModState::enabledModIds));
+    if (savedListShown) ASSERT_TRUE(runUntil([&] { return container->read(ModState::mods).size() == 5; }));
+
+    // From here on the event loop does not turn until the page is built: the scan ends on its
+    // worker, and its result waits for the loop.
+    while (!slowDescriptor.release()) QThread::yieldCurrentThread();
+    ASSERT_TRUE(backgroundPool().waitForDone(60000));
+    ASSERT_FALSE(container->notifier(ModState::modVariants).hasLoaded());
+    ModsGridPage page(*container);
+    EXPECT_EQ(page.filteredMods().size(), 6);
+    // The first frame painted holds the scan's rows.
+    ASSERT_NE(page.grid(), nullptr);
+    std::optional<QStringList> painted;
+    PaintProbe probe(page.grid()->scrollView()->viewport(), [&] {
+        if (painted) return;
+        painted.emplace();
+        for (const Mod& mod : page.filteredMods()) {
+            if (page.grid()->rowWidget(mod.id()) != nullptr) painted->append(mod.id());
+        }
+    });
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(runUntil([&] { return painted.has_value(); }));
+    EXPECT_EQ(painted->size(), 6);
+    EXPECT_TRUE(painted->contains(QStringLiteral("slow")));
+    ASSERT_TRUE(runUntil([&] { return heldRuns > 0; }));
+    waitForEverythingTheRowsShow();
+    EXPECT_EQ(heldRuns, 1);
+    EXPECT_EQ(displayedIds(page).size(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedListShownOrNot, ModsGridPageSecondStartTest, testing::Bool());
 
 TEST_F(ModsGridPageTest, ColorfulRowsDrawTheirTextInTheIconsPaletteAndOtherRowsKeepTheTheme) {
     // A strongly coloured icon, so that its palette theme differs from the page's.

@@ -3,6 +3,7 @@
 #include "halyx/state/mod_state.h"
 #include "utils/state/provider_container.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/plain_polish.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include <QMouseEvent>
@@ -49,6 +50,9 @@ void FavoriteButton::toggle() {
                         });
     Q_UNUSED(updating);
 }
+
+// No style rule names the heart, and it draws itself.
+bool FavoriteButton::event(QEvent* event) { return takePlainPolish(this, event) || QWidget::event(event); }
 
 void FavoriteButton::paintEvent(QPaintEvent*) {
     if (!showsHeart()) return;

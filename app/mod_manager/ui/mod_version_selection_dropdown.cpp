@@ -10,15 +10,18 @@
 #include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
+#include "widgets/controls/plain_polish.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,13 +73,26 @@ QString colorCss(const QColor& color) { return color.name(QColor::HexArgb); }
 
 // The control's face, painted: a style sheet per control costs more than the rest of a grid
 // row together. The rounded background with its border and, in the split form, the side part's
-// own background behind a divider.
+// own background behind a divider. It places its one or two buttons itself, as a row without
+// spacing would: a layout per row asks the buttons for their size hints each time it is shown.
 class VersionControlBar final : public QWidget {
 public:
     VersionControlBar(const VersionControlColors& colors, int radius, int sideWidth, QWidget* parent)
         : QWidget(parent), colors_(colors), radius_(radius), sideWidth_(sideWidth) {}
 
+    void setButtons(QAbstractButton* main, QAbstractButton* side) {
+        main_ = main;
+        side_ = side;
+        placeButtons();
+    }
+
 protected:
+    // No style rule names the bar, and it paints itself.
+    bool event(QEvent* event) override { return takePlainPolish(this, event) || QWidget::event(event); }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeButtons();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -101,9 +117,33 @@ protected:
     }
 
 private:
+    void placeButtons() {
+        if (main_ == nullptr) return;
+        const int width = this->width();
+        if (side_ == nullptr) {
+            main_->setGeometry(0, 0, width, height());
+            return;
+        }
+        // The side part keeps its square; the main part takes the rest. Too narrow for both,
+        // the two share the shortfall, as a row layout shares it below its items' minimums.
+        int mainWidth = width - sideWidth_;
+        if (width < 2 * sideWidth_) {
+            const int mainMinimum = main_->minimumSizeHint().width();
+            const int fewest = std::min(mainMinimum, sideWidth_);
+            if (width < mainMinimum + sideWidth_) {
+                mainWidth = 2 * fewest >= width ? std::min(mainMinimum, fewest - (2 * fewest - width) / 2)
+                                                : std::min(mainMinimum, width - fewest);
+            }
+        }
+        main_->setGeometry(0, 0, mainWidth, height());
+        side_->setGeometry(mainWidth, 0, sideWidth_, height());
+    }
+
     VersionControlColors colors_;
     int radius_;
     int sideWidth_;
+    QPointer<QAbstractButton> main_;
+    QPointer<QAbstractButton> side_;
 };
 
 // A button drawn only as its text or icon in `color`, on the bar's face.
@@ -136,8 +176,6 @@ const QFont& versionControlFont(bool split) {
 ModVersionSelectionDropdown::ModVersionSelectionDropdown(ProviderContainer& container, Mod mod, double width,
                                                          QWidget* parent)
     : QWidget(parent), container_(container), mod_(std::move(mod)), width_(width) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     container_.listen(ModState::modCompatibility, this, [this](const auto&) { rebuildIfChanged(); });
     container_.listen(settingsSelector<&Settings::modsGridHighContrastEnableButton>(), this,
                       [this](bool) { rebuildIfChanged(); });
@@ -153,6 +191,7 @@ void ModVersionSelectionDropdown::setWidth(double width) {
     // Only the bar's size depends on the width.
     if (bar_ != nullptr) {
         bar_->setFixedSize(qMax(0, qRound(width_)), bar_->height());
+        updateGeometry();
         return;
     }
     rebuild();
@@ -187,9 +226,6 @@ void ModVersionSelectionDropdown::rebuild() {
     bar_ = new VersionControlBar(colors_, rainbow ? 4 : 6, selection_.splitForm ? controlHeight : 0, this);
     bar_->setObjectName(QStringLiteral("versionControlBar"));
     bar_->setFixedSize(qMax(0, qRound(width_)), controlHeight);
-    auto* row = new QHBoxLayout(bar_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
 
     main_ = new QPushButton(selection_.mainLabel, bar_);
     main_->setObjectName(QStringLiteral("versionMainButton"));
@@ -206,7 +242,6 @@ void ModVersionSelectionDropdown::rebuild() {
     if (!selection_.mainTooltip.isEmpty())
         MovingTooltip::text(main_, selection_.mainTooltip, {.container = &container_});
     connect(main_, &QPushButton::clicked, this, [this] { pressMain(); });
-    row->addWidget(main_);
 
     if (selection_.splitForm) {
         side_ = new QToolButton(bar_);
@@ -226,11 +261,12 @@ void ModVersionSelectionDropdown::rebuild() {
             MovingTooltip::text(side_, appText("modVersion.tooltip.selectDifferent"_msg), {.container = &container_});
         }
         connect(side_, &QToolButton::clicked, this, [this] { pressSide(); });
-        row->addWidget(side_);
     }
+    static_cast<VersionControlBar*>(bar_)->setButtons(main_, side_);
 
     // The bar is the control's own and has no effect of its own: it takes the dimming itself.
     disable_ = new Disable(bar_, selection_.usable, this, Disable::Dims::child);
+    skipStylePolish(disable_);
     // On the wrapper, which sees the pointer even while it keeps it from a dimmed bar: the tooltip
     // is what says why the bar is dimmed.
     if (!selection_.tooltip.isEmpty()) {
@@ -239,7 +275,30 @@ void ModVersionSelectionDropdown::rebuild() {
             {.warningLevel = selection_.tooltipIsWarning ? TooltipWarningLevel::warning : TooltipWarningLevel::none,
              .container = &container_});
     }
-    layout()->addWidget(disable_);
+    disable_->setGeometry(rect());
+    if (isVisible()) disable_->show();
+    updateGeometry();
+}
+
+QSize ModVersionSelectionDropdown::sizeHint() const {
+    return disable_ != nullptr ? disable_->sizeHint().expandedTo(disable_->minimumSize()) : QSize();
+}
+
+QSize ModVersionSelectionDropdown::minimumSizeHint() const {
+    return disable_ != nullptr ? disable_->minimumSizeHint().expandedTo(disable_->minimumSize()) : QSize();
+}
+
+bool ModVersionSelectionDropdown::event(QEvent* event) {
+    // No style rule names the control, and it draws nothing itself.
+    if (takePlainPolish(this, event)) return true;
+    // The wrapper's size changed (a new width): the cell places the control again.
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::event(event);
+}
+
+void ModVersionSelectionDropdown::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (disable_ != nullptr) disable_->setGeometry(rect());
 }
 
 void ModVersionSelectionDropdown::pressMain() { startModVariantSwitch(container_, this, mod_, selection_.mainAction); }

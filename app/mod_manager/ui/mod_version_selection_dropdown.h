@@ -52,6 +52,14 @@ public:
     ContextMenu versionMenu();
     void setWidth(double width);
 
+    // Measured and placed as a layout around the wrapper would: the wrapper fills the control.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
     // Rebuilds only when what the control shows changed: it listens to every settings change.

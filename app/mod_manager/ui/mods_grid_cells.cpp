@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "mod_manager/mod_data_issues.h"
 #include "mod_manager/ui/mod_data_warning_icon.h"
+#include "widgets/controls/plain_polish.h"
 #include "widgets/mod_controls/ui/mod_pictures.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/text_halyx.h"
@@ -13,7 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -48,6 +49,8 @@ QWidget* nameCell(const Mod& mod, const ModsGridTextCellInputs& inputs, QWidget*
     const std::optional<QColor> userColor = metadata ? metadata->color : std::nullopt;
     const bool wrapped = !issues.isEmpty() || userColor;
     TextHalyx* text = oneLine(name, color, wrapped ? nullptr : parent);
+    // In a grid row, where no style rule names it.
+    skipStylePolish(text);
     QFont font = text->font();
     font.setBold(true);
     text->setFont(font);
@@ -135,22 +138,34 @@ OxleGridPaintedCell paintedDimmedLine(QString text) {
 ModVersionLine::ModVersionLine(QList<ModVersionCellPart> parts, QWidget* parent)
     : QWidget(parent), parts_(std::move(parts)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The versions and, dimmed like the versions not enabled, the separators between them.
+    for (qsizetype i = 0; i < parts_.size(); ++i) {
+        if (i > 0) pieces_.append({QStringLiteral(", "), false});
+        pieces_.append(parts_[i]);
+    }
     QStringList versions;
     for (const ModVersionCellPart& part : parts_) versions.append(part.version);
     setAccessibleName(versions.join(QStringLiteral(", ")));
 }
 
+const QList<int>& ModVersionLine::pieceWidths() const {
+    // Measured once per font: the size hint and every paint ask for the same pieces.
+    if (piecesFont_ != font() || pieceWidths_.size() != pieces_.size()) {
+        const QFontMetrics metrics = fontMetrics();
+        pieceWidths_.clear();
+        for (const ModVersionCellPart& piece : pieces_) pieceWidths_.append(metrics.horizontalAdvance(piece.version));
+        piecesFont_ = font();
+    }
+    return pieceWidths_;
+}
+
 QList<ModVersionCellPart> ModVersionLine::shownParts(int room) const {
     const QFontMetrics metrics = fontMetrics();
-    // The versions and, dimmed like the versions not enabled, the separators between them.
-    QList<ModVersionCellPart> pieces;
-    for (qsizetype i = 0; i < parts_.size(); ++i) {
-        if (i > 0) pieces.append({QStringLiteral(", "), false});
-        pieces.append(parts_[i]);
-    }
+    const QList<ModVersionCellPart>& pieces = pieces_;
+    const QList<int>& widths = pieceWidths();
     const auto widthOf = [&](qsizetype count) {
         int width = 0;
-        for (qsizetype i = 0; i < count; ++i) width += metrics.horizontalAdvance(pieces[i].version);
+        for (qsizetype i = 0; i < count; ++i) width += widths[i];
         return width;
     };
     if (widthOf(pieces.size()) <= room) return pieces;
@@ -167,8 +182,9 @@ QList<ModVersionCellPart> ModVersionLine::shownParts(int room) const {
     }
     QList<ModVersionCellPart> shown;
     int used = 0;
-    for (const ModVersionCellPart& piece : pieces) {
-        const int width = metrics.horizontalAdvance(piece.version);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const ModVersionCellPart& piece = pieces[i];
+        const int width = widths[i];
         if (used + width + ellipsisWidth <= room) {
             shown.append(piece);
             used += width;
@@ -188,13 +204,14 @@ QString ModVersionLine::shownText() const {
 }
 
 QSize ModVersionLine::sizeHint() const {
-    int width = 0;
-    for (const ModVersionCellPart& piece : shownParts(std::numeric_limits<int>::max()))
-        width += fontMetrics().horizontalAdvance(piece.version);
-    return {width, fontMetrics().height()};
+    const QList<int>& widths = pieceWidths();
+    return {std::accumulate(widths.cbegin(), widths.cend(), 0), fontMetrics().height()};
 }
 
 QSize ModVersionLine::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+// No style rule names the line, and it draws itself.
+bool ModVersionLine::event(QEvent* event) { return takePlainPolish(this, event) || QWidget::event(event); }
 
 void ModVersionLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -203,11 +220,16 @@ void ModVersionLine::paintEvent(QPaintEvent*) {
     QColor dimmed = text;
     dimmed.setAlphaF(text.alphaF() * 0.5f);
     const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    // Shown whole, the pieces are those measured already; cut, the last one is new.
+    const QList<int>& widths = pieceWidths();
+    const bool whole = std::accumulate(widths.cbegin(), widths.cend(), 0) <= width();
+    const QList<ModVersionCellPart> shown = shownParts(width());
     int x = 0;
-    for (const ModVersionCellPart& piece : shownParts(width())) {
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const ModVersionCellPart& piece = shown[i];
         painter.setPen(piece.isEnabled ? text : dimmed);
         painter.drawText(x, baseline, piece.version);
-        x += metrics.horizontalAdvance(piece.version);
+        x += whole ? widths[i] : metrics.horizontalAdvance(piece.version);
     }
 }
 

@@ -43,8 +43,15 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QList<int>& pieceWidths() const;
+
     QList<ModVersionCellPart> parts_;
+    // The versions with the separators between them, and their widths in `piecesFont_`.
+    QList<ModVersionCellPart> pieces_;
+    mutable QList<int> pieceWidths_;
+    mutable QFont piecesFont_;
 };

@@ -22,6 +22,7 @@
 #include "widgets/context_menu/overflow_menu.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/disable.h"
+#include "widgets/controls/plain_polish.h"
 #include "widgets/controls/theme_applier.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "mod_manager/ui/mods_filters_button.h"
@@ -222,6 +223,12 @@ QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink
         row->addWidget(new ModUpdateIcon(container, mod, variant->modInfo, options, cell));
     }
     row->addStretch(1);
+    // Drawn by themselves, in a grid row where no style rule names them; a button keeps the
+    // polish that gives it its hover look.
+    skipStylePolish(cell);
+    for (QWidget* part : cell->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(part) == nullptr) skipStylePolish(part);
+    }
 
     QPointer<QWidget> host(cell);
     new ContextMenuRegion(

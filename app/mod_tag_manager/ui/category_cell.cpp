@@ -2,6 +2,7 @@
 
 #include "mod_tag_manager/category_manager.h"
 #include "widgets/context_menu/context_menu_region.h"
+#include "widgets/controls/plain_polish.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
 #include <QEvent>
@@ -26,6 +27,8 @@ CategoryCell::CategoryCell(CategoryMenuContext context, QString modId, QSet<QStr
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(textMargin, 0, textMargin, 0);
+    // Its one item (the rename field) needs no spacing; asking the style for one costs a sheet search.
+    layout->setSpacing(0);
     setMouseTracking(true);
     region_ = new ContextMenuRegion(
         this, [this] { return buildMenu(); }, context_.container);
@@ -147,6 +150,10 @@ void CategoryCell::leaveEvent(QEvent* event) {
     standIn_.drop();
     QWidget::leaveEvent(event);
 }
+
+// No style rule names the cell, and it draws its name itself; its rename field is polished
+// as usual when it is made.
+bool CategoryCell::event(QEvent* event) { return takePlainPolish(this, event) || QWidget::event(event); }
 
 void CategoryCell::paintEvent(QPaintEvent*) {
     if (renaming_ || text_.isEmpty()) return;

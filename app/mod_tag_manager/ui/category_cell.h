@@ -39,6 +39,7 @@ public:
     ContextMenuRegion* menuRegion() const { return region_; }
 
 protected:
+    bool event(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -9,6 +9,7 @@
 #include "vram_estimator/ui/vram_ui_support.h"
 #include "vram_estimator/vram_page_model.h"
 #include "widgets/context_menu/context_menu_region.h"
+#include "widgets/controls/plain_polish.h"
 #include "widgets/controls/control_theme.h"
 #include "widgets/controls/theme_applier.h"
 #include "widgets/controls/progress_indicators.h"
@@ -70,6 +71,8 @@ public:
     }
 
 protected:
+    // A holder in a grid row: no style rule names it.
+    bool event(QEvent* event) override { return takePlainPolish(this, event) || HoverLinked::event(event); }
     void onHoverChanged(bool on) override {
         if (figure_) figure_->setVisible(on);
     }
@@ -106,6 +109,8 @@ private:
             // The button straight in the cell, at its right end: no holder per row.
             auto* row = new QHBoxLayout(this);
             row->setContentsMargins(0, 0, 8, 0);
+            // One item beside the stretch: no spacing to ask the style for.
+            row->setSpacing(0);
             row->addStretch(1);
             auto* button = new QToolButton(this);
             button->setObjectName(QStringLiteral("vramEstimateButton"));

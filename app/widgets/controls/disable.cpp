@@ -32,6 +32,8 @@ Disable::Disable(QWidget* child, bool isEnabled, QWidget* parent, Dims dims) : Q
     setObjectName(QStringLiteral("disable"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // One item in each: a spacing of its own spares asking the style (and its sheet) for one.
+    layout->setSpacing(0);
     if (dims == Dims::child) {
         look_ = child;
     } else {
@@ -39,6 +41,7 @@ Disable::Disable(QWidget* child, bool isEnabled, QWidget* parent, Dims dims) : Q
         look_ = new QWidget(this);
         auto* lookLayout = new QVBoxLayout(look_);
         lookLayout->setContentsMargins(0, 0, 0, 0);
+        lookLayout->setSpacing(0);
         lookLayout->addWidget(child);
     }
     layout->addWidget(look_);

@@ -11,6 +11,8 @@ HoverableWidget::HoverableWidget(const ChildBuilder& child, std::optional<QColor
     setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // One item: a spacing of its own spares asking the style (and its sheet) for one.
+    layout->setSpacing(0);
     if (child) {
         child_ = child(this);
         if (child_) layout->addWidget(child_);

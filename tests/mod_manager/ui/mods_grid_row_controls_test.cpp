@@ -13,6 +13,7 @@
 #include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -290,4 +291,51 @@ TEST_F(RowControlsTest, AMissingDependencyIsDownloadedFromTheCatalogOnlyAfterAsk
     ASSERT_TRUE(runUntil([&] { return confirmation() != nullptr; }));
     press(QStringLiteral("Download"));
     ASSERT_TRUE(runUntil([&] { return !container->read(downloadManager).isEmpty(); }));
+}
+
+TEST_F(RowControlsTest, TheVersionControlPlacesItsButtonsAsARowLayoutWouldAtEveryWidth) {
+    addVariant(QStringLiteral("Multi1"), QStringLiteral("mod_info.json.disabled"),
+               modInfo(QStringLiteral("multi"), QStringLiteral("1.0")));
+    addVariant(QStringLiteral("Multi2"), QStringLiteral("mod_info.json"),
+               modInfo(QStringLiteral("multi"), QStringLiteral("2.0")));
+    writeEnabledMods({QStringLiteral("multi")});
+    start();
+    auto* cell = new QWidget(window.get());
+    cell->setGeometry(0, 0, 300, 40);
+    cell->show();
+    auto* control = new ModVersionSelectionDropdown(*container, modById(QStringLiteral("multi")), 200, cell);
+    control->show();
+    ASSERT_NE(control->sideButton(), nullptr);
+    QPushButton* main = control->mainButton();
+    QToolButton* side = control->sideButton();
+
+    // What a row layout without spacing makes of the same two buttons, from roomy to too narrow
+    // for both, and the width changed while the control shows (as a column drag does).
+    for (const int width : {200, 130, 64, 63, 50, 33, 20, 2}) {
+        control->setWidth(width);
+        ASSERT_TRUE(runUntil([&] { return control->sizeHint() == QSize(width, 32); }, std::chrono::seconds(5)))
+            << width;
+        control->setGeometry(QRect(QPoint(0, 4), control->sizeHint()));
+        QWidget reference;
+        auto* row = new QHBoxLayout(&reference);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* referenceMain = new QPushButton(main->text());
+        referenceMain->setFont(main->font());
+        referenceMain->setFlat(true);
+        referenceMain->setFixedHeight(32);
+        referenceMain->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(referenceMain);
+        auto* referenceSide = new QToolButton;
+        referenceSide->setFixedSize(32, 32);
+        row->addWidget(referenceSide);
+        reference.setFixedSize(width, 32);
+        row->activate();
+        row->setGeometry(reference.rect());
+
+        EXPECT_EQ(main->parentWidget()->size(), QSize(width, 32)) << width;
+        EXPECT_EQ(main->geometry(), referenceMain->geometry()) << width;
+        EXPECT_EQ(side->geometry(), referenceSide->geometry()) << width;
+        EXPECT_EQ(main->mapTo(control, QPoint(0, 0)), QPoint(0, 0)) << width;
+    }
 }

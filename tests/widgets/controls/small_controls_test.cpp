@@ -4,6 +4,7 @@
 #include "widgets/controls/disable.h"
 #include "widgets/controls/dropdowns.h"
 #include "widgets/controls/mode_switcher.h"
+#include "widgets/controls/plain_polish.h"
 #include "widgets/controls/radio_tile.h"
 #include "widgets/controls/text_link_button.h"
 
@@ -312,4 +313,32 @@ TEST(DropdownMenuTest, ASelectionWithoutEntryShowsNothingAndTypingDoesNotJump) {
     // Choosing an entry reports its value.
     emit menu->activated(1);
     EXPECT_EQ(selected, QList<int>{2});
+}
+
+TEST(PlainPolishTest, ASkippedWidgetMissesOnlyItsFirstStylePolishAndItsChildrenKeepTheirs) {
+    struct SheetInForce {
+        QString before = qApp->styleSheet();
+        ~SheetInForce() { qApp->setStyleSheet(before); }
+    } sheet;
+    qApp->setStyleSheet(QStringLiteral("#skipped, #polished, #child { color: rgb(255, 0, 0); }"));
+    ControlsTestWindow test;
+    auto* skipped = test.add(new QWidget);
+    skipped->setObjectName(QStringLiteral("skipped"));
+    auto* child = new QPushButton(QStringLiteral("child"), skipped);
+    child->setObjectName(QStringLiteral("child"));
+    auto* polished = test.add(new QWidget);
+    polished->setObjectName(QStringLiteral("polished"));
+    skipStylePolish(skipped);
+    ASSERT_TRUE(test.show());
+
+    const QColor red(255, 0, 0);
+    EXPECT_TRUE(skipped->testAttribute(Qt::WA_WState_Polished));
+    EXPECT_NE(skipped->palette().color(QPalette::WindowText), red);
+    EXPECT_EQ(polished->palette().color(QPalette::WindowText), red);
+    EXPECT_EQ(child->palette().color(QPalette::ButtonText), red);
+
+    // Only the first polish is taken: a later one (a theme applied again) reaches the style.
+    QEvent again(QEvent::Polish);
+    QCoreApplication::sendEvent(skipped, &again);
+    EXPECT_EQ(skipped->palette().color(QPalette::WindowText), red);
 }

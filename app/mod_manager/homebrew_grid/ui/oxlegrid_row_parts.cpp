@@ -4,6 +4,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_frozen_overlay.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_view.h"
 #include "utils/logging.h"
+#include "widgets/controls/plain_polish.h"
 #include "widgets/tooltip/hoverable_widget.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/tooltip/tooltip_stand_in.h"
@@ -42,18 +43,8 @@ QLabel* oxleGridTextCell(const QString& text, QWidget* parent) {
     return label;
 }
 
-namespace {
-
-// The row's own holders (the row, its lines and cell boxes) are plain widgets no style rule
-// names: the style's polish of each would search the style sheet and look up its properties by
-// name only to change nothing, a dozen times a row. Takes the polish when it is one.
-bool tookPlainPolish(QWidget* widget, QEvent* event) {
-    if (event->type() != QEvent::Polish) return false;
-    widget->setAttribute(Qt::WA_WState_Polished);
-    return true;
-}
-
-}  // namespace
+// The row's own holders (the row, its hover box, its lines and cell boxes) are plain widgets no
+// style rule names: they take their polish themselves.
 
 // The row's parts are placed by hand, not by layouts: a layout asks every cell for its size
 // hints (text shaping) whenever the row is measured or shown, which shows when a page of rows is
@@ -86,7 +77,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        if (tookPlainPolish(this, event)) return true;
+        if (takePlainPolish(this, event)) return true;
         // The content's size hint changed (a new text, an icon that arrived).
         if (event->type() == QEvent::LayoutRequest) placeContent();
         return QWidget::event(event);
@@ -178,7 +169,7 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
-    bool event(QEvent* event) override { return tookPlainPolish(this, event) || QWidget::event(event); }
+    bool event(QEvent* event) override { return takePlainPolish(this, event) || QWidget::event(event); }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         placeCells();
@@ -288,6 +279,7 @@ OxleGridRowParts::OxleGridRowParts(QString key, Parts parts, TapCallback onTap, 
             if (onTap_) onTap_(tapModifiers_);
         },
         this);
+    skipStylePolish(box_);
     box_->installEventFilter(this);
     // Every cell and the row builder see the hover state; they are built again when it changes,
     // after the event that changed it has been handled.
@@ -329,7 +321,7 @@ void OxleGridRowParts::resizeEvent(QResizeEvent* event) {
     if (fullLine_ != nullptr) fullLine_->setGeometry(box_->rect());
 }
 
-bool OxleGridRowParts::event(QEvent* event) { return tookPlainPolish(this, event) || QWidget::event(event); }
+bool OxleGridRowParts::event(QEvent* event) { return takePlainPolish(this, event) || QWidget::event(event); }
 
 bool OxleGridRowParts::eventFilter(QObject* watched, QEvent* event) {
     // The keys held come with the click itself: the tap callback runs from this release.

@@ -1,0 +1,39 @@
+#include "widgets/controls/plain_polish.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+bool takePlainPolish(QWidget* widget, QEvent* event) {
+    if (event->type() != QEvent::Polish) return false;
+    widget->setAttribute(Qt::WA_WState_Polished);
+    return true;
+}
+
+namespace {
+
+// One filter for all such widgets; it leaves each after its polish.
+class PlainPolishFilter final : public QObject {
+public:
+    // Made again for each application: a test or benchmark may make more than one.
+    static PlainPolishFilter* instance() {
+        static QPointer<PlainPolishFilter> filter;
+        if (filter == nullptr) filter = new PlainPolishFilter(QCoreApplication::instance());
+        return filter;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Polish || !watched->isWidgetType()) return false;
+        watched->removeEventFilter(this);
+        return takePlainPolish(static_cast<QWidget*>(watched), event);
+    }
+
+private:
+    using QObject::QObject;
+};
+
+}  // namespace
+
+void skipStylePolish(QWidget* widget) { widget->installEventFilter(PlainPolishFilter::instance()); }

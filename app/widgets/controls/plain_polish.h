@@ -1,0 +1,15 @@
+#pragma once
+
+// The style's polish of a widget no style rule names and that draws itself: under the
+// application's style sheet each polish searches the sheet and looks up the widget's properties
+// by name, only to change nothing. A list row is built of dozens of such widgets.
+
+class QEvent;
+class QWidget;
+
+// For a class's own event(): takes the polish when `event` is one, and says so.
+bool takePlainPolish(QWidget* widget, QEvent* event);
+
+// For one widget of a class that is polished elsewhere (where a style rule may name it): its
+// first polish is taken the same way. Only for a widget no style sheet in its window names.
+void skipStylePolish(QWidget* widget);

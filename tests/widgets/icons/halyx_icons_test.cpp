@@ -19,6 +19,8 @@
 #include <QSvgRenderer>
 #include <QtConcurrent>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -387,6 +389,41 @@ TEST(HalyxIconsAhead, AskedBeforeTheWorkerCameToIt) {
     EXPECT_FALSE(isHalyxIconDrawnAhead(settings));
     EXPECT_TRUE(isHalyxIconDrawnAhead(eye));
     EXPECT_EQ(halyxIconPixmap(eye.name, before, 20, 1.0).toImage(), drawnOnDemand(eye));
+}
+
+// A picture of the caller's own drawn ahead is taken once; one asked for before the worker came
+// to it is left to the caller, and the worker then passes it by without drawing it.
+TEST(HalyxIconsAhead, APictureOfTheCallersOwn) {
+    QImage red(3, 2, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    drawPictureAhead(QStringLiteral("test-red"), [red] { return red; });
+    backgroundPool().waitForDone();
+    EXPECT_TRUE(isPictureDrawnAhead(QStringLiteral("test-red")));
+    EXPECT_EQ(takePictureDrawnAhead(QStringLiteral("test-red")), red);
+    EXPECT_FALSE(isPictureDrawnAhead(QStringLiteral("test-red")));
+    EXPECT_EQ(takePictureDrawnAhead(QStringLiteral("test-red")), std::nullopt);
+
+    QThreadPool& pool = backgroundPool();
+    const int threads = pool.maxThreadCount();
+    QSemaphore started;
+    QSemaphore gate;
+    for (int i = 0; i < threads; ++i) {
+        pool.start([&started, &gate] {
+            started.release();
+            gate.acquire();
+        });
+    }
+    started.acquire(threads);
+    std::atomic<int> drawn = 0;
+    drawPictureAhead(QStringLiteral("test-late"), [&drawn, red] {
+        ++drawn;
+        return red;
+    });
+    EXPECT_EQ(takePictureDrawnAhead(QStringLiteral("test-late")), std::nullopt);
+    gate.release(threads);
+    pool.waitForDone();
+    EXPECT_EQ(drawn, 0);
+    EXPECT_FALSE(isPictureDrawnAhead(QStringLiteral("test-late")));
 }
 
 TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {

@@ -56,6 +56,7 @@ const QString aboutGlyph = QStringLiteral("assets/images/icon-info.svg");
 const QString changelogGlyph = QStringLiteral("assets/images/icon-bullhorn-variant.svg");
 const QString donateGlyph = QStringLiteral("assets/images/icon-donate.svg");
 const QString debugGlyph = QStringLiteral("bug-outlined");
+const QString adminShieldGlyph = QStringLiteral("assets/images/icon-admin-shield-half.svg");
 constexpr ToolbarIconButton::ColorRole debugRole = &ToolbarColors::tertiary;
 constexpr int buttonIconSize = 20;
 
@@ -104,6 +105,7 @@ QList<HalyxIconRequest> barButtonIconRequests(ProviderContainer& container, bool
     if (fullBar) glyphs << layoutToggleGlyph(container.read(appSettings).useTopToolbar) << settingsGlyph;
     for (const QString& glyph : glyphs) requests += halyxIconRequests(glyph, colors.icon, buttonIconSize);
     requests += ActivityIconButton::iconRequests(colors);
+    if (Platform::instance().isElevated()) requests += halyxIconRequests(adminShieldGlyph, QColor(warningYellow), 20);
     return requests;
 }
 
@@ -434,8 +436,7 @@ AdminPermissionShield::AdminPermissionShield(ProviderContainer&, QWidget* parent
     const bool elevated = Platform::instance().isElevated();
     setVisible(elevated);
     if (elevated) {
-        setPixmap(glyphIcon(QStringLiteral("assets/images/icon-admin-shield-half.svg"), QColor(warningYellow), 20)
-                      .pixmap(20, 20));
+        setPixmap(glyphIcon(adminShieldGlyph, QColor(warningYellow), 20).pixmap(20, 20));
         setToolTip(appText("toolbar.runningAsAdmin"_msg));
         MovingTooltip::followToolTip(this);
     }

@@ -1,20 +1,25 @@
 // What the shell's icons cost the UI thread while the start builds and first paints the bars:
 // the game icon repainted (each frame of the start, each step of a hover) and the sidebar's page
 // icons drawn for the first time in a theme's colour (the start draws each one once), on the UI
-// thread or ahead on a worker.
+// thread or ahead on a worker; and the shell's bars built and painted once, as the start does.
 //
 //   bench_shell_icons   offscreen
 
+#include "halyx/app_state.h"
 #include "halyx/halyx_tools.h"
 #include "launcher/ui/launcher_button.h"
+#include "themes/theme_manager.h"
+#include "ui/app_shell.h"
 #include "utils/background_pool.h"
 #include "widgets/controls/toolbar_style.h"
 #include "widgets/icons/halyx_icons.h"
 
 #include "offscreen_benchmark_main.h"
+#include "page_bench_support.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace {
 
@@ -61,5 +66,38 @@ void BM_SidebarIconsTakenDrawnAhead(benchmark::State& state) {
     state.counters["icons"] = static_cast<double>(std::size(allHalyxTools));
 }
 BENCHMARK(BM_SidebarIconsTakenDrawnAhead)->Unit(benchmark::kMicrosecond);
+
+// The shell with blank pages, so that only its own parts count (the sidebar, the compact top
+// bar, the frame): built after its icons were drawn ahead, as the start builds it, and painted
+// once. The CPU time is the UI thread's. Fonts are loaded in the first round only.
+void BM_ShellBarsBuiltAndPainted(benchmark::State& state) {
+    PageBenchApp bench;
+    bench.open(pageBenchRoot().filePath(QStringLiteral("shell-bars")));
+    ProviderContainer& container = *bench.container;
+    (void)container.read(AppState::themeData);
+    if (!runPageBenchUntil([&container] { return !container.read(AppState::themeData).isLoading(); })) {
+        state.SkipWithError("the theme never loaded");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QPixmapCache::clear();
+        AppShell::drawIconsAhead(container);
+        backgroundPool().waitForDone();
+        state.ResumeTiming();
+        auto* shell = new AppShell(
+            container, [](HalyxTools) { return new QWidget; }, bench.host);
+        shell->resize(1600, 900);
+        shell->show();
+        QImage frame(shell->size(), QImage::Format_ARGB32_Premultiplied);
+        shell->render(&frame);
+        state.PauseTiming();
+        delete shell;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    bench.app.reset();
+}
+BENCHMARK(BM_ShellBarsBuiltAndPainted)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace

@@ -167,6 +167,10 @@ ActivityIconButton::~ActivityIconButton() {
     if (popup_) popup_->deleteLater();
 }
 
+QList<HalyxIconRequest> ActivityIconButton::iconRequests(const ToolbarColors& colors) {
+    return halyxIconRequests(QStringLiteral("download"), colors.icon, 18);
+}
+
 void ActivityIconButton::rebuild() {
     const ActivityData data = currentActivity(container_);
     const int unseen = container_.read(ActivityState::unseenCount);
@@ -177,7 +181,8 @@ void ActivityIconButton::rebuild() {
     progress_->setVisible(showProgress);
     if (showProgress) setProgress(progress_, aggregateActivityProgress(data.runningDownloads, complete));
 
-    button_->setIcon(glyphIcon(QStringLiteral("download"), colors.icon, 18));
+    const HalyxIconRequest icon = iconRequests(colors).constFirst();
+    button_->setIcon(glyphIcon(icon.name, icon.color, icon.size));
     const bool open = container_.read(appSettings).isActivityPanelOpen;
     button_->setStyleSheet(open ? QStringLiteral("QToolButton { background: %1; border-radius: 6px; padding: 4px; }")
                                       .arg(withOpacity(colors.onSurface, 0.08).name(QColor::HexArgb))

@@ -2,6 +2,7 @@
 
 #include "halyx/activity/activity_state.h"
 #include "widgets/context_menu/context_menu.h"
+#include "widgets/controls/toolbar_style.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -26,6 +27,9 @@ class ActivityIconButton final : public QWidget {
 public:
     explicit ActivityIconButton(ProviderContainer& container, QWidget* parent = nullptr);
     ~ActivityIconButton() override;
+
+    // The button's icon in `colors`, as it is drawn (the first request) and drawn ahead.
+    static QList<HalyxIconRequest> iconRequests(const ToolbarColors& colors);
 
     QToolButton* button() const { return button_; }
     QLabel* badge() const { return badge_; }

@@ -9,6 +9,7 @@
 #include "rules_autofresh/ui/rules_hot_reload_view.h"
 #include "themes/theme_manager.h"
 #include "l10n/app_localizations.h"
+#include "toolbar/activity_icon_button.h"
 #include "toolbar/shell_actions.h"
 #include "widgets/controls/toolbar_style.h"
 #include "utils/constants.h"
@@ -46,6 +47,23 @@ auto layoutToggleSettings(const Settings& s) { return std::tuple(s.showLayoutTog
 auto rulesHotReloadSettings(const Settings& s) { return std::tuple(s.isRulesHotReloadEnabled, s.locale); }
 auto debugButtonSettings(const Settings& s) { return std::tuple(s.debugMode, s.checkIfGameIsRunning, s.locale); }
 
+// The buttons' icons, which the requests to draw them ahead name too.
+const QString gameFolderGlyph = QStringLiteral("assets/images/icon-folder-game.svg");
+const QString logFileGlyph = QStringLiteral("assets/images/icon-file-debug.svg");
+const QString bugReportGlyph = QStringLiteral("bug");
+const QString settingsGlyph = QStringLiteral("settings");
+const QString aboutGlyph = QStringLiteral("assets/images/icon-info.svg");
+const QString changelogGlyph = QStringLiteral("assets/images/icon-bullhorn-variant.svg");
+const QString donateGlyph = QStringLiteral("assets/images/icon-donate.svg");
+const QString debugGlyph = QStringLiteral("bug-outlined");
+const QString adminShieldGlyph = QStringLiteral("assets/images/icon-admin-shield-half.svg");
+constexpr ToolbarIconButton::ColorRole debugRole = &ToolbarColors::tertiary;
+constexpr int buttonIconSize = 20;
+
+QString layoutToggleGlyph(bool useTopToolbar) {
+    return useTopToolbar ? QStringLiteral("sidebar") : QStringLiteral("web-page");
+}
+
 }  // namespace
 
 void changeSettings(ProviderContainer& container, std::function<void(Settings&)> change) {
@@ -62,8 +80,9 @@ void changeSettings(ProviderContainer& container, std::function<void(Settings&)>
 
 // ---- The common icon button -------------------------------------------------------------------
 
-ToolbarIconButton::ToolbarIconButton(ProviderContainer& container, QString glyph, int iconSize, QWidget* parent)
-    : QToolButton(parent), container_(container), iconSize_(iconSize) {
+ToolbarIconButton::ToolbarIconButton(ProviderContainer& container, QString glyph, int iconSize, QWidget* parent,
+                                     ColorRole role)
+    : QToolButton(parent), container_(container), role_(role), iconSize_(iconSize) {
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(iconSize, iconSize));
@@ -79,10 +98,21 @@ void ToolbarIconButton::setGlyph(const QString& glyph, ColorRole role) {
     setIcon(glyphIcon(glyph_, toolbarColors(container_).*role_, iconSize_));
 }
 
+QList<HalyxIconRequest> barButtonIconRequests(ProviderContainer& container, bool fullBar) {
+    const ToolbarColors colors = toolbarColors(container);
+    QList<HalyxIconRequest> requests = halyxIconRequests(debugGlyph, colors.*debugRole, buttonIconSize);
+    QStringList glyphs{gameFolderGlyph, logFileGlyph, bugReportGlyph, donateGlyph, changelogGlyph, aboutGlyph};
+    if (fullBar) glyphs << layoutToggleGlyph(container.read(appSettings).useTopToolbar) << settingsGlyph;
+    for (const QString& glyph : glyphs) requests += halyxIconRequests(glyph, colors.icon, buttonIconSize);
+    requests += ActivityIconButton::iconRequests(colors);
+    if (Platform::instance().isElevated()) requests += halyxIconRequests(adminShieldGlyph, QColor(warningYellow), 20);
+    return requests;
+}
+
 // ---- Buttons ----------------------------------------------------------------------------------
 
 GameFolderButton::GameFolderButton(ProviderContainer& container, QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-folder-game.svg"), 20, parent) {
+    : ToolbarIconButton(container, gameFolderGlyph, buttonIconSize, parent) {
     setObjectName(QStringLiteral("gameFolderButton"));
     setToolTip(appText("toolbar.openGameFolder"_msg));
     setAccessibleName(toolTip());
@@ -100,7 +130,7 @@ GameFolderButton::GameFolderButton(ProviderContainer& container, QWidget* parent
 }
 
 LogFileButton::LogFileButton(ProviderContainer& container, QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-file-debug.svg"), 20, parent) {
+    : ToolbarIconButton(container, logFileGlyph, buttonIconSize, parent) {
     setObjectName(QStringLiteral("logFileButton"));
     setToolTip(appText("toolbar.openLogFolder"_msg));
     setAccessibleName(toolTip());
@@ -123,7 +153,7 @@ void LogFileButton::openLogFolder() {
 }
 
 BugReportButton::BugReportButton(ProviderContainer& container, QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("bug"), 20, parent) {
+    : ToolbarIconButton(container, bugReportGlyph, buttonIconSize, parent) {
     setObjectName(QStringLiteral("bugReportButton"));
     // Its title; the tooltip says why it is off when it is.
     setAccessibleName(appText("toolbar.reportBug"_msg));
@@ -169,14 +199,15 @@ void BugReportButton::startBugReport() {
 }
 
 ToolbarLayoutToggle::ToolbarLayoutToggle(ProviderContainer& container, QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("web-page"), 20, parent) {
+    : ToolbarIconButton(container, layoutToggleGlyph(container.read(appSettings).useTopToolbar), buttonIconSize,
+                        parent) {
     setObjectName(QStringLiteral("layoutToggle"));
     container_.listen(
         settingsSelector<&layoutToggleSettings>(), static_cast<QObject*>(this),
         [this](const auto&) {
             const Settings& settings = container_.read(appSettings);
             setVisible(settings.showLayoutToggle);
-            setGlyph(settings.useTopToolbar ? QStringLiteral("sidebar") : QStringLiteral("web-page"));
+            setGlyph(layoutToggleGlyph(settings.useTopToolbar));
             setToolTip(
                 appText(settings.useTopToolbar ? "toolbar.switchToSidebar"_msg : "toolbar.switchToTopToolbar"_msg));
             setAccessibleName(toolTip());
@@ -203,7 +234,7 @@ void ToolbarLayoutToggle::contextMenuEvent(QContextMenuEvent* event) {
 
 SettingsNavButton::SettingsNavButton(ProviderContainer& container, std::function<void(HalyxTools)> changeTab,
                                      QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("settings"), 20, parent) {
+    : ToolbarIconButton(container, settingsGlyph, buttonIconSize, parent) {
     setObjectName(QStringLiteral("settingsNavButton"));
     setToolTip(appText("toolbar.settings"_msg));
     setAccessibleName(toolTip());
@@ -222,7 +253,7 @@ void SettingsNavButton::setCurrentPage(HalyxTools tool) {
 }
 
 AboutButton::AboutButton(ProviderContainer& container, QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-info.svg"), 20, parent) {
+    : ToolbarIconButton(container, aboutGlyph, buttonIconSize, parent) {
     setObjectName(QStringLiteral("aboutButton"));
     setToolTip(appText("toolbar.about"_msg));
     setAccessibleName(toolTip());
@@ -231,7 +262,7 @@ AboutButton::AboutButton(ProviderContainer& container, QWidget* parent)
 }
 
 ChangelogButton::ChangelogButton(ProviderContainer& container, QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-bullhorn-variant.svg"), 20, parent) {
+    : ToolbarIconButton(container, changelogGlyph, buttonIconSize, parent) {
     setObjectName(QStringLiteral("changelogButton"));
     setToolTip(appText("toolbar.changelog"_msg));
     setAccessibleName(toolTip());
@@ -242,7 +273,7 @@ ChangelogButton::ChangelogButton(ProviderContainer& container, QWidget* parent)
 }
 
 DonateButton::DonateButton(ProviderContainer& container, QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("assets/images/icon-donate.svg"), 20, parent) {
+    : ToolbarIconButton(container, donateGlyph, buttonIconSize, parent) {
     setObjectName(QStringLiteral("donateButton"));
     setToolTip(appText("toolbar.donate"_msg));
     setAccessibleName(toolTip());
@@ -385,10 +416,9 @@ QString debugReadoutText(bool checkIfGameIsRunning, const std::optional<ProcessD
 }
 
 DebugToolbarButton::DebugToolbarButton(ProviderContainer& container, QWidget* parent)
-    : ToolbarIconButton(container, QStringLiteral("bug-outlined"), 20, parent) {
+    : ToolbarIconButton(container, debugGlyph, buttonIconSize, parent, debugRole) {
     setObjectName(QStringLiteral("debugToolbarButton"));
     setAccessibleName(appText("toolbar.debugInfo"_msg));
-    setGlyph(glyph(), &ToolbarColors::tertiary);
     auto refresh = [this] {
         setVisible(container_.read(appSettings).debugMode);
         setToolTip(debugReadoutText(container_.read(appSettings).checkIfGameIsRunning,
@@ -406,8 +436,7 @@ AdminPermissionShield::AdminPermissionShield(ProviderContainer&, QWidget* parent
     const bool elevated = Platform::instance().isElevated();
     setVisible(elevated);
     if (elevated) {
-        setPixmap(glyphIcon(QStringLiteral("assets/images/icon-admin-shield-half.svg"), QColor(warningYellow), 20)
-                      .pixmap(20, 20));
+        setPixmap(glyphIcon(adminShieldGlyph, QColor(warningYellow), 20).pixmap(20, 20));
         setToolTip(appText("toolbar.runningAsAdmin"_msg));
         MovingTooltip::followToolTip(this);
     }
@@ -421,8 +450,6 @@ FilePermissionShield::FilePermissionShield(ProviderContainer& container, QWidget
     layout->setSpacing(0);
     icon_ = new QLabel;
     icon_->setAlignment(Qt::AlignCenter);
-    icon_->setPixmap(
-        glyphIcon(QStringLiteral("assets/images/icon-admin-shield.svg"), QColor(warningYellow), 18).pixmap(18, 18));
     caption_ = new QLabel;
     caption_->setAlignment(Qt::AlignCenter);
     QFont font = caption_->font();
@@ -463,6 +490,11 @@ void FilePermissionShield::refresh() {
     const bool shown = checked_ && !allWritable_;
     setVisible(shown);
     if (!shown) return;
+    // Drawn the first time the shield shows: most starts never show it.
+    if (icon_->pixmap().isNull()) {
+        icon_->setPixmap(
+            glyphIcon(QStringLiteral("assets/images/icon-admin-shield.svg"), QColor(warningYellow), 18).pixmap(18, 18));
+    }
     caption_->setText(caption());
     const bool elevated = Platform::instance().isElevated();
     QString tooltip = QStringLiteral("<b>") +
@@ -482,12 +514,15 @@ void FilePermissionShield::refresh() {
 
 // ---- Brand header ---------------------------------------------------------------------------
 
-QPixmap halyxAppIconPixmap(int size) {
+namespace {
+
+// The application icon as an image, which a worker may draw too.
+QImage halyxAppIconImage(int size) {
     const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QConicalGradient ring(size / 2.0, size / 2.0, 90);
     const QList<QColor> rainbow{QColor(0xFFFF0000), QColor(0xFFFF8C00), QColor(0xFFFFD700),
@@ -504,10 +539,30 @@ QPixmap halyxAppIconPixmap(int size) {
     painter.setFont(font);
     painter.setPen(QColor(0xFF49FCFF));
     painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("H"));
-    return pixmap;
+    return image;
 }
 
-namespace {
+// The brand icon's face: the icon over a blurred copy of itself.
+QImage brandIconImage(int size) {
+    const QImage sharp = halyxAppIconImage(size);
+    QImage glow(sharp.size(), QImage::Format_ARGB32_Premultiplied);
+    glow.setDevicePixelRatio(sharp.devicePixelRatio());
+    glow.fill(Qt::transparent);
+    QPainter painter(&glow);
+    // The glow: the icon drawn small and scaled up, a cheap blur.
+    painter.setOpacity(0.8);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage small =
+        sharp.scaled(std::max(1, size / 5), std::max(1, size / 5), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(QRectF(0, 0, size, size), small);
+    painter.setOpacity(1.0);
+    painter.drawImage(0, 0, sharp);
+    return glow;
+}
+
+int brandIconSize(bool compact) { return compact ? 24 : 48; }
+
+QString brandIconKey(int size) { return QStringLiteral("brand-icon|") + QString::number(size); }
 
 // The icon over a blurred copy of itself; a click opens the about dialog.
 class BrandIcon final : public QLabel {
@@ -515,22 +570,8 @@ public:
     BrandIcon(int size, std::function<void()> onClick) : onClick_(std::move(onClick)) {
         setFixedSize(size, size);
         setCursor(Qt::PointingHandCursor);
-        const QPixmap sharp = halyxAppIconPixmap(size);
-        // The glow: the icon drawn small and scaled up, a cheap blur.
-        QPixmap glow(sharp.size());
-        glow.setDevicePixelRatio(sharp.devicePixelRatio());
-        glow.fill(Qt::transparent);
-        {
-            QPainter painter(&glow);
-            painter.setOpacity(0.8);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QImage small = sharp.toImage().scaled(std::max(1, size / 5), std::max(1, size / 5),
-                                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            painter.drawImage(QRectF(0, 0, size, size), small);
-            painter.setOpacity(1.0);
-            painter.drawPixmap(0, 0, sharp);
-        }
-        setPixmap(glow);
+        std::optional<QImage> drawn = takePictureDrawnAhead(brandIconKey(size));
+        setPixmap(QPixmap::fromImage(drawn ? std::move(*drawn) : brandIconImage(size)));
     }
 
 protected:
@@ -545,12 +586,21 @@ private:
 
 }  // namespace
 
+QPixmap halyxAppIconPixmap(int size) { return QPixmap::fromImage(halyxAppIconImage(size)); }
+
+QString AppBrandHeader::iconAheadKey(bool compact) { return brandIconKey(brandIconSize(compact)); }
+
+void AppBrandHeader::drawIconAhead(bool compact) {
+    const int size = brandIconSize(compact);
+    drawPictureAhead(brandIconKey(size), [size] { return brandIconImage(size); });
+}
+
 AppBrandHeader::AppBrandHeader(ProviderContainer& container, bool compact, QWidget* parent) : QWidget(parent) {
     setObjectName(compact ? QStringLiteral("brandHeaderCompact") : QStringLiteral("brandHeaderFull"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(compact ? 8 : 12, 0, 0, 0);
     row->setSpacing(0);
-    auto* icon = new BrandIcon(compact ? 24 : 48, [this, &container] {
+    auto* icon = new BrandIcon(brandIconSize(compact), [this, &container] {
         ShellActions::instance().showAboutDialog(this, appNameWithModifiers(container));
     });
     icon->setObjectName(QStringLiteral("brandIcon"));

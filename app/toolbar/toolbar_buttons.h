@@ -30,7 +30,8 @@ class ToolbarIconButton : public QToolButton {
 public:
     using ColorRole = QColor ToolbarColors::*;
 
-    ToolbarIconButton(ProviderContainer& container, QString glyph, int iconSize = 20, QWidget* parent = nullptr);
+    ToolbarIconButton(ProviderContainer& container, QString glyph, int iconSize = 20, QWidget* parent = nullptr,
+                      ColorRole role = &ToolbarColors::icon);
     void setGlyph(const QString& glyph, ColorRole role = &ToolbarColors::icon);
     const QString& glyph() const { return glyph_; }
 
@@ -42,6 +43,10 @@ private:
     ColorRole role_ = &ToolbarColors::icon;
     int iconSize_;
 };
+
+// The icons the small buttons of a top bar (the full one's, else the compact one's) draw as the
+// bar is built, in the theme in force, as requests to draw ahead.
+QList<HalyxIconRequest> barButtonIconRequests(ProviderContainer& container, bool fullBar);
 
 class GameFolderButton final : public ToolbarIconButton {
     Q_OBJECT
@@ -171,6 +176,10 @@ class AppBrandHeader final : public QWidget {
 public:
     AppBrandHeader(ProviderContainer& container, bool compact, QWidget* parent = nullptr);
     QString displayedName() const;
+    // Starts drawing the header's icon on a worker, for the header built next to take.
+    static void drawIconAhead(bool compact);
+    // What that icon is drawn ahead under.
+    static QString iconAheadKey(bool compact);
 
 private:
     QLabel* name_ = nullptr;

@@ -319,15 +319,20 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
         /*fireImmediately=*/true);
     bool firstColors = true;
     followThemeColors(container_, this, [this, firstColors]() mutable {
-        const ToolbarColors colors = toolbarColors(container_);
-        auto* done = static_cast<QToolButton*>(doneButton_);
-        done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 18));
-        done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }")
-                                .arg(colors.success.name(QColor::HexArgb)));
-        rearrangeLine_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
+        if (dragPartsStyled_) styleDragParts();
         // The entries were just built with these colours.
         if (!std::exchange(firstColors, false)) rebuildNavigation();
     });
+}
+
+void FullTopBar::styleDragParts() {
+    dragPartsStyled_ = true;
+    const ToolbarColors colors = toolbarColors(container_);
+    auto* done = static_cast<QToolButton*>(doneButton_);
+    done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 18));
+    done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }")
+                            .arg(colors.success.name(QColor::HexArgb)));
+    rearrangeLine_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
 }
 
 void FullTopBar::resizeEvent(QResizeEvent* event) {
@@ -355,6 +360,8 @@ void FullTopBar::rebuildNavigation() {
     // A button may be inside its own click: the old ones are deleted later.
     clearLayout(navLayout_);
     const bool dragging = navState_.isInDragMode;
+    // Styled the first time they show (most starts never show them), and with each theme after.
+    if (dragging && !dragPartsStyled_) styleDragParts();
     doneButton_->setVisible(dragging);
     rearrangeLine_->setVisible(dragging);
 

@@ -105,11 +105,14 @@ protected:
 
 private:
     void rebuildNavigation();
+    // The rearrange mode's line and done button in the theme in force.
+    void styleDragParts();
 
     ProviderContainer& container_;
     std::function<void(HalyxTools)> changeTab_;
     HalyxTools currentPage_ = HalyxTools::dashboard;
     NavOrderState navState_;
+    bool dragPartsStyled_ = false;
     bool isDebugMode_ = false;
     bool showChatbot_ = false;
     QWidget* navArea_ = nullptr;

@@ -14,6 +14,7 @@
 #include "mod_records/mod_records_store.h"
 #include "themes/theme_manager.h"
 #include "widgets/controls/toolbar_style.h"
+#include "toolbar/toolbar_buttons.h"
 #include "toolbar/top_bars.h"
 #include "ui/activity_panel_frame.h"
 #include "halyx/activity/ui/companion_mod_update_toast.h"
@@ -97,8 +98,11 @@ HalyxTools AppShell::storedDefaultTool(ProviderContainer& container) {
 
 void AppShell::drawIconsAhead(ProviderContainer& container) {
     try {
-        if (container.read(appSettings).useTopToolbar) return;
-        drawHalyxIconsAhead(AppSidebar::iconsAhead(container, storedDefaultTool(container)));
+        const bool useTopToolbar = container.read(appSettings).useTopToolbar;
+        QList<HalyxIconRequest> requests = barButtonIconRequests(container, useTopToolbar);
+        if (!useTopToolbar) requests += AppSidebar::iconsAhead(container, storedDefaultTool(container));
+        drawHalyxIconsAhead(requests);
+        AppBrandHeader::drawIconAhead(/*compact=*/!useTopToolbar);
     } catch (...) {
         // The shell draws them itself as it is built.
         Fimber::w(QStringLiteral("Error drawing the bars' icons ahead."), std::current_exception());

@@ -186,6 +186,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     done->setAccessibleName(done->toolTip());
     MovingTooltip::followToolTip(done, &container_);
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
+    doneButton_ = done;
     doneRow_ = new QWidget;
     auto* doneLayout = new QHBoxLayout(doneRow_);
     doneLayout->setContentsMargins(8, 8, 8, 8);
@@ -241,12 +242,8 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     // The first state is taken as it is: an animation started now would only run its timer.
     applyCollapsed(isCollapsed_, /*animated=*/false);
     bool firstColors = true;
-    followThemeColors(container_, this, [this, done, firstColors]() mutable {
-        const ToolbarColors colors = toolbarColors(container_);
-        rearrangeBar_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
-        done->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 16));
-        done->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }")
-                                .arg(colors.success.name(QColor::HexArgb)));
+    followThemeColors(container_, this, [this, firstColors]() mutable {
+        if (dragPartsStyled_) styleDragParts();
         // The entries were just built with these colours.
         if (std::exchange(firstColors, false)) return;
         // Restyled in place: a drag under way keeps its items.
@@ -325,7 +322,18 @@ void AppSidebar::applyCollapsed(bool collapsed, bool animated) {
     styleItem(rulesItem_, false);
 }
 
+void AppSidebar::styleDragParts() {
+    dragPartsStyled_ = true;
+    const ToolbarColors colors = toolbarColors(container_);
+    rearrangeBar_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.success.name(QColor::HexArgb)));
+    doneButton_->setIcon(glyphIcon(QStringLiteral("check"), colors.onSuccess, 16));
+    doneButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }")
+                                   .arg(colors.success.name(QColor::HexArgb)));
+}
+
 void AppSidebar::applyDragMode() {
+    // Styled the first time they show (most starts never show them), and with each theme after.
+    if (navState_.isInDragMode && !dragPartsStyled_) styleDragParts();
     rearrangeBar_->setVisible(navState_.isInDragMode);
     doneRow_->setVisible(navState_.isInDragMode);
 }

@@ -67,6 +67,8 @@ private:
     void applyCollapsed(bool collapsed, bool animated);
     void styleToggle();
     void applyDragMode();
+    // The rearrange mode's bar and done button in the theme in force.
+    void styleDragParts();
     void startDrag(QWidget* item, int visiblePosition);
     // Opens the room at a gap of the list (moving it from where it was), or closes it.
     void makeRoomAt(int gap);
@@ -94,7 +96,9 @@ private:
     bool drawBorder_ = true;
     QAbstractButton* toggleButton_ = nullptr;
     QWidget* doneRow_ = nullptr;
+    QAbstractButton* doneButton_ = nullptr;
     QWidget* rearrangeBar_ = nullptr;
+    bool dragPartsStyled_ = false;
     QVariantAnimation* widthAnimation_ = nullptr;
     GlitterBackground* background_ = nullptr;
     QPoint pressPosition_;

@@ -3,6 +3,8 @@
 #include "toolbar/toolbar_buttons.h"
 #include "widgets/controls/toolbar_style.h"
 #include "toolbar/toolbar_test_support.h"
+#include "utils/background_pool.h"
+#include "widgets/icons/halyx_icons.h"
 #include "utils/platform/fake_platform.h"
 
 #include <QAction>
@@ -176,6 +178,27 @@ TEST_F(ToolbarTest, BrandHeaderShowsTheNameTheModifiersPick) {
     EXPECT_EQ(header->displayedName(), appNameWithModifiers(container));
 }
 
+// The brand icon drawn ahead on a worker is taken by the header built next and is the one a
+// header draws on the spot, in both bars' sizes.
+TEST_F(ToolbarTest, TheBrandIconDrawnAheadIsTheOneDrawnOnTheSpot) {
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact ? "compact" : "full");
+        QWidget host;
+        const auto iconOf = [](const AppBrandHeader* header) {
+            return header->findChild<QLabel*>(QStringLiteral("brandIcon"))->pixmap().toImage();
+        };
+        const QImage onTheSpot = iconOf(new AppBrandHeader(container, compact, &host));
+        ASSERT_FALSE(onTheSpot.isNull());
+        AppBrandHeader::drawIconAhead(compact);
+        backgroundPool().waitForDone();
+        ASSERT_TRUE(isPictureDrawnAhead(AppBrandHeader::iconAheadKey(compact)));
+        const QImage ahead = iconOf(new AppBrandHeader(container, compact, &host));
+        EXPECT_FALSE(isPictureDrawnAhead(AppBrandHeader::iconAheadKey(compact)));
+        EXPECT_EQ(ahead.devicePixelRatio(), onTheSpot.devicePixelRatio());
+        EXPECT_EQ(ahead, onTheSpot);
+    }
+}
+
 TEST(DebugReadout, ShowsTheGameDetectionDiagnostics) {
     ProcessDetectionDiagnostics diagnostics;
     diagnostics.detectorsTried = {QStringLiteral("procfs"), QStringLiteral("ps")};
@@ -242,6 +265,13 @@ TEST_F(ToolbarTest, FilePermissionShieldNamesTheFilesItCannotWrite) {
     EXPECT_EQ(shield->caption(), QStringLiteral("Check Permissions"));
     EXPECT_TRUE(shield->toolTip().contains(readOnly));
     EXPECT_FALSE(shield->toolTip().contains(QStringLiteral("Administrator")));
+    // Its icon, drawn only once it shows, is there.
+    const QList<QLabel*> labels = shield->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.front()->pixmap().toImage(),
+              glyphIcon(QStringLiteral("assets/images/icon-admin-shield.svg"), QColor(warningYellow), 18)
+                  .pixmap(18, 18)
+                  .toImage());
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -2,6 +2,7 @@
 #include "toolbar/tab_button.h"
 #include "toolbar/top_bars.h"
 #include "toolbar/toolbar_test_support.h"
+#include "widgets/controls/toolbar_style.h"
 #include "support/rows_across_settings_write.h"
 
 #include <QAbstractButton>
@@ -113,6 +114,12 @@ TEST_F(TopBarsTest, RearrangeModeStopsPageSwitchingExceptSettingsAndEscapeEndsIt
     EXPECT_TRUE(done->isVisible());
     EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(line->toolTip(), QStringLiteral("Tab rearrange mode is on"));
+    // Styled only as they first show, in the theme in force.
+    const ToolbarColors colors = toolbarColors(container);
+    EXPECT_EQ(static_cast<QAbstractButton*>(done)->icon().pixmap(18, 18).toImage(),
+              glyphIcon(QStringLiteral("check"), colors.onSuccess, 18).pixmap(18, 18).toImage());
+    EXPECT_TRUE(done->styleSheet().contains(colors.success.name(QColor::HexArgb)));
+    EXPECT_TRUE(line->styleSheet().contains(colors.success.name(QColor::HexArgb)));
 
     auto* ships = bar->findChild<QAbstractButton*>(QStringLiteral("tool-ships"));
     EXPECT_FALSE(ships->isEnabled());

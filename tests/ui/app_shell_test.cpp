@@ -6,6 +6,7 @@
 #include "halyx/settings/settings_test_support.h"
 #include "rules_autofresh/ui/rules_hot_reload_view.h"
 #include "ui/app_shell.h"
+#include "toolbar/toolbar_buttons.h"
 #include "toolbar/top_bars.h"
 #include "ui/app_sidebar.h"
 #include "widgets/layout/faded_scrollable.h"
@@ -236,6 +237,36 @@ TEST_F(AppShellTest, TheSidebarTakesEveryIconDrawnAheadOfIt) {
     }
 }
 
+// The small buttons' icons of either top bar, drawn ahead in the theme loaded, are taken by the
+// shell built next and shown as drawn, the debug button's in its own colour.
+TEST_F(AppShellTest, TheTopBarsTakeEveryIconDrawnAheadOfThem) {
+    for (const bool topToolbar : {false, true}) {
+        SCOPED_TRACE(topToolbar ? "full top bar" : "compact top bar");
+        SettingsFileManager::resetInstanceForTests();
+        storeSettings([topToolbar](Settings& s) {
+            s.useTopToolbar = topToolbar;
+            s.debugMode = true;
+        });
+        ScopedContainer state;
+        waitForThemes(*state);
+        QPixmapCache::clear();
+        const QList<HalyxIconRequest> ahead = barButtonIconRequests(*state, topToolbar);
+        AppShell::drawIconsAhead(*state);
+        backgroundPool().waitForDone();
+        ASSERT_GE(ahead.size(), 8);
+        for (const HalyxIconRequest& request : ahead)
+            EXPECT_TRUE(isHalyxIconDrawnAhead(request)) << request.name.toStdString();
+        AppShell shell(*state);
+        for (const HalyxIconRequest& request : ahead)
+            EXPECT_FALSE(isHalyxIconDrawnAhead(request)) << request.name.toStdString();
+        auto* debug = shell.findChild<QAbstractButton*>(QStringLiteral("debugToolbarButton"));
+        ASSERT_NE(debug, nullptr);
+        EXPECT_EQ(
+            debug->icon().pixmap(20, 20).toImage(),
+            glyphIcon(QStringLiteral("bug-outlined"), toolbarColors(*state).tertiary, 20).pixmap(20, 20).toImage());
+    }
+}
+
 // The page a start opens on is the one entry marked, a list entry or the settings entry below it.
 TEST_F(AppShellTest, TheSidebarMarksThePageTheStartOpensOn) {
     for (const HalyxTools first : {HalyxTools::ships, HalyxTools::settings}) {
@@ -391,6 +422,12 @@ TEST_F(AppShellTest, RearrangeModeShowsItsBarAndEndsByTheDoneButtonOrEscape) {
     EXPECT_TRUE(done->isVisibleTo(sidebar));
     EXPECT_TRUE(bar->isVisibleTo(sidebar));
     EXPECT_EQ(done->toolTip(), QStringLiteral("Exit rearrange mode"));
+    // Styled only as they first show, in the theme in force.
+    const ToolbarColors colors = toolbarColors(container);
+    EXPECT_EQ(done->icon().pixmap(16, 16).toImage(),
+              glyphIcon(QStringLiteral("check"), colors.onSuccess, 16).pixmap(16, 16).toImage());
+    EXPECT_TRUE(done->styleSheet().contains(colors.success.name(QColor::HexArgb)));
+    EXPECT_TRUE(bar->styleSheet().contains(colors.success.name(QColor::HexArgb)));
     done->click();
     EXPECT_FALSE(container.read(navOrderProvider).isInDragMode);
     EXPECT_FALSE(done->isVisibleTo(sidebar));

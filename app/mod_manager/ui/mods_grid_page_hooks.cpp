@@ -409,13 +409,11 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
         };
         return buildModsOverflowEntries(container, guard, hooks);
     };
-    auto* overflow = new OverflowMenuButton(overflowEntries(), &container);
+    auto* overflow = new OverflowMenuButton({}, &container);
     overflow->setObjectName(QStringLiteral("modsOverflowButton"));
     overflow->setToolTip(appText("modsPageParts.moreOptions"_msg));
-    // The entries show the settings as they are: made again whenever those change.
-    container.listen(
-        settingsSelector<&modsOverflowSettings>(), overflow,
-        [overflow, overflowEntries](const ModsOverflowSettings&) { overflow->setItems(overflowEntries()); });
+    // The entries show the settings as they are when the list opens.
+    overflow->setItemsBuilder(overflowEntries);
     row->addWidget(overflow);
     return toolbar;
 }

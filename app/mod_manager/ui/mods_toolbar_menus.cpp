@@ -130,17 +130,6 @@ QDialog* allModsDialog(ProviderContainer& container, QWidget* host, MessageId ti
 
 }  // namespace
 
-ModsOverflowSettings modsOverflowSettings(const Settings& settings) {
-    return {settings.modsGridState,
-            settings.pinFavorites,
-            settings.modsGridColorful,
-            settings.modsGridHighContrastEnableButton,
-            settings.modsGridShowDataWarnings,
-            settings.modsGridShowModInAllCategories,
-            settings.modsGridUpdateVisibility,
-            settings.locale};
-}
-
 ContextMenuEntries buildModsOverflowEntries(ProviderContainer& container, QWidget* host, ModsOverflowHooks hooks) {
     const Settings& settings = container.read(appSettings);
     ContextMenuEntries entries;

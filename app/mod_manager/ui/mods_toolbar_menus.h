@@ -25,22 +25,7 @@ struct ModsOverflowHooks {
     std::function<void()> manageCategories;
 };
 
-// The settings the overflow list shows, with the language of its texts: it is built again when
-// they change.
-struct ModsOverflowSettings {
-    OxleGridState gridState;
-    bool pinFavorites;
-    bool colorful;
-    bool highContrast;
-    bool showDataWarnings;
-    bool showModInAllCategories;
-    ModsGridUpdateVisibility updateVisibility;
-    std::optional<QString> locale;
-    bool operator==(const ModsOverflowSettings&) const = default;
-};
-ModsOverflowSettings modsOverflowSettings(const Settings& settings);
-
-// The overflow list, built from the settings as they are now (rebuild it when they change).
+// The overflow list, built from the settings as they are now (each time it opens).
 ContextMenuEntries buildModsOverflowEntries(ProviderContainer& container, QWidget* host, ModsOverflowHooks hooks);
 // The entries the pinned "Updates Available" group adds to its header menu.
 ContextMenuEntries buildUpdatesGroupHeaderEntries(ProviderContainer& container, QWidget* host);

@@ -149,7 +149,7 @@ OverflowMenuButton::OverflowMenuButton(ContextMenuEntries items, ProviderContain
 }
 
 ContextMenuRoute* OverflowMenuButton::openMenu() {
-    ContextMenu menu = PopupStyleMenuAnchor::popupMenuStyle(items_);
+    ContextMenu menu = PopupStyleMenuAnchor::popupMenuStyle(build_ ? build_() : items_);
     menu.position = windowPoint(this, QPoint(0, 0));
     open_ = openContextMenu(this, std::move(menu), {}, container_);
     return open_;

@@ -52,12 +52,16 @@ public:
     Q_DISABLE_COPY_MOVE(OverflowMenuButton)
 
     void setItems(ContextMenuEntries items) { items_ = std::move(items); }
+    // The entries made each time the list opens, for a list that shows state as it is then: most
+    // starts never open it.
+    void setItemsBuilder(std::function<ContextMenuEntries()> build) { build_ = std::move(build); }
     // Opens the list; the menu open now, or null.
     ContextMenuRoute* openMenu();
     ContextMenuRoute* openedMenu() const;
 
 private:
     ContextMenuEntries items_;
+    std::function<ContextMenuEntries()> build_;
     ProviderContainer* container_;
     QPointer<ContextMenuRoute> open_;
 };

@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <memory>
+#include <functional>
 #include <mutex>
 
 #include <cmath>
@@ -410,6 +411,8 @@ QString cacheKey(const QString& name, const QColor& color, int size, qreal devic
 // which then draws it itself rather than wait in the pool's queue.
 struct AheadIcon {
     HalyxIconRequest request;
+    // A picture of the caller's own, drawn instead of the request's icon when set.
+    std::function<QImage()> draw;
     enum State { waiting, drawing, drawn };
     State state = waiting;  // guarded by the batch's lock
     QImage image;           // null when the name has no picture here
@@ -460,7 +463,9 @@ void drawBatch(const std::shared_ptr<AheadBatch>& batch) {
         }
         QImage image;
         const HalyxIconRequest& request = icon.request;
-        if (const std::optional<IconPicture> picture = findIconIn(request.name, faces)) {
+        if (icon.draw) {
+            image = icon.draw();
+        } else if (const std::optional<IconPicture> picture = findIconIn(request.name, faces)) {
             const QRawFont glyphFace = std::holds_alternative<IconGlyph>(*picture)
                                            ? faces(std::get<IconGlyph>(*picture).font)->rawFont()
                                            : QRawFont();
@@ -514,6 +519,24 @@ void drawHalyxIconsAhead(const QList<HalyxIconRequest>& requests) {
     if (batch->icons.empty()) return;
     (void)QtConcurrent::run(&backgroundPool(), [batch] { drawBatch(batch); });
 }
+
+namespace {
+
+QString pictureKey(const QString& key) { return QStringLiteral("halyx-picture|") + key; }
+
+}  // namespace
+
+void drawPictureAhead(const QString& key, std::function<QImage()> draw) {
+    const QString pendingKey = pictureKey(key);
+    auto& pending = aheadIcons();
+    if (pending.contains(pendingKey)) return;
+    auto batch = std::make_shared<AheadBatch>();
+    pending.insert(pendingKey, {batch, 0});
+    batch->icons.push_back({{}, std::move(draw)});
+    (void)QtConcurrent::run(&backgroundPool(), [batch] { drawBatch(batch); });
+}
+
+std::optional<QImage> takePictureDrawnAhead(const QString& key) { return takeAheadIcon(pictureKey(key)); }
 
 QPixmap renderIconPicture(const IconPicture& picture, const QColor& color, int size, qreal devicePixelRatio) {
     const QRawFont glyphFace = std::holds_alternative<IconGlyph>(picture)
@@ -629,15 +652,24 @@ QIcon halyxIcon(const QString& name, const QColor& color, int size) {
     return QIcon(engine);
 }
 
-bool isHalyxIconDrawnAhead(const HalyxIconRequest& request) {
-    const auto found =
-        aheadIcons().constFind(cacheKey(request.name, request.color, request.size, request.devicePixelRatio));
+namespace {
+
+bool isDrawnAhead(const QString& key) {
+    const auto found = aheadIcons().constFind(key);
     if (found == aheadIcons().cend()) return false;
     const auto& [batch, index] = found.value();
     const std::lock_guard guard(batch->lock);
     const AheadIcon& icon = batch->icons[index];
     return icon.state == AheadIcon::drawn && !icon.image.isNull();
 }
+
+}  // namespace
+
+bool isHalyxIconDrawnAhead(const HalyxIconRequest& request) {
+    return isDrawnAhead(cacheKey(request.name, request.color, request.size, request.devicePixelRatio));
+}
+
+bool isPictureDrawnAhead(const QString& key) { return isDrawnAhead(pictureKey(key)); }
 
 QList<HalyxIconRequest> halyxIconRequests(const QString& name, const QColor& color, int size) {
     QList<HalyxIconRequest> requests{{name, color, size, 1.0}};

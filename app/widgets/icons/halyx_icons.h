@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -78,6 +79,19 @@ void drawHalyxIconsAhead(const QList<HalyxIconRequest>& requests);
 
 // Whether the worker has drawn `request` and it waits to be taken.
 bool isHalyxIconDrawnAhead(const HalyxIconRequest& request);
+
+// Starts drawing a picture of the caller's own under `key` on the same worker, for one that
+// is dear to draw on the UI thread as a window is built. `draw` runs on the worker: it paints
+// only on images.
+void drawPictureAhead(const QString& key, std::function<QImage()> draw);
+
+// The picture drawn ahead under `key`, waiting for the worker while it draws it; none when it
+// was not asked for, was taken already, or the worker has not come to it yet: the caller then
+// draws it itself, and the worker passes it by.
+std::optional<QImage> takePictureDrawnAhead(const QString& key);
+
+// Whether the worker has drawn the picture under `key` and it waits to be taken.
+bool isPictureDrawnAhead(const QString& key);
 
 // What halyxIcon(name, color, size) draws at once, as requests to draw ahead.
 QList<HalyxIconRequest> halyxIconRequests(const QString& name, const QColor& color, int size);

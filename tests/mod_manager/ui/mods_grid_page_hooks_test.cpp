@@ -23,6 +23,7 @@
 #include "widgets/controls/disable.h"
 #include "widgets/context_menu/context_menu_state.h"
 #include "widgets/context_menu/context_menu_widget.h"
+#include "widgets/context_menu/overflow_menu.h"
 #include "widgets/filter_engine/ui/filters_panel.h"
 #include "widgets/filter_engine/ui/smart_search_bar.h"
 #include "widgets/mod_controls/ui/mod_list_buttons.h"
@@ -477,6 +478,41 @@ TEST_F(ModsPageAsShownTest, TheRefreshButtonIsBusyWhileAProfileIsBeingActivated)
     EXPECT_TRUE(runUntil([&] { return refresh->isBusy(); }));
     container->notifier(ModProfileManagerNotifier::activationInProgress).set(false);
     EXPECT_TRUE(runUntil([&] { return !refresh->isBusy(); }));
+}
+
+// The overflow list is made as it opens, from the settings as they are then (the repeat entry
+// only while grouped by category), and its entries act.
+TEST_F(ModsPageAsShownTest, TheOverflowListIsMadeAsItOpensFromTheSettingsThen) {
+    addFixtureMod(QStringLiteral("LazyLib"));
+    writeEnabledMods({});
+    start();
+    showPage();
+    auto* overflow = page->findChild<OverflowMenuButton*>(QStringLiteral("modsOverflowButton"));
+    ASSERT_NE(overflow, nullptr);
+    const auto openedEntries = [&]() -> ContextMenuEntries {
+        QTest::mouseClick(overflow, Qt::LeftButton);
+        QPointer<ContextMenuRoute> route = overflow->openedMenu();
+        if (!runUntil([&] { return route && route->menuWidget() != nullptr; })) return {};
+        ContextMenuEntries entries = route->menuWidget()->state().menu().entries;
+        route->pop(std::nullopt);
+        EXPECT_TRUE(route->isPopped());
+        return entries;
+    };
+    setSettings([](Settings& s) {
+        s.modsGridState = s.modsGridState.copyWith({.groupingSetting = gridGroupingBy(QStringLiteral("author"))});
+    });
+    const ContextMenuEntries byAuthor = openedEntries();
+    ASSERT_FALSE(byAuthor.isEmpty());
+    setSettings([](Settings& s) {
+        s.modsGridState = s.modsGridState.copyWith({.groupingSetting = gridGroupingBy(QStringLiteral("category"))});
+    });
+    const ContextMenuEntries byCategory = openedEntries();
+    EXPECT_EQ(byCategory.size(), byAuthor.size() + 1);
+
+    const bool pinned = container->read(appSettings).pinFavorites;
+    ASSERT_NE(byCategory.first()->asItem(), nullptr);
+    byCategory.first()->asItem()->onSelected();
+    EXPECT_TRUE(runUntil([&] { return container->read(appSettings).pinFavorites != pinned; }));
 }
 
 TEST_F(ModsPageAsShownTest, ASettingTheRowsDoNotShowBuildsNoRowAgain) {

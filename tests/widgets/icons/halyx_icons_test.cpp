@@ -19,6 +19,9 @@
 #include <QSvgRenderer>
 #include <QtConcurrent>
 
+#include <atomic>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -317,6 +320,35 @@ TEST(HalyxIcons, AnIconGivesWhatOneWithBothRatiosGives) {
     }
 }
 
+// Keeps every thread of the background pool busy until released, as the start's reads may.
+class BusyPool {
+public:
+    BusyPool() {
+        for (int i = 0; i < threads_; ++i) {
+            backgroundPool().start([this] {
+                started_.release();
+                gate_.acquire();
+            });
+        }
+        started_.acquire(threads_);
+    }
+    ~BusyPool() { release(); }
+    Q_DISABLE_COPY_MOVE(BusyPool)
+
+    // Lets the pool go and waits until it has done all it was given meanwhile.
+    void release() {
+        if (std::exchange(released_, true)) return;
+        gate_.release(threads_);
+        backgroundPool().waitForDone();
+    }
+
+private:
+    const int threads_ = backgroundPool().maxThreadCount();
+    QSemaphore started_;
+    QSemaphore gate_;
+    bool released_ = false;
+};
+
 QImage drawnOnDemand(const HalyxIconRequest& request) {
     const std::optional<IconPicture> picture = findHalyxIcon(request.name);
     if (!picture) return {};
@@ -360,17 +392,7 @@ TEST(HalyxIconsAhead, DrawnAheadAsOnDemand) {
 // worker draws later is still the icon it was asked for.
 TEST(HalyxIconsAhead, AskedBeforeTheWorkerCameToIt) {
     QPixmapCache::clear();
-    QThreadPool& pool = backgroundPool();
-    const int threads = pool.maxThreadCount();
-    QSemaphore started;
-    QSemaphore gate;
-    for (int i = 0; i < threads; ++i) {
-        pool.start([&started, &gate] {
-            started.release();
-            gate.acquire();
-        });
-    }
-    started.acquire(threads);
+    BusyPool busy;
     const QColor before(200, 30, 40);
     const QColor after(40, 30, 200);
     const HalyxIconRequest settings{QStringLiteral("settings"), before, 20, 1.0};
@@ -382,11 +404,34 @@ TEST(HalyxIconsAhead, AskedBeforeTheWorkerCameToIt) {
     recoloured.color = after;
     EXPECT_EQ(halyxIconPixmap(eye.name, after, 20, 1.0).toImage(), drawnOnDemand(recoloured));
     EXPECT_NE(drawnOnDemand(recoloured), drawnOnDemand(eye));
-    gate.release(threads);
-    pool.waitForDone();
+    busy.release();
     EXPECT_FALSE(isHalyxIconDrawnAhead(settings));
     EXPECT_TRUE(isHalyxIconDrawnAhead(eye));
     EXPECT_EQ(halyxIconPixmap(eye.name, before, 20, 1.0).toImage(), drawnOnDemand(eye));
+}
+
+// A picture of the caller's own drawn ahead is taken once; one asked for before the worker came
+// to it is left to the caller, and the worker then passes it by without drawing it.
+TEST(HalyxIconsAhead, APictureOfTheCallersOwn) {
+    QImage red(3, 2, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    drawPictureAhead(QStringLiteral("test-red"), [red] { return red; });
+    backgroundPool().waitForDone();
+    EXPECT_TRUE(isPictureDrawnAhead(QStringLiteral("test-red")));
+    EXPECT_EQ(takePictureDrawnAhead(QStringLiteral("test-red")), red);
+    EXPECT_FALSE(isPictureDrawnAhead(QStringLiteral("test-red")));
+    EXPECT_EQ(takePictureDrawnAhead(QStringLiteral("test-red")), std::nullopt);
+
+    BusyPool busy;
+    std::atomic<int> drawn = 0;
+    drawPictureAhead(QStringLiteral("test-late"), [&drawn, red] {
+        ++drawn;
+        return red;
+    });
+    EXPECT_EQ(takePictureDrawnAhead(QStringLiteral("test-late")), std::nullopt);
+    busy.release();
+    EXPECT_EQ(drawn, 0);
+    EXPECT_FALSE(isPictureDrawnAhead(QStringLiteral("test-late")));
 }
 
 TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {

@@ -198,6 +198,24 @@ public:
         buildEntries();
     }
 
+    // ---- ordering away from the user-interface thread
+    // A model with this one's collapses and nothing else: rebuilt on another thread, it reads
+    // nothing this one may change meanwhile.
+    OxleGridModel orderingCopy() const {
+        OxleGridModel copy;
+        copy.collapsed_ = collapsed_;
+        return copy;
+    }
+    // Takes the order of `ordered` (an ordering copy since rebuilt); the checks stay, and so do
+    // the collapses, which a click may have changed while it was ordered.
+    void adoptOrder(OxleGridModel&& ordered) {
+        const bool collapsesChanged = ordered.collapsed_ != collapsed_;
+        ordered.collapsed_ = std::move(collapsed_);
+        ordered.checks_ = std::move(checks_);
+        *this = std::move(ordered);
+        if (collapsesChanged) buildEntries();
+    }
+
     const OxleGridInputs<T>& inputs() const { return inputs_; }
     const QList<OxleGridColumn<T>>& columns() const { return inputs_.columns; }
     const OxleGridState& gridState() const { return inputs_.gridState; }

@@ -11,6 +11,12 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_group_row.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_row_view.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_view.h"
+#include "utils/background_pool.h"
+#include "utils/state/provider_container.h"
+
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -49,8 +55,21 @@ template <OxleGridItem T>
 void OxleGrid<T>::rebuild() {
     QElapsedTimer spent;
     spent.start();
+    // An order still on its way is out of date.
+    ++orderGeneration_;
+    OxleGridInputs<T> inputs = modelInputs();
+    if (ordersInBackground(inputs)) {
+        orderInBackground(std::move(inputs));
+        return;
+    }
     countRebuild();
     noteRowChanges();
+    model_->rebuild(std::move(inputs));
+    showOrder(spent.nsecsElapsed());
+}
+
+template <OxleGridItem T>
+OxleGridInputs<T> OxleGrid<T>::modelInputs() const {
     OxleGridInputs<T> inputs;
     if (props_.sharedItems) {
         inputs.items = *props_.sharedItems;
@@ -67,8 +86,52 @@ void OxleGrid<T>::rebuild() {
     inputs.itemComparator = props_.itemComparator;
     inputs.pinnedItems = props_.pinnedItems;
     inputs.pinnedGroupInfo = props_.pinnedGroupInfo;
-    model_->rebuild(std::move(inputs));
+    return inputs;
+}
 
+template <OxleGridItem T>
+bool OxleGrid<T>::ordersInBackground(const OxleGridInputs<T>& inputs) const {
+    // A changed grid state (a sort, a grouping, the columns) shows at once, and so does the list
+    // of a grid coming into sight: its next frame shows it whole. Until the order arrives the
+    // rows in view are built with the layout of the grid state they were shown with.
+    return props_.ordersInBackgroundFrom && inputs.items.size() >= *props_.ordersInBackgroundFrom &&
+           drawnSinceShown() && inputs.gridState == model_->gridState();
+}
+
+// `model` rebuilt from `inputs` on our pool.
+template <class T>
+QFuture<OxleGridModel<T>> orderedOnPool(OxleGridModel<T> model, OxleGridInputs<T> inputs) {
+    return QtConcurrent::run(&backgroundPool(), [model = std::move(model), inputs = std::move(inputs)]() mutable {
+        model.rebuild(std::move(inputs));
+        return std::move(model);
+    });
+}
+
+template <OxleGridItem T>
+QCoro::Task<> OxleGrid<T>::orderInBackground(OxleGridInputs<T> inputs) {
+    const std::uint64_t generation = orderGeneration_;
+    const QPointer<OxleGrid<T>> self(this);
+    // The default label is read in the language shown, here.
+    if (!inputs.pinnedGroupInfo) inputs.pinnedGroupInfo = defaultPinnedGroupInfo();
+    std::optional<ProviderComputationHold> hold;
+    if (props_.state != nullptr && !props_.state->isRetired()) hold.emplace(props_.state->holdWhileRunning());
+    // Made outside the awaited expression: GCC 12 mishandles the lifetime of a temporary that
+    // holds state there (a lambda's captures get destroyed twice).
+    const QFuture<OxleGridModel<T>> ordering = orderedOnPool(model_->orderingCopy(), std::move(inputs));
+    OxleGridModel<T> ordered = co_await ordering;
+    if (self == nullptr || generation != orderGeneration_) co_return;
+    QElapsedTimer spent;
+    spent.start();
+    countRebuild();
+    noteRowChanges();
+    model_->adoptOrder(std::move(ordered));
+    showOrder(spent.nsecsElapsed());
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::showOrder(qint64 spentNs) {
+    QElapsedTimer spent;
+    spent.start();
     allItems_ = model_->inputs().items;
     frozenBlockWidth_ = props_.gridState.frozenBlockWidth(props_.columns);
     rowLayout_ = std::make_shared<const OxleGridRowLayout>(OxleGridRowLayout::of(props_.columns, props_.gridState));
@@ -77,7 +140,7 @@ void OxleGrid<T>::rebuild() {
     headerRow_->setInputs(headerInputs());
     frozenHeaderRow_->setInputs(headerInputs());
     setFrozenHeaderWidth(frozenBlockWidth_);
-    refreshEntries(spent.nsecsElapsed());
+    refreshEntries(spentNs + spent.nsecsElapsed());
 }
 
 template <OxleGridItem T>

@@ -81,12 +81,18 @@ OxleGridViewBase::OxleGridViewBase(QWidget* parent) : QWidget(parent), scrollVie
 }
 
 bool OxleGridViewBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == scrollView_->viewport()) drawnSinceShown_ = true;
     if (!firstFrameSeen_ && event->type() == QEvent::Paint && watched == scrollView_->viewport()) {
         firstFrameSeen_ = true;
         // After the frame, not inside it.
         QTimer::singleShot(0, this, [this] { firstFrameDrawn(); });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void OxleGridViewBase::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    drawnSinceShown_ = false;
 }
 
 void OxleGridViewBase::setHeaderArea(const HeaderRowBuilder& buildRow, const HeaderRowBuilder& buildFrozenRow) {

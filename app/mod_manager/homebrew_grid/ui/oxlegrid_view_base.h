@@ -43,6 +43,8 @@ protected:
 
     // Runs once, after the grid has been drawn for the first time.
     virtual void firstFrameDrawn() = 0;
+    // Whether the grid has drawn a frame since it was last shown.
+    bool drawnSinceShown() const { return drawnSinceShown_; }
 
     // Makes the pinned header area, once, with the header row and the frozen header row over
     // its left edge, each made by its builder inside its place in the area: the header rows live
@@ -57,6 +59,7 @@ protected:
     QWidget* groupHeaderLine(QWidget* header, QWidget* frozenCopy, double frozenBlockWidth);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     // ---- keeping rows across new inputs
     // Counts a rebuild from new inputs.
@@ -90,6 +93,7 @@ private:
     QPointer<QWidget> headerRow_;
     QPointer<OxleGridFrozenOverlay> frozenHeader_;
     bool firstFrameSeen_ = false;
+    bool drawnSinceShown_ = false;
     // Changes when every row is to be built again.
     std::uint64_t generation_ = 0;
     std::uint64_t rebuilds_ = 0;

@@ -206,14 +206,16 @@ public:
         copy.collapsed_ = collapsed_;
         return copy;
     }
-    // Takes the order of `ordered` (an ordering copy since rebuilt); the checks stay, and so do
-    // the collapses, which a click may have changed while it was ordered.
-    void adoptOrder(OxleGridModel&& ordered) {
+    // Takes the order of `ordered` (an ordering copy since rebuilt), which is left with the order
+    // this one had; the checks stay, and so do the collapses, which a click may have changed while
+    // it was ordered. Whether the entry list was made again for them.
+    bool adoptOrder(OxleGridModel& ordered) {
         const bool collapsesChanged = ordered.collapsed_ != collapsed_;
-        ordered.collapsed_ = std::move(collapsed_);
-        ordered.checks_ = std::move(checks_);
-        *this = std::move(ordered);
+        std::swap(ordered.collapsed_, collapsed_);
+        std::swap(ordered.checks_, checks_);
+        std::swap(*this, ordered);
         if (collapsesChanged) buildEntries();
+        return collapsesChanged;
     }
 
     const OxleGridInputs<T>& inputs() const { return inputs_; }

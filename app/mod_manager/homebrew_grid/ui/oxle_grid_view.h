@@ -123,12 +123,13 @@ private:
     // The model's order, on our pool; shown when it arrives unless a newer rebuild came first.
     QCoro::Task<> orderInBackground(OxleGridInputs<T> inputs);
     // After the model took its new order: the rows, the headers and the entry list follow it.
-    void showOrder(qint64 spentNs);
+    // `identities`: the item rows' line identities, made with the order.
+    void showOrder(qint64 spentNs, const QVector<QString>* identities = nullptr);
     OxleGridHeaderInputs headerInputs() const;
     void followShownWidths();
     // The entry list again (after a check or a collapse): rows whose look did not change stay.
     // `spentNs`: the time this turn already spent on the change (see OxleGridScrollView).
-    void refreshEntries(qint64 spentNs = 0);
+    void refreshEntries(qint64 spentNs = 0, const QVector<QString>* identities = nullptr);
     // Before new inputs reach the model: whether the rows in view may stay, and which items
     // changed under their key since their row may have been built.
     void noteRowChanges();

@@ -189,13 +189,17 @@ OxleGridScrollView::Entry OxleGridViewBase::groupHeaderEntryLine(const OxleGridC
 OxleGridScrollView::Entry OxleGridViewBase::itemRowEntryLine(const QString& rowKey, const QString& itemKey,
                                                              const SortValue& groupValue,
                                                              const SortValue& subgroupValue, bool isDragSource,
-                                                             bool isChecked) const {
+                                                             bool isChecked, QString identity) const {
     OxleGridScrollView::Entry line;
-    line.identity =
-        rowKey + QLatin1Char('\x1f') + groupValue.toString() + QLatin1Char('\x1f') + subgroupValue.toString();
+    line.identity = identity.isEmpty() ? itemRowIdentity(rowKey, groupValue, subgroupValue) : std::move(identity);
     line.stamp = qHashMulti(isDragSource ? rebuilds_ : generation_, 2, isChecked, itemRevisions_.value(itemKey));
     line.estimatedHeight = OxleGridRowParts::cellHeight;
     return line;
+}
+
+QString OxleGridViewBase::itemRowIdentity(const QString& rowKey, const SortValue& groupValue,
+                                          const SortValue& subgroupValue) {
+    return rowKey + QLatin1Char('\x1f') + groupValue.toString() + QLatin1Char('\x1f') + subgroupValue.toString();
 }
 
 std::optional<SortValue> OxleGridViewBase::dropValueOf(const SortValue& value) {

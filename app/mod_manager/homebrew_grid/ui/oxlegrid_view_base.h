@@ -34,6 +34,10 @@ public:
     // the grid, or null when it is not in view.
     QWidget* rowWidget(const QString& rowKey) const;
 
+    // What identifies an item row's line across rebuilds; it reads nothing of the grid, so a
+    // list ordered on our pool has its identities made there too.
+    static QString itemRowIdentity(const QString& rowKey, const SortValue& groupValue, const SortValue& subgroupValue);
+
     // While a column divider is dragged: rows, header copy and content width follow the new
     // widths at once; the grid state is written by the header when the drag ends.
     void applyLiveColumnWidths(const QHash<QString, int>& widths, double frozenBlockWidth, int contentWidth);
@@ -80,10 +84,11 @@ protected:
                                                    int headerHeight, std::size_t contents = 0) const;
     // What stands for a header's items in its entry line.
     std::size_t headerContentsKey(const QStringList& itemKeys, int style) const;
-    // A row that drags hands on its group's items, which new inputs may change.
+    // A row that drags hands on its group's items, which new inputs may change. `identity`: the
+    // row's itemRowIdentity, when already made.
     OxleGridScrollView::Entry itemRowEntryLine(const QString& rowKey, const QString& itemKey,
                                                const SortValue& groupValue, const SortValue& subgroupValue,
-                                               bool isDragSource, bool isChecked) const;
+                                               bool isDragSource, bool isChecked, QString identity = {}) const;
 
     // The group a drop lands in, by its value; none (named from its first item) when it has none.
     static std::optional<SortValue> dropValueOf(const SortValue& value);

@@ -170,6 +170,22 @@ const OxleGridEntry<GridViewShip>& gridViewFirstRow(const OxleGrid<GridViewShip>
     throw std::logic_error("no item row");
 }
 
+// The rows and headers of the entry list, in order.
+QStringList gridViewEntryLines(const OxleGrid<GridViewShip>& grid) {
+    QStringList lines;
+    for (const auto& entry : grid.model().entries()) {
+        if (!entry.isGroupHeader()) {
+            lines << QStringLiteral("row ") + entry.rowKey;
+            continue;
+        }
+        const auto& key = entry.collapseKey;
+        lines << QStringLiteral("header %1|%2|%3")
+                     .arg(key.groupKey.toString(), key.subgroupKey ? key.subgroupKey->toString() : QString())
+                     .arg(entry.isCollapsed);
+    }
+    return lines;
+}
+
 int gridViewEntryIndex(const OxleGrid<GridViewShip>& grid, const QString& rowKey) {
     const auto& entries = grid.model().entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -320,21 +336,8 @@ TEST_F(OxleGridViewTest, ASharedListShowsSortsAndGroupsTheSameRowsAsItemsWithout
         shown->show();
     }
 
-    const auto described = [](const OxleGrid<GridViewShip>& of) {
-        QStringList lines;
-        for (const auto& entry : of.model().entries()) {
-            if (!entry.isGroupHeader()) {
-                lines << QStringLiteral("row ") + entry.rowKey;
-                continue;
-            }
-            const auto& key = entry.collapseKey;
-            lines << QStringLiteral("header %1 %2")
-                         .arg(key.groupKey.toString(), key.subgroupKey ? key.subgroupKey->toString() : QString());
-        }
-        return lines;
-    };
-    const QStringList lines = described(grid);
-    ASSERT_EQ(lines, described(expected)) << "the list replaces items: the same groups, subgroups and order";
+    const QStringList lines = gridViewEntryLines(grid);
+    ASSERT_EQ(lines, gridViewEntryLines(expected)) << "the list replaces items: the same groups, subgroups and order";
     ASSERT_GT(lines.size(), 800);
     EXPECT_TRUE(grid.model().inputs().items.isSharedWith(ships)) << "the page's list is kept, not copied";
     const QString firstKey = gridViewFirstRow(grid).rowKey;
@@ -345,7 +348,7 @@ TEST_F(OxleGridViewTest, ASharedListShowsSortsAndGroupsTheSameRowsAsItemsWithout
     const QPointer<QWidget> firstRow = grid.rowWidget(firstKey);
     ASSERT_NE(firstRow, nullptr);
     grid.setProps(byList);
-    EXPECT_EQ(described(grid), lines);
+    EXPECT_EQ(gridViewEntryLines(grid), lines);
     EXPECT_EQ(grid.rowWidget(firstKey), firstRow);
     EXPECT_TRUE(grid.model().inputs().items.isSharedWith(ships));
 }
@@ -1202,22 +1205,6 @@ TEST_F(OxleGridViewTest, TheItemOfARowScrolledFarAwayIsLetGoAsTheRowGoesNotAtThe
 
 namespace {
 
-// The rows and headers of the entry list, in order.
-QStringList gridViewEntryLines(const OxleGrid<GridViewShip>& grid) {
-    QStringList lines;
-    for (const auto& entry : grid.model().entries()) {
-        if (!entry.isGroupHeader()) {
-            lines << QStringLiteral("row ") + entry.rowKey;
-            continue;
-        }
-        const auto& key = entry.collapseKey;
-        lines << QStringLiteral("header %1|%2|%3")
-                     .arg(key.groupKey.toString(), key.subgroupKey ? key.subgroupKey->toString() : QString())
-                     .arg(entry.isCollapsed);
-    }
-    return lines;
-}
-
 // A grid of the demo ships that orders lists of 100 ships and more on our pool, shown and drawn,
 // its orders counted by `container`.
 struct BackgroundOrderedGrid {
@@ -1237,6 +1224,16 @@ struct BackgroundOrderedGrid {
         direct.onLoaded = nullptr;
         return gridViewEntryLines(OxleGrid<GridViewShip>(direct));
     }
+    // `ships` of the demo ships, whose order waits in its sort until `gate` is released.
+    OxleGridProps<GridViewShip> held(int ships) const {
+        OxleGridProps<GridViewShip> waiting = props;
+        waiting.items = gridViewShips(ships);
+        waiting.columns.front().getSortValue = [gate = gate](const GridViewShip& ship) {
+            if (ship.id == QLatin1String("ship_000")) gate->acquire();
+            return SortValue(ship.name);
+        };
+        return waiting;
+    }
     bool settled() {
         return QTest::qWaitFor([this] { return container.computationsInFlight() == 0; });
     }
@@ -1244,6 +1241,7 @@ struct BackgroundOrderedGrid {
     ProviderContainer container;
     OxleGridProps<GridViewShip> props = gridViewProps();
     bool drawn = false;
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
     std::unique_ptr<OxleGrid<GridViewShip>> grid;
 };
 
@@ -1290,13 +1288,7 @@ TEST_F(OxleGridViewTest, AnOrderStillOnItsWayWhenANewerListComesNeverShows) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.drawn; }));
 
     // The first list's order waits in its sort until the newer one has shown.
-    auto gate = std::make_shared<QSemaphore>();
-    OxleGridProps<GridViewShip> older = shown.props;
-    older.items = gridViewShips(300);
-    older.columns.front().getSortValue = [gate](const GridViewShip& ship) {
-        if (ship.id == QLatin1String("ship_000")) gate->acquire();
-        return SortValue(ship.name);
-    };
+    const OxleGridProps<GridViewShip> older = shown.held(300);
     OxleGridProps<GridViewShip> newer = shown.props;
     newer.items = gridViewShips(200);
     const QStringList expected = BackgroundOrderedGrid::orderedAtOnce(newer);
@@ -1304,7 +1296,7 @@ TEST_F(OxleGridViewTest, AnOrderStillOnItsWayWhenANewerListComesNeverShows) {
     shown.grid->setProps(older);
     shown.grid->setProps(newer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gridViewEntryLines(*shown.grid) == expected; }));
-    gate->release();
+    shown.gate->release();
     ASSERT_TRUE(shown.settled());
     EXPECT_EQ(gridViewEntryLines(*shown.grid), expected) << "the older order came last and counted for nothing";
 }
@@ -1312,13 +1304,7 @@ TEST_F(OxleGridViewTest, AnOrderStillOnItsWayWhenANewerListComesNeverShows) {
 TEST_F(OxleGridViewTest, ChecksAndCollapsesMadeWhileAnOrderIsOnItsWayStayWhenItArrives) {
     BackgroundOrderedGrid shown;
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.drawn; }));
-    auto gate = std::make_shared<QSemaphore>();
-    OxleGridProps<GridViewShip> filtered = shown.props;
-    filtered.items = gridViewShips(500);
-    filtered.columns.front().getSortValue = [gate](const GridViewShip& ship) {
-        if (ship.id == QLatin1String("ship_000")) gate->acquire();
-        return SortValue(ship.name);
-    };
+    OxleGridProps<GridViewShip> filtered = shown.held(500);
     shown.grid->setProps(filtered);
 
     // While it sorts: a row checked with Ctrl, the first group collapsed by a click on its header.
@@ -1328,7 +1314,7 @@ TEST_F(OxleGridViewTest, ChecksAndCollapsesMadeWhileAnOrderIsOnItsWayStayWhenItA
     ASSERT_NE(header, nullptr);
     gridViewClick(header, QPoint(20, 10), Qt::NoModifier);
     ASSERT_TRUE(shown.grid->model().entries().at(0).isCollapsed);
-    gate->release();
+    shown.gate->release();
     ASSERT_TRUE(shown.settled());
 
     EXPECT_EQ(shown.grid->controller().checkedItemIdsReadonly(), QSet<QString>{key});

@@ -198,6 +198,26 @@ public:
         buildEntries();
     }
 
+    // ---- ordering away from the user-interface thread
+    // A model with this one's collapses and nothing else: rebuilt on another thread, it reads
+    // nothing this one may change meanwhile.
+    OxleGridModel orderingCopy() const {
+        OxleGridModel copy;
+        copy.collapsed_ = collapsed_;
+        return copy;
+    }
+    // Takes the order of `ordered` (an ordering copy since rebuilt), which is left with the order
+    // this one had; the checks stay, and so do the collapses, which a click may have changed while
+    // it was ordered. Whether the entry list was made again for them.
+    bool adoptOrder(OxleGridModel& ordered) {
+        const bool collapsesChanged = ordered.collapsed_ != collapsed_;
+        std::swap(ordered.collapsed_, collapsed_);
+        std::swap(ordered.checks_, checks_);
+        std::swap(*this, ordered);
+        if (collapsesChanged) buildEntries();
+        return collapsesChanged;
+    }
+
     const OxleGridInputs<T>& inputs() const { return inputs_; }
     const QList<OxleGridColumn<T>>& columns() const { return inputs_.columns; }
     const OxleGridState& gridState() const { return inputs_.gridState; }

@@ -331,6 +331,8 @@ OxleGridProps<Ship> ShipsPage::gridProps(bool isTop) const {
     // Unlike the other viewers: sorted by the hull's name, and taller rows for the sprites.
     props.defaultSortField = QStringLiteral("hullName");
     props.rowHeight = 48;
+    // A search over thousands of ships: the rows it keeps are put in order on our pool too.
+    props.ordersInBackgroundFrom = viewerBackgroundSearchFrom;
     props.columns = shipsGridColumns(container_, state, cardLists_);
     props.groups = shipsGridGroupings();
     auto* self = const_cast<ShipsPage*>(this);

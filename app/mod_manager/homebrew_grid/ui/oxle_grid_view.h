@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +80,12 @@ struct OxleGridProps {
     // a header whose group holds the same rows is kept instead of built again. None: every new
     // input builds the headers in view again.
     std::optional<std::uint64_t> headersRevision;
+    // From this many items on, a new list given while the grid is in sight with the same grid
+    // state is ordered (sorted, grouped, its entries listed) on our pool: the rows shown stay
+    // until the order arrives, and an order that a newer one replaced meanwhile never shows. The
+    // columns' sort values and the groupings' values are then read on the pool, so they must
+    // read nothing but the item and what they hold themselves. None: always at once.
+    std::optional<qsizetype> ordersInBackgroundFrom;
     // The height of every item row; none: each row takes its own height.
     std::optional<double> rowHeight;
     ScrollbarConfig scrollbarConfig;
@@ -110,11 +118,18 @@ public:
 
 private:
     void rebuild();
+    OxleGridInputs<T> modelInputs() const;
+    bool ordersInBackground(const OxleGridInputs<T>& inputs) const;
+    // The model's order, on our pool; shown when it arrives unless a newer rebuild came first.
+    QCoro::Task<> orderInBackground(OxleGridInputs<T> inputs);
+    // After the model took its new order: the rows, the headers and the entry list follow it.
+    // `identities`: the item rows' line identities, made with the order.
+    void showOrder(qint64 spentNs, const QVector<QString>* identities = nullptr);
     OxleGridHeaderInputs headerInputs() const;
     void followShownWidths();
     // The entry list again (after a check or a collapse): rows whose look did not change stay.
     // `spentNs`: the time this turn already spent on the change (see OxleGridScrollView).
-    void refreshEntries(qint64 spentNs = 0);
+    void refreshEntries(qint64 spentNs = 0, const QVector<QString>* identities = nullptr);
     // Before new inputs reach the model: whether the rows in view may stay, and which items
     // changed under their key since their row may have been built.
     void noteRowChanges();
@@ -147,6 +162,8 @@ private:
         QList<QPointer<QWidget>> rows;
     };
     QHash<QString, SeenItem> seenItems_;
+    // Counts rebuilds: an order from our pool shows only while it is the newest one asked for.
+    std::uint64_t orderGeneration_ = 0;
     // Lets go of a key's item as its last row goes (scrolled away, filtered out), so that the
     // items of rows scrolled past are not all freed at once at the next rebuild, a stall of
     // tens of milliseconds on a long list. Declared after `seenItems_`: destroyed first, it

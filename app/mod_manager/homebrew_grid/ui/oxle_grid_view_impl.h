@@ -11,6 +11,12 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_group_row.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_row_view.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_row_view.h"
+#include "utils/background_pool.h"
+#include "utils/state/provider_container.h"
+
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -49,8 +55,21 @@ template <OxleGridItem T>
 void OxleGrid<T>::rebuild() {
     QElapsedTimer spent;
     spent.start();
+    // An order still on its way is out of date.
+    ++orderGeneration_;
+    OxleGridInputs<T> inputs = modelInputs();
+    if (ordersInBackground(inputs)) {
+        orderInBackground(std::move(inputs));
+        return;
+    }
     countRebuild();
     noteRowChanges();
+    model_->rebuild(std::move(inputs));
+    showOrder(spent.nsecsElapsed());
+}
+
+template <OxleGridItem T>
+OxleGridInputs<T> OxleGrid<T>::modelInputs() const {
     OxleGridInputs<T> inputs;
     if (props_.sharedItems) {
         inputs.items = *props_.sharedItems;
@@ -67,8 +86,76 @@ void OxleGrid<T>::rebuild() {
     inputs.itemComparator = props_.itemComparator;
     inputs.pinnedItems = props_.pinnedItems;
     inputs.pinnedGroupInfo = props_.pinnedGroupInfo;
-    model_->rebuild(std::move(inputs));
+    return inputs;
+}
 
+template <OxleGridItem T>
+bool OxleGrid<T>::ordersInBackground(const OxleGridInputs<T>& inputs) const {
+    // A changed grid state (a sort, a grouping, the columns) shows at once, and so does the list
+    // of a grid coming into sight: its next frame shows it whole. Until the order arrives the
+    // rows in view are built with the layout of the grid state they were shown with.
+    return props_.ordersInBackgroundFrom && inputs.items.size() >= *props_.ordersInBackgroundFrom &&
+           drawnSinceShown() && inputs.gridState == model_->gridState();
+}
+
+// A model ordered on our pool, with the line identities of its item rows (empty for a header),
+// which read nothing of the grid either.
+template <class T>
+struct OxleGridOrdered {
+    OxleGridModel<T> model;
+    QVector<QString> identities;
+};
+
+// `model` rebuilt from `inputs` on our pool.
+template <class T>
+QFuture<std::shared_ptr<OxleGridOrdered<T>>> orderedOnPool(OxleGridModel<T> model, OxleGridInputs<T> inputs) {
+    return QtConcurrent::run(&backgroundPool(), [model = std::move(model), inputs = std::move(inputs)]() mutable {
+        auto ordered = std::make_shared<OxleGridOrdered<T>>(OxleGridOrdered<T>{std::move(model), {}});
+        ordered->model.rebuild(std::move(inputs));
+        const std::vector<OxleGridEntry<T>>& entries = ordered->model.entries();
+        ordered->identities.reserve(qsizetype(entries.size()));
+        for (const OxleGridEntry<T>& entry : entries) {
+            if (entry.isGroupHeader()) {
+                ordered->identities.append(QString());
+                continue;
+            }
+            const OxleGridRenderedGroup<T>& group = ordered->model.renderedGroups().at(entry.groupIndex);
+            ordered->identities.append(OxleGridViewBase::itemRowIdentity(
+                entry.rowKey, group.groupSortValue, group.subgroups.at(entry.subgroupIndex).groupSortValue));
+        }
+        return ordered;
+    });
+}
+
+template <OxleGridItem T>
+QCoro::Task<> OxleGrid<T>::orderInBackground(OxleGridInputs<T> inputs) {
+    const std::uint64_t generation = orderGeneration_;
+    const QPointer<OxleGrid<T>> self(this);
+    // The default label is read in the language shown, here.
+    if (!inputs.pinnedGroupInfo) inputs.pinnedGroupInfo = defaultPinnedGroupInfo();
+    std::optional<ProviderComputationHold> hold;
+    if (props_.state != nullptr && !props_.state->isRetired()) hold.emplace(props_.state->holdWhileRunning());
+    // Made outside the awaited expression: GCC 12 mishandles the lifetime of a temporary that
+    // holds state there (a lambda's captures get destroyed twice).
+    const QFuture<std::shared_ptr<OxleGridOrdered<T>>> ordering =
+        orderedOnPool(model_->orderingCopy(), std::move(inputs));
+    const std::shared_ptr<OxleGridOrdered<T>> ordered = co_await ordering;
+    if (self == nullptr || generation != orderGeneration_) co_return;
+    QElapsedTimer spent;
+    spent.start();
+    countRebuild();
+    noteRowChanges();
+    const bool relisted = model_->adoptOrder(ordered->model);
+    showOrder(spent.nsecsElapsed(), relisted ? nullptr : &ordered->identities);
+    // The order shown before is freed on our pool: thousands of entries take a while.
+    auto replaced = std::make_shared<OxleGridOrdered<T>>(std::move(*ordered));
+    static_cast<void>(QtConcurrent::run(&backgroundPool(), [replaced = std::move(replaced)] {}));
+}
+
+template <OxleGridItem T>
+void OxleGrid<T>::showOrder(qint64 spentNs, const QVector<QString>* identities) {
+    QElapsedTimer spent;
+    spent.start();
     allItems_ = model_->inputs().items;
     frozenBlockWidth_ = props_.gridState.frozenBlockWidth(props_.columns);
     rowLayout_ = std::make_shared<const OxleGridRowLayout>(OxleGridRowLayout::of(props_.columns, props_.gridState));
@@ -77,7 +164,7 @@ void OxleGrid<T>::rebuild() {
     headerRow_->setInputs(headerInputs());
     frozenHeaderRow_->setInputs(headerInputs());
     setFrozenHeaderWidth(frozenBlockWidth_);
-    refreshEntries(spent.nsecsElapsed());
+    refreshEntries(spentNs + spent.nsecsElapsed(), identities);
 }
 
 template <OxleGridItem T>
@@ -101,16 +188,18 @@ void OxleGrid<T>::followShownWidths() {
 }
 
 template <OxleGridItem T>
-void OxleGrid<T>::refreshEntries(qint64 spentNs) {
+void OxleGrid<T>::refreshEntries(qint64 spentNs, const QVector<QString>* identities) {
     QElapsedTimer describing;
     describing.start();
     groupItems_.clear();
     const std::vector<Entry>& entries = model_->entries();
+    if (identities != nullptr && std::size_t(identities->size()) != entries.size()) identities = nullptr;
     const bool anyHeader =
         std::any_of(entries.cbegin(), entries.cend(), [](const Entry& entry) { return entry.isGroupHeader(); });
     QVector<OxleGridScrollView::Entry> described;
     described.reserve(int(entries.size()));
-    for (const Entry& entry : entries) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const Entry& entry = entries[index];
         const GroupHeaderStyle style = entry.isGroupHeader() ? model_->headerStyleFor(entry) : GroupHeaderStyle::small;
         OxleGridScrollView::Entry line;
         if (entry.isGroupHeader()) {
@@ -126,7 +215,8 @@ void OxleGrid<T>::refreshEntries(qint64 spentNs) {
             const OxleGridRenderedGroup<T>& group = model_->renderedGroups().at(entry.groupIndex);
             line = itemRowEntryLine(entry.rowKey, entry.itemKey, group.groupSortValue,
                                     group.subgroups.at(entry.subgroupIndex).groupSortValue, entry.isDragSource,
-                                    model_->isChecked(entry.itemKey));
+                                    model_->isChecked(entry.itemKey),
+                                    identities != nullptr ? identities->at(qsizetype(index)) : QString());
         }
         if (props_.rowHeight) {
             const int rowHeight = int(std::lround(*props_.rowHeight));

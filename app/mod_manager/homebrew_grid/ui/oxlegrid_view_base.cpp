@@ -81,12 +81,18 @@ OxleGridViewBase::OxleGridViewBase(QWidget* parent) : QWidget(parent), scrollVie
 }
 
 bool OxleGridViewBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == scrollView_->viewport()) drawnSinceShown_ = true;
     if (!firstFrameSeen_ && event->type() == QEvent::Paint && watched == scrollView_->viewport()) {
         firstFrameSeen_ = true;
         // After the frame, not inside it.
         QTimer::singleShot(0, this, [this] { firstFrameDrawn(); });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void OxleGridViewBase::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    drawnSinceShown_ = false;
 }
 
 void OxleGridViewBase::setHeaderArea(const HeaderRowBuilder& buildRow, const HeaderRowBuilder& buildFrozenRow) {
@@ -183,13 +189,17 @@ OxleGridScrollView::Entry OxleGridViewBase::groupHeaderEntryLine(const OxleGridC
 OxleGridScrollView::Entry OxleGridViewBase::itemRowEntryLine(const QString& rowKey, const QString& itemKey,
                                                              const SortValue& groupValue,
                                                              const SortValue& subgroupValue, bool isDragSource,
-                                                             bool isChecked) const {
+                                                             bool isChecked, QString identity) const {
     OxleGridScrollView::Entry line;
-    line.identity =
-        rowKey + QLatin1Char('\x1f') + groupValue.toString() + QLatin1Char('\x1f') + subgroupValue.toString();
+    line.identity = identity.isEmpty() ? itemRowIdentity(rowKey, groupValue, subgroupValue) : std::move(identity);
     line.stamp = qHashMulti(isDragSource ? rebuilds_ : generation_, 2, isChecked, itemRevisions_.value(itemKey));
     line.estimatedHeight = OxleGridRowParts::cellHeight;
     return line;
+}
+
+QString OxleGridViewBase::itemRowIdentity(const QString& rowKey, const SortValue& groupValue,
+                                          const SortValue& subgroupValue) {
+    return rowKey + QLatin1Char('\x1f') + groupValue.toString() + QLatin1Char('\x1f') + subgroupValue.toString();
 }
 
 std::optional<SortValue> OxleGridViewBase::dropValueOf(const SortValue& value) {

@@ -34,6 +34,10 @@ public:
     // the grid, or null when it is not in view.
     QWidget* rowWidget(const QString& rowKey) const;
 
+    // What identifies an item row's line across rebuilds; it reads nothing of the grid, so a
+    // list ordered on our pool has its identities made there too.
+    static QString itemRowIdentity(const QString& rowKey, const SortValue& groupValue, const SortValue& subgroupValue);
+
     // While a column divider is dragged: rows, header copy and content width follow the new
     // widths at once; the grid state is written by the header when the drag ends.
     void applyLiveColumnWidths(const QHash<QString, int>& widths, double frozenBlockWidth, int contentWidth);
@@ -43,6 +47,8 @@ protected:
 
     // Runs once, after the grid has been drawn for the first time.
     virtual void firstFrameDrawn() = 0;
+    // Whether the grid has drawn a frame since it was last shown.
+    bool drawnSinceShown() const { return drawnSinceShown_; }
 
     // Makes the pinned header area, once, with the header row and the frozen header row over
     // its left edge, each made by its builder inside its place in the area: the header rows live
@@ -57,6 +63,7 @@ protected:
     QWidget* groupHeaderLine(QWidget* header, QWidget* frozenCopy, double frozenBlockWidth);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     // ---- keeping rows across new inputs
     // Counts a rebuild from new inputs.
@@ -77,10 +84,11 @@ protected:
                                                    int headerHeight, std::size_t contents = 0) const;
     // What stands for a header's items in its entry line.
     std::size_t headerContentsKey(const QStringList& itemKeys, int style) const;
-    // A row that drags hands on its group's items, which new inputs may change.
+    // A row that drags hands on its group's items, which new inputs may change. `identity`: the
+    // row's itemRowIdentity, when already made.
     OxleGridScrollView::Entry itemRowEntryLine(const QString& rowKey, const QString& itemKey,
                                                const SortValue& groupValue, const SortValue& subgroupValue,
-                                               bool isDragSource, bool isChecked) const;
+                                               bool isDragSource, bool isChecked, QString identity = {}) const;
 
     // The group a drop lands in, by its value; none (named from its first item) when it has none.
     static std::optional<SortValue> dropValueOf(const SortValue& value);
@@ -90,6 +98,7 @@ private:
     QPointer<QWidget> headerRow_;
     QPointer<OxleGridFrozenOverlay> frozenHeader_;
     bool firstFrameSeen_ = false;
+    bool drawnSinceShown_ = false;
     // Changes when every row is to be built again.
     std::uint64_t generation_ = 0;
     std::uint64_t rebuilds_ = 0;

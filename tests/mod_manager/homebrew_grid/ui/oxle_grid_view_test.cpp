@@ -5,6 +5,7 @@
 #include "mod_manager/homebrew_grid/ui/oxlegrid_header_cells.h"
 #include "mod_manager/homebrew_grid/ui/oxlegrid_scroll_controller.h"
 #include "utils/logging.h"
+#include "utils/state/provider_container.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 
@@ -168,6 +170,22 @@ const OxleGridEntry<GridViewShip>& gridViewFirstRow(const OxleGrid<GridViewShip>
     throw std::logic_error("no item row");
 }
 
+// The rows and headers of the entry list, in order.
+QStringList gridViewEntryLines(const OxleGrid<GridViewShip>& grid) {
+    QStringList lines;
+    for (const auto& entry : grid.model().entries()) {
+        if (!entry.isGroupHeader()) {
+            lines << QStringLiteral("row ") + entry.rowKey;
+            continue;
+        }
+        const auto& key = entry.collapseKey;
+        lines << QStringLiteral("header %1|%2|%3")
+                     .arg(key.groupKey.toString(), key.subgroupKey ? key.subgroupKey->toString() : QString())
+                     .arg(entry.isCollapsed);
+    }
+    return lines;
+}
+
 int gridViewEntryIndex(const OxleGrid<GridViewShip>& grid, const QString& rowKey) {
     const auto& entries = grid.model().entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -318,21 +336,8 @@ TEST_F(OxleGridViewTest, ASharedListShowsSortsAndGroupsTheSameRowsAsItemsWithout
         shown->show();
     }
 
-    const auto described = [](const OxleGrid<GridViewShip>& of) {
-        QStringList lines;
-        for (const auto& entry : of.model().entries()) {
-            if (!entry.isGroupHeader()) {
-                lines << QStringLiteral("row ") + entry.rowKey;
-                continue;
-            }
-            const auto& key = entry.collapseKey;
-            lines << QStringLiteral("header %1 %2")
-                         .arg(key.groupKey.toString(), key.subgroupKey ? key.subgroupKey->toString() : QString());
-        }
-        return lines;
-    };
-    const QStringList lines = described(grid);
-    ASSERT_EQ(lines, described(expected)) << "the list replaces items: the same groups, subgroups and order";
+    const QStringList lines = gridViewEntryLines(grid);
+    ASSERT_EQ(lines, gridViewEntryLines(expected)) << "the list replaces items: the same groups, subgroups and order";
     ASSERT_GT(lines.size(), 800);
     EXPECT_TRUE(grid.model().inputs().items.isSharedWith(ships)) << "the page's list is kept, not copied";
     const QString firstKey = gridViewFirstRow(grid).rowKey;
@@ -343,7 +348,7 @@ TEST_F(OxleGridViewTest, ASharedListShowsSortsAndGroupsTheSameRowsAsItemsWithout
     const QPointer<QWidget> firstRow = grid.rowWidget(firstKey);
     ASSERT_NE(firstRow, nullptr);
     grid.setProps(byList);
-    EXPECT_EQ(described(grid), lines);
+    EXPECT_EQ(gridViewEntryLines(grid), lines);
     EXPECT_EQ(grid.rowWidget(firstKey), firstRow);
     EXPECT_TRUE(grid.model().inputs().items.isSharedWith(ships));
 }
@@ -1196,4 +1201,133 @@ TEST_F(OxleGridViewTest, TheItemOfARowScrolledFarAwayIsLetGoAsTheRowGoesNotAtThe
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.use_count() == last.use_count(); }, 30000))
         << first.use_count() << " against " << last.use_count();
+}
+
+namespace {
+
+// A grid of the demo ships that orders lists of 100 ships and more on our pool, shown and drawn,
+// its orders counted by `container`.
+struct BackgroundOrderedGrid {
+    BackgroundOrderedGrid() {
+        props.ordersInBackgroundFrom = 100;
+        props.state = &container;
+        props.onLoaded = [this](const OxleGridController<GridViewShip>&) { drawn = true; };
+        grid = std::make_unique<OxleGrid<GridViewShip>>(props);
+        grid->resize(600, 400);
+        grid->show();
+    }
+    // The lines a grid ordering at once shows for `given`.
+    static QStringList orderedAtOnce(const OxleGridProps<GridViewShip>& given) {
+        OxleGridProps<GridViewShip> direct = given;
+        direct.ordersInBackgroundFrom.reset();
+        direct.state = nullptr;
+        direct.onLoaded = nullptr;
+        return gridViewEntryLines(OxleGrid<GridViewShip>(direct));
+    }
+    // `ships` of the demo ships, whose order waits in its sort until `gate` is released.
+    OxleGridProps<GridViewShip> held(int ships) const {
+        OxleGridProps<GridViewShip> waiting = props;
+        waiting.items = gridViewShips(ships);
+        waiting.columns.front().getSortValue = [gate = gate](const GridViewShip& ship) {
+            if (ship.id == QLatin1String("ship_000")) gate->acquire();
+            return SortValue(ship.name);
+        };
+        return waiting;
+    }
+    bool settled() {
+        return QTest::qWaitFor([this] { return container.computationsInFlight() == 0; });
+    }
+
+    ProviderContainer container;
+    OxleGridProps<GridViewShip> props = gridViewProps();
+    bool drawn = false;
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    std::unique_ptr<OxleGrid<GridViewShip>> grid;
+};
+
+}  // namespace
+
+TEST_F(OxleGridViewTest, ALongListGivenWhileInSightIsOrderedOnThePoolAndShowsAsAnOrderAtOnceWould) {
+    BackgroundOrderedGrid shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.drawn; }));
+    const QStringList before = gridViewEntryLines(*shown.grid);
+
+    // A filter that keeps every other ship, the last ones first.
+    QList<std::optional<GridViewShip>> kept;
+    for (qsizetype i = shown.props.items.size() - 1; i >= 0; i -= 2) kept.append(shown.props.items.at(i));
+    shown.props.items = kept;
+    const QStringList expected = BackgroundOrderedGrid::orderedAtOnce(shown.props);
+    ASSERT_NE(expected, before);
+    shown.grid->setProps(shown.props);
+    EXPECT_EQ(gridViewEntryLines(*shown.grid), before) << "the rows shown stay until the order arrives";
+    ASSERT_TRUE(shown.settled());
+    EXPECT_EQ(gridViewEntryLines(*shown.grid), expected);
+    const QString first = gridViewFirstRow(*shown.grid).rowKey;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.grid->rowWidget(first) != nullptr; }))
+        << "the rows in view follow the order";
+
+    // A short list, a new grid state or a grid out of sight: ordered at once.
+    const auto orderedAtOnce = [&](int ships, bool sorted, bool hidden) {
+        OxleGridProps<GridViewShip> changed = shown.props;
+        changed.items = gridViewShips(ships);
+        if (sorted) changed.gridState.sortedColumnKey = QStringLiteral("cost");
+        if (hidden) shown.grid->hide();
+        shown.grid->setProps(changed);
+        const bool atOnce = gridViewEntryLines(*shown.grid) == BackgroundOrderedGrid::orderedAtOnce(changed);
+        EXPECT_TRUE(shown.settled());
+        shown.grid->show();
+        return atOnce;
+    };
+    EXPECT_TRUE(orderedAtOnce(50, false, false));
+    EXPECT_TRUE(orderedAtOnce(700, true, false));
+    EXPECT_TRUE(orderedAtOnce(600, false, true));
+}
+
+TEST_F(OxleGridViewTest, AnOrderStillOnItsWayWhenANewerListComesNeverShows) {
+    BackgroundOrderedGrid shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.drawn; }));
+
+    // The first list's order waits in its sort until the newer one has shown.
+    const OxleGridProps<GridViewShip> older = shown.held(300);
+    OxleGridProps<GridViewShip> newer = shown.props;
+    newer.items = gridViewShips(200);
+    const QStringList expected = BackgroundOrderedGrid::orderedAtOnce(newer);
+
+    shown.grid->setProps(older);
+    shown.grid->setProps(newer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gridViewEntryLines(*shown.grid) == expected; }));
+    shown.gate->release();
+    ASSERT_TRUE(shown.settled());
+    EXPECT_EQ(gridViewEntryLines(*shown.grid), expected) << "the older order came last and counted for nothing";
+}
+
+TEST_F(OxleGridViewTest, ChecksAndCollapsesMadeWhileAnOrderIsOnItsWayStayWhenItArrives) {
+    BackgroundOrderedGrid shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.drawn; }));
+    OxleGridProps<GridViewShip> filtered = shown.held(500);
+    shown.grid->setProps(filtered);
+
+    // While it sorts: a row checked with Ctrl, the first group collapsed by a click on its header.
+    const QString key = gridViewFirstRow(*shown.grid).rowKey;
+    gridViewClick(shown.grid->rowWidget(key), QPoint(20, 20), Qt::ControlModifier);
+    auto* header = shown.grid->scrollView()->entryWidget(0)->findChild<OxleGridGroupHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    gridViewClick(header, QPoint(20, 10), Qt::NoModifier);
+    ASSERT_TRUE(shown.grid->model().entries().at(0).isCollapsed);
+    shown.gate->release();
+    ASSERT_TRUE(shown.settled());
+
+    EXPECT_EQ(shown.grid->controller().checkedItemIdsReadonly(), QSet<QString>{key});
+    EXPECT_TRUE(shown.grid->model().entries().at(0).isCollapsed);
+    // The new order with its first group collapsed: its header, then the next group's.
+    filtered.columns = shown.props.columns;
+    const QStringList open = BackgroundOrderedGrid::orderedAtOnce(filtered);
+    const auto topHeader = [](const QString& line) {
+        return line.startsWith(QLatin1String("header")) && line.section(QLatin1Char('|'), 1, 1).isEmpty();
+    };
+    const auto next = std::find_if(open.cbegin() + 1, open.cend(), topHeader);
+    ASSERT_NE(next, open.cend());
+    QStringList expected{open.front().chopped(1) + QLatin1Char('1')};
+    expected += QStringList(next, open.cend());
+    EXPECT_EQ(gridViewEntryLines(*shown.grid), expected);
 }

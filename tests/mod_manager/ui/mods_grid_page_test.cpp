@@ -394,8 +394,9 @@ TEST_P(ModsGridPageSecondStartTest, AListEndedOnItsWorkerWhileThePageIsBuiltIsIn
     start();
     waitForTask(container->notifier(ModState::modVariants).cache().flush());
     retireDrained(std::move(container));
-    if (!savedListShown)
+    if (!savedListShown) {
         ASSERT_TRUE(QFile::remove(configFolder() + QStringLiteral("/cache/halyx_mod_list_cache.json")));
+    }
 
     container = std::make_unique<ProviderContainer>();
     PipedFile slowDescriptor(mods + QStringLiteral("/Slow/mod_info.json"), modInfo(QStringLiteral("slow"), "1.0"),
@@ -413,7 +414,9 @@ TEST_P(ModsGridPageSecondStartTest, AListEndedOnItsWorkerWhileThePageIsBuiltIsIn
     waitForTask(container->future(categoryManagerProvider));
     waitForTask(container->future(ModState::gameRunningChecker));
     waitForTask(container->future(ModState::enabledModIds));
-    if (savedListShown) ASSERT_TRUE(runUntil([&] { return container->read(ModState::mods).size() == 5; }));
+    if (savedListShown) {
+        ASSERT_TRUE(runUntil([&] { return container->read(ModState::mods).size() == 5; }));
+    }
 
     // From here on the event loop does not turn until the page is built: the scan ends on its
     // worker, and its result waits for the loop.

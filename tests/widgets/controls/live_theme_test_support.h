@@ -21,11 +21,13 @@
 
 // A root window over `container` in its first theme (the dark one), which follows the theme as
 // the program's window does; or, given a root of the test's own, that root following it. Puts
-// the application's palette and style sheet back when it goes.
+// the application's palette, style sheet and font back when it goes: the next test of the same
+// program starts from them.
 class LiveThemeRoot {
 public:
     explicit LiveThemeRoot(ProviderContainer& container, QWidget* ownRoot = nullptr)
-        : container_(container), palette_(QApplication::palette()), styleSheet_(qApp->styleSheet()) {
+        : container_(container), palette_(QApplication::palette()), styleSheet_(qApp->styleSheet()),
+          font_(QApplication::font()) {
         if (ownRoot == nullptr) {
             owned_ = new ControlsTestRoot(container);
             owned_->resize(900, 600);
@@ -38,6 +40,7 @@ public:
         delete owned_;
         qApp->setStyleSheet(styleSheet_);
         QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
     }
     LiveThemeRoot(const LiveThemeRoot&) = delete;
     LiveThemeRoot& operator=(const LiveThemeRoot&) = delete;
@@ -58,6 +61,7 @@ private:
     ProviderContainer& container_;
     QPalette palette_;
     QString styleSheet_;
+    QFont font_;
 };
 
 // The ink an icon shows now: a button's icon or a label's pixmap.

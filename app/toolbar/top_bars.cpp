@@ -36,11 +36,11 @@ namespace {
 
 // A 1-wide line in a colour of the theme in force.
 QWidget* verticalLine(ProviderContainer& container, std::function<QColor(const ToolbarColors&)> color, int height,
-                      int before, int after) {
-    auto* holder = new QWidget;
+                      int before, int after, QWidget* parent = nullptr) {
+    auto* holder = new QWidget(parent);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(before, 0, after, 0);
-    auto* line = new QWidget;
+    auto* line = new QWidget(holder);
     line->setObjectName(QStringLiteral("verticalLine"));
     line->setFixedSize(1, height);
     followThemeColors(container, line, [&container, line, color = std::move(color)] {
@@ -92,14 +92,15 @@ RightAlignedStrip::RightAlignedStrip(StripScrollController* controller, QWidget*
     : QWidget(parent), controller_(controller != nullptr ? controller : new StripScrollController(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea;
+    scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->horizontalScrollBar()->setFixedHeight(4);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* content = new QWidget;
+    auto* content = new QWidget(scroll_->viewport());
+    content_ = content;
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     content->setObjectName(QStringLiteral("stripContent"));
@@ -244,10 +245,11 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new AppBrandHeader(container_, /*compact=*/false, content));
-    row->addWidget(new LauncherButton(container_, LauncherButtonConfig::topBar()), 0, Qt::AlignVCenter);
+    // Made inside their parent, as the buttons below: a widget moved in is styled again whole.
+    row->addWidget(new LauncherButton(container_, LauncherButtonConfig::topBar(), content), 0, Qt::AlignVCenter);
     row->addSpacing(8);
 
-    navArea_ = new QWidget;
+    navArea_ = new QWidget(content);
     navArea_->setObjectName(QStringLiteral("navigationArea"));
     navArea_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(navArea_, &QWidget::customContextMenuRequested, this,
@@ -257,7 +259,7 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     navLayout_->setSpacing(2);
     row->addWidget(navArea_);
 
-    auto* done = new QToolButton;
+    auto* done = new QToolButton(content);
     done->setObjectName(QStringLiteral("exitRearrangeMode"));
     done->setFixedSize(32, 32);
     done->setIconSize(QSize(18, 18));
@@ -269,7 +271,7 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     row->addWidget(done, 0, Qt::AlignVCenter);
 
     row->addWidget(verticalLine(
-        container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.6); }, 24, 4, 8));
+        container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.6); }, 24, 4, 8, content));
     // Built inside their parent: a button that shows itself while it has none would first be
     // mapped as a window of its own.
     row->addWidget(new DebugToolbarButton(container_, content));
@@ -277,23 +279,27 @@ FullTopBar::FullTopBar(ProviderContainer& container, std::function<void(HalyxToo
     row->addWidget(new LogFileButton(container_, content));
     row->addWidget(new BugReportButton(container_, content));
     row->addWidget(new ToolbarLayoutToggle(container_, content));
-    row->addWidget(new ActivityIconButton(container_));
-    settingsButton_ = new SettingsNavButton(container_, [this](HalyxTools tool) {
-        if (changeTab_) changeTab_(tool);
-    });
+    row->addWidget(new ActivityIconButton(container_, content));
+    settingsButton_ = new SettingsNavButton(
+        container_,
+        [this](HalyxTools tool) {
+            if (changeTab_) changeTab_(tool);
+        },
+        content);
     row->addWidget(settingsButton_);
     row->addWidget(verticalLine(
-        container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.4); }, 36, 4, 8));
+        container_, [](const ToolbarColors& c) { return fadedOnSurface(c, 0.4); }, 36, 4, 8, content));
 
-    auto* strip = new RightAlignedStrip(scrollController);
+    auto* strip = new RightAlignedStrip(scrollController, content);
     strip_ = strip;
     strip->setObjectName(QStringLiteral("fullTopBarStrip"));
-    strip->addWidget(new FilePermissionShield(container_, strip));
-    strip->addWidget(new AdminPermissionShield(container_, strip));
-    strip->addWidget(new ChangelogButton(container_, strip));
-    strip->addWidget(new AboutButton(container_, strip));
-    strip->addWidget(new DonateButton(container_, strip));
-    strip->addWidget(new RulesHotReloadButton(container_, /*inFullTopBar=*/true, strip));
+    QWidget* inStrip = strip->content();
+    strip->addWidget(new FilePermissionShield(container_, inStrip));
+    strip->addWidget(new AdminPermissionShield(container_, inStrip));
+    strip->addWidget(new ChangelogButton(container_, inStrip));
+    strip->addWidget(new AboutButton(container_, inStrip));
+    strip->addWidget(new DonateButton(container_, inStrip));
+    strip->addWidget(new RulesHotReloadButton(container_, /*inFullTopBar=*/true, inStrip));
     row->addWidget(strip, 1);
 
     rearrangeLine_ = new QWidget(this);
@@ -456,12 +462,13 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     strip_ = strip;
     strip->setObjectName(QStringLiteral("compactTopBarStrip"));
     // Built inside their parent, as in the full bar.
-    strip->addWidget(new DebugToolbarButton(container, strip));
-    strip->addWidget(new GameFolderButton(container, strip));
-    strip->addWidget(new LogFileButton(container, strip));
-    strip->addWidget(new BugReportButton(container, strip));
-    strip->addWidget(new ActivityIconButton(container, strip));
-    auto* divider = new QWidget(strip);
+    QWidget* inStrip = strip->content();
+    strip->addWidget(new DebugToolbarButton(container, inStrip));
+    strip->addWidget(new GameFolderButton(container, inStrip));
+    strip->addWidget(new LogFileButton(container, inStrip));
+    strip->addWidget(new BugReportButton(container, inStrip));
+    strip->addWidget(new ActivityIconButton(container, inStrip));
+    auto* divider = new QWidget(inStrip);
     divider->setFixedSize(1, 16);
     followThemeColors(container, divider, [&container, divider] {
         QColor dividerColor = toolbarColors(container).divider;
@@ -469,11 +476,11 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
         divider->setStyleSheet(QStringLiteral("background: %1;").arg(dividerColor.name(QColor::HexArgb)));
     });
     strip->addWidget(divider);
-    strip->addWidget(new FilePermissionShield(container, strip));
-    strip->addWidget(new AdminPermissionShield(container, strip));
-    strip->addWidget(new DonateButton(container, strip));
-    strip->addWidget(new ChangelogButton(container, strip));
-    strip->addWidget(new AboutButton(container, strip));
+    strip->addWidget(new FilePermissionShield(container, inStrip));
+    strip->addWidget(new AdminPermissionShield(container, inStrip));
+    strip->addWidget(new DonateButton(container, inStrip));
+    strip->addWidget(new ChangelogButton(container, inStrip));
+    strip->addWidget(new AboutButton(container, inStrip));
     row->addWidget(strip, 1);
 }
 

@@ -45,6 +45,8 @@ class RightAlignedStrip final : public QWidget {
 public:
     explicit RightAlignedStrip(StripScrollController* controller = nullptr, QWidget* parent = nullptr);
     void addWidget(QWidget* widget);
+    // The parent to make the strip's widgets in: a widget moved into it is styled again whole.
+    QWidget* content() const { return content_; }
     QScrollArea* scrollArea() const { return scroll_; }
     StripScrollController* controller() const { return controller_; }
 protected:
@@ -52,6 +54,7 @@ protected:
 private:
     void applyOffset();
     QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     QPointer<StripScrollController> controller_;
     bool applying_ = false;

@@ -115,7 +115,9 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    rearrangeBar_ = new QWidget;
+    // Every part is made inside its parent: a widget moved into another is styled again with all
+    // that it holds.
+    rearrangeBar_ = new QWidget(this);
     rearrangeBar_->setObjectName(QStringLiteral("rearrangeModeBar"));
     rearrangeBar_->setFixedWidth(4);
     rearrangeBar_->setToolTip(appText("shell.sidebar.rearrangeModeOn"_msg));
@@ -131,7 +133,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
 
-    auto* toggle = new QToolButton;
+    auto* toggle = new QToolButton(content);
     toggle->setObjectName(QStringLiteral("sidebarToggle"));
     toggle->setAutoRaise(true);
     toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -147,10 +149,10 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     layout->addWidget(toggle);
     layout->addSpacing(8);
 
-    launchRow_ = new QWidget;
+    launchRow_ = new QWidget(content);
     auto* launchLayout = new QHBoxLayout(launchRow_);
     launchLayout->setContentsMargins(0, 0, 0, 0);
-    launchLayout->addWidget(new LauncherButton(container_, LauncherButtonConfig::sidebar()));
+    launchLayout->addWidget(new LauncherButton(container_, LauncherButtonConfig::sidebar(), launchRow_));
     layout->addWidget(launchRow_);
     layout->addSpacing(16);
 
@@ -159,7 +161,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     layout->addLayout(chatbotSlot_);
 
     // The list fades towards an edge beyond which more items lie.
-    auto* scroll = new FadedScrollable;
+    auto* scroll = new FadedScrollable(content);
     scroll->setObjectName(QStringLiteral("sidebarNavScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -168,7 +170,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
-    navList_ = new QWidget;
+    navList_ = new QWidget(scroll->viewport());
     navList_->setObjectName(QStringLiteral("sidebarNavList"));
     navList_->setStyleSheet(QStringLiteral("#sidebarNavList { background: transparent; }"));
     navList_->setAcceptDrops(true);
@@ -179,7 +181,8 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     scroll->setWidget(navList_);
     layout->addWidget(scroll, 1);
 
-    auto* done = new QToolButton;
+    doneRow_ = new QWidget(content);
+    auto* done = new QToolButton(doneRow_);
     done->setObjectName(QStringLiteral("exitRearrangeMode"));
     done->setFixedSize(32, 32);
     done->setToolTip(appText("shell.sidebar.exitRearrangeMode"_msg));
@@ -187,7 +190,6 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     MovingTooltip::followToolTip(done, &container_);
     connect(done, &QToolButton::clicked, this, [this] { container_.notifier(navOrderProvider).exitDragMode(); });
     doneButton_ = done;
-    doneRow_ = new QWidget;
     auto* doneLayout = new QHBoxLayout(doneRow_);
     doneLayout->setContentsMargins(8, 8, 8, 8);
     doneLayout->addWidget(done, 0, Qt::AlignLeft);
@@ -202,7 +204,9 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     // watches while it is shown and on. The entry's own text is its label, as theirs is.
     auto* rulesFace = new QHBoxLayout(rules);
     rulesFace->setContentsMargins(rulesEyeLeft, 0, 0, 0);
-    rulesFace->addWidget(new RulesHotReload(container_, /*showLabel=*/false), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    rulesFace->addWidget(
+        new RulesHotReload(container_, /*showLabel=*/false, RulesHotReloadWatcher::defaultIntervalMillis, rules), 0,
+        Qt::AlignLeft | Qt::AlignVCenter);
     rulesFace->addStretch(1);
     connect(rules, &QPushButton::clicked, this, [this] {
         const bool on = container_.read(appSettings).isRulesHotReloadEnabled;

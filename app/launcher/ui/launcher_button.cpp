@@ -358,7 +358,8 @@ LauncherButton::LauncherButton(ProviderContainer& container, LauncherButtonConfi
         icon_ = new IconControl(config, [this] { activate(); });
         control_ = icon_;
     }
-    disable_ = new Disable(control_);
+    // Made inside the button, which it fills: a wrapper moved in would be styled again whole.
+    disable_ = new Disable(control_, true, this);
     layout->addWidget(disable_);
 
     // On the wrapper: the disabled control takes no pointer input, and "Game is running" must

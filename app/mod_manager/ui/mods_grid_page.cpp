@@ -225,7 +225,7 @@ ModsGridPage::ModsGridPage(ProviderContainer& container, ModsGridPageHooks hooks
     auto* toolbarLayout = new QHBoxLayout(toolbarCard_);
     toolbarLayout->setContentsMargins(8, 0, 8, 0);
     if (hooks_.buildToolbar) {
-        if (QWidget* toolbar = hooks_.buildToolbar(*this)) toolbarLayout->addWidget(toolbar);
+        if (QWidget* toolbar = hooks_.buildToolbar(*this, toolbarCard_)) toolbarLayout->addWidget(toolbar);
     }
     layout->addWidget(toolbarCard_);
 

@@ -41,8 +41,8 @@ extern template class OxleGrid<Mod>;
 struct ModsGridPageHooks {
     // The search: the mods the grid shows, in order; none: every mod.
     std::function<QList<Mod>(const QList<Mod>&)> filterMods;
-    // The toolbar in the 50-high card on top.
-    std::function<QWidget*(ModsGridPage& page)> buildToolbar;
+    // The toolbar in the 50-high card on top, made inside `card`.
+    std::function<QWidget*(ModsGridPage& page, QWidget* card)> buildToolbar;
     // The side panel of the selected mod; `close` clears the selection.
     std::function<QWidget*(const Mod& mod, std::function<void()> close)> buildSidePanel;
     // The single-mod menu; `openSidebar` selects a mod.

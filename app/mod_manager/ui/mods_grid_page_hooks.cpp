@@ -301,7 +301,7 @@ ContextMenuEntries groupHeaderEntries(ProviderContainer& container, const std::s
 }
 
 QFrame* verticalDivider(QWidget* host) {
-    auto* line = new QFrame;
+    auto* line = new QFrame(host);
     line->setFixedWidth(1);
     line->setFixedHeight(30);
     QColor color = controlThemeData(host).colorScheme.outlineVariant;
@@ -332,8 +332,12 @@ ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host, co
     return context;
 }
 
-QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, const ModsPageOutsideParts& parts) {
-    auto* toolbar = new QWidget;
+QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, const ModsPageOutsideParts& parts,
+                              QWidget* parent) {
+    // Made inside its parent: a widget moved into another is styled again with all that it holds.
+    // The parts that take their colours as they are made are made on their own, as the first
+    // frame has always shown them.
+    auto* toolbar = new QWidget(parent);
     toolbar->setObjectName(QStringLiteral("modsGridToolbar"));
     auto* row = new QHBoxLayout(toolbar);
     row->setContentsMargins(4, 0, 0, 0);
@@ -350,7 +354,7 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
                      [refresh](bool activating) { refresh->setCallerBusy(activating); });
     row->addWidget(refresh);
 
-    if (parts.profileSource) row->addWidget(buildProfileSelector(container, parts.profileSource(toolbar)));
+    if (parts.profileSource) row->addWidget(buildProfileSelector(container, parts.profileSource(toolbar), toolbar));
     row->addWidget(verticalDivider(toolbar));
 
     QList<ToolbarGrouping> groupings;
@@ -383,7 +387,7 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     searchBar->setMaximumSize(300, 30);
     searchBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(searchBar, 1);
-    row->addWidget(buildModsFiltersButton(container));
+    row->addWidget(buildModsFiltersButton(container, toolbar));
 
     auto* sidePanel = new QToolButton;
     sidePanel->setObjectName(QStringLiteral("modsSidePanelButton"));
@@ -409,7 +413,7 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
         };
         return buildModsOverflowEntries(container, guard, hooks);
     };
-    auto* overflow = new OverflowMenuButton({}, &container);
+    auto* overflow = new OverflowMenuButton({}, &container, toolbar);
     overflow->setObjectName(QStringLiteral("modsOverflowButton"));
     overflow->setToolTip(appText("modsPageParts.moreOptions"_msg));
     // The entries show the settings as they are when the list opens.
@@ -435,9 +439,9 @@ ModsGridPageHooks modsGridPageHooks(ProviderContainer& container, ModsPageOutsid
         }
         return shown;
     };
-    hooks.buildToolbar = [&container, link](ModsGridPage& page) -> QWidget* {
+    hooks.buildToolbar = [&container, link](ModsGridPage& page, QWidget* card) -> QWidget* {
         link->page = &page;
-        return buildModsGridToolbar(container, page, link->parts);
+        return buildModsGridToolbar(container, page, link->parts, card);
     };
     hooks.buildSidePanel = [&container](const Mod& mod, std::function<void()> close) -> QWidget* {
         return new ModSummaryPanel(container, mod, std::move(close));

@@ -66,5 +66,6 @@ ModMenuContext modMenuContextFor(ProviderContainer& container, QWidget* host, co
                                  bool withCategories = true);
 
 // The toolbar row of `page` (add, refresh, profile, Group By, Then By, search, side panel,
-// overflow). Part of the hooks; public for tests.
-QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, const ModsPageOutsideParts& parts);
+// overflow), made inside `parent`. Part of the hooks; public for tests.
+QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, const ModsPageOutsideParts& parts,
+                              QWidget* parent = nullptr);

@@ -168,12 +168,13 @@ SmartSearchBar::SmartSearchBar(Options options, ProviderContainer* container, QW
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(8, 0, 4, 0);
     box->setSpacing(4);
-    auto* icon = new QLabel;
+    // Every part is made inside its parent: a widget moved into another is styled again whole.
+    auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("searchIcon"));
     icon->setFixedSize(18, 18);
     box->addWidget(icon);
 
-    scroll_ = new QScrollArea;
+    scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -182,12 +183,12 @@ SmartSearchBar::SmartSearchBar(Options options, ProviderContainer* container, QW
     scroll_->viewport()->setAutoFillBackground(false);
     // The bar paints its own box; the row lies on it.
     scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    row_ = new QWidget;
+    row_ = new QWidget(scroll_->viewport());
     row_->setAutoFillBackground(false);
     rowLayout_ = new QHBoxLayout(row_);
     rowLayout_->setContentsMargins(0, 0, 0, 0);
     rowLayout_->setSpacing(4);
-    field_ = new QLineEdit;
+    field_ = new QLineEdit(row_);
     field_->setObjectName(QStringLiteral("search"));
     field_->setFrame(false);
     field_->setMinimumWidth(120);
@@ -198,8 +199,8 @@ SmartSearchBar::SmartSearchBar(Options options, ProviderContainer* container, QW
     scroll_->setWidget(row_);
     box->addWidget(scroll_, 1);
 
-    const auto barButton = [box](const QString& name, const QString& tooltip) {
-        auto* button = new QToolButton;
+    const auto barButton = [this, box](const QString& name, const QString& tooltip) {
+        auto* button = new QToolButton(this);
         button->setObjectName(name);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);

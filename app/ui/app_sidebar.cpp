@@ -172,7 +172,7 @@ AppSidebar::AppSidebar(ProviderContainer& container, std::function<void(HalyxToo
     scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     navList_ = new QWidget(scroll->viewport());
     navList_->setObjectName(QStringLiteral("sidebarNavList"));
-    navList_->setStyleSheet(QStringLiteral("#sidebarNavList { background: transparent; }"));
+    // The list's sheet also holds its entries' look, set with the first entry.
     navList_->setAcceptDrops(true);
     navList_->installEventFilter(this);
     navLayout_ = new QVBoxLayout(navList_);
@@ -351,7 +351,6 @@ void AppSidebar::setCurrentPage(HalyxTools tool) {
 
 void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     const ToolbarColors colors = toolbarColors(container_);
-    const bool rainbow = colors.rainbowAccent;
     const QColor foreground = itemForeground(colors, selected);
     const bool isRules = item == rulesItem_;
     const bool rulesOn = isRules && container_.read(appSettings).isRulesHotReloadEnabled;
@@ -375,21 +374,34 @@ void AppSidebar::styleItem(QAbstractButton* item, bool selected) {
     if (!MovingTooltip::of(item)) MovingTooltip::followToolTip(item, &container_);
     item->setIcon(icon);
     item->setIconSize(QSize(24, 24));
+    if (item->parentWidget() != navList_) {
+        setStyleSheetIfChanged(item, itemSheet(colors, selected, isRules));
+        return;
+    }
+    // The list's entries not chosen share one sheet, the list's own, which is read once for
+    // them all; the chosen one's own sheet overrides it.
+    setStyleSheetIfChanged(navList_, QStringLiteral("#sidebarNavList { background: transparent; } ") +
+                                         itemSheet(colors, /*selected=*/false, /*isRules=*/false));
+    setStyleSheetIfChanged(item, selected ? itemSheet(colors, /*selected=*/true, /*isRules=*/false) : QString());
+}
+
+QString AppSidebar::itemSheet(const ToolbarColors& colors, bool selected, bool isRules) const {
+    const bool rainbow = colors.rainbowAccent;
+    const QColor foreground = itemForeground(colors, selected);
     const QColor background =
         selected ? (rainbow ? withOpacity(QColor(rainbowSelectedBackground), 0.55) : withOpacity(colors.primary, 0.1))
                  : QColor(Qt::transparent);
     const QColor mark = selected ? (rainbow ? QColor(rainbowSelectedMark) : colors.primary) : QColor(Qt::transparent);
-    setStyleSheetIfChanged(
-        item, QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                             " border-left: 3px solid %3; border-radius: 0px; text-align: %4;"
-                             " padding-left: %5px; padding-right: %6px; font-size: 13px; }"
-                             " QPushButton:hover { background: %7; }")
-                  .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb), mark.name(QColor::HexArgb),
-                       isCollapsed_ ? QStringLiteral("center") : QStringLiteral("left"))
-                  .arg(isCollapsed_ ? 0 : 13 + (isRules ? rulesTextIndent : 0))
-                  .arg(isCollapsed_ ? 0 : 13)
-                  .arg(selected ? background.name(QColor::HexArgb)
-                                : withOpacity(colors.onSurface, 0.06).name(QColor::HexArgb)));
+    return QStringLiteral(
+               "QPushButton { color: %1; background: %2; border: none;"
+               " border-left: 3px solid %3; border-radius: 0px; text-align: %4;"
+               " padding-left: %5px; padding-right: %6px; font-size: 13px; }"
+               " QPushButton:hover { background: %7; }")
+        .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb), mark.name(QColor::HexArgb),
+             isCollapsed_ ? QStringLiteral("center") : QStringLiteral("left"))
+        .arg(isCollapsed_ ? 0 : 13 + (isRules ? rulesTextIndent : 0))
+        .arg(isCollapsed_ ? 0 : 13)
+        .arg(selected ? background.name(QColor::HexArgb) : withOpacity(colors.onSurface, 0.06).name(QColor::HexArgb));
 }
 
 QAbstractButton* AppSidebar::makeItem(HalyxTools tool, QWidget* parent) {

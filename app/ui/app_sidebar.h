@@ -14,6 +14,7 @@ class QKeyEvent;
 class QVariantAnimation;
 class QVBoxLayout;
 struct HalyxIconRequest;
+struct ToolbarColors;
 
 // The page navigation along the left edge: the collapse button, the launch button, the
 // assistant slot, one item per visible page in the user's order (with the divider as a line),
@@ -63,6 +64,8 @@ private:
     // is polished again on the spot.
     QAbstractButton* makeItem(HalyxTools tool, QWidget* parent);
     void styleItem(QAbstractButton* item, bool selected);
+    // An entry's style sheet in the colours and the width in force.
+    QString itemSheet(const ToolbarColors& colors, bool selected, bool isRules) const;
     void updateSelection();
     void applyCollapsed(bool collapsed, bool animated);
     void styleToggle();

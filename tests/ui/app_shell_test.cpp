@@ -173,7 +173,10 @@ TEST_F(AppShellTest, TheSidebarKeepsThePageShownMarkedWhenItsListIsBuiltAgain) {
         QMap<QString, QString> styles;
         for (QAbstractButton* b : shell.sidebar()->findChildren<QAbstractButton*>()) {
             if (!b->objectName().startsWith(QStringLiteral("tool-"))) continue;
-            styles.insert(b->objectName(), (b->isChecked() ? QStringLiteral("checked ") : QString()) + b->styleSheet());
+            // An entry without a sheet of its own looks as the list's sheet says.
+            const QString sheet = b->styleSheet().isEmpty() ? b->parentWidget()->styleSheet() : b->styleSheet();
+            EXPECT_FALSE(sheet.isEmpty());
+            styles.insert(b->objectName(), (b->isChecked() ? QStringLiteral("checked ") : QString()) + sheet);
         }
         return styles;
     };

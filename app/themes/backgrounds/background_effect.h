@@ -37,7 +37,9 @@ struct BackgroundPaintContext {
 class EffectRandom {
 public:
     explicit EffectRandom(quint32 seed) : generator_(seed) {}
-    static EffectRandom unseeded() { return EffectRandom(QRandomGenerator::securelySeeded()); }
+    // One word from the system's source: a whole seeded state costs a bar a third of a
+    // millisecond as it is built, for a pattern nobody needs to be unguessable.
+    static EffectRandom unseeded() { return EffectRandom(QRandomGenerator::system()->generate()); }
 
     // Uniform in [from, to).
     double uniform(double from, double to) { return from + generator_.generateDouble() * (to - from); }

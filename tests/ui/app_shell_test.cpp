@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmapCache>
@@ -888,4 +889,54 @@ TEST_F(AppShellTest, SettingsThatCannotBeSavedAreToldOnceInAToastNamingTheFolder
     QFile file(settingsFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+namespace {
+
+// The widgets Tab visits from the sidebar's collapse button, by name, until the focus leaves
+// the bars.
+QStringList tabStopsThroughTheBars(AppShell& shell) {
+    auto* toggle = shell.sidebar()->findChild<QWidget*>(QStringLiteral("sidebarToggle"));
+    if (toggle == nullptr) return {};
+    toggle->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int presses = 0; presses < 40; ++presses) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr) break;
+        const bool inBars = shell.sidebar()->isAncestorOf(focus) || focus == shell.sidebar();
+        QWidget* compact = shell.findChild<CompactTopBar*>();
+        if (!inBars && !(compact && compact->isAncestorOf(focus))) break;
+        stops << (focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                                : focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+}  // namespace
+
+// The bars' parts are made in the order Tab visits them: the sidebar's collapse button, its
+// list, the bottom entries, the pages in the user's order, then the top bar's buttons left to
+// right.
+TEST_F(AppShellTest, TabGoesThroughTheSidebarThenTheTopBar) {
+    storeSettings([](Settings& s) {
+        s.isSidebarCollapsed = false;
+        s.gameDir = QDir::tempPath();
+    });
+    waitForThemes(container);
+    AppShell shell(container);
+    shell.resize(1400, 900);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    QStringList expected{QStringLiteral("sidebarToggle"), QStringLiteral("sidebarNavScroll"),
+                         QStringLiteral("rulesHotReload"), QStringLiteral("tool-settings")};
+    for (const VisibleNavEntry& visible : visibleNavEntries(container.read(navOrderProvider).entries, false)) {
+        if (const auto* tool = std::get_if<NavToolEntry>(&visible.entry)) {
+            expected << QStringLiteral("tool-") + HalyxToolsMapper::encode(tool->tool);
+        }
+    }
+    expected << QStringLiteral("QScrollArea") << QStringLiteral("gameFolderButton") << QStringLiteral("logFileButton")
+             << QStringLiteral("activityButton") << QStringLiteral("donateButton") << QStringLiteral("changelogButton")
+             << QStringLiteral("aboutButton");
+    EXPECT_EQ(tabStopsThroughTheBars(shell), expected);
 }

@@ -940,3 +940,37 @@ TEST_F(AppShellTest, TabGoesThroughTheSidebarThenTheTopBar) {
              << QStringLiteral("aboutButton");
     EXPECT_EQ(tabStopsThroughTheBars(shell), expected);
 }
+
+// The entries not chosen take their look from the list's style sheet: a live theme switch
+// draws them, and the chosen one, as a sidebar built in that theme draws them.
+TEST_F(AppShellTest, ALiveThemeSwitchDrawsTheSidebarsEntriesAsASidebarBuiltInThatTheme) {
+    storeSettings([](Settings& s) {
+        s.defaultTool = HalyxTools::ships;
+        s.isSidebarCollapsed = false;
+    });
+    waitForThemes(container);
+    const auto shown = [](AppShell& shell) {
+        shell.resize(1400, 900);
+        shell.show();
+        return QTest::qWaitForWindowExposed(&shell);
+    };
+    const auto look = [](const AppShell& shell, HalyxTools tool) { return button(shell, tool)->grab().toImage(); };
+    AppShell shell(container);
+    ASSERT_TRUE(shown(shell));
+    const QImage darkChosen = look(shell, HalyxTools::ships);
+    const QImage darkOther = look(shell, HalyxTools::dashboard);
+
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.themeKey = QStringLiteral("Daybreak"); });
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        const ThemeState* state = container.read(AppState::themeData).valueOrNull();
+        return state && state->currentTheme.id == QStringLiteral("Daybreak");
+    }));
+    AppShell built(container);
+    ASSERT_TRUE(shown(built));
+    EXPECT_EQ(look(shell, HalyxTools::ships), look(built, HalyxTools::ships));
+    EXPECT_EQ(look(shell, HalyxTools::dashboard), look(built, HalyxTools::dashboard));
+    EXPECT_NE(look(shell, HalyxTools::ships), darkChosen);
+    EXPECT_NE(look(shell, HalyxTools::dashboard), darkOther);
+}

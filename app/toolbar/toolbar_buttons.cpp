@@ -366,8 +366,7 @@ RulesHotReloadButton::RulesHotReloadButton(ProviderContainer& container, bool, Q
     // The eye with its caption is the button's face; it watches while it is shown and on.
     auto* face = new QHBoxLayout(this);
     face->setContentsMargins(20, 2, 4, 2);
-    face->addWidget(
-        new RulesHotReload(container, /*showLabel=*/true, RulesHotReloadWatcher::defaultIntervalMillis, this));
+    face->addWidget(new RulesHotReload(container, /*showLabel=*/true));
     setMinimumSize(84, 48);
     auto refresh = [this, &container] {
         const bool on = container.read(appSettings).isRulesHotReloadEnabled;

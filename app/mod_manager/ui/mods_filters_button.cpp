@@ -65,9 +65,9 @@ void openModsFiltersPanel(ProviderContainer& container, CollapsedFilterButton* b
 
 }  // namespace
 
-QWidget* buildModsFiltersButton(ProviderContainer& container, QWidget* parent) {
-    auto* button = new CollapsedFilterButton(
-        {}, container.notifier(modsGridSearchControllerProvider).filters().activeCount(), parent);
+QWidget* buildModsFiltersButton(ProviderContainer& container) {
+    auto* button =
+        new CollapsedFilterButton({}, container.notifier(modsGridSearchControllerProvider).filters().activeCount());
     button->setObjectName(QStringLiteral("modsFiltersButton"));
     QObject::connect(button, &QToolButton::clicked, button,
                      [&container, button] { openModsFiltersPanel(container, button); });

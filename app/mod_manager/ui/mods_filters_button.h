@@ -6,4 +6,4 @@
 class ProviderContainer;
 class QWidget;
 
-QWidget* buildModsFiltersButton(ProviderContainer& container, QWidget* parent = nullptr);
+QWidget* buildModsFiltersButton(ProviderContainer& container);

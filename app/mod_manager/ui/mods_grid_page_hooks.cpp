@@ -387,7 +387,7 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
     searchBar->setMaximumSize(300, 30);
     searchBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(searchBar, 1);
-    row->addWidget(buildModsFiltersButton(container, toolbar));
+    row->addWidget(buildModsFiltersButton(container));
 
     auto* sidePanel = new QToolButton;
     sidePanel->setObjectName(QStringLiteral("modsSidePanelButton"));
@@ -413,7 +413,7 @@ QWidget* buildModsGridToolbar(ProviderContainer& container, ModsGridPage& page, 
         };
         return buildModsOverflowEntries(container, guard, hooks);
     };
-    auto* overflow = new OverflowMenuButton({}, &container, toolbar);
+    auto* overflow = new OverflowMenuButton({}, &container);
     overflow->setObjectName(QStringLiteral("modsOverflowButton"));
     overflow->setToolTip(appText("modsPageParts.moreOptions"_msg));
     // The entries show the settings as they are when the list opens.

@@ -552,13 +552,12 @@ bool OxleGridScrollView::eventFilter(QObject* watched, QEvent* event) {
 void OxleGridScrollView::placeEntries() {
     if (placing_) return;
     placing_ = true;
-    // Until the first frame every entry in the band is built at once: the first frame shows
-    // them all. Afterwards the entries in view come first, within the budget, and the view keeps
-    // its last frame until every entry in view is built. A view drawn without entries (the list
-    // came after the first frame) builds those in view in one go, for the next frame to show
-    // whole, and those around the view after that frame.
+    // Until a frame has shown entries, those in view are built in one go, for the next frame to
+    // show whole, and those around the view after that frame: nothing the first frame does not
+    // show delays it. Afterwards the entries in view come first, within the budget, and the view
+    // keeps its last frame until every entry in view is built.
     const bool budgeted = drawn_ && rowsShown_;
-    const bool firstEntries = drawn_ && !rowsShown_;
+    const bool firstEntries = !rowsShown_;
     if (budgeted && !frozen_ && inSightNeedsBuilding()) freezeFrame();
     bool inSightDeferred = false;
     const bool continuing = continuing_;
@@ -689,9 +688,10 @@ void OxleGridScrollView::placeEntries() {
     if (!inSightDeferred) thawFrame();
     keepFrameHeld();
     if (!deferred) return;
-    if (firstEntries && !inSightDeferred && viewport_->isVisible()) {
+    if (firstEntries && !inSightDeferred) {
+        // A view not shown yet gets its first frame when it shows.
         bandAfterFrame_ = true;
-        viewport_->update();
+        if (viewport_->isVisible()) viewport_->update();
     } else {
         queueContinuation();
     }

@@ -283,8 +283,9 @@ TEST_F(OxleGridViewTest, ACellThatThrowsShowsIncoherentScreamingAndTheOtherRowsA
                entry.message == QStringLiteral("Error in OxleGrid: the notes scream back");
     }));
 
+    // Above the view, built after the first frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.scrollView()->entryWidget(index - 1) != nullptr; }, 30000));
     QWidget* neighbour = grid.scrollView()->entryWidget(index - 1);
-    ASSERT_NE(neighbour, nullptr);
     EXPECT_EQ(neighbour->findChild<QLabel*>(QStringLiteral("oxleGridFailedEntry")), nullptr);
     EXPECT_EQ(gridViewCellTexts(qobject_cast<OxleGridRowParts*>(neighbour)->fullLine()).size(), 5);
 }

@@ -323,10 +323,12 @@ TEST(OxleGridScrollViewTest, OnceDrawnAScrollBuildsTheEntriesInViewAtOnceAndThos
     OxleGridScrollView view;
     int built = 0;
     showFiveThousandRows(view, built);
-    EXPECT_NE(view.entryWidget(11), nullptr) << "before the first frame the rows below the view are ready too";
+    EXPECT_NE(view.entryWidget(9), nullptr);
+    EXPECT_EQ(view.entryWidget(11), nullptr) << "the rows below the view wait for the first frame";
     ScrollViewPaintWatch drawn(view.viewport());
     for (int turn = 0; turn < 200 && !drawn.seen; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(drawn.seen);
+    EXPECT_TRUE(runUntil([&] { return view.entryWidget(11) != nullptr; })) << "and follow it";
 
     const bool scrollRanLong = ranPastTheBudget([&] { view.vertical()->setOffset(120 * 40); });
     for (const int index : {120, 129}) EXPECT_TRUE(view.entryWidget(index) != nullptr || scrollRanLong) << index;

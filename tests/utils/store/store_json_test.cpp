@@ -73,7 +73,8 @@ void expectSameOutcome(const std::string& text) {
 }
 
 std::string nested(int depth, const std::string& inside = "") {
-    return std::string(static_cast<std::size_t>(depth), '[') + inside + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') + inside +
+           std::string(static_cast<std::size_t>(depth), ']');
 }
 
 struct Document {
@@ -99,8 +100,7 @@ const std::vector<Document>& documents() {
         {"integers: unsigned, signed, minus zero, the limits",
          R"([0, 7, -0, -7, 9223372036854775807, 9223372036854775808, 18446744073709551615, -9223372036854775808])",
          true},
-        {"integers beyond 64 bits become doubles", R"([18446744073709551616, -9223372036854775809, 1e2, -1E-2])",
-         true},
+        {"integers beyond 64 bits become doubles", R"([18446744073709551616, -9223372036854775809, 1e2, -1E-2])", true},
         {"doubles", R"([0.0, -0.0, 1.5, 2.5e10, 1e-7, 0.1, 3.141592653589793238462643383279, 1.7976931348623157e308])",
          true},
         {"a double below the smallest is left to nlohmann", "[1e-400]", false},
@@ -181,7 +181,8 @@ TEST(StoreJson, EveryOneByteChangeGivesTheThoroughParsersOutcome) {
 // Made-up documents of every kind of value, repeated keys included.
 TEST(StoreJson, GeneratedDocumentsGiveTheThoroughParsersValue) {
     std::mt19937 random(20261221);
-    const std::vector<std::string> pieces = {"a", "mod_", "\\u00e9", "\\n", "\xE4\xB8\xAD", "\\\"", " ", "\\uD83D\\uDE00"};
+    const std::vector<std::string> pieces = {"a",    "mod_", "\\u00e9",       "\\n", "\xE4\xB8\xAD",
+                                             "\\\"", " ",    "\\uD83D\\uDE00"};
     const auto text = [&] {
         std::string out;
         for (int n = static_cast<int>(random() % 4); n >= 0; --n) out += pieces[random() % pieces.size()];
@@ -192,7 +193,9 @@ TEST(StoreJson, GeneratedDocumentsGiveTheThoroughParsersValue) {
         case 0: return "null";
         case 1: return random() % 2 ? "true" : "false";
         case 2: return std::to_string(static_cast<std::int64_t>(random()) - (1LL << 31));
-        case 3: return std::to_string(random()) + "." + std::to_string(random() % 1000) + "e" + std::to_string(random() % 40);
+        case 3:
+            return std::to_string(random()) + "." + std::to_string(random() % 1000) + "e" +
+                   std::to_string(random() % 40);
         case 4: return "\"" + text() + "\"";
         case 5: {
             std::string out = "[";

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/utf8_append.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,6 +47,24 @@ inline char32_t utf8DecodeAt(std::string_view text, std::size_t at, std::size_t&
     }
     length = 1;
     return 0xFFFD;
+}
+
+inline void utf8Append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 // White space as a trim of the game's tooling sees it: Unicode white space and U+FEFF.

@@ -7,7 +7,7 @@
 //  - reloading one folder;
 //  - recomputing the mods and their compatibility after one mod was enabled;
 //  - decoding the mod metadata and mod records stores of those mods, as a second start reads
-//    them: through the quick reader (argument 1) against nlohmann's parser (0).
+//    them: through the store reader (argument 1) against nlohmann's own handler (0).
 #include "halyx/state/mod_list.h"
 #include "halyx/state/mod_list_cache.h"
 #include "halyx/state/mod_metadata_store.h"
@@ -289,10 +289,20 @@ BENCHMARK(BM_RecomputeModsAndCompatibilityAfterOneEnable)->Unit(benchmark::kMill
 
 // The two stores' files as a second start finds them: every installed mod with its metadata
 // and its record.
+// nlohmann's parser with its own handler, bounded by a callback as the stores once read: the
+// figure the store reader is measured against.
+Json parsedByNlohmannsOwnHandler(const QByteArray& bytes) {
+    const Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        return !opens || depth < storeJsonMaxDepth;
+    };
+    return Json::parse(bytes.constData(), bytes.constData() + bytes.size(), bound);
+}
+
 template <class Manager>
 void decodeStore(benchmark::State& state, const QByteArray& bytes) {
     const bool quick = state.range(0) != 0;
-    state.SetLabel(quick ? "quick reader" : "nlohmann's parser");
+    state.SetLabel(quick ? "store reader" : "nlohmann's own handler");
     const Manager manager;
     for (auto _ : state) {
         // The value goes on to its store; only the decode is timed, the value's end is not.
@@ -301,8 +311,7 @@ void decodeStore(benchmark::State& state, const QByteArray& bytes) {
             benchmark::DoNotOptimize(value);
             state.PauseTiming();
         } else {
-            auto value = manager.fromMap(
-                parseStoreJsonThoroughly(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+            auto value = manager.fromMap(parsedByNlohmannsOwnHandler(bytes));
             benchmark::DoNotOptimize(value);
             state.PauseTiming();
         }

@@ -25,11 +25,3 @@ Json parseStoreJson(std::string_view utf8);
 // Frees a decoded store file's value (not the value itself: it is left empty) in less time
 // than its destructor, which moves every nested value through a stack of its own.
 void releaseStoreJson(Json& value);
-
-// The quick reader behind parseStoreJson: the same value for every text it accepts, none for
-// any text it does not (malformed, too deep, with a byte-order mark), which then goes to the
-// thorough parser below for its exact error.
-std::optional<Json> readStoreJsonQuickly(std::string_view utf8);
-// parseStoreJson through nlohmann's own parser: slower (each key of an object is searched for
-// among the ones before it), but it is where the errors and their messages come from.
-Json parseStoreJsonThoroughly(std::string_view utf8);

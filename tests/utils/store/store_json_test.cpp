@@ -1,6 +1,6 @@
-// The quick reader of store files gives what nlohmann's parser gives: the same values (keys in
-// file order, integers typed as nlohmann types them, a repeated key's last value at its first
-// place) and, for every text it does not take, the same error.
+// The store reader gives what nlohmann's own parser, bounded by a callback, gives: the same
+// values (keys in file order, integers typed as nlohmann types them, a repeated key's last value
+// at its first place) and, for every text it refuses, the same error.
 
 #include "utils/store/store_json.h"
 
@@ -58,17 +58,32 @@ Outcome outcomeOf(Parse parse, const std::string& text) {
     return outcome;
 }
 
+// nlohmann's parser with its own handler, bounded by a callback that refuses containers nested
+// past the bound: slow for a store with a thousand mods, and what the reader must agree with.
+Json parsedThoroughly(const std::string& text) {
+    bool tooDeep = false;
+    const Json::parser_callback_t bound = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (!opens || depth < storeJsonMaxDepth) return true;
+        tooDeep = true;
+        return false;
+    };
+    Json parsed = Json::parse(text.begin(), text.end(), bound);
+    if (tooDeep) throw StoreFormatException(QStringLiteral("Nested deeper than %1 levels").arg(storeJsonMaxDepth));
+    return parsed;
+}
+
 // parseStoreJson agrees with the thorough parser on `text`.
 void expectSameOutcome(const std::string& text) {
-    const Outcome quick = outcomeOf([](const std::string& t) { return parseStoreJson(t); }, text);
-    const Outcome thorough = outcomeOf([](const std::string& t) { return parseStoreJsonThoroughly(t); }, text);
-    ASSERT_EQ(quick.value.has_value(), thorough.value.has_value()) << text;
-    if (quick.value) {
-        EXPECT_TRUE(sameTree(*quick.value, *thorough.value))
-            << text << "\nquick:    " << quick.value->dump() << "\nthorough: " << thorough.value->dump();
+    const Outcome read = outcomeOf([](const std::string& t) { return parseStoreJson(t); }, text);
+    const Outcome thorough = outcomeOf([](const std::string& t) { return parsedThoroughly(t); }, text);
+    ASSERT_EQ(read.value.has_value(), thorough.value.has_value()) << text;
+    if (read.value) {
+        EXPECT_TRUE(sameTree(*read.value, *thorough.value))
+            << text << "\nread:     " << read.value->dump() << "\nthorough: " << thorough.value->dump();
     } else {
-        EXPECT_EQ(quick.errorType, thorough.errorType) << text;
-        EXPECT_EQ(quick.errorMessage, thorough.errorMessage) << text;
+        EXPECT_EQ(read.errorType, thorough.errorType) << text;
+        EXPECT_EQ(read.errorMessage, thorough.errorMessage) << text;
     }
 }
 
@@ -80,71 +95,66 @@ std::string nested(int depth, const std::string& inside = "") {
 struct Document {
     const char* what;
     std::string text;
-    // Whether the quick reader takes it itself; the others go to the thorough parser.
-    bool quick;
 };
 
 const std::vector<Document>& documents() {
     static const std::vector<Document> all = {
-        {"keys in file order", R"({"z": 1, "a": 2, "m": {"y": [], "b": {}}})", true},
+        {"keys in file order", R"({"z": 1, "a": 2, "m": {"y": [], "b": {}}})"},
         {"a repeated key keeps its first place and its last value",
-         R"({"a": 1, "b": 2, "a": {"x": [1, 2]}, "c": 3, "a": "last"})", true},
+         R"({"a": 1, "b": 2, "a": {"x": [1, 2]}, "c": 3, "a": "last"})"},
         {"a repeated key in a large object",
          [] {
              std::string text = "{";
              for (int i = 0; i < 100; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
              return text + R"("k7": "again", "k99": [true], "k0": null, "new": 1})";
-         }(),
-         true},
-        {"a repeated key in a nested object", R"([{"a": 1, "a": 2}, {"a": {"a": 1, "a": [3]}}])", true},
+         }()},
+        {"a repeated key in a nested object", R"([{"a": 1, "a": 2}, {"a": {"a": 1, "a": [3]}}])"},
         {"integers: unsigned, signed, minus zero, the limits",
-         R"([0, 7, -0, -7, 9223372036854775807, 9223372036854775808, 18446744073709551615, -9223372036854775808])",
-         true},
-        {"integers beyond 64 bits become doubles", R"([18446744073709551616, -9223372036854775809, 1e2, -1E-2])", true},
-        {"doubles", R"([0.0, -0.0, 1.5, 2.5e10, 1e-7, 0.1, 3.141592653589793238462643383279, 1.7976931348623157e308])",
-         true},
-        {"a double below the smallest is left to nlohmann", "[1e-400]", false},
-        {"a double beyond the largest", "[1e400]", false},
-        {"escapes", R"(["\" \\ \/ \b \f \n \r \t", "\u0041\u00e9\u4e2d\uD83D\uDE00", "\u0000x"])", true},
-        {"UTF-8 of every length", "[\"a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\x7F\"]", true},
-        {"whitespace everywhere", " \t\r\n{ \"a\" \n: \t[ 1 , 2 ] , \"b\":{ } }\r\n ", true},
-        {"scalars at the top", "\"text\"", true},
-        {"an empty object", "{}", true},
-        {"nested to the bound", nested(storeJsonMaxDepth), true},
-        {"nested one past the bound", nested(storeJsonMaxDepth + 1), false},
-        {"too deep and malformed further on", nested(storeJsonMaxDepth + 1) + ",", false},
-        {"too deep inside an object", "{\"a\": " + nested(storeJsonMaxDepth) + "}", false},
-        {"a byte-order mark", "\xEF\xBB\xBF{\"a\": 1}", false},
-        {"half a byte-order mark", "\xEF\xBB{}", false},
-        {"empty", "", false},
-        {"only whitespace", "  \n", false},
-        {"a trailing comma", R"({"a": 1,})", false},
-        {"a missing colon", R"({"a" 1})", false},
-        {"text after the value", R"({"a": 1} x)", false},
-        {"two values", "{} {}", false},
-        {"an unclosed object", R"({"a": [1, 2])", false},
-        {"a leading zero", "[01]", false},
-        {"a bare minus", "[-]", false},
-        {"a dot without digits", "[1.]", false},
-        {"an exponent without digits", "[1e+]", false},
-        {"a plus sign", "[+1]", false},
-        {"a misspelt literal", "[tru]", false},
-        {"a single quote", "['a']", false},
-        {"a comment", "{} // note", false},
-        {"an unknown escape", R"(["\x41"])", false},
-        {"a short \\u escape", R"(["\u12"])", false},
-        {"a lone high surrogate", R"(["\uD800"])", false},
-        {"a high surrogate before a letter", R"(["\uD800\u0041"])", false},
-        {"a lone low surrogate", R"(["\uDC00"])", false},
-        {"a control character in a string", "[\"a\tb\"]", false},
-        {"a NUL outside a string", std::string("[1,\0 2]", 7), false},
-        {"an unclosed string", "[\"abc", false},
-        {"a stray continuation byte", "[\"\x80\"]", false},
-        {"an overlong form", "[\"\xC0\xAF\"]", false},
-        {"an encoded surrogate", "[\"\xED\xA0\x80\"]", false},
-        {"beyond U+10FFFF", "[\"\xF4\x90\x80\x80\"]", false},
-        {"a cut sequence", "[\"\xE4\xB8\"]", false},
-        {"invalid UTF-8 outside a string", "[\xC3\xA9]", false},
+         R"([0, 7, -0, -7, 9223372036854775807, 9223372036854775808, 18446744073709551615, -9223372036854775808])"},
+        {"integers beyond 64 bits become doubles", R"([18446744073709551616, -9223372036854775809, 1e2, -1E-2])"},
+        {"doubles", R"([0.0, -0.0, 1.5, 2.5e10, 1e-7, 0.1, 3.141592653589793238462643383279, 1.7976931348623157e308])"},
+        {"a double below the smallest", "[1e-400]"},
+        {"a double beyond the largest", "[1e400]"},
+        {"escapes", R"(["\" \\ \/ \b \f \n \r \t", "\u0041\u00e9\u4e2d\uD83D\uDE00", "\u0000x"])"},
+        {"UTF-8 of every length", "[\"a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\x7F\"]"},
+        {"whitespace everywhere", " \t\r\n{ \"a\" \n: \t[ 1 , 2 ] , \"b\":{ } }\r\n "},
+        {"scalars at the top", "\"text\""},
+        {"an empty object", "{}"},
+        {"nested to the bound", nested(storeJsonMaxDepth)},
+        {"nested one past the bound", nested(storeJsonMaxDepth + 1)},
+        {"too deep and malformed further on", nested(storeJsonMaxDepth + 1) + ","},
+        {"too deep inside an object", "{\"a\": " + nested(storeJsonMaxDepth) + "}"},
+        {"a byte-order mark", "\xEF\xBB\xBF{\"a\": 1}"},
+        {"half a byte-order mark", "\xEF\xBB{}"},
+        {"empty", ""},
+        {"only whitespace", "  \n"},
+        {"a trailing comma", R"({"a": 1,})"},
+        {"a missing colon", R"({"a" 1})"},
+        {"text after the value", R"({"a": 1} x)"},
+        {"two values", "{} {}"},
+        {"an unclosed object", R"({"a": [1, 2])"},
+        {"a leading zero", "[01]"},
+        {"a bare minus", "[-]"},
+        {"a dot without digits", "[1.]"},
+        {"an exponent without digits", "[1e+]"},
+        {"a plus sign", "[+1]"},
+        {"a misspelt literal", "[tru]"},
+        {"a single quote", "['a']"},
+        {"a comment", "{} // note"},
+        {"an unknown escape", R"(["\x41"])"},
+        {"a short \\u escape", R"(["\u12"])"},
+        {"a lone high surrogate", R"(["\uD800"])"},
+        {"a high surrogate before a letter", R"(["\uD800\u0041"])"},
+        {"a lone low surrogate", R"(["\uDC00"])"},
+        {"a control character in a string", "[\"a\tb\"]"},
+        {"a NUL outside a string", std::string("[1,\0 2]", 7)},
+        {"an unclosed string", "[\"abc"},
+        {"a stray continuation byte", "[\"\x80\"]"},
+        {"an overlong form", "[\"\xC0\xAF\"]"},
+        {"an encoded surrogate", "[\"\xED\xA0\x80\"]"},
+        {"beyond U+10FFFF", "[\"\xF4\x90\x80\x80\"]"},
+        {"a cut sequence", "[\"\xE4\xB8\"]"},
+        {"invalid UTF-8 outside a string", "[\xC3\xA9]"},
     };
     return all;
 }
@@ -153,7 +163,6 @@ TEST(StoreJson, EveryDocumentGivesTheThoroughParsersOutcome) {
     for (const Document& document : documents()) {
         SCOPED_TRACE(document.what);
         expectSameOutcome(document.text);
-        EXPECT_EQ(readStoreJsonQuickly(document.text).has_value(), document.quick);
     }
 }
 
@@ -216,7 +225,7 @@ TEST(StoreJson, GeneratedDocumentsGiveTheThoroughParsersValue) {
     for (int i = 0; i < 300; ++i) {
         const std::string document = value(0);
         expectSameOutcome(document);
-        ASSERT_TRUE(readStoreJsonQuickly(document).has_value()) << document;
+        ASSERT_NO_THROW(parseStoreJson(document)) << document;
         if (HasFailure()) return;
     }
 }

@@ -5,17 +5,23 @@
 //  - the first load of a run with a saved list present (until the scan's list is shown), against
 //    reading the saved list first and scanning after it;
 //  - reloading one folder;
-//  - recomputing the mods and their compatibility after one mod was enabled.
+//  - recomputing the mods and their compatibility after one mod was enabled;
+//  - decoding the mod metadata and mod records stores of those mods, as a second start reads
+//    them: through the store reader (argument 1) against nlohmann's own handler (0).
 #include "halyx/state/mod_list.h"
 #include "halyx/state/mod_list_cache.h"
+#include "halyx/state/mod_metadata_store.h"
 #include "halyx/state/mod_variants_notifier.h"
 #include "halyx/state/state_inputs.h"
+#include "mod_records/mod_records_store.h"
 #include "models/mod_folder_reader.h"
 #include "utils/constants.h"
 #include "utils/game/game_folder_paths.h"
 #include "utils/state/provider_container.h"
+#include "utils/store/store_json.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -25,7 +31,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -278,6 +286,71 @@ void BM_RecomputeModsAndCompatibilityAfterOneEnable(benchmark::State& state) {
     state.counters["variants"] = static_cast<double>(installed.size());
 }
 BENCHMARK(BM_RecomputeModsAndCompatibilityAfterOneEnable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two stores' files as a second start finds them: every installed mod with its metadata
+// and its record.
+// nlohmann's parser with its own handler, bounded by a callback as the stores once read: the
+// figure the store reader is measured against.
+Json parsedByNlohmannsOwnHandler(const QByteArray& bytes) {
+    const Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        return !opens || depth < storeJsonMaxDepth;
+    };
+    return Json::parse(bytes.constData(), bytes.constData() + bytes.size(), bound);
+}
+
+template <class Manager>
+void decodeStore(benchmark::State& state, const QByteArray& bytes) {
+    const bool quick = state.range(0) != 0;
+    state.SetLabel(quick ? "store reader" : "nlohmann's own handler");
+    const Manager manager;
+    for (auto _ : state) {
+        // The value goes on to its store; only the decode is timed, the value's end is not.
+        if (quick) {
+            auto value = manager.deserialize(bytes);
+            benchmark::DoNotOptimize(value);
+            state.PauseTiming();
+        } else {
+            auto value = manager.fromMap(parsedByNlohmannsOwnHandler(bytes));
+            benchmark::DoNotOptimize(value);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(bytes.size() * static_cast<std::int64_t>(state.iterations()));
+}
+
+struct StoreFiles {
+    QByteArray metadata;
+    QByteArray records;
+};
+
+const StoreFiles& storeFiles() {
+    static const StoreFiles files = [] {
+        Chain chain;
+        chain.loadOnce();
+        const QList<ModVariant> variants =
+            QCoro::waitFor(chain.notifier().getModsVariantsInFolder(game().modsFolder, false));
+        const QList<Mod> mods = getModsFromVariants(variants, {});
+        bool changed = false;
+        const ModsMetadata metadata = ModMetadataStore::initializeMissingMetadata(mods, ModsMetadata(), changed);
+        ModRecordsStore::PopulationInputs inputs;
+        inputs.modVariants = variants;
+        inputs.mods = mods;
+        inputs.now = QDateTime::fromMSecsSinceEpoch(1766275200000, Qt::UTC);
+        const ModRecords records = ModRecordsStore::autoPopulated(ModRecords(), inputs).value_or(ModRecords());
+        return StoreFiles{ModsMetadataManager().serialize(metadata), ModRecordsManager().serialize(records)};
+    }();
+    return files;
+}
+
+void BM_DecodeModMetadataStore(benchmark::State& state) {
+    decodeStore<ModsMetadataManager>(state, storeFiles().metadata);
+}
+BENCHMARK(BM_DecodeModMetadataStore)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeModRecordsStore(benchmark::State& state) { decodeStore<ModRecordsManager>(state, storeFiles().records); }
+BENCHMARK(BM_DecodeModRecordsStore)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

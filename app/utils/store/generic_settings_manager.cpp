@@ -50,23 +50,6 @@ QString fileFormatName(FileFormat format) {
     return {};
 }
 
-Json parseStoreJson(std::string_view utf8) {
-    // The parser keeps its nesting on the heap; what reads the value (copies, text forms)
-    // recurses, so the bound holds before anything else sees it.
-    bool tooDeep = false;
-    const Json::parser_callback_t bound = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (!opens || depth < storeJsonMaxDepth) return true;
-        tooDeep = true;
-        return false;
-    };
-    Json parsed = Json::parse(utf8.begin(), utf8.end(), bound);
-    if (tooDeep) {
-        throw StoreFormatException(QStringLiteral("Nested deeper than %1 levels").arg(storeJsonMaxDepth));
-    }
-    return parsed;
-}
-
 GenericAsyncSettingsManagerBase::GenericAsyncSettingsManagerBase() { liveManagers().push_back(this); }
 
 GenericAsyncSettingsManagerBase::~GenericAsyncSettingsManagerBase() { std::erase(liveManagers(), this); }

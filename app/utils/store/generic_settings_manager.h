@@ -8,6 +8,7 @@
 #include "utils/state/run_in_background.h"
 #include "utils/store/msgpack.h"
 #include "utils/store/numbered_backups.h"
+#include "utils/store/store_json.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,19 +33,6 @@ enum class FileFormat { json, msgpack };
 // "FileFormat." followed by the member's name.
 QString fileFormatName(FileFormat format);
 
-// A store file whose contents cannot be turned into the stored value.
-class StoreFormatException : public HalyxException {
-public:
-    using HalyxException::HalyxException;
-};
-
-// Store files nested deeper than this are refused like any other unreadable file: reading
-// them would exhaust the stack. The same bound as MessagePack's and the settings file's.
-inline constexpr int storeJsonMaxDepth = msgpackMaxDepth;
-
-// The JSON value of a store file's text. Throws the parser's error for malformed JSON or UTF-8
-// and StoreFormatException for containers nested deeper than storeJsonMaxDepth.
-Json parseStoreJson(std::string_view utf8);
 // A store file's bytes as the map it holds; throws as GenericAsyncSettingsManager::deserialize
 // does before fromMap. Touches no shared state, so it may run on a worker thread.
 Json decodeStoreDocument(const QByteArray& bytes, FileFormat format);
@@ -456,5 +444,8 @@ QByteArray GenericAsyncSettingsManager<T>::serialize(const T& value) const {
 template <class T>
 T GenericAsyncSettingsManager<T>::deserialize(const QByteArray& bytes) const {
     if (const DirectDecoder direct = directDecoder()) return direct(bytes);
-    return fromMap(decodeStoreDocument(bytes, fileFormat()));
+    Json map = decodeStoreDocument(bytes, fileFormat());
+    T value = fromMap(map);
+    releaseStoreJson(map);
+    return value;
 }

@@ -120,6 +120,30 @@ TEST_F(AppShellTest, EveryPageIsReachableFromTheSidebarAndStoredAsDefaultTool) {
     EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::dashboard; }));
 }
 
+// The shown sidebar, clicked where the user clicks: the entry opens its page and the file keeps
+// it, and the toggle opens the sidebar and the file keeps that too.
+TEST_F(AppShellTest, ClicksOnTheShownSidebarOpenThePageAndTheSidebarAndTheFileKeepsBoth) {
+    AppShell shell(container);
+    shell.resize(1000, 700);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    QAbstractButton* ships = button(shell, HalyxTools::ships);
+    ASSERT_NE(ships, nullptr);
+    ASSERT_TRUE(ships->isVisible());
+    QTest::mouseClick(ships, Qt::LeftButton, {}, ships->rect().center());
+    EXPECT_EQ(shell.currentPage(), HalyxTools::ships);
+    EXPECT_EQ(shownPage(shell), QStringLiteral("page-ships"));
+    EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == HalyxTools::ships; }));
+
+    auto* toggle = shell.sidebar()->findChild<QAbstractButton*>(QStringLiteral("sidebarToggle"));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(shell.sidebar()->isCollapsed());
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+    EXPECT_FALSE(shell.sidebar()->isCollapsed());
+    EXPECT_TRUE(waitUntil([&] { return !storedSettings().isSidebarCollapsed; }));
+    EXPECT_EQ(storedSettings().defaultTool, HalyxTools::ships);
+}
+
 TEST_F(AppShellTest, TheLastPageShownIsTheFirstPageAtTheNextStart) {
     {
         ScopedContainer first;

@@ -111,8 +111,6 @@ void RestartableApp::build() {
     container_ = std::make_unique<ProviderContainer>();
     // The stores sit below the archive tool: their backups are packed with what this fills in.
     container_->notifier(backupPacker).set(&compressBackupFile);
-    // Ahead of the scan's reads on the shared pool.
-    loadTlsInBackground();
     // The mods folder scan (and the saved list beside it) runs on worker threads: started now,
     // it reads while the theme loads and the pages are built, instead of after them.
     try {
@@ -132,6 +130,9 @@ void RestartableApp::build() {
     if (AppShell::storedDefaultTool(*container_) == HalyxTools::modManager) {
         container_->read(firstRowsGateProvider)->expect();
     }
+    // Loading the TLS libraries holds the loader's lock, which every new thread takes: while the
+    // start's workers are being made, the UI thread would wait on it. No request needs it sooner.
+    container_->read(firstRowsGateProvider)->afterFirstRows(&loadTlsInBackground);
     // Widgets take the style sheet's sizes, the fonts and the colours in force when they are
     // built. A soft restart builds under the theme already applied; a cold start waits for the
     // first theme (or its failure), so that both build the same application.

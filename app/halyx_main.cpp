@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QTimer>
@@ -99,7 +100,11 @@ void setUpMainWindow(QMainWindow& window, MainWindowIcon icon) {
 QList<QImage> halyxWindowIconImages() {
     QList<QImage> images;
     for (const int size : halyxWindowIconSizes) {
-        QImage image(QStringLiteral(":/window-icon/%1.png").arg(size));
+        // Named, and not probed: probing starts every image plugin, and while a plugin loads,
+        // no thread can start (the UI thread's next worker waits on the loader's lock).
+        QImageReader reader(QStringLiteral(":/window-icon/%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
         if (!image.isNull()) images.append(std::move(image));
     }
     return images;

@@ -760,6 +760,19 @@ TEST(HalyxMainWindow, TheWindowTakesTheEmblemReadOnAWorkerFromTheApplication) {
     QApplication::setWindowIcon(before);
 }
 
+bool imagePluginsMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// The emblem is read at every start, while the first workers are made: loading a plugin holds
+// the loader's lock, which a thread being made waits on.
+TEST(HalyxMainWindow, TheEmblemIsReadWithoutLoadingAnImagePlugin) {
+    if (imagePluginsMapped()) GTEST_SKIP() << "an earlier test of this process loaded them";
+    ASSERT_EQ(halyxWindowIconImages().size(), static_cast<qsizetype>(std::size(halyxWindowIconSizes)));
+    EXPECT_FALSE(imagePluginsMapped());
+}
+
 }  // namespace
 
 namespace {

@@ -3,12 +3,15 @@
 // How the program keeps malloc from holding memory it no longer uses (glibc).
 
 // Caps malloc's arenas: glibc gives each new thread a heap of its own, and each of the pool's
-// threads keeps pages there that its short tasks left behind, megabytes in all. The threads
-// then share a few heaps. Call first in main, before any thread starts.
+// threads keeps pages there that its short tasks left behind, megabytes in all. Past the cap the
+// threads share heaps. Call first in main, before any thread starts.
 void limitMallocArenas();
 
-// The number of arenas limitMallocArenas allows.
-inline constexpr int mallocArenaLimit = 4;
+// The number of arenas limitMallocArenas allows. Enough for the threads of a start: a thread that
+// shares the UI thread's heap makes its allocations wait on that heap's lock (5–10 ms at a start
+// with four). Freed memory goes back anyway (releaseFreedMemorySoon): about 1 MB more after a
+// version check.
+inline constexpr int mallocArenaLimit = 16;
 
 // Keeps every block of at least largeBlockBytes in a mapping of its own, handed back to the
 // system when freed. glibc otherwise raises that size each time such a block is freed, and the

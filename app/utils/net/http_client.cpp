@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -387,6 +388,9 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method,
     // Redirects are followed here, one request per hop, so that every hop's address is checked
     // and counted before it is requested: the platform's own following sent more requests
     // than its limit for a loop.
+    // A request's reply reads the TLS settings as it is made: on this thread, it would load the
+    // TLS libraries itself (about 20 ms) instead of waiting for the worker that loads them.
+    co_await tlsLoaded();
     const QUrl requestedUrl = url;
     QList<QUrl> followedRedirects;
     static const QList<int> redirectStatuses{301, 302, 303, 307, 308};
@@ -614,6 +618,7 @@ QString PlainHttpResponse::bodyText() const {
 
 QCoro::Task<PlainHttpResponse> plainHttpGet(QString url, HttpHeaders headers) {
     const QUrl parsed = parseWebAddress(url);
+    co_await tlsLoaded();
     const NetworkAccessManagerPtr manager = makePlainNetworkAccessManager();
     QNetworkRequest request(parsed);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
@@ -629,11 +634,21 @@ QCoro::Task<PlainHttpResponse> plainHttpGet(QString url, HttpHeaders headers) {
     co_return response;
 }
 
-void loadTlsInBackground() {
-    static bool started = false;
-    if (std::exchange(started, true)) return;
-    // The loading holds a lock of its own: a request that comes first waits for it, never loads twice.
-    (void)QtConcurrent::run(&backgroundPool(), [] { (void)QSslSocket::supportsSsl(); });
+namespace {
+
+// Started once per process, by the first call.
+QFuture<void> tlsLoading() {
+    static const QFuture<void> loading = QtConcurrent::run(&backgroundPool(), [] { (void)QSslSocket::supportsSsl(); });
+    return loading;
+}
+
+}  // namespace
+
+void loadTlsInBackground() { (void)tlsLoading(); }
+
+QCoro::Task<void> tlsLoaded() {
+    const QFuture<void> loading = tlsLoading();
+    if (!loading.isFinished()) co_await loading;
 }
 
 NetworkAccessManagerPtr makePlainNetworkAccessManager() {

@@ -279,10 +279,12 @@ struct PlainHttpResponse {
     QString bodyText() const;
 };
 QCoro::Task<PlainHttpResponse> plainHttpGet(QString url, HttpHeaders headers);
-// Loads the TLS library on a worker thread, so that the first request, made from the UI thread
-// while the first page is built, does not load it there. Once per process; later calls do
-// nothing.
+// Loads the TLS library on a worker thread, so that the first request, made from the UI thread,
+// does not load it there. Once per process; later calls do nothing.
 void loadTlsInBackground();
+// Ends once the TLS library is loaded, starting the load if nothing has: the requests wait for
+// it without blocking their thread.
+QCoro::Task<void> tlsLoaded();
 // A plain client of the kind plainHttpGet uses: redirects followed as long as they stay as
 // safe, certificates checked.
 NetworkAccessManagerPtr makePlainNetworkAccessManager();

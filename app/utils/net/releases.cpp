@@ -252,6 +252,7 @@ QCoro::Task<QString> downloadFile(QString url, QString destinationFolder, HttpPr
             throw FileSystemException(QStringLiteral("The download folder does not exist."), destinationFolder);
         }
 
+        co_await tlsLoaded();
         // Always a checking client: the insecure-connection setting never applies here.
         const NetworkAccessManagerPtr manager = makePlainNetworkAccessManager();
         const std::unique_ptr<QNetworkReply, ReleaseReplyDeleter> reply(manager->get(QNetworkRequest(parsed)));

@@ -131,7 +131,8 @@ void RestartableApp::build() {
         container_->read(firstRowsGateProvider)->expect();
     }
     // Loading the TLS libraries holds the loader's lock, which every new thread takes: while the
-    // start's workers are being made, the UI thread would wait on it. No request needs it sooner.
+    // start's workers are being made, the UI thread would wait on it. A request made before the
+    // rows waits for the load instead (tlsLoaded).
     container_->read(firstRowsGateProvider)->afterFirstRows(&loadTlsInBackground);
     // Widgets take the style sheet's sizes, the fonts and the colours in force when they are
     // built. A soft restart builds under the theme already applied; a cold start waits for the

@@ -636,9 +636,11 @@ QCoro::Task<PlainHttpResponse> plainHttpGet(QString url, HttpHeaders headers) {
 
 namespace {
 
-// Started once per process, by the first call.
+// Started once per process, by the first call. On a thread of its own: requests wait for it, and
+// the shared pool may be busy with long work (a scan) when the first one is made.
 QFuture<void> tlsLoading() {
-    static const QFuture<void> loading = QtConcurrent::run(&backgroundPool(), [] { (void)QSslSocket::supportsSsl(); });
+    static QThreadPool* const pool = newPoolWaitedForAtExit(QStringLiteral("halyxTlsLoading"), 1);
+    static const QFuture<void> loading = QtConcurrent::run(pool, [] { (void)QSslSocket::supportsSsl(); });
     return loading;
 }
 

@@ -1,3 +1,4 @@
+#include "utils/background_pool.h"
 #include "utils/constants.h"
 #include "utils/net/http_client.h"
 
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -122,6 +125,31 @@ TEST_F(HttpClientTest, DecodesTheBodyByItsMimeTypeAndReturnsErrorStatusesAsRespo
     }
     EXPECT_EQ(html.statusCode, 200);
     EXPECT_TRUE(log.messages(LogLevel::warning).isEmpty());
+}
+
+// The TLS libraries load on a thread of their own, and requests wait for them: the first request,
+// made while long work holds every thread of the shared pool, still goes out and is answered.
+TEST_F(HttpClientTest, TheFirstRequestIsAnsweredWhileTheSharedPoolIsBusy) {
+    server.route(QStringLiteral("/ok"), [](const LocalHttpRequest&) { return LocalHttpResponse::text("ok"); });
+    const int threads = backgroundPool().maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    QList<QFuture<void>> holds;
+    for (int i = 0; i < threads; ++i) {
+        holds.append(QtConcurrent::run(&backgroundPool(), [&] {
+            started.release();
+            release.acquire();
+        }));
+    }
+    const auto freePool = qScopeGuard([&] {
+        release.release(threads);
+        for (QFuture<void>& hold : holds) hold.waitForFinished();
+    });
+    ASSERT_TRUE(started.tryAcquire(threads, 10'000));
+
+    const auto answer = waitForTask(makeClient()->get(server.url(QStringLiteral("/ok"))), std::chrono::seconds(30));
+    EXPECT_EQ(answer.statusCode, 200);
+    EXPECT_EQ(answer.text(), QStringLiteral("ok"));
 }
 
 TEST_F(HttpClientTest, ABodyThatIsNotWhatItsTypeSaysFailsBothAttempts) {

@@ -385,12 +385,12 @@ QCoro::Task<HalyxHttpResponse> HalyxHttpClient::retry(QByteArray method, QUrl ur
 
 QCoro::Task<HalyxHttpResponse> HalyxHttpClient::createRequest(QByteArray method, QUrl url, bool permissive,
                                                               HttpGetOptions options) {
-    // Redirects are followed here, one request per hop, so that every hop's address is checked
-    // and counted before it is requested: the platform's own following sent more requests
-    // than its limit for a loop.
     // A request's reply reads the TLS settings as it is made: on this thread, it would load the
     // TLS libraries itself (about 20 ms) instead of waiting for the worker that loads them.
     co_await tlsLoaded();
+    // Redirects are followed here, one request per hop, so that every hop's address is checked
+    // and counted before it is requested: the platform's own following sent more requests
+    // than its limit for a loop.
     const QUrl requestedUrl = url;
     QList<QUrl> followedRedirects;
     static const QList<int> redirectStatuses{301, 302, 303, 307, 308};

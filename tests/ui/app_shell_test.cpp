@@ -144,6 +144,31 @@ TEST_F(AppShellTest, ClicksOnTheShownSidebarOpenThePageAndTheSidebarAndTheFileKe
     EXPECT_EQ(storedSettings().defaultTool, HalyxTools::ships);
 }
 
+// The shown full top bar, clicked through its window where the user clicks: a tab and an icon
+// open their pages, and the file keeps the page shown.
+TEST_F(AppShellTest, ClicksOnTheShownFullTopBarOpenThePagesAndTheFileKeepsThem) {
+    storeSettings([](Settings& s) { s.useTopToolbar = true; });
+    AppShell shell(container);
+    shell.resize(1280, 720);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    ASSERT_NE(shell.fullTopBar(), nullptr);
+    for (const HalyxTools tool : {HalyxTools::dashboard, HalyxTools::ships, HalyxTools::modManager}) {
+        SCOPED_TRACE(toString(tool).toStdString());
+        QAbstractButton* item = nullptr;
+        // The bar places its entries once it has its width.
+        ASSERT_TRUE(waitUntil([&] {
+            item = shell.fullTopBar()->findChild<QAbstractButton*>(QStringLiteral("tool-") +
+                                                                   HalyxToolsMapper::encode(tool));
+            return item != nullptr && item->isVisible();
+        }));
+        QTest::mouseClick(shell.windowHandle(), Qt::LeftButton, {}, item->mapTo(&shell, item->rect().center()));
+        EXPECT_EQ(shell.currentPage(), tool);
+        EXPECT_EQ(shownPage(shell), QStringLiteral("page-") + HalyxToolsMapper::encode(tool));
+        EXPECT_TRUE(waitUntil([&] { return storedSettings().defaultTool == tool; }));
+    }
+}
+
 TEST_F(AppShellTest, TheLastPageShownIsTheFirstPageAtTheNextStart) {
     {
         ScopedContainer first;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,27 @@ TEST_F(LauncherButtonTest, TheCardsButtonLaunchesOnceForADoubleClick) {
     runFor(std::chrono::milliseconds(200));
     EXPECT_EQ(platform->starts.size(), 1u);
     EXPECT_EQ(platform->starts.front().program, path(QStringLiteral("game/starsector.sh")));
+}
+
+// The sidebar's and the full top bar's buttons, clicked through their window where the user
+// clicks: the wrapper that greys them out while the game runs lets the click through.
+TEST_F(LauncherButtonTest, TheBarsButtonsLaunchWhenClickedWhereTheyAre) {
+    ASSERT_TRUE(waitUntil([&] { return container.read(ModState::gameRunningChecker).hasValue(); }));
+    for (const auto& [name, config] : {std::pair{"sidebar", LauncherButtonConfig::sidebar()},
+                                       std::pair{"top bar", LauncherButtonConfig::topBar()}}) {
+        SCOPED_TRACE(name);
+        forgetRecentLaunchForTests();
+        const std::size_t before = platform->starts.size();
+        QWidget host;
+        host.resize(200, 100);
+        auto* button = new LauncherButton(container, config, &host);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QWidget* control = button->control();
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, control->mapTo(&host, control->rect().center()));
+        ASSERT_TRUE(waitUntil([&] { return platform->starts.size() == before + 1; }));
+        EXPECT_EQ(platform->starts.back().program, path(QStringLiteral("game/starsector.sh")));
+    }
 }
 
 TEST_F(LauncherButtonTest, TheIconsOfTheBarsHaveTheirSizes) {

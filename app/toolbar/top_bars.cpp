@@ -469,14 +469,16 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     strip->addWidget(new LogFileButton(container, inStrip));
     strip->addWidget(new BugReportButton(container, inStrip));
     strip->addWidget(new ActivityIconButton(container, inStrip));
-    strip->addWidget(ThemeLine::vertical(
+    ThemeLine* divider = ThemeLine::vertical(
         container,
         [](const ToolbarColors& colors) {
             QColor dividerColor = colors.divider;
             dividerColor.setAlpha(100);
             return dividerColor;
         },
-        16, inStrip));
+        16, inStrip);
+    divider->setObjectName(QStringLiteral("compactTopBarDivider"));
+    strip->addWidget(divider);
     strip->addWidget(new FilePermissionShield(container, inStrip));
     strip->addWidget(new AdminPermissionShield(container, inStrip));
     strip->addWidget(new DonateButton(container, inStrip));

@@ -469,16 +469,14 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     strip->addWidget(new LogFileButton(container, inStrip));
     strip->addWidget(new BugReportButton(container, inStrip));
     strip->addWidget(new ActivityIconButton(container, inStrip));
-    ThemeLine* divider = ThemeLine::vertical(
+    strip->addWidget(ThemeLine::vertical(
         container,
         [](const ToolbarColors& colors) {
             QColor dividerColor = colors.divider;
             dividerColor.setAlpha(100);
             return dividerColor;
         },
-        16, inStrip);
-    divider->setObjectName(QStringLiteral("compactTopBarDivider"));
-    strip->addWidget(divider);
+        16, inStrip));
     strip->addWidget(new FilePermissionShield(container, inStrip));
     strip->addWidget(new AdminPermissionShield(container, inStrip));
     strip->addWidget(new DonateButton(container, inStrip));

@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/toast_displayer.h"
+#include "widgets/controls/theme_line.h"
 #include "widgets/controls/toolbar_style.h"
 #include "widgets/icons/halyx_icons.h"
 #include "utils/background_pool.h"
@@ -999,8 +1000,15 @@ TEST_F(AppShellTest, TheBarsDividersDrawTheirLineInsideTheirMarginsInTheThemeInF
     shell.resize(1400, 900);
     shell.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    // The top bar's divider goes unnamed among the named buttons.
+    const auto topBarDivider = [&shell]() -> QWidget* {
+        for (QWidget* child : shell.compactTopBar()->findChildren<QWidget*>()) {
+            if (dynamic_cast<ThemeLine*>(child)) return child;
+        }
+        return nullptr;
+    };
     struct Case {
-        QWidget* bar;
+        QWidget* divider;
         QString name;
         QRect (*line)(QSize);
         QColor (*color)(const ToolbarColors&);
@@ -1022,9 +1030,11 @@ TEST_F(AppShellTest, TheBarsDividersDrawTheirLineInsideTheirMarginsInTheThemeInF
         return QRect(QPoint(), size);
     };
     const QList<Case> cases{
-        {shell.sidebar(), QStringLiteral("settingsDivider"), across, sidebarLine},
-        {shell.sidebar(), QStringLiteral("divider-5"), across, sidebarLine},
-        {shell.compactTopBar(), QStringLiteral("compactTopBarDivider"), whole, topBarLine},
+        {shell.sidebar()->findChild<QWidget*>(QStringLiteral("settingsDivider")), QStringLiteral("settingsDivider"),
+         across, sidebarLine},
+        {shell.sidebar()->findChild<QWidget*>(QStringLiteral("divider-5")), QStringLiteral("divider-5"), across,
+         sidebarLine},
+        {topBarDivider(), QStringLiteral("top bar"), whole, topBarLine},
     };
     // The pixels the divider alone paints, over nothing.
     const auto painted = [](QWidget* divider) {
@@ -1035,11 +1045,11 @@ TEST_F(AppShellTest, TheBarsDividersDrawTheirLineInsideTheirMarginsInTheThemeInF
     };
     const auto check = [&](const Case& c) {
         SCOPED_TRACE(c.name.toStdString());
-        auto* divider = c.bar->findChild<QWidget*>(c.name);
+        QWidget* divider = c.divider;
         ASSERT_NE(divider, nullptr);
         ASSERT_TRUE(divider->isVisible());
         const QImage image = painted(divider);
-        EXPECT_EQ(divider->height(), c.name == QStringLiteral("compactTopBarDivider") ? 16 : 17);
+        EXPECT_EQ(divider->height(), c.name == QStringLiteral("top bar") ? 16 : 17);
         const QRect line = c.line(divider->size());
         const QColor expected = c.color(toolbarColors(container));
         for (int y = 0; y < image.height(); ++y) {

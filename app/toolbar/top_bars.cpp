@@ -11,6 +11,7 @@
 #include "toolbar/nav_reorder_menu.h"
 #include "toolbar/tab_button.h"
 #include "toolbar/toolbar_buttons.h"
+#include "widgets/controls/theme_line.h"
 #include "widgets/controls/toolbar_style.h"
 #include "widgets/tooltip/glitter_background.h"
 #include "widgets/tooltip/moving_tooltip.h"
@@ -468,14 +469,14 @@ CompactTopBar::CompactTopBar(ProviderContainer& container, QWidget* parent, Stri
     strip->addWidget(new LogFileButton(container, inStrip));
     strip->addWidget(new BugReportButton(container, inStrip));
     strip->addWidget(new ActivityIconButton(container, inStrip));
-    auto* divider = new QWidget(inStrip);
-    divider->setFixedSize(1, 16);
-    followThemeColors(container, divider, [&container, divider] {
-        QColor dividerColor = toolbarColors(container).divider;
-        dividerColor.setAlpha(100);
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(dividerColor.name(QColor::HexArgb)));
-    });
-    strip->addWidget(divider);
+    strip->addWidget(ThemeLine::vertical(
+        container,
+        [](const ToolbarColors& colors) {
+            QColor dividerColor = colors.divider;
+            dividerColor.setAlpha(100);
+            return dividerColor;
+        },
+        16, inStrip));
     strip->addWidget(new FilePermissionShield(container, inStrip));
     strip->addWidget(new AdminPermissionShield(container, inStrip));
     strip->addWidget(new DonateButton(container, inStrip));

@@ -8,6 +8,7 @@
 #include "toolbar/chatbot_button.h"
 #include "toolbar/nav_reorder_menu.h"
 #include "toolbar/toolbar_buttons.h"
+#include "widgets/controls/theme_line.h"
 #include "widgets/controls/toolbar_style.h"
 #include "toolbar/top_bars.h"
 #include "widgets/tooltip/glitter_background.h"
@@ -57,19 +58,16 @@ SidebarSettings sidebarSettings(const Settings& settings) {
 }
 
 QWidget* makeDivider(ProviderContainer& container, const QString& name, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    holder->setObjectName(name);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(16, 8, 16, 8);
-    auto* line = new QFrame(holder);
-    line->setFixedHeight(1);
-    followThemeColors(container, line, [&container, line] {
-        QColor lineColor = toolbarColors(container).onSurface;
-        lineColor.setAlpha(120);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(lineColor.name(QColor::HexArgb)));
-    });
-    layout->addWidget(line);
-    return holder;
+    auto* divider = ThemeLine::horizontal(
+        container,
+        [](const ToolbarColors& colors) {
+            QColor lineColor = colors.onSurface;
+            lineColor.setAlpha(120);
+            return lineColor;
+        },
+        QMargins(16, 8, 16, 8), parent);
+    divider->setObjectName(name);
+    return divider;
 }
 
 // An entry's text and icon colour.

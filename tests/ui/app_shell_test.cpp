@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/toast_displayer.h"
+#include "widgets/controls/theme_line.h"
 #include "widgets/controls/toolbar_style.h"
 #include "widgets/icons/halyx_icons.h"
 #include "utils/background_pool.h"
@@ -988,6 +989,95 @@ TEST_F(AppShellTest, TabGoesThroughTheSidebarThenTheTopBar) {
              << QStringLiteral("activityButton") << QStringLiteral("donateButton") << QStringLiteral("changelogButton")
              << QStringLiteral("aboutButton");
     EXPECT_EQ(tabStopsThroughTheBars(shell), expected);
+}
+
+// A divider draws a line of one pixel inside its margins and nothing else, in its colour of the
+// theme in force, and in the next theme's as soon as that is applied.
+TEST_F(AppShellTest, TheBarsDividersDrawTheirLineInsideTheirMarginsInTheThemeInForce) {
+    storeSettings([](Settings& s) { s.isSidebarCollapsed = false; });
+    waitForThemes(container);
+    AppShell shell(container);
+    shell.resize(1400, 900);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    // The top bar's divider goes unnamed among the named buttons.
+    const auto topBarDivider = [&shell]() -> QWidget* {
+        for (QWidget* child : shell.compactTopBar()->findChildren<QWidget*>()) {
+            if (dynamic_cast<ThemeLine*>(child)) return child;
+        }
+        return nullptr;
+    };
+    struct Case {
+        QWidget* divider;
+        QString name;
+        QRect (*line)(QSize);
+        QColor (*color)(const ToolbarColors&);
+    };
+    static const auto sidebarLine = +[](const ToolbarColors& c) {
+        QColor color = c.onSurface;
+        color.setAlpha(120);
+        return color;
+    };
+    static const auto topBarLine = +[](const ToolbarColors& c) {
+        QColor color = c.divider;
+        color.setAlpha(100);
+        return color;
+    };
+    // Across the sidebar 16 in from each side, 8 down; the top bar's fills its 1 by 16.
+    static const auto across = +[](QSize size) { return QRect(16, 8, size.width() - 32, 1); };
+    static const auto whole = +[](QSize size) {
+        EXPECT_EQ(size, QSize(1, 16));
+        return QRect(QPoint(), size);
+    };
+    const QList<Case> cases{
+        {shell.sidebar()->findChild<QWidget*>(QStringLiteral("settingsDivider")), QStringLiteral("settingsDivider"),
+         across, sidebarLine},
+        {shell.sidebar()->findChild<QWidget*>(QStringLiteral("divider-5")), QStringLiteral("divider-5"), across,
+         sidebarLine},
+        {topBarDivider(), QStringLiteral("top bar"), whole, topBarLine},
+    };
+    // The pixels the divider alone paints, over nothing.
+    const auto painted = [](QWidget* divider) {
+        QImage image(divider->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        divider->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.name.toStdString());
+        QWidget* divider = c.divider;
+        ASSERT_NE(divider, nullptr);
+        ASSERT_TRUE(divider->isVisible());
+        const QImage image = painted(divider);
+        EXPECT_EQ(divider->height(), c.name == QStringLiteral("top bar") ? 16 : 17);
+        const QRect line = c.line(divider->size());
+        const QColor expected = c.color(toolbarColors(container));
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (!line.contains(x, y)) {
+                    ASSERT_EQ(pixel.alpha(), 0) << x << "," << y;
+                    continue;
+                }
+                ASSERT_NEAR(pixel.alpha(), expected.alpha(), 1) << x << "," << y;
+                ASSERT_NEAR(pixel.red(), expected.red(), 2) << x << "," << y;
+                ASSERT_NEAR(pixel.green(), expected.green(), 2) << x << "," << y;
+                ASSERT_NEAR(pixel.blue(), expected.blue(), 2) << x << "," << y;
+            }
+        }
+    };
+    for (const Case& c : cases) check(c);
+    const QColor darkLine = cases.front().color(toolbarColors(container));
+
+    waitForTask(container.notifier(appSettings).update([](const Settings& s) {
+        return s.copyWith([](Settings& c) { c.themeKey = QStringLiteral("Daybreak"); });
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        const ThemeState* state = container.read(AppState::themeData).valueOrNull();
+        return state && state->currentTheme.id == QStringLiteral("Daybreak");
+    }));
+    ASSERT_NE(cases.front().color(toolbarColors(container)), darkLine);
+    for (const Case& c : cases) check(c);
 }
 
 // The entries not chosen take their look from the list's style sheet: a live theme switch

@@ -82,8 +82,14 @@ std::optional<ModVariant> Mod::findHighestVersion() const { return variantAt(der
 std::optional<ModVariant> Mod::findHighestEnabledVersion() const { return variantAt(derived().highestEnabledVersion); }
 
 std::optional<ModVariant> Mod::findFirstEnabledOrHighestVersion() const {
+    const ModVariant* variant = firstEnabledOrHighestVersion();
+    return variant != nullptr ? std::optional<ModVariant>(*variant) : std::nullopt;
+}
+
+const ModVariant* Mod::firstEnabledOrHighestVersion() const {
     const Derived& picked = derived();
-    return variantAt(picked.firstEnabled >= 0 ? picked.firstEnabled : picked.highestVersion);
+    const qsizetype index = picked.firstEnabled >= 0 ? picked.firstEnabled : picked.highestVersion;
+    return index >= 0 ? &modVariants_.at(index) : nullptr;
 }
 
 QString Mod::name() const {

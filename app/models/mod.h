@@ -43,6 +43,8 @@ public:
     // The variant that stands for the mod in lists, sorting and data merges: the first
     // enabled, else the highest version.
     std::optional<ModVariant> findFirstEnabledOrHighestVersion() const;
+    // The same variant in place, without a copy; null when there is none.
+    const ModVariant* firstEnabledOrHighestVersion() const;
     bool isEnabledOnUi() const { return findFirstEnabled().has_value(); }
     // The first variant's name, else its mod id.
     QString name() const;

@@ -501,33 +501,39 @@ QString heaviestImagesTable(const QList<ModImageView>& images) {
     return out.join(QLatin1Char('\n'));
 }
 
-VramGroupSummary vramGroupSummary(const QList<Mod>& groupMods, const VramModsByZuliId& modVramInfo,
-                                  const std::optional<GraphicsLibConfig>& config, bool firstHeader) {
+namespace {
+
+VramGroupSummary summariseGroup(const QList<Mod>& groupMods, const VramModsByZuliId& modVramInfo,
+                                const std::optional<GraphicsLibConfig>& config, bool firstHeader, bool listVariants) {
     VramGroupSummary summary;
     QList<Mod> withVariant;
-    // Every rebuild of the mods page makes this for each group header, over every mod of the
-    // group: each variant is moved into its list once, and the unscanned ones are copied out only
-    // when some are scanned (before any run, both lists are the same one).
+    // Over every mod of a group: each variant is copied into its list once, and the unscanned ones
+    // are copied out only when some are scanned (before any run, both lists are the same one).
     withVariant.reserve(groupMods.size());
-    summary.variants.reserve(groupMods.size());
+    if (listVariants) summary.variants.reserve(groupMods.size());
     QList<qsizetype> unscanned;
+    qsizetype variantCount = 0;
     for (const Mod& mod : groupMods) {
-        std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-        if (!variant) continue;
+        const ModVariant* variant = mod.firstEnabledOrHighestVersion();
+        if (variant == nullptr) continue;
         withVariant.append(mod);
-        const VramModPtr estimate = modVramInfo.value(variant->zuliId());
+        const VramModPtr estimate = modVramInfo.isEmpty() ? VramModPtr() : modVramInfo.value(variant->zuliId());
         if (estimate) {
             summary.imageCount += estimate->images.size();
         } else {
-            unscanned.append(summary.variants.size());
+            if (listVariants) unscanned.append(variantCount);
+            ++summary.unscannedCount;
         }
-        summary.variants.append(std::move(*variant));
+        if (listVariants) summary.variants.append(*variant);
+        ++variantCount;
     }
-    if (unscanned.size() == summary.variants.size()) {
-        summary.unscanned = summary.variants;
-    } else {
-        summary.unscanned.reserve(unscanned.size());
-        for (const qsizetype index : std::as_const(unscanned)) summary.unscanned.append(summary.variants.at(index));
+    if (listVariants) {
+        if (unscanned.size() == summary.variants.size()) {
+            summary.unscanned = summary.variants;
+        } else {
+            summary.unscanned.reserve(unscanned.size());
+            for (const qsizetype index : std::as_const(unscanned)) summary.unscanned.append(summary.variants.at(index));
+        }
     }
     const VramUsageEstimate estimate = estimateVramUsageForMods(withVariant, modVramInfo, config, 0);
     summary.modsBytes = estimate.imageBytes;
@@ -536,6 +542,18 @@ VramGroupSummary vramGroupSummary(const QList<Mod>& groupMods, const VramModsByZ
     summary.graphicsLibRoughly = estimate.isGraphicsLibEstimated;
     if (firstHeader) summary.gameAllowance = defaultVanillaVramBytes;
     return summary;
+}
+
+}  // namespace
+
+VramGroupSummary vramGroupSummary(const QList<Mod>& groupMods, const VramModsByZuliId& modVramInfo,
+                                  const std::optional<GraphicsLibConfig>& config, bool firstHeader) {
+    return summariseGroup(groupMods, modVramInfo, config, firstHeader, true);
+}
+
+VramGroupSummary vramGroupTotals(const QList<Mod>& groupMods, const VramModsByZuliId& modVramInfo,
+                                 const std::optional<GraphicsLibConfig>& config, bool firstHeader) {
+    return summariseGroup(groupMods, modVramInfo, config, firstHeader, false);
 }
 
 QString vramGroupSummaryLabel(const VramGroupSummary& summary) {

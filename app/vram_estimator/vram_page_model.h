@@ -167,12 +167,17 @@ struct VramGroupSummary {
     qsizetype graphicsLibImageCount = 0;
     bool graphicsLibRoughly = false;
     std::optional<qint64> gameAllowance;
+    qsizetype unscannedCount = 0;
     QList<ModVariant> unscanned;
     QList<ModVariant> variants;
     qint64 total() const { return modsBytes + graphicsLibBytes + gameAllowance.value_or(0); }
 };
 VramGroupSummary vramGroupSummary(const QList<Mod>& groupMods, const VramModsByZuliId& modVramInfo,
                                   const std::optional<GraphicsLibConfig>& config, bool firstHeader);
+// The same sums and counts without the two lists of variants: a group header shows only those,
+// and a group of a thousand mods would copy a thousand variants for each header built.
+VramGroupSummary vramGroupTotals(const QList<Mod>& groupMods, const VramModsByZuliId& modVramInfo,
+                                 const std::optional<GraphicsLibConfig>& config, bool firstHeader);
 // "∑ 612.345 MB".
 QString vramGroupSummaryLabel(const VramGroupSummary& summary);
 // The framed tooltip's texts: heading, settings (when there are) and the sums.

@@ -7,8 +7,10 @@ VramUsageEstimate estimateVramUsageForMods(const QList<Mod>& mods,
     VramUsageEstimate estimate{.modCount = mods.size(), .vanillaVramBytes = vanillaVramBytes};
     QList<const VramMod*> scanned;
     for (const Mod& mod : mods) {
-        const std::optional<ModVariant> variant = mod.findFirstEnabledOrHighestVersion();
-        if (!variant) continue;
+        // Before any run there is nothing to find: no variant's id is made.
+        if (modVramInfo.isEmpty()) break;
+        const ModVariant* variant = mod.firstEnabledOrHighestVersion();
+        if (variant == nullptr) continue;
         const auto found = modVramInfo.constFind(variant->zuliId());
         if (found == modVramInfo.constEnd() || !*found) continue;
         scanned.append(found->get());

@@ -302,6 +302,19 @@ TEST(VramPageModelTest, GroupSummaryAddsTheGameOnlyToTheFirstHeader) {
               QStringLiteral("∑ ") + QString::number(first.total() / 1e6, 'f', 3) + QStringLiteral(" MB"));
     const VramGroupSummary other = vramGroupSummary(mods, state.modVramInfo, std::nullopt, false);
     EXPECT_EQ(other.total(), other.modsBytes);
+    // A header's totals are the summary's own, with the count of unscanned mods and no lists.
+    for (const auto& [estimates, firstHeader] :
+         {std::pair{state.modVramInfo, true}, std::pair{VramModsByZuliId(), false}}) {
+        const VramGroupSummary listed = vramGroupSummary(mods, estimates, std::nullopt, firstHeader);
+        const VramGroupSummary totals = vramGroupTotals(mods, estimates, std::nullopt, firstHeader);
+        EXPECT_EQ(totals.total(), listed.total());
+        EXPECT_EQ(totals.modsBytes, listed.modsBytes);
+        EXPECT_EQ(totals.imageCount, listed.imageCount);
+        EXPECT_EQ(totals.unscannedCount, listed.unscanned.size());
+        EXPECT_EQ(listed.unscannedCount, listed.unscanned.size());
+        EXPECT_TRUE(totals.unscanned.isEmpty());
+        EXPECT_TRUE(totals.variants.isEmpty());
+    }
     const VramCohortBreakdown tip = vramGroupSummaryTooltip(other, QStringLiteral(" Enabled\nmore "), std::nullopt);
     EXPECT_EQ(tip.heading, QStringLiteral("Estimated VRAM use by Enabled\n"));
     EXPECT_FALSE(tip.sums.contains(QStringLiteral("vanilla")));

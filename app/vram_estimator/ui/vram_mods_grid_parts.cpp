@@ -193,10 +193,20 @@ private:
     bool shownScanning_ = false;
 };
 
+// What a group header's summary acts on: its mods and the estimates it was built from. The lists
+// of variants are made when a click needs them.
+struct GroupSummarySource {
+    QList<Mod> mods;
+    VramModsByZuliId estimates;
+    std::optional<GraphicsLibConfig> config;
+
+    VramGroupSummary listed() const { return vramGroupSummary(mods, estimates, config, false); }
+};
+
 class GroupSummary final : public HoverLinked {
 public:
-    GroupSummary(ProviderContainer& container, const VramGroupSummary& summary, const QString& groupName,
-                 bool isSubgroup, VramColumnHover hovered)
+    GroupSummary(ProviderContainer& container, const VramGroupSummary& summary, GroupSummarySource source,
+                 const QString& groupName, bool isSubgroup, VramColumnHover hovered)
         : HoverLinked(std::move(hovered)), isSubgroup_(isSubgroup) {
         setObjectName(QStringLiteral("vramGroupSummary"));
         auto* row = new QHBoxLayout(this);
@@ -207,7 +217,7 @@ public:
         total->setAlignment(Qt::AlignCenter);
         row->addWidget(total);
         ProviderContainer* owner = &container;
-        if (!summary.unscanned.isEmpty()) {
+        if (summary.unscannedCount > 0) {
             auto* button = new QToolButton;
             button->setObjectName(QStringLiteral("vramGroupEstimate"));
             button->setAutoRaise(true);
@@ -215,24 +225,30 @@ public:
                 button->setIcon(halyxIcon(vramCellMemoryIcon, controlThemeData(source).iconColor, 20));
             });
             button->setIconSize(QSize(20, 20));
-            button->setToolTip(appText("vramPage.groupUnscanned"_msg).arg(summary.unscanned.size()));
+            button->setToolTip(appText("vramPage.groupUnscanned"_msg).arg(summary.unscannedCount));
             QObject::connect(button, &QToolButton::clicked, button,
-                             [owner, variants = summary.unscanned] { startVramEstimateOf(*owner, variants); });
+                             [owner, source] { startVramEstimateOf(*owner, source.listed().unscanned); });
             row->addWidget(button);
         }
-        ContextMenu menu;
-        menu.entries.append(std::make_shared<MenuItem>(
-            appText("vramPage.groupReestimate"_msg),
-            [owner, variants = summary.variants] { startVramEstimateOf(*owner, variants); },
-            halyxIcon(vramCellMemoryIcon, controlThemeData(this).iconColor, 20)));
-        new ContextMenuRegion(this, menu, owner);
-        const std::optional<GraphicsLibConfig> config = container.read(graphicsLibConfigProvider);
-        const VramCohortBreakdown texts = vramGroupSummaryTooltip(summary, groupName, config);
+        // Made when it opens, in the icon colour of the build: a header is built again at every rebuild
+        // of the page.
+        new ContextMenuRegion(
+            this,
+            [owner, source, iconColor = controlThemeData(this).iconColor] {
+                ContextMenu menu;
+                menu.entries.append(std::make_shared<MenuItem>(
+                    appText("vramPage.groupReestimate"_msg),
+                    [owner, source] { startVramEstimateOf(*owner, source.listed().variants); },
+                    halyxIcon(vramCellMemoryIcon, iconColor, 20)));
+                return menu;
+            },
+            owner);
         FramedTooltipOptions options;
         options.container = owner;
         MovingTooltip::framed(
             total,
-            [texts]() -> QWidget* {
+            [summary, groupName, config = source.config]() -> QWidget* {
+                const VramCohortBreakdown texts = vramGroupSummaryTooltip(summary, groupName, config);
                 auto* content = new QWidget;
                 auto* column = new QVBoxLayout(content);
                 column->setContentsMargins(0, 0, 0, 0);
@@ -299,10 +315,12 @@ std::optional<OverlayWidgetData> buildVramGroupSummary(ProviderContainer& contai
     if (request.items.isEmpty()) return std::nullopt;
     const VramEstimatorManagerState* state = vramState(container);
     const VramModsByZuliId empty;
+    GroupSummarySource source{request.items, state ? state->modVramInfo : empty,
+                              container.read(graphicsLibConfigProvider)};
     const VramGroupSummary summary =
-        vramGroupSummary(request.items, state ? state->modVramInfo : empty, container.read(graphicsLibConfigProvider),
-                         request.headerIndex == 0);
-    auto* widget = new GroupSummary(container, summary, groupName, request.isSubgroup, columnHovered);
+        vramGroupTotals(source.mods, source.estimates, source.config, request.headerIndex == 0);
+    auto* widget =
+        new GroupSummary(container, summary, std::move(source), groupName, request.isSubgroup, columnHovered);
     const double upTo =
         container.read(appSettings).modsGridState.getWidthUpToColumn(QStringLiteral("vramImpact"), request.columns);
     return OverlayWidgetData{widget, upTo - 6 + 8 + request.leftInset};

@@ -1,10 +1,14 @@
 #include "widgets/context_menu/menu_icons.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -74,4 +78,53 @@ QIcon moreOptionsIcon(const QColor& color, int size) {
         painter.setBrush(color);
         for (const double y : {0.25, 0.5, 0.75}) painter.drawEllipse(QPointF(s * 0.5, s * y), s * 0.085, s * 0.085);
     });
+}
+
+namespace {
+
+// Hands every question to the icon it makes on the first one. At ratio 1 the icon's own answers
+// are what its engine gives, so the pixels are the same as the icon's.
+class IconWhenShownEngine final : public QIconEngine {
+public:
+    struct Shared {
+        std::function<QIcon()> make;
+        std::optional<QIcon> icon;
+    };
+    explicit IconWhenShownEngine(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("IconWhenShownEngine"); }
+    QIconEngine* clone() const override { return new IconWhenShownEngine(shared_); }
+
+private:
+    const QIcon& icon() {
+        if (!shared_->icon) {
+            shared_->icon = shared_->make ? shared_->make() : QIcon();
+            shared_->make = nullptr;
+        }
+        return *shared_->icon;
+    }
+
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace
+
+QIcon iconWhenShown(std::function<QIcon()> make) {
+    if (qGuiApp == nullptr || qGuiApp->devicePixelRatio() != 1.0) return make ? make() : QIcon();
+    auto shared = std::make_shared<IconWhenShownEngine::Shared>();
+    shared->make = std::move(make);
+    return QIcon(new IconWhenShownEngine(std::move(shared)));
 }

@@ -3,6 +3,9 @@
 #include "mod_manager/ui/mods_grid_page.h"
 #include "ui/page_parts.h"
 #include "vram_estimator/ui/vram_page_test_support.h"
+#include "widgets/context_menu/context_menu_region.h"
+#include "widgets/context_menu/context_menu_state.h"
+#include "widgets/context_menu/context_menu_widget.h"
 #include "widgets/controls/live_theme_test_support.h"
 #include "widgets/tooltip/moving_tooltip.h"
 
@@ -145,6 +148,62 @@ TEST_F(VramModsGridTest, ARunsResultsReachTheCellsAndTheGroupTotalsWhileItRuns) 
         const auto now = page->findChildren<QToolButton*>(QStringLiteral("vramEstimateButton"));
         return std::any_of(now.begin(), now.end(), [](QToolButton* b) { return b->isVisible() && b->isEnabled(); });
     }));
+}
+
+TEST_F(VramModsGridTest, TheGroupSummaryEstimatesItsUnscannedModsAndItsMenuEveryMod) {
+    addHandMod(QStringLiteral("alpha"), QStringLiteral("1.0"));
+    addHandMod(QStringLiteral("beta"), QStringLiteral("1.0"));
+    writeEnabledMods({QStringLiteral("alpha"), QStringLiteral("beta")});
+    start();
+    feed([&](VramEstimatorManagerState& s) { addScan(s, scanOf(QStringLiteral("alpha"), QStringLiteral("1.0"), 3)); });
+    const QString alpha = variantOf(QStringLiteral("alpha"), QStringLiteral("1.0")).zuliId();
+    const QString beta = variantOf(QStringLiteral("beta"), QStringLiteral("1.0")).zuliId();
+    const VramModPtr alphaBefore = loadedState().modVramInfo.value(alpha);
+    showPage();
+    const auto shownWidget = [&](const QString& name) -> QWidget* {
+        for (QWidget* widget : page->findChildren<QWidget*>(name)) {
+            if (widget->isVisible()) return widget;
+        }
+        return nullptr;
+    };
+    QToolButton* estimate = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        estimate = qobject_cast<QToolButton*>(shownWidget(QStringLiteral("vramGroupEstimate")));
+        return estimate != nullptr && estimate->isEnabled();
+    }));
+    EXPECT_EQ(estimate->toolTip(), QStringLiteral("Estimate VRAM usage for 1 unscanned mods"));
+    QTest::mouseClick(estimate, Qt::LeftButton);
+    // Only the unscanned one is scanned: the other keeps its estimate.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedState().modVramInfo.contains(beta); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !estimator().isRunning(); }, 20000));
+    EXPECT_EQ(loadedState().modVramInfo.value(alpha), alphaBefore);
+
+    // The summary's menu estimates every mod of the group again.
+    const VramModPtr betaBefore = loadedState().modVramInfo.value(beta);
+    QWidget* summary = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        summary = shownWidget(QStringLiteral("vramGroupSummary"));
+        return summary != nullptr && shownWidget(QStringLiteral("vramGroupEstimate")) == nullptr;
+    }));
+    ContextMenuRegion* region = summary->findChild<ContextMenuRegion*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(region, nullptr);
+    QTest::mouseClick(summary, Qt::RightButton, {}, summary->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return region->openMenu() != nullptr && region->openMenu()->menuWidget() != nullptr &&
+               region->openMenu()->menuWidget()->state().isPositionVerified();
+    }));
+    QPointer<ContextMenuRoute> route = region->openMenu();
+    ContextMenuState& state = route->menuWidget()->state();
+    ASSERT_EQ(state.menu().entries.size(), 1);
+    QWidget* entry = state.entryView(state.menu().entries.first().get());
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const VramEstimatorManagerState now = loadedState();
+            return now.modVramInfo.value(alpha) != alphaBefore && now.modVramInfo.value(beta) != betaBefore;
+        },
+        20000));
 }
 
 TEST_F(VramModsGridTest, TooltipShowsTheTopFilesAndTheHeaderOpensTheExplanation) {

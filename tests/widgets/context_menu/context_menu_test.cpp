@@ -3,12 +3,14 @@
 #include "support/test_support.h"
 #include "utils/logging.h"
 #include "widgets/context_menu/context_menu_region.h"
+#include "widgets/context_menu/menu_icons.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -468,3 +470,43 @@ TEST_F(ContextMenuTest, AMenuIsAsWideAsItsWidestEntryUpToItsLargestWidth) {
     open(wide, {20, 20});
     EXPECT_EQ(route->menuWidget()->width(), 350);
 }
+
+namespace {
+
+TEST(MenuIconsTest, AnIconWhenShownIsMadeAtItsFirstUseAndDrawsAsTheIconItself) {
+    const QColor color(0x12, 0x80, 0xE0);
+    const std::function<QIcon()> makers[] = {
+        [color] { return menuCheckMarkIcon(color, 20); },
+        [color] { return menuCheckBoxIcon(true, color, 16, true); },
+        [] { return QIcon(); },
+    };
+    for (const std::function<QIcon()>& make : makers) {
+        const QIcon direct = make();
+        int made = 0;
+        const QIcon deferred = iconWhenShown([&made, make] {
+            ++made;
+            return make();
+        });
+        EXPECT_EQ(made, 0);
+        const QIcon copy = deferred;
+        EXPECT_EQ(copy.isNull(), direct.isNull());
+        EXPECT_EQ(made, 1);
+        if (direct.isNull()) continue;
+        for (const int size : {16, 20, 32}) {
+            EXPECT_EQ(deferred.actualSize(QSize(size, size)), direct.actualSize(QSize(size, size)));
+            EXPECT_EQ(deferred.pixmap(QSize(size, size), 1.0).toImage(),
+                      direct.pixmap(QSize(size, size), 1.0).toImage());
+            const auto painted = [size](const QIcon& icon) {
+                QImage image(size + 6, size + 6, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                icon.paint(&painter, QRect(3, 3, size, size));
+                return image;
+            };
+            EXPECT_EQ(painted(deferred), painted(direct));
+        }
+        EXPECT_EQ(made, 1);
+    }
+}
+
+}  // namespace

@@ -123,11 +123,12 @@ ContextMenuEntries buildOxleGridGroupHeaderMenuEntries(const QList<OxleGridGroup
                     return withHeaderStyle(s, style);
                 });
             },
-            style == current ? menuCheckMarkIcon(iconColor, 20) : QIcon()));
+            style == current ? iconWhenShown([iconColor] { return menuCheckMarkIcon(iconColor, 20); }) : QIcon()));
     }
-    auto headerStyle =
-        std::make_shared<MenuItem>(appText("gridHeaders.groupHeader.headerStyle"_msg), std::function<void()>{},
-                                   halyxIcon(QStringLiteral("view-agenda"), iconColor, 20));
+    // The icons are drawn when the menu opens: every header built describes its menu.
+    auto headerStyle = std::make_shared<MenuItem>(
+        appText("gridHeaders.groupHeader.headerStyle"_msg), std::function<void()>{},
+        iconWhenShown([iconColor] { return halyxIcon(QStringLiteral("view-agenda"), iconColor, 20); }));
     headerStyle->items = styles;
     entries.append(headerStyle);
     return entries;

@@ -15,8 +15,10 @@ namespace {
 
 constexpr int menuIconSize = 20;
 
+// Drawn when the menu shows it: the group headers describe their menus as they are built.
 QIcon namedIcon(const QString& name, const QWidget* context) {
-    return halyxIcon(name, oxleGridMenuIconColor(context), menuIconSize);
+    return iconWhenShown(
+        [name, color = oxleGridMenuIconColor(context)] { return halyxIcon(name, color, menuIconSize); });
 }
 
 // Sends `change` applied to the state the owner holds when it applies the update.
@@ -30,9 +32,10 @@ std::function<void()> sending(const UpdateGridState& update, Change change) {
 // An item of a choice list, with a check mark in front of the current choice.
 std::shared_ptr<MenuItem> choiceItem(const QString& label, bool chosen, std::function<void()> onSelected,
                                      const QWidget* context) {
-    auto item = std::make_shared<MenuItem>(label, std::move(onSelected),
-                                           chosen ? menuCheckMarkIcon(oxleGridMenuIconColor(context), menuIconSize)
-                                                  : QIcon());
+    const QColor color = oxleGridMenuIconColor(context);
+    auto item = std::make_shared<MenuItem>(
+        label, std::move(onSelected),
+        chosen ? iconWhenShown([color] { return menuCheckMarkIcon(color, menuIconSize); }) : QIcon());
     return item;
 }
 

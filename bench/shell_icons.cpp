@@ -10,7 +10,6 @@
 #include "launcher/ui/launcher_button.h"
 #include "themes/theme_manager.h"
 #include "ui/app_shell.h"
-#include "utils/background_pool.h"
 #include "widgets/controls/toolbar_style.h"
 #include "widgets/icons/halyx_icons.h"
 
@@ -59,7 +58,7 @@ void BM_SidebarIconsTakenDrawnAhead(benchmark::State& state) {
         QList<HalyxIconRequest> requests;
         for (const HalyxTools tool : allHalyxTools) requests += toolIconRequests(tool, colour, 20);
         drawHalyxIconsAhead(requests);
-        backgroundPool().waitForDone();
+        halyxIconsAheadPool().waitForDone();
         state.ResumeTiming();
         for (const HalyxTools tool : allHalyxTools) benchmark::DoNotOptimize(toolIcon(tool, colour, 20));
     }
@@ -83,7 +82,7 @@ void BM_ShellBarsBuiltAndPainted(benchmark::State& state) {
         state.PauseTiming();
         QPixmapCache::clear();
         AppShell::drawIconsAhead(container);
-        backgroundPool().waitForDone();
+        halyxIconsAheadPool().waitForDone();
         state.ResumeTiming();
         auto* shell = new AppShell(
             container, [](HalyxTools) { return new QWidget; }, bench.host);

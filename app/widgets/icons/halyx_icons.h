@@ -79,6 +79,10 @@ struct HalyxIconRequest {
 // drawing it itself if the worker has not come to it yet. Call after prepareIconFonts.
 void drawHalyxIconsAhead(const QList<HalyxIconRequest>& requests);
 
+// Makes the faces the worker draws with, so that the first icons asked for ahead find them made.
+// Call once, after prepareIconFonts.
+void prepareHalyxIconsAhead();
+
 // The worker that draws ahead: a thread of its own, so that its drawings never wait behind the
 // start's reads on the shared pool. One thread: it draws in the order asked.
 QThreadPool& halyxIconsAheadPool();

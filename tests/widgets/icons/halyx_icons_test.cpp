@@ -548,11 +548,13 @@ TEST_F(IconsLogTest, AStartIconsFileNotOfOurMakingIsIgnored) {
         logger->entries.clear();
         EXPECT_TRUE(readRememberedHalyxIcons(path).isEmpty());
         EXPECT_EQ(logger->warningsMentioning(path), 1);
+        logger->entries.clear();
         QPixmapCache::clear();
         startRememberingHalyxIcons(path);
         halyxIconsAheadPool().waitForDone();
         EXPECT_FALSE(isHalyxIconDrawnAhead(eye));
         finishRememberingHalyxIcons().waitForFinished();
+        EXPECT_EQ(logger->warningsMentioning(path), 1);
     }
     ASSERT_TRUE(QFile::remove(path));
     logger->entries.clear();

@@ -92,13 +92,13 @@ int halyxIconsDrawnOnTheSpot();
 
 // The icons a start asked for, as remembered in `path`; none when the file is missing, too
 // large, not of our making, or names an icon the tables do not know (or a size, colour or ratio
-// no icon is drawn at). Any thread.
+// no icon is drawn at), which is logged. Any thread.
 QList<HalyxIconRequest> readRememberedHalyxIcons(const QString& path);
 
-// The start's icons: those remembered in `path` by the start before are drawn ahead at once
-// (before the theme is in, in the colours it had then), and every icon asked for from now on
-// is remembered until finishRememberingHalyxIcons. Once per start; a second call before the
-// finish does nothing. UI thread.
+// The start's icons: those remembered in `path` by the start before are read and drawn ahead on
+// the worker at once (before the theme is in, in the colours it had then), and every icon asked
+// for from now on is remembered until finishRememberingHalyxIcons. Once per start; a second call
+// before the finish does nothing. UI thread.
 void startRememberingHalyxIcons(const QString& path);
 
 // Stops remembering, and writes what was asked for to the file when it differs from what the

@@ -10,6 +10,7 @@
 #include "launcher/ui/launcher_button.h"
 #include "themes/theme_manager.h"
 #include "ui/app_shell.h"
+#include "utils/background_pool.h"
 #include "widgets/controls/toolbar_style.h"
 #include "widgets/icons/halyx_icons.h"
 
@@ -83,6 +84,8 @@ void BM_ShellBarsBuiltAndPainted(benchmark::State& state) {
         QPixmapCache::clear();
         AppShell::drawIconsAhead(container);
         halyxIconsAheadPool().waitForDone();
+        // What the shell before left on the shared pool ends before this one is timed.
+        backgroundPool().waitForDone();
         state.ResumeTiming();
         auto* shell = new AppShell(
             container, [](HalyxTools) { return new QWidget; }, bench.host);

@@ -31,11 +31,14 @@
 #include "utils/net/http_client.h"
 #include "utils/state/first_rows_gate.h"
 #include "utils/state/provider_container.h"
+#include "utils/constants.h"
+#include "widgets/icons/halyx_icons.h"
 #include "widgets/tooltip/moving_tooltip.h"
 #include "widgets/controls/theme_applier.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -102,12 +105,23 @@ RestartableApp::RestartableApp(ChildFactory factory, QWidget* parent, QWidget* e
 RestartableApp::~RestartableApp() {
     // The application's widgets listen to the container: they go first.
     delete child_.data();
+    if (rememberingStartIcons_) (void)finishRememberingHalyxIcons();
     themeWait_ = {};
     ProviderContainer::retire(std::move(container_));
 }
 
 void RestartableApp::build() {
     themeWait_ = {};
+    // The icons the start before asked for until its rows were painted are drawn on a worker
+    // from now on, before the theme is in: the UI thread then finds every one drawn.
+    if (!std::exchange(startIconsAsked_, true)) {
+        try {
+            startRememberingHalyxIcons(QDir(Constants::cacheDirPath()).filePath(QStringLiteral("start-icons.txt")));
+            rememberingStartIcons_ = true;
+        } catch (const std::exception& error) {
+            Fimber::w(QStringLiteral("The start's icons are not drawn ahead."), error);
+        }
+    }
     container_ = std::make_unique<ProviderContainer>();
     // The stores sit below the archive tool: their backups are packed with what this fills in.
     container_->notifier(backupPacker).set(&compressBackupFile);
@@ -168,6 +182,9 @@ void RestartableApp::buildChild() {
         // may paint before that turn: the window would then be painted a second time, whole. The
         // requests are taken now, so that the first paint covers them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    }
+    if (std::exchange(rememberingStartIcons_, false)) {
+        container_->read(firstRowsGateProvider)->afterFirstRows([] { (void)finishRememberingHalyxIcons(); });
     }
 }
 

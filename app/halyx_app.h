@@ -79,6 +79,9 @@ private:
     bool buildingChild_ = false;
     int generation_ = 0;
     bool restarting_ = false;
+    // The first build remembers the icons its start asks for, until its first rows are painted.
+    bool startIconsAsked_ = false;
+    bool rememberingStartIcons_ = false;
 };
 
 class HalyxApp final : public QWidget, private WindowQueries, private OrderlyCloseHooks {

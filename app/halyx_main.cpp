@@ -8,6 +8,7 @@
 #include "utils/background_pool.h"
 #include "utils/state/first_rows_gate.h"
 #include "widgets/dialogs/dialog_focus.h"
+#include "widgets/icons/halyx_icons.h"
 #include "widgets/icons/icon_fonts.h"
 #include "widgets/plain_text_guard.h"
 #include "window_theme_hint.h"
@@ -59,8 +60,10 @@ int halyxMain(int argc, char* argv[]) {
     // Matches the window to the desktop entry (the icon, and the install-link handler).
     QGuiApplication::setDesktopFileName(QStringLiteral("halyx"));
     QApplication::setQuitOnLastWindowClosed(true);
-    // Both read on workers while the start-up runs on this thread.
+    // Both read on workers while the start-up runs on this thread; the worker that draws icons
+    // ahead makes its faces of them meanwhile.
     prepareIconFonts();
+    prepareHalyxIconsAhead();
     // Every window of the program, dialogs too, shows the emblem, from the moment its images are
     // read (a window shown before takes it then: the desktop reads a window's icon when it changes).
     (void)QtConcurrent::run(&backgroundPool(), &halyxWindowIconImages).then(&application, [](QList<QImage> images) {

@@ -59,7 +59,7 @@ void BM_SidebarIconsTakenDrawnAhead(benchmark::State& state) {
         QList<HalyxIconRequest> requests;
         for (const HalyxTools tool : allHalyxTools) requests += toolIconRequests(tool, colour, 20);
         drawHalyxIconsAhead(requests);
-        backgroundPool().waitForDone();
+        halyxIconsAheadPool().waitForDone();
         state.ResumeTiming();
         for (const HalyxTools tool : allHalyxTools) benchmark::DoNotOptimize(toolIcon(tool, colour, 20));
     }
@@ -83,6 +83,8 @@ void BM_ShellBarsBuiltAndPainted(benchmark::State& state) {
         state.PauseTiming();
         QPixmapCache::clear();
         AppShell::drawIconsAhead(container);
+        halyxIconsAheadPool().waitForDone();
+        // What the shell before left on the shared pool ends before this one is timed.
         backgroundPool().waitForDone();
         state.ResumeTiming();
         auto* shell = new AppShell(

@@ -27,10 +27,12 @@
 #include "themes/theme_modifiers.h"
 #include "widgets/controls/theme_applier.h"
 #include "widgets/controls/toolbar_style.h"
+#include "widgets/icons/halyx_icons.h"
 #include "halyx/self_update/release_list_test_support.h"
 #include "support/local_http_server.h"
 #include "ui/app_sidebar.h"
 #include "utils/background_pool.h"
+#include "utils/constants.h"
 #include "utils/state/first_rows_gate.h"
 #include "utils/store/numbered_backups.h"
 #include "widgets/controls/checkbox_with_label.h"
@@ -49,6 +51,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMainWindow>
+#include <QPixmapCache>
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -1043,6 +1046,36 @@ TEST_F(WindowIconTest, AStartOnAnotherPageHoldsNothingFromTheApplicationsStart) 
     start(HalyxTools::settings, /*shown=*/true);
     ASSERT_EQ(env->root()->child(), nullptr);
     EXPECT_FALSE(env->root()->container().read(firstRowsGateProvider)->isHolding());
+}
+
+// A start remembers the icons it asked for until the mods page painted its first rows; the next
+// start has them drawn ahead from its beginning, and its UI thread draws none itself before those
+// rows are painted.
+TEST_F(WindowIconTest, TheNextStartFindsEveryIconOfItsFirstRowsDrawnAhead) {
+    start(HalyxTools::modManager, /*shown=*/true);
+    const QString remembered = QDir(Constants::cacheDirPath()).filePath(QStringLiteral("start-icons.txt"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(remembered); }));
+    ASSERT_FALSE(readRememberedHalyxIcons(remembered).isEmpty());
+    env.reset();
+    window.reset();
+    Constants::resetConfigDataFolderPathForTests();
+    StartupValues::resetForTests();
+    // As in a new process: no icon drawn yet, and no theme applied, so the start waits for it.
+    QPixmapCache::clear();
+    qApp->setStyleSheet(QString());
+
+    const int drawnBefore = halyxIconsDrawnOnTheSpot();
+    start(HalyxTools::modManager, /*shown=*/true);
+    ASSERT_EQ(env->root()->child(), nullptr);
+    int drawnAtRows = -1;
+    env->root()->container().read(firstRowsGateProvider)->afterFirstRows([&] {
+        drawnAtRows = halyxIconsDrawnOnTheSpot();
+    });
+    // What the worker does while the window comes up, before the application is built.
+    halyxIconsAheadPool().waitForDone();
+    ASSERT_TRUE(waitUntil([&] { return drawnAtRows >= 0; }));
+    EXPECT_NE(qobject_cast<HalyxApp*>(env->root()->child()), nullptr);
+    EXPECT_EQ(drawnAtRows, drawnBefore);
 }
 
 namespace {

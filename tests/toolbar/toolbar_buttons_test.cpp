@@ -3,7 +3,6 @@
 #include "toolbar/toolbar_buttons.h"
 #include "widgets/controls/toolbar_style.h"
 #include "toolbar/toolbar_test_support.h"
-#include "utils/background_pool.h"
 #include "widgets/icons/halyx_icons.h"
 #include "utils/platform/fake_platform.h"
 
@@ -190,7 +189,7 @@ TEST_F(ToolbarTest, TheBrandIconDrawnAheadIsTheOneDrawnOnTheSpot) {
         const QImage onTheSpot = iconOf(new AppBrandHeader(container, compact, &host));
         ASSERT_FALSE(onTheSpot.isNull());
         AppBrandHeader::drawIconAhead(compact);
-        backgroundPool().waitForDone();
+        halyxIconsAheadPool().waitForDone();
         ASSERT_TRUE(isPictureDrawnAhead(AppBrandHeader::iconAheadKey(compact)));
         const QImage ahead = iconOf(new AppBrandHeader(container, compact, &host));
         EXPECT_FALSE(isPictureDrawnAhead(AppBrandHeader::iconAheadKey(compact)));

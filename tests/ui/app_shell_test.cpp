@@ -18,7 +18,6 @@
 #include "widgets/controls/theme_line.h"
 #include "widgets/controls/toolbar_style.h"
 #include "widgets/icons/halyx_icons.h"
-#include "utils/background_pool.h"
 #include "utils/files/file_system_exception.h"
 
 #include <QAbstractButton>
@@ -277,7 +276,7 @@ TEST_F(AppShellTest, TheSidebarTakesEveryIconDrawnAheadOfIt) {
         QPixmapCache::clear();
         const QList<HalyxIconRequest> ahead = AppSidebar::iconsAhead(*state, HalyxTools::ships);
         AppShell::drawIconsAhead(*state);
-        backgroundPool().waitForDone();
+        halyxIconsAheadPool().waitForDone();
         ASSERT_GT(ahead.size(), 2);
         for (const HalyxIconRequest& request : ahead)
             EXPECT_TRUE(isHalyxIconDrawnAhead(request)) << request.name.toStdString();
@@ -306,7 +305,7 @@ TEST_F(AppShellTest, TheTopBarsTakeEveryIconDrawnAheadOfThem) {
         QPixmapCache::clear();
         const QList<HalyxIconRequest> ahead = barButtonIconRequests(*state, topToolbar);
         AppShell::drawIconsAhead(*state);
-        backgroundPool().waitForDone();
+        halyxIconsAheadPool().waitForDone();
         ASSERT_GE(ahead.size(), 8);
         for (const HalyxIconRequest& request : ahead)
             EXPECT_TRUE(isHalyxIconDrawnAhead(request)) << request.name.toStdString();

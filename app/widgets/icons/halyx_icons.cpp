@@ -2,7 +2,11 @@
 
 #include "utils/background_pool.h"
 #include "utils/logging.h"
+#include "utils/store/atomic_write.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -15,6 +19,7 @@
 #include <QtGui/private/qicon_p.h>
 
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <functional>
 #include <mutex>
@@ -402,8 +407,12 @@ QPixmap pixmapOf(QImage image, qreal devicePixelRatio) {
 }
 
 QString cacheKey(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
-    return QStringLiteral("halyx-icon|%1|%2|%3|%4")
-        .arg(name, color.name(QColor::HexArgb), QString::number(size), QString::number(devicePixelRatio));
+    // Built for every icon asked for: no format string to parse, and the usual ratio as is.
+    QString key = QStringLiteral("halyx-icon|");
+    key.reserve(key.size() + name.size() + 24);
+    key.append(name).append(u'|').append(color.name(QColor::HexArgb)).append(u'|').append(QString::number(size));
+    key.append(u'|').append(devicePixelRatio == 1.0 ? QStringLiteral("1") : QString::number(devicePixelRatio));
+    return key;
 }
 
 // An icon asked for ahead. Whoever takes it first draws it: the worker, or the UI thread when
@@ -424,9 +433,142 @@ struct AheadBatch {
     std::vector<AheadIcon> icons;
 };
 
+constexpr QByteArrayView startIconsHeader = "halyx-start-icons 1\n";
+// Far beyond what a start asks for (some 50 icons of 20 pixels); a file past them is not ours.
+constexpr qint64 startIconsMaxBytes = 64 * 1024;
+constexpr int startIconsMaxCount = 512;
+constexpr int startIconMaxPixels = 512;
+constexpr qint64 startIconsMaxArea = 4 * 1024 * 1024;
+
+QByteArray startIconsText(const QList<HalyxIconRequest>& requests) {
+    QByteArray text(startIconsHeader.data(), startIconsHeader.size());
+    for (const HalyxIconRequest& request : requests) {
+        // The ratio exactly, so that it names the same cache entry when read back.
+        text += QStringLiteral("%1\t%2\t%3\t%4\n")
+                    .arg(request.name, request.color.name(QColor::HexArgb), QString::number(request.size),
+                         QString::number(request.devicePixelRatio, 'g', 17))
+                    .toUtf8();
+    }
+    return text;
+}
+
+std::optional<QColor> argbColor(QStringView text) {
+    if (text.size() != 9 || text.front() != u'#') return std::nullopt;
+    for (const QChar c : text.mid(1)) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return std::nullopt;
+    }
+    bool ok = false;
+    const uint argb = text.mid(1).toUInt(&ok, 16);
+    if (!ok) return std::nullopt;
+    return QColor::fromRgba(argb);
+}
+
+std::optional<HalyxIconRequest> startIconOf(QStringView line) {
+    const QList<QStringView> fields = line.split(u'\t');
+    if (fields.size() != 4) return std::nullopt;
+    const QString name = fields[0].toString();
+    // Only a name of our tables: it is drawn from the fonts or our resources, never a path.
+    if (!definitionOf(name)) return std::nullopt;
+    const std::optional<QColor> color = argbColor(fields[1]);
+    bool sizeOk = false;
+    bool ratioOk = false;
+    const int size = fields[2].toInt(&sizeOk);
+    const double ratio = fields[3].toDouble(&ratioOk);
+    if (!color || !sizeOk || !ratioOk || size < 1 || !(ratio > 0.0 && ratio <= 4.0)) return std::nullopt;
+    if (pixelsOf(size, ratio) > startIconMaxPixels) return std::nullopt;
+    return HalyxIconRequest{name, *color, size, ratio};
+}
+
+struct StartIconsFile {
+    QList<HalyxIconRequest> requests;
+    // Why the file is ignored, when it is.
+    QString problem;
+};
+
+StartIconsFile parseStartIcons(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const auto ignored = [&path](const char* why) {
+        return StartIconsFile{{},
+                              QStringLiteral("The start's icons in %1 are ignored (%2); they are drawn as asked for.")
+                                  .arg(path, QLatin1String(why))};
+    };
+    if (file.size() > startIconsMaxBytes) return ignored("too large");
+    const QByteArray bytes = file.read(startIconsMaxBytes + 1);
+    if (bytes.size() > startIconsMaxBytes) return ignored("too large");
+    if (!bytes.startsWith(startIconsHeader)) return ignored("not written by Halyx");
+    const QString text = QString::fromUtf8(bytes.sliced(startIconsHeader.size()));
+    StartIconsFile read;
+    qint64 area = 0;
+    for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const std::optional<HalyxIconRequest> request = startIconOf(line);
+        if (!request) return ignored("a line names no icon");
+        const qint64 pixels = pixelsOf(request->size, request->devicePixelRatio);
+        area += pixels * pixels;
+        if (read.requests.size() >= startIconsMaxCount || area > startIconsMaxArea) return ignored("too many icons");
+        read.requests.append(*request);
+    }
+    return read;
+}
+
+// The start before's icons as the worker listed them, before it draws them: their batch, and
+// each one's cache key.
+struct ListedIcons {
+    std::shared_ptr<AheadBatch> batch;
+    QStringList keys;
+    QString problem;
+};
+
+// What a start asks for, remembered for the next one (UI thread).
+struct StartIcons {
+    QString path;
+    // Until the UI thread first looks for an icon drawn ahead.
+    std::optional<std::future<ListedIcons>> listing;
+    QList<HalyxIconRequest> read;
+    QList<HalyxIconRequest> asked;
+    QSet<QString> askedKeys;
+
+    void note(const QString& key, const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
+        if (askedKeys.contains(key)) return;
+        askedKeys.insert(key);
+        asked.append({name, color, size, devicePixelRatio});
+    }
+};
+
+std::optional<StartIcons>& startIcons() {
+    static std::optional<StartIcons> remembering;
+    return remembering;
+}
+
+using PendingIcons = QHash<QString, std::pair<std::shared_ptr<AheadBatch>, std::size_t>>;
+
+// The start before's icons join the pending ones; those found drawn or pending already are
+// passed by.
+void adoptListedIcons(StartIcons& remembering, PendingIcons& pending) {
+    // The worker lists them first thing, long before the window asks for an icon.
+    const ListedIcons listed = std::exchange(remembering.listing, std::nullopt)->get();
+    if (!listed.problem.isEmpty()) Fimber::w(listed.problem);
+    if (!listed.batch) return;
+    for (std::size_t i = 0; i < listed.batch->icons.size(); ++i) {
+        AheadIcon& icon = listed.batch->icons[i];
+        remembering.read.append(icon.request);
+        const QString& key = listed.keys[static_cast<qsizetype>(i)];
+        QPixmap cached;
+        if (pending.contains(key) || QPixmapCache::find(key, &cached)) {
+            const std::lock_guard guard(listed.batch->lock);
+            if (icon.state == AheadIcon::waiting) icon.state = AheadIcon::drawing;
+            continue;
+        }
+        pending.insert(key, {listed.batch, i});
+    }
+}
+
 // UI thread: the icons asked for ahead and not yet taken, by cache key.
-QHash<QString, std::pair<std::shared_ptr<AheadBatch>, std::size_t>>& aheadIcons() {
-    static QHash<QString, std::pair<std::shared_ptr<AheadBatch>, std::size_t>> pending;
+PendingIcons& aheadIcons() {
+    static PendingIcons pending;
+    if (std::optional<StartIcons>& remembering = startIcons(); remembering && remembering->listing) {
+        adoptListedIcons(*remembering, pending);
+    }
     return pending;
 }
 
@@ -453,8 +595,15 @@ private:
     bool communityTried_ = false;
 };
 
+// Kept for the thread's life: a start sends several batches, and making a face costs more than
+// most batches' drawing.
+WorkerFaces& workerFaces() {
+    thread_local WorkerFaces faces;
+    return faces;
+}
+
 void drawBatch(const std::shared_ptr<AheadBatch>& batch) {
-    WorkerFaces faces;
+    WorkerFaces& faces = workerFaces();
     for (AheadIcon& icon : batch->icons) {
         {
             const std::lock_guard guard(batch->lock);
@@ -517,7 +666,18 @@ void drawHalyxIconsAhead(const QList<HalyxIconRequest>& requests) {
         batch->icons.push_back({request});
     }
     if (batch->icons.empty()) return;
-    (void)QtConcurrent::run(&backgroundPool(), [batch] { drawBatch(batch); });
+    (void)QtConcurrent::run(&halyxIconsAheadPool(), [batch] { drawBatch(batch); });
+}
+
+void prepareHalyxIconsAhead() {
+    (void)QtConcurrent::run(&halyxIconsAheadPool(), [] {
+        for (const IconFont font : {IconFont::material, IconFont::communityMaterial}) (void)workerFaces()(font);
+    });
+}
+
+QThreadPool& halyxIconsAheadPool() {
+    static QThreadPool* const pool = newPoolWaitedForAtExit(QStringLiteral("halyxIconsAhead"), 1);
+    return *pool;
 }
 
 namespace {
@@ -533,7 +693,7 @@ void drawPictureAhead(const QString& key, std::function<QImage()> draw) {
     auto batch = std::make_shared<AheadBatch>();
     pending.insert(pendingKey, {batch, 0});
     batch->icons.push_back({{}, std::move(draw)});
-    (void)QtConcurrent::run(&backgroundPool(), [batch] { drawBatch(batch); });
+    (void)QtConcurrent::run(&halyxIconsAheadPool(), [batch] { drawBatch(batch); });
 }
 
 std::optional<QImage> takePictureDrawnAhead(const QString& key) { return takeAheadIcon(pictureKey(key)); }
@@ -545,13 +705,24 @@ QPixmap renderIconPicture(const IconPicture& picture, const QColor& color, int s
     return pixmapOf(renderPictureImage(picture, glyphFace, color, pixelsOf(size, devicePixelRatio)), devicePixelRatio);
 }
 
+namespace {
+
+int drawnOnTheSpot = 0;
+
+}  // namespace
+
 QPixmap halyxIconPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
     const QString key = cacheKey(name, color, size, devicePixelRatio);
+    std::optional<StartIcons>& remembering = startIcons();
     QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        if (remembering) remembering->note(key, name, color, size, devicePixelRatio);
+        return pixmap;
+    }
     if (std::optional<QImage> drawn = takeAheadIcon(key)) {
         pixmap = pixmapOf(std::move(*drawn), devicePixelRatio);
         QPixmapCache::insert(key, pixmap);
+        if (remembering) remembering->note(key, name, color, size, devicePixelRatio);
         return pixmap;
     }
     const std::optional<IconPicture> picture = findHalyxIcon(name);
@@ -560,8 +731,69 @@ QPixmap halyxIconPixmap(const QString& name, const QColor& color, int size, qrea
         return {};
     }
     pixmap = renderIconPicture(*picture, color, size, devicePixelRatio);
+    ++drawnOnTheSpot;
     QPixmapCache::insert(key, pixmap);
+    if (remembering) remembering->note(key, name, color, size, devicePixelRatio);
     return pixmap;
+}
+
+int halyxIconsDrawnOnTheSpot() { return drawnOnTheSpot; }
+
+QList<HalyxIconRequest> readRememberedHalyxIcons(const QString& path) {
+    StartIconsFile read = parseStartIcons(path);
+    if (!read.problem.isEmpty()) Fimber::w(read.problem);
+    return read.requests;
+}
+
+void startRememberingHalyxIcons(const QString& path) {
+    std::optional<StartIcons>& remembering = startIcons();
+    if (remembering) return;
+    remembering.emplace();
+    remembering->path = path;
+    // The file is read on the worker, ahead of the icons it names, so that the start's thread
+    // waits for no disk.
+    auto listing = std::make_shared<std::promise<ListedIcons>>();
+    remembering->listing = listing->get_future();
+    (void)QtConcurrent::run(&halyxIconsAheadPool(), [path, listing] {
+        ListedIcons listed;
+        try {
+            StartIconsFile read = parseStartIcons(path);
+            auto batch = std::make_shared<AheadBatch>();
+            QSet<QString> keys;
+            for (HalyxIconRequest& request : read.requests) {
+                QString key = cacheKey(request.name, request.color, request.size, request.devicePixelRatio);
+                if (keys.contains(key)) continue;
+                keys.insert(key);
+                listed.keys.append(std::move(key));
+                batch->icons.push_back({std::move(request)});
+            }
+            listed.batch = std::move(batch);
+            listed.problem = std::move(read.problem);
+        } catch (const std::exception& error) {
+            listed = {
+                {}, {}, QStringLiteral("The start's icons could not be read: %1").arg(QString::fromUtf8(error.what()))};
+        }
+        const std::shared_ptr<AheadBatch> batch = listed.batch;
+        listing->set_value(std::move(listed));
+        if (batch) drawBatch(batch);
+    });
+}
+
+QFuture<void> finishRememberingHalyxIcons() {
+    (void)aheadIcons();
+    std::optional<StartIcons> finished = std::exchange(startIcons(), std::nullopt);
+    if (!finished || finished->asked == finished->read) return QtFuture::makeReadyFuture();
+    return QtConcurrent::run(&backgroundPool(), [path = finished->path, text = startIconsText(finished->asked)] {
+        try {
+            const QString folder = QFileInfo(path).absolutePath();
+            if (!QDir().mkpath(folder)) {
+                throw FileSystemException(QStringLiteral("Cannot create the cache folder."), folder);
+            }
+            writeFileAtomically(path, text);
+        } catch (const std::exception& error) {
+            Fimber::w(QStringLiteral("The start's icons could not be remembered."), error);
+        }
+    });
 }
 
 namespace {

@@ -15,8 +15,10 @@
 #include <QColor>
 #include <QIcon>
 #include <QList>
+#include <QFuture>
 #include <QPixmap>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -76,6 +78,33 @@ struct HalyxIconRequest {
 // finds them drawn: halyxIconPixmap takes each from there the first time it is asked for it,
 // drawing it itself if the worker has not come to it yet. Call after prepareIconFonts.
 void drawHalyxIconsAhead(const QList<HalyxIconRequest>& requests);
+
+// Makes the faces the worker draws with, so that the first icons asked for ahead find them made.
+// Call once, after prepareIconFonts.
+void prepareHalyxIconsAhead();
+
+// The worker that draws ahead: a thread of its own, so that its drawings never wait behind the
+// start's reads on the shared pool. One thread: it draws in the order asked.
+QThreadPool& halyxIconsAheadPool();
+
+// How many icons halyxIconPixmap drew itself on this run, rather than found cached or drawn ahead.
+int halyxIconsDrawnOnTheSpot();
+
+// The icons a start asked for, as remembered in `path`; none when the file is missing, too
+// large, not of our making, or names an icon the tables do not know (or a size, colour or ratio
+// no icon is drawn at), which is logged. Any thread.
+QList<HalyxIconRequest> readRememberedHalyxIcons(const QString& path);
+
+// The start's icons: those remembered in `path` by the start before are read and drawn ahead on
+// the worker at once (before the theme is in, in the colours it had then), and every icon asked
+// for from now on is remembered until finishRememberingHalyxIcons. Once per start; a second call
+// before the finish does nothing. UI thread.
+void startRememberingHalyxIcons(const QString& path);
+
+// Stops remembering, and writes what was asked for to the file when it differs from what the
+// file held (an atomic replace, on the shared pool; the future ends when it is written or the
+// write failed). Nothing to write, or no start to finish, gives a finished future. UI thread.
+QFuture<void> finishRememberingHalyxIcons();
 
 // Whether the worker has drawn `request` and it waits to be taken.
 bool isHalyxIconDrawnAhead(const HalyxIconRequest& request);

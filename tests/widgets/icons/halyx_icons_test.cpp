@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -320,12 +321,12 @@ TEST(HalyxIcons, AnIconGivesWhatOneWithBothRatiosGives) {
     }
 }
 
-// Keeps every thread of the background pool busy until released, as the start's reads may.
+// Keeps the worker that draws ahead busy until released, as a batch asked for before may.
 class BusyPool {
 public:
     BusyPool() {
         for (int i = 0; i < threads_; ++i) {
-            backgroundPool().start([this] {
+            halyxIconsAheadPool().start([this] {
                 started_.release();
                 gate_.acquire();
             });
@@ -339,11 +340,11 @@ public:
     void release() {
         if (std::exchange(released_, true)) return;
         gate_.release(threads_);
-        backgroundPool().waitForDone();
+        halyxIconsAheadPool().waitForDone();
     }
 
 private:
-    const int threads_ = backgroundPool().maxThreadCount();
+    const int threads_ = halyxIconsAheadPool().maxThreadCount();
     QSemaphore started_;
     QSemaphore gate_;
     bool released_ = false;
@@ -368,7 +369,7 @@ TEST(HalyxIconsAhead, DrawnAheadAsOnDemand) {
         {QStringLiteral("log"), Qt::white, 13, 1.0},
     };
     drawHalyxIconsAhead(requests);
-    backgroundPool().waitForDone();
+    halyxIconsAheadPool().waitForDone();
     for (const HalyxIconRequest& request : requests) {
         SCOPED_TRACE(request.name.toStdString());
         EXPECT_TRUE(isHalyxIconDrawnAhead(request));
@@ -386,8 +387,8 @@ TEST(HalyxIconsAhead, DrawnAheadAsOnDemand) {
     for (const HalyxIconRequest& request : requests) EXPECT_FALSE(isHalyxIconDrawnAhead(request));
 }
 
-// While the pool is busy with other work, an icon asked for before the worker came to it is
-// drawn at once on the UI thread (not after the pool's queue), and the worker passes it by; one
+// While the worker is busy with other work, an icon asked for before it came to it is drawn at
+// once on the UI thread (not after the worker's queue), and the worker passes it by; one
 // asked for in another colour (the theme changed meanwhile) comes in that colour, and what the
 // worker draws later is still the icon it was asked for.
 TEST(HalyxIconsAhead, AskedBeforeTheWorkerCameToIt) {
@@ -416,7 +417,7 @@ TEST(HalyxIconsAhead, APictureOfTheCallersOwn) {
     QImage red(3, 2, QImage::Format_ARGB32_Premultiplied);
     red.fill(Qt::red);
     drawPictureAhead(QStringLiteral("test-red"), [red] { return red; });
-    backgroundPool().waitForDone();
+    halyxIconsAheadPool().waitForDone();
     EXPECT_TRUE(isPictureDrawnAhead(QStringLiteral("test-red")));
     EXPECT_EQ(takePictureDrawnAhead(QStringLiteral("test-red")), red);
     EXPECT_FALSE(isPictureDrawnAhead(QStringLiteral("test-red")));
@@ -434,6 +435,133 @@ TEST(HalyxIconsAhead, APictureOfTheCallersOwn) {
     EXPECT_FALSE(isPictureDrawnAhead(QStringLiteral("test-late")));
 }
 
+// A start remembers the icons it asked for, each once and in the order first asked (not a name
+// that stands for nothing); the next start has them drawn ahead before anything asks, and its UI
+// thread then draws none of them, each the same as drawn on the spot. A start in another theme
+// draws its new colours itself and remembers those.
+TEST(HalyxStartIcons, TheNextStartTakesEveryIconTheStartBeforeAskedFor) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cache/start-icons.txt"));
+    const QColor colour(31, 132, 233, 250);
+    const QList<HalyxIconRequest> asked = {
+        {QStringLiteral("settings"), colour, 20, 1.0},
+        {QStringLiteral("assets/images/icon-view-carousel.svg"), colour, 24, 1.0},
+        {QStringLiteral("assets/images/icon-death-star.svg"), colour, 18, 2.0},
+        {QStringLiteral("menu-open"), Qt::white, 13, 1.25},
+    };
+    const auto askEach = [&asked](const QColor& recolour = {}) {
+        for (const HalyxIconRequest& request : asked) {
+            const QColor drawnIn = recolour.isValid() ? recolour : request.color;
+            (void)halyxIconPixmap(request.name, drawnIn, request.size, request.devicePixelRatio);
+            (void)halyxIconPixmap(QStringLiteral("icons-test-no-such-start-icon"), drawnIn, 20, 1.0);
+            (void)halyxIconPixmap(request.name, drawnIn, request.size, request.devicePixelRatio);
+        }
+    };
+
+    QPixmapCache::clear();
+    startRememberingHalyxIcons(path);
+    const int drawnBefore = halyxIconsDrawnOnTheSpot();
+    askEach();
+    EXPECT_EQ(halyxIconsDrawnOnTheSpot() - drawnBefore, asked.size());
+    finishRememberingHalyxIcons().waitForFinished();
+    EXPECT_EQ(readRememberedHalyxIcons(path), asked);
+
+    QPixmapCache::clear();
+    startRememberingHalyxIcons(path);
+    halyxIconsAheadPool().waitForDone();
+    for (const HalyxIconRequest& request : asked)
+        EXPECT_TRUE(isHalyxIconDrawnAhead(request)) << request.name.toStdString();
+    const int drawnOnTheNextStart = halyxIconsDrawnOnTheSpot();
+    for (const HalyxIconRequest& request : asked) {
+        SCOPED_TRACE(request.name.toStdString());
+        const QPixmap taken = halyxIconPixmap(request.name, request.color, request.size, request.devicePixelRatio);
+        EXPECT_EQ(taken.devicePixelRatio(), request.devicePixelRatio);
+        EXPECT_EQ(taken.toImage(), drawnOnDemand(request));
+    }
+    EXPECT_EQ(halyxIconsDrawnOnTheSpot(), drawnOnTheNextStart);
+    // Asked as remembered: the file is not written again.
+    ASSERT_TRUE(QFile::remove(path));
+    finishRememberingHalyxIcons().waitForFinished();
+    EXPECT_FALSE(QFile::exists(path));
+
+    const QColor themeChanged(240, 80, 10);
+    QPixmapCache::clear();
+    startRememberingHalyxIcons(path);
+    halyxIconsAheadPool().waitForDone();
+    const int drawnInTheNewTheme = halyxIconsDrawnOnTheSpot();
+    askEach(themeChanged);
+    EXPECT_EQ(halyxIconsDrawnOnTheSpot() - drawnInTheNewTheme, asked.size());
+    HalyxIconRequest recoloured = asked.first();
+    recoloured.color = themeChanged;
+    EXPECT_EQ(halyxIconPixmap(recoloured.name, themeChanged, recoloured.size, 1.0).toImage(),
+              drawnOnDemand(recoloured));
+    finishRememberingHalyxIcons().waitForFinished();
+    const QList<HalyxIconRequest> remembered = readRememberedHalyxIcons(path);
+    ASSERT_EQ(remembered.size(), asked.size());
+    for (const HalyxIconRequest& request : remembered) EXPECT_EQ(request.color, themeChanged);
+}
+
+// The file is ours, but read as any outside input: one that is too large, not of our making, or
+// names anything but an icon of our tables (a path, a resource) or an icon no start draws is
+// ignored whole, said once in the log, and draws nothing ahead.
+TEST_F(IconsLogTest, AStartIconsFileNotOfOurMakingIsIgnored) {
+    const QByteArray header = "halyx-start-icons 1\n";
+    const QByteArray good = "eye\t#ff102030\t20\t1\n";
+    const QByteArray many = [&] {
+        QByteArray lines = header;
+        for (int i = 0; i < 600; ++i) lines += "eye\t#ff" + QByteArray::number(0x100000 + i, 16) + "\t20\t1\n";
+        return lines;
+    }();
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"no header", good},
+        {"another header", "halyx-start-icons 2\n" + good},
+        {"a path as the name", header + good + "/etc/passwd\t#ff102030\t20\t1\n"},
+        {"a resource as the name", header + good + ":/icons/castigator.svg\t#ff102030\t20\t1\n"},
+        {"an unknown name", header + good + "icons-test-nothing\t#ff102030\t20\t1\n"},
+        {"a colour without alpha", header + good + "eye\t#102030\t20\t1\n"},
+        {"a colour by name", header + good + "eye\tred\t20\t1\n"},
+        {"no size", header + good + "eye\t#ff102030\t0\t1\n"},
+        {"a huge icon", header + good + "eye\t#ff102030\t100000\t1\n"},
+        {"a ratio of nothing", header + good + "eye\t#ff102030\t20\tnan\n"},
+        {"a huge ratio", header + good + "eye\t#ff102030\t20\t64\n"},
+        {"a field short", header + good + "eye\t#ff102030\t20\n"},
+        {"a field more", header + good + "eye\t#ff102030\t20\t1\tx\n"},
+        {"too many icons", many},
+        {"too large", header + QByteArray(70 * 1024, '\n') + good},
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("start-icons.txt"));
+    const auto write = [&path](const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+    };
+    write(header + good);
+    ASSERT_EQ(readRememberedHalyxIcons(path).size(), 1);
+    const HalyxIconRequest eye{QStringLiteral("eye"), QColor::fromRgba(0xff102030), 20, 1.0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.text);
+        logger->entries.clear();
+        EXPECT_TRUE(readRememberedHalyxIcons(path).isEmpty());
+        EXPECT_EQ(logger->warningsMentioning(path), 1);
+        logger->entries.clear();
+        QPixmapCache::clear();
+        startRememberingHalyxIcons(path);
+        halyxIconsAheadPool().waitForDone();
+        EXPECT_FALSE(isHalyxIconDrawnAhead(eye));
+        finishRememberingHalyxIcons().waitForFinished();
+        EXPECT_EQ(logger->warningsMentioning(path), 1);
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    logger->entries.clear();
+    EXPECT_TRUE(readRememberedHalyxIcons(path).isEmpty());
+    EXPECT_TRUE(logger->entries.empty());
+}
+
 TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {
     const QString name = QStringLiteral("icons-test-no-such-icon");
     EXPECT_EQ(findHalyxIcon(name), std::nullopt);
@@ -446,7 +574,7 @@ TEST_F(IconsLogTest, UnknownNameIsReportedOnceAndDrawsNothing) {
 TEST_F(IconsLogTest, AnUnknownNameDrawnAheadIsReportedOnceWhenAskedFor) {
     const HalyxIconRequest unknown{QStringLiteral("icons-test-no-such-icon-ahead"), Qt::white, 20, 1.0};
     drawHalyxIconsAhead({unknown});
-    backgroundPool().waitForDone();
+    halyxIconsAheadPool().waitForDone();
     EXPECT_FALSE(isHalyxIconDrawnAhead(unknown));
     EXPECT_EQ(logger->warningsMentioning(unknown.name), 0);
     EXPECT_TRUE(halyxIconPixmap(unknown.name, Qt::white, 20, 1.0).isNull());

@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -400,6 +401,89 @@ TEST_F(ModsPageAsShownTest, GroupedByCategoryDropsMoveCheckedModsAndRepeatListsA
     ASSERT_TRUE(gridDropOnto(headerNamed(QStringLiteral("Uncategorized")), *threeRows));
     ASSERT_TRUE(
         runUntil([&] { return categoriesOf(QStringLiteral("one")) == 0 && categoriesOf(QStringLiteral("two")) == 0; }));
+}
+
+TEST_F(ModsPageAsShownTest, AGroupHeadersMenuShowsItsIconsAndItsHeaderStyleIsWrittenToTheSettingsFile) {
+    for (const char* id : {"one", "two"})
+        addVariant(QString::fromLatin1(id), QStringLiteral("mod_info.json"),
+                   modInfo(QString::fromLatin1(id), QStringLiteral("1.0")));
+    writeEnabledMods({QStringLiteral("one")});
+    start();
+    setSettings([](Settings& settings) {
+        settings.modsGridState =
+            settings.modsGridState.copyWith({.groupingSetting = gridGroupingBy(QStringLiteral("author"))});
+    });
+    showPage();
+    const GroupHeaderStyle before = container->read(appSettings).modsGridState.groupingSetting->headerStyle;
+    const GroupHeaderStyle chosen =
+        before == GroupHeaderStyle::large ? GroupHeaderStyle::small : GroupHeaderStyle::large;
+
+    // A right click on a shown header, where the user clicks.
+    ContextMenuRegion* region = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (ContextMenuRegion* candidate : page->findChildren<ContextMenuRegion*>()) {
+            auto* on = qobject_cast<QWidget*>(candidate->parent());
+            if (on == nullptr || !on->isVisible()) continue;
+            if (qobject_cast<OxleGridGroupHeaderView*>(on) != nullptr ||
+                on->findChild<OxleGridGroupHeaderView*>() != nullptr)
+                region = candidate;
+        }
+        return region != nullptr;
+    }));
+    auto* regionTarget = static_cast<QWidget*>(region->parent());
+    QTest::mouseClick(regionTarget, Qt::RightButton, {}, regionTarget->rect().center());
+    ASSERT_TRUE(runUntil([&] {
+        return region->openMenu() != nullptr && region->openMenu()->menuWidget() != nullptr &&
+               region->openMenu()->menuWidget()->state().isPositionVerified();
+    }));
+    QPointer<ContextMenuRoute> route = region->openMenu();
+    ContextMenuState& menu = route->menuWidget()->state();
+    MenuItem* headerStyle = nullptr;
+    for (const auto& entry : menu.menu().entries) {
+        auto* item = dynamic_cast<MenuItem*>(entry.get());
+        if (item != nullptr && item->label == appText("gridHeaders.groupHeader.headerStyle"_msg)) headerStyle = item;
+    }
+    ASSERT_NE(headerStyle, nullptr);
+    // Its icon, made as the menu shows it, is a real picture.
+    EXPECT_FALSE(headerStyle->icon.pixmap(20, 20).isNull());
+
+    const auto clickView = [](QWidget* view) {
+        ASSERT_NE(view, nullptr);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    };
+    clickView(menu.entryView(headerStyle));
+    ASSERT_TRUE(
+        runUntil([&] { return menu.openSubmenu() != nullptr && menu.openSubmenu()->state().isPositionVerified(); }));
+    ContextMenuState& styles = menu.openSubmenu()->state();
+    const QString chosenLabel = appText(chosen == GroupHeaderStyle::large ? "gridHeaders.groupHeader.tallCard"_msg
+                                                                          : "gridHeaders.groupHeader.line"_msg);
+    const QString currentLabel = appText(before == GroupHeaderStyle::large    ? "gridHeaders.groupHeader.tallCard"_msg
+                                         : before == GroupHeaderStyle::medium ? "gridHeaders.groupHeader.shortCard"_msg
+                                                                              : "gridHeaders.groupHeader.line"_msg);
+    MenuItem* choice = nullptr;
+    for (const auto& entry : styles.menu().entries) {
+        auto* item = dynamic_cast<MenuItem*>(entry.get());
+        if (item == nullptr) continue;
+        // The current style alone carries the check mark.
+        EXPECT_EQ(item->icon.pixmap(20, 20).isNull(), item->label != currentLabel) << item->label.toStdString();
+        if (item->label == chosenLabel) choice = item;
+    }
+    ASSERT_NE(choice, nullptr);
+    clickView(styles.entryView(choice));
+    ASSERT_TRUE(runUntil([&] { return route.isNull() || route->isPopped(); }));
+
+    const auto stored = [&]() -> std::optional<GroupHeaderStyle> {
+        QFile file(settingsFile());
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        try {
+            const Settings settings = Settings::fromJson(Json::parse(file.readAll().toStdString()));
+            if (!settings.modsGridState.groupingSetting) return std::nullopt;
+            return settings.modsGridState.groupingSetting->headerStyle;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    EXPECT_TRUE(runUntil([&] { return stored() == chosen; }));
 }
 
 TEST_F(ModsPageAsShownTest, OnARealGameFolderEnablingFromThePageWritesWhatModManagementWrites) {

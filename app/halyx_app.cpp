@@ -28,6 +28,7 @@
 #include "widgets/controls/toolbar_style.h"
 #include "utils/store/generic_settings_manager.h"
 #include "utils/logging.h"
+#include "utils/platform/memory_release.h"
 #include "utils/net/http_client.h"
 #include "utils/state/first_rows_gate.h"
 #include "utils/state/provider_container.h"
@@ -73,6 +74,7 @@ void releaseStartupMemory() {
 #ifdef __GLIBC__
     QElapsedTimer spent;
     spent.start();
+    endStartHeap();
     ::malloc_trim(0);
     Fimber::i(QStringLiteral("Returned the start-up's freed memory to the system in %1 ms.").arg(spent.elapsed()));
 #endif

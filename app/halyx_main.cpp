@@ -14,6 +14,7 @@
 #include "window_theme_hint.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -52,10 +54,20 @@ protected:
 int halyxMain(int argc, char* argv[]) {
     limitMallocArenas();
     keepLargeBlocksMapped();
+    reserveStartHeap();
     // Read before QApplication, which removes the arguments it knows from argv.
     const QStringList arguments = commandLineArgumentsUtf8(argc, argv);
 
     QApplication application(argc, argv);
+    // Joined before the application ends.
+    const std::jthread startHeap([] {
+        // Connecting to the session bus forks when there is none (libdbus then starts one), and
+        // the fork write-protects every page the process wrote: the UI thread would fault on each
+        // of them again. The accessibility bridge and the colour scheme watcher connect a moment
+        // later; connected first, the fork comes before the start's heap is faulted in.
+        (void)QDBusConnection::sessionBus();
+        prefaultStartHeap();
+    });
     QApplication::setApplicationName(QLatin1String(halyxApplicationName));
     // Matches the window to the desktop entry (the icon, and the install-link handler).
     QGuiApplication::setDesktopFileName(QStringLiteral("halyx"));

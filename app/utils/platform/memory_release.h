@@ -23,6 +23,22 @@ void keepLargeBlocksMapped();
 // Ordinary buffers stay in the heaps (no system call each); frame images and whole files do not.
 inline constexpr int largeBlockBytes = 1024 * 1024;
 
+// A start's UI thread allocates some 10 MB (the widgets, and the lists of a thousand mods), and
+// each new page of heap costs it a page fault: about 2,000 of them. Reserves that much heap in one
+// step, for prefaultStartHeap. Call first in main, after keepLargeBlocksMapped.
+void reserveStartHeap();
+
+// The heap reserveStartHeap asks for.
+inline constexpr int startHeapBytes = 12 * 1024 * 1024;
+
+// Faults the reserved heap in, for a worker thread to call while the UI thread works. Nothing is
+// written to it, so the UI thread may allocate from those pages meanwhile. A fork write-protects
+// every page again: call it after what forks at a start (see halyxMain).
+void prefaultStartHeap();
+
+// Back to the ordinary heap growth; the reserve's unused pages go back at the next trim.
+void endStartHeap();
+
 // Hands the pages that freed memory leaves inside malloc's heaps back to the system, on a worker
 // thread, a moment after the last call: a burst of work (a version check, a full scan) leaves its
 // freed memory resident otherwise. Calls close together make one release; any thread may call.

@@ -74,7 +74,6 @@ void releaseStartupMemory() {
 #ifdef __GLIBC__
     QElapsedTimer spent;
     spent.start();
-    endStartHeap();
     ::malloc_trim(0);
     Fimber::i(QStringLiteral("Returned the start-up's freed memory to the system in %1 ms.").arg(spent.elapsed()));
 #endif
@@ -150,6 +149,9 @@ void RestartableApp::build() {
     // start's workers are being made, the UI thread would wait on it. A request made before the
     // rows waits for the load instead (tlsLoaded).
     container_->read(firstRowsGateProvider)->afterFirstRows(&loadTlsInBackground);
+    // The start's reserve of heap has served by then: what it did not use goes back as blocks are
+    // freed, instead of at the trim a second later.
+    container_->read(firstRowsGateProvider)->afterFirstRows(&endStartHeap);
     // Widgets take the style sheet's sizes, the fonts and the colours in force when they are
     // built. A soft restart builds under the theme already applied; a cold start waits for the
     // first theme (or its failure), so that both build the same application.

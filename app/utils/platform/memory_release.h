@@ -36,7 +36,7 @@ inline constexpr int startHeapBytes = 12 * 1024 * 1024;
 // every page again: call it after what forks at a start (see halyxMain).
 void prefaultStartHeap();
 
-// Back to the ordinary heap growth; the reserve's unused pages go back at the next trim.
+// Back to the ordinary heap growth: the unused part of the reserve goes back as blocks are freed.
 void endStartHeap();
 
 // Hands the pages that freed memory leaves inside malloc's heaps back to the system, on a worker

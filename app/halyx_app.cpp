@@ -149,9 +149,6 @@ void RestartableApp::build() {
     // start's workers are being made, the UI thread would wait on it. A request made before the
     // rows waits for the load instead (tlsLoaded).
     container_->read(firstRowsGateProvider)->afterFirstRows(&loadTlsInBackground);
-    // The start's reserve of heap has served by then: what it did not use goes back as blocks are
-    // freed, instead of at the trim a second later.
-    container_->read(firstRowsGateProvider)->afterFirstRows(&endStartHeap);
     // Widgets take the style sheet's sizes, the fonts and the colours in force when they are
     // built. A soft restart builds under the theme already applied; a cold start waits for the
     // first theme (or its failure), so that both build the same application.
@@ -187,6 +184,9 @@ void RestartableApp::buildChild() {
         // requests are taken now, so that the first paint covers them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     }
+    // The pages and the rows in view are built: what the start's reserve of heap did not take
+    // goes back as blocks are freed, and a first start's scan grows the heap in the usual steps.
+    endStartHeap();
     if (std::exchange(rememberingStartIcons_, false)) {
         container_->read(firstRowsGateProvider)->afterFirstRows([] { (void)finishRememberingHalyxIcons(); });
     }

@@ -523,7 +523,7 @@ struct ListedIcons {
 struct StartIcons {
     QString path;
     // Until the UI thread first looks for an icon drawn ahead.
-    std::optional<std::future<ListedIcons>> listing;
+    std::optional<std::shared_future<ListedIcons>> listing;
     QList<HalyxIconRequest> read;
     QList<HalyxIconRequest> asked;
     QSet<QString> askedKeys;
@@ -561,6 +561,29 @@ void adoptListedIcons(StartIcons& remembering, PendingIcons& pending) {
         }
         pending.insert(key, {listed.batch, i});
     }
+}
+
+// The start before's icons with their cache keys, each once, read from `path` (a worker).
+ListedIcons listStartIcons(const QString& path) {
+    ListedIcons listed;
+    try {
+        StartIconsFile read = parseStartIcons(path);
+        auto batch = std::make_shared<AheadBatch>();
+        QSet<QString> keys;
+        for (HalyxIconRequest& request : read.requests) {
+            QString key = cacheKey(request.name, request.color, request.size, request.devicePixelRatio);
+            if (keys.contains(key)) continue;
+            keys.insert(key);
+            listed.keys.append(std::move(key));
+            batch->icons.push_back({std::move(request)});
+        }
+        listed.batch = std::move(batch);
+        listed.problem = std::move(read.problem);
+    } catch (const std::exception& error) {
+        listed = {
+            {}, {}, QStringLiteral("The start's icons could not be read: %1").arg(QString::fromUtf8(error.what()))};
+    }
+    return listed;
 }
 
 // UI thread: the icons asked for ahead and not yet taken, by cache key.
@@ -750,32 +773,16 @@ void startRememberingHalyxIcons(const QString& path) {
     if (remembering) return;
     remembering.emplace();
     remembering->path = path;
-    // The file is read on the worker, ahead of the icons it names, so that the start's thread
-    // waits for no disk.
+    // The file is read on a worker, so that the start's thread waits for no disk; not on the one
+    // that draws, which makes its faces first, while the start's thread waits for this list
+    // before it takes its first icon.
     auto listing = std::make_shared<std::promise<ListedIcons>>();
-    remembering->listing = listing->get_future();
-    (void)QtConcurrent::run(&halyxIconsAheadPool(), [path, listing] {
-        ListedIcons listed;
-        try {
-            StartIconsFile read = parseStartIcons(path);
-            auto batch = std::make_shared<AheadBatch>();
-            QSet<QString> keys;
-            for (HalyxIconRequest& request : read.requests) {
-                QString key = cacheKey(request.name, request.color, request.size, request.devicePixelRatio);
-                if (keys.contains(key)) continue;
-                keys.insert(key);
-                listed.keys.append(std::move(key));
-                batch->icons.push_back({std::move(request)});
-            }
-            listed.batch = std::move(batch);
-            listed.problem = std::move(read.problem);
-        } catch (const std::exception& error) {
-            listed = {
-                {}, {}, QStringLiteral("The start's icons could not be read: %1").arg(QString::fromUtf8(error.what()))};
-        }
-        const std::shared_ptr<AheadBatch> batch = listed.batch;
-        listing->set_value(std::move(listed));
-        if (batch) drawBatch(batch);
+    const std::shared_future<ListedIcons> listed = listing->get_future().share();
+    remembering->listing = listed;
+    (void)QtConcurrent::run(&backgroundPool(), [path, listing] { listing->set_value(listStartIcons(path)); });
+    // Drawn in turn with the batches asked for after it.
+    (void)QtConcurrent::run(&halyxIconsAheadPool(), [listed] {
+        if (const std::shared_ptr<AheadBatch>& batch = listed.get().batch) drawBatch(batch);
     });
 }
 

@@ -21,6 +21,10 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -499,6 +503,69 @@ TEST(HalyxStartIcons, TheNextStartTakesEveryIconTheStartBeforeAskedFor) {
     const QList<HalyxIconRequest> remembered = readRememberedHalyxIcons(path);
     ASSERT_EQ(remembered.size(), asked.size());
     for (const HalyxIconRequest& request : remembered) EXPECT_EQ(request.color, themeChanged);
+}
+
+// The start's thread waits for the list of the icons the start before asked for as it first
+// looks for one, but never for the worker that draws them, which may be busy (making its faces)
+// for a while yet: an icon asked for meanwhile is drawn on the spot, the others ahead as listed.
+TEST(HalyxStartIcons, TheListIsReadWhileTheWorkerThatDrawsIsBusy) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("start-icons.txt"));
+    QList<HalyxIconRequest> asked;
+    QByteArray remembered = "halyx-start-icons 1\n";
+    for (const char* name : {"settings", "eye", "menu-open"}) {
+        asked.append({QLatin1String(name), QColor(90, 12, 180), 20, 1.0});
+        remembered += QByteArray(name) + "\t#ff5a0cb4\t20\t1\n";
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(remembered), remembered.size());
+    }
+    ASSERT_EQ(readRememberedHalyxIcons(path), asked);
+
+    // The worker is held until the first icon has been taken, or (the fault) a minute has passed.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    bool heldTooLong = false;
+    const int threads = halyxIconsAheadPool().maxThreadCount();
+    QSemaphore started;
+    for (int i = 0; i < threads; ++i) {
+        halyxIconsAheadPool().start([&] {
+            started.release();
+            std::unique_lock held(lock);
+            changed.wait(held, [&] { return released; });
+        });
+    }
+    started.acquire(threads);
+    std::thread deadline([&] {
+        std::unique_lock held(lock);
+        if (!changed.wait_for(held, std::chrono::minutes(1), [&] { return released; })) {
+            heldTooLong = true;
+            released = true;
+            changed.notify_all();
+        }
+    });
+
+    QPixmapCache::clear();
+    startRememberingHalyxIcons(path);
+    const int drawnBefore = halyxIconsDrawnOnTheSpot();
+    const HalyxIconRequest& first = asked.first();
+    const QPixmap taken = halyxIconPixmap(first.name, first.color, first.size, first.devicePixelRatio);
+    {
+        const std::lock_guard held(lock);
+        EXPECT_FALSE(heldTooLong);
+        released = true;
+    }
+    changed.notify_all();
+    deadline.join();
+    EXPECT_EQ(halyxIconsDrawnOnTheSpot() - drawnBefore, 1);
+    EXPECT_EQ(taken.toImage(), drawnOnDemand(first));
+    halyxIconsAheadPool().waitForDone();
+    for (const HalyxIconRequest& request : asked.mid(1))
+        EXPECT_TRUE(isHalyxIconDrawnAhead(request)) << request.name.toStdString();
+    finishRememberingHalyxIcons().waitForFinished();
 }
 
 // The file is ours, but read as any outside input: one that is too large, not of our making, or

@@ -1,5 +1,7 @@
 #include "widgets/controls/plain_polish.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -37,3 +39,36 @@ private:
 }  // namespace
 
 void skipStylePolish(QWidget* widget) { widget->installEventFilter(PlainPolishFilter::instance()); }
+
+namespace {
+
+class PlainButtonPolishFilter final : public QObject {
+public:
+    static PlainButtonPolishFilter* instance() {
+        static QPointer<PlainButtonPolishFilter> filter;
+        if (filter == nullptr) filter = new PlainButtonPolishFilter(QCoreApplication::instance());
+        return filter;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Polish || !watched->isWidgetType()) return false;
+        watched->removeEventFilter(this);
+        auto* button = static_cast<QWidget*>(watched);
+        if (!button->styleSheet().isEmpty() || !QApplication::font(button).isCopyOf(QApplication::font()) ||
+            !QApplication::palette(button).isCopyOf(QGuiApplication::palette())) {
+            return false;
+        }
+        // What the base style's polish does for a button.
+        button->setAttribute(Qt::WA_Hover);
+        button->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        return takePlainPolish(button, event);
+    }
+
+private:
+    using QObject::QObject;
+};
+
+}  // namespace
+
+void skipButtonStylePolish(QAbstractButton* button) { button->installEventFilter(PlainButtonPolishFilter::instance()); }

@@ -1,5 +1,7 @@
 #include "widgets/controls/plain_polish.h"
 
+#include "widgets/controls/halyx_buttons.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -55,7 +57,10 @@ protected:
         if (event->type() != QEvent::Polish || !watched->isWidgetType()) return false;
         watched->removeEventFilter(this);
         auto* button = static_cast<QWidget*>(watched);
-        if (!button->styleSheet().isEmpty() || !QApplication::font(button).isCopyOf(QApplication::font()) ||
+        // The theme's button kinds are named by the app's sheet.
+        if (qobject_cast<HalyxOutlinedButton*>(button) != nullptr ||
+            qobject_cast<HalyxElevatedButton*>(button) != nullptr || qobject_cast<HalyxFabButton*>(button) != nullptr ||
+            !button->styleSheet().isEmpty() || !QApplication::font(button).isCopyOf(QApplication::font()) ||
             !QApplication::palette(button).isCopyOf(QGuiApplication::palette())) {
             return false;
         }

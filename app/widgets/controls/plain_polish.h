@@ -18,5 +18,6 @@ void skipStylePolish(QWidget* widget);
 // For a push or tool button that no style sheet in its window names: its first polish gives it
 // only what the base style's gives every button (the hover look, a paint that is not opaque),
 // without searching the sheet twice (once for the polish, once for the font it was given). A
-// button with a sheet of its own, or a font or palette of its own class, keeps the full polish.
+// button with a sheet of its own, one of the theme's button kinds, or a font or palette of its own
+// class keeps the full polish.
 void skipButtonStylePolish(QAbstractButton* button);

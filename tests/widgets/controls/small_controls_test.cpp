@@ -413,6 +413,10 @@ TEST(HalyxButtonsTest, EachKindTakesItsOwnLookFromTheThemesSheetAndAPlainButtonN
     auto* outlined = sized(new HalyxOutlinedButton);
     auto* outlinedOff = sized(new HalyxOutlinedButton);
     outlinedOff->setEnabled(false);
+    // A kind the sheet names keeps the sheet's polish even when asked to skip it.
+    auto* outlinedOffSkipped = sized(new HalyxOutlinedButton);
+    outlinedOffSkipped->setEnabled(false);
+    skipButtonStylePolish(outlinedOffSkipped);
     auto* elevated = sized(new HalyxElevatedButton);
     auto* fab = sized(new HalyxFabButton);
     auto* plainPush = sized(new QPushButton);
@@ -427,6 +431,8 @@ TEST(HalyxButtonsTest, EachKindTakesItsOwnLookFromTheThemesSheetAndAPlainButtonN
     QColor disabledLabel = scheme.onSurface;
     disabledLabel.setAlpha(97);  // 38 %
     EXPECT_EQ(outlinedOff->palette().color(QPalette::Disabled, QPalette::ButtonText).rgba(), disabledLabel.rgba());
+    EXPECT_EQ(outlinedOffSkipped->palette().color(QPalette::Disabled, QPalette::ButtonText).rgba(),
+              disabledLabel.rgba());
     const QColor raised = data.elevatedButtonTheme.backgroundColor.value_or(scheme.surfaceContainerLow);
     EXPECT_EQ(middle(elevated), raised);
     EXPECT_EQ(elevated->palette().color(QPalette::ButtonText), scheme.primary);

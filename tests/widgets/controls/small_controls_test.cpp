@@ -318,11 +318,18 @@ TEST(DropdownMenuTest, ASelectionWithoutEntryShowsNothingAndTypingDoesNotJump) {
     EXPECT_EQ(selected, QList<int>{2});
 }
 
+namespace {
+
+// The app's style sheet as it was, back after the test.
+struct AppSheetInForce {
+    QString before = qApp->styleSheet();
+    ~AppSheetInForce() { qApp->setStyleSheet(before); }
+};
+
+}  // namespace
+
 TEST(PlainPolishTest, ASkippedWidgetMissesOnlyItsFirstStylePolishAndItsChildrenKeepTheirs) {
-    struct SheetInForce {
-        QString before = qApp->styleSheet();
-        ~SheetInForce() { qApp->setStyleSheet(before); }
-    } sheet;
+    const AppSheetInForce sheet;
     qApp->setStyleSheet(QStringLiteral("#skipped, #polished, #child { color: rgb(255, 0, 0); }"));
     ControlsTestWindow test;
     auto* skipped = test.add(new QWidget);
@@ -347,10 +354,7 @@ TEST(PlainPolishTest, ASkippedWidgetMissesOnlyItsFirstStylePolishAndItsChildrenK
 }
 
 TEST(PlainPolishTest, ASkippedButtonTakesWhatTheStyleGivesEveryButtonUnlessASheetOfItsOwnNamesIt) {
-    struct SheetInForce {
-        QString before = qApp->styleSheet();
-        ~SheetInForce() { qApp->setStyleSheet(before); }
-    } sheet;
+    const AppSheetInForce sheet;
     // A sheet that names other widgets only, as the app's names no push or tool button.
     qApp->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 255); }"));
     ControlsTestWindow test;
@@ -392,10 +396,7 @@ TEST(PlainPolishTest, ASkippedButtonTakesWhatTheStyleGivesEveryButtonUnlessAShee
 }
 
 TEST(HalyxButtonsTest, EachKindTakesItsOwnLookFromTheThemesSheetAndAPlainButtonNone) {
-    struct SheetInForce {
-        QString before = qApp->styleSheet();
-        ~SheetInForce() { qApp->setStyleSheet(before); }
-    } sheet;
+    const AppSheetInForce sheet;
     HalyxTheme theme;
     theme.id = QStringLiteral("t");
     theme.displayName = QStringLiteral("T");

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/controls/animated_gradient_border.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/halyx_buttons.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/clear_layout.h"
 
@@ -44,9 +45,8 @@ AprilFools2026Toast::AprilFools2026Toast(std::function<void(bool)> answer, QWidg
 QString AprilFools2026Toast::text() const { return text_->text(); }
 
 void AprilFools2026Toast::addButton(const QString& objectName, const QString& label, std::function<void()> onPressed) {
-    auto* button = new QPushButton(label);
+    auto* button = new HalyxOutlinedButton(label);
     button->setObjectName(objectName);
-    button->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(button, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] { onPressed(); });
     buttons_->addWidget(button);
 }

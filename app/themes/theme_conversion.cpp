@@ -262,19 +262,18 @@ QString HalyxThemeData::styleSheet() const {
         if (outlinedButtonTheme.foregroundColor) {
             outlined << QStringLiteral("color: %1;").arg(css(*outlinedButtonTheme.foregroundColor));
         }
-        rules << QStringLiteral("QPushButton[halyxButton=\"outlined\"], QToolButton[halyxButton=\"outlined\"] { %1 }")
-                     .arg(outlined.join(QLatin1Char(' ')));
+        rules << QStringLiteral("HalyxOutlinedButton { %1 }").arg(outlined.join(QLatin1Char(' ')));
         // Disabled: Material's 38 % content on no container, readable on every surface.
-        rules << QStringLiteral(
-                     "QPushButton[halyxButton=\"outlined\"]:disabled, QToolButton[halyxButton=\"outlined\"]:disabled "
-                     "{ color: %1; border-color: %2; }")
+        rules << QStringLiteral("HalyxOutlinedButton:disabled { color: %1; border-color: %2; }")
                      .arg(css(withOpacity(s.onSurface, 0.38)), css(withOpacity(s.onSurface, 0.12)));
     }
-    rules << QStringLiteral("QPushButton[halyxButton=\"elevated\"] { background-color: %1; color: %2; border: none; "
-                            "border-radius: 4px; padding: 6px 16px; }")
+    rules << QStringLiteral(
+                 "HalyxElevatedButton { background-color: %1; color: %2; border: none; "
+                 "border-radius: 4px; padding: 6px 16px; }")
                  .arg(css(elevatedButtonTheme.backgroundColor.value_or(s.surfaceContainerLow)), css(s.primary));
-    rules << QStringLiteral("QPushButton[halyxButton=\"fab\"], QToolButton[halyxButton=\"fab\"] { background-color: %1; "
-                            "color: %2; border: none; border-radius: 16px; padding: 12px; }")
+    rules << QStringLiteral(
+                 "HalyxFabButton { background-color: %1; "
+                 "color: %2; border: none; border-radius: 16px; padding: 12px; }")
                  .arg(css(floatingActionButtonTheme.backgroundColor.value_or(s.primaryContainer)),
                       css(floatingActionButtonTheme.foregroundColor.value_or(s.onPrimaryContainer)));
 

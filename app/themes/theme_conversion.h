@@ -136,9 +136,9 @@ struct TabBarThemeData {
 
 // A converted theme.
 //
-// styleSheet() styles standard widgets, the card panel type `HalyxCard`, and the dynamic
-// property that the shared buttons set to opt in: `halyxButton` = "outlined", "elevated" or
-// "fab" (the three button kinds).
+// styleSheet() styles standard widgets, the card panel type `HalyxCard`, and the three button
+// kinds by type: `HalyxOutlinedButton`, `HalyxElevatedButton` and `HalyxFabButton`
+// (widgets/controls/halyx_buttons.h).
 struct HalyxThemeData {
     Brightness brightness = Brightness::dark;
     HalyxColorScheme colorScheme;

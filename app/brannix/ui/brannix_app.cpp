@@ -9,6 +9,7 @@
 #include "utils/platform/platform.h"
 #include "utils/state/run_in_background.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/halyx_buttons.h"
 #include "widgets/controls/theme_applier.h"
 #include "widgets/dialogs/file_pickers.h"
 #include "widgets/icons/halyx_icons.h"
@@ -91,14 +92,12 @@ BrannixApp::BrannixApp(ProviderContainer& container, QWidget* parent) : QWidget(
     drop_ = new DesktopDrop;
     column->addWidget(drop_, 1);
 
-    upload_ = new QToolButton(this);
+    upload_ = new HalyxFabButton(this);
     upload_->setObjectName(QStringLiteral("uploadLogFile"));
     upload_->setToolTip(appText("brannix.uploadLogFile"_msg));
     upload_->setCursor(Qt::PointingHandCursor);
     upload_->setFixedSize(56, 56);
     upload_->setIconSize(QSize(24, 24));
-    // The theme's floating action button.
-    upload_->setProperty("halyxButton", QStringLiteral("fab"));
 
     followThemeColors(container_, this, [this] { recolour(); });
 

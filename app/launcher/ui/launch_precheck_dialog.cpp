@@ -8,6 +8,7 @@
 #include "launcher/game_launch.h"
 #include "utils/logging.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/halyx_buttons.h"
 #include "widgets/dialogs/common_dialogs.h"
 #include "widgets/icons/halyx_icons.h"
 
@@ -58,9 +59,8 @@ QWidget* problemRow(ProviderContainer& container, QDialog* dialog, const LaunchP
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     if (const std::optional<QString> label = problem.fixActionLabel()) {
-        auto* fix = new QPushButton(*label);
+        auto* fix = new HalyxOutlinedButton(*label);
         fix->setObjectName(QStringLiteral("precheckFix"));
-        fix->setProperty("halyxButton", QStringLiteral("outlined"));
         fix->setCursor(Qt::PointingHandCursor);
         QPointer<QDialog> guardedDialog(dialog);
         QPointer<QPushButton> guardedButton(fix);

@@ -235,6 +235,8 @@ void ModVersionSelectionDropdown::rebuild() {
     main_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     main_->setFont(versionControlFont(selection_.splitForm));
     makeFaceButton(main_, colors_.foreground);
+    // Drawn on the bar's face, and named by no style rule.
+    skipButtonStylePolish(main_);
     if (selection_.conflict) {
         main_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-warning.svg"), colors_.foreground, 20));
         main_->setIconSize(QSize(20, 20));
@@ -249,6 +251,7 @@ void ModVersionSelectionDropdown::rebuild() {
         side_->setCursor(Qt::PointingHandCursor);
         side_->setAutoRaise(true);
         makeFaceButton(side_, colors_.foreground);
+        skipButtonStylePolish(side_);
         if (selection_.upgradeTarget) {
             side_->setObjectName(QStringLiteral("versionUpgradeButton"));
             side_->setIcon(halyxIcon(QStringLiteral("assets/images/icon-swap-upgrade.svg"), colors_.foreground, 16));

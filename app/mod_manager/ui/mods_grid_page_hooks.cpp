@@ -223,11 +223,15 @@ QWidget* updateCell(ProviderContainer& container, const std::shared_ptr<PageLink
         row->addWidget(new ModUpdateIcon(container, mod, variant->modInfo, options, cell));
     }
     row->addStretch(1);
-    // Drawn by themselves, in a grid row where no style rule names them; a button keeps the
-    // polish that gives it its hover look.
+    // Drawn by themselves, in a grid row where no style rule names them; a button still takes
+    // the base style's polish that gives it its hover look.
     skipStylePolish(cell);
     for (QWidget* part : cell->findChildren<QWidget*>()) {
-        if (qobject_cast<QAbstractButton*>(part) == nullptr) skipStylePolish(part);
+        if (auto* button = qobject_cast<QAbstractButton*>(part)) {
+            skipButtonStylePolish(button);
+        } else {
+            skipStylePolish(part);
+        }
     }
 
     QPointer<QWidget> host(cell);

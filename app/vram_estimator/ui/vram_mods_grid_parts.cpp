@@ -121,6 +121,8 @@ private:
                     halyxIcon(vramCellMemoryIcon, colorWithOpacity(controlThemeData(source).iconColor, 0.5), 24));
             });
             button->setIconSize(QSize(24, 24));
+            // In a grid row, where no style rule names it.
+            skipButtonStylePolish(button);
             button->setToolTip(appText("vramPage.estimateOne"_msg));
             button->setEnabled(!scanning);
             // Counted in the cell's size before it first shows: the grid places the cell by it then.

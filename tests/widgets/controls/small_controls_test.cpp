@@ -1,8 +1,10 @@
 #include "controls_test_support.h"
+#include "themes/theme_conversion.h"
 #include "widgets/controls/checkbox_with_label.h"
 #include "widgets/controls/code.h"
 #include "widgets/controls/disable.h"
 #include "widgets/controls/dropdowns.h"
+#include "widgets/controls/halyx_buttons.h"
 #include "widgets/controls/mode_switcher.h"
 #include "widgets/controls/plain_polish.h"
 #include "widgets/controls/radio_tile.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -315,11 +318,18 @@ TEST(DropdownMenuTest, ASelectionWithoutEntryShowsNothingAndTypingDoesNotJump) {
     EXPECT_EQ(selected, QList<int>{2});
 }
 
+namespace {
+
+// The app's style sheet as it was, back after the test.
+struct AppSheetInForce {
+    QString before = qApp->styleSheet();
+    ~AppSheetInForce() { qApp->setStyleSheet(before); }
+};
+
+}  // namespace
+
 TEST(PlainPolishTest, ASkippedWidgetMissesOnlyItsFirstStylePolishAndItsChildrenKeepTheirs) {
-    struct SheetInForce {
-        QString before = qApp->styleSheet();
-        ~SheetInForce() { qApp->setStyleSheet(before); }
-    } sheet;
+    const AppSheetInForce sheet;
     qApp->setStyleSheet(QStringLiteral("#skipped, #polished, #child { color: rgb(255, 0, 0); }"));
     ControlsTestWindow test;
     auto* skipped = test.add(new QWidget);
@@ -341,4 +351,94 @@ TEST(PlainPolishTest, ASkippedWidgetMissesOnlyItsFirstStylePolishAndItsChildrenK
     QEvent again(QEvent::Polish);
     QCoreApplication::sendEvent(skipped, &again);
     EXPECT_EQ(skipped->palette().color(QPalette::WindowText), red);
+}
+
+TEST(PlainPolishTest, ASkippedButtonTakesWhatTheStyleGivesEveryButtonUnlessASheetOfItsOwnNamesIt) {
+    const AppSheetInForce sheet;
+    // A sheet that names other widgets only, as the app's names no push or tool button.
+    qApp->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 255); }"));
+    ControlsTestWindow test;
+    const auto makeTool = [&test](bool skipped) {
+        auto* button = test.add(new QToolButton);
+        button->setText(QStringLiteral("Tool"));
+        button->setAutoRaise(true);
+        button->setFixedSize(60, 30);
+        if (skipped) skipButtonStylePolish(button);
+        return button;
+    };
+    const auto makePush = [&test](bool skipped) {
+        auto* button = test.add(new QPushButton(QStringLiteral("Push")));
+        button->setFlat(true);
+        button->setFixedSize(60, 30);
+        if (skipped) skipButtonStylePolish(button);
+        return button;
+    };
+    const QList<std::pair<QAbstractButton*, QAbstractButton*>> pairs{{makeTool(false), makeTool(true)},
+                                                                     {makePush(false), makePush(true)}};
+    auto* ownSheet = makeTool(true);
+    ownSheet->setStyleSheet(QStringLiteral("QToolButton { color: rgb(255, 0, 0); }"));
+    ASSERT_TRUE(test.show());
+
+    for (const auto& [polished, skipped] : pairs) {
+        SCOPED_TRACE(polished->metaObject()->className());
+        EXPECT_TRUE(skipped->testAttribute(Qt::WA_WState_Polished));
+        // The hover look: a button that takes no hover events never paints itself under the pointer.
+        for (const Qt::WidgetAttribute attribute :
+             {Qt::WA_Hover, Qt::WA_OpaquePaintEvent, Qt::WA_StyleSheetTarget, Qt::WA_StyledBackground}) {
+            EXPECT_EQ(skipped->testAttribute(attribute), polished->testAttribute(attribute)) << attribute;
+        }
+        EXPECT_EQ(skipped->hasMouseTracking(), polished->hasMouseTracking());
+        EXPECT_EQ(skipped->palette(), polished->palette());
+        EXPECT_EQ(skipped->font(), polished->font());
+        EXPECT_EQ(skipped->grab().toImage(), polished->grab().toImage());
+    }
+    EXPECT_EQ(ownSheet->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+}
+
+TEST(HalyxButtonsTest, EachKindTakesItsOwnLookFromTheThemesSheetAndAPlainButtonNone) {
+    const AppSheetInForce sheet;
+    HalyxTheme theme;
+    theme.id = QStringLiteral("t");
+    theme.displayName = QStringLiteral("T");
+    theme.isDark = true;
+    theme.primary = QColor(0x10, 0x80, 0xD6);
+    const HalyxThemeData data = convertToThemeData(theme);
+    qApp->setStyleSheet(data.styleSheet());
+    const HalyxColorScheme& scheme = data.colorScheme;
+
+    ControlsTestWindow test;
+    const auto sized = [&test](auto* button) {
+        button->setFixedSize(80, 40);
+        return test.add(button);
+    };
+    auto* outlined = sized(new HalyxOutlinedButton);
+    auto* outlinedOff = sized(new HalyxOutlinedButton);
+    outlinedOff->setEnabled(false);
+    // A kind the sheet names keeps the sheet's polish even when asked to skip it.
+    auto* outlinedOffSkipped = sized(new HalyxOutlinedButton);
+    outlinedOffSkipped->setEnabled(false);
+    skipButtonStylePolish(outlinedOffSkipped);
+    auto* elevated = sized(new HalyxElevatedButton);
+    auto* fab = sized(new HalyxFabButton);
+    auto* plainPush = sized(new QPushButton);
+    auto* plainTool = sized(new QToolButton);
+    ASSERT_TRUE(test.show());
+
+    const auto edge = [](QWidget* widget) { return widget->grab().toImage().pixelColor(0, 20); };
+    const auto middle = [](QWidget* widget) { return widget->grab().toImage().pixelColor(40, 20); };
+    const QColor outline = data.outlinedButtonTheme.borderColor.value_or(scheme.outline);
+    EXPECT_EQ(edge(outlined), outline);
+    EXPECT_NE(edge(plainPush), outline);
+    QColor disabledLabel = scheme.onSurface;
+    disabledLabel.setAlpha(97);  // 38 %
+    EXPECT_EQ(outlinedOff->palette().color(QPalette::Disabled, QPalette::ButtonText).rgba(), disabledLabel.rgba());
+    EXPECT_EQ(outlinedOffSkipped->palette().color(QPalette::Disabled, QPalette::ButtonText).rgba(),
+              disabledLabel.rgba());
+    const QColor raised = data.elevatedButtonTheme.backgroundColor.value_or(scheme.surfaceContainerLow);
+    EXPECT_EQ(middle(elevated), raised);
+    EXPECT_EQ(elevated->palette().color(QPalette::ButtonText), scheme.primary);
+    const QColor container = data.floatingActionButtonTheme.backgroundColor.value_or(scheme.primaryContainer);
+    EXPECT_EQ(middle(fab), container);
+    EXPECT_NE(middle(plainTool), container);
+    EXPECT_NE(middle(plainPush), raised);
 }

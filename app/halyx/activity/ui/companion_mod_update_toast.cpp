@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/logging.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/halyx_buttons.h"
 #include "widgets/controls/progress_indicators.h"
 #include "widgets/app_toast_card.h"
 #include "widgets/icons/halyx_icons.h"
@@ -30,9 +31,9 @@ CompanionModUpdateToast::CompanionModUpdateToast(ProviderContainer& container, V
 
     const QColor iconColor = controlThemeData(this).iconColor;
     auto* buttons = new QHBoxLayout;
-    update_ = new QPushButton(halyxIcon(QStringLiteral("download"), iconColor, 16), appText("activityPanel.update"_msg));
+    update_ = new HalyxOutlinedButton(halyxIcon(QStringLiteral("download"), iconColor, 16),
+                                      appText("activityPanel.update"_msg));
     update_->setObjectName(QStringLiteral("update"));
-    update_->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(update_, &QPushButton::clicked, this, [this] { auto updating = runUpdate(); });
     buttons->addWidget(update_);
     spinner_ = new ThemedCircularProgressIndicator(std::nullopt, 2);

@@ -8,6 +8,7 @@
 #include "utils/constants.h"
 #include "utils/logging.h"
 #include "widgets/controls/control_theme.h"
+#include "widgets/controls/halyx_buttons.h"
 #include "widgets/icons/halyx_icons.h"
 #include "widgets/layout/clear_layout.h"
 #include "widgets/mod_controls/ui/mod_download_button.h"
@@ -31,10 +32,9 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
 
     const QColor iconColor = controlThemeData(this).iconColor;
     auto* buttons = new QHBoxLayout;
-    auto* changelog =
-        new QPushButton(halyxIcon(QStringLiteral("log"), iconColor, 16), appText("activityPanel.viewChangelog"_msg));
+    auto* changelog = new HalyxOutlinedButton(halyxIcon(QStringLiteral("log"), iconColor, 16),
+                                              appText("activityPanel.viewChangelog"_msg));
     changelog->setObjectName(QStringLiteral("viewChangelog"));
-    changelog->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(changelog, &QPushButton::clicked, this, [this] {
         Version version = Version::parse(release_.tagName);
         version.build.reset();
@@ -42,11 +42,10 @@ SelfUpdateToast::SelfUpdateToast(ProviderContainer& container, Release release, 
         if (parts->showHalyxChangelog) parts->showHalyxChangelog(this, version);
     });
     buttons->addWidget(changelog);
-    update_ =
-        new QPushButton(halyxIcon(QStringLiteral("download"), iconColor, 16), appText("activityPanel.update"_msg));
+    update_ = new HalyxOutlinedButton(halyxIcon(QStringLiteral("download"), iconColor, 16),
+                                      appText("activityPanel.update"_msg));
     update_->setObjectName(QStringLiteral("update"));
     // Outlined: a disabled button keeps a readable label on the toast's surface.
-    update_->setProperty("halyxButton", QStringLiteral("outlined"));
     connect(update_, &QPushButton::clicked, this, [this] {
         // Not awaited: on success the process ends; a stop shows in the state.
         auto updating = container_.notifier(AppState::selfUpdate).updateSelf(release_);
@@ -100,11 +99,10 @@ PostUpdateToast::PostUpdateToast(ProviderContainer& container, QWidget* parent)
     updated->setWordWrap(true);
     column->addWidget(updated);
     auto* buttons = new QHBoxLayout;
-    auto* changelog = new QPushButton(
+    auto* changelog = new HalyxOutlinedButton(
         halyxIcon(QStringLiteral("assets/images/icon-bullhorn-variant.svg"), controlThemeData(this).iconColor, 16),
         appText("activityPanel.viewChangelog"_msg));
     changelog->setObjectName(QStringLiteral("viewChangelog"));
-    changelog->setProperty("halyxButton", QStringLiteral("outlined"));
     // This build's own version, read as it is written.
     connect(changelog, &QPushButton::clicked, this, [this] {
         const std::shared_ptr<const FeatureParts> parts = featureParts(container_);

@@ -1,0 +1,3 @@
+#include "widgets/controls/halyx_buttons.h"
+
+#include "moc_halyx_buttons.cpp"

@@ -1,8 +1,10 @@
 #include "halyx/state/mod_variants_notifier.h"
 
 #include "halyx/state/derived_mod_lists.h"
+#include "halyx/state/enabled_mods_notifier.h"
 #include "halyx/state/mod_list.h"
 #include "models/mod_folder_reader.h"
+#include "utils/background_pool.h"
 #include "utils/files/file_handle_limit.h"
 #include "utils/files/file_path.h"
 #include "utils/platform/memory_release.h"
@@ -18,6 +20,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -175,6 +178,8 @@ namespace mods_scan_detail {
 struct FolderScan {
     DatedFolderListing listing;
     MergedOutcomes merged;
+    // The run's first scan only: its mods, being derived beside it (see deriveModsAhead).
+    std::optional<QFuture<std::optional<DerivedModLists::Lists>>> derived;
 };
 
 }  // namespace mods_scan_detail
@@ -188,22 +193,48 @@ FolderScan scanFolder(const QString& folder, bool includeFolderItself, const QSt
     FolderContents contents = listFolder(folder);
     QStringList candidates = std::move(contents.subfolders);
     if (includeFolderItself) candidates.append(folder);
-    FolderScan scan{std::move(contents.listing), {}};
+    FolderScan scan{std::move(contents.listing), {}, std::nullopt};
     scan.merged = limitFailure ? mergeOutcomes({}, limitFailureLines(candidates, limitFailure))
                                : readCandidatesSpread(candidates, gameCoreFolder);
     return scan;
 }
 
+// The mods of the run's first scan, derived on a worker from the enabled mods file as it reads
+// now. That scan mostly ends while the window is built, and the page takes its list in the same
+// turn: deriving them there held up the first paint. The mods' provider takes them only when
+// the ids it reads agree; none when the file cannot be read.
+std::optional<DerivedModLists::Lists> deriveModsAhead(const QList<ModVariant>& variants, const QString& modsFolder) {
+    if (variants.isEmpty()) return std::nullopt;
+    const QString file = EnabledModsNotifier::enabledModsFile(modsFolder);
+    DerivedModLists::Inputs inputs;
+    try {
+        if (!QFileInfo::exists(file)) return std::nullopt;
+        inputs.enabledModIds = enabledModIdsOf(EnabledModsNotifier::readEnabledModsFile(file));
+    } catch (const std::exception&) {
+        // The notifier reads it again and reports it.
+        return std::nullopt;
+    }
+    return deriveModLists(variants, std::move(inputs));
+}
+
 // scanFolder under the open-file limit. The folder's count of subfolders is not known before
 // the listing: the slots are those of the most readers the scan can have at once.
-QCoro::Task<FolderScan> scanFolderWithinLimit(QString folder, bool includeFolderItself, QString gameCoreFolder) {
+QCoro::Task<FolderScan> scanFolderWithinLimit(QString folder, bool includeFolderItself, QString gameCoreFolder,
+                                              bool deriveAhead = false) {
     std::optional<FolderScan> scan;
     std::exception_ptr limitFailure;
     try {
         auto scanning = withFileHandleLimit(
-            [folder, includeFolderItself, gameCoreFolder] {
-                return runInBackground([folder, includeFolderItself, gameCoreFolder] {
-                    return scanFolder(folder, includeFolderItself, gameCoreFolder, {});
+            [folder, includeFolderItself, gameCoreFolder, deriveAhead] {
+                return runInBackground([folder, includeFolderItself, gameCoreFolder, deriveAhead] {
+                    FolderScan scanned = scanFolder(folder, includeFolderItself, gameCoreFolder, {});
+                    // Beside the scan's result, not before it: the list never waits for them.
+                    if (deriveAhead) {
+                        scanned.derived = QtConcurrent::run(
+                            &backgroundPool(),
+                            [variants = scanned.merged.variants, folder] { return deriveModsAhead(variants, folder); });
+                    }
+                    return scanned;
                 });
             },
             concurrentReaders(std::numeric_limits<int>::max()));
@@ -465,6 +496,16 @@ QCoro::Task<> ModVariantsNotifier::reloadLocked(std::optional<QStringList> folde
             // publishing then finds the scan's list already sharing it.
             auto preparing = prepare(std::move(variants));
             Prepared prepared = co_await preparing;
+            if (!prepared.derived && scanDerived_) {
+                // A page being built takes the list in this turn: it does not wait for them then,
+                // and derives them itself. Otherwise they are a moment away.
+                if (!scanDerived_->isFinished() && !isRunningFinishedSteps()) {
+                    const QFuture<std::optional<DerivedModLists::Lists>> deriving = *scanDerived_;
+                    co_await deriving;
+                }
+                if (scanDerived_ && scanDerived_->isFinished()) prepared.derived = scanDerived_->result();
+            }
+            scanDerived_.reset();
             variants = prepared.variants;
             if (!hasLoaded_) loadToAnnounce_ = true;
             hasLoaded_ = true;
@@ -545,6 +586,7 @@ QCoro::Task<QList<ModVariant>> ModVariantsNotifier::readFolder(QString folder, b
         scan = co_await scanning;
     }
     if (listingOut) *listingOut = std::move(scan->listing);
+    scanDerived_ = std::move(scan->derived);
     logOutcomes(scan->merged);
     co_return std::move(scan->merged.variants);
 }
@@ -561,7 +603,8 @@ void ModVariantsNotifier::startScanAhead() {
     const std::optional<QString> gameCoreFolder = known(inputs_.gameCoreFolder);
     if (!gameFolder || !modsFolder || !gameCoreFolder || !QFileInfo(*modsFolder).isDir()) return;
     const QString absolute = absoluteFolder(*modsFolder);
-    scanAhead_.emplace(ScanAhead{absolute, *gameCoreFolder, scanFolderWithinLimit(absolute, false, *gameCoreFolder)});
+    scanAhead_.emplace(
+        ScanAhead{absolute, *gameCoreFolder, scanFolderWithinLimit(absolute, false, *gameCoreFolder, true)});
 }
 
 QCoro::Task<> ModVariantsNotifier::onModsFolderChanged(QStringList files) {

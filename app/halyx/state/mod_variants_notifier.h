@@ -1,5 +1,6 @@
 #pragma once
 
+#include "halyx/state/derived_mod_lists.h"
 #include "halyx/state/mod_list_cache.h"
 #include "halyx/state/state_inputs.h"
 #include "models/mod_variant.h"
@@ -8,6 +9,7 @@
 #include "utils/state/debouncer.h"
 #include "utils/state/provider_container.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,8 +19,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class DerivedModLists;
 
 namespace mods_scan_detail {
 struct FolderScan;
@@ -132,6 +132,8 @@ private:
     };
     std::optional<ScanAhead> scanAhead_;
     std::unique_ptr<DerivedModLists> derivedLists_;
+    // What the last full scan's mods are being derived into beside it, until its list is published.
+    std::optional<QFuture<std::optional<DerivedModLists::Lists>>> scanDerived_;
 };
 
 // Reads the candidate folders into variants, skipping those without a descriptor: the scan's

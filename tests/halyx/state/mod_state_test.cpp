@@ -5,11 +5,14 @@
 #include "halyx/state/derived_mod_lists.h"
 #include "halyx/state/game_folder_chain.h"
 #include "halyx/state/mod_list.h"
+#include "halyx/state/mod_list_cache.h"
 #include "halyx/settings/settings.h"
+#include "utils/constants.h"
 #include "utils/files/file_helpers.h"
 #include "halyx/settings/settings_test_support.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <qcoro/qcorotimer.h>
 
@@ -163,4 +166,57 @@ TEST_F(ModStateTest, AListPublishedWhileTheModsAreInUseComesWithTheirValuesDeriv
         sameVariantsInEveryField(container.read(ModState::enabledModVariants), enabledModVariantsOf(changedMods)));
     EXPECT_EQ(container.read(ModState::modCompatibility),
               computeModCompatibility(variants, container.read(ModState::enabledModsFile).optionalValue(), version));
+}
+
+// The run's first scan, started as soon as the folders are known, has its mods derived beside it
+// from the enabled mods file as it read then. They are taken only when the ids the mods'
+// provider reads agree: a file changed since gives the mods of the file as it is now.
+TEST_F(ModStateTest, TheFirstScansModsDerivedBesideItAreTakenOnlyWhenTheEnabledModsAgree) {
+    struct Case {
+        const char* name;
+        // Written after the scan, before the mods are first read; none: the file stays.
+        std::optional<QString> laterFile;
+        QStringList enabled;
+    };
+    const QList<Case> cases{
+        {"the file stays", std::nullopt, {QStringLiteral("MagicLib"), QStringLiteral("lw_lazylib")}},
+        {"the file changed", QStringLiteral(R"({"enabledMods": ["vic"]})"), {QStringLiteral("vic")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // No list saved by the case before: a saved list shown first is another start.
+        QFile::remove(QDir(Constants::cacheDirPath()).filePath(QLatin1String(ModListCache::fileName)));
+        auto owned = std::make_unique<ProviderContainer>();
+        ProviderContainer& state = *owned;
+        writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"),
+                  R"({"enabledMods": ["lw_lazylib", "MagicLib"]})");
+        // Known before the list's provider is built: its scan starts ahead.
+        waitForTask(state.future(GameFolderChain::gameFolder));
+        waitForTask(state.future(GameFolderChain::modsFolder));
+        waitForTask(state.future(GameFolderChain::gameCoreFolder));
+        const QList<ModVariant> variants = waitForTask(state.future(ModState::modVariants));
+        ASSERT_EQ(variants.size(), 3);
+        const DerivedModLists::Lists* offered = state.notifier(ModState::modVariants).derivedLists().offered();
+        ASSERT_NE(offered, nullptr);
+        const QList<Mod> offeredMods = offered->mods;
+        if (c.laterFile) writeFile(QStringLiteral("Starsector/mods/enabled_mods.json"), c.laterFile->toUtf8());
+
+        // The file notifier starts empty and publishes the file's content once it has read it.
+        ASSERT_TRUE(runUntil([&] {
+            const auto& read = state.read(ModState::enabledModIds);
+            return read.hasData() && !read.valueOrNull()->isEmpty();
+        }));
+        const QStringList ids = *state.read(ModState::enabledModIds).valueOrNull();
+        const QList<Mod> mods = state.read(ModState::mods);
+        EXPECT_TRUE(sameModsInEveryField(mods, getModsFromVariants(variants, ids)));
+        QStringList enabled;
+        for (const Mod& mod : mods) {
+            if (mod.isEnabledInGame()) enabled << mod.id();
+        }
+        enabled.sort();
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_EQ(mods.isSharedWith(offeredMods), !c.laterFile);
+        EXPECT_EQ(state.read(ModState::enabledModVariants).size(), c.enabled.size());
+        retireDrained(std::move(owned));
+    }
 }

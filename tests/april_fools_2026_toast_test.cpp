@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(AprilFools2026ToastTest, EveryWayThroughGivesItsOneAnswerAndTheToastLeaves)
             auto* button = toast.findChild<QPushButton*>(name);
             ASSERT_NE(button, nullptr) << name.toStdString();
             ASSERT_TRUE(button->isVisible()) << name.toStdString();
-            button->click();
+            QTest::mouseClick(button, Qt::LeftButton);
             QCoreApplication::processEvents();
             if (name == QStringLiteral("noThanks")) {
                 // Changed in place: the admission, and only its two buttons.

@@ -4,6 +4,7 @@
 #include "launcher/game_launch.h"
 #include "mod_manager/ui/mod_menus_test_support.h"
 #include "utils/platform/fake_platform.h"
+#include "widgets/controls/halyx_buttons.h"
 #include "widgets/dialogs/common_dialogs.h"
 
 #include <QApplication>
@@ -75,7 +76,9 @@ TEST_F(LaunchPrecheckDialogTest, ProblemsShowTheDialogAndAFixClosesItWithoutLaun
     auto* fix = dialog->findChild<QPushButton*>(QStringLiteral("precheckFix"));
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(fix->text(), QStringLiteral("Enable"));
-    fix->click();
+    // The theme's outlined kind, clicked as a user clicks it.
+    EXPECT_NE(qobject_cast<HalyxOutlinedButton*>(fix), nullptr);
+    QTest::mouseClick(fix, Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return guarded.isNull() || !guarded->isVisible(); }));
     EXPECT_TRUE(enabledIdsOnDisk().contains(QStringLiteral("lazylib")));
     EXPECT_TRUE(platform->starts.empty());  // the user launches again

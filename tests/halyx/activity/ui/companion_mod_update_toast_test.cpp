@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -87,7 +88,7 @@ TEST_F(CompanionModToastTest, AnOutdatedEnabledCompanionIsOfferedOnceAndUpdateEn
         QPointer<CompanionModUpdateToast> alive(shown);
         auto* update = shown->findChild<QPushButton*>(QStringLiteral("update"));
         ASSERT_NE(update, nullptr);
-        update->click();
+        QTest::mouseClick(update, Qt::LeftButton);
         EXPECT_TRUE(shown->isUpdating());
         // The button gives way to a spinner while the companion mod is set up.
         EXPECT_FALSE(update->isVisibleTo(shown));

@@ -31,6 +31,7 @@
 #include <QFrame>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QVariantAnimation>
@@ -968,9 +969,13 @@ QStringList tabStopsThroughTheBars(AppShell& shell) {
 // list, the bottom entries, the pages in the user's order, then the top bar's buttons left to
 // right.
 TEST_F(AppShellTest, TabGoesThroughTheSidebarThenTheTopBar) {
-    storeSettings([](Settings& s) {
+    // A folder of its own: the system's temporary folder may hold anything, and the start reads
+    // the game folder it is given.
+    const QTemporaryDir gameFolder;
+    ASSERT_TRUE(gameFolder.isValid());
+    storeSettings([&gameFolder](Settings& s) {
         s.isSidebarCollapsed = false;
-        s.gameDir = QDir::tempPath();
+        s.gameDir = gameFolder.path();
     });
     waitForThemes(container);
     AppShell shell(container);
